@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`.
+# `make bench` builds and runs the benchmarks (optimised build).
+
+JOBS      ?= $(shell nproc)
+TEST_DIR  := build/test
+RUN_DIR   := build/release
+BENCH_DIR := build/bench
+
+.PHONY: run test bench deps
+
+deps:
+	@bash scripts/install-packages.sh
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
+	./$(RUN_DIR)/daemon/vxkespsrv
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF -DVX_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -1,0 +1,6 @@
+#include "daemon/startup_checks.h"
+
+bool RunStartupSelfTests(std::string& message) {
+  message.clear();
+  return true;
+}

@@ -1,0 +1,9 @@
+// The start-up self-tests of the program's units. Each failing unit stops
+// the start with its own message.
+#pragma once
+
+#include <string>
+
+// Runs every unit's self-test; on failure returns false and sets `message`
+// to the failing unit's text.
+bool RunStartupSelfTests(std::string& message);

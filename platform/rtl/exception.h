@@ -1,0 +1,26 @@
+// The class library's standard exception class and the few descendants the
+// system raises by name. Messages are English lower-case texts, kept as
+// UTF-8; Message() gives them as UTF-16 text.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message);
+  explicit Exception(const std::u16string& message);
+  std::u16string Message() const;
+};
+
+// A text that does not convert to the wanted type.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A list or array index out of range.
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};

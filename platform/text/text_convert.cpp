@@ -1,0 +1,234 @@
+#include "platform/text/text_convert.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+namespace vx {
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the five unassigned ones map to the C1
+// control of the same value so that every byte round-trips.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A single-byte code page as a table both ways.
+struct ByteTable {
+  std::array<char16_t, 256> to_unicode{};
+  std::unordered_map<char16_t, unsigned char> from_unicode;
+
+  void index() {
+    for (int b = 255; b >= 0; --b) from_unicode[to_unicode[b]] = static_cast<unsigned char>(b);
+  }
+};
+
+const ByteTable& cp1252() {
+  static const ByteTable table = [] {
+    ByteTable t;
+    for (int b = 0; b < 256; ++b) t.to_unicode[b] = static_cast<char16_t>(b);
+    for (int b = 0; b < 32; ++b) t.to_unicode[0x80 + b] = kCp1252High[b];
+    t.index();
+    return t;
+  }();
+  return table;
+}
+
+// IBM 850 from ICU's own mapping table; every byte is assigned there.
+const ByteTable& cp850() {
+  static const ByteTable table = [] {
+    ByteTable t;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("ibm-850", &status);
+    for (int b = 0; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      UChar out[4] = {};
+      UErrorCode st = U_ZERO_ERROR;
+      int32_t n = conv ? ucnv_toUChars(conv, out, 4, &byte, 1, &st) : 0;
+      t.to_unicode[b] = (U_SUCCESS(st) && n == 1) ? static_cast<char16_t>(out[0])
+                                                  : static_cast<char16_t>(b);
+    }
+    if (conv) ucnv_close(conv);
+    t.index();
+    return t;
+  }();
+  return table;
+}
+
+const ByteTable& table_for(CodePage page) {
+  return page == CodePage::ibm_850 ? cp850() : cp1252();
+}
+
+std::atomic<CodePage> g_ansi_page{CodePage::windows_1252};
+
+// Best-fit for a Latin letter outside the code page: its ASCII base letter
+// as ICU's Latin-ASCII transliteration gives it, when that is one character.
+int best_fit_latin(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (uscript_getScript(c, &status) != USCRIPT_LATIN || U_FAILURE(status)) return -1;
+  thread_local std::unique_ptr<icu::Transliterator> latin_ascii = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+        "Latin-ASCII", UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(t) : nullptr;
+  }();
+  if (!latin_ascii) return -1;
+  icu::UnicodeString s(c);
+  latin_ascii->transliterate(s);
+  if (s.length() != 1) return -1;
+  char16_t r = s.charAt(0);
+  return r < 0x80 ? r : -1;
+}
+
+}  // namespace
+
+std::u16string utf8_to_utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size(), i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    uint32_t cp = len == 4 ? (b & 0x07) : len == 3 ? (b & 0x0F) : (b & 0x1F);
+    bool ok = len > 0 && b < 0xF5 && b != 0xC0 && b != 0xC1 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (ok) {
+      static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = text[i];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (U16_IS_LEAD(cp) && i + 1 < n && U16_IS_TRAIL(text[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(cp, text[i + 1]);
+      ++i;
+    } else if (U16_IS_SURROGATE(cp)) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::u16string decoded = utf8_to_utf16(text);
+  // A U+FFFD that was in the input is fine; one we produced is not.
+  if (decoded.find(u'\xFFFD') == std::u16string::npos) return true;
+  return utf16_to_utf8(decoded) == text;
+}
+
+CodePage ansi_code_page() { return g_ansi_page.load(std::memory_order_relaxed); }
+
+void set_ansi_code_page(CodePage page) { g_ansi_page.store(page, std::memory_order_relaxed); }
+
+std::u16string bytes_to_utf16(std::string_view bytes, CodePage page) {
+  const ByteTable& t = table_for(page);
+  std::u16string out(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    out[i] = t.to_unicode[static_cast<unsigned char>(bytes[i])];
+  return out;
+}
+
+std::string utf16_to_bytes(std::u16string_view text, CodePage page) {
+  const ByteTable& t = table_for(page);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (page == CodePage::windows_1252 && (c < 0x80 || (c >= 0xA0 && c <= 0xFF))) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    auto it = t.from_unicode.find(c);
+    if (it != t.from_unicode.end()) {
+      out.push_back(static_cast<char>(it->second));
+      continue;
+    }
+    UChar32 cp = c;
+    if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
+      ++i;
+    }
+    int fit = best_fit_latin(cp);
+    out.push_back(fit >= 0 ? static_cast<char>(fit) : '?');
+  }
+  return out;
+}
+
+std::u16string ansi_to_utf16(std::string_view bytes) { return bytes_to_utf16(bytes, ansi_code_page()); }
+std::string utf16_to_ansi(std::u16string_view text) { return utf16_to_bytes(text, ansi_code_page()); }
+std::u16string oem_to_utf16(std::string_view bytes) { return bytes_to_utf16(bytes, CodePage::ibm_850); }
+std::string utf16_to_oem(std::u16string_view text) { return utf16_to_bytes(text, CodePage::ibm_850); }
+
+std::u16string decode_text_file(std::string_view bytes) {
+  auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+  if (starts("\xEF\xBB\xBF")) return utf8_to_utf16(bytes.substr(3));
+  bool le = starts("\xFF\xFE"), be = starts("\xFE\xFF");
+  if (le || be) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
+      auto hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
+      out.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return out;
+  }
+  return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
+}
+
+}  // namespace vx
