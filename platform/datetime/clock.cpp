@@ -1,0 +1,78 @@
+#include "platform/datetime/clock.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "platform/datetime/time_zone.h"
+
+namespace vx {
+namespace {
+
+int64_t system_unix_msecs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The process's clock override; empty means the system clock.
+struct ClockSlot {
+  std::mutex mutex;
+  std::shared_ptr<const Clock> clock;
+  std::atomic<bool> overridden{false};
+};
+
+ClockSlot& clock_slot() {
+  static ClockSlot slot;
+  return slot;
+}
+
+int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+std::shared_ptr<FixedClock> FixedClock::at_utc(TDateTime utc) {
+  return std::make_shared<FixedClock>(DateTimeToUnixMSecs(utc));
+}
+
+ScopedClock::ScopedClock(std::shared_ptr<const Clock> clock) {
+  ClockSlot& slot = clock_slot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  previous_ = std::move(slot.clock);
+  slot.clock = std::move(clock);
+  slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
+}
+
+ScopedClock::~ScopedClock() {
+  ClockSlot& slot = clock_slot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.clock = std::move(previous_);
+  slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
+}
+
+int64_t now_unix_msecs() {
+  ClockSlot& slot = clock_slot();
+  if (!slot.overridden.load(std::memory_order_acquire)) return system_unix_msecs();
+  std::shared_ptr<const Clock> clock;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    clock = slot.clock;
+  }
+  return clock ? clock->unix_msecs() : system_unix_msecs();
+}
+
+}  // namespace vx
+
+TDateTime Now() {
+  const int64_t utc = vx::now_unix_msecs();
+  return UnixMSecsToDateTime(utc + vx::local_offset_seconds_at(vx::floor_div(utc, 1000)) * 1000);
+}
+
+TDateTime Date() { return DateOf(Now()); }
+
+TDateTime Time() { return TimeOf(Now()); }
+
+TDateTime NowUTC() { return UnixMSecsToDateTime(vx::now_unix_msecs()); }
