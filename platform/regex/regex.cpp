@@ -47,10 +47,11 @@ std::u16string decimal(size_t value) {
 
 // With PCRE2_UCP, \d would take every Unicode decimal digit; the system's
 // patterns mean 0-9. Rewrites \d and \D (outside \Q..\E and (?#..)) to ASCII
-// classes. `origin` receives, for each unit of the result, the index of the
+// classes. With `extended`, "#" outside a class starts a comment that is
+// left as it is. `origin` receives, for each unit of the result, the index of the
 // pattern unit it came from, so that error offsets point into the pattern
 // as written.
-std::u16string ascii_digit_classes(std::u16string_view p, std::vector<size_t>& origin) {
+std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::vector<size_t>& origin) {
   std::u16string out;
   out.reserve(p.size() + 8);
   origin.clear();
@@ -69,6 +70,10 @@ std::u16string ascii_digit_classes(std::u16string_view p, std::vector<size_t>& o
       } else if (e == u'D') {
         // Inside a class: every code unit but 0-9 (the subject is 16-bit).
         emit(in_class ? u"\\x{0}-/:-\\x{ffff}" : u"[^0-9]", i);
+      } else if (e == u'c' && i + 2 < p.size()) {  // \cX: a control character
+        for (size_t k = i; k < i + 3; ++k) emit(p.substr(k, 1), k);
+        i += 3;
+        continue;
       } else if (e == u'Q') {
         size_t end = p.find(u"\\E", i + 2);
         size_t stop = end == std::u16string_view::npos ? p.size() : end + 2;
@@ -80,6 +85,13 @@ std::u16string ascii_digit_classes(std::u16string_view p, std::vector<size_t>& o
         origin.back() = i + 1;
       }
       i += 2;
+      continue;
+    }
+    if (!in_class && c == u'#' && extended) {  // comment to the end of the line
+      size_t end = p.find_first_of(u"\r\n", i);
+      size_t stop = end == std::u16string_view::npos ? p.size() : end;
+      for (size_t k = i; k < stop; ++k) emit(p.substr(k, 1), k);
+      i = stop;
       continue;
     }
     if (!in_class && c == u'(' && p.substr(i, 3) == u"(?#") {
@@ -115,6 +127,21 @@ std::u16string ascii_digit_classes(std::u16string_view p, std::vector<size_t>& o
   return out;
 }
 
+// True when the pattern holds an option setting such as (?x) or (?ix:...).
+bool switches_extended(std::u16string_view p) {
+  for (size_t i = p.find(u"(?"); i != std::u16string_view::npos; i = p.find(u"(?", i + 2)) {
+    bool x = false;
+    size_t k = i + 2;
+    for (; k < p.size(); ++k) {
+      char16_t c = p[k];
+      if (c == u'x') x = true;
+      else if (!((c >= u'a' && c <= u'z') || c == u'^' || c == u'-')) break;
+    }
+    if (x && k < p.size() && (p[k] == u')' || p[k] == u':')) return true;
+  }
+  return false;
+}
+
 uint32_t compile_flags(const RegexOptions& o) {
   uint32_t flags = PCRE2_UCP | PCRE2_NEVER_UTF | PCRE2_DOLLAR_ENDONLY;
   if (o.ignore_case) flags |= PCRE2_CASELESS;
@@ -134,7 +161,9 @@ std::shared_ptr<const Regex::Impl> compile(std::u16string_view pattern, RegexOpt
     return impl;
   }
   std::vector<size_t> origin;
-  std::u16string source = ascii_digit_classes(pattern, origin);
+  // Blanks and comments may be switched on inside the pattern as well.
+  bool extended = options.extended || switches_extended(pattern);
+  std::u16string source = ascii_digit_classes(pattern, extended, origin);
 
   pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
   if (cc == nullptr) {

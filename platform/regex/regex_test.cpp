@@ -91,6 +91,9 @@ TEST(Regex, DefaultsAndOptions) {
       {u"\\Q\\d\\E", u"5\\d", {}, u"\\d"},        // quoted text stays literal
       {u"[]\\d]+", u"a]1]", {}, u"]1]"},
       {u"[[:alpha:]\\d]+", u"-ab1-", {}, u"ab1"},
+      {u"\\c[\\d", u"\x1B" u"5", {}, u"\x1B" u"5"},
+      {u"(?x) a # unbalanced [ in a comment\n \\d+", u"a42", {}, u"a42"},
+      {u"(a|x)#[\\d]", u"x#\u0661x#1", {}, u"x#1"},
       {u"\\w+", u"-Stra\u00DFe-", {}, u"Stra\u00DFe"},
       {u"\\x{e4}", u"\u00E4", {}, u"\u00E4"},
       {u".", u"\xD83D", {}, u"\xD83D"},          // unpaired surrogate is one unit
