@@ -1,0 +1,248 @@
+#include "platform/regex/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+std::string u8(std::u16string_view s) { return utf16_to_utf8(s); }
+
+// Every match of `pattern` in `subject` as "pos:len" pairs.
+std::string walk(const Regex& re, std::u16string_view subject) {
+  std::string out;
+  RegexMatcher m(re, subject);
+  for (bool found = m.exec(); found; found = m.exec_next())
+    out += std::to_string(m.match_pos()) + ":" + std::to_string(m.match_len()) + " ";
+  EXPECT_EQ(m.error(), u"") << u8(re.pattern());
+  return out;
+}
+
+TEST(Regex, CatastrophicBacktrackingFailsFastWithMessage) {
+  Regex re(u"(a+)+$");
+  ASSERT_TRUE(re.ok());
+  std::u16string subject(32, u'a');
+  subject += u'!';
+  auto begin = std::chrono::steady_clock::now();
+  RegexMatcher m(re, subject);
+  EXPECT_FALSE(m.exec());
+  auto elapsed = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_FALSE(m.matched());
+  EXPECT_NE(m.error(), u"");
+  EXPECT_NE(u8(m.error()).find("limit"), std::string::npos) << u8(m.error());
+  // The replace walk stops the same way and reports it.
+  std::u16string error;
+  EXPECT_EQ(re.replace(subject, u"x", true, &error), subject);
+  EXPECT_NE(error, u"");
+}
+
+TEST(Regex, DeepPatternBeyondJitStackStillMatches) {
+  std::u16string subject;
+  for (int i = 0; i < 50000; ++i) subject += u"ab";
+  subject += u"c";
+  Regex re(u"(a|b)*c");
+  RegexMatcher m(re, subject);
+  EXPECT_TRUE(m.exec()) << u8(m.error());
+  EXPECT_EQ(m.match_len(), static_cast<int32_t>(subject.size()));
+}
+
+TEST(Regex, DefaultsAndOptions) {
+  RegexOptions caseless;
+  caseless.ignore_case = true;
+  RegexOptions multi;
+  multi.multi_line = true;
+  RegexOptions lazy;
+  lazy.greedy = false;
+  RegexOptions no_dot_all;
+  no_dot_all.dot_all = false;
+  struct Case {
+    std::u16string pattern;
+    std::u16string subject;
+    RegexOptions options;
+    std::u16string expected;  // whole first match; "-" for none
+  } cases[] = {
+      {u"a..b", u"a\r\nb", {}, u"a\r\nb"},       // "." matches CR and LF
+      {u"a..b", u"a\r\nb", no_dot_all, u"-"},
+      {u"a$", u"a\n", {}, u"-"},                 // "$" only at the very end
+      {u"a$", u"a", {}, u"a"},
+      {u"^b", u"a\nb", {}, u"-"},
+      {u"^b", u"a\r\nb", multi, u"b"},
+      {u"(?m)^b$", u"a\r\nb\r\nc", {}, u"b"},
+      {u"b$", u"a\rb\rc", multi, u"b"},         // CR alone is a line break too
+      {u"abc", u"xABC", {}, u"-"},               // case-sensitive
+      {u"abc", u"xABC", caseless, u"ABC"},
+      {u"(?i)gr\u00FC\u00DFe", u"GR\u00DC\u00DFE", {}, u"GR\u00DC\u00DFE"},
+      {u"(?i)\u0436", u"\u0416", {}, u"\u0416"},
+      {u"a b", u"ab a b", {}, u"a b"},           // blanks count
+      {u"a b", u"ab", [] { RegexOptions o; o.extended = true; return o; }(), u"ab"},
+      {u"a+", u"aaa", {}, u"aaa"},               // greedy
+      {u"a+", u"aaa", lazy, u"a"},
+      {u"\\d+", u"x\u0661\u0662 42", {}, u"42"}, // \d is 0-9 only
+      {u"[\\d.]+", u"\u0661 4.2", {}, u"4.2"},
+      {u"\\D+", u"12\u0661x3", {}, u"\u0661x"},
+      {u"[\\D]+", u"12\u0661x3", {}, u"\u0661x"},
+      {u"[^\\d]+", u"12ab3", {}, u"ab"},
+      {u"\\Q\\d\\E", u"5\\d", {}, u"\\d"},        // quoted text stays literal
+      {u"[]\\d]+", u"a]1]", {}, u"]1]"},
+      {u"[[:alpha:]\\d]+", u"-ab1-", {}, u"ab1"},
+      {u"\\c[\\d", u"\x1B" u"5", {}, u"\x1B" u"5"},
+      {u"(?x) a # unbalanced [ in a comment\n \\d+", u"a42", {}, u"a42"},
+      {u"(a|x)#[\\d]", u"x#\u0661x#1", {}, u"x#1"},
+      {u"\\w+", u"-Stra\u00DFe-", {}, u"Stra\u00DFe"},
+      {u"\\x{e4}", u"\u00E4", {}, u"\u00E4"},
+      {u".", u"\xD83D", {}, u"\xD83D"},          // unpaired surrogate is one unit
+      {u"..", u"\U0001F600", {}, u"\U0001F600"}, // a pair is two units
+  };
+  for (const Case& c : cases) {
+    Regex re(c.pattern, c.options);
+    ASSERT_TRUE(re.ok()) << u8(c.pattern) << ": " << u8(re.error());
+    RegexMatcher m(re, c.subject);
+    std::u16string got = m.exec() ? m.match() : u"-";
+    EXPECT_EQ(got, c.expected) << "pattern " << u8(c.pattern) << " on " << u8(c.subject);
+    EXPECT_EQ(m.error(), u"");
+  }
+}
+
+TEST(RegexMatcher, WalkResumesAfterMatchAndStepsPastEmptyMatches) {
+  struct Case {
+    std::u16string pattern;
+    std::u16string subject;
+    std::string expected;
+  } cases[] = {
+      {u"a*", u"baa", "1:0 2:2 4:0 "},
+      {u"x*", u"", "1:0 "},
+      {u"[0-9]+", u"a12b345", "2:2 5:3 "},
+      {u"aa", u"aaaaa", "1:2 3:2 "},
+      {u"\\b", u"ab cd", "1:0 3:0 4:0 6:0 "},
+      {u"z", u"abc", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(walk(Regex(c.pattern), c.subject), c.expected) << u8(c.pattern);
+}
+
+TEST(RegexMatcher, GroupsAndStartPosition) {
+  Regex re(u"(AB)([0-9]{3})(X)?(Y)?");
+  ASSERT_EQ(re.group_count(), 4);
+  std::u16string subject = u"..AB123X..AB456";
+  RegexMatcher m(re, subject);
+  EXPECT_EQ(m.match_pos(), -1);  // nothing yet
+  ASSERT_TRUE(m.exec());
+  EXPECT_EQ(m.match(), u"AB123X");
+  EXPECT_EQ(m.match_pos(), 3);
+  EXPECT_EQ(m.match_pos(2), 5);
+  EXPECT_EQ(m.match_len(2), 3);
+  EXPECT_EQ(m.match(2), u"123");
+  EXPECT_EQ(m.match_pos(4), -1);
+  EXPECT_EQ(m.match_len(4), -1);
+  EXPECT_EQ(m.match(4), u"");
+  EXPECT_EQ(m.match(9), u"");
+  ASSERT_TRUE(m.exec_next());
+  EXPECT_EQ(m.match(), u"AB456");
+  EXPECT_EQ(m.match_pos(3), -1);
+  EXPECT_FALSE(m.exec_next());
+  EXPECT_FALSE(m.exec_next());  // stays at the end
+  ASSERT_TRUE(m.exec(4));       // 1-based start position
+  EXPECT_EQ(m.match_pos(), 11);
+  EXPECT_TRUE(m.exec(-5));
+  EXPECT_EQ(m.match_pos(), 3);
+  EXPECT_FALSE(m.exec(100));
+  EXPECT_EQ(m.error(), u"");
+}
+
+TEST(Regex, BadPatternGivesMessage) {
+  struct Case {
+    std::u16string pattern;
+    std::string message_part;
+  } cases[] = {
+      {u"(abc", "missing closing parenthesis at offset 4"},
+      {u"\\d\\d[", "missing terminating ] for character class at offset 5"},
+      {u"a{2,1}", "numbers out of order"},
+      {u"(*UTF)a", "using UTF is disabled"},  // code units only
+      {u"\\u00e4", "does not support"},
+      {u"", "empty expression"},
+  };
+  for (const Case& c : cases) {
+    for (const Regex& re : {Regex(c.pattern), Regex::cached(c.pattern)}) {
+      EXPECT_FALSE(re.ok()) << u8(c.pattern);
+      EXPECT_NE(u8(re.error()).find(c.message_part), std::string::npos)
+          << u8(c.pattern) << " gave: " << u8(re.error());
+      EXPECT_EQ(re.group_count(), 0);
+      RegexMatcher m(re, u"abc");
+      EXPECT_FALSE(m.exec());
+      EXPECT_EQ(m.error(), re.error());
+      EXPECT_EQ(m.match(), u"");
+      std::u16string error;
+      EXPECT_EQ(re.replace(u"abc", u"x", true, &error), u"abc");
+      EXPECT_EQ(error, re.error());
+    }
+  }
+}
+
+TEST(Regex, CacheReusesCodePerPatternAndOptions) {
+  RegexCacheStats before = Regex::cache_stats();
+  Regex a = Regex::cached(u"cache-test-[a-z]+");
+  Regex b = Regex::cached(u"cache-test-[a-z]+");
+  RegexOptions caseless;
+  caseless.ignore_case = true;
+  Regex c = Regex::cached(u"cache-test-[a-z]+", caseless);
+  Regex d(u"cache-test-[a-z]+");
+  EXPECT_TRUE(a.same_code(b));
+  EXPECT_FALSE(a.same_code(c));
+  EXPECT_FALSE(a.same_code(d));
+  RegexCacheStats after = Regex::cache_stats();
+  EXPECT_EQ(after.hits - before.hits, 1u);
+  EXPECT_EQ(after.misses - before.misses, 2u);
+  RegexMatcher m(c, u"CACHE-TEST-ABC");
+  EXPECT_TRUE(m.exec());
+}
+
+TEST(Regex, CacheIsBoundedAndSafeAcrossThreads) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 400; ++i) {
+        std::string digits = std::to_string((i * 7 + t) % 700);
+        std::u16string pattern = u"n" + std::u16string(digits.begin(), digits.end()) + u"\\b";
+        Regex re = Regex::cached(pattern);
+        std::u16string subject = u"x " + pattern.substr(0, pattern.size() - 2) + u" y";
+        RegexMatcher m(re, subject);
+        EXPECT_TRUE(m.exec());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_LE(Regex::cache_stats().entries, kRegexCacheCapacity);
+}
+
+TEST(Regex, ReplaceSubstitutesGroups) {
+  struct Case {
+    std::u16string pattern;
+    std::u16string subject;
+    std::u16string replacement;
+    bool all;
+    std::u16string expected;
+  } cases[] = {
+      {u"(\\d+)-(\\d+)", u"1-2 and 30-40", u"$2-$1", true, u"2-1 and 40-30"},
+      {u"(\\d+)-(\\d+)", u"1-2 and 30-40", u"${2}0", true, u"20 and 400"},
+      {u"(\\d+)-(\\d+)", u"1-2 and 30-40", u"[$0|$&]", false, u"[1-2|1-2] and 30-40"},
+      {u"b", u"abc", u"$$1$", true, u"a$1$c"},
+      {u"(x)?b", u"abc", u"<$1$7>", true, u"a<>c"},
+      {u"x*", u"ab", u"-", true, u"-a-b-"},
+      {u"a", u"aaa", u"", true, u""},
+      {u"z", u"abc", u"$1", true, u"abc"},
+  };
+  for (const Case& c : cases) {
+    std::u16string error = u"stale";
+    EXPECT_EQ(Regex(c.pattern).replace(c.subject, c.replacement, c.all, &error), c.expected)
+        << u8(c.pattern) << " / " << u8(c.replacement);
+    EXPECT_EQ(error, u"");
+  }
+}
+
+}  // namespace
+}  // namespace vx
