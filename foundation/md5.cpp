@@ -26,20 +26,25 @@ inline uint32_t load_le32(const unsigned char* p) {
 
 inline uint32_t rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
-// One round step each; G is written as two disjoint halves so that the part
-// not depending on b can be computed while b is still being produced.
+// One round step each. The message word and constant are added first and G
+// is split into two disjoint halves, so that the work not depending on the
+// previous step's result overlaps with it.
 #define VX_MD5_F(a, b, c, d, x, t, s)              \
-  a += ((d) ^ ((b) & ((c) ^ (d)))) + (x) + (t);    \
+  a += (x) + (t);                                  \
+  a += (d) ^ ((b) & ((c) ^ (d)));                  \
   a = rotl(a, s) + (b);
 #define VX_MD5_G(a, b, c, d, x, t, s)              \
-  a += (~(d) & (c)) + (x) + (t);                   \
+  a += (x) + (t);                                  \
+  a += ~(d) & (c);                                 \
   a += (d) & (b);                                  \
   a = rotl(a, s) + (b);
 #define VX_MD5_H(a, b, c, d, x, t, s)              \
-  a += ((b) ^ (c) ^ (d)) + (x) + (t);              \
+  a += (x) + (t);                                  \
+  a += (b) ^ (c) ^ (d);                            \
   a = rotl(a, s) + (b);
 #define VX_MD5_I(a, b, c, d, x, t, s)              \
-  a += ((c) ^ ((b) | ~(d))) + (x) + (t);           \
+  a += (x) + (t);                                  \
+  a += (c) ^ ((b) | ~(d));                         \
   a = rotl(a, s) + (b);
 
 // The RFC 1321 block transformation over `blocks` consecutive 64-byte blocks.
