@@ -1,0 +1,20 @@
+// The id form shared by the whole system: a fresh random GUID as GUID text
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" or as 32 upper-case hexadecimal
+// digits. The one implementation behind TvxStrings and TvxTools (CreateGuidStr,
+// CreateId) and the free CreateGuidText/CreateCompactId. Stateless; safe on
+// any thread.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// TvxStrings.CreateGuidStr, TvxTools.CreateGuidStr, CreateGuidText: a new
+// random (version 4) GUID as 38-character GUID text with upper-case digits.
+std::string create_guid_str();
+
+// TvxStrings.CreateId, TvxTools.CreateId, CreateCompactId: a new GUID text
+// without braces and dashes, 32 upper-case hexadecimal digits (TIdType).
+std::string create_id();
+
+}  // namespace vx
