@@ -120,7 +120,11 @@ std::string TvxConversion::IntToStr(int64_t Int) { return std::to_string(Int); }
 
 std::string TvxConversion::RealToStr(double RVal, int8_t Decimals) {
   if (Decimals == -1) return scientific(RVal, 14);
-  return fixed_point(TvxMath::RoundTo(RVal, Decimals), Decimals);
+  // A value whose scaled form leaves the 64-bit range has no digits left to
+  // round at that place; RoundTo would turn it into INT64_MIN / 10^d.
+  const int places = Decimals < 0 ? -Decimals : Decimals;
+  const bool roundable = std::fabs(RVal) * std::pow(10.0, places) < 0x1p63;
+  return fixed_point(roundable ? TvxMath::RoundTo(RVal, Decimals) : RVal, Decimals);
 }
 
 std::string TvxConversion::FloatToStr(double Value, int32_t Decimals, int8_t MinDecimals) {
