@@ -8,6 +8,7 @@
 struct TPoint {
   int32_t X = 0;
   int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 struct TRect {
@@ -15,4 +16,5 @@ struct TRect {
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
 };

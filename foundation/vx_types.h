@@ -1,0 +1,154 @@
+// TvxTypes: class methods on the shared types. The texts of the shared
+// enumerations and the generic member-name conversions (types_enums.cpp);
+// the tagged-value and rectangle helpers join this class in their own
+// source files. Used by every subsystem. Stateless; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "foundation/enum_names.h"
+#include "foundation/enumerations.h"
+
+class TvxTypes {
+ public:
+  // ---- Enumeration texts ------------------------------------------------
+  // Texts from outside are normalised as each method says (trim removes the
+  // characters at or below U+0020 at both ends) and then compared exactly;
+  // unknown texts and unlisted members give the table's fallback.
+
+  static std::u16string GetLogTypeText(TvxLogInfoType Typ);
+  // Lower case, then trimmed; vxLog_Unknown for any other text.
+  static TvxLogInfoType GetLogTypeFromText(const std::u16string& Typ);
+
+  // vxDBT_MSSQL2000..2014 are written with their version but read back as
+  // vxDBT_Unknown; vxDBT_Unknown, vxDBT_V4 and vxDBT_MSSQL2016 are "Unknown".
+  static std::u16string GetDatabaseTypeStr(TvxDatabaseType DbType);
+  // Trimmed, then upper case.
+  static TvxDatabaseType GetDatabaseType(const std::u16string& DbType);
+
+  // Upper case, not trimmed: "PDF_A_1B" and the like; vxPDF_Unknown else.
+  static TvxPDFConformance GetPDFConformanceType(const std::u16string& ConformanceStr);
+
+  static std::u16string GetOCREngineTypeText(TvxOCREngine Typ);
+  // Lower case, then trimmed.
+  static TvxOCREngine GetOCREngineTypeFromText(const std::u16string& Typ);
+
+  static std::u16string GetRecoEngineTypeText(TvxRecognitionEngine Typ);
+  // Lower case, then trimmed.
+  static TvxRecognitionEngine GetRecoEngineTypeFromText(const std::u16string& Typ);
+
+  // "3DES", "AES256"; the empty text for no cipher.
+  static std::u16string GetEncryptionTypeStr(TvxCryptingMethod Encryption);
+  // Upper case, not trimmed; vxCM_None for any other text.
+  static TvxCryptingMethod GetEncryptionType(const std::u16string& CryptStr);
+
+  // vxFDT_Text and vxFDT_VarChar are both "STRING".
+  static std::u16string GetFieldDataTypeStr(TvxFieldDataType FieldDataType);
+  // Upper case, not trimmed; vxFDT_Text for any other text.
+  static TvxFieldDataType GetFieldDataTypeFromStr(const std::u16string& FieldDataType);
+
+  static std::u16string GetSchemeFieldTypeStr(TvxSchemeFieldType FieldType);
+  // Trimmed, then upper case; vxSFT_Editbox for any other text.
+  static TvxSchemeFieldType GetSchemeFieldTypeFromStr(const std::u16string& FieldType);
+
+  static std::u16string GetThreadPriorityStr(TThreadPriority Priority);
+  // The priority of an ordinal; 2 and every number without a member give tpLower.
+  static TThreadPriority GetThreadPriority(int32_t Priority);
+
+  static std::u16string GetCPUPlatformStr(TvxCPUPlatform CPUPlatform);
+  // Win32 -> x86, Win64 -> x64, anything else vxCPU_Unknown.
+  static TvxCPUPlatform GetCPUPlatformFromOSPlatform(TvxOSPlatform OSPlatform);
+
+  static std::u16string GetOSPlatformStr(TvxOSPlatform OSPlatform);
+  // Trimmed, then upper case: "WIN32", "WIN64", "COMMON"; `Default` else.
+  static TvxOSPlatform GetOSPlatformFromStr(const std::u16string& OSPlatform, TvxOSPlatform Default);
+
+  static std::u16string GetWindowsVersionTypeStr(TvxWindowsVersion WinVer);
+
+  // The lower-case program file name of a service program of the family;
+  // the empty text for a service without one.
+  static std::u16string GetMosrelServiceStr(TvxMosrelService Service);
+
+  // Reads a set from member names ("[a, b]", "a,b" and "a b" alike, ASCII
+  // case ignored). One unknown name gives the empty set, still with true;
+  // false, and SetParam untouched, for a set wider than four bytes.
+  template <class E>
+  static bool StringToSet(vx::enum_set<E>& SetParam, const std::string& Value);
+
+  // The member name of Value as 8-bit text; RemovePrefix drops everything up
+  // to the first "_", Brackets encloses the result in "[" "]". The empty
+  // text for a value that is no member.
+  template <class T>
+  static std::string EnumToStr(T Value, bool Brackets, bool RemovePrefix);
+  // The member named Name (brackets removed, ASCII case ignored), with
+  // Prefix put in front unless Name as given starts with it. No member:
+  // the ordinal -1 cut to T's width (255), which is no member.
+  template <class T>
+  static T StrToEnum(const std::u16string& Name, const std::u16string& Prefix);
+  // Default for the empty name, else StrToEnum.
+  template <class T>
+  static T StrToEnumDef(const std::u16string& Name, T Default, const std::u16string& Prefix);
+};
+
+// ---- templates ----------------------------------------------------------
+
+template <class E>
+bool TvxTypes::StringToSet(vx::enum_set<E>& SetParam, const std::string& Value) {
+  using Bits = typename vx::enum_set<E>::bits_type;
+  if constexpr (sizeof(Bits) > 4) {
+    return false;
+  } else {
+    SetParam = {};
+    const std::span<const std::string_view> names = enum_member_names(E{});
+    size_t i = 0;
+    const size_t n = Value.size();
+    auto next_name = [&]() -> std::string_view {
+      size_t start = i;
+      while (i < n && Value[i] != '\0' && Value[i] != ' ' && Value[i] != ',' && Value[i] != ']') ++i;
+      std::string_view name(Value.data() + start, i - start);
+      while (i < n && (Value[i] == ' ' || Value[i] == ',' || Value[i] == ']')) ++i;
+      return name;
+    };
+    while (i < n && (Value[i] == ' ' || Value[i] == '[')) ++i;
+    Bits bits = 0;
+    for (std::string_view name = next_name(); !name.empty(); name = next_name()) {
+      int ordinal = vx::enum_ordinal_of(names, name);
+      if (ordinal < 0) return true;  // SetParam stays empty
+      if (ordinal < 32) bits |= static_cast<Bits>(Bits{1} << ordinal);
+    }
+    SetParam = vx::enum_set<E>::from_bits(bits);
+    return true;
+  }
+}
+
+template <class T>
+std::string TvxTypes::EnumToStr(T Value, bool Brackets, bool RemovePrefix) {
+  const std::span<const std::string_view> names = enum_member_names(T{});
+  const auto ordinal = static_cast<size_t>(static_cast<std::underlying_type_t<T>>(Value));
+  std::string_view name = ordinal < names.size() ? names[ordinal] : std::string_view();
+  if (RemovePrefix) {
+    size_t underscore = name.find('_');
+    if (underscore != std::string_view::npos) name.remove_prefix(underscore + 1);
+  }
+  if (Brackets) return "[" + std::string(name) + "]";
+  return std::string(name);
+}
+
+template <class T>
+T TvxTypes::StrToEnum(const std::u16string& Name, const std::u16string& Prefix) {
+  std::u16string name;
+  if (!Prefix.empty() && Name.compare(0, Prefix.size(), Prefix) != 0) name = Prefix;
+  for (char16_t c : Name)
+    if (c != u'[' && c != u']') name.push_back(c);
+  int ordinal = vx::enum_ordinal_of(enum_member_names(T{}), name);
+  using Underlying = std::underlying_type_t<T>;
+  return static_cast<T>(ordinal < 0 ? static_cast<Underlying>(-1) : static_cast<Underlying>(ordinal));
+}
+
+template <class T>
+T TvxTypes::StrToEnumDef(const std::u16string& Name, T Default, const std::u16string& Prefix) {
+  if (Name.empty()) return Default;
+  return StrToEnum<T>(Name, Prefix);
+}

@@ -1,0 +1,702 @@
+#include "platform/variant/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+
+#include "platform/text/text_convert.h"
+
+namespace {
+
+constexpr int64_t kCurrencyScale = 10000;
+// Valid date-time range: 1 January 0001 to 31 December 9999.
+constexpr double kMinDate = -693593.0;
+constexpr double kMaxDate = 2958466.0;
+
+bool is_text_code(uint16_t code) {
+  return code == varOleStr || code == varStrArg || code == varUStrArg || code == varString ||
+         code == varUString;
+}
+
+std::u16string ascii_to_utf16(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::u16string_view trim_blanks(std::u16string_view text) {
+  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+  return text;
+}
+
+bool equals_ascii_ignore_case(std::u16string_view text, std::string_view ascii) {
+  if (text.size() != ascii.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    char a = ascii[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (c != static_cast<unsigned char>(a)) return false;
+  }
+  return true;
+}
+
+// A decimal integer ("-12", "+7") or a hexadecimal one ("$1F", "0x1F"),
+// blanks around it allowed. False on anything else or on overflow.
+bool parse_integer(std::u16string_view text, int64_t& out) {
+  text = trim_blanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
+    negative = text[0] == u'-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (!text.empty() && text[0] == u'$') {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  uint64_t magnitude = 0;
+  for (char16_t c : text) {
+    int digit;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return false;
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
+    magnitude = magnitude * base + digit;
+  }
+  if (base == 10) {
+    uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (magnitude > limit) return false;
+    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  } else {
+    // Hexadecimal texts give the bit pattern, as the library does ("$FFFFFFFFFFFFFFFF" is -1).
+    out = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+  }
+  return true;
+}
+
+// A real: blanks around it, optional sign, digits with an optional decimal
+// separator, optional exponent. False on anything else or out of range.
+bool parse_real(std::u16string_view text, double& out) {
+  text = trim_blanks(text);
+  const char16_t separator = vx::variant_decimal_separator();
+  std::string ascii;
+  ascii.reserve(text.size());
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ascii.push_back(static_cast<char>(text[i++])), ++digits;
+  if (i < text.size() && text[i] == separator) {
+    ascii.push_back('.');
+    ++i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ascii.push_back(static_cast<char>(text[i++])), ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    ascii.push_back('e');
+    ++i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ascii.push_back(static_cast<char>(text[i++]));
+    size_t exponent_digits = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ascii.push_back(static_cast<char>(text[i++])), ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  if (i != text.size()) return false;
+  double value = 0;
+  auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Too small reads as 0; too large does not convert. The digits before
+    // the exponent decide which: a magnitude of 1 or more cannot underflow.
+    size_t mantissa_end = ascii.find('e');
+    std::string_view mantissa(ascii.data(), mantissa_end);
+    size_t first = mantissa.find_first_of("123456789");
+    size_t point = mantissa.find('.');
+    if (point == std::string_view::npos) point = mantissa.size();
+    long exponent = std::strtol(ascii.c_str() + mantissa_end + 1, nullptr, 10);
+    long magnitude = first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point);
+    if (exponent + magnitude > 0) return false;
+    value = 0.0;
+  } else if (error != std::errc() || end != ascii.data() + ascii.size()) {
+    return false;
+  }
+  out = negative ? -value : value;
+  return true;
+}
+
+// Currency (value * 10000) rounded to a whole number, ties to even.
+int64_t round_currency(int64_t scaled) {
+  int64_t whole = scaled / kCurrencyScale;
+  int64_t rest = scaled % kCurrencyScale;
+  int64_t step = scaled < 0 ? -1 : 1;
+  int64_t rest_abs = rest < 0 ? -rest : rest;
+  if (rest_abs > kCurrencyScale / 2 || (rest_abs == kCurrencyScale / 2 && (whole % 2) != 0))
+    whole += step;
+  return whole;
+}
+
+bool real_to_currency(double value, int64_t& scaled) {
+  double product = value * kCurrencyScale;
+  // 2^63 is the first value outside; anything from there on overflows.
+  if (!(product > -9223372036854775808.0 && product < 9223372036854775808.0)) return false;
+  scaled = vx::round_half_even(product);
+  return true;
+}
+
+std::u16string currency_text(int64_t scaled) {
+  bool negative = scaled < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string text = std::to_string(magnitude / kCurrencyScale);
+  uint64_t fraction = magnitude % kCurrencyScale;
+  if (fraction != 0) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(fraction));
+    std::string_view tail(digits, 4);
+    while (tail.back() == '0') tail.remove_suffix(1);
+    text += '.';
+    text += tail;
+  }
+  std::u16string result = ascii_to_utf16(text);
+  for (char16_t& c : result)
+    if (c == u'.') c = vx::variant_decimal_separator();
+  if (negative) result.insert(result.begin(), u'-');
+  return result;
+}
+
+// Civil date of a day count relative to 1 January 1970.
+void civil_from_days(int64_t z, int64_t& year, unsigned& month, unsigned& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
+}
+
+}  // namespace
+
+namespace vx {
+
+char16_t variant_decimal_separator() noexcept { return u'.'; }
+
+int64_t round_half_even(double value) noexcept {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+    return std::numeric_limits<int64_t>::min();
+  double rounded = std::round(value);  // half away from zero
+  if (std::fabs(value - std::trunc(value)) == 0.5) rounded = 2.0 * std::round(value / 2.0);
+  if (rounded >= 9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(rounded);
+}
+
+std::u16string shortest_real_text(double value, bool single_precision) {
+  if (std::isnan(value)) return u"NAN";
+  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
+  if (value == 0) return u"0";
+  char buffer[64];
+  std::to_chars_result written =
+      single_precision
+          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific)
+          : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view scientific(buffer, written.ptr - buffer);
+  // scientific is "-d.ddde+xx": collect the digits and the exponent.
+  bool negative = scientific.front() == '-';
+  if (negative) scientific.remove_prefix(1);
+  size_t e = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(), exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const char separator = '.';
+  std::string text;
+  if (exponent >= -4 && exponent <= 14) {
+    if (exponent < 0) {
+      text = "0.";
+      text.append(static_cast<size_t>(-exponent - 1), '0');
+      text += digits;
+    } else if (digits.size() <= static_cast<size_t>(exponent) + 1) {
+      text = digits;
+      text.append(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
+    } else {
+      text = digits.substr(0, static_cast<size_t>(exponent) + 1);
+      text += separator;
+      text += digits.substr(static_cast<size_t>(exponent) + 1);
+    }
+  } else {
+    text = digits.substr(0, 1);
+    if (digits.size() > 1) {
+      text += separator;
+      text += digits.substr(1);
+    }
+    text += 'E';
+    text += std::to_string(exponent);
+  }
+  std::u16string result = ascii_to_utf16(text);
+  for (char16_t& c : result)
+    if (c == u'.') c = variant_decimal_separator();
+  if (negative) result.insert(result.begin(), u'-');
+  return result;
+}
+
+}  // namespace vx
+
+// ---- construction --------------------------------------------------------
+
+Variant Variant::Null() noexcept {
+  Variant null;
+  null.type_ = varNull;
+  return null;
+}
+
+Variant Variant::FromCurrencyScaled(int64_t scaled) noexcept { return Variant(varCurrency, scaled); }
+
+Variant Variant::FromCurrency(double value) {
+  int64_t scaled = 0;
+  if (!real_to_currency(value, scaled))
+    throw EVariantOverflowError("Overflow while converting variant of type (Double) into type (Currency)");
+  return FromCurrencyScaled(scaled);
+}
+
+Variant Variant::FromDate(double value) noexcept { return Variant(varDate, value); }
+
+Variant Variant::FromError(int32_t code) noexcept { return Variant(varError, static_cast<int64_t>(code)); }
+
+Variant Variant::FromText(std::u16string value, uint16_t code) {
+  if (code != varOleStr && code != varUStrArg && code != varUString)
+    throw EVariantTypeCastError("Could not convert variant of type (UnicodeString) into type (" +
+                                VarTypeAsText(code) + ")");
+  return Variant(code, std::move(value));
+}
+
+Variant Variant::FromAnsiText(std::string value, uint16_t code) {
+  if (code != varString && code != varStrArg)
+    throw EVariantTypeCastError("Could not convert variant of type (String) into type (" +
+                                VarTypeAsText(code) + ")");
+  return Variant(code, std::move(value));
+}
+
+Variant Variant::FromObject(void* object, uint16_t code) {
+  if (code != varDispatch && code != varUnknown)
+    throw EVariantTypeCastError("Could not convert variant of type (Unknown) into type (" +
+                                VarTypeAsText(code) + ")");
+  return Variant(code, object);
+}
+
+Variant Variant::FromBytes(std::string bytes) {
+  return Variant(varArray | varByte, std::make_shared<const std::string>(std::move(bytes)));
+}
+
+Variant Variant::FromArray(std::vector<Variant> items, int32_t low_bound) {
+  auto array = std::make_shared<Array>();
+  array->low_bound = low_bound;
+  array->items = std::move(items);
+  return Variant(varArray | varVariant, std::shared_ptr<const Array>(std::move(array)));
+}
+
+Variant Variant::Ref(Variant& target) noexcept {
+  return Variant(varByRef | varVariant, static_cast<const Variant*>(&target));
+}
+
+// ---- access --------------------------------------------------------------
+
+const Variant& Variant::deref() const noexcept {
+  const Variant* v = this;
+  while (const Variant* const* target = std::get_if<const Variant*>(&v->value_)) v = *target;
+  return *v;
+}
+
+void* Variant::object() const noexcept {
+  void* const* p = std::get_if<void*>(&value_);
+  return p ? *p : nullptr;
+}
+
+std::span<const Variant> Variant::array_items() const noexcept {
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) return (*array)->items;
+  return {};
+}
+
+const std::string* Variant::bytes() const noexcept {
+  if (auto* bytes = std::get_if<std::shared_ptr<const std::string>>(&value_)) return bytes->get();
+  return nullptr;
+}
+
+int32_t Variant::array_low_bound() const noexcept {
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) return (*array)->low_bound;
+  return 0;
+}
+
+int32_t Variant::array_high_bound() const noexcept {
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_))
+    return (*array)->low_bound + static_cast<int32_t>((*array)->items.size()) - 1;
+  if (const std::string* b = bytes()) return static_cast<int32_t>(b->size()) - 1;
+  return -1;
+}
+
+int64_t Variant::currency_scaled() const noexcept {
+  if (type_ != varCurrency) return 0;
+  return std::get<int64_t>(value_);
+}
+
+// ---- conversions ---------------------------------------------------------
+
+void Variant::cast_error(uint16_t target) const {
+  throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeAsText(type_) +
+                              ") into type (" + VarTypeAsText(target) + ")");
+}
+
+namespace {
+
+// The text of a variant of a text kind as UTF-16.
+const std::u16string& text_of(const Variant& v, std::u16string& scratch) {
+  if (const std::u16string* wide = v.text()) return *wide;
+  scratch = vx::ansi_to_utf16(*v.ansi_text());
+  return scratch;
+}
+
+}  // namespace
+
+int64_t Variant::to_int64() const {
+  const Variant& v = deref();
+  switch (v.type_) {
+    case varEmpty:
+      return 0;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varError:
+      return std::get<int64_t>(v.value_);
+    case varUInt64:
+      return static_cast<int64_t>(std::get<uint64_t>(v.value_));
+    case varBoolean:
+      return std::get<int64_t>(v.value_) ? -1 : 0;
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return vx::round_half_even(std::get<double>(v.value_));
+    case varCurrency:
+      return round_currency(std::get<int64_t>(v.value_));
+    default:
+      break;
+  }
+  if (is_text_code(v.type_)) {
+    std::u16string scratch;
+    const std::u16string& text = text_of(v, scratch);
+    int64_t integer = 0;
+    if (parse_integer(text, integer)) return integer;
+    double real = 0;
+    if (parse_real(text, real)) return vx::round_half_even(real);
+  }
+  v.cast_error(varInt64);
+}
+
+int32_t Variant::to_int32() const {
+  try {
+    return static_cast<int32_t>(static_cast<uint32_t>(to_int64()));
+  } catch (const EVariantTypeCastError&) {
+    deref().cast_error(varInteger);
+  }
+}
+
+double Variant::to_double() const {
+  const Variant& v = deref();
+  switch (v.type_) {
+    case varEmpty:
+      return 0;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varError:
+      return static_cast<double>(std::get<int64_t>(v.value_));
+    case varUInt64:
+      return static_cast<double>(std::get<uint64_t>(v.value_));
+    case varBoolean:
+      return std::get<int64_t>(v.value_) ? -1.0 : 0.0;
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return std::get<double>(v.value_);
+    case varCurrency:
+      return static_cast<double>(std::get<int64_t>(v.value_)) / kCurrencyScale;
+    default:
+      break;
+  }
+  if (is_text_code(v.type_)) {
+    std::u16string scratch;
+    double real = 0;
+    if (parse_real(text_of(v, scratch), real)) return real;
+  }
+  v.cast_error(varDouble);
+}
+
+bool Variant::to_bool() const {
+  const Variant& v = deref();
+  if (is_text_code(v.type_)) {
+    std::u16string scratch;
+    const std::u16string& text = text_of(v, scratch);
+    if (equals_ascii_ignore_case(text, "true")) return true;
+    if (equals_ascii_ignore_case(text, "false")) return false;
+    double real = 0;
+    if (parse_real(text, real)) return real != 0;
+    v.cast_error(varBoolean);
+  }
+  switch (v.type_) {
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return std::get<double>(v.value_) != 0;
+    case varUInt64:
+      return std::get<uint64_t>(v.value_) != 0;
+    case varEmpty:
+      return false;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varError:
+    case varBoolean:
+    case varCurrency:
+      return std::get<int64_t>(v.value_) != 0;
+    default:
+      v.cast_error(varBoolean);
+  }
+}
+
+std::u16string Variant::to_string() const {
+  const Variant& v = deref();
+  switch (v.type_) {
+    case varEmpty:
+      return {};
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varError:
+      return ascii_to_utf16(std::to_string(std::get<int64_t>(v.value_)));
+    case varUInt64:
+      return ascii_to_utf16(std::to_string(std::get<uint64_t>(v.value_)));
+    case varBoolean:
+      return std::get<int64_t>(v.value_) ? u"True" : u"False";
+    case varSingle:
+      return vx::shortest_real_text(std::get<double>(v.value_), true);
+    case varDouble:
+      return vx::shortest_real_text(std::get<double>(v.value_), false);
+    case varCurrency:
+      return currency_text(std::get<int64_t>(v.value_));
+    case varDate: {
+      double date = std::get<double>(v.value_);
+      if (!(date >= kMinDate && date < kMaxDate)) v.cast_error(varUString);
+      double whole = std::trunc(date);
+      int64_t ms = std::llround(std::fabs(date - whole) * 86400000.0);
+      if (ms >= 86400000) ms = 86399999;
+      int64_t year;
+      unsigned month, day;
+      civil_from_days(static_cast<int64_t>(whole) - 25569, year, month, day);
+      char buffer[48];
+      size_t n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year), month, day);
+      if (ms / 1000 != 0)
+        n += std::snprintf(buffer + n, sizeof buffer - n, " %02d:%02d:%02d", static_cast<int>(ms / 3600000),
+                           static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
+      return ascii_to_utf16(std::string_view(buffer, n));
+    }
+    default:
+      break;
+  }
+  if (const std::u16string* wide = v.text()) return *wide;
+  if (const std::string* ansi = v.ansi_text()) return vx::ansi_to_utf16(*ansi);
+  v.cast_error(varUString);
+}
+
+std::string Variant::to_ansi_string() const {
+  const Variant& v = deref();
+  if (const std::string* ansi = v.ansi_text()) return *ansi;
+  try {
+    return vx::utf16_to_ansi(v.to_string());
+  } catch (const EVariantTypeCastError&) {
+    v.cast_error(varString);
+  }
+}
+
+int64_t Variant::to_currency_scaled() const {
+  const Variant& v = deref();
+  if (v.type_ == varCurrency) return std::get<int64_t>(v.value_);
+  double real = 0;
+  switch (v.type_) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varError:
+    case varBoolean: {
+      int64_t integer = v.to_int64();
+      constexpr int64_t limit = std::numeric_limits<int64_t>::max() / kCurrencyScale;
+      if (integer > limit || integer < -limit) break;
+      return integer * kCurrencyScale;
+    }
+    default:
+      try {
+        real = v.to_double();
+      } catch (const EVariantTypeCastError&) {
+        v.cast_error(varCurrency);
+      }
+      int64_t scaled = 0;
+      if (real_to_currency(real, scaled)) return scaled;
+      break;
+  }
+  throw EVariantOverflowError("Overflow while converting variant of type (" + VarTypeAsText(v.type_) +
+                              ") into type (Currency)");
+}
+
+double Variant::to_date() const {
+  const Variant& v = deref();
+  if (v.type_ == varDispatch || v.type_ == varUnknown || v.type_ == varNull || v.is_array()) v.cast_error(varDate);
+  try {
+    return v.to_double();
+  } catch (const EVariantTypeCastError&) {
+    v.cast_error(varDate);
+  }
+}
+
+Variant Variant::as_type(uint16_t code) const {
+  const Variant& v = deref();
+  if (code == v.type_) return v;
+  switch (code) {
+    case varEmpty:
+      return Variant();
+    case varNull:
+      return Null();
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: {
+      int64_t integer;
+      try {
+        integer = v.to_int64();
+      } catch (const EVariantTypeCastError&) {
+        v.cast_error(code);
+      }
+      switch (code) {
+        case varSmallint: return Variant(static_cast<int16_t>(integer));
+        case varInteger: return Variant(static_cast<int32_t>(integer));
+        case varShortInt: return Variant(static_cast<int8_t>(integer));
+        case varByte: return Variant(static_cast<uint8_t>(integer));
+        case varWord: return Variant(static_cast<uint16_t>(integer));
+        case varLongWord: return Variant(static_cast<uint32_t>(integer));
+        case varInt64: return Variant(integer);
+        default: return Variant(static_cast<uint64_t>(integer));
+      }
+    }
+    case varSingle:
+    case varDouble: {
+      double real;
+      try {
+        real = v.to_double();
+      } catch (const EVariantTypeCastError&) {
+        v.cast_error(code);
+      }
+      return code == varSingle ? Variant(static_cast<float>(real)) : Variant(real);
+    }
+    case varCurrency:
+      return FromCurrencyScaled(v.to_currency_scaled());
+    case varDate:
+      return FromDate(v.to_date());
+    case varBoolean:
+      return Variant(v.to_bool());
+    case varOleStr:
+    case varUStrArg:
+    case varUString: {
+      std::u16string text;
+      try {
+        text = v.to_string();
+      } catch (const EVariantTypeCastError&) {
+        v.cast_error(code);
+      }
+      return FromText(std::move(text), code);
+    }
+    case varString:
+    case varStrArg:
+      return FromAnsiText(v.to_ansi_string(), code);
+    default:
+      v.cast_error(code);
+  }
+}
+
+bool operator==(const Variant& a, const Variant& b) noexcept {
+  if (a.type_ != b.type_) return false;
+  if (auto* array = std::get_if<std::shared_ptr<const Variant::Array>>(&a.value_)) {
+    const auto& other = std::get<std::shared_ptr<const Variant::Array>>(b.value_);
+    return (*array)->low_bound == other->low_bound && (*array)->items == other->items;
+  }
+  if (const std::string* bytes = a.bytes()) return *bytes == *b.bytes();
+  return a.value_ == b.value_;
+}
+
+// ---- free functions ------------------------------------------------------
+
+Variant Null() noexcept { return Variant::Null(); }
+
+Variant Unassigned() noexcept { return Variant(); }
+
+uint16_t VarType(const Variant& V) noexcept { return V.VarType(); }
+
+std::string VarTypeAsText(uint16_t code) {
+  static constexpr const char* kNames[] = {
+      "Empty", "Null",  "Smallint", "Integer", "Single",   "Double",   "Currency", "Date",
+      "OleStr", "Dispatch", "Error", "Boolean", "Variant", "Unknown", "Decimal", "$000F",
+      "ShortInt", "Byte", "Word", "Cardinal", "Int64", "UInt64"};
+  uint16_t base = code & varTypeMask;
+  std::string name;
+  if (base < std::size(kNames)) name = kNames[base];
+  else if (base == varStrArg) name = "StrArg";
+  else if (base == varUStrArg) name = "UStrArg";
+  else if (base == varString) name = "String";
+  else if (base == varAny) name = "Any";
+  else if (base == varUString) name = "UnicodeString";
+  else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "$%04X", static_cast<unsigned>(base));
+    name = hex;
+  }
+  if (code & varArray) name = "Array " + name;
+  if (code & varByRef) name = "ByRef " + name;
+  return name;
+}
+
+void PrintTo(const Variant& value, std::ostream* out) {
+  *out << VarTypeAsText(value.VarType()) << "(";
+  try {
+    *out << vx::utf16_to_utf8(value.to_string());
+  } catch (const Exception&) {
+    if (value.is_array()) *out << (value.array_high_bound() - value.array_low_bound() + 1) << " items";
+  }
+  *out << ")";
+}

@@ -1,0 +1,236 @@
+// The class library's variant: a tagged value, a 16-bit type code plus a
+// value of that kind, with the library's standard conversions between kinds.
+// Used by the shared records, the tagged-value helpers and the script layer.
+// A Variant is a value: copies share only immutable array storage, so
+// distinct Variants may be used on distinct threads freely.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/rtl/exception.h"
+
+// Type codes. The low twelve bits are the base type; varArray and varByRef
+// are flags on top of it.
+inline constexpr uint16_t varEmpty = 0x0000;
+inline constexpr uint16_t varNull = 0x0001;
+inline constexpr uint16_t varSmallint = 0x0002;
+inline constexpr uint16_t varInteger = 0x0003;
+inline constexpr uint16_t varSingle = 0x0004;
+inline constexpr uint16_t varDouble = 0x0005;
+inline constexpr uint16_t varCurrency = 0x0006;
+inline constexpr uint16_t varDate = 0x0007;
+inline constexpr uint16_t varOleStr = 0x0008;
+inline constexpr uint16_t varDispatch = 0x0009;
+inline constexpr uint16_t varError = 0x000A;
+inline constexpr uint16_t varBoolean = 0x000B;
+inline constexpr uint16_t varVariant = 0x000C;
+inline constexpr uint16_t varUnknown = 0x000D;
+inline constexpr uint16_t varShortInt = 0x0010;
+inline constexpr uint16_t varByte = 0x0011;
+inline constexpr uint16_t varWord = 0x0012;
+inline constexpr uint16_t varLongWord = 0x0013;
+inline constexpr uint16_t varInt64 = 0x0014;
+inline constexpr uint16_t varUInt64 = 0x0015;
+inline constexpr uint16_t varStrArg = 0x0048;
+inline constexpr uint16_t varUStrArg = 0x004A;
+inline constexpr uint16_t varString = 0x0100;
+inline constexpr uint16_t varAny = 0x0101;
+inline constexpr uint16_t varUString = 0x0102;
+inline constexpr uint16_t varTypeMask = 0x0FFF;
+inline constexpr uint16_t varArray = 0x2000;
+inline constexpr uint16_t varByRef = 0x4000;
+
+// Base class of the variant errors.
+class EVariantError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// "Could not convert variant of type (String) into type (Double)".
+class EVariantTypeCastError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
+// "Overflow while converting variant of type (Double) into type (Currency)".
+class EVariantOverflowError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
+class Variant {
+ public:
+  // Unassigned (varEmpty).
+  Variant() noexcept = default;
+
+  Variant(bool value) noexcept : type_(varBoolean), value_(static_cast<int64_t>(value)) {}
+  // Integers take the type code of their width and signedness: int8_t
+  // varShortInt, uint8_t varByte, int16_t varSmallint, uint16_t varWord,
+  // int32_t varInteger, uint32_t varLongWord, int64_t varInt64, uint64_t
+  // varUInt64. Character types are not integers here.
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+             !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>)
+  Variant(T value) noexcept : type_(integer_code<T>()) {
+    if constexpr (std::is_same_v<T, unsigned long> || std::is_same_v<T, unsigned long long>)
+      value_ = static_cast<uint64_t>(value);
+    else
+      value_ = static_cast<int64_t>(value);
+  }
+  Variant(float value) noexcept : type_(varSingle), value_(static_cast<double>(value)) {}
+  Variant(double value) noexcept : type_(varDouble), value_(value) {}
+  // UTF-16 text: varUString.
+  Variant(std::u16string value) noexcept : type_(varUString), value_(std::move(value)) {}
+  Variant(const char16_t* value) : Variant(std::u16string(value)) {}
+  // 8-bit text in the ANSI code page: varString.
+  Variant(std::string value) noexcept : type_(varString), value_(std::move(value)) {}
+  Variant(const char* value) : Variant(std::string(value)) {}
+
+  static Variant Null() noexcept;
+  static Variant Unassigned() noexcept { return Variant(); }
+  // Currency from its scaled form (value * 10000).
+  static Variant FromCurrencyScaled(int64_t scaled) noexcept;
+  // Currency from a real, rounded to four decimals (ties to even); raises
+  // EVariantOverflowError outside the currency range.
+  static Variant FromCurrency(double value);
+  // A date-time: days since 30 December 1899, the fraction the time of day.
+  static Variant FromDate(double value) noexcept;
+  static Variant FromError(int32_t code) noexcept;
+  // UTF-16 text under one of the UTF-16 codes (varOleStr, varUStrArg,
+  // varUString); any other code raises EVariantTypeCastError.
+  static Variant FromText(std::u16string value, uint16_t code);
+  // 8-bit text under varString or varStrArg; any other code raises.
+  static Variant FromAnsiText(std::string value, uint16_t code);
+  // An object reference (varDispatch or varUnknown); the variant does not
+  // own or keep the object alive.
+  static Variant FromObject(void* object, uint16_t code = varUnknown);
+  // A byte array (varArray | varByte), low bound 0.
+  static Variant FromBytes(std::string bytes);
+  // A one-dimensional array of variants (varArray | varVariant).
+  static Variant FromArray(std::vector<Variant> items, int32_t low_bound = 0);
+  // A reference to another variant (varByRef | varVariant). The target must
+  // outlive the reference; conversions follow it.
+  static Variant Ref(Variant& target) noexcept;
+
+  uint16_t VarType() const noexcept { return type_; }
+  bool is_empty() const noexcept { return type_ == varEmpty; }
+  bool is_null() const noexcept { return type_ == varNull; }
+  bool is_array() const noexcept { return (type_ & varArray) != 0; }
+  bool is_ref() const noexcept { return (type_ & varByRef) != 0; }
+
+  // Follows references to the variant they end at.
+  const Variant& deref() const noexcept;
+
+  // Raw access; each returns nullptr (empty span) when the kind differs.
+  const std::u16string* text() const noexcept { return std::get_if<std::u16string>(&value_); }
+  const std::string* ansi_text() const noexcept { return std::get_if<std::string>(&value_); }
+  void* object() const noexcept;
+  // Elements of a variant array (low bound first) or the bytes of a byte
+  // array (as one std::string).
+  std::span<const Variant> array_items() const noexcept;
+  const std::string* bytes() const noexcept;
+  int32_t array_low_bound() const noexcept;
+  int32_t array_high_bound() const noexcept;  // low bound - 1 when empty
+  // The scaled currency value (value * 10000) of a varCurrency.
+  int64_t currency_scaled() const noexcept;
+
+  // The standard conversions. Each raises EVariantTypeCastError when the
+  // kind has no such form (null, objects, arrays, texts that are no number)
+  // and follows references first.
+  //  - to integers: reals, dates and currency round to the nearest integer,
+  //    ties to even; integers narrow by keeping their low bits; true is -1;
+  //    texts are read as an integer, else as a real and rounded; empty is 0.
+  //    A real outside the 64-bit range gives INT64_MIN (masked FPU result).
+  int32_t to_int32() const;
+  int64_t to_int64() const;
+  //  - to double: true is -1, currency is scaled down, dates as they are.
+  double to_double() const;
+  //  - to bool: numbers are true when not 0; texts "True"/"False" (any case)
+  //    or a number; empty is false.
+  bool to_bool() const;
+  //  - to text: empty gives ""; integers in decimal; reals in the shortest
+  //    form that reads back to the same value; currency with up to four
+  //    decimals; Booleans "True"/"False"; dates "yyyy-mm-dd[ hh:nn:ss]".
+  std::u16string to_string() const;
+  //  - the same as 8-bit text in the ANSI code page (varString as it is).
+  std::string to_ansi_string() const;
+  //  - to currency (scaled by 10000); EVariantOverflowError out of range.
+  int64_t to_currency_scaled() const;
+  //  - to a date-time: numbers as days; texts only when they are numbers.
+  double to_date() const;
+
+  // The value converted to the kind of `code` (a base code of the table
+  // above, varEmpty and varNull included); raises as the conversions do.
+  Variant as_type(uint16_t code) const;
+
+  // Identity: same type code and same value (arrays element by element,
+  // references by target, objects by address). Not the library's loose
+  // comparison between kinds.
+  friend bool operator==(const Variant& a, const Variant& b) noexcept;
+
+ private:
+  struct Array {
+    int32_t low_bound = 0;
+    std::vector<Variant> items;
+  };
+  using Storage = std::variant<std::monostate, int64_t, uint64_t, double, std::u16string,
+                               std::string, void*, const Variant*,
+                               std::shared_ptr<const Array>, std::shared_ptr<const std::string>>;
+
+  template <class T>
+  static constexpr uint16_t integer_code() {
+    if constexpr (std::is_signed_v<T>) {
+      if constexpr (sizeof(T) == 1) return varShortInt;
+      else if constexpr (sizeof(T) == 2) return varSmallint;
+      else if constexpr (sizeof(T) == 4) return varInteger;
+      else return varInt64;
+    } else {
+      if constexpr (sizeof(T) == 1) return varByte;
+      else if constexpr (sizeof(T) == 2) return varWord;
+      else if constexpr (sizeof(T) == 4) return varLongWord;
+      else return varUInt64;
+    }
+  }
+
+  Variant(uint16_t type, Storage value) noexcept : type_(type), value_(std::move(value)) {}
+  [[noreturn]] void cast_error(uint16_t target) const;
+
+  uint16_t type_ = varEmpty;
+  Storage value_;
+};
+
+Variant Null() noexcept;
+Variant Unassigned() noexcept;
+uint16_t VarType(const Variant& V) noexcept;
+// The library's type name of a code for messages: "Integer", "String",
+// "UnicodeString", "Array Byte", ...; "$XXXX" for unknown codes.
+std::string VarTypeAsText(uint16_t code);
+
+// Shown by test failures.
+void PrintTo(const Variant& value, std::ostream* out);
+
+namespace vx {
+
+// The decimal separator of numbers written and read by the variant
+// conversions. Always '.' for now; the process's format settings will
+// supply it here.
+char16_t variant_decimal_separator() noexcept;
+
+// Round to the nearest integer, ties to the even neighbour; NaN and values
+// outside the 64-bit range give INT64_MIN.
+int64_t round_half_even(double value) noexcept;
+
+// The shortest text that reads back to `value` ("0.1", "1E20", "-2.5E-7"):
+// plain digits for decimal exponents -4 to 14, else scientific with "E";
+// "NAN", "INF", "-INF" for the special values.
+std::u16string shortest_real_text(double value, bool single_precision);
+
+}  // namespace vx

@@ -1,0 +1,250 @@
+#include "platform/variant/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/text/text_convert.h"
+
+namespace {
+
+std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+
+TEST(Variant, ConstructorsPickTheTypeCodeOfTheValue) {
+  struct Case {
+    Variant value;
+    uint16_t code;
+  } cases[] = {
+      {Variant(), varEmpty},
+      {Null(), varNull},
+      {Variant(true), varBoolean},
+      {Variant(int8_t{-1}), varShortInt},
+      {Variant(uint8_t{1}), varByte},
+      {Variant(int16_t{1}), varSmallint},
+      {Variant(uint16_t{1}), varWord},
+      {Variant(1), varInteger},
+      {Variant(1u), varLongWord},
+      {Variant(int64_t{1}), varInt64},
+      {Variant(1LL), varInt64},
+      {Variant(uint64_t{1}), varUInt64},
+      {Variant(1.5f), varSingle},
+      {Variant(1.5), varDouble},
+      {Variant(u"x"), varUString},
+      {Variant("x"), varString},
+      {Variant::FromCurrency(1.5), varCurrency},
+      {Variant::FromDate(1.5), varDate},
+      {Variant::FromText(u"x", varOleStr), varOleStr},
+      {Variant::FromAnsiText("x", varStrArg), varStrArg},
+      {Variant::FromBytes("ab"), varArray | varByte},
+      {Variant::FromArray({1, 2}), varArray | varVariant},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VarType(c.value), c.code) << ::testing::PrintToString(c.value);
+}
+
+TEST(Variant, ToIntegerRoundsHalfToEvenAndReadsTexts) {
+  struct Case {
+    Variant value;
+    int32_t expected;
+  } cases[] = {
+      {Variant(2.5), 2},
+      {Variant(3.5), 4},
+      {Variant(-2.5), -2},
+      {Variant(2.4999), 2},
+      {Variant(1.5f), 2},
+      {Variant::FromDate(45356.5), 45356},
+      {Variant::FromCurrencyScaled(25000), 2},   // 2.5
+      {Variant::FromCurrencyScaled(35000), 4},   // 3.5
+      {Variant::FromCurrencyScaled(-15001), -2},  // -1.5001
+      {Variant(u" 12 "), 12},
+      {Variant(u"-7"), -7},
+      {Variant(u"$1F"), 31},
+      {Variant(u"2.5"), 2},
+      {Variant(u"1e3"), 1000},
+      {Variant("42"), 42},
+      {Variant(true), -1},
+      {Variant(false), 0},
+      {Variant(), 0},
+      {Variant(0xFFFFFFFFu), -1},              // narrowing keeps the low bits
+      {Variant(int64_t{0x100000005}), 5},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(c.value.to_int32(), c.expected) << ::testing::PrintToString(c.value);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << ::testing::PrintToString(c.value) << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(Variant(1e300).to_int64(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(Variant(u"9223372036854775807").to_int64(), std::numeric_limits<int64_t>::max());
+}
+
+TEST(Variant, FailingConversionsRaiseWithTheLibrarysMessage) {
+  int object = 0;
+  struct Case {
+    Variant value;
+    uint16_t target;
+    std::string message;
+  } cases[] = {
+      {Variant("abc"), varDouble, "Could not convert variant of type (String) into type (Double)"},
+      {Variant(u"abc"), varInteger, "Could not convert variant of type (UnicodeString) into type (Integer)"},
+      {Variant(u"1,5"), varDouble, "Could not convert variant of type (UnicodeString) into type (Double)"},
+      {Variant(u"1e400"), varDouble, "Could not convert variant of type (UnicodeString) into type (Double)"},
+      {Variant(u"maybe"), varBoolean, "Could not convert variant of type (UnicodeString) into type (Boolean)"},
+      {Null(), varInteger, "Could not convert variant of type (Null) into type (Integer)"},
+      {Null(), varUString, "Could not convert variant of type (Null) into type (UnicodeString)"},
+      {Variant::FromObject(&object), varUString, "Could not convert variant of type (Unknown) into type (UnicodeString)"},
+      {Variant::FromObject(&object, varDispatch), varDouble, "Could not convert variant of type (Dispatch) into type (Double)"},
+      {Variant::FromBytes("ab"), varInteger, "Could not convert variant of type (Array Byte) into type (Integer)"},
+      {Variant::FromArray({1}), varString, "Could not convert variant of type (Array Variant) into type (String)"},
+      {Variant::FromDate(1e9), varUString, "Could not convert variant of type (Date) into type (UnicodeString)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.value.as_type(c.target);
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.value) << " -> " << c.target;
+    } catch (const EVariantTypeCastError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(Variant(u"x").to_currency_scaled(), EVariantTypeCastError);
+  EXPECT_THROW(Variant::FromCurrency(1e20), EVariantOverflowError);
+  EXPECT_THROW(Variant(1e20).to_currency_scaled(), EVariantOverflowError);
+  EXPECT_THROW(Variant(int64_t{1} << 62).to_currency_scaled(), EVariantOverflowError);
+}
+
+TEST(Variant, ToStringWritesNumbersInTheirShortestForm) {
+  struct Case {
+    Variant value;
+    std::u16string expected;
+  } cases[] = {
+      {Variant(0.1), u"0.1"},
+      {Variant(1.0 / 3), u"0.3333333333333333"},
+      {Variant(100.0), u"100"},
+      {Variant(-0.0), u"0"},
+      {Variant(123456789012345.0), u"123456789012345"},
+      {Variant(1e15), u"1E15"},
+      {Variant(1.5e20), u"1.5E20"},
+      {Variant(0.0001), u"0.0001"},
+      {Variant(0.00001), u"1E-5"},
+      {Variant(-2.5e-7), u"-2.5E-7"},
+      {Variant(0.1f), u"0.1"},
+      {Variant(std::nan("")), u"NAN"},
+      {Variant(-HUGE_VAL), u"-INF"},
+      {Variant::FromCurrency(-2.5), u"-2.5"},
+      {Variant::FromCurrencyScaled(12345), u"1.2345"},
+      {Variant::FromCurrencyScaled(std::numeric_limits<int64_t>::min()), u"-922337203685477.5808"},
+      {Variant(std::numeric_limits<int64_t>::min()), u"-9223372036854775808"},
+      {Variant(std::numeric_limits<uint64_t>::max()), u"18446744073709551615"},
+      {Variant(true), u"True"},
+      {Variant(), u""},
+      {Variant::FromDate(45356.0), u"2024-03-05"},
+      {Variant::FromDate(45356.5), u"2024-03-05 12:00:00"},
+      {Variant::FromDate(0.75), u"1899-12-30 18:00:00"},
+      {Variant::FromDate(-1.25), u"1899-12-29 06:00:00"},
+      {Variant::FromDate(-693593.0), u"0001-01-01"},
+      {Variant("\xE4"), u"\u00E4"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(utf8(c.value.to_string()), utf8(c.expected)) << ::testing::PrintToString(c.value);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << ::testing::PrintToString(c.value) << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(Variant(u"\u00E4\u20AC").to_ansi_string(), "\xE4\x80");
+}
+
+TEST(Variant, RealsReadBackFromTheirText) {
+  for (double value : {0.1, -1.0 / 3, 1e300, 5e-324, 123456.789, 1e-5, 2.5e15, 0.30000000000000004}) {
+    Variant text(Variant(value).to_string());
+    EXPECT_EQ(text.to_double(), value) << utf8(text.to_string());
+  }
+  EXPECT_EQ(Variant(u"1e-400").to_double(), 0.0);
+  EXPECT_EQ(Variant(u".5").to_double(), 0.5);
+  EXPECT_EQ(Variant(u"5.").to_double(), 5.0);
+}
+
+TEST(Variant, ToBoolAcceptsNumbersAndTrueFalseWords) {
+  struct Case {
+    Variant value;
+    bool expected;
+  } cases[] = {
+      {Variant(u"TRUE"), true}, {Variant(u"false"), false}, {Variant(u"0"), false},
+      {Variant(u"0.5"), true},  {Variant(0.5), true},        {Variant(0), false},
+      {Variant(), false},       {Variant::FromCurrencyScaled(1), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.to_bool(), c.expected) << ::testing::PrintToString(c.value);
+}
+
+TEST(Variant, AsTypeConvertsToTheRequestedKind) {
+  struct Case {
+    Variant value;
+    uint16_t code;
+    Variant expected;
+  } cases[] = {
+      {Variant(u"42"), varInteger, Variant(42)},
+      {Variant(3.7), varByte, Variant(uint8_t{4})},
+      {Variant(300), varByte, Variant(uint8_t{44})},
+      {Variant(-1), varWord, Variant(uint16_t{0xFFFF})},
+      {Variant(7), varDouble, Variant(7.0)},
+      {Variant(u"2.5"), varCurrency, Variant::FromCurrencyScaled(25000)},
+      {Variant(0.03125), varCurrency, Variant::FromCurrencyScaled(312)},  // 312.5: ties to even
+      {Variant(0.09375), varCurrency, Variant::FromCurrencyScaled(938)},
+      {Variant(2), varDate, Variant::FromDate(2.0)},
+      {Variant(1), varBoolean, Variant(true)},
+      {Variant(1.5), varUString, Variant(u"1.5")},
+      {Variant(u"\u00E4"), varString, Variant("\xE4")},
+      {Variant(1.5), varOleStr, Variant::FromText(u"1.5", varOleStr)},
+      {Variant(5), varNull, Null()},
+      {Variant(5), varEmpty, Variant()},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(c.value.as_type(c.code), c.expected) << ::testing::PrintToString(c.value) << " -> " << c.code;
+    } catch (const Exception& e) {
+      ADD_FAILURE() << ::testing::PrintToString(c.value) << " -> " << c.code << ": " << e.what();
+    }
+  }
+}
+
+TEST(Variant, ReferencesAreFollowedAndSeeChangesOfTheTarget) {
+  Variant target(u"12");
+  Variant ref = Variant::Ref(target);
+  Variant ref_of_ref = Variant::Ref(ref);
+  EXPECT_EQ(VarType(ref), varByRef | varVariant);
+  EXPECT_EQ(ref_of_ref.to_int32(), 12);
+  target = Variant(2.5);
+  EXPECT_EQ(ref_of_ref.to_string(), u"2.5");
+  EXPECT_EQ(ref_of_ref.as_type(varInteger), Variant(2));
+  EXPECT_EQ(&ref_of_ref.deref(), &target);
+}
+
+TEST(Variant, CopiesShareArraysAndCompareByContent) {
+  Variant array = Variant::FromArray({Variant(1), Variant(u"two"), Null()}, 1);
+  Variant copy = array;
+  EXPECT_EQ(copy.array_items().data(), array.array_items().data());
+  EXPECT_EQ(copy.array_low_bound(), 1);
+  EXPECT_EQ(copy.array_high_bound(), 3);
+  EXPECT_EQ(Variant::FromArray({Variant(1), Variant(u"two"), Null()}, 1), array);
+  EXPECT_FALSE(Variant::FromArray({Variant(1), Variant(u"two"), Null()}, 0) == array);
+  EXPECT_FALSE(Variant::FromArray({Variant(1), Variant(u"two")}, 1) == array);
+
+  Variant bytes = Variant::FromBytes(std::string("a\0b", 3));
+  ASSERT_NE(bytes.bytes(), nullptr);
+  EXPECT_EQ(*bytes.bytes(), std::string("a\0b", 3));
+  EXPECT_EQ(bytes.array_high_bound(), 2);
+  EXPECT_EQ(bytes, Variant::FromBytes(std::string("a\0b", 3)));
+
+  Variant moved = std::move(array);
+  EXPECT_EQ(moved.array_items().size(), 3u);
+  EXPECT_FALSE(Variant(1) == Variant(int64_t{1}));  // same value, other kind
+}
+
+TEST(VarTypeAsText, NamesFlagsAndUnknownCodes) {
+  EXPECT_EQ(VarTypeAsText(varByRef | varVariant), "ByRef Variant");
+  EXPECT_EQ(VarTypeAsText(varArray | varByte), "Array Byte");
+  EXPECT_EQ(VarTypeAsText(0x0123), "$0123");
+}
+
+}  // namespace
