@@ -46,13 +46,14 @@ std::optional<Clock::time_point> deadline_after(std::chrono::milliseconds timeou
   return Clock::now() + timeout;
 }
 
-// Reaps the ended child behind `pidfd`; its exit code or none.
+// Reaps the ended child behind `pidfd` (its pidfd has polled readable, so
+// the blocking wait returns at once); its exit code, or none when it is not
+// ours to reap any more.
 std::optional<uint32_t> reap(int pidfd) {
   siginfo_t info{};
   int rc;
   do {
-    rc = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
-                WEXITED | WNOHANG);
+    rc = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED);
   } while (rc < 0 && errno == EINTR);
   if (rc < 0 || info.si_pid == 0) return std::nullopt;
   return exit_code_from_status(info.si_code, info.si_status);
@@ -177,12 +178,13 @@ bool ChildProcess::wait(std::chrono::milliseconds timeout, uint32_t& exit_code) 
   if (pidfd_ < 0) return false;
   if (wait_readable(pidfd_, deadline_after(timeout)) != 1) return false;
   std::optional<uint32_t> code = reap(pidfd_);
-  if (!code) return false;
-  exit_code = *code;
+  if (code) exit_code = *code;
+  // Without a code the child has ended but was reaped by someone else (a
+  // SIGCHLD handler waiting for any child); the handle is done with then too.
   close(pidfd_);
   pidfd_ = -1;
   pid_ = -1;
-  return true;
+  return code.has_value();
 }
 
 int ChildProcess::release_handle() {
@@ -280,6 +282,9 @@ bool wait_process_end(int pidfd, std::chrono::milliseconds timeout) {
 
 bool terminate_process(int pidfd, std::chrono::milliseconds grace) {
   if (pidfd <= 0) return false;
+  // An ended process that is not yet reaped still takes signals; it counts
+  // as gone.
+  if (wait_readable(pidfd, Clock::now()) != 0) return false;
   if (pidfd_send_signal(pidfd, SIGTERM, nullptr, 0) != 0) return false;
   if (wait_readable(pidfd, deadline_after(grace)) != 1)
     pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);

@@ -67,7 +67,9 @@ class ChildProcess {
   // Waits until the child has ended or `timeout` has passed (a negative
   // timeout waits without limit). True when it has ended; `exit_code` is set
   // then (see exit_code_from_status) and the child is reaped. False when it
-  // still runs or the wait failed.
+  // still runs or the wait failed. A child that ended but whose exit status
+  // another waiter in the program took gives false and leaves the object
+  // empty (valid() false), so a wait loop can stop on !valid().
   bool wait(std::chrono::milliseconds timeout, uint32_t& exit_code);
 
   // Hands the child to the background reaper and gives the caller a pidfd of
