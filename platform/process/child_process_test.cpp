@@ -1,0 +1,260 @@
+#include "platform/process/child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/process/command_line.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kFixture = VX_PROCESS_FIXTURE;
+
+// A temp folder removed at the end of the test.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vxproc-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+    path = fs::canonical(path).string();
+  }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The ids of our children that are zombies.
+std::vector<pid_t> zombie_children() {
+  std::vector<pid_t> zombies;
+  DIR* dir = opendir("/proc");
+  while (dirent* item = readdir(dir)) {
+    pid_t pid = atoi(item->d_name);
+    if (pid <= 0) continue;
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    if (status.find("\nPPid:\t" + std::to_string(getpid()) + "\n") != std::string::npos &&
+        status.find("\nState:\tZ") != std::string::npos)
+      zombies.push_back(pid);
+  }
+  closedir(dir);
+  return zombies;
+}
+
+TEST(StartProcess, ReturnsExitCodeAndRunsInWorkingFolder) {
+  TempFolder temp;
+  SpawnOptions options;
+  options.working_folder = temp.path;
+  ChildProcess child;
+  ASSERT_TRUE(start_process({kFixture, "7", "0", "out.txt"}, options, child));
+  EXPECT_GT(child.pid(), 0);
+  uint32_t code = 0;
+  ASSERT_TRUE(child.wait(-1ms, code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_FALSE(child.valid());
+  auto lines = read_lines(temp.path + "/out.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], temp.path);
+}
+
+TEST(StartProcess, QuotedArgumentWithBlanksArrivesAsOne) {
+  TempFolder temp;
+  std::u16string line = u"\"" + utf8_to_utf16(kFixture) + u"\" 0 0 \"" +
+                        utf8_to_utf16(temp.path) +
+                        u"/args.txt\" \"two words\" plain \"say \\\"hi\\\"\" \u00E4";
+  std::vector<std::string> argv;
+  for (const auto& arg : split_command_line(line)) argv.push_back(utf16_to_utf8(arg));
+  ChildProcess child;
+  ASSERT_TRUE(start_process(argv, SpawnOptions(), child));
+  uint32_t code = 99;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 0u);
+  auto lines = read_lines(temp.path + "/args.txt");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "two words");
+  EXPECT_EQ(lines[2], "plain");
+  EXPECT_EQ(lines[3], "say \"hi\"");
+  EXPECT_EQ(lines[4], "\xC3\xA4");
+}
+
+TEST(StartProcess, MissingProgramGivesFalse) {
+  TempFolder temp;
+  for (std::string program : {temp.path + "/no-such-program", std::string("vx-no-such-program-4711"),
+                              std::string()}) {
+    ChildProcess child;
+    EXPECT_FALSE(start_process({program, "x"}, SpawnOptions(), child)) << program;
+    EXPECT_FALSE(child.valid());
+  }
+  SpawnOptions missing_folder;
+  missing_folder.working_folder = temp.path + "/missing";
+  ChildProcess child;
+  EXPECT_FALSE(start_process({kFixture, "0", "0", "-"}, missing_folder, child));
+  EXPECT_TRUE(zombie_children().empty());
+}
+
+TEST(StartProcess, FindsProgramAlongPathWithoutSlash) {
+  ChildProcess child;
+  ASSERT_TRUE(start_process({"true"}, SpawnOptions(), child));
+  uint32_t code = 99;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST(StartProcess, OptionsReachTheChild) {
+  SpawnOptions options;
+  options.new_session = true;
+  options.nice = 19;
+  options.std_handles = StdHandles::null;
+  options.environment = std::vector<std::string>{"VX_FIXTURE=1"};
+  // The caller blocks SIGTERM (as a daemon waiting for it does); the child
+  // must start with nothing blocked.
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &old);
+  // A descriptor without close-on-exec must not reach the child either.
+  int inheritable = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(inheritable, 0);
+  ChildProcess child;
+  bool started = start_process({kFixture, "0", "5000", "-"}, options, child);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(started);
+  std::string proc = "/proc/" + std::to_string(child.pid());
+  // The child may still be between spawn and exec for a moment.
+  for (int i = 0; i < 100 && fs::read_symlink(proc + "/exe") != fs::path(kFixture); ++i)
+    std::this_thread::sleep_for(10ms);
+  std::string stat = read_file(proc + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+  ASSERT_GT(f.size(), 17u);
+  EXPECT_EQ(f[3], std::to_string(child.pid())) << "session id";
+  EXPECT_EQ(f[16], "19") << "nice";
+  EXPECT_EQ(fs::read_symlink(proc + "/fd/0"), "/dev/null");
+  EXPECT_EQ(fs::read_symlink(proc + "/fd/2"), "/dev/null");
+  EXPECT_EQ(read_file(proc + "/environ"), std::string("VX_FIXTURE=1\0", 13));
+  EXPECT_NE(read_file(proc + "/status").find("SigBlk:\t0000000000000000"), std::string::npos);
+  for (const auto& fd : fs::directory_iterator(proc + "/fd")) {
+    std::error_code error;
+    EXPECT_NE(fs::read_symlink(fd.path(), error), "/dev/zero")
+        << "descriptor " << fd.path().filename() << " was inherited";
+  }
+  close(inheritable);
+  EXPECT_TRUE(terminate_process(child.pidfd(), 2s));
+  uint32_t code = 0;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+}
+
+TEST(StartProcess, RaisingPriorityWithoutPrivilegeStillStarts) {
+  SpawnOptions options;
+  options.nice = *nice_for_priority_class(kRealtimePriorityClass | 0x10);
+  ChildProcess child;
+  ASSERT_TRUE(start_process({kFixture, "3", "0", "-"}, options, child));
+  uint32_t code = 0;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 3u);
+}
+
+TEST(PriorityClass, MapsToNiceValues) {
+  EXPECT_EQ(nice_for_priority_class(kIdlePriorityClass), 19);
+  EXPECT_EQ(nice_for_priority_class(kBelowNormalPriorityClass | 0x10), 10);
+  EXPECT_EQ(nice_for_priority_class(kNormalPriorityClass | 0x10), 0);
+  EXPECT_EQ(nice_for_priority_class(kAboveNormalPriorityClass), -5);
+  EXPECT_EQ(nice_for_priority_class(kHighPriorityClass), -10);
+  EXPECT_EQ(nice_for_priority_class(kRealtimePriorityClass), -20);
+  EXPECT_EQ(nice_for_priority_class(kHighPriorityClass | kIdlePriorityClass), 19);
+  EXPECT_EQ(nice_for_priority_class(0x10), std::nullopt);
+}
+
+TEST(ChildProcess, WaitTimesOutWhileRunning) {
+  ChildProcess child;
+  ASSERT_TRUE(start_process({kFixture, "0", "10000", "-"}, SpawnOptions(), child));
+  uint32_t code = 12345;
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(child.wait(100ms, code));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 100ms);
+  EXPECT_EQ(code, 12345u);
+  EXPECT_TRUE(child.valid());
+  EXPECT_TRUE(terminate_process(child.pidfd(), 2s));
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+}
+
+TEST(ChildProcess, LeavesNoZombieWhenNobodyWaits) {
+  {
+    ChildProcess child;
+    ASSERT_TRUE(start_process({kFixture, "0", "0", "-"}, SpawnOptions(), child));
+  }
+  ChildProcess handed;
+  ASSERT_TRUE(start_process({kFixture, "0", "50", "-"}, SpawnOptions(), handed));
+  int handle = handed.release_handle();
+  ASSERT_GT(handle, 0);
+  EXPECT_FALSE(handed.valid());
+  EXPECT_TRUE(wait_process_end(handle, 10s));
+  EXPECT_FALSE(terminate_process(handle, 0ms)) << "the process has ended";
+  close_process_handle(handle);
+  std::vector<pid_t> zombies = zombie_children();
+  for (int i = 0; i < 200 && !zombies.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    zombies = zombie_children();
+  }
+  EXPECT_TRUE(zombies.empty()) << "zombie " << zombies.front();
+}
+
+TEST(TerminateProcess, RefusesWhatIsNoProcessHandle) {
+  EXPECT_FALSE(terminate_process(0, 0ms));
+  EXPECT_FALSE(terminate_process(-1, 0ms));
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(terminate_process(fd, 0ms));
+  EXPECT_FALSE(wait_process_end(fd, 0ms));
+  close(fd);
+}
+
+TEST(TerminateProcess, KillsWhatIgnoresTheRequestAfterTheGrace) {
+  ChildProcess child;
+  // A shell that ignores SIGTERM; started without one, by its path.
+  ASSERT_TRUE(start_process({"/bin/sh", "-c", "trap '' TERM; while :; do :; done"}, SpawnOptions(),
+                            child));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(terminate_process(child.pidfd(), 200ms));
+  uint32_t code = 0;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 128u + SIGKILL);
+}
+
+TEST(RunAndCapture, GivesOutputAndExitCode) {
+  std::string output;
+  uint32_t code = 0;
+  ASSERT_TRUE(run_and_capture({"/bin/sh", "-c", "echo hello; exit 4"}, 10s, output, code));
+  EXPECT_EQ(output, "hello\n");
+  EXPECT_EQ(code, 4u);
+  EXPECT_FALSE(run_and_capture({"/bin/sh", "-c", "sleep 10"}, 100ms, output, code));
+  EXPECT_FALSE(run_and_capture({"/no/such/program"}, 1s, output, code));
+}
+
+}  // namespace
+}  // namespace vx

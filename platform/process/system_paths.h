@@ -1,0 +1,22 @@
+// Where the process layer finds the system's outside programs and files:
+// the service manager's control program and the services and hosts files.
+// One process-wide setting, read and replaced as a whole under a lock; tests
+// point it at fake programs and files in a temp folder.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+struct SystemPaths {
+  std::string systemctl = "/usr/bin/systemctl";
+  std::string services_file = "/etc/services";
+  std::string hosts_file = "/etc/hosts";
+};
+
+// A copy of the current setting.
+SystemPaths system_paths();
+// Replaces the setting; takes effect for calls that start afterwards.
+void set_system_paths(const SystemPaths& paths);
+
+}  // namespace vx
