@@ -155,7 +155,11 @@ class basic_strings : public TObject {
   // page and added to Destination (not cleared, objects not passed on).
   // Returns Destination's count afterwards.
   template <class Dest>
-  int32_t toTStrings(Dest& destination) const requires Traits::is_ansi;
+  int32_t toTStrings(Dest& destination) const requires Traits::is_ansi {
+    int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) destination.Add(Traits::to_utf16(Get(i)));
+    return destination.Count();
+  }
 
   const std::shared_ptr<Adapter>& StringsAdapter() const requires Traits::is_ansi { return adapter_; }
   void SetStringsAdapter(std::shared_ptr<Adapter> Value) requires Traits::is_ansi;

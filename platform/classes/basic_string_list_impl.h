@@ -484,14 +484,6 @@ template <class Traits>
 void basic_strings<Traits>::UpdatingChanged(bool) {}
 
 template <class Traits>
-template <class Dest>
-int32_t basic_strings<Traits>::toTStrings(Dest& destination) const requires Traits::is_ansi {
-  int32_t n = Count();
-  for (int32_t i = 0; i < n; ++i) destination.Add(Traits::to_utf16(Get(i)));
-  return destination.Count();
-}
-
-template <class Traits>
 void basic_strings<Traits>::SetStringsAdapter(std::shared_ptr<Adapter> Value) requires Traits::is_ansi {
   if (adapter_) adapter_->DetachList(*this);
   adapter_ = std::move(Value);
