@@ -42,15 +42,22 @@ size_t find_exact(std::u16string_view hay, std::u16string_view needle, size_t fr
   return hay.find(needle, from);
 }
 
+// The standard upper-case folding of one code unit, without the table
+// lookup for ASCII.
+inline char16_t fold(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  return vx::fold_upper(c);
+}
+
 // The same with both sides folded to upper case; `needle` is folded already.
 size_t find_folded(std::u16string_view hay, std::u16string_view needle, size_t from) {
   size_t n = needle.size();
   if (n == 0 || n > hay.size()) return std::u16string_view::npos;
   char16_t first = needle[0];
   for (size_t i = from, last = hay.size() - n; i <= last; ++i) {
-    if (vx::fold_upper(hay[i]) != first) continue;
+    if (fold(hay[i]) != first) continue;
     size_t j = 1;
-    while (j < n && vx::fold_upper(hay[i + j]) == needle[j]) ++j;
+    while (j < n && fold(hay[i + j]) == needle[j]) ++j;
     if (j == n) return i;
   }
   return std::u16string_view::npos;
