@@ -87,7 +87,7 @@ class basic_strings : public TObject {
   // list to itself changes nothing.
   virtual void Assign(const basic_strings& Source);
 
-  // -1 when not found; strings compare with CompareItems.
+  // -1 when not found; strings are equal when CompareItems calls them equal.
   virtual int32_t IndexOf(const String& S) const;
   virtual int32_t IndexOfName(const String& Name) const;
   virtual int32_t IndexOfObject(const TObject* AObject) const;
@@ -126,6 +126,11 @@ class basic_strings : public TObject {
   bool StrictDelimiter() const requires Traits::has_strict_delimiter { return strict_delimiter_; }
   void SetStrictDelimiter(bool Value) requires Traits::has_strict_delimiter { strict_delimiter_ = Value; }
 
+  // Non-strict: a string holding a character 1-32, the quote character or
+  // the delimiter is quoted (quotes doubled); reading skips runs of
+  // characters 1-32 and ends an unquoted item at one. Strict (UTF-16 lists
+  // only): only the delimiter and the quote character count. A list of one
+  // empty string gives two quote characters.
   String DelimitedText() const;
   void SetDelimitedText(const String& Value);
   // Always "," and the double quote with the non-strict rules; writing
