@@ -324,7 +324,8 @@ Json key_to_json(const RegistryKeyNode& node) {
     for (const auto& [folded, child] : node.keys) {
       Json k;
       k["name"] = utf16_to_utf8(child->name);
-      for (auto& [member, content] : key_to_json(*child).items()) k[member] = std::move(content);
+      Json content = key_to_json(*child);
+      for (auto& [member, part] : content.items()) k[member] = std::move(part);
       keys.push_back(std::move(k));
     }
     j["keys"] = std::move(keys);
