@@ -171,16 +171,16 @@ std::optional<VersionBlock> VersionBlock::parse(std::string bytes) {
     block.fixed_length_ = root->value_bytes;
   }
   for_each_child(b, *root, false, [&](const Node& info) {
-    if (info.key == u"StringFileInfo") {
+    if (upper(info.key) == u"STRINGFILEINFO") {
       for_each_child(b, info, false, [&](const Node& table) {
         const std::u16string table_key = upper(table.key);
         for_each_child(b, table, true, [&](const Node& s) {
           block.slots_.push_back({table_key, upper(s.key), s.value_offset, s.value_bytes / 2});
         });
       });
-    } else if (info.key == u"VarFileInfo") {
+    } else if (upper(info.key) == u"VARFILEINFO") {
       for_each_child(b, info, false, [&](const Node& var) {
-        if (var.key != u"Translation") return;
+        if (upper(var.key) != u"TRANSLATION") return;
         for (size_t p = var.value_offset; p + 4 <= var.value_offset + var.value_bytes; p += 4) {
           block.translations_.push_back({get16(b, p), get16(b, p + 2)});
         }

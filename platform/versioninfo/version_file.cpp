@@ -95,6 +95,9 @@ bool replace_with_patched_copy(int source, const struct stat& st, const std::str
     ok = write_all(out.get(), buffer.get(), static_cast<size_t>(got));
     at = end;
   }
+  // A file that grew meanwhile would lose its tail: give up instead.
+  char extra;
+  ok = ok && ::pread(source, &extra, 1, static_cast<off_t>(size)) == 0;
   ok = ok && ::fchmod(out.get(), st.st_mode & 07777) == 0;
   if (ok && ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges; the file then belongs to us.

@@ -30,9 +30,10 @@ std::optional<VersionBlock> load_own_version_block();
 // Reads the block of `path`, lets `edit` change it in place, and writes it
 // back when `edit` returned true and changed a byte. The file is rewritten
 // through a temporary file in its folder that then replaces it by rename, so
-// a failure leaves the file as it was; its permission bits are kept, a
-// symbolic link is followed. False when the file has no block, `edit` gave
-// false, or writing failed.
+// a failure leaves the file as it was and a running program keeps its old
+// image. Permission bits (and the owner, where allowed) are kept and a
+// symbolic link is followed; hard links and extended attributes are not kept.
+// False when the file has no block, `edit` gave false, or writing failed.
 bool update_version_block(const std::string& path, const std::function<bool(VersionBlock&)>& edit);
 
 // Sets the fixed file and product versions of the file's block to
