@@ -58,34 +58,42 @@ std::optional<ByteRange> find_elf_section(const ByteSource& image, std::string_v
   const Layout l{ident[4] == 2, ident[5] == 2};
 
   // e_shoff, e_shentsize, e_shnum, e_shstrndx.
-  const std::optional<uint64_t> shoff =
-      l.is64 ? image.u64(0x28, l.big) : std::optional<uint64_t>(image.u32(0x20, l.big));
+  uint64_t shoff = 0;
+  if (l.is64) {
+    const auto v = image.u64(0x28, l.big);
+    if (!v) return std::nullopt;
+    shoff = *v;
+  } else {
+    const auto v = image.u32(0x20, l.big);
+    if (!v) return std::nullopt;
+    shoff = *v;
+  }
   const auto entsize = image.u16(l.is64 ? 0x3A : 0x2E, l.big);
   const auto shnum = image.u16(l.is64 ? 0x3C : 0x30, l.big);
   const auto shstrndx = image.u16(l.is64 ? 0x3E : 0x32, l.big);
-  if (!shoff || !entsize || !shnum || !shstrndx || *shoff == 0 || *entsize < l.header_size()) return std::nullopt;
+  if (!entsize || !shnum || !shstrndx || shoff == 0 || *entsize < l.header_size()) return std::nullopt;
 
   // Section 0 holds the real count and string-table index when they overflow.
   uint64_t count = *shnum;
   uint64_t strings_index = *shstrndx;
   if (count == 0 || strings_index == kExtendedIndex) {
-    const auto first = read_header(image, l, *shoff);
+    const auto first = read_header(image, l, shoff);
     if (!first) return std::nullopt;
     if (count == 0) count = first->size;
     if (strings_index == kExtendedIndex) strings_index = first->link;
   }
-  if (count == 0 || count > image.size() / *entsize || !image.contains(*shoff, count * *entsize)) {
+  if (count == 0 || count > image.size() / *entsize || !image.contains(shoff, count * *entsize)) {
     return std::nullopt;
   }
   if (strings_index >= count) return std::nullopt;
-  const auto strings = read_header(image, l, *shoff + strings_index * *entsize);
+  const auto strings = read_header(image, l, shoff + strings_index * *entsize);
   if (!strings || strings->type == kSectionNoBits || !image.contains(strings->offset, strings->size)) {
     return std::nullopt;
   }
 
   std::string found(name.size() + 1, '\0');
   for (uint64_t i = 0; i < count; ++i) {
-    const auto h = read_header(image, l, *shoff + i * *entsize);
+    const auto h = read_header(image, l, shoff + i * *entsize);
     if (!h) return std::nullopt;
     if (h->name > strings->size || name.size() + 1 > strings->size - h->name) continue;
     if (!image.read(strings->offset + h->name, found.data(), found.size())) return std::nullopt;
