@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/datetime/date_time.h"
@@ -254,19 +255,21 @@ class TgoBsonDocument {
   void Delete(int32_t index);
   void Clear();
 
-  // doc[u"x"] reads the first element of the name (null when missing);
-  // doc[u"x"] = v sets it or appends it.
-  class NameRef {
+  // doc[u"x"] is the value of the first element of the name (null when
+  // missing); doc[u"x"] = v sets that element or appends one.
+  class NameRef : public TgoBsonValue {
    public:
     NameRef& operator=(const TgoBsonValue& value) {
       doc_.Set(name_, value);
+      TgoBsonValue::operator=(value);
       return *this;
     }
-    operator TgoBsonValue() const { return doc_.Get(name_, TgoBsonValue()); }
+    NameRef& operator=(const NameRef& other) { return *this = static_cast<const TgoBsonValue&>(other); }
 
    private:
     friend class TgoBsonDocument;
-    NameRef(TgoBsonDocument& doc, std::u16string_view name) : doc_(doc), name_(name) {}
+    NameRef(TgoBsonDocument& doc, std::u16string_view name)
+        : TgoBsonValue(std::as_const(doc)[name]), doc_(doc), name_(name) {}
     TgoBsonDocument& doc_;
     std::u16string_view name_;
   };
