@@ -103,8 +103,8 @@ void put_element(std::string& out, std::u16string_view name, const TgoBsonValue&
       break;
     }
     case TgoBsonType::ObjectId: {
-      const auto& bytes = v.AsObjectId().ToByteArray();
-      out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const TgoObjectId id = v.AsObjectId();
+      out.append(reinterpret_cast<const char*>(id.ToByteArray().data()), id.ToByteArray().size());
       break;
     }
   }

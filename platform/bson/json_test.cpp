@@ -8,8 +8,8 @@
 
 #include "platform/bson/bson_value.h"
 
-void PrintTo(const TgoBsonValue& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
-void PrintTo(const TgoBsonDocument& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
+inline void PrintTo(const TgoBsonValue& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
+inline void PrintTo(const TgoBsonDocument& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
 
 namespace {
 
