@@ -119,6 +119,7 @@ namespace vx {
 struct bson_document_data;
 struct bson_array_data;
 struct bson_name_index;
+struct bson_access;
 }  // namespace vx
 
 // One value of any kind; a default-made value is null.
@@ -210,6 +211,7 @@ class TgoBsonValue {
  private:
   friend class TgoBsonDocument;
   friend class TgoBsonArray;
+  friend struct vx::bson_access;
   union Scalar {
     bool boolean;
     int32_t int32;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/bson/bson_access.h"
 #include "platform/bson/bson_value.h"
 
 namespace vx {
@@ -28,13 +29,21 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// Appends code units below 0x80 as bytes.
+void append_ascii(std::string& out, const char16_t* from, const char16_t* to) {
+  const size_t old = out.size();
+  out.resize(old + static_cast<size_t>(to - from));
+  char* dst = out.data() + old;
+  while (from != to) *dst++ = static_cast<char>(*from++);
+}
+
 void write_string(std::string& out, std::u16string_view text) {
   out += '"';
   size_t run = 0;  // start of the run of code units written as they are
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') continue;
-    for (size_t j = run; j < i; ++j) out += static_cast<char>(text[j]);
+    append_ascii(out, text.data() + run, text.data() + i);
     run = i + 1;
     switch (c) {
       case u'"': out += "\\\""; break;
@@ -50,7 +59,7 @@ void write_string(std::string& out, std::u16string_view text) {
       }
     }
   }
-  for (size_t j = run; j < text.size(); ++j) out += static_cast<char>(text[j]);
+  append_ascii(out, text.data() + run, text.data() + text.size());
   out += '"';
 }
 
@@ -85,14 +94,14 @@ void write_int(std::string& out, Int value) {
 
 void write_value(std::string& out, const TgoBsonValue& value);
 
-void write_document(std::string& out, const TgoBsonDocument& doc) {
-  if (doc.Count() == 0) {
+void write_elements(std::string& out, const std::vector<TgoBsonElement>& elements) {
+  if (elements.empty()) {
     out += "{ }";
     return;
   }
   out += "{ ";
   bool first = true;
-  for (const TgoBsonElement& e : doc) {
+  for (const TgoBsonElement& e : elements) {
     if (!first) out += ", ";
     first = false;
     write_string(out, e.Name);
@@ -102,10 +111,10 @@ void write_document(std::string& out, const TgoBsonDocument& doc) {
   out += " }";
 }
 
-void write_array(std::string& out, const TgoBsonArray& array) {
+void write_values(std::string& out, const std::vector<TgoBsonValue>& values) {
   out += '[';
   bool first = true;
-  for (const TgoBsonValue& v : array) {
+  for (const TgoBsonValue& v : values) {
     if (!first) out += ", ";
     first = false;
     write_value(out, v);
@@ -121,8 +130,8 @@ void write_value(std::string& out, const TgoBsonValue& value) {
     case TgoBsonType::Int64: write_int(out, value.AsInt64()); break;
     case TgoBsonType::Double: out += bson_double_to_json(value.AsDouble()); break;
     case TgoBsonType::String: write_string(out, value.AsString()); break;
-    case TgoBsonType::Document: write_document(out, value.AsBsonDocument()); break;
-    case TgoBsonType::Array: write_array(out, value.AsBsonArray()); break;
+    case TgoBsonType::Document: write_elements(out, bson_access::elements(value)); break;
+    case TgoBsonType::Array: write_values(out, bson_access::values(value)); break;
     case TgoBsonType::DateTime:
       out += "{ \"$date\" : ";
       write_int(out, value.AsBsonDateTime().MillisecondsSinceEpoch());
@@ -171,7 +180,7 @@ std::u16string TgoBsonValue::ToJson() const { return vx::widen(ToJsonUtf8()); }
 
 std::string TgoBsonDocument::ToJsonUtf8() const {
   std::string out;
-  vx::write_document(out, *this);
+  vx::write_value(out, TgoBsonValue(*this));
   return out;
 }
 
@@ -179,7 +188,7 @@ std::u16string TgoBsonDocument::ToJson() const { return vx::widen(ToJsonUtf8());
 
 std::string TgoBsonArray::ToJsonUtf8() const {
   std::string out;
-  vx::write_array(out, *this);
+  vx::write_value(out, TgoBsonValue(*this));
   return out;
 }
 
