@@ -3,7 +3,8 @@
 // interface. Declarations are grouped by topic; each group's methods live in
 // their own source file (text basics: strings_basic.cpp, editing:
 // strings_editing.cpp, ids and compressed strings: strings_ids.cpp).
-// Stateless; safe on any thread. Lists passed in are only read.
+// Stateless; safe on any thread. Lists passed in are only read, except by
+// the split methods, which append to them.
 #pragma once
 
 #include <cstdint>
