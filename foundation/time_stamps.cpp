@@ -141,7 +141,7 @@ TDateTime iso8601_to_date_time(const std::u16string& text) {
     }
     TDateTime time;
     if (!TryStrToTime(time_text, time, fs)) raise_iso(text);
-    return time + static_cast<double>(msec) / MSecsPerDay;
+    return vx::linear_msecs_to_date_time(vx::date_time_to_linear_msecs(time) + msec);
   }
   if (text.find(u'T') == std::u16string::npos) {
     fs.DateSeparator = u'-';
