@@ -42,6 +42,58 @@ bool part_matches(const std::u16string& part, const std::u16string& search, bool
                     : TvxStrings::Contains(part, search, ignore_case);
 }
 
+// Writes a changed part back: a name becomes the entry's new name in front
+// of its value, a value goes in by position or through the name, a whole
+// entry is replaced.
+void write_part(TStringList& list, int32_t i, EntryPart part, bool by_name, const std::u16string& text) {
+  switch (part) {
+    case EntryPart::names: {
+      std::u16string entry = text;
+      entry += list.NameValueSeparator();
+      entry += value_of(list, i, by_name);
+      list.Put(i, entry);
+      return;
+    }
+    case EntryPart::value:
+      if (by_name)
+        list.SetValue(list.GetName(i), text);
+      else
+        list.SetValueFromIndex(i, text);
+      return;
+    case EntryPart::whole:
+      list.Put(i, text);
+      return;
+  }
+}
+
+TStringList& replace_in(TStringList& list, const std::u16string& search, const std::u16string& replace,
+                        bool ignore_case, bool whole_word, const std::u16string& element, bool by_name) {
+  const EntryPart part = select_part(element);
+  int32_t i = 0;
+  for (int32_t remaining = list.Count(); remaining > 0 && i < list.Count(); --remaining) {
+    const std::u16string current = read_part(list, i, part, by_name);
+    std::u16string updated;
+    if (whole_word) {
+      if (TvxStrings::EqualsW(current, search, false, ignore_case)) updated = replace;
+      else updated = current;
+    } else {
+      updated = TvxStrings::ReplaceW(current, search, replace, ignore_case);
+    }
+    // Rewriting an unchanged part could only do harm: an empty value would
+    // delete its entry, an entry without "=" would gain one.
+    if (updated == current) {
+      ++i;
+      continue;
+    }
+    const int32_t before = list.Count();
+    write_part(list, i, part, by_name, updated);
+    // An emptied value deletes its entry, which lies at i or (through the
+    // name) before it: the next entry of the walk has moved to i.
+    if (list.Count() >= before) ++i;
+  }
+  return list;
+}
+
 TStringList& delete_when_equals(TStringList& list, const std::u16string& search, bool ignore_case, bool whole_word,
                                 const std::u16string& element, bool by_name) {
   const EntryPart part = select_part(element);
@@ -74,6 +126,18 @@ int32_t TvxStringLists::FindValueInStringList(const std::u16string& SearchString
     if (TvxStrings::EqualsW(StringList.GetValueFromIndex(i), SearchString, TrimBefore, IgnoreCase)) return i;
   }
   return -1;
+}
+
+TStringList& TvxStringLists::ReplaceInStringList(TStringList& StringList, const std::u16string& SearchFlag,
+                                                 const std::u16string& ReplaceFlag, bool IgnoreCase, bool WholeWord,
+                                                 const std::u16string& StringListElement) {
+  return replace_in(StringList, SearchFlag, ReplaceFlag, IgnoreCase, WholeWord, StringListElement, false);
+}
+
+TStringList& TvxStringLists::ReplaceInWideStringList(TStringList& StringList, const std::u16string& SearchFlag,
+                                                     const std::u16string& ReplaceFlag, bool IgnoreCase,
+                                                     bool WholeWord, const std::u16string& StringListElement) {
+  return replace_in(StringList, SearchFlag, ReplaceFlag, IgnoreCase, WholeWord, StringListElement, true);
 }
 
 TStringList& TvxStringLists::DeleteWhenEqualsInStringList(TStringList& StringList, const std::u16string& SearchFlag,

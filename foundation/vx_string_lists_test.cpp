@@ -57,6 +57,65 @@ TEST(FindValueInStringList, FirstOrLastEntryWithTheValue) {
   }
 }
 
+TEST(ReplaceInStringList, ReplacesInTheSelectedPart) {
+  struct Case {
+    std::initializer_list<std::u16string> entries;
+    std::u16string search, replace;
+    bool ignore_case, whole_word;
+    std::u16string element;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{u"O=5", u"OO=5"}, u"O", u"X", false, true, u"NAMES", "X=5|OO=5"},
+      {{u"O=5", u"OO=5"}, u"O", u"X", false, false, u"NAMES", "X=5|XX=5"},
+      {{u"o=5", u"O=O"}, u"O", u"X", true, true, u"NAMES", "X=5|X=O"},
+      {{u"a=1", u"a=2"}, u"2", u"9", false, false, u"VALUE", "a=1|a=9"},
+      {{u"a=12", u"b=2"}, u"2", u"9", false, true, u"VALUE", "a=12|b=9"},
+      {{u"Abc=aBc", u"x"}, u"b", u"_", true, false, u"NAMES_AND_VALUES", "A_c=a_c|x"},
+      {{u"Abc=aBc", u"x"}, u"b", u"_", false, false, u"", "A_c=aBc|x"},
+      {{u"abc", u"ABC", u"abcd"}, u"abc", u"z", true, true, u"", "z|z|abcd"},
+      {{u"aaa"}, u"aa", u"b", false, false, u"", "ba"},  // one pass, left to right
+      // Entries without "=" are left alone when their part does not change.
+      {{u"plain", u"k=v", u"empty="}, u"k", u"K", false, false, u"NAMES", "plain|K=v|empty="},
+      {{u"plain", u"k=v", u"empty="}, u"v", u"w", false, false, u"VALUE", "plain|k=w|empty="},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    fill(list, c.entries);
+    TStringList& result = TvxStringLists::ReplaceInStringList(list, c.search, c.replace, c.ignore_case,
+                                                              c.whole_word, c.element);
+    EXPECT_EQ(&result, &list);
+    EXPECT_EQ(joined(list), c.expected) << u8(c.search) << " -> " << u8(c.replace) << " in " << u8(c.element)
+                                        << " whole " << c.whole_word << " ignore case " << c.ignore_case;
+  }
+}
+
+TEST(ReplaceInWideStringList, ReadsAndWritesValuesThroughTheName) {
+  TStringList list;
+  fill(list, {u"a=1", u"a=2"});
+  TvxStringLists::ReplaceInWideStringList(list, u"2", u"9", false, false, u"VALUE");
+  EXPECT_EQ(joined(list), "a=1|a=2");
+  TvxStringLists::ReplaceInWideStringList(list, u"1", u"7", false, true, u"VALUE");
+  EXPECT_EQ(joined(list), "a=7|a=2");
+  // A renamed entry takes the value read through its old name, which the
+  // list looks up ignoring case.
+  fill(list, {u"A=1", u"a=2"});
+  TvxStringLists::ReplaceInWideStringList(list, u"a", u"b", false, false, u"NAMES");
+  EXPECT_EQ(joined(list), "A=1|b=1");
+}
+
+TEST(ReplaceInStringList, EmptiedValuesDeleteTheirEntryAndTheWalkGoesOn) {
+  TStringList list;
+  fill(list, {u"a=x", u"b=xx", u"c=x1", u"d=y"});
+  TvxStringLists::ReplaceInStringList(list, u"x", u"", false, false, u"VALUE");
+  EXPECT_EQ(joined(list), "c=1|d=y");
+
+  // Through the name the deleted entry is the first of that name.
+  fill(list, {u"a=x", u"a=y", u"b=x", u"c=x"});
+  TvxStringLists::ReplaceInWideStringList(list, u"x", u"", false, false, u"VALUE");
+  EXPECT_EQ(joined(list), "a=y");
+}
+
 struct DeleteCase {
   std::u16string search;
   bool ignore_case, whole_word;
