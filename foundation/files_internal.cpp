@@ -36,14 +36,6 @@ bool file_time_to_local_packed(int64_t unix_ns, TDateTime& value) {
 
 int64_t local_to_file_time(TDateTime local) { return DateTimeToUnixMSecs(LocalToUTC(local)) * 1000000; }
 
-std::u16string create_time_stamp_str() {
-  uint16_t y, mo, d, h, mi, s, ms;
-  DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04u%02u%02u%02u%02u%02u%03u", y, mo, d, h, mi, s, ms);
-  return utf8_to_utf16(buffer);
-}
-
 bool equals_ex_wildcards(const std::u16string& text, const std::u16string& pattern) {
   std::u16string t(trim_view(text)), p(trim_view(pattern));
   if (p.empty()) return t.empty();

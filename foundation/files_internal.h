@@ -23,11 +23,6 @@ int64_t local_to_file_time(TDateTime local);
 // the years 1980 to 2107.
 bool pack_local_date_time(TDateTime local, TDateTime& packed);
 
-// The current local time as "yyyymmddhhnnsszzz".
-// Stands in for TvxDateTime.CreateTimeStampStr until the time-stamp texts
-// have landed.
-std::u16string create_time_stamp_str();
-
 // Trimmed, pattern-free case-insensitive wildcard equality ("*", "?").
 // Stands in for TvxStrings.EqualsExW with "*" and "?" until pattern
 // equality has landed.

@@ -14,6 +14,7 @@
 #include "foundation/constant_tables.h"
 #include "foundation/files_internal.h"
 #include "foundation/text_trim.h"
+#include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
 #include "platform/files/path_parts.h"
 #include "platform/registry/registry.h"
@@ -85,7 +86,7 @@ std::u16string TvxFiles::GetFreeFileName(const std::u16string& Destination, uint
   std::u16string result = candidate(n);
   while (n < MaxRetry && FileExists(result)) result = candidate(++n);
   while (FileExists(result)) {
-    result = base + Separator + vx::create_time_stamp_str() + ext;
+    result = base + Separator + TvxDateTime::CreateTimeStampStr() + ext;
     if (FileExists(result)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return result;
