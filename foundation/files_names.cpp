@@ -16,6 +16,7 @@
 #include "foundation/text_trim.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
+#include "foundation/vx_strings.h"
 #include "platform/files/path_parts.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/exception.h"
@@ -45,27 +46,6 @@ bool to_table_key(const std::u16string& text, std::string& key) {
     key += char(c);
   }
   return true;
-}
-
-std::u16string replace_double_blanks(const std::u16string& s) {
-  // One pass from the left, as a plain replace-all does: "   " becomes "  ".
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == u' ' && i + 1 < s.size() && s[i + 1] == u' ') {
-      out += u' ';
-      i += 2;
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
-}
-
-std::u16string replace_all(std::u16string s, const std::u16string& from, const std::u16string& to) {
-  for (size_t p = s.find(from); p != std::u16string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-  return s;
 }
 
 std::u16string free_name(const std::u16string& path) { return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false); }
@@ -114,10 +94,10 @@ std::u16string TvxFiles::DetermineNewFilename(const std::u16string& Destination,
 
   std::u16string name;
   if (selected.size() == 1) {
-    name = replace_double_blanks(ExtractPureFileName(selected.front()));
+    name = TvxStrings::ReplaceW(ExtractPureFileName(selected.front()), u"  ", u" ");
   } else {
     for (size_t i = 0; i < selected.size(); ++i) {
-      std::u16string piece = replace_double_blanks(ExtractPureFileName(selected[i]));
+      std::u16string piece = TvxStrings::ReplaceW(ExtractPureFileName(selected[i]), u"  ", u" ");
       if (MaxFilenameLength >= 0 && piece.size() > size_t(MaxFilenameLength))
         piece = piece.substr(0, size_t(MaxFilenameLength)) + u"...";
       if (i > 0) name += u", ";
@@ -126,7 +106,7 @@ std::u16string TvxFiles::DetermineNewFilename(const std::u16string& Destination,
   }
   if (MaxFinalLength >= 0 && name.size() > size_t(MaxFinalLength))
     name = name.substr(0, size_t(MaxFinalLength)) + u"...";
-  name = replace_all(name, u"....", u"...");
+  name = TvxStrings::ReplaceW(name, u"....", u"...");
   return free_name(folder + name + new_ext);
 }
 
