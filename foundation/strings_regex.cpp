@@ -1,9 +1,11 @@
 // TvxStrings: regular-expression extraction (match walks, group cut-outs,
 // ids, numbers, word fragments).
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "foundation/case_folding.h"
+#include "foundation/vx_string_lists.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"
 #include "platform/rtl/exception.h"
@@ -37,16 +39,6 @@ void walk(const vx::Regex& regex, std::u16string_view content, Visit&& visit) {
     if (!visit(matcher.match_view(0))) return;
 }
 
-// Every found match, in text order.
-std::vector<std::u16string> found_matches(std::u16string_view pattern, std::u16string_view content) {
-  std::vector<std::u16string> found;
-  walk(compile(pattern), content, [&](std::u16string_view m) {
-    if (is_found(m)) found.emplace_back(m);
-    return true;
-  });
-  return found;
-}
-
 // The first found match; the empty text (and false) when there is none.
 bool first_found_match(std::u16string_view pattern, std::u16string_view content, std::u16string& match) {
   bool hit = false;
@@ -59,14 +51,10 @@ bool first_found_match(std::u16string_view pattern, std::u16string_view content,
   return hit;
 }
 
-// Stands in for TvxStringLists::AddValues(list, BeginIndex, EndIndex,
-// false): the entries from `begin` to `end` (0-based, both included)
-// joined without a separator.
-std::u16string join_range(const std::vector<std::u16string>& parts, int64_t begin, int64_t end) {
-  std::u16string joined;
-  for (int64_t i = begin < 0 ? 0 : begin; i <= end && i < static_cast<int64_t>(parts.size()); ++i)
-    joined += parts[static_cast<size_t>(i)];
-  return joined;
+// A 0-based index clamped to the int32_t range; indexes outside the list
+// are not met by AddValues anyway.
+int32_t clamped_index(int64_t index) {
+  return static_cast<int32_t>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX));
 }
 
 // The first found match of `pattern` in `entry`, read the way the list
@@ -80,13 +68,15 @@ std::u16string first_match_or_index_error(std::u16string_view pattern, const std
 
 TStringList& cut_to_element(const std::u16string& SearchFragment, const std::u16string& Content, int32_t ElementNo,
                             TStringList& Results) {
-  // The groups of the expression: "(", 1 to 50 characters other than "(",
-  // ")"; nested groups are not taken apart.
-  std::vector<std::u16string> groups = found_matches(u"[(]{1,1}[^(]{1,50}[)]{1,1}", SearchFragment);
-  if (ElementNo > static_cast<int64_t>(groups.size())) throw Exception(u"elementNo not found...");
+  // The groups of the expression as they are counted here: "(", 1 to 50
+  // characters other than "(", ")"; only the innermost of nested groups
+  // is seen.
+  TStringList groups;
+  TvxStrings::GetAllRegExResults(SearchFragment, u"[(]{1,1}[^(]{1,50}[)]{1,1}", groups);
+  if (ElementNo > groups.Count()) throw Exception(u"elementNo not found...");
   int64_t element = static_cast<int64_t>(ElementNo) - 1;  // 0-based
-  std::u16string before = join_range(groups, 0, element - 1);
-  std::u16string after = join_range(groups, element + 1, static_cast<int64_t>(groups.size()) - 1);
+  std::u16string before = TvxStringLists::AddValues(groups, 0, clamped_index(element - 1), false);
+  std::u16string after = TvxStringLists::AddValues(groups, clamped_index(element + 1), groups.Count() - 1, false);
 
   TvxStrings::GetAllRegExResults(Content, SearchFragment, Results);
   for (int32_t i = 0; i < Results.Count(); ++i) {
