@@ -97,8 +97,9 @@ TEST(ContainHighAndLowChars, LetterShapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TvxStrings::ContainHighAndLowChars(c.content), c.expected) << u8(c.content);
-    if (c.content.empty() || c.content[0] < 0x100)
+    if (c.content.empty() || c.content[0] < 0x100) {
       EXPECT_EQ(TvxStrings::ContainHighAndLowChars(vx::utf16_to_ansi(c.content)), c.expected) << u8(c.content);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace {
 
 std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
 
-TStringList list_of(std::initializer_list<std::u16string> items) {
-  TStringList list;
-  for (const auto& s : items) list.Add(s);
+std::unique_ptr<TStringList> list_of(std::initializer_list<std::u16string> items) {
+  auto list = std::make_unique<TStringList>();
+  for (const auto& s : items) list->Add(s);
   return list;
 }
 
@@ -35,14 +36,14 @@ TEST(CheckStringTemplate, SelectedOccurrencesMustSitInsideTheTemplate) {
 
 TEST(CheckSearchStringWithStringTemplates, NumberOfTheFirstUncoveredOccurrence) {
   const std::u16string content = u"Total: 5 Sub Total: 3";
-  TStringList one = list_of({u"Sub %SEARCH_STRING%"});
-  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", one), 1);
-  TStringList two = list_of({u"Sub %SEARCH_STRING%", u"%SEARCH_STRING%:"});
-  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", two), 0);
-  TStringList colon = list_of({u"Total: 5"});
-  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", colon), 1);
-  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(u"Sub Total, Total", u"Total", one), 2);
-  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Missing", one), 0);
+  auto one = list_of({u"Sub %SEARCH_STRING%"});
+  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", *one), 1);
+  auto two = list_of({u"Sub %SEARCH_STRING%", u"%SEARCH_STRING%:"});
+  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", *two), 0);
+  auto colon = list_of({u"Total: 5"});
+  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", *colon), 1);
+  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(u"Sub Total, Total", u"Total", *one), 2);
+  EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Missing", *one), 0);
   EXPECT_EQ(TvxStrings::CheckSearchStringWithStringTemplates(content, u"Total", TStringList()), 1);
 }
 
@@ -136,9 +137,9 @@ TEST(ReplaceEachElementW, DifferentCountsRaiseTheCountMessage) {
 }
 
 TEST(ReplaceEachElementWEx, NamesReplacedByValuesInListOrder) {
-  TStringList pairs = list_of({u"a=b", u"b=c", u"x=", u"noequals"});
-  EXPECT_EQ(TvxStrings::ReplaceEachElementWEx(u"axA", pairs, false), u"cA");
-  EXPECT_EQ(TvxStrings::ReplaceEachElementWEx(u"axA", pairs, true), u"cc");
+  auto pairs = list_of({u"a=b", u"b=c", u"x=", u"noequals"});
+  EXPECT_EQ(TvxStrings::ReplaceEachElementWEx(u"axA", *pairs, false), u"cA");
+  EXPECT_EQ(TvxStrings::ReplaceEachElementWEx(u"axA", *pairs, true), u"cc");
 }
 
 TEST(GetReplacerStringForReplaceEachElement, OneSignPerCommaSeparatedElement) {
