@@ -28,7 +28,7 @@ class WildcardMatch {
     if (star_.empty()) return one_.empty() ? equal_plain(p) : match_at(p, 0, true) == s_.size();
     if (p.empty()) return s_.empty();
 
-    size_t cut = p.find(star_);
+    size_t cut = find_star(p, 0);
     if (cut == npos) cut = p.size();
     // The first piece: the text must begin with it; a sign that finds the
     // text already ended takes nothing.
@@ -36,7 +36,7 @@ class WildcardMatch {
     if (n == npos) return false;
     while (cut < p.size()) {
       size_t from = cut + star_.size();
-      size_t next = p.find(star_, from);
+      size_t next = find_star(p, from);
       bool last = next == npos;
       if (last) next = p.size();
       View piece = p.substr(from, next - from);
@@ -59,7 +59,14 @@ class WildcardMatch {
     return a == b || (ignore_case_ && vx::fold_unit(a) == vx::fold_unit(b));
   }
 
-  bool is_one(View p, size_t i) const { return !one_.empty() && p.substr(i, one_.size()) == one_; }
+  bool is_one(View p, size_t i) const {
+    if (one_.size() == 1) return p[i] == one_[0];
+    return !one_.empty() && p.substr(i, one_.size()) == one_;
+  }
+
+  size_t find_star(View p, size_t from) const {
+    return star_.size() == 1 ? p.find(star_[0], from) : p.find(star_, from);
+  }
 
   bool equal_plain(View p) const {
     if (p.size() != s_.size()) return false;
@@ -93,14 +100,15 @@ class WildcardMatch {
 
   // First occurrence of `piece` at or after index `from`; its end, or npos.
   size_t locate(View piece, size_t from) const {
-    if (one_.empty() || piece.find(one_) == npos) {
+    if (one_.empty() || (one_.size() == 1 ? piece.find(one_[0]) : piece.find(one_)) == npos) {
       if (!ignore_case_) {
         size_t c = s_.find(piece, from);
         return c == npos ? npos : c + piece.size();
       }
       // Folded search without a folded copy of the piece.
+      const char16_t first = vx::fold_unit(piece[0]);
       for (size_t c = from; c + piece.size() <= s_.size(); ++c) {
-        if (!same(s_[c], piece[0])) continue;
+        if (vx::fold_unit(s_[c]) != first) continue;
         size_t j = 1;
         while (j < piece.size() && same(s_[c + j], piece[j])) ++j;
         if (j == piece.size()) return c + piece.size();
