@@ -2,13 +2,16 @@
 // state. Published to scripts, so names, parameter names and order are an
 // interface. Declarations are grouped by topic; each group's methods live in
 // their own source file (text basics: strings_basic.cpp, editing:
-// strings_editing.cpp, numbers inside text: strings_numbers.cpp,
+// strings_editing.cpp, character filters: strings_filters.cpp, patterns:
+// strings_patterns.cpp, templates: strings_templates.cpp, normalising and
+// decoding: strings_normalise.cpp, numbers inside text: strings_numbers.cpp,
 // regular-expression extraction: strings_regex.cpp, ids and compressed
 // strings: strings_ids.cpp).
 // Stateless; safe on any thread. Lists passed in are only read, except by
 // the split and extraction methods, which append to them.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +40,9 @@ VX_ENUM(TAPPEND_TYPE, VX_MEMBERS_TAPPEND_TYPE)
 
 // A dynamic array of bytes.
 using TbyteArray = std::vector<uint8_t>;
+
+// A set of 8-bit character codes (0 to 255).
+using TvxCharSet = std::bitset<256>;
 
 class TvxStrings {
  public:
@@ -243,6 +249,167 @@ class TvxStrings {
   static bool ClearStringW(std::u16string& MyString, int32_t Len);
   static std::string ByteArrayToString(const TbyteArray& A);
   static TbyteArray StringToByteArray(const std::string& S);
+
+  // --- Character filters and validity tests (strings_filters.cpp) ---
+  // Character by character; nothing here raises except
+  // GetLengthIgnoreLetters (the count error of ReplaceEachElementW).
+
+  // Every character below U+0020 (byte 0x20) becomes a blank.
+  static std::string DeleteControlChars(const std::string& Str);
+  static std::u16string DeleteControlChars(const std::u16string& Str);
+  static std::u16string DeleteControlCharsW(const std::u16string& Str);
+  // CR LF becomes one blank, then every remaining LF one blank; a lone CR
+  // stays.
+  static std::string Breaks2Blanks(const std::string& Text);
+  static std::u16string Breaks2BlanksW(const std::u16string& Text);
+  static std::u16string BlanksToUnderScore(const std::u16string& Str);
+  // Blanks, "," and "/" become "_".
+  static std::u16string FormatTechnicalName(const std::u16string& Name);
+
+  // True when every character of Str occurs in Charset (true for an empty
+  // Str, false for a non-empty Str with an empty Charset).
+  static bool VerifyCharset(const std::u16string& Charset, const std::u16string& Str);
+  // The characters of Str found in Charset; Str itself for an empty Charset.
+  static std::u16string ApplyCharset(const std::u16string& Charset, const std::u16string& Str);
+  // The characters below 256 that are in ACharset; with AInverted all the
+  // others (characters from 256 up included).
+  static std::u16string ApplyTvxCharset(const std::u16string& AString, const TvxCharSet& ACharset,
+                                        bool AInverted);
+  // Control bytes to blanks (when asked), bytes outside Charset to blanks,
+  // blanks removed (RemoveBlanks) or runs collapsed to one, trimmed.
+  static std::string ApplyCharsetA(const std::string& Str, const std::string& Charset, bool RemoveControlChars,
+                                   bool RemoveBlanks);
+
+  // Same length and every position matching: "#" a digit or "#", "$" any
+  // character, everything else itself.
+  static bool VerifySimpleFormat(const std::string& Format, const std::string& Str);
+  static bool VerifySimpleFormat(const std::u16string& Format, const std::u16string& Str);
+  // 1 only high letter shapes (A, b, 0 ...), 2 only low ones (g, p, ";"
+  // ...), 3 both ("j" is both), 0 neither.
+  static int32_t ContainHighAndLowChars(const std::string& Content);
+  static int32_t ContainHighAndLowChars(const std::u16string& Content);
+  // True when Content equals (EqualsW) an entry of the list.
+  static bool IsNotValid(const std::u16string& Content, const TStringList& NotAllowedStrings, bool TrimBefore,
+                         bool IgnoreCase);
+  // The empty text when Content equals an entry of the list, else Content.
+  static std::u16string ClearIfNotValid(const std::u16string& Content, const TStringList& AllowedStrings,
+                                        bool TrimBefore, bool IgnoreCase);
+  static std::u16string ClearIfNotValid(const std::u16string& Content, const std::u16string& AllowedStringsAsCSVString,
+                                        const std::u16string& Seperator, bool TrimBefore, bool IgnoreCase);
+  // Length of Content (trimmed when asked) without every occurrence of the
+  // comma-separated elements. Raises the count error of
+  // ReplaceEachElementW when the list is not plainly comma-separated.
+  static int32_t GetLengthIgnoreLetters(const std::u16string& Content, const std::u16string& CommaSeparatedLetters,
+                                        bool TrimBefore);
+
+  // --- Pattern and approximate equality (strings_patterns.cpp) ---
+
+  // Wildcard equality of String1 with the pattern StringWithReplacer: "*"
+  // (UseStar) takes any run, "_" (UseUnderline) exactly one character. A
+  // "*" piece binds to its first occurrence and is never moved back ("*b"
+  // fails against "abab"); two stars in a row never match. Percent is 100
+  // when true, else 0.
+  static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
+                        bool IgnoreCase, bool UseStar, bool UseUnderline, int32_t& Percent);
+  // The signs as texts: a non-empty MoreVariableCharSign is the star, a
+  // non-empty OneVariableCharSign other than it the one-character sign.
+  static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
+                        bool IgnoreCase, const std::u16string& MoreVariableCharSign,
+                        const std::u16string& OneVariableCharSign);
+  static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
+                        bool IgnoreCase, bool UseStar, bool UseUnderline);
+  // Percent := the Damerau-Levenshtein accuracy; true when it reaches
+  // MaxDistance (the least similarity in percent, despite the name).
+  static bool EqualsWithDistanceW(const std::u16string& String1, const std::u16string& String2, bool TrimBefore,
+                                  bool IgnoreCase, double MaxDistance, double& Percent);
+  // True (Percent 100) when the first match of the expression anywhere in
+  // String1 is not empty; "." matches line breaks. A match that runs into
+  // the engine's limits is no match. Raises Exception for an expression
+  // that does not compile.
+  static bool EqualsRegExW(const std::u16string& String1, const std::u16string& StringWithPattern,
+                           int32_t& Percent);
+  // Adds to FoundWords the words written with blanks between their letters
+  // ("W O R D" gives "WORD", runs of three letters or more), or the first
+  // of SearchWords close enough to such a run; SearchWords may be null.
+  static TStringList& FindSpacedWritingWords(const std::u16string& Content, const TStringList* SearchWords,
+                                             TStringList& FoundWords);
+
+  // --- Templates and rule-based replacement (strings_templates.cpp) ---
+  // A template holds "%SEARCH_STRING%" where the search text stands.
+  // Searches are case-sensitive unless IgnoreCase says otherwise; 8-bit
+  // template arrays are read in the ANSI code page.
+
+  // Between pairs of double quotes every SearchForReplace becomes ReplaceIn.
+  static std::u16string ReplaceElementWhenInQuotationMarks(const std::u16string& Content, char16_t SearchForReplace,
+                                                           char16_t ReplaceIn);
+  // False when an occurrence of SearchText that SearchType selects (the
+  // first, the last, every one) is not embedded in Pre + SearchText + Post.
+  static bool CheckStringTemplate(const std::u16string& Content, const std::u16string& Pre,
+                                  const std::u16string& SearchText, const std::u16string& Post,
+                                  TSEARCH_TYPE SearchType);
+  // The number (from 1) of the first occurrence of SearchText that no
+  // template of the list covers; 0 when all are covered or there is none.
+  static int32_t CheckSearchStringWithStringTemplates(const std::u16string& Content, const std::u16string& SearchText,
+                                                      const TStringList& TemplateList);
+  // Position of the first occurrence between FromPos and ToPos that lies in
+  // none of the exclusion templates; 0 when none.
+  static int32_t PosIgnoreTemplateW(const std::u16string& Content, const std::u16string& SearchString,
+                                    int32_t FromPos, int32_t ToPos,
+                                    const std::vector<std::string>& ExclutionTemplates, bool IgnoreCase);
+  static bool ContainsBetweenIgnoreTemplates(const std::u16string& Content, const std::u16string& SearchString,
+                                             int32_t FromPos, int32_t ToPos,
+                                             const std::vector<std::string>& ExclutionTemplates, bool IgnoreCase);
+  // One blank removed after FromString, before ToString or between them
+  // ("%ALL%" for the side that does not matter).
+  static std::u16string RemoveBlankBetween(const std::u16string& Content, const std::u16string& FromString,
+                                           const std::u16string& ToString);
+  // Each AfterElement replaces the first Source after it by Destination.
+  static std::u16string ReplaceAfterElement(const std::u16string& Content, const std::u16string& AfterElement,
+                                            const std::u16string& Source, const std::u16string& Destination);
+  // SearchText replaced by ReplaceText where a rule template fits, rule
+  // after rule; the rule Pos1RuleId only at the start of the text.
+  static std::u16string RuleReplace(const std::u16string& Content, const std::u16string& SearchText,
+                                    const std::u16string& ReplaceText, const std::vector<std::string>& RuleTemplates,
+                                    int32_t Pos1RuleId);
+  // Every occurrence replaced except the first (FIRST_POS), the last
+  // (LAST_POS) or the first and the last (EACH_POS).
+  static std::u16string ReplaceWithoutPos(const std::u16string& Content, const std::u16string& SearchText,
+                                          const std::u16string& ReplaceText, TSEARCH_TYPE Pos_id);
+  // Element i of the source comma text replaced by element i of the
+  // destination comma text, in order. Raises Exception "the two given
+  // listStrings has diverent counts... (n/m)" when the counts differ.
+  static std::string ReplaceEachElement(const std::string& Content, const std::string& ComaSeperatedListSource,
+                                        const std::string& ComaSeperatedListDestination, bool IgnoreCase);
+  static std::u16string ReplaceEachElementW(const std::u16string& Content,
+                                            const std::u16string& ComaSeperatedListSource,
+                                            const std::u16string& ComaSeperatedListDestination, bool IgnoreCase);
+  // Every name of the name=value list replaced by its value, in order.
+  static std::u16string ReplaceEachElementWEx(const std::u16string& Content, const TStringList& AEqualsBList,
+                                              bool IgnoreCase);
+  // ReplaceSign once per element of the comma list Content ("a,b,c", "x"
+  // gives "x,x,x"); the commas are counted as characters.
+  static std::u16string GetReplacerStringForReplaceEachElement(const std::u16string& Content,
+                                                               const std::u16string& ReplaceSign);
+
+  // --- Text normalisation and decoding (strings_normalise.cpp) ---
+
+  // Blanks to Delimiter, umlauts written out (ConvertUmlauts), everything
+  // but 0-9, A-Z, a-z and "_" to Delimiter. Bytes in the ANSI code page.
+  static std::string FlatString(const std::string& Str, char Delimiter, bool ConvertUmlauts);
+  static std::u16string FlatStringW(const std::u16string& Str, char16_t Delimiter, bool ConvertUmlauts);
+  // Only letters, digits, German umlauts and single blanks left; runs of
+  // four equal characters shortened, characters standing alone removed.
+  static std::string PrepareOCRText(const std::string& Str);
+  // Escaped for a JavaScript/JSON string literal, without the quotes.
+  static std::u16string StringToJScriptString(const std::u16string& AValue);
+  // Table-driven: the codes of the decoding table replaced one after the
+  // other (ignoring case), unknown codes kept, soft line breaks removed.
+  static std::string ReplaceQuotedPrintableSimple(const std::string& Content);
+  // Every "=XX" decoded; an "=" without two hexadecimal digits after it is
+  // dropped with them.
+  static std::string ReplaceQuotedPrintable(const std::string& Content);
+  // The plain text of an HTML fragment's body as a browser shows it.
+  static std::u16string HtmlToText(const std::u16string& _html);
 
   // --- Numbers inside text (strings_numbers.cpp) ---
   // Digits are the ASCII digits 0-9 only.
