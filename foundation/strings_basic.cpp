@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "foundation/case_folding.h"
+#include "foundation/text_search.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
@@ -40,27 +41,6 @@ String clipped_copy(const String& s, int64_t start, int64_t count) {
 // 0-based index of the first occurrence at `from` or later, npos when none.
 size_t find_exact(std::u16string_view hay, std::u16string_view needle, size_t from) {
   return hay.find(needle, from);
-}
-
-// The standard upper-case folding of one code unit, without the table
-// lookup for ASCII.
-inline char16_t fold(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-  return vx::fold_upper(c);
-}
-
-// The same with both sides folded to upper case; `needle` is folded already.
-size_t find_folded(std::u16string_view hay, std::u16string_view needle, size_t from) {
-  size_t n = needle.size();
-  if (n == 0 || n > hay.size()) return std::u16string_view::npos;
-  char16_t first = needle[0];
-  for (size_t i = from, last = hay.size() - n; i <= last; ++i) {
-    if (fold(hay[i]) != first) continue;
-    size_t j = 1;
-    while (j < n && fold(hay[i + j]) == needle[j]) ++j;
-    if (j == n) return i;
-  }
-  return std::u16string_view::npos;
 }
 
 int32_t position(size_t index) { return index == std::u16string::npos ? 0 : static_cast<int32_t>(index + 1); }
@@ -176,7 +156,7 @@ int32_t TvxStrings::PosW(const std::u16string& Content, const std::u16string& Se
   size_t from = FromPos <= 1 ? 0 : static_cast<size_t>(FromPos) - 1;
   if (from >= Content.size()) return 0;
   if (!IgnoreCase) return position(find_exact(Content, SearchString, from));
-  return position(find_folded(Content, UpperCaseCopy(SearchString), from));
+  return position(vx::find_folded(Content, UpperCaseCopy(SearchString), from));
 }
 
 int32_t TvxStrings::PosA(const std::string& Content, const std::string& SearchString, int32_t FromPos,

@@ -1,14 +1,19 @@
 // TvxStrings: the text helpers of the whole system, class methods only, no
 // state. Published to scripts, so names, parameter names and order are an
 // interface. Declarations are grouped by topic; each group's methods live in
-// their own source file (text basics: strings_basic.cpp).
-// Stateless; safe on any thread. Lists passed in are only read.
+// their own source file (text basics: strings_basic.cpp, editing:
+// strings_editing.cpp, ids and compressed strings: strings_ids.cpp).
+// Stateless; safe on any thread. Lists passed in are only read, except by
+// the split methods, which append to them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/ansi_string_list.h"
+#include "foundation/enum_names.h"
+#include "foundation/records_basic.h"
 #include "platform/classes/string_list.h"
 
 // Result of the positional GetBetweenW: the text between the two letters
@@ -18,6 +23,18 @@ struct TBetweenSearchResult {
   int32_t BeginPos = 0;
   int32_t EndPos = 0;
 };
+
+// Which end of a text AddWhenNotBeginOrEnd and DeleteFlagWhenBeginOrEnd
+// look at: the beginning, the end or both.
+#define VX_MEMBERS_TSEARCH_TYPE(X) X(FIRST_POS) X(LAST_POS) X(EACH_POS)
+VX_ENUM(TSEARCH_TYPE, VX_MEMBERS_TSEARCH_TYPE)
+
+// Whether AppendW puts its texts in front of the content or behind it.
+#define VX_MEMBERS_TAPPEND_TYPE(X) X(REPLACE_FIRST) X(REPLACE_LAST)
+VX_ENUM(TAPPEND_TYPE, VX_MEMBERS_TAPPEND_TYPE)
+
+// A dynamic array of bytes.
+using TbyteArray = std::vector<uint8_t>;
 
 class TvxStrings {
  public:
@@ -119,4 +136,121 @@ class TvxStrings {
   static int32_t GetWordCount(const std::u16string& Content);
   static int32_t GetWordCountAfter(const std::u16string& Content, const std::u16string& SearchElement,
                                    int32_t DefaultValue);
+
+  // --- Text editing (strings_editing.cpp) ---
+  // Results are new texts; only the by-reference parameters are written.
+  // Replacing is exact, left to right and non-overlapping, and an inserted
+  // text is never searched again. An empty search text changes nothing.
+
+  static std::u16string ReplaceW(const std::u16string& Content, const std::u16string& SearchText,
+                                 const std::u16string& ReplaceText);
+  static std::u16string ReplaceW(const std::u16string& Content, const std::u16string& SearchText,
+                                 const std::u16string& ReplaceText, bool IgnoreCase);
+  // IgnoreCase folds ASCII a-z only; without it FastReplaceA.
+  static std::string ReplaceA(const std::string& Content, const std::string& SearchText,
+                              const std::string& ReplaceText, bool IgnoreCase);
+  // Replaces in repeated passes while FromStr still occurs ('aaaa', 'aa' ->
+  // 'a' gives 'a'); one pass when ToStr contains FromStr. Passes stop after
+  // length(SourceStr) + 1 of them, and when ToStr is longer than FromStr
+  // also once the result is 64 times as long as SourceStr.
+  static std::string FastReplaceA(const std::string& SourceStr, const std::string& FromStr,
+                                  const std::string& ToStr);
+  // The up to CountChars characters right before the first occurrence
+  // (PosW) replaced by ReplaceString; a CountChars of 0 or less inserts it
+  // before the occurrence. Content unchanged when nothing is found.
+  static std::u16string ReplaceCharsBeforeString(const std::u16string& Content, const std::u16string& SearchString,
+                                                 const std::u16string& ReplaceString, int32_t FromPos,
+                                                 int32_t CountChars, bool IgnoreCase);
+  static std::u16string RemoveCharsBeforeString(const std::u16string& Content, const std::u16string& SearchString,
+                                                int32_t FromPos, int32_t CountChars, bool IgnoreCase);
+  // Runs of blanks (U+0020 only) become one blank.
+  static std::u16string RemoveMoreThenOneBlanks(const std::u16string& Content);
+  // Runs of two or more Element texts become one Element; with StartPos the
+  // first StartPos - 1 characters are kept as they are.
+  static std::u16string RemoveMoreThenOn(const std::u16string& Content, const std::u16string& Element);
+  static std::u16string RemoveMoreThenOn(const std::u16string& Content, const std::u16string& Element,
+                                         int32_t StartPos);
+
+  // AddString after the first Pos characters (in front for Pos <= 0, at
+  // the end for Pos at or beyond the length).
+  static std::u16string Add(const std::u16string& Content, const std::u16string& AddString, int32_t Pos);
+  // REPLACE_LAST: Content + AppendAllwaysText (+ AppendOnRule when Rule);
+  // otherwise the same texts in front, AppendOnRule outermost.
+  static std::u16string AppendW(const std::u16string& Content, const std::u16string& AppendAllwaysText,
+                                const std::u16string& AppendOnRule, bool Rule, TAPPEND_TYPE AppendType);
+  // Flag put in front / appended where the text does not already begin
+  // (BeginWith, trimmed) / end (EndsWith, exact) with it; EACH_POS does the
+  // front first. An empty Flag changes nothing.
+  static std::u16string AddWhenNotBeginOrEnd(const std::u16string& Content, const std::u16string& Flag,
+                                             TSEARCH_TYPE Pos_id);
+  // Flag removed where the text begins (BeginWith, trimmed) / ends
+  // (EndsWith, exact) with it. At the front the flag is taken from after
+  // the characters at or below U+0020 that begin Content, which stay.
+  static std::u16string DeleteFlagWhenBeginOrEnd(const std::u16string& Content, const std::u16string& Flag,
+                                                 TSEARCH_TYPE Pos_id);
+  static std::string DeleteFlagWhenBeginOrEndA(const std::string& Content, const std::string& Flag,
+                                               TSEARCH_TYPE Pos_id);
+  // Str followed by Suffix unless either is empty or Str ends with it.
+  static std::string CheckStringSuffix(const std::string& Str, const std::string& Suffix);
+  static std::u16string CheckStringSuffixW(const std::u16string& Str, const std::u16string& Suffix);
+
+  // Blanks in front of / behind Str up to length L; never cut.
+  static std::string FillBlankFront(const std::string& Str, int32_t L);
+  static std::u16string FillBlankFront(const std::u16string& Str, int32_t L);
+  static std::string FillBlankBack(const std::string& Str, int32_t L);
+  static std::u16string FillBlankBack(const std::u16string& Str, int32_t L);
+  // Zeros in front up to length Max, at most 61 of them; never cut.
+  static std::string FillIntNull(int64_t Nr, int32_t Max);
+  static std::u16string FillIntNullW(int64_t Nr, int32_t Max);
+  static std::string FillStrNull(const std::string& Str, int32_t Max);
+  static std::u16string FillStrNullW(const std::u16string& Str, int32_t Max);
+  // Element inserted after every LetterCount characters, at most Times
+  // times, counted from the end with FromBehind ('123456', '.', 3, 9, true
+  // gives '.123.456'). Nothing inserted for LetterCount or Times <= 0.
+  static std::u16string FillEachPosition(const std::u16string& Content, const std::u16string& Element,
+                                         int32_t LetterCount, int32_t Times, bool FromBehind);
+
+  // The suffix for every Count but exactly 1 ("s" or Str); empty for 1.
+  static std::string ShowPluralS(int32_t Count);
+  static std::string Sps(int32_t Count);
+  static std::u16string ShowPluralSW(int32_t Count);
+  static std::u16string SpsW(int32_t Count);
+  static std::string ShowPluralStr(int32_t Count, const std::string& Str);
+  static std::u16string ShowPluralStrW(int32_t Count, const std::u16string& Str);
+
+  // Left/Right: the texts before and after the first SplitAt, true. When
+  // SplitAt does not occur (or Source or SplitAt is empty): Left = Source,
+  // Right empty, false.
+  static bool SplitFirstString(const std::string& Source, const std::string& SplitAt, std::string& Left,
+                               std::string& Right);
+  static bool SplitFirstStringW(const std::u16string& Source, const std::u16string& SplitAt, std::u16string& Left,
+                                std::u16string& Right);
+  // Appends the parts between the SplitAt texts to List (not cleared): n
+  // separators give n + 1 parts, empty ones included; an empty Source or
+  // SplitAt adds nothing. False when the list rejects an entry (the parts
+  // added so far stay). The TStringList form converts from the ANSI code page.
+  static bool SplitString(const std::string& Source, const std::string& SplitAt, TStringList& List);
+  static bool SplitString(const std::string& Source, const std::string& SplitAt, TAnsiStringList& List);
+  static bool SplitStringW(const std::u16string& Source, const std::u16string& SplitAt, TStringList& List);
+
+  // Overwrite the first Len bytes / code units of the variable's own buffer
+  // with zeros (Len <= 0 or beyond the length: all of them); the length
+  // stays. The zeroing is not optimised away. Copies made earlier (other
+  // variables, buffers given up when the text grew) are not wiped. True.
+  static bool ClearString(std::string& MyString, int32_t Len);
+  static bool ClearStringW(std::u16string& MyString, int32_t Len);
+  static std::string ByteArrayToString(const TbyteArray& A);
+  static TbyteArray StringToByteArray(const std::string& S);
+
+  // --- Ids and compressed strings (strings_ids.cpp) ---
+
+  // A new random GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+  static std::string CreateGuidStr();
+  // A new id: the 32 upper-case hexadecimal digits of a new GUID.
+  static TIdType CreateId();
+  // One zlib stream (level 9) over a 4-byte little-endian length and S.
+  static std::string CompressString(const std::string& S);
+  // Raises EZDecompressionError ("data error") for anything that is not a
+  // complete compressed string.
+  static std::string DecompressString(const std::string& S);
 };

@@ -24,3 +24,9 @@ class EListError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A value read as a kind it does not hold ("Invalid cast (...)").
+class EInvalidCast : public Exception {
+ public:
+  using Exception::Exception;
+};

@@ -12,6 +12,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/uloc.h>
 
+#include "platform/sysutils/locale_patterns.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -190,8 +191,26 @@ TFormatSettings from_icu_locale(const icu::Locale& locale) {
   if (std::u16string p = date_pattern(f.get()); !p.empty()) fs.ShortTimeFormat = convert_pattern(p, false);
   f.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
   if (std::u16string p = date_pattern(f.get()); !p.empty()) fs.LongTimeFormat = convert_pattern(p, false);
+  status = U_ZERO_ERROR;
+  std::string tag = locale.toLanguageTag<std::string>(status);
+  if (const vx::LocalePatterns* windows = U_SUCCESS(status) ? vx::find_windows_date_patterns(tag) : nullptr) {
+    fs.ShortDateFormat = windows->ShortDate;
+    if (!windows->LongDate.empty()) fs.LongDateFormat = windows->LongDate;
+    fs.ShortTimeFormat = windows->ShortTime;
+    fs.LongTimeFormat = windows->LongTime;
+  }
   fs.DateSeparator = first_separator(fs.ShortDateFormat, u'/');
   fs.TimeSeparator = first_separator(fs.ShortTimeFormat, u':');
+  status = U_ZERO_ERROR;
+  icu::DateFormatSymbols markers(locale, status);
+  if (U_SUCCESS(status)) {
+    int32_t n = 0;
+    const icu::UnicodeString* ampm = markers.getAmPmStrings(n);
+    if (n >= 2) {
+      fs.TimeAMString = to_u16(ampm[0]);
+      fs.TimePMString = to_u16(ampm[1]);
+    }
+  }
   return fs;
 }
 

@@ -28,6 +28,12 @@ struct TFormatSettings {
   std::array<std::u16string, 12> LongMonthNames;
   std::array<std::u16string, 7> ShortDayNames;
   std::array<std::u16string, 7> LongDayNames;
+  // The 12-hour markers that the format specifier "ampm" writes and the
+  // time scans accept besides the literal AM and PM.
+  std::u16string TimeAMString = u"AM";
+  std::u16string TimePMString = u"PM";
+  // A one- or two-digit year is placed in the hundred years that begin this
+  // many years before the current year; 0 places it in the current century.
   uint16_t TwoDigitYearCenturyWindow = 50;
   std::u16string CurrencyString = u"$";
   // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
@@ -37,7 +43,9 @@ struct TFormatSettings {
   // English (United States) settings; also what the C/POSIX locale gets.
   static TFormatSettings Invariant();
   // The settings of a locale given by its name ("de-DE", "de_DE", "fr");
-  // an unknown name gives Invariant().
+  // an unknown name gives Invariant(). The date and time formats are the
+  // Windows defaults of the locale where the built-in table knows them
+  // (locale_patterns.h), else ICU's patterns with a four-digit year.
   static TFormatSettings FromLocaleName(const std::u16string& LocaleName);
   // The settings of a Windows locale identifier (0x0407 is de-DE). The
   // system and user default identifiers (0x0800, 0x0400, 0) give the process
