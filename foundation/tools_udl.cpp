@@ -1,0 +1,207 @@
+// TvxTools: database link files ("vxsyscfg.udl" and the temporary copies of
+// EditConnectionString). They hold the database password in clear: files
+// are created with mode 0600, temporary copies exclusively, and temporary
+// copies are overwritten with zeros before they are deleted. Connection
+// strings are never logged.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "foundation/ids.h"
+#include "foundation/text_trim.h"
+#include "foundation/vx_tools.h"
+#include "platform/classes/classes_errors.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+constexpr std::u16string_view kUdlHead = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
+constexpr size_t kMaxProfileValue = 2047;  // characters the profile reader returns
+
+// A file descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Opens a link file for writing with mode 0600; with `exclusive` the file
+// must not exist yet, otherwise it is emptied. Raises EFCreateError.
+int open_udl_file(const std::string& path, bool exclusive) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0600);
+  // An existing file may have had wider permissions.
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
+  }
+  return fd;
+}
+
+// Writes the three lines of a link file holding `con_str`. Raises EWriteError.
+void write_udl_content(int fd, std::u16string_view con_str) {
+  std::u16string text(kUdlHead);
+  text += con_str;
+  text += u"\r\n";
+  std::string bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + 2 * text.size());
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  if (!write_all(fd, bytes)) throw EWriteError("Stream write error");
+}
+
+// Stands in for TvxFiles.CreateBlankFile: an empty file, mode 0600; an
+// existing file is left as it is.
+void create_blank_link_file(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  (void)fd;
+}
+
+// Stands in for TvxFiles.GetTempPath: $TMPDIR or /tmp, ending with "/".
+std::string temp_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir && *dir ? dir : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+// Overwrites a (temporary) link file with zeros before it goes.
+void wipe_file(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const std::string zeros(static_cast<size_t>(st.st_size), '\0');
+  if (write_all(fd.get(), zeros)) ::fsync(fd.get());
+}
+
+void wipe_and_delete(const std::u16string& path) {
+  wipe_file(utf16_to_utf8(path));
+  DeleteFileWithRetry(path);
+}
+
+// Wipes and deletes a temporary link file on every path out of a scope.
+class TemporaryLinkFile {
+ public:
+  explicit TemporaryLinkFile(std::u16string path) : path_(std::move(path)) {}
+  ~TemporaryLinkFile() {
+    try {
+      wipe_and_delete(path_);
+    } catch (...) {
+    }
+  }
+  TemporaryLinkFile(const TemporaryLinkFile&) = delete;
+  TemporaryLinkFile& operator=(const TemporaryLinkFile&) = delete;
+  const std::u16string& path() const { return path_; }
+
+ private:
+  std::u16string path_;
+};
+
+// The value of `key` in `section` of an initialisation file's text, as the
+// system's profile reader gives it: names compare case-insensitively,
+// blanks around the value and one pair of enclosing quotes go; empty when
+// absent.
+std::u16string profile_value(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+  const std::u16string want_section = upper_copy(section), want_key = upper_copy(key);
+  bool in_section = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = trim_view(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == u';') continue;
+    if (line.front() == u'[') {
+      const size_t close = line.find(u']');
+      in_section = upper_copy(trim_view(line.substr(1, close == line.npos ? line.npos : close - 1))) == want_section;
+      continue;
+    }
+    const size_t eq = line.find(u'=');
+    if (!in_section || eq == line.npos || upper_copy(trim_view(line.substr(0, eq))) != want_key) continue;
+    std::u16string_view value = trim_view(line.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::u16string(value.substr(0, kMaxProfileValue));
+  }
+  return u"";
+}
+
+// The decoded text of a file; empty when it cannot be read.
+std::u16string read_text_file(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return u"";
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return decode_text_file(bytes);
+}
+
+}  // namespace
+}  // namespace vx
+
+bool TvxTools::CreateUDLFile(const std::u16string& FileName, const std::u16string& ConStr) {
+  vx::Fd fd(vx::open_udl_file(vx::utf16_to_utf8(FileName), false));
+  vx::write_udl_content(fd.get(), ConStr);
+  return true;
+}
+
+std::u16string TvxTools::GetConnectionstringFromUdlFile(const std::u16string& FileName) {
+  try {
+    return u"Provider=" + vx::profile_value(vx::read_text_file(vx::utf16_to_utf8(FileName)), u"oledb", u"Provider");
+  } catch (...) {
+    return u"";
+  }
+}
+
+std::u16string TvxTools::EditUDLFile(const std::u16string& FileName, bool Temp) {
+  // There is no data-link dialog: the file is read back as it is.
+  const std::string path = vx::utf16_to_utf8(FileName);
+  if (::access(path.c_str(), F_OK) != 0) vx::create_blank_link_file(path);
+  if (!Temp) return GetConnectionstringFromUdlFile(FileName);
+  vx::TemporaryLinkFile temp(FileName);
+  return GetConnectionstringFromUdlFile(FileName);
+}
+
+std::u16string TvxTools::EditConnectionString(const std::u16string& ConnectionString) {
+  const std::string path = vx::temp_folder() + "vxconstr-" + vx::create_id() + "~~~.udl";
+  vx::Fd fd(vx::open_udl_file(path, true));
+  // From here on the file is ours: it goes on every path.
+  vx::TemporaryLinkFile temp(vx::utf8_to_utf16(path));
+  vx::write_udl_content(fd.get(), ConnectionString);
+  return EditUDLFile(temp.path(), true);
+}
