@@ -1,17 +1,23 @@
 // TvxTypes: class methods on the shared types. The texts of the shared
 // enumerations and the generic member-name conversions (types_enums.cpp),
-// the rectangle constructors, conversions and text forms (types_rects.cpp);
-// the tagged-value helpers join this class in their own source file. Used by every subsystem. Stateless; safe on any thread.
+// the rectangle constructors, conversions and text forms (types_rects.cpp),
+// the tagged values: type codes, tests, conversions, fixed text forms and
+// BSON values (types_variants.cpp). Used by every subsystem. Stateless; safe
+// on any thread (GetFMTBcdVarType fills a process-wide store once).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/enum_names.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "platform/bson/bson_value.h"
+#include "platform/datetime/date_time.h"
 #include "platform/rtl/types.h"
+#include "platform/variant/variant.h"
 
 class TvxTypes {
  public:
@@ -126,7 +132,98 @@ class TvxTypes {
   // All six values equal 0; NaN makes a rectangle non-empty.
   static bool IsRectEmpty(const TRelRect& Rect);
   static bool IsRectEmpty(const TAdvRect& Rect);
+
+  // ---- Tagged values (types_variants.cpp) -------------------------------
+  // Codes are full type codes, flags included. A value passed in is never
+  // changed.
+
+  static uint16_t GetVarType(const Variant& Value);
+  // "EMPTY", "INT", "UCS4STR", "ARRAY" ...; "UNKNOWN" for every code without
+  // a name of its own (13, 21, codes with a flag and a base type).
+  static std::u16string GetVarTypeStr(uint16_t VarType);
+  // Trimmed and upper-cased; the names above and the aliases "BOOL", "FLOAT",
+  // "REAL", "TIME" and "UNKNOWN" (13). Default for any other name.
+  static uint16_t GetVarTypeFromStr(const std::u16string& VarType, uint16_t Default);
+  // Date 7, Float 5, Currency 6, Boolean 11, every other member 8.
+  static uint16_t GetVarTypeFromFieldDataType(TvxFieldDataType DataType);
+
+  // Texts 8, 72, 74, 256, 258.
+  static bool IsStringVariant(const Variant& myVar);
+  // Integer codes 2, 3, 16 to 21 (not the reals).
+  static bool IsNumericVariant(const Variant& myVar);
+  // 2 to 7 and 16 to 21.
+  static bool IsMathVariant(const Variant& myVar);
+  // 4, 5, 6.
+  static bool IsFloatVariant(const Variant& myVar);
+  static bool IsDateVariant(const Variant& myVar);
+  static bool IsBooleanVariant(const Variant& myVar);
+  static bool IsArrayVariant(const Variant& V);
+  // 2 to 6 and 16 to 21 (the date is no math type here).
+  static bool IsMathVarType(uint16_t VarType);
+  // Empty or null.
+  static bool VarIsInitial(const Variant& myVar);
+  // The code, after following references to tagged values, is one of the
+  // list.
+  static bool VarIsType(const Variant& V, const std::vector<int32_t>& AVarTypes);
+
+  // "" for empty and null, else the variant's own text (references followed).
+  static std::u16string VarToStr(const Variant& V);
+  // Reals, currency and dates rounded (ties to even); texts (8, 256, 258)
+  // read leniently: the first "," counts as ".", the number at the start is
+  // taken, no number is 0; true is 1; null, objects are 0. Other kinds
+  // through the variant, which raises when it has no number.
+  static int32_t VarToInteger(const Variant& V);
+  static int64_t VarToInt64(const Variant& V);
+  // As VarToInteger, texts not rounded.
+  static double VarToFloat(const Variant& V);
+  // VarToInteger is not 0 (so 'true' and 0.5 are false).
+  static bool VarToBoolean(const Variant& V);
+  static TDateTime VarToDateTime(const Variant& V);
+  static intptr_t VarToIntObject(const Variant& V);
+  static void* VarToObject(const Variant& V);
+  // A varInt64 of the object's address.
+  static Variant ObjectToVar(void* Obj);
+  // One VarToStr per element; raises Exception "invalid array dimension"
+  // for a value that is no array.
+  static TWideStringArray VarArrayAsStringArray(const Variant& V);
+
+  // The stored text form: integers in decimal, reals with 2 to 7 decimals
+  // (currency 2 to 4) and ".", "True"/"False", dates "yyyy-mm-dd",
+  // "hh:nn:ss" (day 0) or "yyyy-mm-dd hh:nn:ss" (":" the locale's time
+  // separator); "" for empty, null and on any error.
+  static std::u16string VarToStrExt(const Variant& Value);
+  // As VarToStrExt; a date with both parts is "yyyy-mm-ddThh:nn:ss.zzzZ"
+  // (the value as it is, no shift to UTC).
+  static std::u16string VarToJSONStrExt(const Variant& Value);
+  // The value of the requested kind: integers as varInt64 (-1 for no
+  // integer), reals as varDouble, dates from time stamps or ISO / short /
+  // German date texts, Booleans by the yes-words, text otherwise (null for
+  // an empty text with code 0 or 1). Null on any error.
+  static Variant StrToVarExt(const std::u16string& Value, uint16_t VarType);
+  // VarType a name as GetVarTypeFromStr reads it, optionally "CDT_" in front;
+  // an unknown name gives text.
+  static Variant StrToVarExt(const std::u16string& Value, const std::u16string& VarType);
+
+  // Integers as Int64, reals as Double, Booleans, dates as UTC date-times
+  // (no zone shift) or ISO 8601 texts, everything else as string; null for
+  // empty, null and on any error.
+  static TgoBsonValue VarToBsonValue(const Variant& AValue, bool AISO8601DateStrings);
+  static TgoBsonValue VarToBsonValueByRef(Variant& AValue, bool AISO8601DateStrings);
+  // Documents, arrays and unknown kinds give null; a string is read as an
+  // ISO 8601 date-time when AVarType is 7; date-times are taken as they are
+  // stored (UTC); a timestamp gives its seconds. Null on any error.
+  static Variant BsonValueToVariant(const TgoBsonValue& AValue, uint16_t AVarType);
+  static Variant BsonValueToVariantByRef(TgoBsonValue& AValue, uint16_t AVarType);
 };
+
+// The date and time formats of the process's format settings as ANSI text.
+std::string GetLocaleShortDateFormat();
+std::string GetLocaleLongDateFormat();
+std::string GetLocaleShortTimeFormat();
+std::string GetLocaleLongTimeFormat();
+// The type code of the BCD number variant, found on first use and kept in a
+// process-wide store.
+uint16_t GetFMTBcdVarType();
 
 // ---- templates ----------------------------------------------------------
 

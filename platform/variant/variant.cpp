@@ -7,6 +7,10 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/sysutils/date_time_format.h"
+#include "platform/sysutils/date_time_scan.h"
+#include "platform/sysutils/format_settings.h"
+#include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -161,30 +165,71 @@ std::u16string currency_text(int64_t scaled) {
     text += tail;
   }
   std::u16string result = ascii_to_utf16(text);
-  for (char16_t& c : result)
-    if (c == u'.') c = vx::variant_decimal_separator();
+  if (fraction != 0) result[result.find(u'.')] = vx::variant_decimal_separator();
   if (negative) result.insert(result.begin(), u'-');
   return result;
 }
 
-// Civil date of a day count relative to 1 January 1970.
-void civil_from_days(int64_t z, int64_t& year, unsigned& month, unsigned& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
+constexpr size_t kMaxBcdDigits = 64;
+
+// Canonical BCD digits of a decimal text with "." as separator; false when
+// the text is no plain decimal number. Raises when it has too many digits.
+bool canonical_bcd(std::u16string_view text, char16_t separator, std::string& out) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
+    negative = text[0] == u'-';
+    text.remove_prefix(1);
+  }
+  std::string whole, fraction;
+  bool seen_separator = false;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      (seen_separator ? fraction : whole).push_back(static_cast<char>(c));
+    } else if (c == separator && !seen_separator) {
+      seen_separator = true;
+    } else {
+      return false;
+    }
+  }
+  if (whole.empty() && fraction.empty()) return false;
+  size_t first = whole.find_first_not_of('0');
+  whole = first == std::string::npos ? "0" : whole.substr(first);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if ((whole == "0" ? 0 : whole.size()) + fraction.size() > kMaxBcdDigits)
+    throw EVariantOverflowError("BCD overflow");
+  out.clear();
+  if (negative && !(whole == "0" && fraction.empty())) out.push_back('-');
+  out += whole;
+  if (!fraction.empty()) {
+    out.push_back('.');
+    out += fraction;
+  }
+  return true;
+}
+
+double bcd_to_double(const std::string& digits) {
+  double value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
 }
 
 }  // namespace
 
+uint16_t VarFMTBcd() {
+  // The first code after the fixed ones; the BCD kind is the only kind
+  // added at run time.
+  static const uint16_t code = [] {
+    constexpr uint16_t kFirstAddedKind = 0x010F;
+    return kFirstAddedKind;
+  }();
+  return code;
+}
+
 namespace vx {
 
-char16_t variant_decimal_separator() noexcept { return u'.'; }
+char16_t variant_decimal_separator() noexcept { return DefaultFormatSettings()->DecimalSeparator; }
 
 int64_t round_half_even(double value) noexcept {
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
@@ -241,8 +286,11 @@ std::u16string shortest_real_text(double value, bool single_precision) {
     text += std::to_string(exponent);
   }
   std::u16string result = ascii_to_utf16(text);
-  for (char16_t& c : result)
-    if (c == u'.') c = variant_decimal_separator();
+  if (text.find('.') != std::string::npos) {
+    const char16_t decimal = variant_decimal_separator();
+    for (char16_t& c : result)
+      if (c == u'.') c = decimal;
+  }
   if (negative) result.insert(result.begin(), u'-');
   return result;
 }
@@ -306,6 +354,25 @@ Variant Variant::Ref(Variant& target) noexcept {
   return Variant(varByRef | varVariant, static_cast<const Variant*>(&target));
 }
 
+Variant Variant::FromBcd(double value) {
+  if (!std::isfinite(value)) throw EVariantOverflowError("BCD overflow");
+  char buffer[400];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (written.ec != std::errc()) throw EVariantOverflowError("BCD overflow");
+  std::u16string text = ascii_to_utf16(std::string_view(buffer, written.ptr - buffer));
+  Bcd bcd;
+  canonical_bcd(text, u'.', bcd.digits);
+  return Variant(VarFMTBcd(), std::move(bcd));
+}
+
+Variant Variant::FromBcd(const std::u16string& value) {
+  Bcd bcd;
+  if (!canonical_bcd(value, vx::variant_decimal_separator(), bcd.digits))
+    throw EVariantTypeCastError("Could not convert variant of type (UnicodeString) into type (" +
+                                VarTypeAsText(VarFMTBcd()) + ")");
+  return Variant(VarFMTBcd(), std::move(bcd));
+}
+
 // ---- access --------------------------------------------------------------
 
 const Variant& Variant::deref() const noexcept {
@@ -339,6 +406,11 @@ int32_t Variant::array_high_bound() const noexcept {
     return (*array)->low_bound + static_cast<int32_t>((*array)->items.size()) - 1;
   if (const std::string* b = bytes()) return static_cast<int32_t>(b->size()) - 1;
   return -1;
+}
+
+const std::string* Variant::bcd_digits() const noexcept {
+  const Bcd* bcd = std::get_if<Bcd>(&value_);
+  return bcd ? &bcd->digits : nullptr;
 }
 
 int64_t Variant::currency_scaled() const noexcept {
@@ -391,6 +463,7 @@ int64_t Variant::to_int64() const {
     default:
       break;
   }
+  if (const std::string* bcd = v.bcd_digits()) return vx::round_half_even(bcd_to_double(*bcd));
   if (is_text_code(v.type_)) {
     std::u16string scratch;
     const std::u16string& text = text_of(v, scratch);
@@ -437,6 +510,7 @@ double Variant::to_double() const {
     default:
       break;
   }
+  if (const std::string* bcd = v.bcd_digits()) return bcd_to_double(*bcd);
   if (is_text_code(v.type_)) {
     std::u16string scratch;
     double real = 0;
@@ -456,6 +530,7 @@ bool Variant::to_bool() const {
     if (parse_real(text, real)) return real != 0;
     v.cast_error(varBoolean);
   }
+  if (const std::string* bcd = v.bcd_digits()) return *bcd != "0";
   switch (v.type_) {
     case varSingle:
     case varDouble:
@@ -508,24 +583,19 @@ std::u16string Variant::to_string() const {
     case varDate: {
       double date = std::get<double>(v.value_);
       if (!(date >= kMinDate && date < kMaxDate)) v.cast_error(varUString);
-      double whole = std::trunc(date);
-      int64_t ms = std::llround(std::fabs(date - whole) * 86400000.0);
-      if (ms >= 86400000) ms = 86399999;
-      int64_t year;
-      unsigned month, day;
-      civil_from_days(static_cast<int64_t>(whole) - 25569, year, month, day);
-      char buffer[48];
-      size_t n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year), month, day);
-      if (ms / 1000 != 0)
-        n += std::snprintf(buffer + n, sizeof buffer - n, " %02d:%02d:%02d", static_cast<int>(ms / 3600000),
-                           static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
-      return ascii_to_utf16(std::string_view(buffer, n));
+      return DateTimeToStr(date, *DefaultFormatSettings());
     }
     default:
       break;
   }
   if (const std::u16string* wide = v.text()) return *wide;
   if (const std::string* ansi = v.ansi_text()) return vx::ansi_to_utf16(*ansi);
+  if (const std::string* bcd = v.bcd_digits()) {
+    std::u16string text = ascii_to_utf16(*bcd);
+    size_t point = text.find(u'.');
+    if (point != std::u16string::npos) text[point] = vx::variant_decimal_separator();
+    return text;
+  }
   v.cast_error(varUString);
 }
 
@@ -542,6 +612,12 @@ std::string Variant::to_ansi_string() const {
 int64_t Variant::to_currency_scaled() const {
   const Variant& v = deref();
   if (v.type_ == varCurrency) return std::get<int64_t>(v.value_);
+  if (const std::string* bcd = v.bcd_digits()) {
+    Currency currency;
+    if (vx::try_text_to_currency(ascii_to_utf16(*bcd), u'.', currency)) return currency.Scaled;
+    throw EVariantOverflowError("Overflow while converting variant of type (" + VarTypeAsText(v.type_) +
+                                ") into type (Currency)");
+  }
   double real = 0;
   switch (v.type_) {
     case varSmallint:
@@ -575,6 +651,12 @@ int64_t Variant::to_currency_scaled() const {
 double Variant::to_date() const {
   const Variant& v = deref();
   if (v.type_ == varDispatch || v.type_ == varUnknown || v.type_ == varNull || v.is_array()) v.cast_error(varDate);
+  if (is_text_code(v.type_)) {
+    std::u16string scratch;
+    TDateTime date = 0;
+    if (!TryStrToDateTime(text_of(v, scratch), date, *DefaultFormatSettings())) v.cast_error(varDate);
+    return date;
+  }
   try {
     return v.to_double();
   } catch (const EVariantTypeCastError&) {
@@ -646,6 +728,19 @@ Variant Variant::as_type(uint16_t code) const {
     case varStrArg:
       return FromAnsiText(v.to_ansi_string(), code);
     default:
+      if (code == VarFMTBcd()) {
+        if (is_text_code(v.type_)) {
+          std::u16string scratch;
+          return FromBcd(text_of(v, scratch));
+        }
+        double real;
+        try {
+          real = v.to_double();
+        } catch (const EVariantTypeCastError&) {
+          v.cast_error(code);
+        }
+        return FromBcd(real);
+      }
       v.cast_error(code);
   }
 }
@@ -681,6 +776,7 @@ std::string VarTypeAsText(uint16_t code) {
   else if (base == varString) name = "String";
   else if (base == varAny) name = "Any";
   else if (base == varUString) name = "UnicodeString";
+  else if (base == VarFMTBcd()) name = "FMTBcd";
   else {
     char hex[8];
     std::snprintf(hex, sizeof hex, "$%04X", static_cast<unsigned>(base));

@@ -16,6 +16,11 @@
 
 #include "platform/rtl/exception.h"
 
+// The code of the BCD number kind (FMTBcd). Like every kind the library adds
+// beyond the fixed codes, it is assigned when the kind is first used (once,
+// thread-safely) and stays the same for the life of the process.
+uint16_t VarFMTBcd();
+
 // Type codes. The low twelve bits are the base type; varArray and varByRef
 // are flags on top of it.
 inline constexpr uint16_t varEmpty = 0x0000;
@@ -119,6 +124,14 @@ class Variant {
   // A reference to another variant (varByRef | varVariant). The target must
   // outlive the reference; conversions follow it.
   static Variant Ref(Variant& target) noexcept;
+  // A BCD number (VarFMTBcd()): an exact decimal of at most 64 digits. From a
+  // real (its shortest exact decimal form) or from a text (optional sign,
+  // digits with at most one decimal separator of the default format
+  // settings, blanks around it). Raises EVariantOverflowError for more
+  // digits or a real that is not finite, EVariantTypeCastError for a text
+  // that is no such number.
+  static Variant FromBcd(double value);
+  static Variant FromBcd(const std::u16string& value);
 
   uint16_t VarType() const noexcept { return type_; }
   bool is_empty() const noexcept { return type_ == varEmpty; }
@@ -141,12 +154,17 @@ class Variant {
   int32_t array_high_bound() const noexcept;  // low bound - 1 when empty
   // The scaled currency value (value * 10000) of a varCurrency.
   int64_t currency_scaled() const noexcept;
+  // The decimal digits of a BCD number ("-12.5", "." as the separator);
+  // nullptr for any other kind.
+  const std::string* bcd_digits() const noexcept;
 
   // The standard conversions. Each raises EVariantTypeCastError when the
   // kind has no such form (null, objects, arrays, texts that are no number)
   // and follows references first.
-  //  - to integers: reals, dates and currency round to the nearest integer,
-  //    ties to even; integers narrow by keeping their low bits; true is -1;
+  // Texts are read, and numbers and dates written, with the decimal
+  // separator and the date formats of DefaultFormatSettings().
+  //  - to integers: reals, dates, currency and BCD numbers round to the
+  //    nearest integer, ties to even; integers narrow by keeping their low bits; true is -1;
   //    texts are read as an integer, else as a real and rounded; empty is 0.
   //    A real outside the 64-bit range gives INT64_MIN (masked FPU result).
   int32_t to_int32() const;
@@ -158,17 +176,20 @@ class Variant {
   bool to_bool() const;
   //  - to text: empty gives ""; integers in decimal; reals in the shortest
   //    form that reads back to the same value; currency with up to four
-  //    decimals; Booleans "True"/"False"; dates "yyyy-mm-dd[ hh:nn:ss]".
+  //    decimals; BCD numbers with all their digits; Booleans "True"/"False";
+  //    dates by DateTimeToStr (the short date, and the long time when the
+  //    time is not 00:00:00).
   std::u16string to_string() const;
   //  - the same as 8-bit text in the ANSI code page (varString as it is).
   std::string to_ansi_string() const;
   //  - to currency (scaled by 10000); EVariantOverflowError out of range.
   int64_t to_currency_scaled() const;
-  //  - to a date-time: numbers as days; texts only when they are numbers.
+  //  - to a date-time: numbers as days; texts by StrToDateTime.
   double to_date() const;
 
   // The value converted to the kind of `code` (a base code of the table
-  // above, varEmpty and varNull included); raises as the conversions do.
+  // above, varEmpty and varNull included, or VarFMTBcd()); raises as the
+  // conversions do.
   Variant as_type(uint16_t code) const;
 
   // Identity: same type code and same value (arrays element by element,
@@ -181,9 +202,15 @@ class Variant {
     int32_t low_bound = 0;
     std::vector<Variant> items;
   };
+  // Canonical decimal text: no leading zeros, no trailing decimal zeros, "0"
+  // for zero.
+  struct Bcd {
+    std::string digits;
+    friend bool operator==(const Bcd&, const Bcd&) = default;
+  };
   using Storage = std::variant<std::monostate, int64_t, uint64_t, double, std::u16string,
                                std::string, void*, const Variant*,
-                               std::shared_ptr<const Array>, std::shared_ptr<const std::string>>;
+                               std::shared_ptr<const Array>, std::shared_ptr<const std::string>, Bcd>;
 
   template <class T>
   static constexpr uint16_t integer_code() {
@@ -220,8 +247,7 @@ void PrintTo(const Variant& value, std::ostream* out);
 namespace vx {
 
 // The decimal separator of numbers written and read by the variant
-// conversions. Always '.' for now; the process's format settings will
-// supply it here.
+// conversions: that of DefaultFormatSettings().
 char16_t variant_decimal_separator() noexcept;
 
 // Round to the nearest integer, ties to the even neighbour; NaN and values

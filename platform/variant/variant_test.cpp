@@ -5,11 +5,38 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/datetime/date_time.h"
+#include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 
 namespace {
 
 std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+
+// The conversions follow the default format settings; these tests fix them
+// to "." and ISO dates, and the locale tests set their own.
+TFormatSettings iso_settings() {
+  TFormatSettings fs = TFormatSettings::Invariant();
+  fs.DateSeparator = u'-';
+  fs.ShortDateFormat = u"yyyy/mm/dd";
+  fs.LongTimeFormat = u"hh:nn:ss";
+  return fs;
+}
+
+class IsoSettingsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { SetDefaultFormatSettings(iso_settings()); }
+  void TearDown() override { ResetDefaultFormatSettings(); }
+};
+const ::testing::Environment* const iso_environment =
+    ::testing::AddGlobalTestEnvironment(new IsoSettingsEnvironment);
+
+// Sets other default format settings for one test.
+class ScopedFormatSettings {
+ public:
+  explicit ScopedFormatSettings(const TFormatSettings& settings) { SetDefaultFormatSettings(settings); }
+  ~ScopedFormatSettings() { SetDefaultFormatSettings(iso_settings()); }
+};
 
 TEST(Variant, ConstructorsPickTheTypeCodeOfTheValue) {
   struct Case {
@@ -239,6 +266,77 @@ TEST(Variant, CopiesShareArraysAndCompareByContent) {
   Variant moved = std::move(array);
   EXPECT_EQ(moved.array_items().size(), 3u);
   EXPECT_FALSE(Variant(1) == Variant(int64_t{1}));  // same value, other kind
+}
+
+TEST(Variant, NumbersUseTheDecimalSeparatorOfTheFormatSettings) {
+  ScopedFormatSettings german(TFormatSettings::FromLocaleName(u"de-DE"));
+  EXPECT_EQ(Variant(1.5).to_string(), u"1,5");
+  EXPECT_EQ(Variant(1e20).to_string(), u"1E20");
+  EXPECT_EQ(Variant::FromCurrencyScaled(25000).to_string(), u"2,5");
+  EXPECT_EQ(Variant(u"1,5").to_double(), 1.5);
+  EXPECT_EQ(Variant(u"2,5").to_int32(), 2);
+  EXPECT_THROW(Variant(u"1.5").to_double(), EVariantTypeCastError);
+  EXPECT_EQ(Variant(u"-0,25").as_type(varCurrency), Variant::FromCurrencyScaled(-2500));
+}
+
+TEST(Variant, DatesConvertThroughTheDateFormatsOfTheSettings) {
+  EXPECT_EQ(Variant(u"2024-03-05 12:30:15").to_date(), EncodeDateTime(2024, 3, 5, 12, 30, 15, 0));
+  EXPECT_THROW(Variant(u"45356").to_date(), EVariantTypeCastError);
+  EXPECT_THROW(Variant(u"2024-02-30").to_date(), EVariantTypeCastError);
+
+  ScopedFormatSettings german(TFormatSettings::FromLocaleName(u"de-DE"));
+  EXPECT_EQ(Variant::FromDate(EncodeDateTime(2024, 3, 5, 12, 30, 0, 0)).to_string(), u"05.03.2024 12:30:00");
+  EXPECT_EQ(Variant(u"05.03.2024").as_type(varDate), Variant::FromDate(EncodeDate(2024, 3, 5)));
+  // What the variant writes, it reads back.
+  Variant noon = Variant::FromDate(EncodeDateTime(1999, 12, 31, 23, 59, 58, 0));
+  EXPECT_EQ(Variant(noon.to_string()).to_date(), noon.to_date());
+}
+
+TEST(Variant, BcdNumbersKeepTheirDecimalDigits) {
+  const uint16_t bcd = VarFMTBcd();
+  EXPECT_GT(bcd, varUString);
+  EXPECT_EQ(bcd, VarFMTBcd());
+  EXPECT_EQ(VarTypeAsText(bcd), "FMTBcd");
+  struct Case {
+    Variant value;
+    std::string digits;
+  } cases[] = {
+      {Variant::FromBcd(0.0), "0"},
+      {Variant::FromBcd(-0.0), "0"},
+      {Variant::FromBcd(0.1), "0.1"},
+      {Variant::FromBcd(-2.5), "-2.5"},
+      {Variant::FromBcd(1e20), "100000000000000000000"},
+      {Variant::FromBcd(u" -007.2500 "), "-7.25"},
+      {Variant::FromBcd(u"+.5"), "0.5"},
+      {Variant::FromBcd(u"123456789012345678901234567890.123456789"), "123456789012345678901234567890.123456789"},
+      {Variant(u"12.50").as_type(bcd), "12.5"},
+      {Variant(3).as_type(bcd), "3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VarType(c.value), bcd);
+    ASSERT_NE(c.value.bcd_digits(), nullptr);
+    EXPECT_EQ(*c.value.bcd_digits(), c.digits);
+  }
+  Variant value = Variant::FromBcd(u"2.5");
+  EXPECT_EQ(value.to_int32(), 2);
+  EXPECT_EQ(value.to_double(), 2.5);
+  EXPECT_TRUE(value.to_bool());
+  EXPECT_FALSE(Variant::FromBcd(0.0).to_bool());
+  EXPECT_EQ(value.to_string(), u"2.5");
+  EXPECT_EQ(value.as_type(varCurrency), Variant::FromCurrencyScaled(25000));
+  EXPECT_EQ(Variant::FromBcd(u"0.00005").to_currency_scaled(), 0);  // ties to even
+  EXPECT_EQ(Variant::FromBcd(u"2.5"), value);
+
+  EXPECT_THROW(Variant::FromBcd(u"1e5"), EVariantTypeCastError);
+  EXPECT_THROW(Variant::FromBcd(u""), EVariantTypeCastError);
+  EXPECT_THROW(Variant::FromBcd(u"1.2.3"), EVariantTypeCastError);
+  EXPECT_THROW(Variant::FromBcd(std::u16string(65, u'9')), EVariantOverflowError);
+  EXPECT_THROW(Variant::FromBcd(1e300), EVariantOverflowError);
+  EXPECT_THROW(Variant::FromBcd(std::nan("")), EVariantOverflowError);
+
+  ScopedFormatSettings german(TFormatSettings::FromLocaleName(u"de-DE"));
+  EXPECT_EQ(value.to_string(), u"2,5");
+  EXPECT_EQ(*Variant::FromBcd(u"1,25").bcd_digits(), "1.25");
 }
 
 TEST(VarTypeAsText, NamesFlagsAndUnknownCodes) {
