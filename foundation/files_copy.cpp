@@ -524,7 +524,10 @@ bool TvxFiles::MoveFileToRecycleBin(const std::u16string& SFileName) {
     const std::string trash = trash_folder();
     if (trash.empty()) return false;
     const std::string files = trash + "files/", info = trash + "info/";
-    for (const std::string& folder : {trash, files, info})
+    // Every missing level is created private to the user.
+    for (size_t slash = trash.find('/', 1); slash != std::string::npos; slash = trash.find('/', slash + 1))
+      if (::mkdir(trash.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    for (const std::string& folder : {files, info})
       if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
 
     std::string name = path.substr(path.rfind('/') + 1);
