@@ -1,6 +1,8 @@
 // TvxFiles: the system's file-system toolkit, class methods only, no state:
-// files and folders (files_folders.cpp), file names (files_names.cpp) and
-// whole-file contents (files_contents.cpp); and TvxWin32.GetWindowsDirectory.
+// files and folders (files_folders.cpp), file names (files_names.cpp),
+// whole-file contents (files_contents.cpp), file lists (files_lists.cpp),
+// zip archives (files_zip.cpp), copy, move and delete (files_copy.cpp); and
+// TvxWin32.GetWindowsDirectory.
 // Published to scripts, so names, parameter names and order are an interface.
 // Paths use "/" and folder paths end with "/"; see "Files and folders" in
 // docs/architecture.md for how Windows notions map to Linux.
@@ -13,6 +15,12 @@
 #include "foundation/enumerations.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
+
+// What a copy or move does when its destination exists; each operation
+// states its own rule.
+#define VX_MEMBERS_TvxEXISTS_MODE(X) \
+  X(IF_SAME_DO_NOTHING) X(OVERWRITE) X(UNIQE_FILENAME) X(IF_NOT_SAME_USE_UNIQUE_FILE_NAME)
+VX_ENUM(TvxEXISTS_MODE, VX_MEMBERS_TvxEXISTS_MODE)
 
 // A file handle as the scripts see it: a native unsigned integer.
 using THandle = uintptr_t;
@@ -152,6 +160,112 @@ class TvxFiles {
   static bool WipeFile(const std::u16string& SzFilename, int32_t RewrittenTimes, int32_t RenameTimes);
   static void SecureDeleteFiles(const std::u16string& APath, const std::u16string& AFindMask, bool AWithSub,
                                 int32_t RewrittenTimes, int32_t RenameTimes);
+
+  // --- File lists (files_lists.cpp) ---
+  // Path is a mask path ("/in/*.xml"); entries are added as its folder part
+  // + name. The age and date lists switch FileList to sorted with
+  // duplicates ignored, never clear it, and count every qualifying entry.
+  // Ages are GetFileAgeInMinutes; a day limit of d days ends at the
+  // midnight d - 1 days before today's; 0 minutes or days means no limit.
+
+  static uint32_t GetFileListByFileAgeInMinutes(const std::u16string& Path, uint32_t Minutes, TStringList& FileList,
+                                                TFileAge FileAge, int32_t Attributes, int32_t MaxFiles);
+  static uint32_t GetFileListByFileAgeInDays(const std::u16string& Path, uint32_t Days, TStringList& FileList,
+                                             TFileAge FileAge, int32_t Attributes, int32_t MaxFiles);
+  static uint32_t GetFileListByFileAgeBetweenInMinutes(const std::u16string& Path, uint32_t FromMinutes,
+                                                       uint32_t ToMinutes, TStringList& FileList);
+  static uint32_t GetFileListBetweenFileAgeInDays(const std::u16string& Path, uint32_t FromDays, uint32_t ToDays,
+                                                  TStringList& FileList);
+  // Last-write time (2-second precision) within FromDate..ToDate; the name
+  // itself must match the mask.
+  static uint32_t GetFileListByFileAgeBetweenDate(const std::u16string& Path, TDateTime FromDate, TDateTime ToDate,
+                                                  TStringList& FileList);
+  // One path per allowed type (pdf, tif: no dot) that the extension of
+  // AFilePath ("*" a wildcard) stands for.
+  static bool GetFilePathesWithTypesInList(const std::u16string& AFilePath, TStrings& AllowedList,
+                                           TStrings& FilePathesResult, bool IsStarReplacerAllowed);
+  // The entries of AllowedList equal to the extension of AFileName (all of
+  // them for "*" with IsStarReplacerAllowed).
+  static bool GetValidFileTypesInList(const std::u16string& AFileName, TStrings& AllowedList,
+                                      TStrings& IncludedFileTypes, bool IsStarReplacerAllowed);
+  // Adds the extension of every path (duplicates ignored); the count of
+  // ResultList afterwards.
+  static int32_t GetFileTypesFromPathList(TStrings& PathList, TStringList& ResultList);
+  // True when any pattern finds an entry.
+  static bool FileTypeExists(TStrings& FileList);
+  static bool FileTypeExists(const std::u16string& Path, TStrings& FileNameList);
+
+  // --- Zip archives (files_zip.cpp) ---
+  // Entries are named by the file-name part of what is added. None of these
+  // raise; false when any step failed. Extraction refuses archives whose
+  // entry names leave the target folder and stops at the limits of
+  // vx::zip_limits() (foundation/zip_limits.h).
+
+  // Adds Data (when it has a byte) or else the content of InFile; false
+  // without touching the archive when both are missing or blank.
+  static bool AddFileToZip(const std::u16string& InFile, const std::u16string& ZipFile, const std::string& Data);
+  static bool AddFilesToZip(TStrings& InFiles, const std::u16string& ZipFile);
+  // The first entry, whatever its name, to Outfile.
+  static bool GetFileFromZip(const std::u16string& Outfile, const std::u16string& ZipFile);
+  // Every entry below TargetPath under its stored path, at free names
+  // (nothing is overwritten); ContentFiles (may be null) is cleared and gets
+  // the paths written.
+  static bool GetFilesFromZip(const std::u16string& ZipFile, const std::u16string& TargetPath,
+                              TStrings* ContentFiles);
+
+  // --- Copy, move and delete (files_copy.cpp) ---
+  // Source may end in a mask ("*.pdf") for the tree operations. The copies
+  // keep the source's mode and last-write time and appear at their name
+  // only when complete; "fails when the destination exists" holds against
+  // racing writers too. Tree walks never follow symbolic links; the tree
+  // copies leave linked files out.
+
+  // Fails when Destination exists.
+  static bool MoveFile32(const std::u16string& Source, const std::u16string& Destination);
+  // Every file matching Source below its folder (and sub-folders) into the
+  // same relative folders below the folder part of Destination; the count.
+  static uint32_t MoveFile32(const std::u16string& Source, const std::u16string& Destination, bool SubFolders,
+                             bool IgnoreFileAttributes, bool DeleteSourcePaths);
+  // Makes the source writable and moves it to the free name of Destination.
+  static bool ForceMoveFile32(const std::u16string& Source, const std::u16string& Destination);
+  // The name moved to (the empty text when nothing was moved), see
+  // TvxEXISTS_MODE; raises "FileTime Convert Error" for a missing source.
+  static std::u16string ForceMoveFile32(const std::u16string& Source, const std::u16string& Destination,
+                                        TvxEXISTS_MODE ExistMode);
+  // Fails when Destination exists.
+  static bool CopyFile32(const std::u16string& Source, const std::u16string& Destination);
+  // CopyFlags bit 1 (fail if exists); 0 replaces an existing destination.
+  static bool CopyFile32(const std::u16string& Source, const std::u16string& Destination, uint32_t CopyFlags);
+  static bool CopyFile32(const std::u16string& Source, const std::u16string& Destination, TvxEXISTS_MODE ExistMode);
+  // The tree form: replaces existing destinations; the count copied.
+  static uint32_t CopyFile32(const std::u16string& Source, const std::u16string& Destination, bool SubFolders);
+  // False for a missing source; raises what opening or writing raises.
+  static bool StreamCopyFile(const std::u16string& Source, const std::u16string& Destination,
+                             TvxEXISTS_MODE ExistMode);
+  // Copy to DestinationStartPath + Source from its first "/" on; raises
+  // "destination path to long" beyond 254 characters with
+  // ErrorWhenPathToLong.
+  static bool StreamCopyFileKeepingPath(const std::u16string& Source, const std::u16string& DestinationStartPath,
+                                        bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode);
+  static bool CopyFileKeepingPath32(const std::u16string& Source, const std::u16string& DestinationStartPath,
+                                    bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode);
+  // One-way synchronisation; ExclusionPaths (may be null) name whole
+  // folders and are upper-cased in place. The count copied.
+  static uint32_t SyncCopyFile32(const std::u16string& Source, const std::u16string& Destination, bool SubFolders,
+                                 bool OverWrite, bool RaiseExceptions, TStrings* ExclusionPaths);
+  // Deletes the matching files at least AgeInMin minutes old (any age for
+  // 0); the count deleted.
+  static uint32_t DeleteFile32(const std::u16string& Source, uint32_t AgeInMin, bool Subfolder,
+                               bool RetainExecutables);
+  // Up to 10 attempts 100 ms apart; true when the file is gone.
+  static bool ForceDeleteFile(const std::u16string& Filename);
+  // Into the user's freedesktop trash ($XDG_DATA_HOME/Trash).
+  static bool MoveFileToRecycleBin(const std::u16string& SFileName);
+  static bool CopyFileWithUniqueFileName(const std::u16string& SourceFilepath, const std::u16string& DestinationPath);
+  static bool MoveFileWithUniqueFileName(const std::u16string& SourceFilepath, const std::u16string& DestinationPath);
+  // The name moved to, or the empty text.
+  static std::u16string MoveAndGetFileWithUniqueFileName(const std::u16string& SourceFilepath,
+                                                         const std::u16string& DestinationPath);
 };
 
 class TvxWin32 {

@@ -1,0 +1,150 @@
+#include <zip.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "foundation/files_test_fixture.h"
+#include "foundation/vx_files.h"
+#include "foundation/zip_limits.h"
+
+namespace {
+
+std::vector<std::u16string> items(const TStrings& list) {
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+class ZipTest : public FilesTest {
+ protected:
+  std::u16string p(const std::string& rel) const { return dir() + vx::utf8_to_utf16(rel); }
+
+  // Builds an archive with exactly these entry names, whatever they hold.
+  void make_zip(const std::string& rel, const std::vector<std::pair<std::string, std::string>>& entries) const {
+    int error = 0;
+    zip_t* z = zip_open((os_dir() + rel).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+      zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+      ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+  }
+
+  std::map<std::string, std::string> entries(const std::string& rel) const {
+    std::map<std::string, std::string> out;
+    int error = 0;
+    zip_t* z = zip_open((os_dir() + rel).c_str(), ZIP_RDONLY, &error);
+    if (!z) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+      zip_stat_t st;
+      zip_stat_index(z, zip_uint64_t(i), 0, &st);
+      std::string data(st.size, '\0');
+      zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+      zip_fread(f, data.data(), data.size());
+      zip_fclose(f);
+      out[st.name] = data;
+    }
+    zip_discard(z);
+    return out;
+  }
+};
+
+TEST_F(ZipTest, AddingFilesAndData) {
+  // Missing file, no data: nothing is created.
+  EXPECT_FALSE(TvxFiles::AddFileToZip(p("doc.xml"), p("a.zip"), "  "));
+  EXPECT_FALSE(exists("a.zip"));
+  // Missing file with data: an entry under the file's name holding the data.
+  EXPECT_TRUE(TvxFiles::AddFileToZip(p("doc.xml"), p("a.zip"), "<doc/>"));
+  write("note.txt", "file content");
+  EXPECT_TRUE(TvxFiles::AddFileToZip(p("note.txt"), p("a.zip"), ""));
+  EXPECT_TRUE(TvxFiles::AddFileToZip(p("note.txt"), p("a.zip"), " data wins "));
+  EXPECT_EQ(entries("a.zip"),
+            (std::map<std::string, std::string>{{"doc.xml", "<doc/>"}, {"note.txt", " data wins "}}));
+
+  std::filesystem::create_directory(os_dir() + "sub");
+  write("sub/b.txt", "b");
+  TStringList files;
+  files.Add(p("note.txt"));
+  files.Add(p("sub/b.txt"));
+  EXPECT_TRUE(TvxFiles::AddFilesToZip(files, p("b.zip")));
+  EXPECT_EQ(entries("b.zip"), (std::map<std::string, std::string>{{"note.txt", "file content"}, {"b.txt", "b"}}));
+  files.Add(p("missing.txt"));
+  EXPECT_FALSE(TvxFiles::AddFilesToZip(files, p("c.zip")));
+  EXPECT_FALSE(exists("c.zip"));
+  write("not-a-zip.zip", "plain text");
+  EXPECT_FALSE(TvxFiles::AddFileToZip(p("note.txt"), p("not-a-zip.zip"), ""));
+  EXPECT_EQ(read("not-a-zip.zip"), "plain text");
+}
+
+TEST_F(ZipTest, ExtractingTwiceNeverOverwrites) {
+  make_zip("in.zip", {{"a.txt", "A"}, {"sub/a.txt", "SA"}, {"dir/", ""}});
+  TStringList content;
+  content.Add(u"stale");
+  EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("in.zip"), p("out"), &content));
+  EXPECT_EQ(items(content), (std::vector<std::u16string>{p("out/a.txt"), p("out/sub/a.txt")}));
+  EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("in.zip"), p("out/"), &content));
+  EXPECT_EQ(items(content), (std::vector<std::u16string>{p("out/a-2.txt"), p("out/sub/a-2.txt")}));
+  EXPECT_EQ(read("out/sub/a-2.txt"), "SA");
+  EXPECT_TRUE(std::filesystem::is_directory(os_dir() + "out/dir"));
+  EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("in.zip"), p("out"), nullptr));
+  EXPECT_EQ(read("out/a-3.txt"), "A");
+
+  EXPECT_TRUE(TvxFiles::GetFileFromZip(p("first.bin"), p("in.zip")));
+  EXPECT_EQ(read("first.bin"), "A");
+  EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("missing.zip"), p("out"), &content));
+}
+
+TEST_F(ZipTest, EntriesOutsideTheTargetAreRefused) {
+  std::filesystem::create_directory(os_dir() + "outside");
+  const std::string names[] = {"../evil.txt", "/abs.txt", "..\\evil.txt", "sub/../../evil.txt",
+                               "C:/evil.txt", "//server/share/evil.txt", "sub\\..\\..\\evil.txt"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    make_zip("bad.zip", {{"ok.txt", "ok"}, {name, "evil"}});
+    TStringList content;
+    EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("bad.zip"), p("target"), &content));
+    EXPECT_EQ(content.Count(), 0);
+    EXPECT_FALSE(exists("evil.txt"));
+    EXPECT_FALSE(exists("target/ok.txt"));  // nothing is written from such an archive
+  }
+
+  // A link inside the target is not followed.
+  std::filesystem::create_directory_symlink(os_dir() + "outside", os_dir() + "target/link");
+  make_zip("link.zip", {{"link/x.txt", "evil"}});
+  EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("link.zip"), p("target"), nullptr));
+  EXPECT_FALSE(exists("outside/x.txt"));
+}
+
+TEST_F(ZipTest, ExtractionStopsAtTheLimits) {
+  make_zip("big.zip", {{"small.txt", "12345"}, {"big.txt", std::string(4096, 'x')}});
+  const vx::ZipLimits saved = vx::zip_limits();
+  vx::ZipLimits limits;
+  limits.max_extracted_bytes = 1000;
+  vx::set_zip_limits(limits);
+  TStringList content;
+  EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("big.zip"), p("out"), &content));
+  EXPECT_FALSE(exists("out/big.txt"));  // the partial file is removed
+  EXPECT_EQ(items(content), (std::vector<std::u16string>{p("out/small.txt")}));
+  limits.max_extracted_bytes = 1 << 20;
+  limits.max_entries = 1;
+  vx::set_zip_limits(limits);
+  EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("big.zip"), p("out2"), nullptr));
+  EXPECT_FALSE(exists("out2/small.txt"));
+  vx::set_zip_limits(saved);
+  EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("big.zip"), p("out2"), nullptr));
+}
+
+TEST_F(ZipTest, FirstEntryOfAnEmptyArchiveIsFalse) {
+  // The end-of-central-directory record alone: an archive without entries.
+  write("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_FALSE(TvxFiles::GetFileFromZip(p("out.bin"), p("empty.zip")));
+  EXPECT_FALSE(TvxFiles::GetFileFromZip(p("out.bin"), p("missing.zip")));
+  TStringList content;
+  EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("empty.zip"), p("out"), &content));
+  EXPECT_EQ(content.Count(), 0);
+}
+
+}  // namespace

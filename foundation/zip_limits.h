@@ -1,0 +1,19 @@
+// The limits of zip extraction (TvxFiles.GetFilesFromZip, GetFileFromZip):
+// the bytes written in one call and the entries of an archive. One
+// process-wide setting with generous defaults, for tests and the daemon's
+// configuration. Reading and setting are internally locked.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+struct ZipLimits {
+  uint64_t max_extracted_bytes = uint64_t(4) << 30;  // 4 GiB per call
+  uint64_t max_entries = 100000;                     // per archive
+};
+
+ZipLimits zip_limits();
+void set_zip_limits(const ZipLimits& limits);
+
+}  // namespace vx
