@@ -242,6 +242,16 @@ class TvxStrings {
   static std::string ByteArrayToString(const TbyteArray& A);
   static TbyteArray StringToByteArray(const std::string& S);
 
+  // --- Placeholder expansion (placeholders.cpp) ---
+
+  // Expands the default placeholders (%date, %time, %timestamp, %yyyy,
+  // %username, %computername, %guid, ...), each written all in lower or all
+  // in upper case, with the current local date and time under the default
+  // format settings. An empty UserName / HostName takes the process's user
+  // name / the host name. Never fails.
+  static std::u16string CheckDefaultPlaceHolders(const std::u16string& Text, const std::u16string& UserName,
+                                                 const std::u16string& HostName);
+
   // --- Ids and compressed strings (strings_ids.cpp) ---
 
   // A new random GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
