@@ -13,6 +13,7 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
+#include "platform/variant/variant.h"
 
 namespace {
 
@@ -136,6 +137,23 @@ std::string TvxConversion::FloatToStr(double Value, int32_t Decimals, int8_t Min
   if (point == std::string::npos || text.find('E') != std::string::npos) return text;
   while (text.back() == '0' && static_cast<long>(text.size() - point - 1) > MinDecimals) text.pop_back();
   return text;
+}
+
+std::string TvxConversion::FloatToStr(const Variant& Value) {
+  switch (Value.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return IntToStr(Value.to_int64());
+    case varCurrency:
+      return FloatToStr(Value.to_double(), 4, 2);
+    default:
+      return FloatToStr(Value.to_double(), 7, 2);
+  }
 }
 
 double TvxConversion::StrToReal(const std::u16string& Str, bool RaiseException, double Default) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class Variant;
+
 class TvxConversion {
  public:
   // Whole numbers, "$"/"x"/"0x" hexadecimal, or a text with "." that reads
@@ -21,6 +23,11 @@ class TvxConversion {
   // Fixed-point with at most 7 decimals, trailing zeros removed down to
   // MinDecimals ("5." for 5 with MinDecimals 0).
   static std::string FloatToStr(double Value, int32_t Decimals, int8_t MinDecimals);
+  // Integer kinds (varSmallint, varInteger, varShortInt .. varInt64) in
+  // decimal; currency with 2 to 4 decimals; everything else converted to a
+  // real by the variant and written with 2 to 7 decimals. Raises the
+  // variant's conversion error for a value that is no number.
+  static std::string FloatToStr(const Variant& Value);
   // "1.234,56" and "1,234.56" are 1234.56, "1,5" is 1.5; Default for a text
   // that does not read, and with RaiseException an EConvertError.
   static double StrToReal(const std::u16string& Str, bool RaiseException, double Default);

@@ -8,6 +8,7 @@
 #include "platform/rtl/math_error.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
+#include "platform/variant/variant.h"
 
 namespace {
 
@@ -148,6 +149,31 @@ TEST(FloatToStr, TrimsZerosDownToMinDecimals) {
   for (const Case& c : cases)
     EXPECT_EQ(TvxConversion::FloatToStr(c.value, c.decimals, c.min_decimals), c.expected)
         << c.value << " " << c.decimals << " " << int(c.min_decimals);
+}
+
+TEST(FloatToStr, TaggedValuesByKind) {
+  struct Case {
+    Variant value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Variant(int32_t{5}), "5"},
+      {Variant(int64_t{-12345678901}), "-12345678901"},
+      {Variant(uint8_t{200}), "200"},
+      {Variant(1.5), "1.50"},
+      {Variant(2.0), "2.00"},
+      {Variant(0.123456789), "0.1234568"},
+      {Variant::FromCurrency(2.12345), "2.1234"},  // currency keeps four decimals
+      {Variant::FromCurrency(3), "3.00"},
+      {Variant(uint64_t{7}), "7.00"},  // not among the integer kinds
+      {Variant(true), "-1.00"},
+      {Variant(u"2.5"), "2.50"},
+      {Variant(), "0.00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TvxConversion::FloatToStr(c.value), c.expected) << testing::PrintToString(c.value);
+  EXPECT_THROW(TvxConversion::FloatToStr(Variant(u"abc")), EVariantTypeCastError);
+  EXPECT_THROW(TvxConversion::FloatToStr(Variant::Null()), EVariantTypeCastError);
 }
 
 TEST(StrToBool, YesWordsAfterTrimmingAndUpperCasing) {

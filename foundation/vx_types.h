@@ -1,7 +1,7 @@
 // TvxTypes: class methods on the shared types. The texts of the shared
-// enumerations and the generic member-name conversions (types_enums.cpp);
-// the tagged-value and rectangle helpers join this class in their own
-// source files. Used by every subsystem. Stateless; safe on any thread.
+// enumerations and the generic member-name conversions (types_enums.cpp),
+// the rectangle constructors, conversions and text forms (types_rects.cpp);
+// the tagged-value helpers join this class in their own source file. Used by every subsystem. Stateless; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "foundation/enum_names.h"
 #include "foundation/enumerations.h"
+#include "foundation/records_basic.h"
+#include "platform/rtl/types.h"
 
 class TvxTypes {
  public:
@@ -90,6 +92,40 @@ class TvxTypes {
   // Default for the empty name, else StrToEnum.
   template <class T>
   static T StrToEnumDef(const std::u16string& Name, T Default, const std::u16string& Prefix);
+
+  // ---- Rectangles (types_rects.cpp) --------------------------------------
+  // Far edges are exclusive (right = left + width) for FloatRect,
+  // StrToFloatRect, StrToAdvRect and TRect, inclusive (right = left + width
+  // - 1 when the width is above 0) for StrToFloatRectLTWH, AdvRect and the
+  // conversions between TRelRect and the integer rectangles. Reals become
+  // integers with ties to the even neighbour; NaN and values beyond the
+  // 64-bit range give the most negative 64-bit integer, cut to 32 bits (0),
+  // and integer sums wrap around at 32 bits. Nothing here raises.
+
+  static TRelRect FloatRect(double Left, double Top, double Right, double Bottom);
+  // "left,top,right,bottom"; each part read by TvxConversion::StrToReal
+  // ("." decimals), missing or unreadable parts are 0.
+  static TRelRect StrToFloatRect(const std::u16string& Rect);
+  // "left,top,width,height", read as StrToFloatRect reads.
+  static TRelRect StrToFloatRectLTWH(const std::u16string& Rect);
+  // Rounds Left, Top, Width and Height; Right and Bottom are not read.
+  static TAdvRect FloatRectToAdvRect(const TRelRect& Rect);
+  static TRect FloatRectToTRect(const TRelRect& Rect);
+  static TRelRect TRectToFloatRect(const TRect& Rect);
+  static TAdvRect AdvRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+  // "left,top,right,bottom" as decimal integers, no blanks.
+  static std::string AdvRectToStr(const TAdvRect& Rect);
+  static std::string RectToStr(const TRect& Rect);
+  // "left,top,right,bottom" as strict 32-bit integers (leading blanks, sign,
+  // "$"/"x"/"0x" hexadecimal); missing or unreadable parts are 0.
+  static TAdvRect StrToAdvRect(const std::u16string& Rect);
+  // Every comma-separated part is read strictly, -1 when it does not read;
+  // the first four give the edges, missing ones stay 0.
+  static TRect StrToRect(const std::u16string& Size);
+  static bool IsRectEmpty(const TRect& Rect);
+  // All six values equal 0; NaN makes a rectangle non-empty.
+  static bool IsRectEmpty(const TRelRect& Rect);
+  static bool IsRectEmpty(const TAdvRect& Rect);
 };
 
 // ---- templates ----------------------------------------------------------

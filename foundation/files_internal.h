@@ -1,0 +1,31 @@
+// Internal helpers shared by the source files of TvxFiles: paths to the OS,
+// file times to local date-times and back. Stateless; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/datetime/date_time.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+
+inline std::string os_path(const std::u16string& path) { return utf16_to_utf8(path); }
+
+// Unix nanoseconds (UTC) -> local date-time, to the millisecond.
+TDateTime file_time_to_local(int64_t unix_ns);
+// The same in the 2-second precision of packed file dates; false outside
+// the years 1980 to 2107.
+bool file_time_to_local_packed(int64_t unix_ns, TDateTime& value);
+// A local date-time -> Unix nanoseconds (UTC), to the millisecond.
+int64_t local_to_file_time(TDateTime local);
+// A local date-time cut to the packed 2-second precision; false outside
+// the years 1980 to 2107.
+bool pack_local_date_time(TDateTime local, TDateTime& packed);
+
+// Trimmed, pattern-free case-insensitive wildcard equality ("*", "?").
+// Stands in for TvxStrings.EqualsExW with "*" and "?" until pattern
+// equality has landed.
+bool equals_ex_wildcards(const std::u16string& text, const std::u16string& pattern);
+
+}  // namespace vx

@@ -1,0 +1,162 @@
+// TvxFiles: the system's file-system toolkit, class methods only, no state:
+// files and folders (files_folders.cpp), file names (files_names.cpp) and
+// whole-file contents (files_contents.cpp); and TvxWin32.GetWindowsDirectory.
+// Published to scripts, so names, parameter names and order are an interface.
+// Paths use "/" and folder paths end with "/"; see "Files and folders" in
+// docs/architecture.md for how Windows notions map to Linux.
+// Stateless; safe on any thread. Lists passed in are changed only as stated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/enumerations.h"
+#include "platform/classes/string_list.h"
+#include "platform/datetime/date_time.h"
+
+// A file handle as the scripts see it: a native unsigned integer.
+using THandle = uintptr_t;
+inline constexpr THandle INVALID_HANDLE_VALUE = ~THandle(0);
+
+class TvxFiles {
+ public:
+  TvxFiles() = delete;
+
+  // --- Files and folders (files_folders.cpp) ---
+
+  // A plain file (not hidden, not a folder) matches Path; wildcards allowed
+  // in the last component ("*.pdf" matches a.PDF).
+  static bool FileExists(const std::u16string& Path);
+  // True when FileExists and the file cannot be opened for reading and
+  // writing (read-only) or another process holds it open or locked.
+  static bool FileIsInUse(const std::u16string& FileName);
+  // The folder part of Path exists as a folder (links followed).
+  static bool PathExists(const std::u16string& Path);
+  // Trimmed; "/" appended unless empty or already there.
+  static std::u16string CheckPathExt(const std::u16string& Path);
+  // Trimmed; one trailing "/" removed.
+  static std::u16string ErasePathExt(const std::u16string& Path);
+
+  // Creates every level of the folder part of Path; true when the last level
+  // was created now (or, with CheckExistence, already exists).
+  static bool CreatePath(const std::u16string& Path, bool CheckExistence);
+  // Removes the folder part of Path (with Recursive: and every empty
+  // sub-folder, deepest first). Files are never deleted; true when every
+  // removal succeeded.
+  static bool DeletePath(const std::u16string& Path, bool Recursive);
+  // True for an existing folder without any entry (hidden ones count).
+  static bool DirectoryIsEmpty(const std::u16string& Path);
+  static bool DeleteDirectoryIsEmpty(const std::u16string& Path);
+  // Folder paths below the folder part of Root, each followed by its own
+  // sub-folders, depth first; entries PathList already holds are skipped.
+  static bool GetPathList(const std::u16string& Root, TStrings& PathList, bool AddRoot, bool Recursive);
+  // Bare names of the folders directly below Root.
+  static bool GetFlatPathList(const std::u16string& Root, TStrings& PathList);
+  // Sub-folders of SSearchPath breadth by level: all children first, then
+  // what lies below each. IgnorePathes may be null. True when ResultList
+  // holds anything afterwards.
+  static bool GetSubDirs(const std::u16string& SSearchPath, TStrings& ResultList, TStrings* IgnorePathes,
+                         bool Recusive, bool AddRoot);
+
+  // $TMPDIR or /tmp/, ending with "/".
+  static std::u16string GetTempPath();
+  // The Windows folder: /etc/ (see TvxWin32::GetWindowsDirectory).
+  static std::u16string GetWinPath(bool UserSpecific);
+  // The XDG folder for a shell folder number (CSIDL); empty when there is
+  // none. No "/" appended.
+  static std::u16string GetSpecialFolder(int32_t Folder);
+  // Linux has no short names: the path itself when it exists; raises
+  // "unable to determine short path name from <name>" otherwise.
+  static std::u16string GetShortDOSPath(const std::u16string& SLongName);
+
+  static int64_t GetSizeOfFile(const std::u16string& Name);    // 0 when not found
+  static int64_t GetFileSize(const std::u16string& SzFile);    // 0 unless FileExists
+  static int64_t GetFileSizeEx(const std::u16string& SzFile);  // -1 when not found
+  // Free bytes for the caller on the file system of an absolute path (or of
+  // its nearest existing folder); -1 for anything else (drive letters, UNC
+  // names, the empty text). InMB divides by 1048576, rounding down.
+  static int64_t GetFreeDiskSpace(const std::u16string& Path, bool InMB);
+  static std::string ByteToKb(int64_t B);
+  static std::string ByteToMb(int64_t B);
+  static std::string ByteToGb(int64_t B);
+  // "1GB 2MB 3KB 4Bytes", "3KB 4Byte", "5Byte".
+  static std::u16string ByteToStr(int64_t B);
+
+  // Local date-times. The Creation/Change readers raise "FileTime Convert
+  // Error" when nothing matches; the others give 0.
+  static TDateTime GetFileCreationDate(const std::u16string& Fname);
+  static TDateTime GetFileChangeDate(const std::u16string& Fname);
+  static TDateTime GetCreationTimeOfFile(const std::u16string& AFileName);
+  static TDateTime GetFileDateTime(const std::u16string& FileName);  // 2-second precision
+  static int64_t GetFileAgeInMinutes(const std::u16string& FileName);
+  // Sets one time of a file or folder; ftCreation cannot be set on Linux
+  // (false).
+  static bool SetFileTimesHelper(const std::u16string& FileName, TDateTime DateTime, TFileTimes Times);
+  static bool SetFileLastWriteDate(const std::u16string& FileName, TDateTime DateTime);
+  static bool SetFileLastAccessDate(const std::u16string& FileName, TDateTime DateTime);
+  static bool SetFileCreationDate(const std::u16string& FileName, TDateTime DateTime);
+  // Last-write time in 2-second precision (years 1980 to 2107).
+  static bool SetFileDate(const std::u16string& FileName, TDateTime NewDate);
+  static bool TouchFile(const std::u16string& FileName);
+  static bool CopyFileDateAttribute(const std::u16string& SourceFilePath, const std::u16string& DestinationFilePath);
+  static bool CopyFileAllDateAttribute(const std::u16string& SourceFilePath,
+                                       const std::u16string& DestinationFilePath);
+
+  // Owner's account name and, as its domain, the host name.
+  static bool GetFileOwner(const std::u16string& FileName, std::u16string& Domain, std::u16string& Username);
+  // Opens an existing file exclusively (no other opener of ours gets it)
+  // and returns its handle; INVALID_HANDLE_VALUE on failure.
+  static THandle CreateFileLock(const std::u16string& FileName);
+  static bool ReleaseFileLock(THandle Handle);
+
+  // --- File names (files_names.cpp) ---
+
+  // Destination when free, else base + Separator + n + extension for n = 2,
+  // 3, ... up to MaxRetry, else a 17-digit local time stamp in place of n.
+  static std::u16string GetFreeFileName(const std::u16string& Destination, uint32_t MaxRetry,
+                                        const std::u16string& Separator, bool AlwaysAddId, bool WithLeadingZero);
+  static std::u16string DetermineNewFilename(const std::u16string& Destination, TStrings& FileList,
+                                             const std::u16string& ValidExtensions, const std::u16string& NewExtension,
+                                             int32_t MaxFilenameLength, int32_t MaxFinalLength);
+  // Reserves "~XXXX.tmp" in TempDirectory (mode 0600) and returns the
+  // unused name "~XXXX000.<Ext>" beside it; raises the system error text.
+  static std::u16string CreateUniqueFilename(const std::u16string& TempDirectory, const std::u16string& Ext);
+  static std::u16string ConvertToFileName(const std::u16string& Str);
+  static std::u16string ExtractPureFileName(const std::u16string& Path);
+  static std::u16string CheckFileExtension(const std::u16string& Extension, bool ToLowercase);
+  static std::u16string GetFileExtention(const std::u16string& FilePath);
+  static std::u16string ShortPath(const std::u16string& Path, int32_t Maxlen);
+  static bool EqualsFileName(const std::u16string& PathWithoutMask, const std::u16string& PathPossibleWithMask);
+  static std::u16string GetMIMEType(const std::u16string& FileName, const std::u16string& Default);
+  static std::u16string GetExtensionFromMimeType(const std::u16string& MimeType);
+
+  // --- Whole-file contents (files_contents.cpp) ---
+  // None of these raise except MergeFiles and CompareFile.
+
+  static bool LoadFileToString(const std::u16string& FileName, std::string& Data);
+  static bool LoadFileToString(const std::u16string& FileName, std::string& Data, uint16_t AccessMode);
+  static bool LoadFileToString(const std::u16string& FileName, std::string& Data, int32_t MaxSize);
+  // Writes (or appends) Data; with MD5Check the digest of the whole file
+  // must equal MD5 exactly (upper-case digits).
+  static bool SaveStringToFile(const std::u16string& FileName, std::string& Data, bool Append, bool MD5Check,
+                               const std::string& MD5);
+  // Appends the bytes of FirstFileName to SecondFileName; false when one is
+  // missing.
+  static bool MergeFiles(const std::u16string& FirstFileName, const std::u16string& SecondFileName);
+  static bool CompareFile(const std::u16string& FileOne, const std::u16string& FileTwo);
+  static bool CompareFile(const std::u16string& FileOne, const std::u16string& FileTwo, bool CheckFileExistsOne,
+                          bool CheckFileExistsTwo, bool CompareFileName);
+  static bool CreateBlankFile(const std::u16string& Filename);
+  // Overwrites the file (7 passes when RewrittenTimes < 1), renames it
+  // RenameTimes times inside its own folder, empties and deletes it.
+  static bool WipeFile(const std::u16string& SzFilename, int32_t RewrittenTimes, int32_t RenameTimes);
+  static void SecureDeleteFiles(const std::u16string& APath, const std::u16string& AFindMask, bool AWithSub,
+                                int32_t RewrittenTimes, int32_t RenameTimes);
+};
+
+class TvxWin32 {
+ public:
+  TvxWin32() = delete;
+  // The system's shared configuration folder, /etc/.
+  static std::u16string GetWindowsDirectory();
+};
