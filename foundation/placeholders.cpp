@@ -1,10 +1,12 @@
-// TvxStrings: the default placeholders of configured texts and paths.
+// TvxStrings: the default placeholders of configured texts; TvxFiles:
+// configured paths built with them.
 #include <string>
 #include <string_view>
 
 #include "foundation/case_folding.h"
 #include "foundation/ids.h"
 #include "foundation/vx_date_time.h"
+#include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
@@ -138,4 +140,10 @@ std::u16string TvxStrings::CheckDefaultPlaceHolders(const std::u16string& Text, 
     replace_all(text, upper, value);
   }
   return text;
+}
+
+std::u16string TvxFiles::BuildPathStr(const std::u16string& InPath, bool CheckPathSuffix,
+                                      const std::u16string& UserName, const std::u16string& HostName) {
+  std::u16string path = TvxStrings::CheckDefaultPlaceHolders(InPath, UserName, HostName);
+  return CheckPathSuffix ? CheckPathExt(path) : path;
 }

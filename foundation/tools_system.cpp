@@ -19,6 +19,7 @@
 #include "foundation/case_folding.h"
 #include "foundation/constant_tables.h"
 #include "foundation/tools_str_to_var.h"
+#include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/process/process_table.h"
 #include "platform/registry/registry.h"
@@ -57,91 +58,6 @@ std::string fully_qualified_name() {
     freeaddrinfo(found);
   }
   return result;
-}
-
-// Stands in for TvxFiles.CheckPathExt until the file toolkit is in place:
-// trimmed, "/" appended unless empty or present.
-std::u16string check_path_ext(const std::u16string& path) {
-  std::u16string result = trim16(path);
-  if (!result.empty() && result.back() != u'/') result.push_back(u'/');
-  return result;
-}
-
-std::string home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home == '/') return home;
-  if (passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else the default.
-std::string env_folder(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  if (value && *value == '/') return value;
-  return fallback;
-}
-
-// A folder of ~/.config/user-dirs.dirs (XDG_<KEY>_DIR="$HOME/..."), else
-// ~/<fallback>.
-std::string xdg_user_dir(const std::string& home, const std::string& key, const char* fallback) {
-  if (home.empty()) return {};
-  std::ifstream file(env_folder("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
-  const std::string prefix = "XDG_" + key + "_DIR=";
-  for (std::string line; std::getline(file, line);) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string value = line.substr(prefix.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-    if (!value.empty() && value.front() == '/') return value;
-  }
-  return home + "/" + fallback;
-}
-
-// Stands in for TvxFiles.GetSpecialFolder until the file toolkit is in
-// place: the XDG or system folder of a shell folder id, without a trailing
-// "/"; empty when there is none.
-std::string special_folder(int32_t id) {
-  const std::string home = home_folder();
-  switch (id & 0xFF) {  // the flag bits (create, no-verify) name no folder
-    case 0x00:
-    case 0x10:
-      return xdg_user_dir(home, "DESKTOP", "Desktop");
-    case 0x05:
-      return xdg_user_dir(home, "DOCUMENTS", "Documents");
-    case 0x0D:
-      return xdg_user_dir(home, "MUSIC", "Music");
-    case 0x0E:
-      return xdg_user_dir(home, "VIDEOS", "Videos");
-    case 0x27:
-      return xdg_user_dir(home, "PICTURES", "Pictures");
-    case 0x15:
-      return xdg_user_dir(home, "TEMPLATES", "Templates");
-    case 0x1A:  // roaming application data
-      return home.empty() ? "" : env_folder("XDG_CONFIG_HOME", home + "/.config");
-    case 0x1C:  // local application data
-      return home.empty() ? "" : env_folder("XDG_DATA_HOME", home + "/.local/share");
-    case 0x20:  // internet cache
-      return home.empty() ? "" : env_folder("XDG_CACHE_HOME", home + "/.cache");
-    case 0x28:  // profile
-      return home;
-    case 0x23:  // application data of all users
-      return "/var/lib";
-    case 0x2E:  // documents of all users
-      return "/srv";
-    case 0x24:  // Windows
-      return "/etc";
-    case 0x25:  // system
-    case 0x29:
-      return "/usr/bin";
-    case 0x26:  // program files
-    case 0x2A:
-      return "/opt";
-    case 0x2B:  // common program files
-    case 0x2C:
-      return "/usr/lib";
-    default:
-      return {};
-  }
 }
 
 std::string own_program_path() {
@@ -270,13 +186,13 @@ std::u16string TvxTools::GetProgramFilesPath() {
   } catch (const std::exception&) {
     value.clear();  // the registry access never raises to its caller
   }
-  return check_path_ext(value);
+  return TvxFiles::CheckPathExt(value);
 }
 
 std::string GetShellFolderPath(int32_t ShellFolderId) {
-  std::string folder = special_folder(ShellFolderId);
+  std::u16string folder = TvxFiles::GetSpecialFolder(ShellFolderId);
   if (folder.empty()) return {};
-  return IncludePathDelimiter(vx::utf16_to_ansi(vx::utf8_to_utf16(folder)));
+  return IncludePathDelimiter(vx::utf16_to_ansi(folder));
 }
 
 std::u16string TvxTools::GetSpecialFolderPath(int32_t CSIDL) { return vx::ansi_to_utf16(GetShellFolderPath(CSIDL)); }
@@ -336,7 +252,9 @@ std::u16string TvxTools::GetShortWindowsLanguage(const std::u16string& Default) 
   const std::u16string abbreviation = GetWindowsLanguage(3);
   const std::u16string language_id = GetWindowsLanguage(1);
   for (const TLanguageRow& row : LanguageTable) {
-    if (row.Iso639_2B == abbreviation || (!row.Iso639_2T.empty() && row.Iso639_2T == abbreviation) ||
+    // An unknown process language (empty texts) matches no row.
+    if ((!row.Iso639_2B.empty() && row.Iso639_2B == abbreviation) ||
+        (!row.Iso639_2T.empty() && row.Iso639_2T == abbreviation) ||
         (!row.WindowsCode.empty() && row.WindowsCode == abbreviation) ||
         (!row.LanguageId.empty() && row.LanguageId == language_id))
       return UpperCaseCopy(std::u16string(row.Iso639_1));

@@ -152,6 +152,14 @@ class TvxFiles {
   static bool WipeFile(const std::u16string& SzFilename, int32_t RewrittenTimes, int32_t RenameTimes);
   static void SecureDeleteFiles(const std::u16string& APath, const std::u16string& AFindMask, bool AWithSub,
                                 int32_t RewrittenTimes, int32_t RenameTimes);
+
+  // --- Configured paths (placeholders.cpp) ---
+
+  // InPath with its default placeholders expanded
+  // (TvxStrings::CheckDefaultPlaceHolders), then through CheckPathExt when
+  // CheckPathSuffix is set.
+  static std::u16string BuildPathStr(const std::u16string& InPath, bool CheckPathSuffix,
+                                     const std::u16string& UserName, const std::u16string& HostName);
 };
 
 class TvxWin32 {
