@@ -2,9 +2,11 @@
 // state. Published to scripts, so names, parameter names and order are an
 // interface. Declarations are grouped by topic; each group's methods live in
 // their own source file (text basics: strings_basic.cpp, editing:
-// strings_editing.cpp, ids and compressed strings: strings_ids.cpp).
+// strings_editing.cpp, numbers inside text: strings_numbers.cpp,
+// regular-expression extraction: strings_regex.cpp, ids and compressed
+// strings: strings_ids.cpp).
 // Stateless; safe on any thread. Lists passed in are only read, except by
-// the split methods, which append to them.
+// the split and extraction methods, which append to them.
 #pragma once
 
 #include <cstdint>
@@ -252,6 +254,101 @@ class TvxStrings {
   static std::u16string CheckDefaultPlaceHolders(const std::u16string& Text, const std::u16string& UserName,
                                                  const std::u16string& HostName);
 
+  // --- Numbers inside text (strings_numbers.cpp) ---
+  // Digits are the ASCII digits 0-9 only.
+
+  // Every byte a digit (or, with AllowBlanks, a digit or a blank); true for
+  // the empty text.
+  static bool IsNumeric(const std::string& Txt, bool AllowBlanks);
+  // Digits; with AllowBlanks also the blank; with both flags also "+", ",",
+  // "-" and "." (AllowNumRelChars alone has no effect). True when empty.
+  static bool IsNumeric(const std::u16string& Txt, bool AllowBlanks, bool AllowNumRelChars);
+  static bool ContainsNumbers(const std::u16string& Txt);
+  // Str from its first character that is not "0"; a text of zeros only
+  // (and the empty text) comes back unchanged.
+  static std::string ClearLeadingZeros(const std::string& Str);
+  static std::u16string ClearLeadingZerosW(const std::u16string& Str);
+  // Splits in front of the first digit: true, StringBefore the text before
+  // it, StringBehind the rest. False without a digit; outputs untouched.
+  static bool SplitBeforeFirstNumber(const std::u16string& Content, std::u16string& StringBefore,
+                                     std::u16string& StringBehind);
+  // Splits after the last number character: the digits, plus with
+  // AllowTypicleTypeSeparators "." and "," for TypeId 5 (vxFDT_Currency) or
+  // ".", "-" and "/" for TypeId 2 (vxFDT_Date). False when there is none;
+  // outputs untouched.
+  static bool SplitAfterLastNumber(const std::u16string& Content, std::u16string& StringBefore,
+                                   std::u16string& StringBehind, bool AllowTypicleTypeSeparators, int32_t TypeId);
+  // Trims Content (kept even on failure), takes one "-" off each end and
+  // puts a removed minus in front (FIRST_POS) or behind (LAST_POS); EACH_POS
+  // leaves the trimmed text. False when a "-" remains inside.
+  static bool StandardizeMinusInNumeric(std::u16string& Content, TSEARCH_TYPE Position);
+  // "." or "," by a vote over the numbers in Content (a tie and a text
+  // without numbers give ","). ReplaceO / Replacel read the letters O and l
+  // as the digits 0 and 1. WithoutMinusValues has no effect.
+  static std::u16string GetDezimalSign(const std::u16string& Content, bool ReplaceO, bool Replacel,
+                                       bool WithoutMinusValues);
+
+  // --- Regular-expression extraction (strings_regex.cpp) ---
+  // Expressions run with the engine's defaults (case-sensitive, "." matches
+  // line breaks, "^"/"$" at the ends of the whole text, greedy). A walk takes
+  // every match, going on at the end of the last one (one character further
+  // after an empty match). A "found" match is one that is not blank after
+  // trimming; the untrimmed match is what is taken. An expression that does
+  // not compile raises Exception with the engine's message; a match that hits
+  // the engine's limits ends the walk as "no match". Result lists are the
+  // caller's: matches are appended, nothing is cleared, the list is returned.
+
+  // True when Pattern has a found match in Content.
+  static bool CheckRegularExpressionOnStr(const std::u16string& Pattern, const std::u16string& Content);
+  static TStringList& GetAllRegExResults(const std::u16string& Content, const std::u16string& RegEx,
+                                         TStringList& Results);
+  // Runs over the ANSI code page conversion of both texts (one byte = one
+  // character) and appends the matches converted back.
+  static TAnsiStringList& GetAllRegExResults(const std::string& Content, const std::string& RegEx,
+                                             TAnsiStringList& Results);
+  // The first found match of the first expression of RegExPhases, from
+  // StartIndex (a negative one counts as 0), that has one; FoundIndex is
+  // that expression's index. Blank entries are skipped. Empty and -1 when
+  // none has a found match.
+  static std::u16string GetFirstRegExResultAndIndexFromList(const std::u16string& Content,
+                                                            const TStringList& RegExPhases, int32_t StartIndex,
+                                                            int32_t& FoundIndex);
+  static std::u16string GetFirstRegExResultAndIndexFromList(const std::u16string& Content,
+                                                            const TStringList& RegExPhases, int32_t& FoundIndex);
+  // Appends the found matches of SearchFragment and then cuts every entry
+  // of Results (old ones too) down to what its ElementNo-th (1-based)
+  // bracketed group stands for: the matches of the groups before it are
+  // cut from the front, those of the groups after it from the end. Raises
+  // "elementNo not found..." when there are fewer groups; the first and the
+  // last group raise the engine's "empty expression" error, and an entry
+  // the neighbouring groups do not match raises the list's index error.
+  // FromCharNumber and ToCharNumber have no effect.
+  static TStringList& GetFromRegularExpressionEx(const std::u16string& SearchFragment, const std::u16string& Content,
+                                                 int32_t ElementNo, int32_t FromCharNumber, int32_t ToCharNumber,
+                                                 TStringList& Results);
+  // The same over the ANSI code page conversion of both texts.
+  static TStringList& GetFromRegularExpressionEx(const std::string& SearchFragment, const std::string& Content,
+                                                 int32_t ElementNo, int32_t FromCharNumber, int32_t ToCharNumber,
+                                                 TStringList& Results);
+  // Ids: BeginWith, then digits or ignore characters (the characters of
+  // IgnoreCharsCommaList without its commas), then EndWith; BeginWith and
+  // EndWith are expression text. Each match, prefix and suffix included,
+  // minus its ignore characters, is appended when its length lies in
+  // MinLength..MaxLength.
+  static TStringList& GetAllIDs(const std::u16string& Content, const std::u16string& BeginWith,
+                                const std::u16string& EndWith, const std::u16string& IgnoreCharsCommaList,
+                                int32_t MinLength, int32_t MaxLength, TStringList& AllIDs);
+  // Numbers: a digit and up to 200 digits or allowed separators ("." with
+  // WithPoint, "," with WithComma); a separator at the end is dropped.
+  static TStringList& GetAllNumbers(const std::u16string& Content, bool WithPoint, bool WithComma,
+                                    TStringList& NumberList);
+  // Every entry of the comma text IgnoreLetterListCommaText becomes a blank
+  // (exact, in list order), the text is lower-cased with ToLower, runs of
+  // blanks become one and the text is split at every blank (a leading or
+  // trailing blank gives an empty fragment).
+  static TStringList& GetEachFragment(const std::u16string& Content, bool ToLower,
+                                      const std::u16string& IgnoreLetterListCommaText, TStringList& WordList);
+
   // --- Ids and compressed strings (strings_ids.cpp) ---
 
   // A new random GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
@@ -264,3 +361,7 @@ class TvxStrings {
   // complete compressed string.
   static std::string DecompressString(const std::string& S);
 };
+
+// Value rounded half away from zero to Digits decimal places
+// (TvxMath::RoundTo; Digits is narrowed to its low 8 bits).
+double RoundToDigits(double Value, int32_t Digits);
