@@ -266,6 +266,14 @@ class TvxFiles {
   // The name moved to, or the empty text.
   static std::u16string MoveAndGetFileWithUniqueFileName(const std::u16string& SourceFilepath,
                                                          const std::u16string& DestinationPath);
+
+  // --- Configured paths (placeholders.cpp) ---
+
+  // InPath with its default placeholders expanded
+  // (TvxStrings::CheckDefaultPlaceHolders), then through CheckPathExt when
+  // CheckPathSuffix is set.
+  static std::u16string BuildPathStr(const std::u16string& InPath, bool CheckPathSuffix,
+                                     const std::u16string& UserName, const std::u16string& HostName);
 };
 
 class TvxWin32 {

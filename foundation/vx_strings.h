@@ -411,6 +411,16 @@ class TvxStrings {
   // The plain text of an HTML fragment's body as a browser shows it.
   static std::u16string HtmlToText(const std::u16string& _html);
 
+  // --- Placeholder expansion (placeholders.cpp) ---
+
+  // Expands the default placeholders (%date, %time, %timestamp, %yyyy,
+  // %username, %computername, %guid, ...), each written all in lower or all
+  // in upper case, with the current local date and time under the default
+  // format settings. An empty UserName / HostName takes the process's user
+  // name / the host name. Never fails.
+  static std::u16string CheckDefaultPlaceHolders(const std::u16string& Text, const std::u16string& UserName,
+                                                 const std::u16string& HostName);
+
   // --- Numbers inside text (strings_numbers.cpp) ---
   // Digits are the ASCII digits 0-9 only.
 

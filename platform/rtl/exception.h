@@ -30,3 +30,16 @@ class EInvalidCast : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A file that cannot be opened, read or written ("I/O error 2" and the like).
+class EInOutError : public Exception {
+ public:
+  EInOutError(const std::string& message, int error_code) : Exception(message), ErrorCode(error_code) {}
+  int ErrorCode = 0;  // the operating-system error (errno)
+};
+
+// A named resource the running program does not carry.
+class EResNotFound : public Exception {
+ public:
+  using Exception::Exception;
+};

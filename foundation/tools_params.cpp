@@ -1,0 +1,213 @@
+// TvxTools: start parameters, key-value parameters and the hosts file.
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/case_folding.h"
+#include "foundation/tools_files.h"
+#include "foundation/tools_str_to_var.h"
+#include "foundation/vx_conversion.h"
+#include "foundation/vx_date_time.h"
+#include "foundation/vx_tools.h"
+#include "platform/process/system_paths.h"
+#include "platform/rtl/exception.h"
+#include "platform/sysutils/format_settings.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/text_convert.h"
+
+namespace {
+
+std::string trim_ansi(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
+
+// The process's arguments as the system handed them over (the shell or
+// the starter has already split and unquoted them); [0] is the program.
+std::vector<std::u16string> command_line_arguments() {
+  std::string bytes;
+  std::vector<std::u16string> args;
+  if (!vx::read_whole_file("/proc/self/cmdline", bytes)) return args;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    args.push_back(vx::utf8_to_utf16(std::string_view(bytes).substr(start, end - start)));
+    start = end + 1;
+  }
+  return args;
+}
+
+// One "key=value" entry of a key-value text: the value is the text after
+// the first "=" (the whole entry without one), the key the text before it
+// (empty without one).
+struct KeyValueEntry {
+  std::string key;
+  std::string value;
+};
+
+// Splits an 8-bit key-value text at ";" into trimmed entries.
+std::vector<KeyValueEntry> key_value_entries(const std::u16string& text) {
+  std::vector<KeyValueEntry> entries;
+  std::string rest = AppendIfMissing(vx::utf16_to_ansi(text), ";");
+  size_t start = 0;
+  for (;;) {
+    size_t semicolon = rest.find(';', start);
+    if (semicolon == std::string::npos) break;
+    std::string entry = trim_ansi(rest.substr(start, semicolon - start));
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos)
+      entries.push_back({std::string(), entry});
+    else
+      entries.push_back({entry.substr(0, equals), entry.substr(equals + 1)});
+    start = semicolon + 1;
+  }
+  return entries;
+}
+
+bool is_ip_literal(const std::string& address) {
+  unsigned char buffer[sizeof(in6_addr)];
+  return inet_pton(AF_INET, address.c_str(), buffer) == 1 || inet_pton(AF_INET6, address.c_str(), buffer) == 1;
+}
+
+}  // namespace
+
+namespace vx {
+
+Variant str_to_var_ext(const std::u16string& value, uint16_t var_type) {
+  try {
+    switch (var_type) {
+      case varEmpty:
+      case varNull:
+        return value.empty() ? Variant::Null() : Variant(value);
+      case varSmallint:
+      case varInteger:
+      case varShortInt:
+      case varByte:
+      case varWord:
+      case varLongWord:
+      case varInt64:
+        return Variant(static_cast<int64_t>(TvxConversion::StrToInt(value, -1)));
+      case varSingle:
+      case varDouble:
+      case varCurrency:
+        return Variant(TvxConversion::StrToReal(value, false, 0));
+      case varDate: {
+        TDateTime result = 0;
+        if (value.find(u'#') != std::u16string::npos || value.find(u'h') != std::u16string::npos)
+          result = TvxDateTime::TimeStampStrToDateTime(value);
+        if (result == 0)
+          result = TvxDateTime::StrToDateTimeExt(
+              value, std::vector<std::u16string>{u"yyyy-mm-dd", TvxDateTime::ShortDateFormat(), u"dd.mm.yyyy"},
+              std::vector<std::u16string>{u"hh:nn:ss", DefaultFormatSettings()->LongTimeFormat}, 0);
+        return Variant::FromDate(result);
+      }
+      case varBoolean:
+        return Variant(TvxConversion::StrToBool(value));
+      default:
+        return Variant(value);
+    }
+  } catch (const std::exception&) {
+    return Variant::Null();
+  }
+}
+
+}  // namespace vx
+
+// --- Start parameters -------------------------------------------------------------
+
+Variant TvxTools::GetStartParam(const std::u16string& Name, const Variant& Default, const std::string& Prefix,
+                                uint16_t ResultType) {
+  const std::u16string wanted = vx::ansi_to_utf16(Prefix) + UpperCaseCopy(Name);
+  const std::vector<std::u16string> args = command_line_arguments();
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::u16string& arg = args[i];
+    size_t equals = arg.find(u'=');
+    if (equals == std::u16string::npos) continue;  // an empty key never equals the wanted one
+    if (UpperCaseCopy(arg.substr(0, equals)) != wanted) continue;
+    uint16_t type = ResultType == varNull ? Default.VarType() : ResultType;
+    return vx::str_to_var_ext(arg.substr(equals + 1), type);
+  }
+  return Default;
+}
+
+// --- Key-value parameters ---------------------------------------------------------
+
+std::string AppendIfMissing(const std::string& Text, const std::string& Suffix) {
+  if (Text.empty()) return Text;
+  if (Text.size() >= Suffix.size() && Text.compare(Text.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
+    return Text;
+  return Text + Suffix;
+}
+
+std::u16string GetKeyValueParameter(const std::u16string& Text, const std::u16string& Key,
+                                    const std::u16string& Default) {
+  const std::string wanted = vx::ascii_upper_copy(vx::utf16_to_ansi(Key));
+  for (const KeyValueEntry& entry : key_value_entries(Text))
+    if (vx::ascii_upper_copy(entry.key) == wanted) return vx::ansi_to_utf16(entry.value);
+  return Default;
+}
+
+bool GetKeyValueParameters(const std::u16string& Text, const std::u16string& Key, TStringList*& List) {
+  const std::string wanted = vx::ascii_upper_copy(vx::utf16_to_ansi(Key));
+  if (!List) List = new TStringList();  // handed to the caller, who frees it
+  for (const KeyValueEntry& entry : key_value_entries(Text))
+    if (wanted.empty() || vx::ascii_upper_copy(entry.key) == wanted) List->Add(vx::ansi_to_utf16(entry.value));
+  return true;
+}
+
+std::u16string TvxTools::GetConfigStringParameter(const std::u16string& ConfigString, const std::u16string& Parameter,
+                                                  const std::u16string& Default) {
+  return GetKeyValueParameter(ConfigString, Parameter, Default);
+}
+
+bool TvxTools::GetConfigStringParameters(const std::u16string& ConfigString, const std::u16string& Parameter,
+                                         TStringList*& Values) {
+  return GetKeyValueParameters(ConfigString, Parameter, Values);
+}
+
+// --- Hosts file -------------------------------------------------------------------
+
+bool TvxTools::SetHostSettings(const std::u16string& Address, const std::u16string& Host) {
+  // One entry, one line, and the address a real one.
+  if (Host.empty() || vx::has_blank_or_control(Host) || vx::has_blank_or_control(Address)) return false;
+  const std::string address = vx::utf16_to_utf8(Address);
+  if (!is_ip_literal(address)) return false;
+  try {
+    const std::string path = vx::system_paths().hosts_file;
+    std::string bytes;
+    if (!vx::read_whole_file(path, bytes)) return false;  // appending needs the file
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';  // never glue onto the last entry
+    bytes += address + "  " + vx::utf16_to_utf8(Host) + "\n";
+    return vx::replace_file(path, bytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TvxTools::GetHostSettings(const std::u16string& Host, std::u16string& Address) {
+  const std::string path = vx::system_paths().hosts_file;
+  std::string bytes;
+  if (!vx::read_whole_file(path, bytes)) throw EInOutError(std::strerror(errno), errno);
+  const std::u16string wanted = UpperCaseCopy(Host);
+  if (wanted.empty()) return false;  // an empty text is never found
+  for (const std::string& raw : vx::split_lines(bytes)) {
+    if (raw.empty() || raw[0] == '#') continue;
+    std::u16string line = vx::utf8_to_utf16(raw);
+    if (UpperCaseCopy(line).find(wanted) == std::u16string::npos) continue;
+    // Address and names are separated by blanks or tabs.
+    size_t separator = line.find_first_of(u" \t");
+    std::u16string address = separator == std::u16string::npos ? std::u16string() : line.substr(0, separator);
+    size_t b = 0, e = address.size();
+    while (b < e && address[b] <= 0x20) ++b;
+    while (e > b && address[e - 1] <= 0x20) --e;
+    Address = address.substr(b, e - b);
+    return true;
+  }
+  return false;
+}
