@@ -3,12 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/case_folding.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/time_zone.h"
-#include "platform/files/file_search.h"
-#include "platform/files/path_parts.h"
-#include "foundation/text_trim.h"
 
 namespace vx {
 
@@ -35,13 +31,5 @@ bool file_time_to_local_packed(int64_t unix_ns, TDateTime& value) {
 }
 
 int64_t local_to_file_time(TDateTime local) { return DateTimeToUnixMSecs(LocalToUTC(local)) * 1000000; }
-
-bool equals_ex_wildcards(const std::u16string& text, const std::u16string& pattern) {
-  std::u16string t(trim_view(text)), p(trim_view(pattern));
-  if (p.empty()) return t.empty();
-  // "*.*" is no special case here: it needs a dot, as the pattern says.
-  if (p == u"*.*") return t.find(u'.') != std::u16string::npos;
-  return wildcard_match(t, p);
-}
 
 }  // namespace vx

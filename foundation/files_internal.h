@@ -23,9 +23,4 @@ int64_t local_to_file_time(TDateTime local);
 // the years 1980 to 2107.
 bool pack_local_date_time(TDateTime local, TDateTime& packed);
 
-// Trimmed, pattern-free case-insensitive wildcard equality ("*", "?").
-// Stands in for TvxStrings.EqualsExW with "*" and "?" until pattern
-// equality has landed.
-bool equals_ex_wildcards(const std::u16string& text, const std::u16string& pattern);
-
 }  // namespace vx

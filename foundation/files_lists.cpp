@@ -129,7 +129,7 @@ bool TvxFiles::GetFilePathesWithTypesInList(const std::u16string& AFilePath, TSt
   bool added = false;
   for (int32_t i = 0; i < AllowedList.Count(); ++i) {
     const std::u16string type = u"." + AllowedList.Get(i);
-    if (!vx::equals_ex_wildcards(type, ext)) continue;
+    if (!TvxStrings::EqualsExW(type, ext, true, true, true, false)) continue;
     const std::u16string path = TvxStrings::ReplaceW(AFilePath, ext, type);
     if (path.size() >= type.size() && UpperCaseCopy(path.substr(path.size() - type.size())) == UpperCaseCopy(type)) {
       FilePathesResult.Add(path);

@@ -99,6 +99,7 @@ TEST(FileTypes, ExpansionAndSelection) {
       {u"/in/a.PDF", true, {u"/in/a.pdf"}},
       {u"/in/*.p*", true, {u"/in/*.pdf"}},
       {u"/in/a.doc", false, {}},
+      {u"/in/a.?df", false, {}},  // "?" is no wildcard here
   };
   for (const Case& c : cases) {
     TStringList result;

@@ -187,7 +187,10 @@ std::u16string TvxFiles::ShortPath(const std::u16string& Path, int32_t Maxlen) {
 }
 
 bool TvxFiles::EqualsFileName(const std::u16string& PathWithoutMask, const std::u16string& PathPossibleWithMask) {
-  return vx::equals_ex_wildcards(vx::extract_file_name(PathWithoutMask), vx::extract_file_name(PathPossibleWithMask));
+  // The signs as texts: literals would pick the overload with Boolean switches.
+  static const std::u16string kAnyRun = u"*", kOneCharacter = u"?";
+  return TvxStrings::EqualsExW(vx::extract_file_name(PathWithoutMask), vx::extract_file_name(PathPossibleWithMask), true,
+                               true, kAnyRun, kOneCharacter);
 }
 
 std::u16string TvxFiles::GetMIMEType(const std::u16string& FileName, const std::u16string& Default) {
