@@ -16,26 +16,19 @@
 #include "foundation/text_trim.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
+#include "foundation/vx_registry.h"
 #include "foundation/vx_strings.h"
 #include "platform/files/path_parts.h"
-#include "platform/registry/registry.h"
 #include "platform/rtl/exception.h"
 
 namespace {
 
-// A registry text value, or `default_value` when the key or value is missing
-// or the store cannot be read; creates nothing.
-// Stands in for TvxRegistry.GetValue until registry access has landed.
-std::u16string registry_get_string(HKEY root, const std::u16string& key, const std::u16string& name,
-                                   const std::u16string& default_value) {
-  try {
-    TRegistry registry(KEY_READ);
-    registry.SetRootKey(root);
-    if (!registry.OpenKeyReadOnly(key) || !registry.ValueExists(name)) return default_value;
-    return registry.ReadString(name);
-  } catch (...) {
-    return default_value;
-  }
+// A registry value as text, typed after the text default: Default when the
+// key or value is missing or does not read.
+std::u16string registry_text(HKEY root, const std::u16string& key, const std::u16string& name,
+                             const std::u16string& default_value) {
+  Variant fallback(default_value);
+  return TvxRegistry::GetValue(root, key, name, fallback, false).to_string();
 }
 
 // The extension key of the MIME table: ASCII only (the table holds nothing else).
@@ -201,7 +194,7 @@ std::u16string TvxFiles::GetMIMEType(const std::u16string& FileName, const std::
   if (to_table_key(ext, key))
     for (const TMimeTypeRow& row : MimeTypeTable)
       if (row.Extension == key) return vx::utf8_to_utf16(row.MimeType);
-  std::u16string result = registry_get_string(HKEY_CLASSES_ROOT, u"." + ext, u"Content Type", Default);
+  std::u16string result = registry_text(HKEY_CLASSES_ROOT, u"." + ext, u"Content Type", Default);
   return result.empty() ? Default : result;
 }
 
@@ -214,5 +207,5 @@ std::u16string TvxFiles::GetExtensionFromMimeType(const std::u16string& MimeType
         if (!row.Extension.empty()) return vx::utf8_to_utf16(row.Extension);
         break;
       }
-  return registry_get_string(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\ContentTypes", m, u"");
+  return registry_text(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\ContentTypes", m, u"");
 }
