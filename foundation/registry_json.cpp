@@ -4,42 +4,9 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/vx_registry.h"
+#include "foundation/vx_types.h"
 
 namespace {
-
-// Stands in for TvxTypes::VarToBsonValue(AValue, false) (no ISO 8601 date
-// texts) until the tagged-value helpers are there: null for empty and null,
-// integers as 64-bit integers, reals as doubles, Booleans, dates as BSON
-// date-times taken as UTC, everything else as its text; null on any error.
-TgoBsonValue variant_to_bson(const Variant& value) {
-  try {
-    const Variant& v = value.deref();
-    switch (v.VarType()) {
-      case varEmpty:
-      case varNull:
-        return TgoBsonValue();
-      case varSmallint:
-      case varInteger:
-      case varShortInt:
-      case varByte:
-      case varWord:
-      case varLongWord:
-      case varInt64:
-        return TgoBsonValue(v.to_int64());
-      case varSingle:
-      case varDouble:
-      case varCurrency:
-        return TgoBsonValue(v.to_double());
-      case varDate:
-        return TgoBsonValue(TgoBsonDateTime(v.to_date(), true));
-      case varBoolean:
-        return TgoBsonValue(v.to_bool());
-    }
-    return TgoBsonValue(v.to_string());
-  } catch (...) {
-    return TgoBsonValue();
-  }
-}
 
 // The members of one key, gathered in enumeration order. A run of
 // consecutive names "B[...]" with one B collects into `pending`, which is
@@ -93,7 +60,7 @@ TgoBsonDocument TvxRegistry::GetJsonValue(HKEY ARootKey, const std::u16string& A
   for (int32_t i = 0; i < names.Count(); ++i) {
     Variant empty_text{std::u16string()};
     const std::u16string& name = names.Strings(i);
-    builder.add(name, variant_to_bson(GetValue(ARootKey, AKey, name, empty_text, false)));
+    builder.add(name, TvxTypes::VarToBsonValue(GetValue(ARootKey, AKey, name, empty_text, false), false));
   }
   builder.flush();
   names.Clear();
