@@ -8,13 +8,10 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/tools_files.h"
-#include "foundation/tools_str_to_var.h"
-#include "foundation/vx_conversion.h"
-#include "foundation/vx_date_time.h"
 #include "foundation/vx_tools.h"
+#include "foundation/vx_types.h"
 #include "platform/process/system_paths.h"
 #include "platform/rtl/exception.h"
-#include "platform/sysutils/format_settings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 
@@ -77,48 +74,6 @@ bool is_ip_literal(const std::string& address) {
 
 }  // namespace
 
-namespace vx {
-
-Variant str_to_var_ext(const std::u16string& value, uint16_t var_type) {
-  try {
-    switch (var_type) {
-      case varEmpty:
-      case varNull:
-        return value.empty() ? Variant::Null() : Variant(value);
-      case varSmallint:
-      case varInteger:
-      case varShortInt:
-      case varByte:
-      case varWord:
-      case varLongWord:
-      case varInt64:
-        return Variant(static_cast<int64_t>(TvxConversion::StrToInt(value, -1)));
-      case varSingle:
-      case varDouble:
-      case varCurrency:
-        return Variant(TvxConversion::StrToReal(value, false, 0));
-      case varDate: {
-        TDateTime result = 0;
-        if (value.find(u'#') != std::u16string::npos || value.find(u'h') != std::u16string::npos)
-          result = TvxDateTime::TimeStampStrToDateTime(value);
-        if (result == 0)
-          result = TvxDateTime::StrToDateTimeExt(
-              value, std::vector<std::u16string>{u"yyyy-mm-dd", TvxDateTime::ShortDateFormat(), u"dd.mm.yyyy"},
-              std::vector<std::u16string>{u"hh:nn:ss", DefaultFormatSettings()->LongTimeFormat}, 0);
-        return Variant::FromDate(result);
-      }
-      case varBoolean:
-        return Variant(TvxConversion::StrToBool(value));
-      default:
-        return Variant(value);
-    }
-  } catch (const std::exception&) {
-    return Variant::Null();
-  }
-}
-
-}  // namespace vx
-
 // --- Start parameters -------------------------------------------------------------
 
 Variant TvxTools::GetStartParam(const std::u16string& Name, const Variant& Default, const std::string& Prefix,
@@ -131,7 +86,7 @@ Variant TvxTools::GetStartParam(const std::u16string& Name, const Variant& Defau
     if (equals == std::u16string::npos) continue;  // an empty key never equals the wanted one
     if (UpperCaseCopy(arg.substr(0, equals)) != wanted) continue;
     uint16_t type = ResultType == varNull ? Default.VarType() : ResultType;
-    return vx::str_to_var_ext(arg.substr(equals + 1), type);
+    return TvxTypes::StrToVarExt(arg.substr(equals + 1), type);
   }
   return Default;
 }

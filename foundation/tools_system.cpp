@@ -18,9 +18,9 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/constant_tables.h"
-#include "foundation/tools_str_to_var.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
+#include "foundation/vx_types.h"
 #include "platform/process/process_table.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/exception.h"
@@ -153,7 +153,7 @@ Variant TvxTools::GetEnvironmentStringEx(const std::u16string& EnvironmentStr, c
                                          uint16_t ResultType) {
   std::u16string value = GetEnvironmentString(EnvironmentStr);
   if (value.empty()) return Default;
-  return vx::str_to_var_ext(value, ResultType == varNull ? Default.VarType() : ResultType);
+  return TvxTypes::StrToVarExt(value, ResultType == varNull ? Default.VarType() : ResultType);
 }
 
 std::u16string ReadEnvironmentVariable(const std::u16string& Name) {
