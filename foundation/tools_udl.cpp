@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "foundation/ids.h"
 #include "foundation/text_trim.h"
+#include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/classes/classes_errors.h"
 #include "platform/text/case_fold.h"
@@ -84,14 +84,6 @@ void write_udl_content(int fd, std::u16string_view con_str) {
 void create_blank_link_file(const std::string& path) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   (void)fd;
-}
-
-// Stands in for TvxFiles.GetTempPath: $TMPDIR or /tmp, ending with "/".
-std::string temp_folder() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = dir && *dir ? dir : "/tmp";
-  if (path.back() != '/') path += '/';
-  return path;
 }
 
 // Overwrites a (temporary) link file with zeros before it goes.
@@ -198,7 +190,7 @@ std::u16string TvxTools::EditUDLFile(const std::u16string& FileName, bool Temp) 
 }
 
 std::u16string TvxTools::EditConnectionString(const std::u16string& ConnectionString) {
-  const std::string path = vx::temp_folder() + "vxconstr-" + vx::create_id() + "~~~.udl";
+  const std::string path = vx::utf16_to_utf8(TvxFiles::GetTempPath()) + "vxconstr-" + vx::create_id() + "~~~.udl";
   vx::Fd fd(vx::open_udl_file(path, true));
   // From here on the file is ours: it goes on every path.
   vx::TemporaryLinkFile temp(vx::utf8_to_utf16(path));
