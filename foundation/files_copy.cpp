@@ -18,6 +18,7 @@
 #include "foundation/files_internal.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
@@ -175,9 +176,6 @@ std::u16string relative(const std::u16string& folder, const std::u16string& root
   return folder.substr(std::min(root.size(), folder.size()));
 }
 
-// Stands in for TvxTools.GetLastErrorMessage until the tools have landed.
-std::u16string last_error_message(int error) { return vx::utf8_to_utf16(std::strerror(error)); }
-
 // The destination exists with the source's content; false when either
 // cannot be read.
 bool same_content(const std::u16string& source, const std::u16string& destination) {
@@ -289,12 +287,16 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
   }
   const bool unique = target != Destination;
   vx::UniqueFd in = vx::open_shared(os_path(Source), vx::fmOpenRead | vx::fmShareExclusive, O_NOCTTY);
-  if (!in.valid())
-    throw Exception(u"Cannot open file \"" + Source + u"\". " + last_error_message(errno));
+  if (!in.valid()) {
+    const std::u16string reason = TvxTools::GetLastErrorMessage();
+    throw Exception(u"Cannot open file \"" + Source + u"\". " + reason);
+  }
   vx::UniqueFd out = vx::open_shared(os_path(target), vx::fmOpenWrite | vx::fmShareExclusive,
                                      O_CREAT | O_NOCTTY | (unique ? O_EXCL : O_TRUNC));
-  if (!out.valid())
-    throw Exception(u"Cannot create file \"" + target + u"\". " + last_error_message(errno));
+  if (!out.valid()) {
+    const std::u16string reason = TvxTools::GetLastErrorMessage();
+    throw Exception(u"Cannot create file \"" + target + u"\". " + reason);
+  }
   if (!copy_bytes(in.get(), out.get()) || !out.close()) throw Exception(u"Stream write error");
   return true;
 }
@@ -462,8 +464,8 @@ uint32_t TvxFiles::SyncCopyFile32(const std::u16string& Source, const std::u16st
       if (CopyFile32(from, to, uint32_t(0))) {
         ++count;
       } else if (RaiseExceptions) {
-        const int error = errno;
-        throw Exception(u"copy file " + from + u" to " + to + u" failed (" + last_error_message(error) + u")");
+        const std::u16string reason = TvxTools::GetLastErrorMessage();
+        throw Exception(u"copy file " + from + u" to " + to + u" failed (" + reason + u")");
       }
     }
   }
