@@ -320,9 +320,9 @@ TDateTime TvxTypes::VarToDateTime(const Variant& V) { return V.to_date(); }
 
 intptr_t TvxTypes::VarToIntObject(const Variant& V) { return static_cast<intptr_t>(VarToInt64(V)); }
 
-void* TvxTypes::VarToObject(const Variant& V) { return reinterpret_cast<void*>(VarToIntObject(V)); }
+TObject* TvxTypes::VarToObject(const Variant& V) { return reinterpret_cast<TObject*>(VarToIntObject(V)); }
 
-Variant TvxTypes::ObjectToVar(void* Obj) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(Obj))); }
+Variant TvxTypes::ObjectToVar(TObject* Obj) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(Obj))); }
 
 TWideStringArray TvxTypes::VarArrayAsStringArray(const Variant& V) {
   const Variant& v = V.deref();

@@ -171,7 +171,7 @@ TEST_F(TaggedValues, BooleansObjectsAndArrays) {
   };
   for (const Case& c : cases) EXPECT_EQ(TvxTypes::VarToBoolean(c.value), c.expected) << ::testing::PrintToString(c.value);
 
-  int object = 0;
+  TObject object;
   Variant holder = TvxTypes::ObjectToVar(&object);
   EXPECT_EQ(holder.VarType(), varInt64);
   EXPECT_EQ(TvxTypes::VarToObject(holder), &object);

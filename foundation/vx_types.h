@@ -14,6 +14,7 @@
 #include "foundation/enum_names.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "platform/classes/object.h"
 #include "platform/bson/bson_value.h"
 #include "platform/datetime/date_time.h"
 #include "platform/rtl/types.h"
@@ -180,9 +181,9 @@ class TvxTypes {
   static bool VarToBoolean(const Variant& V);
   static TDateTime VarToDateTime(const Variant& V);
   static intptr_t VarToIntObject(const Variant& V);
-  static void* VarToObject(const Variant& V);
+  static TObject* VarToObject(const Variant& V);
   // A varInt64 of the object's address.
-  static Variant ObjectToVar(void* Obj);
+  static Variant ObjectToVar(TObject* Obj);
   // One VarToStr per element; raises Exception "invalid array dimension"
   // for a value that is no array.
   static TWideStringArray VarArrayAsStringArray(const Variant& V);
