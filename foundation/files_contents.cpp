@@ -49,17 +49,6 @@ ssize_t read_some(int fd, char* data, size_t count) {
   return ssize_t(done);
 }
 
-bool write_all(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
-
 // Loads at most `max_size` bytes (all for a negative limit) of the file.
 bool load(const std::u16string& file_name, std::string& data, uint16_t access_mode, int64_t max_size) {
   vx::UniqueFd fd = vx::open_shared(os_path(file_name), access_mode, O_NOCTTY);
@@ -103,7 +92,7 @@ bool TvxFiles::SaveStringToFile(const std::u16string& FileName, std::string& Dat
                                       O_CREAT | O_NOCTTY | (Append ? 0 : O_TRUNC));
     if (!fd.valid()) return false;
     if (Append && lseek(fd.get(), 0, SEEK_END) < 0) return false;
-    if (!write_all(fd.get(), Data.data(), Data.size())) return false;
+    if (!vx::write_all(fd.get(), Data.data(), Data.size())) return false;
     if (!fd.close()) return false;
     if (MD5Check && TvxMD5::GetMD5FromFile(FileName, vx::fmOpenRead | vx::fmShareDenyWrite) != MD5) return false;
     return true;
@@ -125,7 +114,7 @@ bool TvxFiles::MergeFiles(const std::u16string& FirstFileName, const std::u16str
     ssize_t n = read_some(first.get(), block.data(), block.size());
     if (n < 0) throw Exception(u"Stream read error");
     if (n == 0) break;
-    if (!write_all(second.get(), block.data(), size_t(n))) throw Exception(u"Stream write error");
+    if (!vx::write_all(second.get(), block.data(), size_t(n))) throw Exception(u"Stream write error");
   }
   if (!second.close()) throw Exception(u"Stream write error");
   return true;

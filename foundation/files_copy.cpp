@@ -36,17 +36,6 @@ std::u16string free_name(const std::u16string& path) {
   return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false);
 }
 
-bool write_all(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
-
 // Copies the rest of `in` to `out`: in the kernel where it can, else
 // through a buffer.
 bool copy_bytes(int in, int out) {
@@ -64,7 +53,7 @@ bool copy_bytes(int in, int out) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!write_all(out, block.data(), size_t(n))) return false;
+    if (!vx::write_all(out, block.data(), size_t(n))) return false;
   }
 }
 
@@ -553,7 +542,7 @@ bool TvxFiles::MoveFileToRecycleBin(const std::u16string& SFileName) {
         if (errno == EEXIST) continue;
         return false;
       }
-      if (!write_all(fd.get(), content.data(), content.size()) || !fd.close()) {
+      if (!vx::write_all(fd.get(), content.data(), content.size()) || !fd.close()) {
         ::unlink(info_file.c_str());
         return false;
       }

@@ -1,5 +1,8 @@
 #include "foundation/files_internal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -31,5 +34,16 @@ bool file_time_to_local_packed(int64_t unix_ns, TDateTime& value) {
 }
 
 int64_t local_to_file_time(TDateTime local) { return DateTimeToUnixMSecs(LocalToUTC(local)) * 1000000; }
+
+bool write_all(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
 
 }  // namespace vx

@@ -1,7 +1,9 @@
 // Internal helpers shared by the source files of TvxFiles: paths to the OS,
-// file times to local date-times and back. Stateless; safe on any thread.
+// file times to local date-times and back, writing a whole buffer to a file
+// descriptor. Stateless; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,5 +24,8 @@ int64_t local_to_file_time(TDateTime local);
 // A local date-time cut to the packed 2-second precision; false outside
 // the years 1980 to 2107.
 bool pack_local_date_time(TDateTime local, TDateTime& packed);
+
+// Writes all `count` bytes, going on after interruptions; false on an error.
+bool write_all(int fd, const char* data, size_t count);
 
 }  // namespace vx

@@ -102,17 +102,6 @@ std::string load_file(const std::u16string& file) {
   return data;
 }
 
-bool write_all(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
-
 // Streams entry `index` into `fd`, counting against the byte budget.
 void extract_entry(zip_t* z, zip_uint64_t index, int fd, uint64_t& budget) {
   ZipFilePtr file(zip_fopen_index(z, index, 0));
@@ -124,7 +113,7 @@ void extract_entry(zip_t* z, zip_uint64_t index, int fd, uint64_t& budget) {
     if (n == 0) return;
     if (uint64_t(n) > budget) fail("zip extraction limit exceeded");
     budget -= uint64_t(n);
-    if (!write_all(fd, block.data(), size_t(n))) fail("write error");
+    if (!vx::write_all(fd, block.data(), size_t(n))) fail("write error");
   }
 }
 
