@@ -2,6 +2,7 @@
 // goes at both ends. Internal helper of the conversions; stateless.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vx {
@@ -12,5 +13,7 @@ inline std::u16string_view trim_view(std::u16string_view s) {
   while (e > b && s[e - 1] <= u' ') --e;
   return s.substr(b, e - b);
 }
+
+inline std::u16string trim_copy(std::u16string_view s) { return std::u16string(trim_view(s)); }
 
 }  // namespace vx

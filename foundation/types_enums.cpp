@@ -2,19 +2,11 @@
 #include <span>
 
 #include "foundation/case_folding.h"
+#include "foundation/text_trim.h"
 #include "foundation/vx_types.h"
 
 namespace vx {
 namespace {
-
-// Removes the characters at or below U+0020 at both ends.
-std::u16string trim_copy(const std::u16string& text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && text[first] <= u' ') ++first;
-  while (last > first && text[last - 1] <= u' ') --last;
-  return text.substr(first, last - first);
-}
 
 template <class E>
 struct TextRow {

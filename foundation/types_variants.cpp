@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/case_folding.h"
+#include "foundation/text_trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_types.h"
@@ -53,14 +54,6 @@ bool is_integer_code(uint16_t code) {
 bool is_signed_integer_code(uint16_t code) { return is_integer_code(code) && code != varUInt64; }
 
 bool is_float_code(uint16_t code) { return code == varSingle || code == varDouble || code == varCurrency; }
-
-std::u16string trim_copy(const std::u16string& text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && text[first] <= u' ') ++first;
-  while (last > first && text[last - 1] <= u' ') --last;
-  return text.substr(first, last - first);
-}
 
 std::u16string widen_ascii(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -210,7 +203,7 @@ std::u16string TvxTypes::GetVarTypeStr(uint16_t VarType) {
 }
 
 uint16_t TvxTypes::GetVarTypeFromStr(const std::u16string& VarType, uint16_t Default) {
-  const std::u16string name = UpperCaseCopy(trim_copy(VarType));
+  const std::u16string name = UpperCaseCopy(vx::trim_copy(VarType));
   for (const CodeName& entry : kCodeNames)
     if (entry.name == name) return entry.code;
   for (const CodeName& entry : kCodeAliases)
