@@ -1,11 +1,13 @@
 // Internal helpers shared by the source files of TvxFiles: paths to the OS,
 // file times to local date-times and back, writing a whole buffer to a file
-// descriptor. Stateless; safe on any thread.
+// descriptor (also used by the TvxTools sources). Stateless; safe on any
+// thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/datetime/date_time.h"
 #include "platform/text/text_convert.h"
@@ -27,5 +29,6 @@ bool pack_local_date_time(TDateTime local, TDateTime& packed);
 
 // Writes all `count` bytes, going on after interruptions; false on an error.
 bool write_all(int fd, const char* data, size_t count);
+inline bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
 }  // namespace vx

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/files_internal.h"
 #include "foundation/ids.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
@@ -70,16 +71,6 @@ std::string program_folder() {
   if (n <= 0) return "./";
   const std::string exe(buf, static_cast<size_t>(n));
   return exe.substr(0, exe.rfind('/') + 1);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 bool path_exists(const std::string& path) {
@@ -150,7 +141,7 @@ bool TvxTools::qdl(const Variant& Data, const std::u16string& OtherLogFile) {
     const std::string line = stamp + vx::utf16_to_ansi(Data.to_string()) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const bool written = write_all(fd, line);
+    const bool written = vx::write_all(fd, line);
     return ::close(fd) == 0 && written;
   } catch (...) {
     return false;
@@ -210,7 +201,7 @@ bool CopyFileNoOverwrite(const std::u16string& source, const std::u16string& des
       ok = n == 0;
       break;
     }
-    ok = write_all(out, std::string_view(buf, static_cast<size_t>(n)));
+    ok = vx::write_all(out, std::string_view(buf, static_cast<size_t>(n)));
   }
   ::close(in);
   if (out >= 0) {

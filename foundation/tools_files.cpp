@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "foundation/files_internal.h"
+
 namespace vx {
 
 bool read_whole_file(const std::string& path, std::string& bytes) {
@@ -45,15 +47,7 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     return false;
   };
   if (fchmod(fd, mode) != 0) return fail();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail();
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!write_all(fd, bytes)) return fail();
   if (fsync(fd) != 0) return fail();
   if (close(fd) != 0) {
     int err = errno;

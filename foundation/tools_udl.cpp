@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/files_internal.h"
 #include "foundation/ids.h"
 #include "foundation/text_trim.h"
 #include "foundation/vx_files.h"
@@ -40,16 +41,6 @@ class Fd {
  private:
   int fd_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Opens a link file for writing with mode 0600; with `exclusive` the file
 // must not exist yet, otherwise it is emptied. Raises EFCreateError.
