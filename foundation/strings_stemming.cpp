@@ -4,6 +4,7 @@
 #include <libstemmer.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
