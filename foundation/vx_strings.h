@@ -6,8 +6,9 @@
 // strings_patterns.cpp, templates: strings_templates.cpp, normalising and
 // decoding: strings_normalise.cpp, numbers inside text: strings_numbers.cpp,
 // regular-expression extraction: strings_regex.cpp, ids and compressed
-// strings: strings_ids.cpp).
-// Stateless; safe on any thread. Lists passed in are only read, except by
+// strings: strings_ids.cpp, stemming and stop words: strings_stemming.cpp).
+// Stateless; safe on any thread (the cached stemming variant reads the
+// process-wide stop-word cache, stopword_cache.h). Lists passed in are only read, except by
 // the split and extraction methods, which append to them.
 #pragma once
 
@@ -515,6 +516,43 @@ class TvxStrings {
   // trailing blank gives an empty fragment).
   static TStringList& GetEachFragment(const std::u16string& Content, bool ToLower,
                                       const std::u16string& IgnoreLetterListCommaText, TStringList& WordList);
+
+  // --- Stemming and stop words (strings_stemming.cpp) ---
+  // Language codes are trimmed and compared ignoring case. The list and
+  // single-word forms of StemStringW know en, fr, sp, it, hu, da, fi, no, po
+  // (Porter), pt, ro, ru, sw and de (stemmed with the Swedish stemmer);
+  // StemStringUseCacheW knows en, fr, es, it, hu, da, fi, no, po, pt, ro, ru,
+  // sv and de (German) and stems each word after a round trip through the
+  // ANSI code page. Any other code: words come back unstemmed and no stop
+  // words are removed. Stored stems depend on both tables: keep them.
+
+  // Stop words removed (file "stopList_<code>.txt" in PathStemLanguageFiles,
+  // when UseStopWordList and the file exists), text flattened and cut into
+  // lower-case words; words of at least MinSizeWord code units are stemmed
+  // and appended to StringList (not cleared), shorter ones dropped (kept
+  // when there is no stemmer). Returns StringList.
+  static TStringList& StemStringW(const std::u16string& Content, const std::u16string& PathStemLanguageFiles,
+                                  const std::u16string& LanguageID, bool ToLowerCase, bool RemoveNumerical,
+                                  int32_t MinSizeWord, TStringList& StringList, bool UseStopWordList);
+  // The stem of the prepared word (its words joined by line breaks); empty
+  // when it is shorter than MinSizeWord and there is a stemmer.
+  static std::u16string StemStringW(const std::u16string& SingleWord, const std::u16string& LanguageID,
+                                    bool ToLowerCase, bool RemoveNumerical, int32_t MinSizeWord);
+  // Like the list form, with the stop words of the process-wide cache.
+  static TStringList& StemStringUseCacheW(const std::u16string& Content, const std::u16string& LanguageID,
+                                          bool ToLowerCase, bool RemoveNumerical, int32_t MinSizeWord,
+                                          TStringList& StringList, bool UseStopWordList);
+  // Every blank + word + blank becomes one blank, ignoring case, for each
+  // line of the file in order (of two stop words in a row only the first
+  // goes). Raises the list's file error when the file cannot be read.
+  static std::u16string DeleteStopWords(const std::u16string& Content, const std::u16string& FilePath);
+  // The same with the lines of ListAsStringSeparatorCRLF, or with the
+  // cache's list for LanguageId when UseCache (none cached: nothing
+  // removed). Content is trimmed first with TrimBefore and lower-cased with
+  // IgnoreCase; the matching ignores case either way.
+  static std::u16string DeleteStopWords(const std::u16string& Content, const std::u16string& LanguageId,
+                                        const std::u16string& ListAsStringSeparatorCRLF, bool TrimBefore,
+                                        bool IgnoreCase, bool UseCache);
 
   // --- Ids and compressed strings (strings_ids.cpp) ---
 
