@@ -810,3 +810,43 @@ TStringList& TvxStringsEx::GetFromRegularExpressionExW(const std::u16string& Sea
   return TvxStrings::GetFromRegularExpressionEx(SearchFragment, Content, ElementNo, FromCharNumber, ToCharNumber,
                                                 Results);
 }
+
+// ---- Forwards: dates found in text ------------------------------------------
+
+TStringList& TvxStringsEx::GetAllDatesW(const std::u16string& Content, const std::u16string& CountryId,
+                                        bool GetWithOutNames, TStringList& AllDatesList) {
+  return TvxStrings::GetAllDatesW(Content, CountryId, GetWithOutNames, AllDatesList);
+}
+
+THashedStringList& TvxStringsEx::GetAllDatesHL(const std::u16string& Content, const std::u16string& CountryId,
+                                               bool GetWithOutNames, THashedStringList& AllDatesList) {
+  return TvxStrings::GetAllDatesW(Content, CountryId, GetWithOutNames, AllDatesList);
+}
+
+TDateTimes TvxStringsEx::GetCleanDates(TFUTURE_TYPE FutureType, const TStringList& AllDatesList) {
+  return TvxStrings::GetCleanDates(FutureType, AllDatesList);
+}
+
+TStringList& TvxStringsEx::GetCleanDateWideStringList(TFUTURE_TYPE FutureType, const TStringList& AllDatesList,
+                                                      TStringList& ResultWideStringList) {
+  return TvxStrings::GetCleanDateWideStringList(FutureType, AllDatesList, ResultWideStringList);
+}
+
+THashedStringList& TvxStringsEx::GetCleanDateHashedStringList(TFUTURE_TYPE FutureType,
+                                                              const THashedStringList& AllDatesList,
+                                                              THashedStringList& ResultWideStringList) {
+  return TvxStrings::GetCleanDateHashedStringList(FutureType, AllDatesList, ResultWideStringList);
+}
+
+TDateTime TvxStringsEx::GetNewestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList) {
+  return TvxStrings::GetNewestDate(FutureType, AllDatesList);
+}
+
+TDateTime TvxStringsEx::GetNewestDateEx(TFUTURE_TYPE FutureType, bool IsCleanlist,
+                                        const THashedStringList& AllDatesList) {
+  return TvxStrings::GetNewestDate(FutureType, IsCleanlist, AllDatesList);
+}
+
+TDateTime TvxStringsEx::GetOldestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList) {
+  return TvxStrings::GetOldestDate(FutureType, AllDatesList);
+}

@@ -163,3 +163,24 @@ TEST(StringsExForwards, DifferencesFromTheTargets) {
   EXPECT_EQ(TvxStringsEx::GetWordCount(u"a\tb"), 1);
   EXPECT_EQ(TvxStringsEx::StemStringW(u"Running", u"en", true, false, 1), u"run");
 }
+
+namespace {
+
+TEST(StringsExForwards, DatesFoundInTextReachTheStringHelpers) {
+  TStringList found;
+  TvxStringsEx::GetAllDatesW(u"Rechnung vom 12. M\u00E4rz 2021", u"de", true, found);
+  ASSERT_EQ(found.Count(), 1);
+  EXPECT_EQ(found[0], u"12.03.2021");
+
+  THashedStringList named;
+  TvxStringsEx::GetAllDatesHL(u"am 12.03.2021", u"de", true, named);
+  EXPECT_EQ(named.Count(), 1);
+
+  TStringList cleaned;
+  TvxStringsEx::GetCleanDateWideStringList(OLD_AND_FUTURE, found, cleaned);
+  ASSERT_EQ(cleaned.Count(), 1);
+  EXPECT_EQ(cleaned[0], u"2021-03-12");
+  EXPECT_EQ(TvxStringsEx::GetNewestDate(OLD_AND_FUTURE, found), TvxStringsEx::GetOldestDate(OLD_AND_FUTURE, found));
+}
+
+}  // namespace

@@ -5,8 +5,9 @@
 // strings_editing.cpp, character filters: strings_filters.cpp, patterns:
 // strings_patterns.cpp, templates: strings_templates.cpp, normalising and
 // decoding: strings_normalise.cpp, numbers inside text: strings_numbers.cpp,
-// regular-expression extraction: strings_regex.cpp, ids and compressed
-// strings: strings_ids.cpp, stemming and stop words: strings_stemming.cpp).
+// regular-expression extraction: strings_regex.cpp, dates found in text:
+// strings_dates.cpp, ids and compressed strings: strings_ids.cpp, stemming
+// and stop words: strings_stemming.cpp).
 // Stateless; safe on any thread (the cached stemming variant reads the
 // process-wide stop-word cache, stopword_cache.h). Lists passed in are only read, except by
 // the split and extraction methods, which append to them.
@@ -20,6 +21,7 @@
 #include "foundation/ansi_string_list.h"
 #include "foundation/enum_names.h"
 #include "foundation/records_basic.h"
+#include "platform/datetime/date_time.h"
 #include "platform/classes/string_list.h"
 
 // Result of the positional GetBetweenW: the text between the two letters
@@ -38,6 +40,14 @@ VX_ENUM(TSEARCH_TYPE, VX_MEMBERS_TSEARCH_TYPE)
 // Whether AppendW puts its texts in front of the content or behind it.
 #define VX_MEMBERS_TAPPEND_TYPE(X) X(REPLACE_FIRST) X(REPLACE_LAST)
 VX_ENUM(TAPPEND_TYPE, VX_MEMBERS_TAPPEND_TYPE)
+
+// Which dates the date cleaning keeps: those not after now, those after
+// now, or all of them.
+#define VX_MEMBERS_TFUTURE_TYPE(X) X(NOT_IN_FUTURE) X(IN_FUTURE) X(OLD_AND_FUTURE)
+VX_ENUM(TFUTURE_TYPE, VX_MEMBERS_TFUTURE_TYPE)
+
+// A dynamic array of date-time values.
+using TDateTimes = std::vector<TDateTime>;
 
 // A dynamic array of bytes.
 using TbyteArray = std::vector<uint8_t>;
@@ -553,6 +563,43 @@ class TvxStrings {
   static std::u16string DeleteStopWords(const std::u16string& Content, const std::u16string& LanguageId,
                                         const std::u16string& ListAsStringSeparatorCRLF, bool TrimBefore,
                                         bool IgnoreCase, bool UseCache);
+
+  // --- Dates found in text (strings_dates.cpp) ---
+  // Dates are found with fixed expressions for numeric dates and for month
+  // names in German, English, French, Spanish and Italian, chosen by
+  // CountryId ("de", "fr", "en", "us", "it", "es", trimmed, any case; any
+  // other id runs the five expressions of all languages one after the
+  // other, so one date may be found twice). The content is lower-cased
+  // first, so entries are lower-case. The name-free form replaces month
+  // words by month numbers and drops every blank ("12. märz 2021" gives
+  // "12.03.2021"). "Now" is the local time of the clock seam.
+
+  // Appends each found text, or its name-free form with GetWithOutNames.
+  static TStringList& GetAllDatesW(const std::u16string& Content, const std::u16string& CountryId,
+                                   bool GetWithOutNames, TStringList& AllDatesList);
+  // Appends found text "=" name-free form (the found text again without
+  // GetWithOutNames).
+  static THashedStringList& GetAllDatesW(const std::u16string& Content, const std::u16string& CountryId,
+                                         bool GetWithOutNames, THashedStringList& AllDatesList);
+  // Reads day, month and year (a two-digit year above 70 is 19xx, else 20xx)
+  // of each date text; a text that is no date gives 0. NOT_IN_FUTURE keeps
+  // values not after now. The first entry that raises ends the scan.
+  static TDateTimes GetCleanDates(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
+  // The same cleaning; the kept dates as "yyyy-mm-dd" texts. The result list
+  // is made sorted without duplicates. NOT_IN_FUTURE keeps values before now.
+  static TStringList& GetCleanDateWideStringList(TFUTURE_TYPE FutureType, const TStringList& AllDatesList,
+                                                 TStringList& ResultWideStringList);
+  // The same on the values of name=date entries (each name's first value);
+  // adds name "=" "yyyy-mm-dd".
+  static THashedStringList& GetCleanDateHashedStringList(TFUTURE_TYPE FutureType,
+                                                         const THashedStringList& AllDatesList,
+                                                         THashedStringList& ResultWideStringList);
+  // The newest / oldest kept date of the date texts; 0 when there is none.
+  static TDateTime GetNewestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
+  // IsCleanlist: the list already holds name=yyyy-mm-dd entries (as from
+  // GetCleanDateHashedStringList); else it is cleaned first.
+  static TDateTime GetNewestDate(TFUTURE_TYPE FutureType, bool IsCleanlist, const THashedStringList& AllDatesList);
+  static TDateTime GetOldestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
 
   // --- Ids and compressed strings (strings_ids.cpp) ---
 

@@ -336,4 +336,19 @@ class TvxStringsEx {
                                                   const std::u16string& Content, int32_t ElementNo,
                                                   int32_t FromCharNumber, int32_t ToCharNumber,
                                                   TStringList& Results);
+
+  // --- Forwards: dates found in text ---
+  static TStringList& GetAllDatesW(const std::u16string& Content, const std::u16string& CountryId,
+                                   bool GetWithOutNames, TStringList& AllDatesList);
+  static THashedStringList& GetAllDatesHL(const std::u16string& Content, const std::u16string& CountryId,
+                                          bool GetWithOutNames, THashedStringList& AllDatesList);
+  static TDateTimes GetCleanDates(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
+  static TStringList& GetCleanDateWideStringList(TFUTURE_TYPE FutureType, const TStringList& AllDatesList,
+                                                 TStringList& ResultWideStringList);
+  static THashedStringList& GetCleanDateHashedStringList(TFUTURE_TYPE FutureType,
+                                                         const THashedStringList& AllDatesList,
+                                                         THashedStringList& ResultWideStringList);
+  static TDateTime GetNewestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
+  static TDateTime GetNewestDateEx(TFUTURE_TYPE FutureType, bool IsCleanlist, const THashedStringList& AllDatesList);
+  static TDateTime GetOldestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
 };
