@@ -6,8 +6,9 @@
 // strings_patterns.cpp, templates: strings_templates.cpp, normalising and
 // decoding: strings_normalise.cpp, numbers inside text: strings_numbers.cpp,
 // regular-expression extraction: strings_regex.cpp, dates found in text:
-// strings_dates.cpp, ids and compressed strings: strings_ids.cpp, stemming
-// and stop words: strings_stemming.cpp).
+// strings_dates.cpp, currencies and abbreviations: strings_analysis.cpp,
+// ids and compressed strings: strings_ids.cpp, stemming and stop words:
+// strings_stemming.cpp).
 // Stateless; safe on any thread (the cached stemming variant reads the
 // process-wide stop-word cache, stopword_cache.h). Lists passed in are only read, except by
 // the split and extraction methods, which append to them.
@@ -600,6 +601,20 @@ class TvxStrings {
   // GetCleanDateHashedStringList); else it is cleaned first.
   static TDateTime GetNewestDate(TFUTURE_TYPE FutureType, bool IsCleanlist, const THashedStringList& AllDatesList);
   static TDateTime GetOldestDate(TFUTURE_TYPE FutureType, const TStringList& AllDatesList);
+
+  // --- Currencies and abbreviations (strings_analysis.cpp) ---
+
+  // Rewrites AllCurrencies as its earlier entries followed by the currency
+  // codes (EUR, USD, CHF, RUB, JPY, CNY) of the currency words and signs in
+  // Content ("100 Euro" gives EUR, "10 US$" USD), in text order per
+  // currency.
+  static TStringList& GetAllCurrencies(const std::u16string& Content, TStringList& AllCurrencies);
+  // Appends the possible abbreviations of one word, longest first: its
+  // prefixes of MinLength characters or more (never the whole word), their
+  // transliterations (ä as ae ...) and its consonant form, each followed by
+  // "." with UsePointAtEnd. Adds nothing for an empty word.
+  static TStringList& GetAbbreviationList(const std::u16string& Content, int32_t MinLength, bool UsePointAtEnd,
+                                          TStringList& ResultList);
 
   // --- Ids and compressed strings (strings_ids.cpp) ---
 
