@@ -99,8 +99,8 @@ bool names_program(const std::string& file) {
   for (;;) {
     size_t end = folders.find(':', start);
     std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";
-    if (is_executable_file(folder + "/" + file)) return true;
+    // An empty PATH entry means the current folder.
+    if (is_executable_file((folder.empty() ? std::string(".") : folder) + "/" + file)) return true;
     if (end == std::string::npos) return false;
     start = end + 1;
   }
