@@ -10,15 +10,7 @@
 namespace vx {
 namespace {
 
-// A GUID as the platform lays it out: three numbers, then eight bytes.
-struct Guid {
-  uint32_t data1;
-  uint16_t data2;
-  uint16_t data3;
-  uint8_t data4[8];
-};
-
-Guid new_random_guid() {
+TGUID new_random_guid() {
   uint8_t bytes[16];
   size_t got = 0;
   while (got < sizeof bytes) {
@@ -29,13 +21,13 @@ Guid new_random_guid() {
     }
     got += static_cast<size_t>(n);
   }
-  Guid g;
-  std::memcpy(&g.data1, bytes, 4);
-  std::memcpy(&g.data2, bytes + 4, 2);
-  std::memcpy(&g.data3, bytes + 6, 2);
-  std::memcpy(g.data4, bytes + 8, 8);
-  g.data3 = static_cast<uint16_t>((g.data3 & 0x0FFF) | 0x4000);     // version 4
-  g.data4[0] = static_cast<uint8_t>((g.data4[0] & 0x3F) | 0x80);    // RFC 4122 variant
+  TGUID g;
+  std::memcpy(&g.D1, bytes, 4);
+  std::memcpy(&g.D2, bytes + 4, 2);
+  std::memcpy(&g.D3, bytes + 6, 2);
+  std::memcpy(g.D4, bytes + 8, 8);
+  g.D3 = static_cast<uint16_t>((g.D3 & 0x0FFF) | 0x4000);     // version 4
+  g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);    // RFC 4122 variant
   return g;
 }
 
@@ -50,29 +42,31 @@ char* put_hex(char* out, uint64_t value, int digits) {
 }
 
 // Writes the 32 digits of `g`, with the dashes of the GUID text when asked.
-char* put_guid_digits(char* out, const Guid& g, bool dashes) {
-  out = put_hex(out, g.data1, 8);
+char* put_guid_digits(char* out, const TGUID& g, bool dashes) {
+  out = put_hex(out, g.D1, 8);
   if (dashes) *out++ = '-';
-  out = put_hex(out, g.data2, 4);
+  out = put_hex(out, g.D2, 4);
   if (dashes) *out++ = '-';
-  out = put_hex(out, g.data3, 4);
+  out = put_hex(out, g.D3, 4);
   if (dashes) *out++ = '-';
-  out = put_hex(out, g.data4[0], 2);
-  out = put_hex(out, g.data4[1], 2);
+  out = put_hex(out, g.D4[0], 2);
+  out = put_hex(out, g.D4[1], 2);
   if (dashes) *out++ = '-';
-  for (int i = 2; i < 8; ++i) out = put_hex(out, g.data4[i], 2);
+  for (int i = 2; i < 8; ++i) out = put_hex(out, g.D4[i], 2);
   return out;
 }
 
 }  // namespace
 
-std::string create_guid_str() {
+std::string guid_to_text(const TGUID& id) {
   std::string text(38, '\0');
   text[0] = '{';
-  put_guid_digits(text.data() + 1, new_random_guid(), true);
+  put_guid_digits(text.data() + 1, id, true);
   text[37] = '}';
   return text;
 }
+
+std::string create_guid_str() { return guid_to_text(new_random_guid()); }
 
 std::string create_id() {
   std::string id(32, '\0');

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/rtl/guid.h"
+
 namespace vx {
 
 // TvxStrings.CreateGuidStr, TvxTools.CreateGuidStr, CreateGuidText: a new
@@ -16,5 +18,8 @@ std::string create_guid_str();
 // TvxStrings.CreateId, TvxTools.CreateId, CreateCompactId: a new GUID text
 // without braces and dashes, 32 upper-case hexadecimal digits (TIdType).
 std::string create_id();
+
+// The GUID text of `id`: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case.
+std::string guid_to_text(const TGUID& id);
 
 }  // namespace vx

@@ -1,10 +1,10 @@
 // TvxRegistry: typed registry access on the platform's TRegistry. Every
 // method builds its own registry object and catches everything at its
 // boundary, so no failure reaches the caller.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "foundation/ids.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_registry.h"
@@ -40,28 +40,7 @@ std::u16string unknown_value_text(const std::string& data) {
   return result;
 }
 
-bool is_integer_type(uint16_t type) {
-  switch (type) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return true;
-  }
-  return false;
-}
-
 bool is_real_type(uint16_t type) { return type == varSingle || type == varDouble || type == varCurrency; }
-
-std::u16string guid_registry_text(const TGUID& id) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.D1, id.D2, id.D3,
-                id.D4[0], id.D4[1], id.D4[2], id.D4[3], id.D4[4], id.D4[5], id.D4[6], id.D4[7]);
-  return vx::utf8_to_utf16(text);
-}
 
 // The value read as its registry type says, typed after the default's type.
 Variant read_typed(TRegistry& reg, const std::u16string& name, uint16_t default_type) {
@@ -133,7 +112,7 @@ bool TvxRegistry::SetValue(HKEY MyRootKey, const std::u16string& Key, const std:
     // What was written, for the read-back: an integer, a Boolean or a text.
     // Comparing the read-back with it is the variant comparison with Value,
     // since every kind is written in the form it compares equal in.
-    if (is_integer_type(type)) {
+    if (vx::is_integer_var_code(type)) {
       int64_t number = value.to_int64();
       if (number < INT32_MIN || number > INT32_MAX) throw Exception("integer out of range");
       reg.WriteInteger(Attribute, static_cast<int32_t>(number));
@@ -265,7 +244,7 @@ bool TvxRegistry::ClassIDAvailable(const std::string& CLSID) {
 
 bool TvxRegistry::ClassIDAvailable(const TGUID& CLSID) {
   try {
-    return KeyExists(1, u"CLSID\\" + guid_registry_text(CLSID));
+    return KeyExists(1, u"CLSID\\" + vx::utf8_to_utf16(vx::guid_to_text(CLSID)));
   } catch (...) {
     return false;
   }

@@ -140,20 +140,9 @@ std::string TvxConversion::FloatToStr(double Value, int32_t Decimals, int8_t Min
 }
 
 std::string TvxConversion::FloatToStr(const Variant& Value) {
-  switch (Value.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return IntToStr(Value.to_int64());
-    case varCurrency:
-      return FloatToStr(Value.to_double(), 4, 2);
-    default:
-      return FloatToStr(Value.to_double(), 7, 2);
-  }
+  const uint16_t code = Value.VarType();
+  if (vx::is_integer_var_code(code)) return IntToStr(Value.to_int64());
+  return FloatToStr(Value.to_double(), code == varCurrency ? 4 : 7, 2);
 }
 
 double TvxConversion::StrToReal(const std::u16string& Str, bool RaiseException, double Default) {

@@ -52,6 +52,18 @@ inline constexpr uint16_t varTypeMask = 0x0FFF;
 inline constexpr uint16_t varArray = 0x2000;
 inline constexpr uint16_t varByRef = 0x4000;
 
+namespace vx {
+
+// The integer kinds up to 64 bits, signed and unsigned, that the system's
+// conversions treat as whole numbers: Smallint, Integer, ShortInt, Byte,
+// Word, LongWord and Int64 (not UInt64, Boolean or Error).
+constexpr bool is_integer_var_code(uint16_t code) {
+  return code == varSmallint || code == varInteger || code == varShortInt || code == varByte ||
+         code == varWord || code == varLongWord || code == varInt64;
+}
+
+}  // namespace vx
+
 // Base class of the variant errors.
 class EVariantError : public Exception {
  public:
