@@ -230,6 +230,7 @@ class basic_string_list : public basic_strings<Traits> {
   void Delete(int32_t Index) override;
   void Exchange(int32_t Index1, int32_t Index2) override;
   int32_t IndexOf(const String& S) const override;
+  int32_t IndexOfName(const String& Name) const override;
   void Insert(int32_t Index, const String& S) override { InsertObject(Index, S, nullptr); }
   void InsertObject(int32_t Index, const String& S, TObject* AObject) override;
   int32_t CompareItems(const String& S1, const String& S2) const override;

@@ -612,9 +612,25 @@ void basic_string_list<Traits>::Exchange(int32_t Index1, int32_t Index2) {
 
 template <class Traits>
 int32_t basic_string_list<Traits>::IndexOf(const String& S) const {
-  if (!sorted_) return Base::IndexOf(S);
-  int32_t index = 0;
-  return Find(S, index) ? index : -1;
+  if (sorted_) {
+    int32_t index = 0;
+    return Find(S, index) ? index : -1;
+  }
+  // Straight over the items: the base form copies every item through Get.
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (SameItems(items_[i].FString, S)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+template <class Traits>
+int32_t basic_string_list<Traits>::IndexOfName(const String& Name) const {
+  const Char separator = this->NameValueSeparator();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    StringView s = items_[i].FString;
+    size_t p = s.find(separator);
+    if (p != StringView::npos && SameItems(s.substr(0, p), Name)) return static_cast<int32_t>(i);
+  }
+  return -1;
 }
 
 template <class Traits>

@@ -88,12 +88,17 @@ class TextWriter {
         pending_space_ = true;
         continue;
       }
-      flush_breaks();
-      if (pending_space_ && !at_line_start_) out_ += u' ';
-      pending_space_ = false;
-      out_ += c;
-      at_line_start_ = false;
+      put(c);
     }
+  }
+
+  // One visible character, after the breaks and the blank waiting before it.
+  void put(char16_t c) {
+    flush_breaks();
+    if (pending_space_ && !at_line_start_) out_ += u' ';
+    pending_space_ = false;
+    out_ += c;
+    at_line_start_ = false;
   }
 
   void preformatted(std::u16string_view chunk) {
@@ -104,11 +109,7 @@ class TextWriter {
         line_break();
         continue;
       }
-      flush_breaks();
-      if (pending_space_ && !at_line_start_) out_ += u' ';
-      pending_space_ = false;
-      out_ += c;
-      at_line_start_ = false;
+      put(c);
     }
   }
 

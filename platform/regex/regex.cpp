@@ -59,6 +59,11 @@ std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::ve
     out.append(text);
     origin.insert(origin.end(), text.size(), from);
   };
+  // Copies p[from, stop) unchanged, each unit keeping its own position.
+  auto copy = [&](size_t from, size_t stop) {
+    out.append(p.substr(from, stop - from));
+    for (size_t k = from; k < stop; ++k) origin.push_back(k);
+  };
   bool in_class = false;
   size_t i = 0;
   while (i < p.size()) {
@@ -71,13 +76,13 @@ std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::ve
         // Inside a class: every code unit but 0-9 (the subject is 16-bit).
         emit(in_class ? u"\\x{0}-/:-\\x{ffff}" : u"[^0-9]", i);
       } else if (e == u'c' && i + 2 < p.size()) {  // \cX: a control character
-        for (size_t k = i; k < i + 3; ++k) emit(p.substr(k, 1), k);
+        copy(i, i + 3);
         i += 3;
         continue;
       } else if (e == u'Q') {
         size_t end = p.find(u"\\E", i + 2);
         size_t stop = end == std::u16string_view::npos ? p.size() : end + 2;
-        for (size_t k = i; k < stop; ++k) emit(p.substr(k, 1), k);
+        copy(i, stop);
         i = stop;
         continue;
       } else {
@@ -90,14 +95,14 @@ std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::ve
     if (!in_class && c == u'#' && extended) {  // comment to the end of the line
       size_t end = p.find_first_of(u"\r\n", i);
       size_t stop = end == std::u16string_view::npos ? p.size() : end;
-      for (size_t k = i; k < stop; ++k) emit(p.substr(k, 1), k);
+      copy(i, stop);
       i = stop;
       continue;
     }
     if (!in_class && c == u'(' && p.substr(i, 3) == u"(?#") {
       size_t end = p.find(u')', i);
       size_t stop = end == std::u16string_view::npos ? p.size() : end + 1;
-      for (size_t k = i; k < stop; ++k) emit(p.substr(k, 1), k);
+      copy(i, stop);
       i = stop;
       continue;
     }
@@ -106,7 +111,7 @@ std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::ve
       size_t k = i + 1;
       if (k < p.size() && p[k] == u'^') ++k;
       if (k < p.size() && p[k] == u']') ++k;
-      for (size_t j = i; j < k; ++j) emit(p.substr(j, 1), j);
+      copy(i, k);
       in_class = true;
       i = k;
       continue;
@@ -115,13 +120,13 @@ std::u16string ascii_digit_classes(std::u16string_view p, bool extended, std::ve
         (p[i + 1] == u':' || p[i + 1] == u'.' || p[i + 1] == u'=')) {
       size_t end = p.find(std::u16string{p[i + 1], u']'}, i + 2);
       if (end != std::u16string_view::npos) {
-        for (size_t k = i; k < end + 2; ++k) emit(p.substr(k, 1), k);
+        copy(i, end + 2);
         i = end + 2;
         continue;
       }
     }
     if (in_class && c == u']') in_class = false;
-    emit(p.substr(i, 1), i);
+    copy(i, i + 1);
     ++i;
   }
   return out;

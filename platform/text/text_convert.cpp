@@ -91,6 +91,23 @@ int best_fit_latin(UChar32 c) {
   return r < 0x80 ? r : -1;
 }
 
+// Decodes the multi-byte sequence whose lead byte is s[i] (s[i] >= 0x80).
+// Returns its length and sets `cp`, or 0 when the sequence is malformed,
+// truncated, overlong, a surrogate or above U+10FFFF.
+int decode_utf8_sequence(const unsigned char* s, size_t n, size_t i, uint32_t& cp) {
+  unsigned char b = s[i];
+  int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (len == 0 || b >= 0xF5 || b == 0xC0 || b == 0xC1 || i + len > n) return 0;
+  cp = len == 4 ? (b & 0x07) : len == 3 ? (b & 0x0F) : (b & 0x1F);
+  for (int k = 1; k < len; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i + k] & 0x3F);
+  }
+  static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 }  // namespace
 
 std::u16string utf8_to_utf16(std::string_view text) {
@@ -105,18 +122,9 @@ std::u16string utf8_to_utf16(std::string_view text) {
       ++i;
       continue;
     }
-    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    uint32_t cp = len == 4 ? (b & 0x07) : len == 3 ? (b & 0x0F) : (b & 0x1F);
-    bool ok = len > 0 && b < 0xF5 && b != 0xC0 && b != 0xC1 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (ok) {
-      static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!ok) {
+    uint32_t cp = 0;
+    int len = decode_utf8_sequence(s, n, i, cp);
+    if (len == 0) {
       out.push_back(0xFFFD);
       ++i;
       continue;
@@ -165,10 +173,19 @@ std::string utf16_to_utf8(std::u16string_view text) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  std::u16string decoded = utf8_to_utf16(text);
-  // A U+FFFD that was in the input is fine; one we produced is not.
-  if (decoded.find(u'\xFFFD') == std::u16string::npos) return true;
-  return utf16_to_utf8(decoded) == text;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size(), i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    int len = decode_utf8_sequence(s, n, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 CodePage ansi_code_page() { return g_ansi_page.load(std::memory_order_relaxed); }
