@@ -2,18 +2,12 @@
 
 #include <memory>
 
+#include "foundation/text_trim.h"
 #include "foundation/vx_math.h"
 #include "platform/sysutils/date_time_scan.h"
 #include "platform/sysutils/number_convert.h"
 
 namespace {
-
-std::u16string trimmed(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return std::u16string(s.substr(b, e - b));
-}
 
 std::u16string ascii_upper(std::u16string s) {
   for (char16_t& c : s)
@@ -40,7 +34,7 @@ TStringListSortCompare comparison(TSORT_TYPE type) {
       return [](TStringList& l, int32_t i, int32_t j) { return ordinal(l.Strings(i), l.Strings(j)); };
     case ALPHA_NUM_TRIM:
       return [](TStringList& l, int32_t i, int32_t j) {
-        return ordinal(trimmed(l.Strings(i)), trimmed(l.Strings(j)));
+        return ordinal(vx::trim_copy(l.Strings(i)), vx::trim_copy(l.Strings(j)));
       };
     case ALPHA_NUM_UPPER:
       return [](TStringList& l, int32_t i, int32_t j) {
@@ -50,7 +44,7 @@ TStringListSortCompare comparison(TSORT_TYPE type) {
       return [](TStringList& l, int32_t i, int32_t j) { return ordinal(l.Strings(j), l.Strings(i)); };
     case ALPHA_NUM_TRIM_UPPER_DESC:
       return [](TStringList& l, int32_t i, int32_t j) {
-        return ordinal(ascii_upper(trimmed(l.Strings(j))), ascii_upper(trimmed(l.Strings(i))));
+        return ordinal(ascii_upper(vx::trim_copy(l.Strings(j))), ascii_upper(vx::trim_copy(l.Strings(i))));
       };
     case DATE:
       return [](TStringList& l, int32_t i, int32_t j) -> int32_t {
@@ -92,7 +86,7 @@ TObject* TvxObjectHashList::Get(const std::u16string& Key) {
 TObject* TvxObjectHashList::GetFirstAboutDistance(const std::u16string& Key, bool TrimBefore, bool IgnoreCase,
                                                   const double& MaxDistance, double& RealDistance) {
   auto prepare = [&](const std::u16string& s) {
-    std::u16string out = TrimBefore ? trimmed(s) : s;
+    std::u16string out = TrimBefore ? vx::trim_copy(s) : s;
     return IgnoreCase ? ascii_upper(std::move(out)) : out;
   };
   std::u16string key = prepare(Key);

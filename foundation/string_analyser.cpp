@@ -42,7 +42,6 @@ namespace {
 using vx::analyser::first_found;
 using vx::analyser::int_text;
 using vx::analyser::padded;
-using vx::analyser::trimmed;
 
 TDate read_date(const std::u16string& text, const char16_t* format) {
   return TvxDateTime::StrToDateExt(text, std::vector<std::u16string>{format}, 0);
@@ -54,7 +53,7 @@ int32_t current_year() {
   return y;
 }
 
-bool read_int(const std::u16string& text, int64_t& value) { return TryStrToInt64(trimmed(text), value); }
+bool read_int(const std::u16string& text, int64_t& value) { return TryStrToInt64(vx::trim_copy(text), value); }
 
 constexpr std::u16string_view kUnitExpression =
     u"([ ]{1})(Stunde|Minute|min|Sekunde|Kilometer|km|Hektometer|hm|Meter|MTR|Dezimeter|dm|Zentimeter|CMT|cm|"
@@ -199,14 +198,14 @@ bool TvxStringAnalyser::IsCalenderWeek(const std::u16string& Content, TDateTime&
     const std::u16string yy = FormatDateTime(u"yy", now), yyyy = FormatDateTime(u"yyyy", now);
     std::u16string rest = u" " + text;
     rest = TvxStrings::ReplaceW(TvxStrings::ReplaceW(rest, u" KW", u""), u" Kw", u"");
-    rest = trimmed(rest) + u" ";
+    rest = vx::trim_copy(rest) + u" ";
     std::u16string match = first_found(u"([0-9]{1,2})([-/. ]{1})(([0-9]{4})|([0-9]{2}))([ ]{1})", rest);
     for (char16_t& c : match)
       if (c == u'/' || c == u'-' || c == u' ') c = u'.';
     TStringList pieces;
     TvxStrings::SplitStringW(match, u".", pieces);
     if (pieces.Count() < 2) return false;
-    const std::u16string week_text = trimmed(pieces[0]);
+    const std::u16string week_text = vx::trim_copy(pieces[0]);
     if (!read_int(week_text, week) || !read_int(pieces[1], year)) return false;
     if ((week_text == yy || week_text == yyyy) && year >= 13 && year <= 55) std::swap(week, year);
   }
@@ -246,7 +245,7 @@ bool TvxStringAnalyser::IsUnit(std::u16string& Content, bool IgnoreCase, bool Fa
   TStringList matches;
   TvxStrings::GetAllRegExResults(Content, expression, matches);
   if (matches.Count() == 0 || (matches.Count() > 1 && FalseIfMoreThenOne)) return false;
-  Content = trimmed(matches[0]);
+  Content = vx::trim_copy(matches[0]);
   return true;
 }
 

@@ -16,8 +16,6 @@ std::u16string first_found(std::u16string_view pattern, std::u16string_view text
 // The text with one blank added at each end.
 std::u16string padded(const std::u16string& text);
 
-inline std::u16string trimmed(std::u16string_view text) { return std::u16string(vx::trim_view(text)); }
-
 inline std::u16string int_text(int64_t value) {
   std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());

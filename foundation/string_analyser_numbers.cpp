@@ -14,7 +14,6 @@ using vx::analyser::first_found;
 using vx::analyser::kLookAlikeDigits;
 using vx::analyser::kLookAlikeLetters;
 using vx::analyser::padded;
-using vx::analyser::trimmed;
 
 std::u16string replace(const std::u16string& text, std::u16string_view what, std::u16string_view by) {
   return TvxStrings::ReplaceW(text, std::u16string(what), std::u16string(by));
@@ -54,7 +53,7 @@ bool TvxStringAnalyser::IsAmount(std::u16string& Content, const std::u16string& 
                                  bool IsPointDecimalSeparator, bool WrongDecimalSeparatorIgnore, bool LeadingNilAllowed,
                                  bool ReplaceTypicleErrorchars) {
   int32_t points = 100;
-  std::u16string text = trimmed(Content);
+  std::u16string text = vx::trim_copy(Content);
   if (!KnownAdditions.empty()) {
     // One empty quoted element per comma element of the additions: an
     // addition with a blank reads as two words and fails the count check.
@@ -110,7 +109,7 @@ bool TvxStringAnalyser::IsDiscount(std::u16string& Content, int32_t Accuracy, bo
   if (points < Accuracy) return false;
   std::erase(match, u'%');
   std::erase(match, u'-');
-  Content = trimmed(match);
+  Content = vx::trim_copy(match);
   return true;
 }
 
@@ -124,7 +123,7 @@ bool TvxStringAnalyser::IsID(std::u16string& Content, int32_t Accuracy, bool IsP
   text = replace(text, u",", u".");
   const std::u16string candidate =
       first_found(uR"re(([ ]{1})(([A-Z]{1,3})|([0-9]{1}))([A-Z0-9\-./]{1,20})([ ]{1}))re", text);
-  const std::u16string core = trimmed(candidate);
+  const std::u16string core = vx::trim_copy(candidate);
 
   int32_t points = 0;
   const auto digits =
@@ -190,7 +189,7 @@ bool TvxStringAnalyser::IsIntegerWithIgnoreChars(const std::u16string& Content, 
     for (std::u16string_view tail : {u",000 ", u",00 ", u",0 ", u", ", u". "}) text = replace(text, tail, u" ");
   }
 
-  text = trimmed(text);
+  text = vx::trim_copy(text);
   if (!TvxStrings::VerifyCharset(u"0123456789-", text)) return false;
   text = TvxStrings::ClearLeadingZerosW(text);
   if (!TvxStrings::StandardizeMinusInNumeric(text, FIRST_POS)) return false;
@@ -220,7 +219,7 @@ bool TvxStringAnalyser::IsScale(std::u16string& Content, int32_t Accuracy, bool 
     for (std::u16string_view word : kScaleWords) candidate = replace(candidate, word, u" ");
     points = 100;
   } else {
-    candidate = trimmed(first_found(u"((" + words + u")([ ]{0,1}))([0-9OLlI]{1,7})([ ]{1})", Content));
+    candidate = vx::trim_copy(first_found(u"((" + words + u")([ ]{0,1}))([0-9OLlI]{1,7})([ ]{1})", Content));
     if (ReplaceTypicleErrorchars) candidate = TvxStrings::ReplaceEachElementW(candidate, u"O,L,l,I", u"0,1,1,1", false);
     for (std::u16string_view word : kScaleWords) {
       if (TvxStrings::BeginWith(candidate, std::u16string(word), true, true)) {
@@ -238,6 +237,6 @@ bool TvxStringAnalyser::IsScale(std::u16string& Content, int32_t Accuracy, bool 
     }
   }
   if (points < Accuracy) return false;
-  Content = trimmed(candidate);
+  Content = vx::trim_copy(candidate);
   return true;
 }

@@ -5,26 +5,17 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/text_search.h"
+#include "foundation/text_trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 
 namespace {
 
-template <class Char>
-std::basic_string_view<Char> trimmed_view(std::basic_string_view<Char> s) {
-  auto blank = [](Char c) { return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) <= 0x20; };
-  size_t b = 0, e = s.size();
-  while (b < e && blank(s[b])) ++b;
-  while (e > b && blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+using vx::trim_copy;
 
-std::u16string trim(std::u16string_view s) { return std::u16string(trimmed_view(s)); }
-std::string trim(std::string_view s) { return std::string(trimmed_view(s)); }
-
-std::u16string trim_if(const std::u16string& s, bool yes) { return yes ? trim(s) : s; }
-std::string trim_if(const std::string& s, bool yes) { return yes ? trim(s) : s; }
+std::u16string trim_if(const std::u16string& s, bool yes) { return yes ? trim_copy(s) : s; }
+std::string trim_if(const std::string& s, bool yes) { return yes ? trim_copy(s) : s; }
 
 // 8-bit text folded through the standard folding and the ANSI code page.
 std::string upper_ansi(const std::string& s) { return vx::utf16_to_ansi(UpperCaseCopy(vx::ansi_to_utf16(s))); }
@@ -90,9 +81,9 @@ int32_t right_pos_right(View z, View text) {
 template <class String>
 String between_not_found(const String& str, const String& f, const String& l, bool f_found, int32_t p) {
   if (!l.empty()) return String();
-  if (f.empty()) return trim(str);
+  if (f.empty()) return trim_copy(str);
   if (!f_found) return String();  // the start text does not occur: nothing follows it
-  return trim(str.substr(static_cast<size_t>(p - 1) + f.size()));
+  return trim_copy(str.substr(static_cast<size_t>(p - 1) + f.size()));
 }
 
 // The 1-based position of `what` at `start` or later; a start below 1 or
@@ -105,11 +96,11 @@ int32_t pos_from(std::u16string_view what, std::u16string_view text, int32_t sta
 }  // namespace
 
 bool TvxStrings::IsEmptyW(const std::u16string& Content, bool UseTrim) {
-  return UseTrim ? trimmed_view<char16_t>(Content).empty() : Content.empty();
+  return UseTrim ? vx::trim_view(Content).empty() : Content.empty();
 }
 
 bool TvxStrings::IsEmptyA(const std::string& Content, bool UseTrim) {
-  return UseTrim ? trimmed_view<char>(Content).empty() : Content.empty();
+  return UseTrim ? vx::trim_view(Content).empty() : Content.empty();
 }
 
 bool TvxStrings::IsNotEmptyW(const std::u16string& Content, bool UseTrim) { return !IsEmptyW(Content, UseTrim); }
@@ -117,12 +108,12 @@ bool TvxStrings::IsNotEmptyW(const std::u16string& Content, bool UseTrim) { retu
 bool TvxStrings::IsNotEmptyA(const std::string& Content, bool UseTrim) { return !IsEmptyA(Content, UseTrim); }
 
 bool TvxStrings::IsLengthBiggerAsW(const std::u16string& Content, int32_t Count, bool TrimBefore) {
-  size_t n = TrimBefore ? trimmed_view<char16_t>(Content).size() : Content.size();
+  size_t n = TrimBefore ? vx::trim_view(Content).size() : Content.size();
   return static_cast<int64_t>(n) > Count;
 }
 
 bool TvxStrings::IsLenghtSmallerAsW(const std::u16string& Content, int32_t Count, bool TrimBefore) {
-  size_t n = TrimBefore ? trimmed_view<char16_t>(Content).size() : Content.size();
+  size_t n = TrimBefore ? vx::trim_view(Content).size() : Content.size();
   return static_cast<int64_t>(n) < Count;
 }
 
@@ -324,7 +315,7 @@ std::string TvxStrings::GetBetween(const std::string& Str, const std::string& F,
       q = pos_bytes(L, s);
     }
     if (q <= 0) return std::string();
-    return trim(clipped_copy(s, int64_t{p} + static_cast<int64_t>(F.size()), int64_t{q} - p - static_cast<int64_t>(F.size())));
+    return trim_copy(clipped_copy(s, int64_t{p} + static_cast<int64_t>(F.size()), int64_t{q} - p - static_cast<int64_t>(F.size())));
   }
   return between_not_found(s, F, L, p > 0, p);
 }
@@ -342,7 +333,7 @@ std::u16string TvxStrings::GetBetweenW(const std::u16string& Str, const std::u16
       q = right_pos_left<std::u16string_view>(L, s);
     }
     if (q < 1) return std::u16string();
-    return trim(clipped_copy(s, int64_t{p} + static_cast<int64_t>(F.size()), int64_t{q} - p - static_cast<int64_t>(F.size())));
+    return trim_copy(clipped_copy(s, int64_t{p} + static_cast<int64_t>(F.size()), int64_t{q} - p - static_cast<int64_t>(F.size())));
   }
   return between_not_found(s, F, L, p > 0, p);
 }
@@ -361,9 +352,9 @@ TBetweenSearchResult TvxStrings::GetBetweenW(const std::u16string& Content, cons
   r.EndPos = pos_from(StopLetter, Content, static_cast<int32_t>(e));
   int64_t after = int64_t{r.BeginPos} + static_cast<int64_t>(StartLetter.size());
   if (r.BeginPos >= 1 && r.EndPos >= 1) {
-    r.ResultString = trim(clipped_copy(Content, after, r.EndPos - after));
+    r.ResultString = trim_copy(clipped_copy(Content, after, r.EndPos - after));
   } else if (StopLetter.empty() && r.BeginPos >= 1) {
-    r.ResultString = trim(Content.substr(static_cast<size_t>(after - 1)));
+    r.ResultString = trim_copy(Content.substr(static_cast<size_t>(after - 1)));
   }
   return r;
 }
@@ -384,12 +375,12 @@ std::u16string TvxStrings::GetLastWords(const std::u16string& Content, int32_t C
   std::u16string result;
   int32_t taken = 0;
   for (int32_t i = words.Count() - 1; i >= 0; --i) {
-    std::u16string_view word = trimmed_view<char16_t>(words[i]);
+    std::u16string_view word = vx::trim_view(words[i]);
     if (word.empty()) continue;
     result.insert(0, result.empty() ? std::u16string(word) : std::u16string(word) + u' ');
     if (Count > 0 && ++taken >= Count) break;
   }
-  return trim(result);
+  return trim_copy(result);
 }
 
 std::u16string TvxStrings::GetLastElement(const std::u16string& Content, const std::u16string& Separator,
@@ -400,8 +391,8 @@ std::u16string TvxStrings::GetLastElement(const std::u16string& Content, const s
     c.resize(static_cast<size_t>(a - 1));
     a = last_pos<std::u16string_view>(c, Separator);
   }
-  if (a > 0) return trim(std::u16string_view(c).substr(static_cast<size_t>(a - 1) + Separator.size()));
-  return trim(c);
+  if (a > 0) return trim_copy(std::u16string_view(c).substr(static_cast<size_t>(a - 1) + Separator.size()));
+  return trim_copy(c);
 }
 
 int32_t TvxStrings::GetStrCount(std::string& Text, const std::string& Find) {
@@ -419,7 +410,7 @@ int32_t TvxStrings::GetStrCountExW(std::u16string& Text, const std::u16string& F
 }
 
 int32_t TvxStrings::GetWordCount(const std::u16string& Content) {
-  std::u16string_view t = trimmed_view<char16_t>(Content);
+  std::u16string_view t = vx::trim_view(Content);
   if (t.empty()) return 0;
   int32_t words = 1;
   for (size_t i = 1; i < t.size(); ++i)

@@ -8,6 +8,7 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/text_search.h"
+#include "foundation/text_trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
@@ -24,13 +25,6 @@ size_t leading_blanks(std::basic_string_view<Char> s) {
   size_t i = 0;
   while (i < s.size() && is_blank(s[i])) ++i;
   return i;
-}
-
-template <class Char>
-std::basic_string_view<Char> trimmed(std::basic_string_view<Char> s) {
-  s.remove_prefix(leading_blanks(s));
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // One left-to-right pass over `content`: every match that `find(from)`
@@ -99,7 +93,7 @@ String delete_flag(const String& content, const String& flag, TSEARCH_TYPE pos_i
   if (flag.empty()) return content;
   String result = content;
   if ((pos_id == FIRST_POS || pos_id == EACH_POS) && begins(result, flag))
-    result.erase(leading_blanks(View(result)), trimmed(View(flag)).size());
+    result.erase(leading_blanks(View(result)), vx::trim_view(View(flag)).size());
   if ((pos_id == LAST_POS || pos_id == EACH_POS) && ends(result, flag)) result.resize(result.size() - flag.size());
   return result;
 }

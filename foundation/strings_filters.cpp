@@ -149,10 +149,7 @@ std::string TvxStrings::ApplyCharsetA(const std::string& Str, const std::string&
     }
     result += static_cast<char>(u);
   }
-  size_t b = 0, e = result.size();
-  while (b < e && static_cast<unsigned char>(result[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(result[e - 1]) <= 0x20) --e;
-  return result.substr(b, e - b);
+  return vx::trim_copy(result);
 }
 
 bool TvxStrings::VerifySimpleFormat(const std::string& Format, const std::string& Str) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/html/html_text.h"
 
@@ -161,10 +162,7 @@ std::string TvxStrings::PrepareOCRText(const std::string& Str) {
   result.reserve(text.size());
   for (char c : text)
     if (!(c == ' ' && !result.empty() && result.back() == ' ')) result += c;
-  size_t b = 0, e = result.size();
-  while (b < e && static_cast<unsigned char>(result[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(result[e - 1]) <= 0x20) --e;
-  return result.substr(b, e - b);
+  return vx::trim_copy(result);
 }
 
 std::u16string TvxStrings::StringToJScriptString(const std::u16string& AValue) {

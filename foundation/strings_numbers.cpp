@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "foundation/enumerations.h"
+#include "foundation/text_trim.h"
 #include "foundation/vx_math.h"
 #include "foundation/vx_strings.h"
 
@@ -42,12 +43,6 @@ int64_t last_position(std::u16string_view s, char16_t c) {
   return p == std::u16string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
 }
 
-std::u16string trimmed(const std::u16string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
 
 size_t count_of(std::u16string_view s, char16_t c) {
   size_t n = 0;
@@ -117,7 +112,7 @@ bool TvxStrings::SplitAfterLastNumber(const std::u16string& Content, std::u16str
 }
 
 bool TvxStrings::StandardizeMinusInNumeric(std::u16string& Content, TSEARCH_TYPE Position) {
-  Content = trimmed(Content);
+  Content = vx::trim_copy(Content);
   std::u16string rest = DeleteFlagWhenBeginOrEnd(Content, u"-", EACH_POS);
   if (rest.find(u'-') != std::u16string::npos) return false;
   if (rest.size() != Content.size()) {

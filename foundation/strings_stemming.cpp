@@ -44,7 +44,7 @@ constexpr std::u16string_view kIgnore = u"\r,\n,', ";
 // The table entry for a code (trimmed, any case), or nullptr.
 template <size_t N>
 const Language* find_language(const Language (&table)[N], const std::u16string& code) {
-  std::u16string key = LowerCaseCopy(std::u16string(vx::trim_view(code)));
+  std::u16string key = LowerCaseCopy(vx::trim_copy(code));
   for (const Language& language : table)
     if (language.code == key) return &language;
   return nullptr;
@@ -81,8 +81,6 @@ class Stemmer {
   bool through_ansi_;
 };
 
-std::u16string trimmed(const std::u16string& text) { return std::u16string(vx::trim_view(text)); }
-
 // Every blank + word + blank becomes one blank, word by word.
 std::u16string remove_words(std::u16string content, const TStringList& words) {
   for (int32_t i = 0; i < words.Count(); ++i)
@@ -99,12 +97,12 @@ void cut_words(const std::u16string& content, bool remove_numerical, TStringList
 // stemmer) to the list.
 void add_stems(const TStringList& words, Stemmer& stemmer, int32_t min_size, TStringList& list) {
   for (int32_t i = 0; i < words.Count(); ++i) {
-    std::u16string word = trimmed(words[i]);
+    std::u16string word = vx::trim_copy(words[i]);
     if (word.empty()) continue;
     if (!stemmer) {
       list.Add(word);
     } else if (static_cast<int64_t>(word.size()) >= min_size) {
-      list.Add(trimmed(stemmer.stem(word)));
+      list.Add(vx::trim_copy(stemmer.stem(word)));
     }
   }
 }
@@ -138,10 +136,10 @@ std::u16string TvxStrings::StemStringW(const std::u16string& SingleWord, const s
   text = FlatStringW(text, u' ', true);
   TStringList words;
   cut_words(text, RemoveNumerical, words);
-  text = trimmed(words.Text());
+  text = vx::trim_copy(words.Text());
   if (!stemmer) return text;
   if (text.empty() || static_cast<int64_t>(text.size()) < MinSizeWord) return std::u16string();
-  return trimmed(stemmer.stem(text));
+  return vx::trim_copy(stemmer.stem(text));
 }
 
 TStringList& TvxStrings::StemStringUseCacheW(const std::u16string& Content, const std::u16string& LanguageID,
@@ -166,7 +164,7 @@ std::u16string TvxStrings::DeleteStopWords(const std::u16string& Content, const 
 std::u16string TvxStrings::DeleteStopWords(const std::u16string& Content, const std::u16string& LanguageId,
                                            const std::u16string& ListAsStringSeparatorCRLF, bool TrimBefore,
                                            bool IgnoreCase, bool UseCache) {
-  std::u16string text = TrimBefore ? trimmed(Content) : Content;
+  std::u16string text = TrimBefore ? vx::trim_copy(Content) : Content;
   if (IgnoreCase) text = LowerCaseCopy(text);
   if (UseCache) {
     const TStringList* cached = TvxStopwordCache::GetInstance()->GetListForLanguage(LanguageId);
