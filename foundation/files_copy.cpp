@@ -271,46 +271,46 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
 
 namespace {
 
-// The destination of the keeping-path copies: the start path followed by
-// the source from its first "/" on, runs of "/" collapsed.
-std::u16string keeping_path_target(const std::u16string& source, const std::u16string& start) {
+// The keeping-path copies: the target is the start path followed by the
+// source from its first "/" on, runs of "/" collapsed; its folders are
+// created and `copy(target, too_long)` runs. A target over 254 characters
+// raises with `error_when_too_long`, else every exception becomes false.
+template <class Copy>
+bool copy_keeping_path(const std::u16string& source, const std::u16string& start, bool error_when_too_long,
+                       Copy copy) {
   size_t slash = source.find(u'/');
-  std::u16string target = start + (slash == std::u16string::npos ? source : source.substr(slash));
-  return TvxStrings::RemoveMoreThenOn(target, u"/", 2);
+  const std::u16string target = TvxStrings::RemoveMoreThenOn(
+      start + (slash == std::u16string::npos ? source : source.substr(slash)), u"/", 2);
+  if (target.size() <= 254) {
+    TvxFiles::CreatePath(target, true);
+    return copy(target, false);
+  }
+  if (error_when_too_long) throw Exception("destination path to long");
+  try {
+    TvxFiles::CreatePath(target, true);
+    return copy(target, true);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
 
 bool TvxFiles::StreamCopyFileKeepingPath(const std::u16string& Source, const std::u16string& DestinationStartPath,
                                          bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode) {
-  const std::u16string target = keeping_path_target(Source, DestinationStartPath);
-  if (target.size() > 254) {
-    if (ErrorWhenPathToLong) throw Exception("destination path to long");
-    try {
-      CreatePath(target, true);
-      return StreamCopyFile(Source, target, ExistMode);
-    } catch (...) {
-      return false;
-    }
-  }
-  CreatePath(target, true);
-  return StreamCopyFile(Source, target, ExistMode);
+  return copy_keeping_path(Source, DestinationStartPath, ErrorWhenPathToLong, [&](const std::u16string& target, bool) {
+    return StreamCopyFile(Source, target, ExistMode);
+  });
 }
 
 bool TvxFiles::CopyFileKeepingPath32(const std::u16string& Source, const std::u16string& DestinationStartPath,
                                      bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode) {
-  const std::u16string target = keeping_path_target(Source, DestinationStartPath);
-  if (target.size() > 254) {
-    if (ErrorWhenPathToLong) throw Exception("destination path to long");
-    try {
-      CreatePath(target, true);
-      return CopyFile32(Source, target);
-    } catch (...) {
-      return false;
-    }
-  }
-  CreatePath(target, true);
-  return CopyFile32(Source, target, ExistMode);
+  // A too long target is copied only where nothing exists yet, whatever
+  // ExistMode says.
+  return copy_keeping_path(Source, DestinationStartPath, ErrorWhenPathToLong,
+                           [&](const std::u16string& target, bool too_long) {
+                             return too_long ? CopyFile32(Source, target) : CopyFile32(Source, target, ExistMode);
+                           });
 }
 
 bool TvxFiles::CopyFileWithUniqueFileName(const std::u16string& SourceFilepath, const std::u16string& DestinationPath) {
