@@ -74,7 +74,9 @@ TEST_F(CopyTest, CopyModeTable) {
     EXPECT_EQ(TvxFiles::CopyFile32(p("m/src.pdf"), p("m/dst.pdf"), c.mode), c.result);
     EXPECT_EQ(exists("m/dst.pdf") ? read("m/dst.pdf") : "", c.dst_after);
     EXPECT_EQ(exists("m/dst-2.pdf"), c.second.has_value());
-    if (c.second) EXPECT_EQ(read("m/dst-2.pdf"), *c.second);
+    if (c.second) {
+      EXPECT_EQ(read("m/dst-2.pdf"), *c.second);
+    }
   }
 }
 
@@ -114,7 +116,9 @@ TEST_F(CopyTest, StreamCopyNeverWritesOverOtherContentInTheUniqueModes) {
     EXPECT_EQ(read(dst), c.dst_after);
     const std::string second = "s/out/" + c.dst_name.substr(0, 1) + "-2.txt";
     EXPECT_EQ(exists(second), c.second.has_value());
-    if (c.second) EXPECT_EQ(read(second), *c.second);
+    if (c.second) {
+      EXPECT_EQ(read(second), *c.second);
+    }
   }
   EXPECT_FALSE(TvxFiles::StreamCopyFile(p("s/none.txt"), p("s/out/x.txt"), IF_SAME_DO_NOTHING));
   EXPECT_FALSE(exists("s/out/x.txt"));
