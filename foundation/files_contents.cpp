@@ -24,18 +24,6 @@ namespace {
 
 using vx::os_path;
 
-// Reads up to `count` bytes; false on an error or a short read.
-bool read_exact(int fd, char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::read(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
-
 // Reads up to `count` bytes, fewer at the end of the file; -1 on an error.
 ssize_t read_some(int fd, char* data, size_t count) {
   size_t done = 0;
@@ -60,7 +48,7 @@ bool load(const std::u16string& file_name, std::string& data, uint16_t access_mo
   // The length of an 8-bit string is a signed 32-bit count.
   if (size > INT32_MAX) return false;
   data.assign(size_t(size), '\0');
-  return read_exact(fd.get(), data.data(), data.size());
+  return read_some(fd.get(), data.data(), data.size()) == ssize_t(data.size());
 }
 
 [[noreturn]] void raise_open_error(const std::u16string& name) {

@@ -36,27 +36,6 @@ std::u16string free_name(const std::u16string& path) {
   return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false);
 }
 
-// Copies the rest of `in` to `out`: in the kernel where it can, else
-// through a buffer.
-bool copy_bytes(int in, int out) {
-  for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-    if (n == 0) return true;
-    if (n > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
-    return false;
-  }
-  std::vector<char> block(1 << 20);
-  for (;;) {
-    ssize_t n = ::read(in, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!vx::write_all(out, block.data(), size_t(n))) return false;
-  }
-}
-
 // Renames without ever replacing an existing `to`; where the file system
 // has no RENAME_NOREPLACE, by link and unlink.
 bool rename_no_replace(const std::string& from, const std::string& to) {
@@ -94,7 +73,7 @@ bool platform_copy(const std::string& source, const std::string& destination, bo
   struct timespec times[2];
   times[0].tv_nsec = UTIME_OMIT;
   times[1] = st.st_mtim;
-  bool ok = copy_bytes(in.get(), out.get()) && fchmod(out.get(), st.st_mode & 07777) == 0 &&
+  bool ok = vx::copy_bytes(in.get(), out.get()) && fchmod(out.get(), st.st_mode & 07777) == 0 &&
             futimens(out.get(), times) == 0;
   if (!out.close()) ok = false;
   if (ok) ok = fail_if_exists ? rename_no_replace(temp, destination) : ::rename(temp.c_str(), destination.c_str()) == 0;
@@ -286,52 +265,52 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
     const std::u16string reason = TvxTools::GetLastErrorMessage();
     throw Exception(u"Cannot create file \"" + target + u"\". " + reason);
   }
-  if (!copy_bytes(in.get(), out.get()) || !out.close()) throw Exception(u"Stream write error");
+  if (!vx::copy_bytes(in.get(), out.get()) || !out.close()) throw Exception(u"Stream write error");
   return true;
 }
 
 namespace {
 
-// The destination of the keeping-path copies: the start path followed by
-// the source from its first "/" on, runs of "/" collapsed.
-std::u16string keeping_path_target(const std::u16string& source, const std::u16string& start) {
+// The keeping-path copies: the target is the start path followed by the
+// source from its first "/" on, runs of "/" collapsed; its folders are
+// created and `copy(target, too_long)` runs. A target over 254 characters
+// raises with `error_when_too_long`, else every exception becomes false.
+template <class Copy>
+bool copy_keeping_path(const std::u16string& source, const std::u16string& start, bool error_when_too_long,
+                       Copy copy) {
   size_t slash = source.find(u'/');
-  std::u16string target = start + (slash == std::u16string::npos ? source : source.substr(slash));
-  return TvxStrings::RemoveMoreThenOn(target, u"/", 2);
+  const std::u16string target = TvxStrings::RemoveMoreThenOn(
+      start + (slash == std::u16string::npos ? source : source.substr(slash)), u"/", 2);
+  if (target.size() <= 254) {
+    TvxFiles::CreatePath(target, true);
+    return copy(target, false);
+  }
+  if (error_when_too_long) throw Exception("destination path to long");
+  try {
+    TvxFiles::CreatePath(target, true);
+    return copy(target, true);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
 
 bool TvxFiles::StreamCopyFileKeepingPath(const std::u16string& Source, const std::u16string& DestinationStartPath,
                                          bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode) {
-  const std::u16string target = keeping_path_target(Source, DestinationStartPath);
-  if (target.size() > 254) {
-    if (ErrorWhenPathToLong) throw Exception("destination path to long");
-    try {
-      CreatePath(target, true);
-      return StreamCopyFile(Source, target, ExistMode);
-    } catch (...) {
-      return false;
-    }
-  }
-  CreatePath(target, true);
-  return StreamCopyFile(Source, target, ExistMode);
+  return copy_keeping_path(Source, DestinationStartPath, ErrorWhenPathToLong, [&](const std::u16string& target, bool) {
+    return StreamCopyFile(Source, target, ExistMode);
+  });
 }
 
 bool TvxFiles::CopyFileKeepingPath32(const std::u16string& Source, const std::u16string& DestinationStartPath,
                                      bool ErrorWhenPathToLong, TvxEXISTS_MODE ExistMode) {
-  const std::u16string target = keeping_path_target(Source, DestinationStartPath);
-  if (target.size() > 254) {
-    if (ErrorWhenPathToLong) throw Exception("destination path to long");
-    try {
-      CreatePath(target, true);
-      return CopyFile32(Source, target);
-    } catch (...) {
-      return false;
-    }
-  }
-  CreatePath(target, true);
-  return CopyFile32(Source, target, ExistMode);
+  // A too long target is copied only where nothing exists yet, whatever
+  // ExistMode says.
+  return copy_keeping_path(Source, DestinationStartPath, ErrorWhenPathToLong,
+                           [&](const std::u16string& target, bool too_long) {
+                             return too_long ? CopyFile32(Source, target) : CopyFile32(Source, target, ExistMode);
+                           });
 }
 
 bool TvxFiles::CopyFileWithUniqueFileName(const std::u16string& SourceFilepath, const std::u16string& DestinationPath) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
@@ -196,20 +197,6 @@ void check_self_test() {
   if (!TvxMD5::MD5SelfTest()) throw Exception("MD5 self test failed");
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 int open_flags(uint16_t access_mode) {
   switch (access_mode & 0x0F) {
     case 1: return O_WRONLY;
@@ -238,8 +225,8 @@ std::string TvxMD5::GetMD5FromFile(const std::u16string& FileName, uint16_t Acce
     throw Exception(u"file " + FileName + u" not found");
 
   // Linux has no sharing modes; only the access part of the word applies.
-  FileDescriptor file(::open(path.c_str(), open_flags(AccessMode) | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) throw Exception(u"file " + FileName + u" cannot be opened");
+  vx::UniqueFd file(::open(path.c_str(), open_flags(AccessMode) | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) throw Exception(u"file " + FileName + u" cannot be opened");
 
   // The content streams through one work buffer; the digest is the same as
   // over the whole content held at once.

@@ -5,6 +5,7 @@
 #include "foundation/case_folding.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_types.h"
+#include "platform/files/path_parts.h"
 
 namespace {
 
@@ -119,11 +120,7 @@ bool TvxRegistry::SetJsonValue(HKEY ARootKey, const std::u16string& AKey, const 
 
 bool TvxRegistry::ImportFromFile(HKEY ARootKey, const std::u16string& AKey, const std::u16string& AAttribute,
                                  const std::u16string& AFile) {
-  // The extension from the last "." of the file name (not of a folder).
-  std::u16string extension;
-  size_t dot = AFile.find_last_of(u"./");
-  if (dot != std::u16string::npos && AFile[dot] == u'.') extension = AFile.substr(dot);
-  if (LowerCaseCopy(extension) != u".json") throw Exception("unsupprted file type");
+  if (LowerCaseCopy(vx::extract_file_ext(AFile)) != u".json") throw Exception("unsupprted file type");
   TgoBsonValue document(TgoBsonDocument::LoadFromJsonFile(AFile));
   return SetJsonValue(ARootKey, AKey, AAttribute, document);
 }

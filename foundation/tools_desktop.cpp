@@ -192,17 +192,7 @@ bool CopyFileNoOverwrite(const std::u16string& source, const std::u16string& des
   if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
     out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
   }
-  bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = vx::write_all(out, std::string_view(buf, static_cast<size_t>(n)));
-  }
+  bool ok = out >= 0 && vx::copy_bytes(in, out);
   ::close(in);
   if (out >= 0) {
     ok = ::close(out) == 0 && ok;

@@ -8,28 +8,36 @@
 #include <string_view>
 
 #include "foundation/files_internal.h"
+#include "platform/files/shared_open.h"
 
 namespace vx {
 
+namespace {
+
+// Closes `fd` and removes `temp` (when given), keeping the errno of the
+// failure; always false.
+bool fail_keeping_errno(UniqueFd& fd, const std::string* temp = nullptr) {
+  int err = errno;
+  fd.close();
+  if (temp) unlink(temp->c_str());
+  errno = err;
+  return false;
+}
+
+}  // namespace
+
 bool read_whole_file(const std::string& path, std::string& bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
   bytes.clear();
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      errno = err;
-      return false;
-    }
-    if (n == 0) break;
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail_keeping_errno(fd);
+    if (n == 0) return true;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
-  return true;
 }
 
 bool replace_file(const std::string& path, const std::string& bytes) {
@@ -37,30 +45,11 @@ bool replace_file(const std::string& path, const std::string& bytes) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
   std::string temp = path + ".vxtmp-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  auto fail = [&] {
-    int err = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = err;
-    return false;
-  };
-  if (fchmod(fd, mode) != 0) return fail();
-  if (!write_all(fd, bytes)) return fail();
-  if (fsync(fd) != 0) return fail();
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    errno = err;
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    errno = err;
-    return false;
-  }
+  UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd.valid()) return false;
+  if (fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), bytes) || fsync(fd.get()) != 0 || !fd.close() ||
+      rename(temp.c_str(), path.c_str()) != 0)
+    return fail_keeping_errno(fd, &temp);
   return true;
 }
 

@@ -15,9 +15,11 @@
 #include "foundation/files_internal.h"
 #include "foundation/ids.h"
 #include "foundation/text_trim.h"
+#include "foundation/tools_files.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/classes/classes_errors.h"
+#include "platform/files/shared_open.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 
@@ -26,21 +28,6 @@ namespace {
 
 constexpr std::u16string_view kUdlHead = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
 constexpr size_t kMaxProfileValue = 2047;  // characters the profile reader returns
-
-// A file descriptor closed on scope exit.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Opens a link file for writing with mode 0600; with `exclusive` the file
 // must not exist yet, otherwise it is emptied. Raises EFCreateError.
@@ -73,13 +60,13 @@ void write_udl_content(int fd, std::u16string_view con_str) {
 // Stands in for TvxFiles.CreateBlankFile: an empty file, mode 0600; an
 // existing file is left as it is.
 void create_blank_link_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   (void)fd;
 }
 
 // Overwrites a (temporary) link file with zeros before it goes.
 void wipe_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const std::string zeros(static_cast<size_t>(st.st_size), '\0');
@@ -139,18 +126,11 @@ std::u16string profile_value(std::u16string_view text, std::u16string_view secti
   return u"";
 }
 
-// The decoded text of a file; empty when it cannot be read.
+// The decoded text of a file; empty when it cannot be opened, what could be
+// read when reading fails on the way.
 std::u16string read_text_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return u"";
   std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
+  read_whole_file(path, bytes);
   return decode_text_file(bytes);
 }
 
@@ -158,7 +138,7 @@ std::u16string read_text_file(const std::string& path) {
 }  // namespace vx
 
 bool TvxTools::CreateUDLFile(const std::u16string& FileName, const std::u16string& ConStr) {
-  vx::Fd fd(vx::open_udl_file(vx::utf16_to_utf8(FileName), false));
+  vx::UniqueFd fd(vx::open_udl_file(vx::utf16_to_utf8(FileName), false));
   vx::write_udl_content(fd.get(), ConStr);
   return true;
 }
@@ -182,7 +162,7 @@ std::u16string TvxTools::EditUDLFile(const std::u16string& FileName, bool Temp) 
 
 std::u16string TvxTools::EditConnectionString(const std::u16string& ConnectionString) {
   const std::string path = vx::utf16_to_utf8(TvxFiles::GetTempPath()) + "vxconstr-" + vx::create_id() + "~~~.udl";
-  vx::Fd fd(vx::open_udl_file(path, true));
+  vx::UniqueFd fd(vx::open_udl_file(path, true));
   // From here on the file is ours: it goes on every path.
   vx::TemporaryLinkFile temp(vx::utf8_to_utf16(path));
   vx::write_udl_content(fd.get(), ConnectionString);
