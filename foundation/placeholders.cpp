@@ -9,6 +9,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
+#include "foundation/text_search.h"
 #include "platform/datetime/clock.h"
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
@@ -76,25 +77,6 @@ constexpr Row kRows[] = {
     {u"%host", Value::host, u""},
 };
 
-// Replaces every occurrence of `from` in `text`, left to right, without
-// searching the inserted text again. False when there was none.
-bool replace_all(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  size_t pos = text.find(from);
-  if (pos == std::u16string::npos) return false;
-  std::u16string result;
-  result.reserve(text.size());
-  size_t start = 0;
-  while (pos != std::u16string::npos) {
-    result.append(text, start, pos - start);
-    result.append(to);
-    start = pos + from.size();
-    pos = text.find(from, start);
-  }
-  result.append(text, start, std::u16string::npos);
-  text.swap(result);
-  return true;
-}
-
 }  // namespace
 
 std::u16string TvxStrings::CheckDefaultPlaceHolders(const std::u16string& Text, const std::u16string& UserName,
@@ -106,7 +88,7 @@ std::u16string TvxStrings::CheckDefaultPlaceHolders(const std::u16string& Text, 
   bool user_known = !user.empty(), host_known = !host.empty();
   for (const Row& row : kRows) {
     const std::u16string upper = UpperCaseCopy(std::u16string(row.placeholder));
-    replace_all(text, row.placeholder, upper);
+    vx::replace_all(text, row.placeholder, upper);
     if (text.find(upper) == std::u16string::npos) continue;  // the value would not be used
     std::u16string value;
     switch (row.value) {
@@ -137,7 +119,7 @@ std::u16string TvxStrings::CheckDefaultPlaceHolders(const std::u16string& Text, 
         value = TvxTools::GetComputerNameEx(3);
         break;
     }
-    replace_all(text, upper, value);
+    vx::replace_all(text, upper, value);
   }
   return text;
 }

@@ -8,6 +8,7 @@
 #include "foundation/case_folding.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_strings.h"
+#include "foundation/text_search.h"
 #include "platform/datetime/clock.h"
 #include "platform/regex/regex.h"
 #include "platform/sysutils/number_convert.h"
@@ -99,21 +100,6 @@ constexpr MonthGroup kMonthGroups[] = {
      false},
 };
 
-// Every occurrence of `word` in `text` replaced, left to right.
-void replace_all(std::u16string& text, std::u16string_view word, std::u16string_view by) {
-  size_t at = text.find(word);
-  if (at == std::u16string::npos) return;
-  std::u16string out;
-  size_t from = 0;
-  for (; at != std::u16string::npos; at = text.find(word, from)) {
-    out.append(text, from, at - from);
-    out += by;
-    from = at + word.size();
-  }
-  out.append(text, from, std::u16string::npos);
-  text.swap(out);
-}
-
 // The match with month words turned into numbers, word by word in table
 // order, and without blanks.
 std::u16string name_free(std::u16string_view match) {
@@ -122,7 +108,7 @@ std::u16string name_free(std::u16string_view match) {
     for (size_t m = 0; m < 12; ++m) {
       const char16_t number[] = {static_cast<char16_t>(u'0' + (m + 1) / 10), static_cast<char16_t>(u'0' + (m + 1) % 10),
                                  u'.'};
-      replace_all(text, group.words[m], std::u16string_view(number, group.with_point ? 3 : 2));
+      vx::replace_all(text, group.words[m], std::u16string_view(number, group.with_point ? 3 : 2));
     }
   }
   std::erase(text, u' ');

@@ -180,6 +180,11 @@ bool clear_string(String& s, int32_t len) {
 
 // ---- Replacing ------------------------------------------------------------
 
+void vx::replace_all(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  if (from.empty() || text.find(from) == std::u16string::npos) return;
+  text = replace_pass(text, from.size(), std::u16string(to), [&](size_t at) { return text.find(from, at); });
+}
+
 std::u16string TvxStrings::ReplaceW(const std::u16string& Content, const std::u16string& SearchText,
                                     const std::u16string& ReplaceText) {
   return replace_exact(Content, SearchText, ReplaceText);

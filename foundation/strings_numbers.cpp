@@ -6,6 +6,7 @@
 #include "foundation/text_trim.h"
 #include "foundation/vx_math.h"
 #include "foundation/vx_strings.h"
+#include "foundation/text_search.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ template <class String>
 String clear_leading_zeros(const String& s) {
   size_t first = s.find_first_not_of(typename String::value_type('0'));
   return first == String::npos ? s : s.substr(first);
-}
-
-// Every occurrence of `from` replaced by `to`, in place.
-void replace_all(std::u16string& s, std::u16string_view from, std::u16string_view to) {
-  if (s.find(from) == std::u16string::npos) return;
-  s = TvxStrings::ReplaceW(s, std::u16string(from), std::u16string(to));
 }
 
 // The OCR repair of one letter in a candidate number: the letter alone or
@@ -150,12 +145,12 @@ std::u16string TvxStrings::GetDezimalSign(const std::u16string& Content, bool Re
     std::u16string match = candidates[i];
     if (ReplaceO) repair_letter(match, u'O', u'0');
     if (Replacel) repair_letter(match, u'l', u'1');
-    replace_all(match, u" , ", u",");
-    replace_all(match, u" ,", u",");
-    replace_all(match, u", ", u",");
-    replace_all(match, u" . ", u".");
-    replace_all(match, u" .", u".");
-    replace_all(match, u". ", u".");
+    vx::replace_all(match, u" , ", u",");
+    vx::replace_all(match, u" ,", u",");
+    vx::replace_all(match, u", ", u",");
+    vx::replace_all(match, u" . ", u".");
+    vx::replace_all(match, u" .", u".");
+    vx::replace_all(match, u". ", u".");
     for (char16_t& c : match)
       if (c == u',') c = u'*';
     if (match.empty()) continue;

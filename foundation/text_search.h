@@ -1,8 +1,10 @@
 // Searching UTF-16 text with the standard upper-case folding, without
-// folding a copy of the text first. Internal helper of the TvxStrings
-// sources (positions, replacing). Stateless; safe on any thread.
+// folding a copy of the text first, and exact in-place replacement. Internal
+// helpers of the foundation's text sources (positions, replacing).
+// Stateless; safe on any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/text/case_fold.h"
@@ -31,5 +33,10 @@ inline size_t find_folded(std::u16string_view hay, std::u16string_view needle, s
   }
   return std::u16string_view::npos;
 }
+
+// Every occurrence of `from` in `text` replaced by `to`, left to right, the
+// search going on after each replaced occurrence (TvxStrings::ReplaceW in
+// place). Nothing happens for an empty `from`.
+void replace_all(std::u16string& text, std::u16string_view from, std::u16string_view to);
 
 }  // namespace vx
