@@ -51,23 +51,6 @@ int probe_lease(int fd, int type) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
-  if (this != &o) {
-    close();
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() { close(); }
-
-bool UniqueFd::close() {
-  if (fd_ < 0) return true;
-  int rc = ::close(fd_);
-  fd_ = -1;
-  return rc == 0;
-}
-
 UniqueFd open_shared(const std::string& os_path, uint16_t access_mode, int open_flags, mode_t create_mode) {
   const int access = access_mode & 0x3;
   const int share = access_mode & 0xF0;

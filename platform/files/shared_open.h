@@ -8,6 +8,8 @@
 // file open, locked or shared-denied. Stateless; safe on any thread.
 #pragma once
 
+#include "platform/rtl/unique_fd.h"
+
 #include <fcntl.h>
 
 #include <cstdint>
@@ -25,30 +27,6 @@ inline constexpr uint16_t fmShareExclusive = 0x0010;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
-
-// An owned descriptor; closes on destruction.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now; false when close reported an error.
-  bool close();
-
- private:
-  int fd_ = -1;
-};
 
 // Opens `os_path` with the access part of `access_mode` and the extra
 // `open_flags` (O_CREAT, O_EXCL, O_NOFOLLOW ...; O_TRUNC is applied only

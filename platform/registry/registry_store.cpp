@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/registry/registry_settings.h"
+#include "platform/rtl/unique_fd.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 
@@ -35,21 +36,6 @@ bool same_name(std::u16string_view a, std::u16string_view b) {
 }
 
 // ---- files and locks ----------------------------------------------------
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // The state of the hive file that the cache is checked against: the
 // generation counter in the lock file (bumped by every writer) and the
@@ -115,7 +101,7 @@ class FileLock {
 };
 
 std::string read_whole_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) throw std::runtime_error("cannot open " + path);
   std::string content;
   char buffer[65536];
@@ -144,7 +130,7 @@ void write_all(int fd, const std::string& content) {
 void replace_file(const std::string& folder, const std::string& path, const std::string& content) {
   const std::string temp = path + ".tmp";
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) throw std::runtime_error("cannot create " + temp);
     ::fchmod(fd.get(), 0600);
     write_all(fd.get(), content);
@@ -154,7 +140,7 @@ void replace_file(const std::string& folder, const std::string& path, const std:
     ::unlink(temp.c_str());
     throw std::runtime_error("cannot replace " + path);
   }
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
 }
 
@@ -619,7 +605,7 @@ std::shared_ptr<const RegistryKeyNode> registry_snapshot(RegistryHive hive) {
     const std::string overlay_path =
         hive == RegistryHive::classes_root ? registry_settings().mime_types_file : std::string();
     // Without a lock file no writer has been here yet; renames keep the file whole anyway.
-    Fd lock_fd(::open(paths.lock.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd lock_fd(::open(paths.lock.c_str(), O_RDONLY | O_CLOEXEC));
     FileLock lock(lock_fd.get(), LOCK_SH);
     const FileStamp stamp = stamp_of(paths.data, read_generation(lock_fd.get()));
 
@@ -649,7 +635,7 @@ bool registry_update(RegistryHive hive, const std::function<RegistryChange(Regis
   try {
     const HivePaths paths = hive_paths(hive);
     make_folders(paths.folder);
-    Fd lock_fd(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock_fd(::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock_fd.valid()) return false;
     FileLock lock(lock_fd.get(), LOCK_EX);
     const uint64_t generation = read_generation(lock_fd.get());

@@ -10,6 +10,7 @@
 #include <utility>
 #include <memory>
 
+#include "platform/rtl/unique_fd.h"
 #include "platform/versioninfo/elf_image.h"
 #include "platform/versioninfo/pe_image.h"
 
@@ -17,27 +18,9 @@ namespace vx {
 
 namespace {
 
-// An owned file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // Opens a regular file for reading; O_NONBLOCK keeps a FIFO from blocking
 // the open.
-bool open_regular(const std::string& path, Fd& fd, struct stat& st) {
+bool open_regular(const std::string& path, UniqueFd& fd, struct stat& st) {
   fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return false;
   return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
@@ -75,7 +58,7 @@ bool replace_with_patched_copy(int source, const struct stat& st, const std::str
   const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = folder + "." + base + ".vxver-XXXXXX";
-  Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+  UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
   if (out.get() < 0) return false;
   bool ok = true;
   std::unique_ptr<char[]> buffer(new char[1 << 16]);
@@ -110,7 +93,7 @@ bool replace_with_patched_copy(int source, const struct stat& st, const std::str
     ::unlink(temp.c_str());
     return false;
   }
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return true;
 }
@@ -123,7 +106,7 @@ std::optional<ByteRange> find_version_block(const ByteSource& image) {
 }
 
 std::optional<VersionBlock> load_version_block(const std::string& path) {
-  Fd fd;
+  UniqueFd fd;
   struct stat st;
   if (!open_regular(path, fd, st)) return std::nullopt;
   auto found = locate(FileSource(fd.get(), static_cast<uint64_t>(st.st_size)));
@@ -138,7 +121,7 @@ bool update_version_block(const std::string& path, const std::function<bool(Vers
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return false;
   const std::string target = real.get();
-  Fd fd;
+  UniqueFd fd;
   struct stat st;
   if (!open_regular(target, fd, st)) return false;
   auto found = locate(FileSource(fd.get(), static_cast<uint64_t>(st.st_size)));
