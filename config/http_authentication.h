@@ -1,0 +1,20 @@
+// The credentials of an HTTP request: TvxHTTPAuthentication with its kind
+// TvxHTTPAuthenticationType. A plain record object published to scripts;
+// owned by its TvxHTTPRequest. No lock: one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "foundation/enum_names.h"
+#include "platform/classes/object.h"
+
+#define VX_MEMBERS_TvxHTTPAuthenticationType(X) X(vxHAT_None) X(vxHAT_Basic) X(vxHAT_Bearer)
+VX_ENUM(TvxHTTPAuthenticationType, VX_MEMBERS_TvxHTTPAuthenticationType)
+
+class TvxHTTPAuthentication : public TObject {
+ public:
+  TvxHTTPAuthenticationType AuthType = vxHAT_None;
+  std::u16string UserName;  // Basic
+  std::u16string Password;  // Basic
+  std::u16string Token;     // Bearer
+};
