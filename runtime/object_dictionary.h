@@ -60,8 +60,8 @@ class TvxObjectDictionary {
   // Takes the entry out and hands its object to the caller.
   ObjectPtr Extract(const std::u16string& Key) { return items_.Extract(Key).get(); }
   // Removes the entry; an owned object is let go of. A missing key does nothing.
-  void Remove(const std::u16string& Key) { items_.Remove(Key); }
-  void Clear() { items_.Clear(); }
+  virtual void Remove(const std::u16string& Key) { items_.Remove(Key); }
+  virtual void Clear() { items_.Clear(); }
   int32_t Count() const { return items_.Count(); }
 
   // Keys and objects in the dictionary's order.
