@@ -33,7 +33,7 @@ TEST(TvxMultipartFormData, EmptyFormAndBoundary) {
 
 TEST(TvxMultipartFormData, ValuePartsInOrderOfAdding) {
   TvxMultipartFormData form;
-  form.Add(u"Id", Variant(int32_t{42}));
+  form.Add(u"Id", Variant(u"42"));
   auto typed = form.Add(u"id", Variant(u"x\u00e9"));
   typed->SetContentType(u"text/plain");
   form.Add(u"when", Variant::FromDate(EncodeDate(2024, 2, 29)));
