@@ -106,3 +106,29 @@ TEST(HtmlSpecification, TextsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GetVelmoServiceStatusPage, NameVersionUpTimeAndContent) {
+  std::string html = TvxHTML::GetVelmoServiceStatusPage(90061, u"VELMO kesp daemon", "<p>extra</p>");
+  EXPECT_NE(html.find("<title>VELMO kesp daemon Service Status</title>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<div id=\"splashbox\"><div id=\"splashcontent\"><b>VELMO</b> kesp daemon</div>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<div id=\"infobox\"><span class=\"splashinfotext\">VELMO kesp daemon version "),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find(" is up and running for 1 day, 1 hour, 1 minute and 1 second<br>"), std::string::npos) << html;
+  EXPECT_NE(html.find("</span>\r\n    <p>extra</p></div>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<meta name=\"author\" content=\"velmo\">"), std::string::npos) << html;
+  EXPECT_NE(html.find("href=\"/pub/vxmosrelsrv.css\">"), std::string::npos) << html;
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\r\n<html lang=\"EN\" translate=\"no\">\r\n")) << html;
+}
+
+TEST(GetVelmoServiceStatusPage, NameWithoutUpperCaseFamilyWordShowsNoBold) {
+  std::string html = TvxHTML::GetVelmoServiceStatusPage(5, u"velmo tulm daemon", "");
+  EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<div id=\"splashcontent\">velmo tulm daemon</div>"), std::string::npos) << html;
+}
+
+}  // namespace
