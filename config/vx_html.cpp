@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "foundation/text_trim.h"
+#include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
@@ -21,24 +22,10 @@ std::string encode(std::u16string_view text, Code code) {
 
 // The text with the characters that end or open markup made entities, so a
 // value cannot leave its attribute or element.
-std::u16string escaped(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::u16string escaped(const std::u16string& text) { return TvxTools::PrepareXMLStringW(text, true); }
 
 // One blank, the name, "=" and the escaped value in double quotes.
-std::string attribute(std::string_view name, std::u16string_view value, Code code) {
+std::string attribute(std::string_view name, const std::u16string& value, Code code) {
   return " " + std::string(name) + "=\"" + encode(escaped(value), code) + "\"";
 }
 
@@ -46,8 +33,8 @@ std::string attribute(std::string_view name, std::u16string_view value, Code cod
 std::string element_attributes(const std::u16string& style, const std::u16string& dom_id) {
   std::string out = dom_id.empty() ? std::string() : attribute("id", dom_id, Code::utf8);
   if (style.empty()) return out;
-  if (style[0] == u'.') return out + attribute("class", std::u16string_view(style).substr(1), Code::utf8);
-  if (style[0] == u'#') return out + attribute("id", std::u16string_view(style).substr(1), Code::utf8);
+  if (style[0] == u'.') return out + attribute("class", style.substr(1), Code::utf8);
+  if (style[0] == u'#') return out + attribute("id", style.substr(1), Code::utf8);
   if (style[0] == u' ') return out + encode(style, Code::utf8);
   return out + " " + encode(style, Code::utf8);
 }
@@ -72,7 +59,7 @@ class PageLines {
   std::string out_;
 };
 
-void add_meta(PageLines& page, std::string_view name, std::u16string_view content) {
+void add_meta(PageLines& page, std::string_view name, const std::u16string& content) {
   page.add(2, "<meta" + attribute("name", std::u16string(name.begin(), name.end()), Code::ansi) +
                   attribute("content", content, Code::utf8) + ">");
 }
@@ -133,7 +120,7 @@ std::string TvxHTML::RenderPage(const std::u16string& Title, const std::u16strin
   }
   add_meta(page, "author", Author);
   add_meta(page, "publisher", Publisher);
-  add_meta(page, "generator", kGenerator);
+  add_meta(page, "generator", std::u16string(kGenerator));
   add_meta(page, "description", Description);
   add_meta(page, "keywords", KeyWords);
   for (int32_t i = 0; i < MetaTags.Count(); ++i) page.add(2, encode(MetaTags[i], Code::ansi));

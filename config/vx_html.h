@@ -10,11 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/enum_names.h"
+#include "foundation/enumerations.h"
 #include "platform/classes/string_list.h"
-
-#define VX_MEMBERS_TvxHTMLSpec(X) X(vxHTML_Unknown) X(vxHTML_4_01) X(vxHTML_5_0) X(vxHTML_5_1)
-VX_ENUM(TvxHTMLSpec, VX_MEMBERS_TvxHTMLSpec)
 
 class TvxHTML {
  public:

@@ -89,7 +89,7 @@ TEST(HtmlTags, AttributesFromStyleAndDomId) {
            Case{TvxHTML::tagP(u"style=\"a\"", u"\u00fc", u""), "<p style=\"a\">\xc3\xbc</p>\r\n"},
            Case{TvxHTML::tagA(u".l", u"go", u"/a?b=1&c=2", u""), "<a class=\"l\" href=\"/a?b=1&amp;c=2\">go</a>\r\n"},
            Case{TvxHTML::tagIMG(u"", u"i.png", u"logo"), "<img id=\"logo\" src=\"i.png\">\r\n"},
-           Case{TvxHTML::tagDIV(u"", "", u"a\"b"), "<div id=\"a&quot;b\"></div>\r\n"},
+           Case{TvxHTML::tagDIV(u"", "", u"a\"b"), "<div id=\"a&quot;b\"></div>\r\n"}, Case{TvxHTML::tagDIV(u"", "", u"a'b"), "<div id=\"a&apos;b\"></div>\r\n"},
        }) {
     EXPECT_EQ(c.produced, c.expected);
   }
