@@ -145,6 +145,12 @@ class TvxFiles {
   // --- Whole-file contents (files_contents.cpp) ---
   // None of these raise except MergeFiles and CompareFile.
 
+  // The third argument picks the overload by its C++ type: a uint16_t is
+  // the access mode word (uint16_t(64): read, others may read and write),
+  // an int is a maximum size. A plain literal 64, and vx::fm... constants
+  // joined with "|" (which makes an int), read at most 64 bytes; write
+  // uint16_t(...) around an access mode. The script-facing signatures keep
+  // both forms, so no overload can be deleted here.
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data);
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data, uint16_t AccessMode);
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data, int32_t MaxSize);
