@@ -163,7 +163,9 @@ TEST_F(ZipTest, SameNamedEntriesGetTheNextFreeNamesInLinearTime) {
   TStringList content;
   const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(TvxFiles::GetFilesFromZip(p("many.zip"), p("out"), &content));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+  // Seconds even on a loaded machine; probing every name from the start
+  // took 21 s for 2,000 entries, so 20,000 would take about half an hour.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(120));
   ASSERT_EQ(content.Count(), 20001);
   EXPECT_EQ(content[0], p("out/a-2.txt"));
   EXPECT_EQ(content[19999], p("out/a-20001.txt"));
