@@ -16,6 +16,7 @@
 
 #include "platform/bson/bson_access.h"
 #include "platform/bson/bson_value.h"
+#include "platform/text/text_convert.h"
 
 namespace vx {
 
@@ -80,9 +81,7 @@ void write_string(JsonOut& out, std::u16string_view text) {
       uint64_t w;
       std::memcpy(&w, src, sizeof w);
       if (needs_escape(w)) break;
-      w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-      w = (w | (w >> 16)) & 0xFFFFFFFFull;
-      const uint32_t bytes = static_cast<uint32_t>(w);
+      const uint32_t bytes = pack_ascii4(w);
       std::memcpy(dst, &bytes, 4);
       dst += 4;
       src += 4;

@@ -156,9 +156,7 @@ char* encode_utf8(const char16_t* src, size_t& i, size_t stop, size_t n, char* d
       uint64_t w;
       std::memcpy(&w, src + i, sizeof w);
       if (w & kNotAscii) break;
-      w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-      w = (w | (w >> 16)) & 0xFFFFFFFFull;
-      const uint32_t bytes = static_cast<uint32_t>(w);
+      const uint32_t bytes = pack_ascii4(w);
       std::memcpy(dst, &bytes, 4);
       dst += 4;
       i += 4;
