@@ -3,7 +3,8 @@
 // matches over one subject. Used by the text helpers, the extraction toolkit
 // and the instance task filters. A Regex is immutable and may be shared by any
 // number of threads; a RegexMatcher belongs to one thread. The compiled-pattern
-// cache behind Regex::cached is internally locked.
+// cache behind Regex::cached is internally locked; the stack for compiled
+// code and the last limit text are kept per thread.
 #pragma once
 
 #include <cstddef>
