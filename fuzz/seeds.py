@@ -151,6 +151,25 @@ def main():
     put("text_convert", "invalid-utf8.txt", b"\xc1\x80 \xed\xa0\x80 \xff abc \xe2\x82")
     put("text_convert", "cp1252.txt", bytes(range(0x80, 0x100)))
 
+    web_seeds()
+
+
+def web_seeds():
+    # Multipart bodies and raw headers.
+    put("multipart", "two-fields.txt",
+        "--XyZ\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nHello\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.xml\"\r\nContent-Type: Text/XML\r\n"
+        "\r\n<a/>\r\n--XyZ--\r\n")
+    put("multipart", "no-header-lines.txt", "--b\r\n\r\ndata\r\n--b--")
+    put("multipart", "unclosed.txt", "--b\r\nContent-Disposition: form-data; name=\"x\r\n\r\nrest")
+    put("multipart", "raw-header.txt", "BlobHash\nHTTP/1.1 200 OK\r\nBlobHash: ABC\r\nContent-Length: 3")
+
+    # Texts for the XSS check and the compressors.
+    put("web_text", "entities.txt", "&#60;script&#x3C;script &#0060;script JaVa ScRiPt: 2000 \"q\";")
+    put("web_text", "css.txt", "/*! licence */\r\na {\r\n  color: red; /* note */\r\n}\r\n/* open")
+    put("web_text", "script.txt", "/*! keep */ var r = /a\\/b/; // c\nx = a / b; s = \"//\";\n"
+        "/* block\n still */ return /x/.test(s);")
+
 
 if __name__ == "__main__":
     main()
