@@ -31,7 +31,11 @@ Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) {}
 Engine::~Engine() = default;
 
 Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std::u16string source) {
-  return Scripts.emplace_back(std::move(unit_name), language, std::move(source));
+  Script& script = Scripts.emplace_back();
+  script.UnitName = std::move(unit_name);
+  script.Language = language;
+  script.SourceCode = std::move(source);
+  return script;
 }
 
 void Engine::Compile() {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/script/sample_programs.h"
 #include "platform/script/script_test_util.h"
 
 namespace vx::script {
@@ -276,6 +277,32 @@ TEST(Engine, ThreadsShareOneCompiledUnit) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace vx::script
+
+namespace vx::script {
+namespace {
+
+TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
+  struct Case {
+    const char16_t* source;
+    int size;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {samples::kSum, 100000, Variant(int64_t{5000050000})},
+      {samples::kFib, 15, Variant(610)},
+      {samples::kStrings, 2000, Variant(8894)},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    samples::define_string_routines(engine);
+    engine.AddConstant(u"Size", Variant(c.size));
+    engine.SetSourceCode(c.source);
+    EXPECT_EQ(engine.Execute(), c.expected) << vx::utf16_to_utf8(c.source);
+  }
 }
 
 }  // namespace

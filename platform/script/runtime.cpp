@@ -228,7 +228,7 @@ Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const E
   FrameGuard guard{stack_, m, slots, count, frame_, frame_, depth_};
   for (size_t i = 0; i < args.size(); ++i) {
     if (r.params[i].by_ref) slots[i] = Variant::Ref(lvalue(*args[i]));
-    else slots[i] = eval(*args[i]);
+    else store_value(slots[i], *args[i]);
   }
   frame_ = {slots, &u, &r};
   return run_body(r);
@@ -263,6 +263,63 @@ Variant Runtime::call_host(const HostRoutine& h, std::span<const ExprPtr> args) 
 }
 
 // ---- expressions -------------------------------------------------------------
+
+// Integer arithmetic on variables and literals without building Variants.
+// Evaluates nothing and gives false when `e` is not such an expression or a
+// value is not a 32- or 64-bit integer.
+bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
+  const Variant* v;
+  switch (e.kind) {
+    case ExprKind::Literal: v = &e.value; break;
+    case ExprKind::Local: v = &frame_.slots[e.index].deref(); break;
+    case ExprKind::Global: v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref(); break;
+    case ExprKind::Binary: return try_int_binary(e, out, wide);
+    default: return false;
+  }
+  uint16_t t = v->VarType();
+  if (t != varInteger && t != varInt64) return false;
+  out = *v->int_payload();
+  wide = t == varInt64;
+  return true;
+}
+
+bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
+  if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
+  int64_t x, y;
+  bool wx = false, wy = false;
+  if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
+  bool bad = e.op == Op::Add ? __builtin_add_overflow(x, y, &out)
+             : e.op == Op::Sub ? __builtin_sub_overflow(x, y, &out)
+                               : __builtin_mul_overflow(x, y, &out);
+  if (bad) return false;  // the general path raises
+  wide = wx || wy || out < std::numeric_limits<int32_t>::min() || out > std::numeric_limits<int32_t>::max();
+  return true;
+}
+
+bool Runtime::condition(const Expr& e) {
+  if (e.kind == ExprKind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
+    int64_t x, y;
+    bool wx, wy;
+    if (try_int(*e.a, x, wx) && try_int(*e.b, y, wy)) {
+      switch (e.op) {
+        case Op::Eq: return x == y;
+        case Op::Ne: return x != y;
+        case Op::Lt: return x < y;
+        case Op::Gt: return x > y;
+        case Op::Le: return x <= y;
+        default: return x >= y;
+      }
+    }
+  }
+  return truth(eval(e));
+}
+
+void Runtime::store_value(Variant& slot, const Expr& e) {
+  int64_t v;
+  bool wide;
+  if (try_int(e, v, wide)) slot.set_integer(wide ? varInt64 : varInteger, v);
+  else slot = eval(e);
+}
 
 const Variant& Runtime::operand(const Expr& e, Variant& scratch) {
   switch (e.kind) {
@@ -335,9 +392,12 @@ Variant Runtime::eval_binary(const Expr& e) {
     if (!ok && !(is_object(v.deref()) && v.deref().object() == nullptr)) throw EInvalidCast("invalid class typecast");
     return v;
   }
-  Variant ls, rs;
-  const Variant& l = simple_operand(*e.b) ? operand(*e.a, ls) : (ls = eval(*e.a));
-  const Variant& r = operand(*e.b, rs);
+  // The left value is copied unless the right operand cannot change it.
+  bool simple_right = simple_operand(*e.b);
+  Variant ls = simple_right ? Variant() : eval(*e.a);
+  const Variant& l = simple_right ? operand(*e.a, ls) : ls;
+  Variant rs = simple_right ? Variant() : eval(*e.b);
+  const Variant& r = simple_right ? operand(*e.b, rs) : rs;
   uint16_t tl = l.VarType(), tr = r.VarType();
   if (tl == varInteger && tr == varInteger) {
     int64_t x = *l.int_payload(), y = *r.int_payload();
@@ -620,7 +680,8 @@ Flow Runtime::exec(const Stmt& s) {
   switch (s.kind) {
     case StmtKind::Assign:
       point(s);
-      assign(*s.target, eval(*s.value));
+      if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
+      else assign(*s.target, eval(*s.value));
       return Flow::Normal;
     case StmtKind::AppendAssign:
       point(s);
@@ -634,7 +695,7 @@ Flow Runtime::exec(const Stmt& s) {
       return exec_list(s.body);
     case StmtKind::If:
       point(s);
-      if (truth(eval(*s.value))) return exec_list(s.body);
+      if (condition(*s.value)) return exec_list(s.body);
       return exec_list(s.else_body);
     case StmtKind::Case:
       point(s);
@@ -646,7 +707,7 @@ Flow Runtime::exec(const Stmt& s) {
     case StmtKind::While:
       for (;;) {
         point(s);
-        if (!truth(eval(*s.value))) return Flow::Normal;
+        if (!condition(*s.value)) return Flow::Normal;
         Flow f = exec_list(s.body);
         if (f == Flow::Break) return Flow::Normal;
         if (f == Flow::Exit) return f;
@@ -657,7 +718,7 @@ Flow Runtime::exec(const Stmt& s) {
         if (f == Flow::Break) return Flow::Normal;
         if (f == Flow::Exit) return f;
         point(s);
-        if (truth(eval(*s.value))) return Flow::Normal;
+        if (condition(*s.value)) return Flow::Normal;
       }
     case StmtKind::With: {
       for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
@@ -696,6 +757,17 @@ Flow Runtime::exec(const Stmt& s) {
 }
 
 void Runtime::exec_append(const Stmt& s) {
+  if (s.operands.size() == 1 && s.target->kind == ExprKind::Local) {
+    Variant& dst = frame_.slots[s.target->index].deref_target();
+    int64_t x, sum;
+    bool wide;
+    if (fast_int(dst) && try_int(*s.operands[0], x, wide) && !__builtin_add_overflow(*dst.int_payload(), x, &sum)) {
+      wide = wide || dst.VarType() == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
+             sum > std::numeric_limits<int32_t>::max();
+      dst.set_integer(wide ? varInt64 : varInteger, sum);
+      return;
+    }
+  }
   for (const auto& operand_expr : s.operands) {
     Variant scratch;
     const Variant& r = operand(*operand_expr, scratch);

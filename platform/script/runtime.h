@@ -88,6 +88,10 @@ class Runtime {
 
   // ---- evaluation (runtime.cpp) ----
   Variant eval(const Expr& e);
+  inline bool try_int(const Expr& e, int64_t& out, bool& wide);
+  bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
+  bool condition(const Expr& e);
+  void store_value(Variant& slot, const Expr& e);
   const Variant& operand(const Expr& e, Variant& scratch);
   Variant eval_binary(const Expr& e);
   Variant eval_index(const Expr& e);

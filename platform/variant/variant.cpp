@@ -392,7 +392,7 @@ Variant Variant::FromBcd(const std::u16string& value) {
 
 // ---- access --------------------------------------------------------------
 
-const Variant& Variant::deref() const noexcept {
+const Variant& Variant::deref_chain() const noexcept {
   const Variant* v = this;
   while (const Variant* const* target = std::get_if<const Variant*>(&v->value_)) v = *target;
   return *v;

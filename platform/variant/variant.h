@@ -171,7 +171,7 @@ class Variant {
   bool is_ref() const noexcept { return (type_ & varByRef) != 0; }
 
   // Follows references to the variant they end at.
-  const Variant& deref() const noexcept;
+  const Variant& deref() const noexcept { return (type_ & varByRef) ? deref_chain() : *this; }
   // The variant a reference ends at, writable; this variant itself when it
   // is no reference.
   Variant& deref_target() noexcept { return const_cast<Variant&>(deref()); }
@@ -295,6 +295,7 @@ class Variant {
     }
   }
 
+  const Variant& deref_chain() const noexcept;
   Variant(uint16_t type, Storage value) noexcept : type_(type), value_(std::move(value)) {}
   [[noreturn]] void cast_error(uint16_t target) const;
 
