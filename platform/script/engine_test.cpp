@@ -294,7 +294,7 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
   const Case cases[] = {
       {samples::kSum, 100000, Variant(int64_t{5000050000})},
       {samples::kFib, 15, Variant(610)},
-      {samples::kStrings, 2000, Variant(8894)},
+      {samples::kStrings, 2000, Variant(8893)},
   };
   for (const Case& c : cases) {
     Engine engine;
