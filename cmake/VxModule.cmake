@@ -3,7 +3,8 @@
 # Builds the sources of the calling folder (every *.cpp that is not a
 # *_test.cpp) into the static library <name>, and, when tests are on, every
 # *_test.cpp of the folder into one GoogleTest program <name>_tests whose
-# cases CTest runs one by one.  Test programs start in the repository root,
+# cases CTest runs one by one.  Every test program links the shared test
+# support of testing/ (vx_testing).  Test programs start in the repository root,
 # so tests reach committed fixtures as "testdata/...".
 function(vx_module name)
   cmake_parse_arguments(VX "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -16,7 +17,7 @@ function(vx_module name)
   target_link_libraries(${name} PUBLIC ${VX_DEPS})
   if(VX_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS}
+    target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS} vx_testing
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

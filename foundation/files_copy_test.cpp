@@ -9,10 +9,11 @@
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 class CopyTest : public FilesTest {
  protected:

@@ -10,16 +10,14 @@
 #include "platform/datetime/scoped_time_zone.h"
 #include "platform/datetime/time_zone.h"
 #include "platform/rtl/exception.h"
+#include "testing/utf16_test_util.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
-std::vector<std::u16string> items(const TStrings& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 using FileExistsTest = FilesTest;
 

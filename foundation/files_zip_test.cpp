@@ -8,14 +8,11 @@
 #include "foundation/files_test_fixture.h"
 #include "foundation/vx_files.h"
 #include "foundation/zip_limits.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::vector<std::u16string> items(const TStrings& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 class ZipTest : public FilesTest {
  protected:

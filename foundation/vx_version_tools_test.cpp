@@ -14,10 +14,11 @@
 #include "platform/versioninfo/test_images.h"
 #include "platform/versioninfo/version_block.h"
 #include "platform/versioninfo/version_file.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 std::string text(const TvxVersion& v) { return u8(TvxVersionTools::GetVersionStr(v)); }
 
 // ---- Version records and texts ----------------------------------------------
