@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/md5.h"
 #include "foundation/vx_files.h"
 #include "platform/rtl/exception.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "foundation/zip_limits.h"
 #include "testing/list_test_util.h"
