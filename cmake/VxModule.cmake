@@ -4,8 +4,8 @@
 # *_test.cpp) into the static library <name>, and, when tests are on, every
 # *_test.cpp of the folder into one GoogleTest program <name>_tests whose
 # cases CTest runs one by one.  Every test program links the shared test
-# support of testing/ (vx_testing).  Test programs start in the repository root,
-# so tests reach committed fixtures as "testdata/...".
+# support of testing/ (vx_testing).  Test programs start in the repository
+# root.
 function(vx_module name)
   cmake_parse_arguments(VX "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -21,7 +21,6 @@ function(vx_module name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                         DISCOVERY_TIMEOUT 120
-                         PROPERTIES ENVIRONMENT "VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                         DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()
