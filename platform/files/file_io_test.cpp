@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/rtl/last_error.h"
 #include "platform/rtl/unique_fd.h"
 #include "testing/basic_test_util.h"
 
@@ -121,6 +122,17 @@ TEST(ReplaceFile, WriterKilledMidwayLeavesOldOrNew) {
       EXPECT_TRUE(now == old_bytes || now == new_bytes) << "size " << now.size() << ", durability " << int(d);
     }
   }
+}
+
+// An interface that answers false keeps the reason beside errno.
+TEST(LastError, SetErrnoKeepsTheReasonWhileErrnoHoldsItsCode) {
+  EXPECT_FALSE(Status::Error("rename", "/a/b", EEXIST).SetErrno());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(last_error_text(), "rename /a/b: File exists");
+  errno = ENOENT;  // a later failure that recorded no reason
+  EXPECT_EQ(last_error_text(), "No such file or directory");
+  errno = 0;
+  EXPECT_EQ(last_error_text(), "");
 }
 
 TEST(RenameNoReplace, KeepsAnExistingTarget) {

@@ -1,5 +1,7 @@
 #include "platform/rtl/status.h"
 
+#include "platform/rtl/last_error.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,12 +22,15 @@ Status Status::FromErrno(std::string operation, std::string path) {
 std::string Status::ToString() const {
   if (ok()) return "OK";
   std::string text = operation_;
-  if (!path_.empty()) text += " " + path_;
-  return text + ": " + std::strerror(code_);
+  if (!path_.empty()) text += (text.empty() ? "" : " ") + path_;
+  return text.empty() ? std::strerror(code_) : text + ": " + std::strerror(code_);
 }
 
 bool Status::SetErrno() const {
-  if (!ok()) errno = code_;
+  if (!ok()) {
+    set_last_error(*this);
+    errno = code_;
+  }
   return ok();
 }
 

@@ -26,10 +26,12 @@ class Status {
   const std::string& operation() const { return operation_; }
   const std::string& path() const { return path_; }
 
-  // "OK", or "<operation> <path>: <strerror>" ("rename /a/b: File exists").
+  // "OK", or "<operation> <path>: <strerror>" ("rename /a/b: File exists";
+  // the strerror text alone without operation and path).
   std::string ToString() const;
-  // Sets errno to code() when failed (leaves it alone otherwise) and gives
-  // ok(): for helpers whose callers still read errno.
+  // When failed, records the status as this thread's last error
+  // (last_error.h) and sets errno to code(); gives ok(). For interfaces that
+  // answer with a Boolean and errno.
   bool SetErrno() const;
 
  private:
