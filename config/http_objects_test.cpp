@@ -6,6 +6,8 @@
 #include "config/http_response.h"
 #include "platform/datetime/clock.h"
 #include "platform/sysutils/format_settings.h"
+#include "testing/basic_test_util.h"
+#include "testing/process_settings_test_util.h"
 
 namespace {
 
@@ -82,11 +84,11 @@ TEST(TvxHTTPRequest, RawHeaderContentTypeAndCredentials) {
 }
 
 TEST(TvxHTTPRequest, DateHeaderIsEnglishUnderAnyLocale) {
+  vx::test::ProcessSettingsSaver saver;
   vx::ScopedClock clock(vx::FixedClock::at_utc(EncodeDateTime(1994, 11, 6, 8, 49, 37, 0)));
   SetDefaultFormatSettings(TFormatSettings::FromLocaleName(u"de-DE"));
   TvxHTTPRequest request;
   request.RawHeader();
-  ResetDefaultFormatSettings();
   EXPECT_EQ(request.Header(u"Date"), "Sun, 06 Nov 1994 08:49:37 GMT");
 }
 
@@ -137,14 +139,10 @@ TEST(TvxHTTPRequest, ClearKeepsMethodCredentialsAndQuery) {
 }
 
 TEST(TvxHTTPRequest, LoadFromFileTakesBytesAndMimeType) {
-  std::string path = testing::TempDir() + "rt7_request_body.xml";
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fputs("<a/>", f);
-  fclose(f);
+  vx::test::TempDir dir;
+  ASSERT_TRUE(vx::test::write_file(dir / "body.xml", "<a/>"));
   TvxHTTPRequest request;
-  request.LoadFromFile(std::u16string(path.begin(), path.end()));
-  remove(path.c_str());
+  request.LoadFromFile(vx::utf8_to_utf16(dir / "body.xml"));
   EXPECT_EQ(request.ContentText(), "<a/>");
   EXPECT_EQ(request.ContentType(), u"text/xml");
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "config/vx_net.h"
 #include "platform/datetime/date_time.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -57,12 +57,9 @@ TEST(TvxMultipartFormData, SecondPartOfSameNameIsRefused) {
 }
 
 TEST(TvxMultipartFormData, FilePartsAreAttachmentsThatReadBack) {
-  std::string path = testing::TempDir() + "rt7_form_upload.xml";
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fputs("<doc/>", f);
-  fclose(f);
-  std::u16string path16(path.begin(), path.end());
+  vx::test::TempDir dir;
+  ASSERT_TRUE(vx::test::write_file(dir / "rt7_form_upload.xml", "<doc/>"));
+  const std::u16string path16 = vx::utf8_to_utf16(dir / "rt7_form_upload.xml");
 
   TvxMultipartFormData form;
   auto part = form.AddFile(u"upload", path16);
@@ -88,7 +85,6 @@ TEST(TvxMultipartFormData, FilePartsAreAttachmentsThatReadBack) {
   EXPECT_EQ(encoded.Name(), u"b");
   TvxMultipartFormDataPart percent;
   EXPECT_THROW(percent.LoadFromFile(path16, u"p", vx::multipart::vxEM_Percent), Exception);
-  remove(path.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/vx_net.h"
-#include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(XSSProtection, TokensOfTheNormalisedCopy) {
            Case{u"say bad word", false, u"\"bad word\" other", "passed"},
            Case{u"say an other", false, u"\"bad word\" other", refused},
        }) {
-    EXPECT_EQ(outcome(c.text, c.full_test, c.flags), c.expected) << vx::utf16_to_utf8(c.text);
+    EXPECT_EQ(outcome(c.text, c.full_test, c.flags), c.expected) << vx::test::u8(c.text);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(CompressCSS, RemovesCommentsAndKeepsLicenceComments) {
            Case{u"a { /* open\nb: c; }", u"a { /* open b: c; } "},
            Case{u"", u""},
        }) {
-    EXPECT_EQ(TvxNet::CompressCSS(c.css), c.expected) << vx::utf16_to_utf8(c.css);
+    EXPECT_EQ(TvxNet::CompressCSS(c.css), c.expected) << vx::test::u8(c.css);
   }
 }
 
@@ -111,7 +111,7 @@ TEST(CompressJavaScript, KeepsStringsAndRegularExpressions) {
            Case{u"a(); /* one */ b();", u"a();   b();"},
            Case{u"return /x/.test(s); // r", u"return /x/.test(s);"},
        }) {
-    EXPECT_EQ(TvxNet::CompressJavaScript(c.js), c.expected) << vx::utf16_to_utf8(c.js);
+    EXPECT_EQ(TvxNet::CompressJavaScript(c.js), c.expected) << vx::test::u8(c.js);
   }
 }
 
