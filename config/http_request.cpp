@@ -18,8 +18,8 @@ namespace {
 // The method text of each command, by ordinal; the three without a method
 // of their own go out as PUT.
 constexpr std::array<std::string_view, vx::enum_member_count<TvxHTTPCommands>()> kCommandTexts = {
-    "PUT",   "PUT",    "HEAD", "GET",    "POST",     "DELETE",    "PUT",  "TRACE",  "OPTIONS", "OPTIONS", "PATCH",
-    "COPY",  "LOCK",   "UNLOCK", "MKCOL", "MOVE",    "PROPFIND",  "PROPPATCH", "LINK", "UNLINK", "PURGE", "VIEW"};
+    "PUT",  "PUT",  "HEAD",   "GET",   "POST", "DELETE",   "PUT",       "TRACE", "OPTIONS", "OPTIONS", "PATCH",
+    "COPY", "LOCK", "UNLOCK", "MKCOL", "MOVE", "PROPFIND", "PROPPATCH", "LINK",  "UNLINK",  "PURGE",   "VIEW"};
 
 TvxHTTPCommands command_of(std::string_view text) {
   if (text == "OPTIONS") return vxHC_Options;
@@ -85,7 +85,7 @@ std::string TvxHTTPRequest::RawHeader() {
     std::string credentials = vx::utf16_to_ansi(FAuthentication.UserName + u":" + FAuthentication.Password);
     header_.set(u"Authorization", "Basic " + TvxBase64::StrToBase64(credentials, false));
   }
-  std::string type = !FContentType.empty()     ? vx::utf16_to_ansi(FContentType)
+  std::string type = !FContentType.empty()   ? vx::utf16_to_ansi(FContentType)
                      : FCommand == vxHC_Post ? "multipart/form-data"
                                              : "application/octet-stream";
   header_.set(u"Content-Type", type);

@@ -39,8 +39,8 @@ std::string TvxMultipartFormDataPart::AsString() const {
   if (FFileName.empty() || FContentType.empty())
     text += "form-data; name=\"" + vx::utf16_to_ansi(FName) + "\"\r\n";
   else
-    text += "attachment; name=\"" + vx::utf16_to_ansi(FName) + "\"; filename=\"" + vx::utf16_to_ansi(FFileName) +
-            "\"\r\n";
+    text +=
+        "attachment; name=\"" + vx::utf16_to_ansi(FName) + "\"; filename=\"" + vx::utf16_to_ansi(FFileName) + "\"\r\n";
   if (!FContentType.empty()) text += "Content-Type: " + vx::utf16_to_ansi(FContentType) + "\r\n";
   return text + "\r\n" + FValue + "\r\n";
 }

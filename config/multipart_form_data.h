@@ -26,8 +26,7 @@ class TvxMultipartFormDataPart : public TObject {
   // ContentType: the MIME type of its extension ("text/plain" when
   // unknown). vxEM_Percent raises Exception "not implemented". A file that
   // cannot be read leaves what the file reader left.
-  void LoadFromFile(const std::u16string& AFileName, const std::u16string& AName,
-                    vx::multipart::TvxEncoding AEncoding);
+  void LoadFromFile(const std::u16string& AFileName, const std::u16string& AName, vx::multipart::TvxEncoding AEncoding);
 
   // The part's header lines, an empty line and the value, ended by CR LF;
   // texts in the ANSI code page. A part with both a file name and a content

@@ -39,10 +39,16 @@ TEST(TvxMultipartFormData, ValuePartsInOrderOfAdding) {
   form.Add(u"when", Variant::FromDate(EncodeDate(2024, 2, 29)));
   std::string b = boundary_of(form);
   EXPECT_EQ(form.ContentText(),
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"Id\"\r\n\r\n42\r\n"
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"id\"\r\nContent-Type: text/plain\r\n\r\nx\xe9\r\n"
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"when\"\r\n\r\n2024-02-29\r\n"
-            "--" + b + "--");
+            "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"Id\"\r\n\r\n42\r\n"
+                "--" +
+                b +
+                "\r\nContent-Disposition: form-data; name=\"id\"\r\nContent-Type: text/plain\r\n\r\nx\xe9\r\n"
+                "--" +
+                b +
+                "\r\nContent-Disposition: form-data; name=\"when\"\r\n\r\n2024-02-29\r\n"
+                "--" +
+                b + "--");
   EXPECT_EQ(form.Count(), 3);
 }
 

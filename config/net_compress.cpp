@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "config/vx_net.h"
-#include "foundation/vx_conversion.h"
 #include "foundation/text_trim.h"
+#include "foundation/vx_conversion.h"
 #include "foundation/vx_strings.h"
 #include "platform/classes/string_list.h"
 #include "platform/text/text_convert.h"
@@ -37,8 +37,7 @@ class ScriptCompressor {
       char16_t next = p + 1 < l_.size() ? l_[p + 1] : 0;
       bool comment = in_block_ || in_kept_;
       bool plain = !in_single_ && !in_double_ && !comment && !in_regex_;
-      if (plain && after_expression_ && (is_operator(c) || l_.compare(p, 6, u"return") == 0))
-        after_expression_ = false;
+      if (plain && after_expression_ && (is_operator(c) || l_.compare(p, 6, u"return") == 0)) after_expression_ = false;
       if (c == u'"' && !in_single_ && !comment && !in_regex_) {
         in_double_ = !in_double_;
       } else if (c == u'\'' && !in_double_ && !comment && !in_regex_) {

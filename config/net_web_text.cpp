@@ -1,9 +1,9 @@
 #include <string_view>
 
 #include "config/vx_net.h"
-#include "foundation/vx_conversion.h"
 #include "foundation/case_folding.h"
 #include "foundation/text_trim.h"
+#include "foundation/vx_conversion.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_types.h"
 #include "platform/classes/string_list.h"

@@ -92,9 +92,8 @@ std::string TvxHTML::RenderPage(const std::u16string& Title, const std::u16strin
                                 const std::u16string& Publisher, const std::u16string& Description,
                                 const std::u16string& KeyWords, const std::u16string& Charset,
                                 const std::u16string& Language, TvxHTMLSpec HTMLSpec, const TStrings& MetaTags,
-                                const TStrings& StyleSheets, const TStrings& JavaScripts,
-                                const std::u16string& FavIcon, const std::string& Body,
-                                const std::u16string& Version) {
+                                const TStrings& StyleSheets, const TStrings& JavaScripts, const std::u16string& FavIcon,
+                                const std::string& Body, const std::u16string& Version) {
   const std::u16string charset = Charset.empty() ? u"UTF-8" : Charset;
   const std::u16string suffix = (Version.empty() || Version == u"0.0.0.0") ? u"" : u"?v=" + Version;
   const bool own_body_tags = vx::trim_view(std::string_view(Body)).starts_with("<body");
@@ -105,8 +104,8 @@ std::string TvxHTML::RenderPage(const std::u16string& Title, const std::u16strin
     case vxHTML_4_01:
       page.add(0, "<html>");
       page.add(1, "<head>");
-      page.add(2, "<meta http-equiv=\"content-type\"" + attribute("content", u"text/html; charset=" + charset, Code::ansi) +
-                      ">");
+      page.add(2, "<meta http-equiv=\"content-type\"" +
+                      attribute("content", u"text/html; charset=" + charset, Code::ansi) + ">");
       break;
     case vxHTML_5_0:
     case vxHTML_5_1:
@@ -132,8 +131,8 @@ std::string TvxHTML::RenderPage(const std::u16string& Title, const std::u16strin
                                               attribute("href", entry + suffix, Code::ansi) + ">");
   }
   if (!FavIcon.empty())
-    page.add(2, "<link rel=\"shortcut icon\" type=\"image/x-icon\"" + attribute("href", FavIcon + suffix, Code::ansi) +
-                    ">");
+    page.add(
+        2, "<link rel=\"shortcut icon\" type=\"image/x-icon\"" + attribute("href", FavIcon + suffix, Code::ansi) + ">");
   for (int32_t i = 0; i < JavaScripts.Count(); ++i) {
     const std::u16string entry = JavaScripts[i];
     page.add(2, entry.starts_with(u"<") ? encode(entry, Code::ansi)
@@ -152,8 +151,7 @@ std::string TvxHTML::RenderPage(const std::u16string& Title, const std::u16strin
                                 const std::u16string& KeyWords, const std::u16string& Charset,
                                 const std::u16string& Language, TvxHTMLSpec HTMLSpec, const std::u16string& MetaTag,
                                 const std::u16string& StyleSheet, const std::u16string& JavaScript,
-                                const std::u16string& FavIcon, const std::string& Body,
-                                const std::u16string& Version) {
+                                const std::u16string& FavIcon, const std::string& Body, const std::u16string& Version) {
   TStringList meta_tags, style_sheets, scripts;
   if (!MetaTag.empty()) meta_tags.Add(MetaTag);
   if (!StyleSheet.empty()) style_sheets.Add(StyleSheet);

@@ -31,9 +31,8 @@ class TvxHTML {
                                 const std::u16string& Publisher, const std::u16string& Description,
                                 const std::u16string& KeyWords, const std::u16string& Charset,
                                 const std::u16string& Language, TvxHTMLSpec HTMLSpec, const TStrings& MetaTags,
-                                const TStrings& StyleSheets, const TStrings& JavaScripts,
-                                const std::u16string& FavIcon, const std::string& Body,
-                                const std::u16string& Version);
+                                const TStrings& StyleSheets, const TStrings& JavaScripts, const std::u16string& FavIcon,
+                                const std::string& Body, const std::u16string& Version);
   // The same with at most one meta tag, style sheet and script (none when
   // empty).
   static std::string RenderPage(const std::u16string& Title, const std::u16string& Author,
@@ -41,8 +40,7 @@ class TvxHTML {
                                 const std::u16string& KeyWords, const std::u16string& Charset,
                                 const std::u16string& Language, TvxHTMLSpec HTMLSpec, const std::u16string& MetaTag,
                                 const std::u16string& StyleSheet, const std::u16string& JavaScript,
-                                const std::u16string& FavIcon, const std::string& Body,
-                                const std::u16string& Version);
+                                const std::u16string& FavIcon, const std::string& Body, const std::u16string& Version);
 
   // The status page of a service: its name (the program's when ServerName
   // is empty), version, up-time and copyright, followed by Content.

@@ -20,9 +20,9 @@ TEST(RenderPage, Html5PageLineByLine) {
   styles.Add(u"<style>b{}</style>");
   styles.Add(u"css/site.css");
   scripts.Add(u"js/app.js");
-  std::string html = TvxHTML::RenderPage(u"Title \u00e4", u"Author", u"Publisher", u"Description", u"", u"", u"DE",
-                                         vxHTML_5_1, meta, styles, scripts, u"favicon.ico", "<p>a</p>\r\n<p>b</p>",
-                                         u"1.2.3.4");
+  std::string html =
+      TvxHTML::RenderPage(u"Title \u00e4", u"Author", u"Publisher", u"Description", u"", u"", u"DE", vxHTML_5_1, meta,
+                          styles, scripts, u"favicon.ico", "<p>a</p>\r\n<p>b</p>", u"1.2.3.4");
   EXPECT_EQ(html,
             "<!DOCTYPE html>\r\n"
             "<html lang=\"DE\" translate=\"no\">\r\n"
@@ -68,8 +68,8 @@ TEST(RenderPage, BodyWithItsOwnBodyTags) {
 }
 
 TEST(RenderPage, AttributeValuesAndTitleAreEscaped) {
-  std::string html = TvxHTML::RenderPage(u"a</title><script>", u"x\" onload=\"y", u"", u"", u"", u"",
-                                         u"de\"><script>", vxHTML_5_0, u"", u"a.css\"><x", u"", u"", "", u"");
+  std::string html = TvxHTML::RenderPage(u"a</title><script>", u"x\" onload=\"y", u"", u"", u"", u"", u"de\"><script>",
+                                         vxHTML_5_0, u"", u"a.css\"><x", u"", u"", "", u"");
   EXPECT_NE(html.find("<title>a&lt;/title&gt;&lt;script&gt;</title>"), std::string::npos) << html;
   EXPECT_NE(html.find("content=\"x&quot; onload=&quot;y\""), std::string::npos) << html;
   EXPECT_NE(html.find("lang=\"de&quot;&gt;&lt;script&gt;\""), std::string::npos) << html;
@@ -89,7 +89,8 @@ TEST(HtmlTags, AttributesFromStyleAndDomId) {
            Case{TvxHTML::tagP(u"style=\"a\"", u"\u00fc", u""), "<p style=\"a\">\xc3\xbc</p>\r\n"},
            Case{TvxHTML::tagA(u".l", u"go", u"/a?b=1&c=2", u""), "<a class=\"l\" href=\"/a?b=1&amp;c=2\">go</a>\r\n"},
            Case{TvxHTML::tagIMG(u"", u"i.png", u"logo"), "<img id=\"logo\" src=\"i.png\">\r\n"},
-           Case{TvxHTML::tagDIV(u"", "", u"a\"b"), "<div id=\"a&quot;b\"></div>\r\n"}, Case{TvxHTML::tagDIV(u"", "", u"a'b"), "<div id=\"a&apos;b\"></div>\r\n"},
+           Case{TvxHTML::tagDIV(u"", "", u"a\"b"), "<div id=\"a&quot;b\"></div>\r\n"},
+           Case{TvxHTML::tagDIV(u"", "", u"a'b"), "<div id=\"a&apos;b\"></div>\r\n"},
        }) {
     EXPECT_EQ(c.produced, c.expected);
   }
