@@ -1,0 +1,34 @@
+// Statements: see statement.h.
+#include "platform/db/statement.h"
+
+namespace vx {
+
+const Variant* find_parameter(std::span<const NamedValue> params, std::string_view name) {
+  for (const NamedValue& p : params)
+    if (p.name == name) return &p.value;
+  return nullptr;
+}
+
+Statement& Statement::bind(std::string_view name, Variant value) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (NamedValue& p : params_)
+    if (p.name == upper) {
+      p.value = std::move(value);
+      return *this;
+    }
+  params_.push_back({std::move(upper), std::move(value)});
+  return *this;
+}
+
+ResultSet Statement::query() {
+  ResultSet rows;
+  connection_.backend().run(sql_, params_, &rows);
+  return rows;
+}
+
+int64_t Statement::execute() { return connection_.backend().run(sql_, params_, nullptr); }
+
+}  // namespace vx
