@@ -16,6 +16,7 @@ namespace vx {
 
 struct NamedValue {
   std::string name;  // upper-cased, without ":"
+  uint64_t name_hash = 0;  // of name, for a quick look-up
   Variant value;
 };
 
@@ -42,7 +43,9 @@ class DbBackend {
 std::unique_ptr<DbBackend> open_sqlite_backend(const ConnectionSettings& settings, const OpenOptions& options);
 std::unique_ptr<DbBackend> open_postgres_backend(const ConnectionSettings& settings, const OpenOptions& options);
 
-// The value of the parameter `name` (upper case) among `params`, or nullptr.
-const Variant* find_parameter(std::span<const NamedValue> params, std::string_view name);
+// The value of the parameter `name` (upper case) among `params`, or
+// nullptr; params[hint] is tried first (values are mostly bound in the
+// order of the statement's parameters).
+const Variant* find_parameter(std::span<const NamedValue> params, std::string_view name, size_t hint);
 
 }  // namespace vx

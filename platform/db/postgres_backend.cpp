@@ -109,7 +109,7 @@ class PostgresBackend : public DbBackend {
     std::vector<const char*> values(n, nullptr);
     std::vector<int> lengths(n, 0), formats(n, 0);
     for (size_t i = 0; i < n; ++i) {
-      const Variant* found = find_parameter(params, p.parameter_names[i]);
+      const Variant* found = find_parameter(params, p.parameter_names[i], i);
       if (!found) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
       const Variant& value = found->deref();
       if (!to_parameter(value, texts[i], formats[i])) continue;  // NULL
@@ -205,47 +205,33 @@ class PostgresBackend : public DbBackend {
     }
     rows = ResultSet(std::move(names));
     rows.reserve_rows(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) {
-      for (int c = 0; c < columns; ++c) {
-        DbCell cell;
-        if (!PQgetisnull(result, r, c)) {
-          const char* text = PQgetvalue(result, r, c);
-          const size_t length = static_cast<size_t>(PQgetlength(result, r, c));
-          switch (types[c]) {
-            case kBoolOid:
-              cell.kind = DbCell::Kind::boolean;
-              cell.integer = text[0] == 't';
-              break;
-            case kInt2Oid:
-            case kInt4Oid:
-            case kInt8Oid:
-              cell.kind = DbCell::Kind::integer;
-              cell.integer = std::strtoll(text, nullptr, 10);
-              break;
-            case kFloat4Oid:
-            case kFloat8Oid:
-            case kNumericOid:
-              cell.kind = DbCell::Kind::real;
-              cell.real = std::strtod(text, nullptr);
-              break;
-            case kByteaOid:
-              cell.kind = DbCell::Kind::bytes;
-              cell.text = decode_bytea(text, length);
-              break;
-            case kDateOid:
-            case kTimestampOid:
-            case kTimestampTzOid:
-              cell.text.assign(text, length);
-              cell.kind = parse_date_time_text(cell.text, cell.real) ? DbCell::Kind::date_time : DbCell::Kind::text;
-              break;
-            default:
-              cell.kind = DbCell::Kind::text;
-              cell.text.assign(text, length);
-          }
-        }
-        rows.append(std::move(cell));
+    for (int r = 0; r < count; ++r)
+      for (int c = 0; c < columns; ++c) rows.append(cell_value(result, r, c, types[c]));
+  }
+
+  static Variant cell_value(PGresult* result, int r, int c, Oid type) {
+    if (PQgetisnull(result, r, c)) return Variant::Null();
+    const char* text = PQgetvalue(result, r, c);
+    const size_t length = static_cast<size_t>(PQgetlength(result, r, c));
+    switch (type) {
+      case kBoolOid: return Variant(text[0] == 't');
+      case kInt2Oid:
+      case kInt4Oid:
+      case kInt8Oid: return Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+      case kFloat4Oid:
+      case kFloat8Oid:
+      case kNumericOid: return Variant(std::strtod(text, nullptr));
+      case kByteaOid: return Variant::FromBytes(decode_bytea(text, length));
+      case kDateOid:
+      case kTimestampOid:
+      case kTimestampTzOid: {
+        TDateTime when = 0;
+        if (parse_date_time_text(std::string_view(text, length), when)) return Variant::FromDate(when);
+        break;
       }
+      default: break;
     }
+    return Variant(utf8_to_utf16(std::string_view(text, length)));
   }
 
   PGconn* conn_ = nullptr;

@@ -23,7 +23,7 @@ struct Prepared {
   sqlite3_stmt* stmt = nullptr;
   std::vector<std::string> parameter_names;  // upper-cased, without ":", index i for parameter i+1
   std::vector<bool> date_columns;            // declared as a date or time
-  std::vector<std::string> column_names;
+  std::shared_ptr<std::vector<std::string>> column_names = std::make_shared<std::vector<std::string>>();
 };
 
 bool declared_as_date(const char* decltype_text) {
@@ -50,7 +50,7 @@ class SqliteBackend : public DbBackend {
     sqlite3_progress_handler(db_, 1000, &SqliteBackend::progress, this);
     set_command_timeout(options.command_timeout_secs);
     try {
-      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     } catch (...) {
       close();
       throw;
@@ -62,11 +62,14 @@ class SqliteBackend : public DbBackend {
     Prepared& p = prepare(sql);
     Reset reset{p.stmt};
     for (size_t i = 0; i < p.parameter_names.size(); ++i) {
-      const Variant* value = find_parameter(params, p.parameter_names[i]);
+      const Variant* value = find_parameter(params, p.parameter_names[i], i);
       if (!value) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
       bind(p.stmt, static_cast<int>(i + 1), value->deref());
     }
-    if (rows) *rows = ResultSet(p.column_names);
+    if (rows) {
+      *rows = ResultSet(p.column_names);
+      rows->reserve_rows(1);
+    }
     start_deadline();
     for (;;) {
       int rc = sqlite3_step(p.stmt);
@@ -155,7 +158,7 @@ class SqliteBackend : public DbBackend {
     }
     int columns = sqlite3_column_count(p.stmt);
     for (int i = 0; i < columns; ++i) {
-      p.column_names.emplace_back(sqlite3_column_name(p.stmt, i));
+      p.column_names->emplace_back(sqlite3_column_name(p.stmt, i));
       p.date_columns.push_back(declared_as_date(sqlite3_column_decltype(p.stmt, i)));
     }
     return cache_.emplace(sql, std::move(p)).first->second;
@@ -164,7 +167,9 @@ class SqliteBackend : public DbBackend {
   void bind(sqlite3_stmt* stmt, int index, const Variant& value) {
     int rc = SQLITE_OK;
     const uint16_t type = value.VarType();
-    if (type == varEmpty || type == varNull) {
+    if (const std::u16string* wide = value.text()) {
+      rc = sqlite3_bind_text16(stmt, index, wide->data(), static_cast<int>(wide->size() * 2), SQLITE_TRANSIENT);
+    } else if (type == varEmpty || type == varNull) {
       rc = sqlite3_bind_null(stmt, index);
     } else if (type == (varArray | varByte)) {
       const std::string* bytes = value.bytes();
@@ -178,8 +183,6 @@ class SqliteBackend : public DbBackend {
     } else if (type == varDate) {
       std::string text = date_time_text(value.to_date());
       rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    } else if (const std::u16string* wide = value.text()) {
-      rc = sqlite3_bind_text16(stmt, index, wide->data(), static_cast<int>(wide->size() * 2), SQLITE_TRANSIENT);
     } else {
       std::string text = utf16_to_utf8(value.to_string());
       rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -188,34 +191,38 @@ class SqliteBackend : public DbBackend {
   }
 
   static void fetch_row(const Prepared& p, ResultSet& rows) {
-    const int columns = static_cast<int>(p.column_names.size());
+    const int columns = static_cast<int>(p.column_names->size());
     for (int i = 0; i < columns; ++i) {
-      DbCell cell;
       switch (sqlite3_column_type(p.stmt, i)) {
-        case SQLITE_NULL: break;
+        case SQLITE_NULL:
+          rows.append(Variant::Null());
+          break;
         case SQLITE_INTEGER:
-          cell.kind = DbCell::Kind::integer;
-          cell.integer = sqlite3_column_int64(p.stmt, i);
+          rows.append(Variant(static_cast<int64_t>(sqlite3_column_int64(p.stmt, i))));
           break;
         case SQLITE_FLOAT:
-          cell.kind = DbCell::Kind::real;
-          cell.real = sqlite3_column_double(p.stmt, i);
+          rows.append(Variant(sqlite3_column_double(p.stmt, i)));
           break;
         case SQLITE_BLOB: {
-          cell.kind = DbCell::Kind::bytes;
-          const void* data = sqlite3_column_blob(p.stmt, i);
-          cell.text.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(p.stmt, i)));
+          const char* data = static_cast<const char*>(sqlite3_column_blob(p.stmt, i));
+          rows.append(Variant::FromBytes(std::string(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i)))));
           break;
         }
         default: {
-          const char* data = reinterpret_cast<const char*>(sqlite3_column_text(p.stmt, i));
-          cell.kind = DbCell::Kind::text;
-          cell.text.assign(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i)));
-          if (p.date_columns[i] && parse_date_time_text(cell.text, cell.real)) cell.kind = DbCell::Kind::date_time;
+          TDateTime when = 0;
+          if (p.date_columns[i]) {
+            const char* data = reinterpret_cast<const char*>(sqlite3_column_text(p.stmt, i));
+            if (parse_date_time_text(std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i))),
+                                     when)) {
+              rows.append(Variant::FromDate(when));
+              break;
+            }
+          }
+          const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(p.stmt, i));
+          rows.append(Variant(std::u16string(data, static_cast<size_t>(sqlite3_column_bytes16(p.stmt, i)) / 2)));
           break;
         }
       }
-      rows.append(std::move(cell));
     }
   }
 

@@ -19,7 +19,7 @@ namespace vx {
 
 class Statement {
  public:
-  Statement(Connection& connection, std::string sql) : connection_(connection), sql_(std::move(sql)) {}
+  Statement(Connection& connection, std::string sql) : connection_(&connection), sql_(std::move(sql)) {}
 
   // Sets the value of :NAME (replacing an earlier value of the name).
   Statement& bind(std::string_view name, Variant value);
@@ -32,7 +32,7 @@ class Statement {
   int64_t execute();
 
  private:
-  Connection& connection_;
+  Connection* connection_;
   std::string sql_;
   std::vector<NamedValue> params_;
 };
