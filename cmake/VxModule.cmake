@@ -14,9 +14,12 @@
 set(VX_PG_FIXTURE_STATE ${CMAKE_BINARY_DIR}/pg-test-cluster.state)
 
 function(vx_postgres_fixture)
-  if(TEST vx_postgres_cluster_start)
+  # Once per build tree: the first folder that asks adds the two tests.
+  get_property(added GLOBAL PROPERTY VX_POSTGRES_FIXTURE_ADDED)
+  if(added)
     return()
   endif()
+  set_property(GLOBAL PROPERTY VX_POSTGRES_FIXTURE_ADDED TRUE)
   add_test(NAME vx_postgres_cluster_start
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/pg-test-cluster.sh start ${VX_PG_FIXTURE_STATE})
   add_test(NAME vx_postgres_cluster_stop
@@ -38,18 +41,17 @@ function(vx_module name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    set(environment "VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     set(fixture_properties "")
     if(VX_FIXTURE STREQUAL "postgres")
       vx_postgres_fixture()
-      set(environment "${environment}\\;VX_PG_FIXTURE=${VX_PG_FIXTURE_STATE}")
-      set(fixture_properties FIXTURES_REQUIRED vx_postgres)
+      set(fixture_properties FIXTURES_REQUIRED vx_postgres
+                             ENVIRONMENT_MODIFICATION "VX_PG_FIXTURE=set:${VX_PG_FIXTURE_STATE}")
     elseif(VX_FIXTURE)
       message(FATAL_ERROR "vx_module(${name}): unknown FIXTURE ${VX_FIXTURE}")
     endif()
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                          DISCOVERY_TIMEOUT 120
-                         PROPERTIES ENVIRONMENT "${environment}" ${fixture_properties})
+                         PROPERTIES ENVIRONMENT "VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${fixture_properties})
   endif()
 endfunction()
