@@ -9,6 +9,7 @@ PACKAGES=(
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev
   libsqlite3-dev libpq-dev postgresql
+  clang libclang-rt-14-dev
   tzdata
 )
 
