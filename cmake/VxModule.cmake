@@ -1,4 +1,4 @@
-# vx_module(<name> [DEPS <libs...>])
+# vx_module(<name> [DEPS <libs...>] [TEST_DEPS <libs...>] [FIXTURE postgres])
 #
 # Builds the sources of the calling folder (every *.cpp that is not a
 # *_test.cpp) into the static library <name>, and, when tests are on, every
@@ -8,8 +8,31 @@
 # root, so tests reach committed fixtures as "testdata/...".  Both reuse the
 # shared precompiled headers of cmake/VxPrecompiled.cmake; the test cases are
 # listed when CTest runs (DISCOVERY_MODE PRE_TEST), not at build time.
+#
+# FIXTURE postgres: the folder's cases need the throwaway PostgreSQL cluster
+# (scripts/pg-test-cluster.sh, started once per ctest run before them and
+# stopped after them, also when they fail). They find it through
+# VX_PG_FIXTURE, the state file the script writes (platform/db/db_test_support.h
+# reads it and gives each case a database of its own).
+set(VX_PG_FIXTURE_STATE ${CMAKE_BINARY_DIR}/pg-test-cluster.state)
+
+function(vx_postgres_fixture)
+  # Once per build tree: the first folder that asks adds the two tests.
+  get_property(added GLOBAL PROPERTY VX_POSTGRES_FIXTURE_ADDED)
+  if(added)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY VX_POSTGRES_FIXTURE_ADDED TRUE)
+  add_test(NAME vx_postgres_cluster_start
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/pg-test-cluster.sh start ${VX_PG_FIXTURE_STATE})
+  add_test(NAME vx_postgres_cluster_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/pg-test-cluster.sh stop ${VX_PG_FIXTURE_STATE})
+  set_tests_properties(vx_postgres_cluster_start PROPERTIES FIXTURES_SETUP vx_postgres TIMEOUT 180)
+  set_tests_properties(vx_postgres_cluster_stop PROPERTIES FIXTURES_CLEANUP vx_postgres TIMEOUT 120)
+endfunction()
+
 function(vx_module name)
-  cmake_parse_arguments(VX "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VX "" "FIXTURE" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -23,9 +46,18 @@ function(vx_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS} vx_testing
                           GTest::gtest GTest::gmock GTest::gtest_main)
     vx_use_pch(${name}_tests TEST)
+    set(fixture_properties "")
+    if(VX_FIXTURE STREQUAL "postgres")
+      vx_postgres_fixture()
+      set(fixture_properties PROPERTIES FIXTURES_REQUIRED vx_postgres
+                             ENVIRONMENT_MODIFICATION "VX_PG_FIXTURE=set:${VX_PG_FIXTURE_STATE}")
+    elseif(VX_FIXTURE)
+      message(FATAL_ERROR "vx_module(${name}): unknown FIXTURE ${VX_FIXTURE}")
+    endif()
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                          DISCOVERY_TIMEOUT 120
-                         DISCOVERY_MODE PRE_TEST)
+                         DISCOVERY_MODE PRE_TEST
+                         ${fixture_properties})
   endif()
 endfunction()

@@ -62,11 +62,12 @@ VX_ENUM(TvxBlobDestination, VX_MEMBERS_TvxBlobDestination)
 #define VX_MEMBERS_TvxTransferMode(X) X(vxTM_Copy) X(vxTM_Move)
 VX_ENUM(TvxTransferMode, VX_MEMBERS_TvxTransferMode)
 
-// Kind of the system database.
+// Kind of the system database. SQLite and PostgreSQL, the two engines of
+// this platform, come last so stored ordinals of the others keep their meaning.
 #define VX_MEMBERS_TvxDatabaseType(X)                                                     \
   X(vxDBT_Unknown) X(vxDBT_V4) X(vxDBT_MSSQL) X(vxDBT_MSSQL2000) X(vxDBT_MSSQL2005)        \
   X(vxDBT_MSSQL2008) X(vxDBT_MSSQL2012) X(vxDBT_MSSQL2014) X(vxDBT_MSSQL2016) X(vxDBT_MySQL) \
-  X(vxDBT_Oracle) X(vxDBT_DB2) X(vxDBT_Informix)
+  X(vxDBT_Oracle) X(vxDBT_DB2) X(vxDBT_Informix) X(vxDBT_SQLite) X(vxDBT_PostgreSQL)
 VX_ENUM(TvxDatabaseType, VX_MEMBERS_TvxDatabaseType)
 
 // Transaction step.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/case_folding.h"
+#include "foundation/command_line_args.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
@@ -23,22 +24,6 @@ std::string trim_ansi(const std::string& s) {
   while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
   return s.substr(b, e - b);
-}
-
-// The process's arguments as the system handed them over (the shell or
-// the starter has already split and unquoted them); [0] is the program.
-std::vector<std::u16string> command_line_arguments() {
-  std::string bytes;
-  std::vector<std::u16string> args;
-  if (!vx::read_whole_file("/proc/self/cmdline", bytes)) return args;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\0', start);
-    if (end == std::string::npos) end = bytes.size();
-    args.push_back(vx::utf8_to_utf16(std::string_view(bytes).substr(start, end - start)));
-    start = end + 1;
-  }
-  return args;
 }
 
 // One "key=value" entry of a key-value text: the value is the text after
@@ -75,19 +60,45 @@ bool is_ip_literal(const std::string& address) {
 
 }  // namespace
 
+// --- Command line -----------------------------------------------------------------
+
+std::vector<std::u16string> vx::command_line_arguments() {
+  std::string bytes;
+  std::vector<std::u16string> args;
+  if (!vx::read_whole_file("/proc/self/cmdline", bytes)) return args;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    args.push_back(vx::utf8_to_utf16(std::string_view(bytes).substr(start, end - start)));
+    start = end + 1;
+  }
+  return args;
+}
+
+std::u16string vx::start_param_key(const std::u16string& name, const std::string& prefix) {
+  return vx::ansi_to_utf16(prefix) + UpperCaseCopy(name);
+}
+
+bool vx::match_start_param(const std::u16string& argument, const std::u16string& wanted_key, std::u16string& value) {
+  size_t equals = argument.find(u'=');
+  if (equals == std::u16string::npos) return false;  // an empty key never equals the wanted one
+  if (UpperCaseCopy(argument.substr(0, equals)) != wanted_key) return false;
+  value = argument.substr(equals + 1);
+  return true;
+}
+
 // --- Start parameters -------------------------------------------------------------
 
 Variant TvxTools::GetStartParam(const std::u16string& Name, const Variant& Default, const std::string& Prefix,
                                 uint16_t ResultType) {
-  const std::u16string wanted = vx::ansi_to_utf16(Prefix) + UpperCaseCopy(Name);
-  const std::vector<std::u16string> args = command_line_arguments();
+  const std::u16string wanted = vx::start_param_key(Name, Prefix);
+  const std::vector<std::u16string> args = vx::command_line_arguments();
+  std::u16string value;
   for (size_t i = 1; i < args.size(); ++i) {
-    const std::u16string& arg = args[i];
-    size_t equals = arg.find(u'=');
-    if (equals == std::u16string::npos) continue;  // an empty key never equals the wanted one
-    if (UpperCaseCopy(arg.substr(0, equals)) != wanted) continue;
+    if (!vx::match_start_param(args[i], wanted, value)) continue;
     uint16_t type = ResultType == varNull ? Default.VarType() : ResultType;
-    return TvxTypes::StrToVarExt(arg.substr(equals + 1), type);
+    return TvxTypes::StrToVarExt(value, type);
   }
   return Default;
 }

@@ -45,12 +45,13 @@ constexpr TextRow<TvxDatabaseType> kDatabaseTypeTexts[] = {
     {vxDBT_MSSQL, u"MSSQL"},         {vxDBT_MSSQL2000, u"MSSQL2000"}, {vxDBT_MSSQL2005, u"MSSQL2005"},
     {vxDBT_MSSQL2008, u"MSSQL2008"}, {vxDBT_MSSQL2012, u"MSSQL2012"}, {vxDBT_MSSQL2014, u"MSSQL2014"},
     {vxDBT_MySQL, u"MySQL"},         {vxDBT_Oracle, u"Oracle"},       {vxDBT_DB2, u"DB2"},
-    {vxDBT_Informix, u"Informix"},
+    {vxDBT_Informix, u"Informix"},   {vxDBT_SQLite, u"SQLite"},       {vxDBT_PostgreSQL, u"PostgreSQL"},
 };
 // Only the unversioned kinds read back.
 constexpr TextRow<TvxDatabaseType> kDatabaseTypeNames[] = {
     {vxDBT_MSSQL, u"MSSQL"}, {vxDBT_MySQL, u"MYSQL"},         {vxDBT_Oracle, u"ORACLE"},
-    {vxDBT_DB2, u"DB2"},     {vxDBT_Informix, u"INFORMIX"},
+    {vxDBT_DB2, u"DB2"},     {vxDBT_Informix, u"INFORMIX"},   {vxDBT_SQLite, u"SQLITE"},
+    {vxDBT_PostgreSQL, u"POSTGRESQL"},
 };
 
 constexpr TextRow<TvxPDFConformance> kPDFConformanceNames[] = {

@@ -20,6 +20,7 @@ TEST(EnumerationTexts, BackwardConversionsNormaliseAsEachMethodSays) {
   EXPECT_EQ(TvxTypes::GetLogTypeFromText(u"unknown"), vxLog_Unknown);
   EXPECT_EQ(TvxTypes::GetDatabaseType(u" mysql\t"), vxDBT_MySQL);
   EXPECT_EQ(TvxTypes::GetDatabaseType(u"mssql2008"), vxDBT_Unknown);
+  EXPECT_EQ(TvxTypes::GetDatabaseType(u"postgresql"), vxDBT_PostgreSQL);
   EXPECT_EQ(TvxTypes::GetPDFConformanceType(u"pdf_a_1b"), vxPDF_A_1b);
   EXPECT_EQ(TvxTypes::GetPDFConformanceType(u" PDF_A_1B"), vxPDF_Unknown);  // not trimmed
   EXPECT_EQ(TvxTypes::GetOCREngineTypeFromText(u" TESSERACT "), vxOCR_Tesseract);
@@ -69,7 +70,8 @@ TEST(EnumerationTexts, WrittenTextsReadBack) {
     auto member = static_cast<TvxRecognitionEngine>(i);
     EXPECT_EQ(TvxTypes::GetRecoEngineTypeFromText(TvxTypes::GetRecoEngineTypeText(member)), member) << i;
   }
-  for (TvxDatabaseType member : {vxDBT_MSSQL, vxDBT_MySQL, vxDBT_Oracle, vxDBT_DB2, vxDBT_Informix})
+  for (TvxDatabaseType member :
+       {vxDBT_MSSQL, vxDBT_MySQL, vxDBT_Oracle, vxDBT_DB2, vxDBT_Informix, vxDBT_SQLite, vxDBT_PostgreSQL})
     EXPECT_EQ(TvxTypes::GetDatabaseType(TvxTypes::GetDatabaseTypeStr(member)), member) << int(member);
   for (int i = vxFDT_Date; i <= vxFDT_Boolean; ++i) {
     auto member = static_cast<TvxFieldDataType>(i);

@@ -1,0 +1,257 @@
+// Statements of the database layer (platform/db: named parameters, the
+// prepared statement kept per connection, rows fetched as Variant) beside
+// the same statements prepared once and run through the sqlite3 C interface
+// directly, on one SQLite file in WAL mode: an autocommit INSERT of a
+// 41-column row, its SELECT by primary key, an UPDATE of one column and a
+// DELETE. Both sides bind the same values and read every column as UTF-16
+// text or number.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+#include "platform/variant/variant.h"
+
+namespace {
+
+constexpr int kTextColumns = 30;  // C1..C30 texts, N1..N10 numbers, plus ID
+
+std::string column_list() {
+  std::string s = "ID";
+  for (int i = 1; i <= kTextColumns; ++i) s += ", C" + std::to_string(i);
+  for (int i = 1; i <= 10; ++i) s += ", N" + std::to_string(i);
+  return s;
+}
+
+std::string insert_sql() {
+  std::string values = ":ID";
+  for (int i = 1; i <= kTextColumns; ++i) values += ", :C" + std::to_string(i);
+  for (int i = 1; i <= 10; ++i) values += ", :N" + std::to_string(i);
+  return "INSERT INTO q (" + column_list() + ") VALUES (" + values + ")";
+}
+
+const std::u16string kText = u"value of a queue column \u00e4\u20ac";
+
+// A fresh database file with the 41-column table.
+class BenchDatabase {
+ public:
+  BenchDatabase() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx-dbbench-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    std::string ddl = "CREATE TABLE q (ID INTEGER PRIMARY KEY";
+    for (int i = 1; i <= kTextColumns; ++i) ddl += ", C" + std::to_string(i) + " VARCHAR(255)";
+    for (int i = 1; i <= 10; ++i) ddl += ", N" + std::to_string(i) + " INTEGER";
+    ddl += ")";
+    settings_.file = folder_ + "/bench.db";
+    vx::OpenOptions options;
+    options.create_missing = true;
+    vx::Connection c;
+    c.open(settings_, options);
+    c.run_script(ddl);
+  }
+  ~BenchDatabase() { std::filesystem::remove_all(folder_); }
+  const vx::ConnectionSettings& settings() const { return settings_; }
+
+ private:
+  std::string folder_;
+  vx::ConnectionSettings settings_;
+};
+
+// The direct side: one handle in WAL mode with the same pragmas.
+sqlite3* open_direct(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return db;
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  return stmt;
+}
+
+void bind_row_ours(vx::Statement& s, int64_t id) {
+  s.bind("ID", id);
+  for (int i = 1; i <= kTextColumns; ++i) s.bind("C" + std::to_string(i), kText);
+  for (int i = 1; i <= 10; ++i) s.bind("N" + std::to_string(i), int64_t(i));
+}
+
+void bind_row_direct(sqlite3_stmt* s, int64_t id) {
+  sqlite3_bind_int64(s, 1, id);
+  for (int i = 1; i <= kTextColumns; ++i)
+    sqlite3_bind_text16(s, 1 + i, kText.data(), static_cast<int>(kText.size() * 2), SQLITE_TRANSIENT);
+  for (int i = 1; i <= 10; ++i) sqlite3_bind_int64(s, 1 + kTextColumns + i, i);
+}
+
+void step_direct(sqlite3_stmt* s) {
+  while (sqlite3_step(s) == SQLITE_ROW) {
+  }
+  sqlite3_reset(s);
+}
+
+// Rows 1..count for the select, update and delete runs, written through a
+// handle of their own that is closed again, so both sides start alike.
+void fill(const std::string& file, int64_t count) {
+  sqlite3* db = open_direct(file);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = prepare(db, insert_sql());
+  for (int64_t id = 1; id <= count; ++id) {
+    bind_row_direct(insert, id);
+    step_direct(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+constexpr int64_t kRows = 1000;
+
+void BM_Insert_Ours(benchmark::State& state) {
+  BenchDatabase db;
+  vx::Connection c;
+  c.open(db.settings(), vx::OpenOptions{});
+  const std::string sql = insert_sql();
+  int64_t id = 0;
+  for (auto _ : state) {
+    vx::Statement s(c, sql);
+    bind_row_ours(s, ++id);
+    benchmark::DoNotOptimize(s.execute());
+  }
+}
+
+void BM_Insert_Direct(benchmark::State& state) {
+  BenchDatabase db;
+  sqlite3* h = open_direct(db.settings().file);
+  sqlite3_stmt* s = prepare(h, insert_sql());
+  int64_t id = 0;
+  for (auto _ : state) {
+    bind_row_direct(s, ++id);
+    step_direct(s);
+    benchmark::DoNotOptimize(sqlite3_changes(h));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+}
+
+void BM_SelectByKey_Ours(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kRows);
+  vx::Connection c;
+  c.open(db.settings(), vx::OpenOptions{});
+  const std::string sql = "SELECT " + column_list() + " FROM q WHERE ID = :ID";
+  int64_t id = 0;
+  for (auto _ : state) {
+    vx::Statement s(c, sql);
+    s.bind("ID", id++ % kRows + 1);
+    vx::ResultSet rows = s.query();
+    for (size_t col = 0; col < rows.column_count(); ++col) benchmark::DoNotOptimize(rows.value(0, col));
+  }
+}
+
+void BM_SelectByKey_Direct(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kRows);
+  sqlite3* h = open_direct(db.settings().file);
+  sqlite3_stmt* s = prepare(h, "SELECT " + column_list() + " FROM q WHERE ID = :ID");
+  int64_t id = 0;
+  const int columns = sqlite3_column_count(s);
+  for (auto _ : state) {
+    sqlite3_bind_int64(s, 1, id++ % kRows + 1);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      for (int col = 0; col < columns; ++col) {
+        if (sqlite3_column_type(s, col) == SQLITE_INTEGER) {
+          benchmark::DoNotOptimize(sqlite3_column_int64(s, col));
+        } else {
+          auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, col));
+          std::u16string copy(text, static_cast<size_t>(sqlite3_column_bytes16(s, col)) / 2);
+          benchmark::DoNotOptimize(copy);
+        }
+      }
+    }
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+}
+
+void BM_UpdateOneColumn_Ours(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kRows);
+  vx::Connection c;
+  c.open(db.settings(), vx::OpenOptions{});
+  int64_t id = 0;
+  for (auto _ : state) {
+    vx::Statement s(c, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
+    s.bind("N1", id).bind("ID", id % kRows + 1);
+    ++id;
+    benchmark::DoNotOptimize(s.execute());
+  }
+}
+
+void BM_UpdateOneColumn_Direct(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kRows);
+  sqlite3* h = open_direct(db.settings().file);
+  sqlite3_stmt* s = prepare(h, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
+  int64_t id = 0;
+  for (auto _ : state) {
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, id % kRows + 1);
+    ++id;
+    step_direct(s);
+    benchmark::DoNotOptimize(sqlite3_changes(h));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+}
+
+// Each deleted row is one of many inserted beforehand (outside the timing).
+constexpr int64_t kDeleteRows = 200000;
+
+void BM_Delete_Ours(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kDeleteRows);
+  vx::Connection c;
+  c.open(db.settings(), vx::OpenOptions{});
+  int64_t id = 0;
+  for (auto _ : state) {
+    vx::Statement s(c, "DELETE FROM q WHERE ID = :ID");
+    s.bind("ID", ++id);
+    benchmark::DoNotOptimize(s.execute());
+  }
+  if (id > kDeleteRows) state.SkipWithError("ran out of rows to delete");
+}
+
+void BM_Delete_Direct(benchmark::State& state) {
+  BenchDatabase db;
+  fill(db.settings().file, kDeleteRows);
+  sqlite3* h = open_direct(db.settings().file);
+  sqlite3_stmt* s = prepare(h, "DELETE FROM q WHERE ID = :ID");
+  int64_t id = 0;
+  for (auto _ : state) {
+    sqlite3_bind_int64(s, 1, ++id);
+    step_direct(s);
+    benchmark::DoNotOptimize(sqlite3_changes(h));
+  }
+  if (id > kDeleteRows) state.SkipWithError("ran out of rows to delete");
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+}
+
+BENCHMARK(BM_Insert_Ours);
+BENCHMARK(BM_Insert_Direct);
+BENCHMARK(BM_SelectByKey_Ours);
+BENCHMARK(BM_SelectByKey_Direct);
+BENCHMARK(BM_UpdateOneColumn_Ours);
+BENCHMARK(BM_UpdateOneColumn_Direct);
+BENCHMARK(BM_Delete_Ours)->Iterations(100000);
+BENCHMARK(BM_Delete_Direct)->Iterations(100000);
+
+}  // namespace

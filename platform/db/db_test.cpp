@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
+#include "platform/db/db_error.h"
+#include "platform/db/db_test_support.h"
+#include "platform/db/named_parameters.h"
+#include "platform/db/statement.h"
+
+namespace vx {
+namespace {
+
+using test::DbEngineTest;
+
+// The message of the EDatabaseError that `run` raises, or "no error".
+template <class F>
+std::string error_of(F run) {
+  try {
+    run();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(ConnectionString, ReadsBothProvidersWithTheirRules) {
+  ConnectionSettings s = parse_connection_string(u" provider = sqlite ; DATA SOURCE = data/cfg.db ", "/opt/v/");
+  EXPECT_EQ(s.engine, DbEngine::sqlite);
+  EXPECT_EQ(s.file, "/opt/v/data/cfg.db");
+  EXPECT_EQ(parse_connection_string(u"Provider=SQLite;Data Source=/x/a.db", "/opt/v/").file, "/x/a.db");
+
+  s = parse_connection_string(
+      u"Provider=PostgreSQL;Host=db1;Database=velmo;User ID=kesp;Password=\"a;b\"\"c\";ssl mode=Require", "/");
+  EXPECT_EQ(s.engine, DbEngine::postgresql);
+  EXPECT_EQ(s.host, "db1");
+  EXPECT_EQ(s.port, "5432");
+  EXPECT_EQ(s.database, "velmo");
+  EXPECT_EQ(s.user, "kesp");
+  EXPECT_EQ(s.password, "a;b\"c");
+  EXPECT_EQ(s.ssl_mode, "require");
+}
+
+TEST(ConnectionString, RejectsWhatItCannotServe) {
+  struct Case {
+    std::u16string text;
+    std::string error;
+  } cases[] = {
+      {u"", "no database link"},
+      {u"Provider=", "no database link"},
+      {u"Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=velmo", "unsupported provider (SQLOLEDB.1)"},
+      {u"Provider=OraOLEDB.Oracle", "unsupported provider (OraOLEDB.Oracle)"},
+      {u"Provider=SQLite;Data Source=a.db;Mode=rw", "unsupported connection string key (Mode)"},
+      {u"Provider=PostgreSQL;Host=h;Port=5432", "connection string names no database"},
+      {u"Provider=PostgreSQL;Database=d;SSL Mode=sometimes", "unsupported ssl mode (sometimes)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(error_of([&] { parse_connection_string(c.text, "/"); }), c.error) << utf16_to_utf8(c.text);
+}
+
+TEST(NamedParameters, RewritesOnlyRealParameters) {
+  struct Case {
+    std::string sql, rewritten, names;
+  } cases[] = {
+      {"SELECT * FROM t WHERE ID = :ID AND P = :pid OR Q = :Id", "SELECT * FROM t WHERE ID = $1 AND P = $2 OR Q = $1",
+       "ID,PID,"},
+      {"SELECT ':X', \":Y\", 'it''s :Z' FROM t", "SELECT ':X', \":Y\", 'it''s :Z' FROM t", ""},
+      {"SELECT a::text, :V::int FROM t", "SELECT a::text, $1::int FROM t", "V,"},
+      {"SELECT 1 -- :A\n, /* :B */ :C", "SELECT 1 -- :A\n, /* :B */ $1", "C,"},
+      {"SELECT E'\\' :Q', :R", "SELECT E'\\' :Q', $1", "R,"},
+  };
+  for (const Case& c : cases) {
+    RewrittenSql out = rewrite_named_parameters(c.sql);
+    std::string names;
+    for (const std::string& n : out.names) names += n + ",";
+    EXPECT_EQ(out.sql, c.rewritten) << c.sql;
+    EXPECT_EQ(names, c.names) << c.sql;
+  }
+}
+
+TEST(SqliteConnection, MissingFileFailsAndCreatesNothing) {
+  test::TestDatabase db(DbEngine::sqlite);
+  ConnectionSettings settings;
+  settings.file = db.folder() + "missing.db";
+  Connection connection;
+  EXPECT_NE(error_of([&] { connection.open(settings, OpenOptions{}); }), "no error");
+  EXPECT_FALSE(std::filesystem::exists(settings.file));
+  EXPECT_EQ(connection.status(), "-1");
+}
+
+class Database : public DbEngineTest {
+ protected:
+  void SetUp() override {
+    DbEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db().open(connection_);
+    const bool pg = GetParam() == DbEngine::postgresql;
+    connection_.run_script(std::string("CREATE TABLE t (ID INTEGER PRIMARY KEY, N BIGINT, R DOUBLE PRECISION, ") +
+                           (pg ? "B BOOLEAN, D TIMESTAMP, S VARCHAR(100), X BYTEA)"
+                               : "B BOOLEAN, D DATETIME, S VARCHAR(100), X BLOB)"));
+  }
+  Connection connection_;
+};
+
+TEST_P(Database, NamedParametersRoundTripEveryKind) {
+  const TDateTime when = EncodeDateTime(2024, 2, 29, 13, 45, 7, 123);
+  const std::u16string text = u"Gr\u00e4\u00dfe \u20ac";
+  Statement insert(connection_, "INSERT INTO t (ID, N, R, B, D, S, X) VALUES (:ID, :n, :R, :B, :D, :S, :X)");
+  insert.bind("ID", 1).bind("N", int64_t(-9007199254740993)).bind("R", 1.5).bind("B", true).bind("D", Variant::FromDate(when));
+  insert.bind(":s", text).bind("X", Variant::FromBytes(std::string("a\0b", 3)));
+  EXPECT_EQ(insert.execute(), 1);
+  Statement nulls(connection_, "INSERT INTO t (ID, N, R, B, D, S, X) VALUES (:ID, :N, :R, :B, :D, :S, :X)");
+  nulls.bind("ID", 2);
+  for (const char* name : {"N", "R", "B", "D", "S"}) nulls.bind(name, Variant::Null());
+  nulls.bind("X", Variant());
+  EXPECT_EQ(nulls.execute(), 1);
+
+  Statement select(connection_, "SELECT * FROM t WHERE ID = :ID");
+  ResultSet rows = select.bind("ID", 1).query();
+  ASSERT_EQ(rows.row_count(), 1u);
+  EXPECT_EQ(rows.value(0, "n").to_int64(), -9007199254740993);
+  EXPECT_EQ(rows.value(0, "r").to_double(), 1.5);
+  EXPECT_TRUE(rows.value(0, "B").to_bool());
+  EXPECT_EQ(rows.value(0, "D").VarType(), varDate);
+  EXPECT_NEAR(rows.value(0, "D").to_date(), when, 1e-9);
+  EXPECT_EQ(rows.value(0, "S").to_string(), text);
+  EXPECT_EQ(*rows.value(0, "X").bytes(), std::string("a\0b", 3));
+  rows = select.bind("ID", 2).query();
+  for (size_t c = 1; c < rows.column_count(); ++c) EXPECT_TRUE(rows.value(0, c).is_null()) << rows.column_name(c);
+
+  Statement update(connection_, "UPDATE t SET S = :S WHERE ID >= :ID");
+  EXPECT_EQ(update.bind("S", u"\u20ac").bind("ID", 1).execute(), 2);
+  EXPECT_EQ(Statement(connection_, "SELECT S FROM t WHERE ID = 2").query().text(0, "S"), u"\u20ac");
+  Statement remove(connection_, "DELETE FROM t WHERE ID = :ID");
+  EXPECT_EQ(remove.bind("ID", 1).execute(), 1);
+  EXPECT_EQ(remove.bind("ID", 1).execute(), 0);
+  EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS PropCount FROM t").query().value(0, "PROPCOUNT").to_int64(), 1);
+}
+
+TEST_P(Database, ColonsInTextsAndCastsAreNoParameters) {
+  Statement s(connection_, GetParam() == DbEngine::postgresql ? "SELECT ':A' AS X, '7'::int AS Y, :B AS Z"
+                                                              : "SELECT ':A' AS X, 7 AS Y, :B AS Z");
+  ResultSet rows = s.bind("b", u"z").query();
+  EXPECT_EQ(rows.text(0, "X"), u":A");
+  EXPECT_EQ(rows.value(0, "Y").to_int64(), 7);
+  EXPECT_EQ(rows.text(0, "Z"), u"z");
+  EXPECT_EQ(error_of([&] { Statement(connection_, "SELECT :MISSING").query(); }),
+            "parameter without value (MISSING)");
+}
+
+TEST_P(Database, PrimaryKeyViolationIsRecognisable) {
+  Statement insert(connection_, "INSERT INTO t (ID) VALUES (:ID)");
+  insert.bind("ID", 5).execute();
+  try {
+    insert.execute();
+    FAIL() << "second insert succeeded";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.primary_key_violation()) << e.what();
+  }
+  // Autocommit: the failure left no aborted transaction behind.
+  EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM t").query().value(0, "C").to_int64(), 1);
+}
+
+TEST_P(Database, TransactionsCommitAndRollBack) {
+  connection_.begin(true);
+  Statement(connection_, "INSERT INTO t (ID) VALUES (1)").execute();
+  connection_.rollback();
+  connection_.begin(true);
+  Statement(connection_, "INSERT INTO t (ID) VALUES (2)").execute();
+  connection_.commit();
+  ResultSet rows = Statement(connection_, "SELECT ID FROM t").query();
+  ASSERT_EQ(rows.row_count(), 1u);
+  EXPECT_EQ(rows.value(0, "ID").to_int64(), 2);
+}
+
+TEST_P(Database, CommandTimeOutEndsALongStatement) {
+  connection_.set_command_timeout(1);
+  const std::string slow = GetParam() == DbEngine::postgresql
+                               ? "SELECT pg_sleep(10)"
+                               : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT MAX(x) FROM c";
+  try {
+    Statement(connection_, slow).query();
+    FAIL() << "the statement ran to its end";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.timed_out()) << e.what();
+  }
+  EXPECT_EQ(connection_.status(), "1");
+}
+
+TEST_P(Database, StatusReadsTheHandle) {
+  EXPECT_EQ(connection_.status(), "1");
+  EXPECT_STREQ(connection_.provider_name(), GetParam() == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
+  connection_.close();
+  EXPECT_EQ(connection_.status(), "-1");
+  connection_.reopen();
+  EXPECT_EQ(connection_.status(), "1");
+}
+
+VX_INSTANTIATE_DB_ENGINES(Database);
+
+}  // namespace
+}  // namespace vx

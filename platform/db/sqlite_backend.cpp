@@ -1,0 +1,254 @@
+// The SQLite engine of the database layer. The database file is opened
+// without being created (unless asked), in WAL mode, with a busy time-out
+// and a statement deadline (progress handler) equal to the command
+// time-out. Prepared statements are kept per text.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/db_backend.h"
+#include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Prepared {
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<std::string> parameter_names;  // upper-cased, without ":", index i for parameter i+1
+  std::vector<bool> date_columns;            // declared as a date or time
+  std::shared_ptr<std::vector<std::string>> column_names = std::make_shared<std::vector<std::string>>();
+};
+
+bool declared_as_date(const char* decltype_text) {
+  if (!decltype_text) return false;
+  std::string upper(decltype_text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper.find("DATE") != std::string::npos || upper.find("TIME") != std::string::npos;
+}
+
+class SqliteBackend : public DbBackend {
+ public:
+  SqliteBackend(const ConnectionSettings& settings, const OpenOptions& options) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (options.create_missing) flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(settings.file.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw EDatabaseError("cannot open database file " + settings.file + " (" + message + ")");
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_progress_handler(db_, 1000, &SqliteBackend::progress, this);
+    set_command_timeout(options.command_timeout_secs);
+    try {
+      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    } catch (...) {
+      close();
+      throw;
+    }
+  }
+  ~SqliteBackend() override { close(); }
+
+  int64_t run(const std::string& sql, std::span<const NamedValue> params, ResultSet* rows) override {
+    Prepared& p = prepare(sql);
+    Reset reset{p.stmt};
+    for (size_t i = 0; i < p.parameter_names.size(); ++i) {
+      const Variant* value = find_parameter(params, p.parameter_names[i], i);
+      if (!value) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
+      bind(p.stmt, static_cast<int>(i + 1), value->deref());
+    }
+    if (rows) {
+      *rows = ResultSet(p.column_names);
+      rows->reserve_rows(1);
+    }
+    start_deadline();
+    for (;;) {
+      int rc = sqlite3_step(p.stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) fail(rc);
+      if (rows) fetch_row(p, *rows);
+    }
+    deadline_ = SteadyClock::time_point::max();
+    return sqlite3_stmt_readonly(p.stmt) ? 0 : sqlite3_changes64(db_);
+  }
+
+  void run_script(const std::string& sql) override {
+    start_deadline();
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    deadline_ = SteadyClock::time_point::max();
+    if (rc != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errstr(rc);
+      sqlite3_free(error);
+      throw EDatabaseError(message, kind_of(rc));
+    }
+  }
+
+  std::string status() override { return db_ ? "1" : "-1"; }
+
+  void set_command_timeout(int secs) override {
+    timeout_ = std::chrono::seconds(secs > 0 ? secs : 0);
+    // Waiting for another writer's lock counts against the same time-out.
+    sqlite3_busy_timeout(db_, secs > 0 ? secs * 1000 : 0x7FFFFFFF);
+  }
+
+ private:
+  struct Reset {
+    sqlite3_stmt* stmt;
+    ~Reset() {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
+  };
+
+  static int progress(void* self) {
+    auto* backend = static_cast<SqliteBackend*>(self);
+    if (SteadyClock::now() < backend->deadline_) return 0;
+    backend->timed_out_ = true;
+    return 1;
+  }
+
+  void start_deadline() {
+    timed_out_ = false;
+    deadline_ = timeout_.count() > 0 ? SteadyClock::now() + timeout_ : SteadyClock::time_point::max();
+  }
+
+  static EDatabaseError::Kind kind_of(int rc) {
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+      return EDatabaseError::Kind::primary_key_violation;
+    if (rc == SQLITE_INTERRUPT) return EDatabaseError::Kind::timeout;
+    return EDatabaseError::Kind::other;
+  }
+
+  [[noreturn]] void fail(int rc) {
+    deadline_ = SteadyClock::time_point::max();
+    if (timed_out_ && (rc & 0xFF) == SQLITE_INTERRUPT)
+      throw EDatabaseError("command time-out expired", EDatabaseError::Kind::timeout);
+    throw EDatabaseError(sqlite3_errmsg(db_), kind_of(sqlite3_extended_errcode(db_)));
+  }
+
+  Prepared& prepare(const std::string& sql) {
+    auto found = cache_.find(sql);
+    if (found != cache_.end()) return found->second;
+    if (cache_.size() >= 256) clear_cache();
+    Prepared p;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &p.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(p.stmt);
+      throw EDatabaseError(sqlite3_errmsg(db_), kind_of(rc));
+    }
+    if (!p.stmt) throw EDatabaseError("empty statement");
+    int count = sqlite3_bind_parameter_count(p.stmt);
+    for (int i = 1; i <= count; ++i) {
+      const char* name = sqlite3_bind_parameter_name(p.stmt, i);
+      std::string upper = name ? name + 1 : "";
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      p.parameter_names.push_back(upper);
+    }
+    int columns = sqlite3_column_count(p.stmt);
+    for (int i = 0; i < columns; ++i) {
+      p.column_names->emplace_back(sqlite3_column_name(p.stmt, i));
+      p.date_columns.push_back(declared_as_date(sqlite3_column_decltype(p.stmt, i)));
+    }
+    return cache_.emplace(sql, std::move(p)).first->second;
+  }
+
+  void bind(sqlite3_stmt* stmt, int index, const Variant& value) {
+    int rc = SQLITE_OK;
+    const uint16_t type = value.VarType();
+    if (const std::u16string* wide = value.text()) {
+      rc = sqlite3_bind_text16(stmt, index, wide->data(), static_cast<int>(wide->size() * 2), SQLITE_TRANSIENT);
+    } else if (type == varEmpty || type == varNull) {
+      rc = sqlite3_bind_null(stmt, index);
+    } else if (type == (varArray | varByte)) {
+      const std::string* bytes = value.bytes();
+      rc = sqlite3_bind_blob64(stmt, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+    } else if (type == varBoolean) {
+      rc = sqlite3_bind_int(stmt, index, value.to_bool() ? 1 : 0);
+    } else if (is_integer_var_code(type)) {
+      rc = sqlite3_bind_int64(stmt, index, value.to_int64());
+    } else if (type == varDouble || type == varSingle || type == varCurrency || type == VarFMTBcd()) {
+      rc = sqlite3_bind_double(stmt, index, value.to_double());
+    } else if (type == varDate) {
+      std::string text = date_time_text(value.to_date());
+      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } else {
+      std::string text = utf16_to_utf8(value.to_string());
+      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
+  }
+
+  static void fetch_row(const Prepared& p, ResultSet& rows) {
+    const int columns = static_cast<int>(p.column_names->size());
+    for (int i = 0; i < columns; ++i) {
+      switch (sqlite3_column_type(p.stmt, i)) {
+        case SQLITE_NULL:
+          rows.append(Variant::Null());
+          break;
+        case SQLITE_INTEGER:
+          rows.append(Variant(static_cast<int64_t>(sqlite3_column_int64(p.stmt, i))));
+          break;
+        case SQLITE_FLOAT:
+          rows.append(Variant(sqlite3_column_double(p.stmt, i)));
+          break;
+        case SQLITE_BLOB: {
+          const char* data = static_cast<const char*>(sqlite3_column_blob(p.stmt, i));
+          rows.append(Variant::FromBytes(std::string(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i)))));
+          break;
+        }
+        default: {
+          TDateTime when = 0;
+          if (p.date_columns[i]) {
+            const char* data = reinterpret_cast<const char*>(sqlite3_column_text(p.stmt, i));
+            if (parse_date_time_text(std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i))),
+                                     when)) {
+              rows.append(Variant::FromDate(when));
+              break;
+            }
+          }
+          const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(p.stmt, i));
+          rows.append(Variant(std::u16string(data, static_cast<size_t>(sqlite3_column_bytes16(p.stmt, i)) / 2)));
+          break;
+        }
+      }
+    }
+  }
+
+  void clear_cache() {
+    for (auto& [sql, p] : cache_) sqlite3_finalize(p.stmt);
+    cache_.clear();
+  }
+
+  void close() {
+    if (!db_) return;
+    clear_cache();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, Prepared> cache_;
+  std::chrono::seconds timeout_{0};
+  SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
+  bool timed_out_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DbBackend> open_sqlite_backend(const ConnectionSettings& settings, const OpenOptions& options) {
+  return std::make_unique<SqliteBackend>(settings, options);
+}
+
+}  // namespace vx

@@ -1,0 +1,49 @@
+// Opening the system database: see database_link.h.
+#include "runtime/database_link.h"
+
+#include "foundation/vx_tools.h"
+#include "platform/db/db_error.h"
+#include "platform/text/text_convert.h"
+#include "runtime/vx_velmo.h"
+
+namespace vx {
+namespace {
+
+std::u16string trimmed(const std::u16string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] <= u' ') ++b;
+  while (e > b && text[e - 1] <= u' ') --e;
+  return text.substr(b, e - b);
+}
+
+bool starts_with_ascii_case_ignored(const std::u16string& text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t a = text[i], b = prefix[i];
+    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
+    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ConnectionSettings system_connection_settings(const std::u16string& connection_string) {
+  std::u16string text = trimmed(connection_string);
+  constexpr std::u16string_view kFileName = u"FILE NAME=";
+  if (starts_with_ascii_case_ignored(text, kFileName)) {
+    const std::u16string file = trimmed(text.substr(kFileName.size()));
+    text = TvxTools::GetConnectionstringFromUdlFile(file);
+  }
+  ConnectionSettings settings = parse_connection_string(text, utf16_to_utf8(TvxVelmo::GetSysPath()));
+  if (settings.password.rfind("$$$", 0) == 0) throw EDatabaseError("logon password needs the key ring");
+  return settings;
+}
+
+void open_system_database(Connection& connection, const std::u16string& connection_string,
+                          const OpenOptions& options) {
+  connection.open(system_connection_settings(connection_string), options);
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+// Opening the system database from a connection string as the system
+// writes them: "FILE NAME=" followed by a link file is read through that
+// file (TvxTools::GetConnectionstringFromUdlFile), a relative SQLite data
+// source lies below the install root (TvxVelmo::GetSysPath), and a logon
+// password ("$$$...") needs the key ring of the cipher layer. Connection
+// strings never appear in messages. Stateless; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/db/connection.h"
+
+namespace vx {
+
+// The settings of a connection string; raises EDatabaseError.
+ConnectionSettings system_connection_settings(const std::u16string& connection_string);
+
+// Opens `connection` on the connection string; raises EDatabaseError.
+void open_system_database(Connection& connection, const std::u16string& connection_string,
+                          const OpenOptions& options);
+
+}  // namespace vx

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/db/db_error.h"
+#include "platform/process/child_process.h"
+#include "platform/db/db_test_support.h"
+#include "runtime/database_link.h"
+#include "runtime/installed_layout_test_fixture.h"
+#include "runtime/vx_sql.h"
+
+namespace {
+
+using DatabaseLink = InstalledLayoutTest;
+
+TEST_F(DatabaseLink, FileNameReadsTheLinkFileAndDataSourceLiesBelowTheRoot) {
+  install();
+  vx::ConnectionSettings settings = vx::system_connection_settings(u" file name=" + root() + u"cfg/vxsyscfg.udl");
+  EXPECT_EQ(settings.engine, vx::DbEngine::sqlite);
+  EXPECT_EQ(settings.file, root_ + "data/system.db");
+  EXPECT_EQ(TvxSQL::GetDatabaseType(u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl"), vxDBT_SQLite);
+}
+
+TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
+  struct Case {
+    std::u16string text;
+    std::string error;
+  } cases[] = {
+      {u"FILE NAME=/nonexistent/vxsyscfg.udl", "no database link"},
+      {u"Provider=PostgreSQL;Database=d;Password=$$$ABCDEF", "logon password needs the key ring"},
+      {u"Provider=SQLOLEDB.1;Persist Security Info=False", "unsupported provider (SQLOLEDB.1)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      vx::system_connection_settings(c.text);
+      ADD_FAILURE() << c.error;
+    } catch (const vx::EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
+TEST_F(DatabaseLink, DbInitCreatesTheTablesOfALinkFile) {
+  install(u"Provider=SQLite;Data Source=data/fresh.db", false);
+  std::string output;
+  uint32_t code = 1;
+  ASSERT_TRUE(vx::run_and_capture({VX_DBINIT, root_ + "cfg/vxsyscfg.udl"}, std::chrono::seconds(30), output, code));
+  EXPECT_EQ(code, 0u) << output;
+  EXPECT_EQ(output, "vxdbinit: tables of the system database created on SQLite\n");
+  TStringList tables;
+  TvxSQL::GetTables(u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl", vxDBT_SQLite, tables);
+  EXPECT_EQ(tables.Text(), u"vx_configuration\r\nvx_log\r\nvx_meta\r\n");
+}
+
+}  // namespace
