@@ -2,6 +2,7 @@
 
 #include "config/vx_html.h"
 #include "foundation/vx_date_time.h"
+#include "runtime/vx_velmo.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -18,8 +19,7 @@ struct ProgramTexts {
 
 // The running program's name, version text and copyright line.
 ProgramTexts program_texts() {
-  // Placeholder until the installation environment is on main.
-  return {u"Unknown", u"unknown build", u""};
+  return {TvxVelmo::GetProgramName(), TvxVelmo::GetProgramVersionString(), TvxVelmo::GetProductCopyright()};
 }
 
 }  // namespace

@@ -132,4 +132,12 @@ TEST(GetVelmoServiceStatusPage, NameWithoutUpperCaseFamilyWordShowsNoBold) {
   EXPECT_NE(html.find("<div id=\"splashcontent\">velmo tulm daemon</div>"), std::string::npos) << html;
 }
 
+TEST(GetVelmoServiceStatusPage, VersionAndCopyrightComeFromTheRunningProgram) {
+  // The test program carries an unreleased build's version block.
+  std::string html = TvxHTML::GetVelmoServiceStatusPage(5, u"x", "");
+  EXPECT_NE(html.find("x version development build is up and running for 5 seconds<br>Copyright (C) velmo"),
+            std::string::npos)
+      << html;
+}
+
 }  // namespace
