@@ -27,3 +27,12 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF -DVX_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# `make fuzz` builds the libFuzzer targets of fuzz/ with clang into
+# build/fuzz/fuzz/ (run one as: build/fuzz/fuzz/vx_fuzz_json testdata/fuzz/json).
+FUZZ_DIR := build/fuzz
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVX_SANITIZE=ON -DVX_FUZZ=ON -DVX_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
