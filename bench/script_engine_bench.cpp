@@ -1,10 +1,12 @@
 // The script engine beside Lua 5.4 on the same programs: a sum loop,
 // recursive Fibonacci and building a text. Compilation and loading stay
 // outside the timed loops; each case checks its result. Each engine case
-// reports its time as a multiple of Lua's ("x_lua").
+// reports its time as a multiple of Lua's ("x_lua"). The fourth program calls
+// methods of a bound C++ object.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <new>
 #include <map>
 #include <string>
 
@@ -15,6 +17,7 @@ extern "C" {
 }
 
 #include "platform/script/engine.h"
+#include "platform/script/script_binder.h"
 #include "platform/script/sample_programs.h"
 
 namespace {
@@ -30,9 +33,8 @@ double per_iteration(std::chrono::steady_clock::duration total, benchmark::State
   return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
 }
 
-void run_lua(benchmark::State& state, const std::string& name, const char* chunk, lua_Integer expected) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
+void run_lua_state(benchmark::State& state, lua_State* L, const std::string& name, const char* chunk,
+                   lua_Integer expected) {
   if (luaL_loadstring(L, chunk) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
     state.SkipWithError(lua_tostring(L, -1));
     lua_close(L);
@@ -53,6 +55,12 @@ void run_lua(benchmark::State& state, const std::string& name, const char* chunk
   lua_seconds()[name] = per_iteration(total, state);
 }
 
+void run_lua(benchmark::State& state, const std::string& name, const char* chunk, lua_Integer expected) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  run_lua_state(state, L, name, chunk, expected);
+}
+
 void run_engine(benchmark::State& state, const std::string& name, const char16_t* source, int size,
                 int64_t expected) {
   Engine engine;
@@ -70,6 +78,69 @@ void run_engine(benchmark::State& state, const std::string& name, const char16_t
   }
   auto it = lua_seconds().find(name);
   if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = per_iteration(total, state) / it->second;
+}
+
+// Method calls on a bound C++ object.
+struct BenchCounter {
+  int64_t total = 0;
+  void Add(int64_t n) { total += n; }
+  int64_t Total() { return total; }
+};
+
+void BM_Script_Calls(benchmark::State& state) {
+  Engine engine;
+  vx::script::BindClass<BenchCounter>(engine, u"TBenchCounter")
+      .Constructor()
+      .Method(u"Add", &BenchCounter::Add)
+      .Method(u"Total", &BenchCounter::Total);
+  engine.SetSourceCode(
+      u"C := TBenchCounter.Create; for I := 1 to 1000000 do C.Add(I); Result := C.Total; C.Free;");
+  engine.Compile();
+  engine.Execute();
+  auto total = std::chrono::steady_clock::duration::zero();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Variant got = engine.Execute();
+    total += std::chrono::steady_clock::now() - start;
+    if (got.to_int64() != 500000500000) state.SkipWithError("wrong result");
+  }
+  auto it = lua_seconds().find("calls");
+  if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = per_iteration(total, state) / it->second;
+}
+
+int lua_counter_add(lua_State* L) {
+  auto* c = static_cast<BenchCounter*>(luaL_checkudata(L, 1, "BenchCounter"));
+  c->Add(luaL_checkinteger(L, 2));
+  return 0;
+}
+
+int lua_counter_total(lua_State* L) {
+  auto* c = static_cast<BenchCounter*>(luaL_checkudata(L, 1, "BenchCounter"));
+  lua_pushinteger(L, c->Total());
+  return 1;
+}
+
+int lua_counter_new(lua_State* L) {
+  new (lua_newuserdatauv(L, sizeof(BenchCounter), 0)) BenchCounter();
+  luaL_setmetatable(L, "BenchCounter");
+  return 1;
+}
+
+void BM_Lua_Calls(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_newmetatable(L, "BenchCounter");
+  lua_newtable(L);
+  lua_pushcfunction(L, lua_counter_add);
+  lua_setfield(L, -2, "Add");
+  lua_pushcfunction(L, lua_counter_total);
+  lua_setfield(L, -2, "Total");
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  lua_register(L, "NewCounter", lua_counter_new);
+  run_lua_state(state, L, "calls",
+                "return function() local c = NewCounter() for i = 1, 1000000 do c:Add(i) end return c:Total() end",
+                500000500000);
 }
 
 const char* const kLuaSum =
@@ -96,5 +167,7 @@ BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Calls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Calls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
