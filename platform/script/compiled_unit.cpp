@@ -264,7 +264,9 @@ class Resolver {
         value(e.b);
         return;
       case ExprKind::Index:
-        expr(*e.a, use == Use::Target ? Use::Target : Use::Value);
+        // The base of an indexed target may be an object with a default
+        // property, so it is read, not assigned.
+        expr(*e.a, Use::Value);
         for (auto& a : e.args) value(a);
         return;
       case ExprKind::Member:

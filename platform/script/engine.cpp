@@ -70,17 +70,47 @@ Variant Engine::ExecuteSubroutine(const std::u16string& name, Variant& input) {
 }
 
 void Engine::DefineRoutine(const std::u16string& name, int argCount, RoutineHandler handler) {
-  std::u16string key = name_key(name);
-  rt_->host_constants.erase(key);
-  rt_->host_routines[key] = HostRoutine{name, argCount, std::move(handler)};
-  ++rt_->host_generation;
+  rt_->global->DefineMethod(name, argCount, ResultKind::Variant, nullptr, std::move(handler));
 }
 
-void Engine::AddConstant(const std::u16string& name, Variant value) {
-  std::u16string key = name_key(name);
-  rt_->host_routines.erase(key);
-  rt_->host_constants[key] = std::move(value);
-  ++rt_->host_generation;
+void Engine::AddConstant(const std::u16string& name, Variant value) { rt_->global->AddConstant(name, std::move(value)); }
+
+void Engine::AddVariable(const std::u16string& name, VariableBinding binding) {
+  rt_->global->AddVariable(name, std::move(binding));
 }
+
+void Engine::AddLibrary(ScriptLibrary& library) { library.Init(*this); }
+
+ClassEntry& Engine::DefineClass(const std::u16string& name, const std::u16string& parent) {
+  if (name.empty()) return *rt_->global;
+  std::u16string key = name_key(name);
+  if (key == u"tobject") return *rt_->tobject;
+  auto& slot = rt_->classes[key];
+  if (!slot) {
+    if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
+    ClassEntry* base = parent.empty() ? nullptr : FindClass(parent);
+    slot = std::make_unique<ClassEntry>(name, base ? base : rt_->tobject.get());
+    slot->attach(&rt_->registry);
+    ++rt_->registry.generation;
+  }
+  return *slot;
+}
+
+ClassEntry* Engine::FindClass(const std::u16string& name) const {
+  std::u16string key = name_key(name);
+  if (key == u"tobject") return rt_->tobject.get();
+  auto it = rt_->classes.find(key);
+  return it == rt_->classes.end() ? nullptr : it->second.get();
+}
+
+void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) { rt_->class_types[std::type_index(type)] = &cls; }
+
+void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls) {
+  if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
+  rt_->objects[name_key(name)] = rt_->wrap(object, cls, false, {}, nullptr);
+  ++rt_->registry.generation;
+}
+
+bool Engine::Running() const { return rt_->registry.running; }
 
 }  // namespace vx::script

@@ -12,14 +12,17 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <typeinfo>
 
 #include "platform/script/compiled_unit.h"
+#include "platform/script/script_class.h"
 #include "platform/script/script_error.h"
 #include "platform/variant/variant.h"
 
 namespace vx::script {
 
 class Runtime;
+class HostObject;
 
 struct EngineOptions {
   bool OptionExplicit = false;
@@ -28,19 +31,76 @@ struct EngineOptions {
   bool PreventStackInitialization = true;  // globals keep their values across runs either way
 };
 
-// What a host routine sees of its call.
+// What a host routine sees of its call (the pack's virtual machine).
 class CallContext {
  public:
-  explicit CallContext(std::span<Variant> args) : args_(args) {}
+  CallContext(Runtime& runtime, std::span<Variant> args, HostObject* self, ClassEntry* cls,
+              const std::u16string& member)
+      : runtime_(runtime), args_(args), self_(self), class_(cls), member_(member) {}
+
   int InputArgCount() const { return static_cast<int>(args_.size()); }
-  // The argument at `index` (0-based), references followed; Null beyond
-  // the arguments passed.
+  // The argument at `index` (0-based), references followed; Null for a
+  // position the script did not pass.
   const Variant& GetInputArg(int index) const;
+  // Typed readers; a value that does not convert raises a script error.
+  std::u16string GetInputArgAsString(int index) const { return GetInputArg(index).to_string(); }
+  std::u16string GetInputArgAsWideString(int index) const { return GetInputArg(index).to_string(); }
+  std::string GetInputArgAsAnsiString(int index) const { return GetInputArg(index).to_ansi_string(); }
+  int32_t GetInputArgAsInteger(int index) const { return GetInputArg(index).to_int32(); }
+  int64_t GetInputArgAsInt64(int index) const { return GetInputArg(index).to_int64(); }
+  bool GetInputArgAsBoolean(int index) const { return GetInputArg(index).to_bool(); }
+  double GetInputArgAsFloat(int index) const { return GetInputArg(index).to_double(); }
+  // The host object of an object argument (nil gives nullptr); raises for a
+  // freed object or one of another class.
+  template <class T>
+  T* GetInputArgAsObject(int index) const {
+    return static_cast<T*>(object_of(GetInputArg(index), typeid(T)));
+  }
+  template <class T>
+  T* GetInputArgAsObjectOf(const Variant& value) const {
+    return static_cast<T*>(object_of(value, typeid(T)));
+  }
+  // Marks the object argument at `index` as taken over by the host: the
+  // script may no longer free it.
+  void TransferObject(int index);
+  // The raw argument as passed, a reference for by-reference positions.
+  const Variant& RawInputArg(int index) const;
+
   void ReturnOutputArg(Variant value) { result_ = std::move(value); }
+  // Writes a by-reference argument back at once; a position the script did
+  // not pass is ignored.
+  void SetInputArg(int index, Variant value);
+
+  // The object the member was called on (class methods called on an object
+  // too); raises "<Class>.<Member> needs an object" without one and
+  // "... called on an object of class <Other>" for an object of another class.
+  template <class T>
+  T* CurrentObject() const {
+    return static_cast<T*>(current_object(typeid(T)));
+  }
+  // The class the script named (class-method constructors) or the object's.
+  ClassEntry* CurrentClass() const { return class_; }
+
+  // Script values for host objects: one wrapper per object per engine.
+  // `owned` objects belong to the script and are destroyed by `deleter`.
+  Variant ObjectValue(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter = {},
+                      const Trackable* tracked = nullptr);
+  ClassEntry* ClassOf(const std::type_info& type) const;
+  // Free as the script's Free does it (nil does nothing).
+  void FreeObject(const Variant& value);
+  Engine& engine() const;
+
   Variant& result() { return result_; }
 
  private:
+  void* current_object(const std::type_info& type) const;
+  void* object_of(const Variant& v, const std::type_info& type) const;
+
+  Runtime& runtime_;
   std::span<Variant> args_;
+  HostObject* self_;
+  ClassEntry* class_;
+  const std::u16string& member_;
   Variant result_;
 };
 
@@ -104,12 +164,27 @@ class Engine {
   Variant ExecuteSubroutine(const std::u16string& name);
   Variant ExecuteSubroutine(const std::u16string& name, Variant& input);
 
-  // Host names. argCount -1 takes any count.
+  // Host names. argCount -1 takes any count. A name registered again
+  // replaces the earlier entry. Registering while the engine runs raises
+  // "cannot register while the engine runs".
   void DefineRoutine(const std::u16string& name, int argCount, RoutineHandler handler);
   void AddConstant(const std::u16string& name, Variant value);
+  void AddVariable(const std::u16string& name, VariableBinding binding);
+  // Calls the library's Init once.
+  void AddLibrary(ScriptLibrary& library);
+  // The class entry of `name` (created when new, under `parent` or TObject);
+  // an empty name gives the global entry, whose names are global.
+  ClassEntry& DefineClass(const std::u16string& name = {}, const std::u16string& parent = {});
+  ClassEntry* FindClass(const std::u16string& name) const;
+  // Ties a C++ type to its class entry (for class-checked object access).
+  void SetClassType(ClassEntry& cls, const std::type_info& type);
+  // Publishes a borrowed object under a global name.
+  void AddObject(const std::u16string& name, void* object, ClassEntry& cls);
+  bool Running() const;
 
  private:
   friend class Runtime;
+class HostObject;
   Script main_;
   std::unique_ptr<Runtime> rt_;
 };

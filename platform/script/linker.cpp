@@ -4,6 +4,7 @@
 #include "platform/script/lexer.h"
 #include "platform/script/runtime.h"
 #include "platform/script/script_ops.h"
+#include "platform/text/text_convert.h"
 
 namespace vx::script {
 
@@ -62,15 +63,32 @@ Binding Runtime::resolve_external(LoadedUnit& u, const std::u16string& key) {
     if (b.kind != Binding::Unbound) return b;
   }
   Binding b;
-  if (auto it = host_routines.find(key); it != host_routines.end()) {
-    b.kind = Binding::Host;
-    b.host = &it->second;
-    return b;
-  }
-  if (auto it = host_constants.find(key); it != host_constants.end()) {
+  if (auto it = objects.find(key); it != objects.end()) {
     b.kind = Binding::Const;
     b.read_only = true;
     b.value = it->second;
+    return b;
+  }
+  if (const auto* methods = global->find_methods(key)) {
+    b.kind = Binding::Host;
+    b.host = &methods->front();
+    return b;
+  }
+  if (const Variant* value = global->find_constant(key)) {
+    b.kind = Binding::Const;
+    b.read_only = true;
+    b.value = *value;
+    return b;
+  }
+  if (const VariableBinding* variable = global->find_variable(key)) {
+    b.kind = Binding::HostVar;
+    b.variable = variable;
+    return b;
+  }
+  if (auto it = classes.find(key); it != classes.end()) {
+    b.kind = Binding::HostClass;
+    b.entry = it->second.get();
+    b.cls = &it->second->info();
     return b;
   }
   if (const ClassInfo* cls = builtin_class(key)) {
@@ -131,7 +149,7 @@ void Runtime::link_unit(LoadedUnit& u) {
           b.slot = f.slot;
         }
       }
-      if (f.assigned && b.kind != Binding::Var && b.kind != Binding::ImplicitLocal)
+      if (f.assigned && b.kind != Binding::Var && b.kind != Binding::ImplicitLocal && b.kind != Binding::HostVar)
         link_error(u, f.assign_line, f.assign_column,
                    b.kind == Binding::Const ? u"cannot assign to constant " + f.name : u"variable required");
       if (f.assigned && b.read_only)
@@ -153,8 +171,13 @@ void Runtime::check_sites(LoadedUnit& u) {
         if (r.params[i].by_ref && !site.arg_is_variable[i])
           link_error(u, site.arg_positions[i].first, site.arg_positions[i].second, u"variable required");
     } else if (b.kind == Binding::Host) {
-      if (b.host->arg_count >= 0 && site.arg_count != b.host->arg_count)
-        link_error(u, site.line, site.column, u"wrong number of arguments for " + b.host->name);
+      const MethodEntry& m = *b.host;
+      if (site.arg_count < m.min_args() || (m.ArgCount >= 0 && site.arg_count > m.ArgCount))
+        link_error(u, site.line, site.column, u"wrong number of arguments for " + m.Name);
+      for (size_t i = 0; i < site.arg_is_variable.size(); ++i)
+        if (m.by_ref(i) && !site.arg_is_variable[i])
+          link_error(u, site.arg_positions[i].first, site.arg_positions[i].second,
+                     u"variable required for argument " + vx::utf8_to_utf16(std::to_string(i + 1)) + u" of " + m.Name);
     } else if (b.kind == Binding::Typecast) {
       if (site.bare || site.arg_count != 1) link_error(u, site.line, site.column, u"wrong number of arguments for " + name);
     } else if (b.kind == Binding::Class && !site.bare && site.arg_count != 1) {
@@ -195,7 +218,7 @@ void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle mai
   initialise_globals(*main_);
   linked_units_ = std::move(units);
   linked_main_ = std::move(main);
-  linked_generation_ = host_generation;
+  linked_generation_ = registry.generation;
   linked_explicit_ = engine_.Options.OptionExplicit;
 }
 
@@ -204,7 +227,7 @@ void Runtime::prepare() {
   for (Script& s : engine_.Scripts) units.push_back(s.Code());
   engine_.main_.Language = engine_.DefaultLanguage;
   CompiledUnitHandle main = engine_.main_.Code();
-  if (main_ && main == linked_main_ && units == linked_units_ && linked_generation_ == host_generation &&
+  if (main_ && main == linked_main_ && units == linked_units_ && linked_generation_ == registry.generation &&
       linked_explicit_ == engine_.Options.OptionExplicit)
     return;
   link(std::move(units), std::move(main));

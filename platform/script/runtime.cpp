@@ -65,6 +65,107 @@ const Variant& CallContext::GetInputArg(int index) const {
   return args_[static_cast<size_t>(index)].deref();
 }
 
+const Variant& CallContext::RawInputArg(int index) const {
+  static const Variant kNull = Variant::Null();
+  if (index < 0 || static_cast<size_t>(index) >= args_.size()) return kNull;
+  return args_[static_cast<size_t>(index)];
+}
+
+void CallContext::SetInputArg(int index, Variant value) {
+  if (index < 0 || static_cast<size_t>(index) >= args_.size()) return;
+  args_[static_cast<size_t>(index)].deref_target() = std::move(value);
+}
+
+Variant CallContext::ObjectValue(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter,
+                                 const Trackable* tracked) {
+  return runtime_.wrap(object, cls, owned, std::move(deleter), tracked);
+}
+
+ClassEntry* CallContext::ClassOf(const std::type_info& type) const {
+  auto it = runtime_.class_types.find(std::type_index(type));
+  return it == runtime_.class_types.end() ? nullptr : it->second;
+}
+
+void CallContext::FreeObject(const Variant& value) { runtime_.free_object(value); }
+
+void CallContext::TransferObject(int index) {
+  if (HostObject* h = runtime_.live_host(GetInputArg(index)); h && h->state() == HostObject::State::Owned)
+    h->set_state(HostObject::State::Transferred);
+}
+
+void* CallContext::current_object(const std::type_info& type) const {
+  std::string where = class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
+  if (!self_) throw EScriptError(where + " needs an object");
+  if (!self_->alive()) runtime_.raise_freed(self_->Class());
+  ClassEntry* want = ClassOf(type);
+  if (want && !self_->Class().inherits_from(want->info()))
+    throw EScriptError(where + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
+  return self_->object();
+}
+
+void* CallContext::object_of(const Variant& v, const std::type_info& type) const {
+  HostObject* h = runtime_.live_host(v);
+  if (!h) return nullptr;
+  ClassEntry* want = ClassOf(type);
+  if (want && !h->Class().inherits_from(want->info()))
+    throw EScriptError("object of class " + vx::utf16_to_utf8(want->Name()) + " expected, not " +
+                       vx::utf16_to_utf8(h->Class().name));
+  return h->object();
+}
+
+// ---- host objects ----------------------------------------------------------
+
+Runtime::Runtime(Engine& engine)
+    : global(std::make_unique<ClassEntry>(u"", nullptr)),
+      tobject(std::make_unique<ClassEntry>(u"TObject", nullptr)),
+      engine_(engine) {
+  global->attach(&registry);
+  tobject->attach(&registry);
+}
+
+Runtime::~Runtime() {
+  // Objects the script still owns go with the engine, the newest first.
+  for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
+    if ((*it)->state() == HostObject::State::Owned) (*it)->destroy();
+}
+
+Variant Runtime::wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter,
+                      const Trackable* tracked) {
+  if (!object) return Variant::FromObject(nullptr, varDispatch);
+  if (auto it = wrappers_.find(object); it != wrappers_.end()) {
+    if (auto h = it->second.lock(); h && h->alive()) return make_object_value(h);
+  }
+  auto h = std::make_shared<HostObject>(object, cls, owned ? HostObject::State::Owned : HostObject::State::Borrowed,
+                                        std::move(deleter), tracked);
+  wrappers_[object] = h;
+  if (owned) owned_.push_back(h);
+  return make_object_value(h);
+}
+
+void Runtime::raise_freed(const ClassInfo& cls) {
+  throw EScriptError("access to a freed object of class " + vx::utf16_to_utf8(cls.name));
+}
+
+HostObject* Runtime::live_host(const Variant& v) {
+  ScriptObject* obj = script_object(v);
+  HostObject* h = obj ? obj->as_host() : nullptr;
+  if (h && !h->alive()) raise_freed(h->Class());
+  return h;
+}
+
+void Runtime::free_object(const Variant& value) {
+  const Variant& v = value.deref();
+  if (v.is_empty() || (is_object(v) && v.object() == nullptr)) return;
+  ScriptObject* obj = script_object(v);
+  if (!obj) throw EScriptError("object expected for Free");
+  HostObject* h = obj->as_host();
+  if (!h) return;  // exception objects go when the last reference does
+  if (!h->alive()) raise_freed(h->Class());
+  if (h->state() != HostObject::State::Owned)
+    throw EScriptError("cannot free " + vx::utf16_to_utf8(h->Class().name) + ": the object is not owned by the script");
+  h->destroy();
+}
+
 // ---- exceptions ------------------------------------------------------------
 
 const ClassInfo& Runtime::class_for_name(const std::u16string& name) {
@@ -151,7 +252,16 @@ void Runtime::initialise_globals(LoadedUnit& u) {
   }
 }
 
+namespace {
+struct RunningFlag {
+  bool& flag;
+  explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+  ~RunningFlag() { flag = false; }
+};
+}  // namespace
+
 Variant Runtime::run_main() {
+  RunningFlag running(registry.running);
   const Routine& main = main_->code->main;
   Frame saved = frame_;
   ValueStack::Mark m = stack_.mark();
@@ -178,6 +288,7 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
   }
   if (!r) throw ScriptRuntimeError("routine " + vx::utf16_to_utf8(name) + " not found", u"EScriptError",
                                    u"routine " + name + u" not found", u"", 0, 0, true);
+  RunningFlag running(registry.running);
   int32_t n = input ? 1 : 0;
   if (n < r->required || n > static_cast<int32_t>(r->params.size()) || !r->has_body)
     throw ScriptRuntimeError("wrong number of arguments for " + vx::utf16_to_utf8(r->name), u"EScriptError",
@@ -246,8 +357,35 @@ Variant Runtime::call_with_values(LoadedUnit& u, const Routine& r, std::span<Var
   return run_body(r);
 }
 
-Variant Runtime::call_host(const HostRoutine& h, std::span<const ExprPtr> args) {
-  ValueStack::Mark m = stack_.mark();
+bool Runtime::is_variable_expr(const Expr& e) const {
+  switch (e.kind) {
+    case ExprKind::Local:
+    case ExprKind::Global:
+    case ExprKind::WithName:
+      return true;
+    case ExprKind::Free: {
+      Binding::Kind k = link_of(e).kind;
+      return (k == Binding::Var && !link_of(e).read_only) || k == Binding::ImplicitLocal || k == Binding::HostVar;
+    }
+    case ExprKind::Index:
+      return is_variable_expr(*e.a);
+    default:
+      return false;
+  }
+}
+
+Variant Runtime::call_handler(const RoutineHandler& h, std::span<Variant> values, HostObject* self, ClassEntry* cls,
+                              const std::u16string& name) {
+  CallContext ctx(*this, values, self, cls, name);
+  h(ctx);
+  return std::move(ctx.result());
+}
+
+Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls) {
+  auto n = static_cast<int>(args.size());
+  if (n < m.min_args() || (m.ArgCount >= 0 && n > m.ArgCount))
+    throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(m.Name));
+  ValueStack::Mark mark = stack_.mark();
   Variant* values = stack_.alloc(args.size());
   struct Release {
     ValueStack& stack;
@@ -255,11 +393,77 @@ Variant Runtime::call_host(const HostRoutine& h, std::span<const ExprPtr> args) 
     Variant* values;
     size_t count;
     ~Release() { stack.release(mark, values, count); }
-  } release{stack_, m, values, args.size()};
-  for (size_t i = 0; i < args.size(); ++i) values[i] = eval(*args[i]);
-  CallContext ctx(std::span<Variant>(values, args.size()));
-  h.handler(ctx);
-  return std::move(ctx.result());
+  } release{stack_, mark, values, args.size()};
+  std::vector<std::pair<const VariableBinding*, size_t>> write_back;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Expr& a = *args[i];
+    if (m.by_ref(i)) {
+      if (!is_variable_expr(a))
+        throw EScriptError("variable required for argument " + std::to_string(i + 1) + " of " + vx::utf16_to_utf8(m.Name));
+      if (a.kind == ExprKind::Free && link_of(a).kind == Binding::HostVar) {
+        values[i] = link_of(a).variable->get();
+        write_back.emplace_back(link_of(a).variable, i);
+      } else {
+        values[i] = Variant::Ref(lvalue(a));
+      }
+    } else if (a.kind == ExprKind::Local && frame_.slots[a.index].is_ref()) {
+      values[i] = frame_.slots[a.index];  // a var parameter arrives by reference
+    } else {
+      values[i] = eval(a);
+    }
+    if (ScriptObject* obj = script_object(values[i]); obj && obj->as_host() && !obj->as_host()->alive())
+      raise_freed(obj->Class());
+  }
+  Variant result = call_handler(m.Handler, std::span<Variant>(values, args.size()), self, cls, m.Name);
+  for (auto& [variable, i] : write_back) variable->set(values[i]);
+  return result;
+}
+
+const PropEntry* Runtime::find_prop(const std::vector<PropEntry>* props, size_t index_count, const std::u16string& name,
+                                    bool bare) {
+  if (!props) return nullptr;
+  for (const PropEntry& p : *props)
+    if (static_cast<size_t>(p.IndexCount) == index_count) return &p;
+  if (bare) {
+    int need = props->front().IndexCount;
+    throw EScriptError("property " + vx::utf16_to_utf8(name) + " needs " + std::to_string(need) +
+                       (need == 1 ? " index" : " indexes"));
+  }
+  throw EScriptError("property " + vx::utf16_to_utf8(name) + " takes no " + std::to_string(index_count) +
+                     (index_count == 1 ? " index" : " indexes"));
+}
+
+Variant Runtime::host_member(HostObject& h, const Expr& e, std::span<const ExprPtr> args, bool bare) {
+  if (!h.alive()) raise_freed(h.Class());
+  ClassEntry& cls = h.entry();
+  if (const auto* methods = cls.find_methods(e.key)) return call_entry(methods->front(), args, &h, &cls);
+  if (e.key == u"free" && args.empty()) {
+    free_object(make_object_value(std::static_pointer_cast<ScriptObject>(std::shared_ptr<HostObject>(std::shared_ptr<HostObject>{}, &h))));
+    return Variant();
+  }
+  if (e.key == u"classname" && args.empty()) return Variant(h.Class().name);
+  if (const auto* props = cls.find_props(e.key)) {
+    const PropEntry* p = find_prop(props, args.size(), e.name, bare);
+    std::vector<Variant> idx;
+    for (const auto& a : args) idx.push_back(eval(*a));
+    return call_handler(p->Getter, idx, &h, &cls, p->Name);
+  }
+  if (const Variant* c = cls.find_constant(e.key)) return *c;
+  throw EScriptError("unknown member " + vx::utf16_to_utf8(h.Class().name) + "." + vx::utf16_to_utf8(e.name));
+}
+
+Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const ExprPtr> args) {
+  if (const auto* methods = cls.find_methods(e.key)) {
+    const MethodEntry& m = methods->front();
+    if (!m.IsClassMethod)
+      throw EScriptError(vx::utf16_to_utf8(cls.Name()) + "." + vx::utf16_to_utf8(m.Name) + " needs an object");
+    return call_entry(m, args, nullptr, &cls);
+  }
+  if (e.key == u"classname" && args.empty()) return Variant(cls.Name());
+  if (const Variant* c = cls.find_constant(e.key)) return *c;
+  if (cls.find_props(e.key))
+    throw EScriptError(vx::utf16_to_utf8(cls.Name()) + "." + vx::utf16_to_utf8(e.name) + " needs an object");
+  throw EScriptError("unknown member " + vx::utf16_to_utf8(cls.Name()) + "." + vx::utf16_to_utf8(e.name));
 }
 
 // ---- expressions -------------------------------------------------------------
@@ -481,6 +685,19 @@ Variant Runtime::index_value(const Variant& base, std::span<const Variant> index
 }
 
 Variant Runtime::eval_index(const Expr& e) {
+  if (e.a->kind == ExprKind::Member) {
+    // obj.Prop[i, j]: an indexed property
+    Variant base = eval(*e.a->a);
+    if (HostObject* h = live_host(base)) {
+      const auto* props = h->entry().find_props(e.a->key);
+      if (props) {
+        const PropEntry* p = find_prop(props, e.args.size(), e.a->name, false);
+        std::vector<Variant> idx;
+        for (const auto& a : e.args) idx.push_back(eval(*a));
+        return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
+      }
+    }
+  }
   Variant scratch;
   bool simple = true;
   for (const auto& a : e.args) simple = simple && simple_operand(*a);
@@ -494,6 +711,12 @@ Variant Runtime::eval_index(const Expr& e) {
   } else {
     for (const auto& a : e.args) many.push_back(eval(*a));
     idx = many;
+  }
+  if (ScriptObject* obj = script_object(base); obj && obj->as_host()) {
+    HostObject* h = live_host(base);
+    const PropEntry* p = find_prop(h->entry().default_props(), idx.size(), u"default", false);
+    if (!p) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
+    return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
   }
   return index_value(base, idx);
 }
@@ -519,7 +742,15 @@ Variant Runtime::eval_free(const Expr& e, const Binding& b, std::span<const Expr
     case Binding::Routine:
       return call_routine(*b.unit, *b.routine, args);
     case Binding::Host:
-      return call_host(*b.host, args);
+      return call_entry(*b.host, args, nullptr, nullptr);
+    case Binding::HostVar:
+      if (!bare) {
+        std::vector<Variant> idx;
+        for (const auto& a : args) idx.push_back(eval(*a));
+        return index_value(b.variable->get(), idx);
+      }
+      return b.variable->get();
+    case Binding::HostClass:
     case Binding::Class:
       if (args.size() == 1) return eval(*args[0]);  // a class typecast passes the object through
       throw EScriptError("a class name is not a value");
@@ -539,11 +770,15 @@ Variant Runtime::eval_member(const Expr& e) {
     const Binding& b = link_of(e);
     if (b.kind != Binding::Unbound) return eval_free(e, b, args, e.kind == ExprKind::Member);
   }
+  if (e.a->kind == ExprKind::Free) {
+    const Binding& b = link_of(*e.a);
+    if (b.kind == Binding::HostClass) return class_member(*b.entry, e, args);
+  }
   std::vector<Variant> values;
-  for (const auto& a : args) values.push_back(eval(*a));
   if (e.a->kind == ExprKind::Free || e.a->kind == ExprKind::FreeCall) {
     const Binding& b = link_of(*e.a);
     if (b.kind == Binding::Class) {
+      for (const auto& a : args) values.push_back(eval(*a));
       if (e.key == u"create") return construct(*b.cls, values);
       if (e.key == u"classname" && values.empty()) return Variant(b.cls->name);
       throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
@@ -551,9 +786,15 @@ Variant Runtime::eval_member(const Expr& e) {
   }
   Variant base = eval(*e.a);
   const Variant& v = base.deref();
-  if (is_object(v) && v.object() == nullptr) throw EScriptError("object reference is nil");
+  if (is_object(v) && v.object() == nullptr) {
+    if (e.key == u"free" && args.empty()) return Variant();
+    throw EScriptError("object reference is nil");
+  }
+  if (v.is_empty() && e.key == u"free" && args.empty()) return Variant();
   ScriptObject* obj = script_object(v);
   if (!obj) throw EScriptError("object expected for member " + vx::utf16_to_utf8(e.name));
+  if (HostObject* h = obj->as_host()) return host_member(*h, e, args, e.kind == ExprKind::Member);
+  for (const auto& a : args) values.push_back(eval(*a));
   Variant out;
   if (e.kind == ExprKind::Member ? obj->get_member(e.key, out) : obj->call_method(e.key, values, out)) return out;
   if (e.key == u"free" && values.empty()) return Variant();
@@ -616,7 +857,52 @@ Variant& Runtime::lvalue(const Expr& e) {
   throw EScriptError("variable required");
 }
 
+// Property writes on host objects; false when the target is none.
+bool Runtime::assign_host(const Expr& target, const Variant& value) {
+  const Expr* member = nullptr;
+  const Expr* object_expr = nullptr;
+  std::span<const ExprPtr> index_exprs;
+  if (target.kind == ExprKind::Member && target.index < 0) {
+    member = &target;
+    object_expr = target.a.get();
+  } else if (target.kind == ExprKind::Index && target.a->kind == ExprKind::Member) {
+    member = target.a.get();
+    object_expr = member->a.get();
+    index_exprs = target.args;
+  } else if (target.kind == ExprKind::Index && !is_variable_expr(*target.a)) {
+    object_expr = target.a.get();
+    index_exprs = target.args;
+  } else if (target.kind == ExprKind::Index) {
+    Variant& base = lvalue(*target.a);
+    if (!script_object(base)) return false;
+    object_expr = target.a.get();
+    index_exprs = target.args;
+  } else {
+    return false;
+  }
+  Variant base = eval(*object_expr);
+  HostObject* h = live_host(base);
+  if (!h) return false;
+  const std::vector<PropEntry>* props = member ? h->entry().find_props(member->key) : h->entry().default_props();
+  if (!props) {
+    if (!member) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
+    throw EScriptError("unknown member " + vx::utf16_to_utf8(h->Class().name) + "." + vx::utf16_to_utf8(member->name));
+  }
+  const PropEntry* p = find_prop(props, index_exprs.size(), member ? member->name : u"default", index_exprs.empty());
+  if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
+  std::vector<Variant> args;
+  for (const auto& a : index_exprs) args.push_back(eval(*a));
+  args.push_back(value);
+  call_handler(p->Setter, args, h, &h->entry(), p->Name);
+  return true;
+}
+
 void Runtime::assign(const Expr& target, Variant value) {
+  if ((target.kind == ExprKind::Member || target.kind == ExprKind::Index) && assign_host(target, value)) return;
+  if (target.kind == ExprKind::Free && link_of(target).kind == Binding::HostVar) {
+    link_of(target).variable->set(value);
+    return;
+  }
   switch (target.kind) {
     case ExprKind::Local:
       frame_.slots[target.index].deref_target() = std::move(value);
@@ -800,8 +1086,7 @@ void Runtime::exec_append(const Stmt& s) {
 
 void Runtime::exec_inc_dec(const Stmt& s) {
   Variant by = s.value ? eval(*s.value) : Variant(int32_t{1});
-  Variant& dst = lvalue(*s.target);
-  dst = binary_op(s.down ? Op::Sub : Op::Add, dst, by);
+  assign(*s.target, binary_op(s.down ? Op::Sub : Op::Add, eval(*s.target), by));
 }
 
 void Runtime::exec_raise(const Stmt& s) {

@@ -10,31 +10,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include <typeindex>
+
 #include "platform/script/compiled_unit.h"
+#include "platform/script/host_object.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_object.h"
 #include "platform/script/value_stack.h"
 
 namespace vx::script {
 
-struct HostRoutine {
-  std::u16string name;
-  int arg_count = -1;
-  RoutineHandler handler;
-};
-
 struct LoadedUnit;
 
 // What a free name stands for in one engine.
 struct Binding {
-  enum Kind : uint8_t { Unbound, Var, ImplicitLocal, Const, Routine, Host, Class, Typecast };
+  enum Kind : uint8_t { Unbound, Var, ImplicitLocal, Const, Routine, Host, HostVar, HostClass, Class, Typecast };
   Kind kind = Unbound;
   bool read_only = false;
   int32_t slot = -1;                 // ImplicitLocal; Typecast id
   Variant* var = nullptr;            // Var
   LoadedUnit* unit = nullptr;        // Routine
   const vx::script::Routine* routine = nullptr;
-  const HostRoutine* host = nullptr;
+  const MethodEntry* host = nullptr;
+  const VariableBinding* variable = nullptr;
+  ClassEntry* entry = nullptr;
   const ClassInfo* cls = nullptr;
   Variant value;                     // Const
 };
@@ -64,16 +63,28 @@ enum class Flow : uint8_t { Normal, Break, Continue, Exit };
 
 class Runtime {
  public:
-  explicit Runtime(Engine& engine) : engine_(engine) {}
+  explicit Runtime(Engine& engine);
+  ~Runtime();
 
   // Compiles what needs it and links when the code or the host names changed.
   void prepare();
   Variant run_main();
   Variant run_routine(const std::u16string& name, Variant* input);
 
-  std::unordered_map<std::u16string, HostRoutine> host_routines;
-  std::unordered_map<std::u16string, Variant> host_constants;
-  uint64_t host_generation = 0;
+  // ---- the host registry ----
+  ClassEntry::Registry registry;
+  std::unique_ptr<ClassEntry> global;   // global names
+  std::unique_ptr<ClassEntry> tobject;  // root of the host classes
+  std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> classes;
+  std::unordered_map<std::type_index, ClassEntry*> class_types;
+  std::unordered_map<std::u16string, Variant> objects;  // AddObject
+
+  Variant wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter, const Trackable* tracked);
+  // The live host object of a value; nullptr for nil and values that are no
+  // host objects; raises for a freed one.
+  HostObject* live_host(const Variant& v);
+  void free_object(const Variant& v);
+  [[noreturn]] void raise_freed(const ClassInfo& cls);
 
  private:
   // ---- linking (linker.cpp) ----
@@ -105,7 +116,15 @@ class Runtime {
 
   Variant call_routine(LoadedUnit& u, const vx::script::Routine& r, std::span<const ExprPtr> args);
   Variant call_with_values(LoadedUnit& u, const vx::script::Routine& r, std::span<Variant> values, bool by_ref_input);
-  Variant call_host(const HostRoutine& h, std::span<const ExprPtr> args);
+  Variant call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls);
+  Variant call_handler(const RoutineHandler& h, std::span<Variant> values, HostObject* self, ClassEntry* cls,
+                       const std::u16string& name);
+  Variant host_member(HostObject& h, const Expr& e, std::span<const ExprPtr> args, bool bare);
+  Variant class_member(ClassEntry& cls, const Expr& e, std::span<const ExprPtr> args);
+  const PropEntry* find_prop(const std::vector<PropEntry>* props, size_t index_count, const std::u16string& name,
+                             bool bare);
+  bool assign_host(const Expr& target, const Variant& value);
+  bool is_variable_expr(const Expr& e) const;
   Variant run_body(const vx::script::Routine& r);
 
   Variant& lvalue(const Expr& e);
@@ -141,6 +160,8 @@ class Runtime {
   std::vector<CompiledUnitHandle> linked_units_;
   CompiledUnitHandle linked_main_;
   uint64_t linked_generation_ = ~uint64_t{0};
+  std::unordered_map<void*, std::weak_ptr<HostObject>> wrappers_;
+  std::vector<std::shared_ptr<HostObject>> owned_;
   bool linked_explicit_ = false;
 
   ValueStack stack_;

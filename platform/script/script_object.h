@@ -25,9 +25,12 @@ struct ClassInfo {
   }
 };
 
+class HostObject;
+
 class ScriptObject {
  public:
   virtual ~ScriptObject() = default;
+  virtual HostObject* as_host() { return nullptr; }
   virtual const ClassInfo& Class() const = 0;
   // Member access by lower-case name; false when the object has no such member.
   virtual bool get_member(const std::u16string& key, Variant& out);

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/script/engine.h"
+#include "platform/script/script_binder.h"
+#include "platform/script/script_test_util.h"
+
+namespace vx::script {
+namespace {
+
+using testing::items_text;
+using testing::u;
+
+std::u16string error_of(Engine& engine) {
+  try {
+    engine.Execute();
+  } catch (const ScriptError& e) {
+    return e.ErrorMessage;
+  }
+  return u"(no error)";
+}
+
+// Routines shaped like the common library's: optional and by-reference arguments.
+class TestLibrary : public ScriptLibrary {
+ public:
+  std::vector<int> exec_counts;
+  std::vector<bool> put_third_null;
+
+  void Init(Engine& engine) override {
+    ClassEntry& g = engine.DefineClass();
+    g.DefineMethod(u"Exec4", 4, ResultKind::Integer, nullptr, [this](CallContext& ctx) {
+      exec_counts.push_back(ctx.InputArgCount());
+    }).DefArgCount = 3;
+    auto& get4 = g.DefineMethod(u"Get4", 4, ResultKind::String, nullptr, [](CallContext& ctx) {
+      ctx.SetInputArg(1, Variant(u"hdr"));
+      ctx.ReturnOutputArg(Variant(u"body"));
+    });
+    get4.DefArgCount = 2;
+    get4.SetVarArgs({1});
+    auto& put6 = g.DefineMethod(u"Put6", 6, ResultKind::Boolean, nullptr, [this](CallContext& ctx) {
+      put_third_null.push_back(ctx.GetInputArg(2).is_null());
+      ctx.SetInputArg(4, Variant(u"written"));
+    });
+    put6.DefArgCount = 4;
+    put6.SetVarArgs({4});
+    g.DefineMethod(u"RawType", 1, ResultKind::Integer, nullptr, [](CallContext& ctx) {
+      // The target's type word, with the by-reference bit when the argument is one.
+      const Variant& raw = ctx.RawInputArg(0);
+      uint16_t type = raw.is_ref() ? (raw.deref().VarType() | varByRef) : raw.VarType();
+      ctx.ReturnOutputArg(Variant(static_cast<int32_t>(type)));
+    });
+    g.DefineMethod(u"VarArrayCreate0", 1, ResultKind::Variant, nullptr, [](CallContext& ctx) {
+      std::pair<int32_t, int32_t> b{0, ctx.GetInputArgAsInteger(0)};
+      ctx.ReturnOutputArg(Variant::FromArrayBounds(std::span(&b, 1)));
+    });
+  }
+};
+
+TEST(HostBinding, OptionalAndByReferenceArguments) {
+  TestLibrary lib;
+  Engine engine;
+  engine.AddLibrary(lib);
+  engine.SetSourceCode(u"Exec4(1); Exec4(1, 2); Exec4(1, 2, 3); Exec4(1, 2, 3, 4);\n"
+                       u"R := Get4('u', H); Put6('u', 'd'); Put6('u', 'd', 't', nil, P);\n"
+                       u"Result := [R, H, P];");
+  EXPECT_EQ(items_text(engine.Execute()), "body,hdr,written");
+  EXPECT_EQ(lib.exec_counts, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(lib.put_third_null, (std::vector<bool>{true, false}));
+
+  struct Case {
+    const char16_t* source;
+    const char16_t* error;
+  };
+  const Case errors[] = {
+      {u"Exec4();", u"wrong number of arguments for Exec4"},
+      {u"Exec4(1, 2, 3, 4, 5);", u"wrong number of arguments for Exec4"},
+      {u"Get4('u', 'x');", u"variable required for argument 2 of Get4"},
+      {u"Get4('u');", u"wrong number of arguments for Get4"},
+  };
+  for (const Case& c : errors) {
+    TestLibrary l;
+    Engine e;
+    e.AddLibrary(l);
+    e.SetSourceCode(c.source);
+    try {
+      e.Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const ScriptCompileError& err) {
+      EXPECT_EQ(err.ErrorMessage, c.error);
+    }
+    EXPECT_TRUE(l.exec_counts.empty());
+  }
+
+  Engine raw;
+  raw.AddLibrary(lib);
+  raw.SetSourceCode(u"procedure P(var A); begin R := RawType(A); end;\n"
+                    u"X := VarArrayCreate0(2); P(X); Result := [R, RawType(X)];");
+  EXPECT_EQ(items_text(raw.Execute()), "24588,8204");
+}
+
+TEST(HostBinding, VariablesConstantsAndObjects) {
+  std::atomic<int32_t> timeout{1800000}, other{1800000};
+  Engine a, b;
+  a.AddVariable(u"HTTPTIMEOUT", VariableBinding(timeout));
+  b.AddVariable(u"HTTPTIMEOUT", VariableBinding(other));
+  a.SetSourceCode(u"R := HTTPTIMEOUT; HTTPTIMEOUT := 5000; Result := R;");
+  EXPECT_EQ(a.Execute(), Variant(1800000));
+  EXPECT_EQ(timeout.load(), 5000);
+  b.SetSourceCode(u"Result := HTTPTIMEOUT;");
+  EXPECT_EQ(b.Execute(), Variant(1800000));
+
+  std::u16string first = u"1", second = u"2", reco = u"abc";
+  bool stop = false;
+  Engine e;
+  e.AddVariable(u"P", VariableBinding(first));
+  e.AddVariable(u"P", VariableBinding(second));
+  e.AddVariable(u"StopReco", VariableBinding(stop));
+  e.AddVariable(u"RecoResult", VariableBinding(reco));
+  e.AddConstant(u"vxTM_Move", Variant(1));
+  e.SetSourceCode(u"P := 'new'; StopReco := 1; RecoResult := RecoResult + '!';");
+  e.Execute();
+  EXPECT_EQ(first, u"1");
+  EXPECT_EQ(second, u"new");
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(reco, u"abc!");
+  e.SetSourceCode(u"vxTM_Move := 2;");
+  EXPECT_EQ(error_of(e), u"cannot assign to constant vxTM_Move");
+
+  // A library added later replaces a routine of the same name.
+  Engine later;
+  later.DefineRoutine(u"VarToStr", 1, [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(u"rtl")); });
+  later.DefineRoutine(u"VarToStr", 1, [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(u"system")); });
+  later.SetSourceCode(u"Result := VarToStr(1);");
+  EXPECT_EQ(later.Execute(), Variant(u"system"));
+}
+
+struct Handler {
+  std::u16string EngineVersion() { return u"6.0.0"; }
+};
+
+TEST(HostBinding, PublishedObjectReadsLikePropertiesAndIsNotFreed) {
+  Handler handler;
+  Engine engine;
+  auto cls = BindClass<Handler>(engine, u"TvxScriptEngineHandler");
+  cls.Method(u"EngineVersion", &Handler::EngineVersion);
+  engine.AddObject(u"vxScriptEngine", &handler, cls.entry());
+  engine.SetSourceCode(u"V := vxScriptEngine.EngineVersion; try vxScriptEngine.Free; except on E: Exception do R := E.Message; end;"
+                       u" Result := [V, R, vxScriptEngine.EngineVersion];");
+  EXPECT_EQ(items_text(engine.Execute()),
+            "6.0.0,cannot free TvxScriptEngineHandler: the object is not owned by the script,6.0.0");
+}
+
+// A set with a Count declared with one (unused) index.
+struct TestSet {
+  std::vector<std::u16string> items;
+  static int destroyed;
+  ~TestSet() { ++destroyed; }
+  void Add(const std::u16string& s) { items.push_back(s); }
+  int32_t GetCount(int32_t) { return static_cast<int32_t>(items.size()); }
+};
+int TestSet::destroyed = 0;
+
+struct Grid {
+  Variant last;
+  int32_t Data(const Variant& row, const Variant&) { return row.VarType(); }
+  void SetData(const Variant&, const Variant&, const Variant& value) { last = value; }
+  bool GetColumnId(int32_t) { return true; }
+};
+
+TEST(HostBinding, ClassesPropertiesAndDefaultProperties) {
+  TestSet::destroyed = 0;
+  {
+    Engine engine;
+    BindClass<TestSet>(engine, u"TTestSet").Constructor().Method(u"Add", &TestSet::Add).Property(u"Count", &TestSet::GetCount);
+    engine.SetSourceCode(u"T := TTestSet.Create; T.Add('a'); T.Add('b'); Result := [T.Count[0], T.Count[5]];");
+    EXPECT_EQ(items_text(engine.Execute()), "2,2");
+    engine.SetSourceCode(u"T := TTestSet.Create; X := T.Count;");
+    EXPECT_EQ(error_of(engine), u"property Count needs 1 index");
+    EXPECT_EQ(TestSet::destroyed, 0);  // owned objects live as long as the engine
+  }
+  EXPECT_EQ(TestSet::destroyed, 2);
+
+  Grid grid;
+  Engine engine;
+  auto cls = BindClass<Grid>(engine, u"TGrid");
+  cls.Default(u"Data", &Grid::Data, &Grid::SetData);
+  engine.AddObject(u"A", &grid, cls.entry());
+  ClassEntry& entry = cls.entry();
+  entry.DefineMethod(u"GetColumnId", 1, ResultKind::Boolean, nullptr,
+                     [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(5)); });
+  engine.DefineRoutine(u"VarType", 1, [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(static_cast<int32_t>(ctx.GetInputArg(0).VarType()))); });
+  engine.SetSourceCode(u"A[0, 1] := 'v'; Result := [A[1, 0], A['1', 0], A.Data[1, 0], VarType(A.GetColumnId(5))];");
+  EXPECT_EQ(items_text(engine.Execute()), "3,258,3,3");
+  EXPECT_EQ(grid.last, Variant(u"v"));
+}
+
+struct Json {
+  int32_t nodes = 3;
+};
+
+TEST(HostBinding, ClassMethodsActOnTheObjectTheyAreCalledOn) {
+  Json json;
+  Engine engine;
+  ClassEntry& cls = engine.DefineClass(u"TTestJSON");
+  engine.SetClassType(cls, typeid(Json));
+  cls.DefineMethod(u"GetNodeCount", 0, ResultKind::Integer, nullptr,
+                   [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(ctx.CurrentObject<Json>()->nodes)); }, true);
+  engine.AddObject(u"J", &json, cls);
+  engine.SetSourceCode(u"Result := J.GetNodeCount;");
+  EXPECT_EQ(engine.Execute(), Variant(3));
+  engine.SetSourceCode(u"Result := TTestJSON.GetNodeCount;");
+  EXPECT_EQ(error_of(engine), u"TTestJSON.GetNodeCount needs an object");
+}
+
+struct Doc;
+struct Child : Trackable {
+  std::u16string Name() { return u"child"; }
+};
+struct Doc {
+  std::unique_ptr<Child> child = std::make_unique<Child>();
+  Child* GetChild() { return child.get(); }
+  void DropChild() { child.reset(); }
+};
+
+struct Table {
+  std::vector<std::unique_ptr<TestSet>> kept;
+  void Take(TestSet* s) { kept.emplace_back(s); }
+};
+
+TEST(HostBinding, ObjectLifetime) {
+  TestSet::destroyed = 0;
+  Doc doc;
+  Table table;
+  {
+    Engine engine;
+    BindClass<TestSet>(engine, u"TTestSet").Constructor().Method(u"Add", &TestSet::Add);
+    auto doc_cls = BindClass<Doc>(engine, u"TDoc");
+    doc_cls.Method(u"DropChild", &Doc::DropChild).Property(u"Child", &Doc::GetChild);
+    BindClass<Child>(engine, u"TChild").Method(u"Name", &Child::Name);
+    auto table_cls = BindClass<Table>(engine, u"TTable");
+    table_cls.Method(u"Take", &Table::Take).TakesOwnership(0);
+    engine.AddObject(u"Doc", &doc, doc_cls.entry());
+    engine.AddObject(u"Tab", &table, table_cls.entry());
+    engine.SetSourceCode(
+        u"L := TTestSet.Create; L.Free;\n"
+        u"try L.Add('c'); except on E: Exception do R := E.Message; end;\n"
+        u"try L.Free; except on E: Exception do R2 := E.Message; end;\n"
+        u"O := TTestSet.Create; Tab.Take(O);\n"
+        u"try O.Free; except on E: Exception do R3 := E.Message; end;\n"
+        u"K := TTestSet.Create;\n"
+        u"V := Doc.Child; N := V.Name; Doc.DropChild;\n"
+        u"try S := V.Name; except on E: Exception do R4 := E.Message; end;\n"
+        u"Result := [R, R2, R3, N, R4];");
+    EXPECT_EQ(items_text(engine.Execute()),
+              "access to a freed object of class TTestSet,access to a freed object of class TTestSet,"
+              "cannot free TTestSet: the object is not owned by the script,child,"
+              "access to a freed object of class TChild");
+    EXPECT_EQ(TestSet::destroyed, 1);  // L
+  }
+  EXPECT_EQ(TestSet::destroyed, 2);  // K went with the engine, O lives in the table
+  EXPECT_EQ(table.kept.size(), 1u);
+}
+
+struct Matcher {
+  static bool EqualsExW(const std::u16string&, const std::u16string&, bool, bool, const std::u16string&,
+                        const std::u16string&, int32_t& Percent) {
+    Percent = 77;
+    return true;
+  }
+  static int32_t Second(const std::u16string&, const std::u16string&, bool, bool, const std::u16string&,
+                        const std::u16string&) {
+    return 2;
+  }
+  static int32_t Third(const std::u16string&, const std::u16string&, bool, bool, bool, bool) { return 3; }
+  static std::vector<std::u16string> Pair(bool empty) {
+    return empty ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"a", u"b"};
+  }
+  static int64_t Sum(const std::vector<int64_t>& v) {
+    int64_t s = 0;
+    for (int64_t x : v) s += x;
+    return s;
+  }
+  static std::u16string Opt(const std::u16string& a, bool flag) { return a + (flag ? u"+" : u"-"); }
+};
+
+TEST(HostBinding, BinderOverloadsDefaultsAndVectors) {
+  Engine engine;
+  auto cls = BindClass<Matcher>(engine, u"TvxStrings");
+  cls.Method(u"EqualsExW", &Matcher::EqualsExW).Method(u"EqualsExW", &Matcher::Second).Method(u"EqualsExW", &Matcher::Third);
+  cls.Method(u"Pair", &Matcher::Pair).Method(u"Sum", &Matcher::Sum);
+  cls.Method(u"Opt", &Matcher::Opt).Defaults(false);
+  engine.SetSourceCode(
+      u"A := TvxStrings.EqualsExW('a.pdf', '*.pdf', True, True, '*', '?');\n"
+      u"B := TvxStrings.EqualsExW('a.pdf', '*.pdf', True, True, True, False);\n"
+      u"C := TvxStrings.EqualsExW('a.pdf', '*.pdf', True, True, '*', '?', P);\n"
+      u"V := TvxStrings.Pair(False); W := TvxStrings.Pair(True);\n"
+      u"Result := [A, B, C, P, VarArrayHighBound1(V), VarArrayHighBound1(W), TvxStrings.Sum([1, 2, 3]), TvxStrings.Opt('x')];");
+  engine.DefineRoutine(u"VarArrayHighBound1", 1, [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(ctx.GetInputArg(0).array_high_bound())); });
+  EXPECT_EQ(items_text(engine.Execute()), "2,3,True,77,1,-1,6,x-");
+  engine.SetSourceCode(u"A := TvxStrings.EqualsExW('a', 'b', True, True, 'x');");
+  EXPECT_EQ(error_of(engine), u"no overload of EqualsExW takes 5 arguments");
+}
+
+}  // namespace
+}  // namespace vx::script

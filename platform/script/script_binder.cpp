@@ -1,0 +1,89 @@
+#include "platform/script/script_binder.h"
+
+#include <climits>
+
+#include "platform/text/text_convert.h"
+
+namespace vx::script {
+
+int conversion_score(const Variant& value, const std::type_info& type, bool number, bool integer, bool text,
+                     bool boolean) {
+  const Variant& v = value.deref();
+  uint16_t t = v.VarType();
+  bool v_text = t == varUString || t == varOleStr || t == varString;
+  bool v_int = vx::is_integer_var_code(t) || t == varUInt64;
+  bool v_real = t == varDouble || t == varSingle || t == varCurrency || t == varDate;
+  bool v_bool = t == varBoolean;
+  if (type == typeid(Variant)) return 2;
+  if (v.is_null() || v.is_empty()) return 1;
+  if (boolean) return v_bool ? 3 : v_int ? 1 : -1;
+  if (integer) {
+    if (v_int) return 3;
+    if (v_bool || v_real) return 1;
+    if (v_text) {
+      try {
+        v.to_double();
+        return 0;
+      } catch (const std::exception&) {
+        return -1;
+      }
+    }
+    return -1;
+  }
+  if (number) {
+    if (v_real) return 3;
+    if (v_int) return 2;
+    if (v_bool) return 1;
+    if (v_text) {
+      try {
+        v.to_double();
+        return 0;
+      } catch (const std::exception&) {
+        return -1;
+      }
+    }
+    return -1;
+  }
+  if (text) return v_text ? 3 : (v_int || v_real || v_bool) ? 1 : -1;
+  if (v.is_array()) return 3;
+  if (t == varDispatch || t == varUnknown) return 3;
+  return -1;
+}
+
+void define_overloads(ClassEntry& cls, const std::u16string& name, std::shared_ptr<std::vector<BoundOverload>> list,
+                      bool class_method) {
+  int max_params = 0, min_required = INT_MAX;
+  std::vector<bool> by_ref;
+  for (const BoundOverload& o : *list) {
+    max_params = std::max(max_params, o.params);
+    min_required = std::min(min_required, o.required());
+    if (by_ref.size() < o.by_ref.size()) by_ref.resize(o.by_ref.size());
+    for (size_t i = 0; i < o.by_ref.size(); ++i) by_ref[i] = by_ref[i] || o.by_ref[i];
+  }
+  bool single = list->size() == 1;
+  RoutineHandler handler = [list, name](CallContext& ctx) {
+    int n = ctx.InputArgCount();
+    const BoundOverload* best = nullptr;
+    int best_score = -1;
+    bool any_count = false;
+    for (const BoundOverload& o : *list) {
+      if (n < o.required() || n > o.params) continue;
+      any_count = true;
+      int s = list->size() == 1 ? 0 : o.score(ctx);
+      if (s > best_score) {
+        best = &o;
+        best_score = s;
+      }
+    }
+    std::string text = vx::utf16_to_utf8(name);
+    if (!any_count) throw EScriptError("no overload of " + text + " takes " + std::to_string(n) + " arguments");
+    if (!best) throw EScriptError("no overload of " + text + " fits the arguments");
+    best->invoke(ctx, *best);
+  };
+  MethodEntry& m = cls.DefineMethod(name, single ? max_params : -1, ResultKind::Variant, nullptr, std::move(handler),
+                                    class_method);
+  if (single) m.DefArgCount = max_params - min_required;
+  m.ByRef = std::move(by_ref);
+}
+
+}  // namespace vx::script

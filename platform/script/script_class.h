@@ -1,0 +1,140 @@
+// The host registry of an engine: class entries with methods, properties,
+// constants and variables, the library interface, variable bindings and the
+// Trackable base for host objects whose owner may drop them. Entries belong
+// to one engine and are filled before a run; used on the engine's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/script/script_object.h"
+#include "platform/variant/variant.h"
+
+namespace vx::script {
+
+class CallContext;
+class Engine;
+using RoutineHandler = std::function<void(CallContext&)>;
+
+// What a method declares it returns; the engine never converts by it.
+enum class ResultKind : uint8_t { None, Variant, Boolean, Integer, Float, String, Object, DateTime, Record };
+
+class ClassEntry;
+
+struct MethodEntry {
+  std::u16string Name;
+  int ArgCount = 0;
+  ResultKind Result = ResultKind::None;
+  ClassEntry* ResultClass = nullptr;
+  RoutineHandler Handler;
+  bool IsClassMethod = false;
+  int DefArgCount = 0;            // trailing arguments that may be left out
+  std::vector<bool> ByRef;        // by-reference positions
+
+  // Positions (counted from 0) that take a variable.
+  MethodEntry& SetVarArgs(std::initializer_list<int> positions);
+  bool by_ref(size_t i) const { return i < ByRef.size() && ByRef[i]; }
+  int min_args() const { return ArgCount < 0 ? 0 : ArgCount - DefArgCount; }
+};
+
+struct PropEntry {
+  std::u16string Name;
+  ResultKind Kind = ResultKind::Variant;
+  RoutineHandler Getter;  // gets the indexes as arguments
+  RoutineHandler Setter;  // gets the indexes, then the value
+  int IndexCount = 0;
+};
+
+// A host variable: read and written through a getter/setter pair.
+struct VariableBinding {
+  std::function<Variant()> get;
+  std::function<void(const Variant&)> set;
+
+  VariableBinding(std::function<Variant()> getter, std::function<void(const Variant&)> setter)
+      : get(std::move(getter)), set(std::move(setter)) {}
+  VariableBinding(Variant& v);
+  VariableBinding(std::u16string& v);
+  VariableBinding(std::string& v);
+  VariableBinding(bool& v);
+  VariableBinding(int32_t& v);
+  VariableBinding(int64_t& v);
+  VariableBinding(double& v);
+  VariableBinding(std::atomic<int32_t>& v);
+};
+
+class ClassEntry {
+ public:
+  ClassEntry(std::u16string name, ClassEntry* parent);
+
+  MethodEntry& DefineMethod(const std::u16string& name, int argCount, ResultKind result, ClassEntry* resultClass,
+                            RoutineHandler handler, bool isClassMethod = false);
+  PropEntry& DefineProp(const std::u16string& name, ResultKind kind, RoutineHandler getter, RoutineHandler setter,
+                        int indexCount = 0);
+  void SetDefaultProperty(const std::u16string& name);
+  // Constants and variables; on the global entry they are global names.
+  void AddConstant(const std::u16string& name, Variant value);
+  void AddVariable(const std::u16string& name, VariableBinding binding);
+
+  const std::u16string& Name() const { return info_.name; }
+  ClassEntry* Parent() const { return parent_; }
+  const ClassInfo& info() const { return info_; }
+
+  // Lookups along the parent chain; null when there is none.
+  const std::vector<MethodEntry>* find_methods(const std::u16string& key) const;
+  const std::vector<PropEntry>* find_props(const std::u16string& key) const;
+  const std::vector<PropEntry>* default_props() const;
+  const Variant* find_constant(const std::u16string& key) const;
+  const VariableBinding* find_variable(const std::u16string& key) const;
+
+  // The engine's registry state: definitions bump `generation` (the engine
+  // relinks) and are refused while `running`.
+  struct Registry {
+    uint64_t generation = 0;
+    bool running = false;
+  };
+  void attach(Registry* registry) { registry_ = registry; }
+
+ private:
+  void forget(const std::u16string& key);
+  void changed();
+
+  Registry* registry_ = nullptr;
+  ClassInfo info_;
+  ClassEntry* parent_;
+  std::unordered_map<std::u16string, std::vector<MethodEntry>> methods_;
+  std::unordered_map<std::u16string, std::vector<PropEntry>> props_;
+  std::unordered_map<std::u16string, Variant> constants_;
+  std::unordered_map<std::u16string, VariableBinding> variables_;
+  std::u16string default_key_;
+};
+
+// A library of host names: Init registers them into the engine.
+class ScriptLibrary {
+ public:
+  virtual ~ScriptLibrary() = default;
+  virtual void Init(Engine& engine) = 0;
+};
+
+// Base of host classes whose objects the engine must not use after their
+// owner destroyed them: the destructor revokes a token the engine checks on
+// every access.
+class Trackable {
+ public:
+  Trackable() : token_(std::make_shared<char>(0)) {}
+  Trackable(const Trackable&) : token_(std::make_shared<char>(0)) {}
+  Trackable& operator=(const Trackable&) { return *this; }
+  virtual ~Trackable() = default;
+  std::weak_ptr<char> liveness_token() const { return token_; }
+
+ private:
+  std::shared_ptr<char> token_;
+};
+
+}  // namespace vx::script
