@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "einvoice/model_document.h"
 #include "einvoice/model_lists.h"
 #include "platform/rtl/exception.h"
