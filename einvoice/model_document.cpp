@@ -2,6 +2,19 @@
 
 #include "einvoice/model_lists.h"
 
+namespace {
+
+// A new reference with id and date, appended under the count key.
+template <class Reference>
+bool add_reference(TvxObjectHashList& list, const std::u16string& id, TDateTime issue_date) {
+  auto* entry = vx::append_counted(list, std::make_unique<Reference>());
+  entry->id = id;
+  entry->issueDate = issue_date;
+  return true;
+}
+
+}  // namespace
+
 TvxEINVOICEDocument::TvxEINVOICEDocument()
     : seller(std::make_unique<TvxEINVOICESeller>()),
       buyer(std::make_unique<TvxEINVOICEBuyer>()),
@@ -34,18 +47,11 @@ bool TvxEINVOICEDocument::addDelivery(TDateTime aIssueDate) {
 }
 
 bool TvxEINVOICEDocument::addDeliveryNote(const std::u16string& aID, TDateTime aIssueDate) {
-  auto* entry = vx::append_counted(deliveryNotes, std::make_unique<TvxEINVOICEDeliveryNote>());
-  entry->id = aID;
-  entry->issueDate = aIssueDate;
-  return true;
+  return add_reference<TvxEINVOICEDeliveryNote>(deliveryNotes, aID, aIssueDate);
 }
 
 bool TvxEINVOICEDocument::addDespatchAdvice(const std::u16string& aID, TDateTime aIssueDate) {
-  auto entry = std::make_unique<TvxEINVOICEDespatchAdvice>();
-  entry->id = aID;
-  entry->issueDate = aIssueDate;
-  vx::append_counted(despatchAdvices, std::move(entry));
-  return true;
+  return add_reference<TvxEINVOICEDespatchAdvice>(despatchAdvices, aID, aIssueDate);
 }
 
 bool TvxEINVOICEDocument::addLineItem(const std::u16string& aName, const std::u16string& aUnit, double aQuantity) {
@@ -92,10 +98,7 @@ bool TvxEINVOICEDocument::addMonetarySums(double aAllowanceTotalAmount, double a
 }
 
 bool TvxEINVOICEDocument::addOrder(const std::u16string& aId, TDateTime aIssueDate) {
-  auto* entry = vx::append_counted(orders, std::make_unique<TvxEINVOICEOrder>());
-  entry->id = aId;
-  entry->issueDate = aIssueDate;
-  return true;
+  return add_reference<TvxEINVOICEOrder>(orders, aId, aIssueDate);
 }
 
 bool TvxEINVOICEDocument::addTermsOfConditions(const std::u16string& aDesc, TDateTime aIssueDate) {
