@@ -1,0 +1,18 @@
+// TvxEINVOICEAttachment: one file attached to an e-invoice. Filled by the
+// readers and by the PDF/A writer's extraction of embedded files, which
+// creates these records into a list its caller owns; kept in the document's
+// attachments list. A plain record; one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "platform/classes/object.h"
+
+class TvxEINVOICEAttachment : public TObject {
+ public:
+  std::u16string OriginalFileName;  // name as embedded or referenced
+  std::u16string Description;
+  std::u16string FilePath;          // the local copy
+  std::u16string MimeType;
+  std::u16string TypeCode;          // document type code (UNTDID 1001)
+};
