@@ -2,6 +2,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
+#include <sys/resource.h>
 
 #include <time.h>
 
@@ -83,10 +84,13 @@ int64_t steady_nanos() {
       .count();
 }
 
+// The thread's processor time in user mode: the kernel's work for a walk
+// (page faults of a growing compiled-code stack or a large subject) depends
+// on the machine's memory pressure, not on the pattern, so it does not count.
 int64_t thread_cpu_nanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return int64_t{usage.ru_utime.tv_sec} * 1'000'000'000 + int64_t{usage.ru_utime.tv_usec} * 1'000;
 }
 
 // Start positions one engine call tries at most while a walk splits its

@@ -49,7 +49,7 @@ struct RegexOptions {
 //  - the compiled code's stack: one per thread, reserved once and grown on
 //    demand up to kRegexJitStackBytes; a match that needs more runs again on
 //    the interpreter, whose backtracking memory is bounded by the heap limit;
-//  - the processor time of one walk (exec() and the exec_next() calls after
+//  - the user-mode processor time of one walk (exec() and the exec_next() calls after
 //    it, or one replace): the walk ends with "match time limit exceeded"
 //    once it has used kRegexWalkMillis; a walk tries a few start positions
 //    per engine call, so it overshoots the budget by little.
