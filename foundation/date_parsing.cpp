@@ -4,6 +4,7 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/constant_tables.h"
+#include "foundation/date_time_internal.h"
 #include "foundation/text_trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"

@@ -20,6 +20,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/files/file_io.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -86,7 +87,9 @@ bool TvxFiles::SaveStringToFile(const std::u16string& FileName, std::string& Dat
     if (MD5Check && TvxMD5::GetMD5FromFile(FileName, vx::fmOpenRead | vx::fmShareDenyWrite) != MD5) return false;
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("SaveStringToFile");
   }
 }
 
@@ -130,7 +133,9 @@ bool TvxFiles::CreateBlankFile(const std::u16string& Filename) {
     vx::UniqueFd fd(::open(os_path(Filename).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
     return fd.valid() && fd.close();
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("CreateBlankFile");
   }
 }
 
@@ -185,7 +190,9 @@ bool TvxFiles::WipeFile(const std::u16string& SzFilename, int32_t RewrittenTimes
     if (::unlink(path.c_str()) != 0) ok = false;
     return ok;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("WipeFile");
   }
 }
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/files/file_io.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -42,22 +42,6 @@ std::u16string free_name(const std::u16string& path) {
 // a failure.
 bool rename_no_replace(const std::string& from, const std::string& to) {
   return vx::rename_no_replace(from, to).SetErrno();
-}
-
-// Creates an empty hidden file beside `destination` with O_EXCL and the
-// mode of a new file (0666 less the umask); its path goes to `temp`.
-vx::UniqueFd create_temp_beside(const std::string& destination, std::string& temp) {
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp = folder + ".~vxcopy-" + suffix;
-    vx::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.valid() || errno != EEXIST) return fd;
-  }
-  return vx::UniqueFd();
 }
 
 // The platform copy (file_io.h); errno tells the reason of a failure.
@@ -130,7 +114,9 @@ bool same_content(const std::u16string& source, const std::u16string& destinatio
   try {
     return TvxFiles::FileExists(destination) && TvxFiles::CompareFile(source, destination);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("same_content");
   }
 }
 
@@ -210,7 +196,9 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
     if (!FileExists(Source)) return false;
     if (FileExists(Destination)) same = CompareFile(Source, Destination, true, false, true);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("StreamCopyFile");
   }
   std::u16string target = Destination;
   switch (ExistMode) {
@@ -234,20 +222,24 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
     throw Exception(u"Cannot open file \"" + Source + u"\". " + reason);
   }
   // Written beside the target and renamed into place, so the target never
-  // shows half a file; a free name is never taken from a racing writer.
+  // shows half a file; a free name is never taken from a racing writer. The
+  // new file has the mode of any new file (0666 less the umask).
   const std::string os_target = os_path(target);
-  std::string temp;
-  vx::UniqueFd out = create_temp_beside(os_target, temp);
-  if (!out.valid()) {
+  const size_t slash = os_target.rfind('/');
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::none;
+  options.temp = (slash == std::string::npos ? std::string() : os_target.substr(0, slash + 1)) + ".~vxcopy-XXXXXX";
+  options.no_replace = target != Destination;
+  options.new_file_mode = true;
+  const vx::Status s =
+      vx::replace_file_with(os_target, options, [&](int out) { return vx::copy_bytes(in.get(), out); });
+  if (!s && s.operation() == "create") {
+    s.SetErrno();
     const std::u16string reason = TvxTools::GetLastErrorMessage();
     throw Exception(u"Cannot create file \"" + target + u"\". " + reason);
   }
-  const bool unique = target != Destination;
-  bool ok = vx::copy_bytes(in.get(), out.get()).ok();
-  ok = out.close() && ok;
-  if (ok) ok = unique ? rename_no_replace(temp, os_target) : ::rename(temp.c_str(), os_target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  if (!s) {
+    s.SetErrno();
     throw Exception(u"Stream write error");
   }
   return true;
@@ -274,7 +266,9 @@ bool copy_keeping_path(const std::u16string& source, const std::u16string& start
     TvxFiles::CreatePath(target, true);
     return copy(target, true);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("copy_keeping_path");
   }
 }
 
@@ -516,6 +510,8 @@ bool TvxFiles::MoveFileToRecycleBin(const std::u16string& SFileName) {
     }
     return false;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("MoveFileToRecycleBin");
   }
 }

@@ -25,6 +25,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/os_error.h"
 #include "platform/rtl/user_account.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -169,7 +170,9 @@ bool TvxFiles::DeleteDirectoryIsEmpty(const std::u16string& Path) {
   try {
     return is_folder(Path) && DirectoryIsEmpty(Path) && rmdir(os_path(Path).c_str()) == 0;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("DeleteDirectoryIsEmpty");
   }
 }
 
@@ -380,6 +383,9 @@ TDateTime TvxFiles::GetCreationTimeOfFile(const std::u16string& AFileName) {
   try {
     return vx::file_time_to_local(entry.creation_time_ns);
   } catch (...) {
+    // The interface answers 0 on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetCreationTimeOfFile");
     return 0;
   }
 }
@@ -409,7 +415,9 @@ bool TvxFiles::SetFileTimesHelper(const std::u16string& FileName, TDateTime Date
   try {
     ns = vx::local_to_file_time(DateTime);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("SetFileTimesHelper");
   }
   return set_one_time(fd.get(), ns, Times == ftLastWrite);
 }
@@ -435,7 +443,9 @@ bool set_packed_write_time(int fd, TDateTime local) {
     if (!vx::pack_local_date_time(local, packed)) return false;
     return set_one_time(fd, vx::local_to_file_time(packed), true);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("set_packed_write_time");
   }
 }
 
@@ -458,7 +468,9 @@ bool TvxFiles::CopyFileDateAttribute(const std::u16string& SourceFilePath, const
     SetFileDate(DestinationFilePath, GetCreationTimeOfFile(SourceFilePath));
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("CopyFileDateAttribute");
   }
 }
 
@@ -469,7 +481,9 @@ bool TvxFiles::CopyFileAllDateAttribute(const std::u16string& SourceFilePath,
     SetFileLastWriteDate(DestinationFilePath, GetFileChangeDate(SourceFilePath));
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("CopyFileAllDateAttribute");
   }
 }
 

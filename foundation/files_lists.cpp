@@ -10,6 +10,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ uint32_t TvxFiles::GetFileListByFileAgeInMinutes(const std::u16string& Path, uin
       if (MaxFiles > 0 && FileList.Count() >= MaxFiles) break;
     }
   } catch (...) {
+    // Errors end the listing with what was found so far; the reason stays as
+    // this thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetFileListByFileAgeInMinutes");
   }
   return count;
 }
@@ -69,6 +73,9 @@ uint32_t TvxFiles::GetFileListByFileAgeInDays(const std::u16string& Path, uint32
   try {
     return GetFileListByFileAgeInMinutes(Path, day_limit_in_minutes(Days), FileList, FileAge, Attributes, MaxFiles);
   } catch (...) {
+    // The interface answers 0 on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetFileListByFileAgeInDays");
     return 0;
   }
 }
@@ -87,6 +94,9 @@ uint32_t TvxFiles::GetFileListByFileAgeBetweenInMinutes(const std::u16string& Pa
       }
     }
   } catch (...) {
+    // Errors end the listing with what was found so far; the reason stays as
+    // this thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetFileListByFileAgeBetweenInMinutes");
   }
   return count;
 }
@@ -97,6 +107,9 @@ uint32_t TvxFiles::GetFileListBetweenFileAgeInDays(const std::u16string& Path, u
     return GetFileListByFileAgeBetweenInMinutes(Path, day_limit_in_minutes(FromDays), day_limit_in_minutes(ToDays),
                                                 FileList);
   } catch (...) {
+    // The interface answers 0 on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetFileListBetweenFileAgeInDays");
     return 0;
   }
 }
@@ -115,6 +128,9 @@ uint32_t TvxFiles::GetFileListByFileAgeBetweenDate(const std::u16string& Path, T
       }
     }
   } catch (...) {
+    // Errors end the listing with what was found so far; the reason stays as
+    // this thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetFileListByFileAgeBetweenDate");
   }
   return count;
 }

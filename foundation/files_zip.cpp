@@ -22,6 +22,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/files/file_io.h"
+#include "platform/rtl/last_error.h"
 
 namespace vx {
 
@@ -181,7 +182,9 @@ bool TvxFiles::AddFileToZip(const std::u16string& InFile, const std::u16string& 
     save(z);
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("AddFileToZip");
   }
 }
 
@@ -198,7 +201,9 @@ bool TvxFiles::AddFilesToZip(TStrings& InFiles, const std::u16string& ZipFile) {
     save(z);
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("AddFilesToZip");
   }
 }
 
@@ -212,7 +217,9 @@ bool TvxFiles::GetFileFromZip(const std::u16string& Outfile, const std::u16strin
     extract_entry(z.get(), 0, out.get(), budget);
     return out.close();
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("GetFileFromZip");
   }
 }
 
@@ -269,6 +276,8 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
     }
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("GetFilesFromZip");
   }
 }

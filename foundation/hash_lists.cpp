@@ -6,14 +6,9 @@
 #include "foundation/vx_math.h"
 #include "platform/sysutils/date_time_scan.h"
 #include "platform/sysutils/number_convert.h"
+#include "platform/text/case_fold.h"
 
 namespace {
-
-std::u16string ascii_upper(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  return s;
-}
 
 int32_t ordinal(const std::u16string& a, const std::u16string& b) {
   int c = a.compare(b);
@@ -38,13 +33,14 @@ TStringListSortCompare comparison(TSORT_TYPE type) {
       };
     case ALPHA_NUM_UPPER:
       return [](TStringList& l, int32_t i, int32_t j) {
-        return ordinal(ascii_upper(l.Strings(i)), ascii_upper(l.Strings(j)));
+        return ordinal(vx::ascii_upper_copy(l.Strings(i)), vx::ascii_upper_copy(l.Strings(j)));
       };
     case ALPHA_NUM_DESC:
       return [](TStringList& l, int32_t i, int32_t j) { return ordinal(l.Strings(j), l.Strings(i)); };
     case ALPHA_NUM_TRIM_UPPER_DESC:
       return [](TStringList& l, int32_t i, int32_t j) {
-        return ordinal(ascii_upper(vx::trim_copy(l.Strings(j))), ascii_upper(vx::trim_copy(l.Strings(i))));
+        return ordinal(vx::ascii_upper_copy(vx::trim_view(l.Strings(j))),
+                       vx::ascii_upper_copy(vx::trim_view(l.Strings(i))));
       };
     case DATE:
       return [](TStringList& l, int32_t i, int32_t j) -> int32_t {
@@ -87,7 +83,7 @@ TObject* TvxObjectHashList::GetFirstAboutDistance(const std::u16string& Key, boo
                                                   const double& MaxDistance, double& RealDistance) {
   auto prepare = [&](const std::u16string& s) {
     std::u16string out = TrimBefore ? vx::trim_copy(s) : s;
-    return IgnoreCase ? ascii_upper(std::move(out)) : out;
+    return IgnoreCase ? vx::ascii_upper_copy(out) : out;
   };
   std::u16string key = prepare(Key);
   for (int32_t i = 0; i < items_.Count(); ++i) {

@@ -10,6 +10,7 @@
 #include "foundation/vx_registry.h"
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ Variant TvxRegistry::GetValue(HKEY MyRootKey, const std::u16string& Key, const s
     }
     if (write_default) SetValue(MyRootKey, Key, Attribute, Default, false);
   } catch (...) {
+    // The interface answers the default on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetValue");
   }
   return Default;
 }
@@ -134,7 +138,9 @@ bool TvxRegistry::SetValue(HKEY MyRootKey, const std::u16string& Key, const std:
     }
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("SetValue");
   }
 }
 
@@ -145,7 +151,9 @@ bool TvxRegistry::ValueExists(HKEY MyRootKey, const std::u16string& Key, const s
     reg.OpenKeyReadOnly(Key);
     return reg.ValueExists(Attribute);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("ValueExists");
   }
 }
 
@@ -155,7 +163,9 @@ bool TvxRegistry::KeyExists(HKEY MyRootKey, const std::u16string& Key) {
     reg.SetRootKey(GetHKEY(MyRootKey));
     return reg.KeyExists(Key);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("KeyExists");
   }
 }
 
@@ -173,7 +183,9 @@ bool TvxRegistry::DeleteValue(HKEY MyRootKey, const std::u16string& Key, const s
     if (Verify) result = !ValueExists(MyRootKey, Key, Attribute);
     return result;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("DeleteValue");
   }
 }
 
@@ -183,7 +195,9 @@ bool TvxRegistry::DeleteKey(HKEY MyRootKey, const std::u16string& Key) {
     reg.SetRootKey(GetHKEY(MyRootKey));
     return reg.DeleteKey(Key);
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("DeleteKey");
   }
 }
 
@@ -194,7 +208,9 @@ bool TvxRegistry::RenameKey(HKEY MyRootKey, const std::u16string& OldKey, const 
     if (reg.KeyExists(OldKey) && !reg.KeyExists(NewKey)) reg.MoveKey(OldKey, NewKey, true);
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("RenameKey");
   }
 }
 
@@ -220,7 +236,9 @@ bool list_names(HKEY root, const std::u16string& key, TStrings& list, bool can_c
     }
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("list_names");
   }
 }
 
@@ -238,7 +256,9 @@ bool TvxRegistry::ClassIDAvailable(const std::string& CLSID) {
   try {
     return KeyExists(1, u"CLSID\\" + vx::ansi_to_utf16(CLSID));
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("ClassIDAvailable");
   }
 }
 
@@ -246,6 +266,8 @@ bool TvxRegistry::ClassIDAvailable(const TGUID& CLSID) {
   try {
     return KeyExists(1, u"CLSID\\" + vx::utf8_to_utf16(vx::guid_to_text(CLSID)));
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("ClassIDAvailable");
   }
 }

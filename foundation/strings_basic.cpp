@@ -18,7 +18,6 @@ std::u16string trim_if(const std::u16string& s, bool yes) { return yes ? trim_co
 std::string trim_if(const std::string& s, bool yes) { return yes ? trim_copy(s) : s; }
 
 // 8-bit text folded through the standard folding and the ANSI code page.
-std::string upper_ansi(const std::string& s) { return vx::utf16_to_ansi(UpperCaseCopy(vx::ansi_to_utf16(s))); }
 
 // The clipped copy: Count characters from the 1-based Start; a Start below
 // 1 starts at the first character without changing Count.
@@ -126,7 +125,7 @@ bool TvxStrings::EqualsW(const std::u16string& String1, const std::u16string& St
 bool TvxStrings::EqualsAnsi(const std::string& String1, const std::string& String2, bool TrimBefore,
                             bool IgnoreCase) {
   std::string a = trim_if(String1, TrimBefore), b = trim_if(String2, TrimBefore);
-  return IgnoreCase ? upper_ansi(a) == upper_ansi(b) : a == b;
+  return IgnoreCase ? vx::upper_copy_ansi(a) == vx::upper_copy_ansi(b) : a == b;
 }
 
 int32_t TvxStrings::StrCompW(const std::u16string& Value1, const std::u16string& Value2, bool UseTrim,
@@ -226,7 +225,7 @@ bool TvxStrings::BeginWithA(const std::string& Content, const std::string& Begin
   std::string c = trim_if(Content, TrimBefore), b = trim_if(BeginString, TrimBefore);
   if (b.empty() || b.size() > c.size()) return false;
   c.resize(b.size());
-  return IgnoreCase ? upper_ansi(c) == upper_ansi(b) : c == b;
+  return IgnoreCase ? vx::upper_copy_ansi(c) == vx::upper_copy_ansi(b) : c == b;
 }
 
 bool TvxStrings::EndsWith(const std::u16string& Content, const std::u16string& EndString, bool IgnoreCase) {
@@ -238,7 +237,7 @@ bool TvxStrings::EndsWith(const std::u16string& Content, const std::u16string& E
 bool TvxStrings::EndsWithA(const std::string& Content, const std::string& EndString, bool IgnoreCase) {
   if (EndString.empty() || EndString.size() > Content.size()) return false;
   std::string tail = Content.substr(Content.size() - EndString.size());
-  return IgnoreCase ? upper_ansi(tail) == upper_ansi(EndString) : tail == EndString;
+  return IgnoreCase ? vx::upper_copy_ansi(tail) == vx::upper_copy_ansi(EndString) : tail == EndString;
 }
 
 bool TvxStrings::EndsWith(const std::u16string& Content, const TStringList& EndString, bool IgnoreCase) {

@@ -12,6 +12,7 @@
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -159,7 +160,9 @@ bool split_into(const String& source, const String& split_at, AddPart add_part) 
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
-      return false;
+      // The interface answers false on any error; the reason stays as this
+      // thread's last error (vx::last_error_text).
+      return vx::record_current_exception("split_into");
     }
     rest.remove_prefix(p + split_at.size());
   }

@@ -26,6 +26,7 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 #include "platform/files/file_io.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -151,7 +152,9 @@ bool TvxTools::qdl(const Variant& Data, const std::u16string& OtherLogFile) {
     const bool written = vx::write_all(fd, line).ok();
     return ::close(fd) == 0 && written;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("qdl");
   }
 }
 
@@ -177,7 +180,9 @@ bool TvxTools::RegisterFileType(const std::u16string& ExeFile, const std::u16str
     reg.WriteString(u"", u"\"" + ExeFile + u"\"\"%1\"");
     return true;
   } catch (...) {
-    return false;
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("RegisterFileType");
   }
 }
 

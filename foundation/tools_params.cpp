@@ -11,6 +11,7 @@
 #include "foundation/tools_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
+#include "foundation/text_trim.h"
 #include "platform/process/system_paths.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"
@@ -18,13 +19,6 @@
 #include "platform/files/file_io.h"
 
 namespace {
-
-std::string trim_ansi(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
 
 // One "key=value" entry of a key-value text: the value is the text after
 // the first "=" (the whole entry without one), the key the text before it
@@ -42,7 +36,7 @@ std::vector<KeyValueEntry> key_value_entries(const std::u16string& text) {
   for (;;) {
     size_t semicolon = rest.find(';', start);
     if (semicolon == std::string::npos) break;
-    std::string entry = trim_ansi(rest.substr(start, semicolon - start));
+    std::string entry = vx::trim_copy(rest.substr(start, semicolon - start));
     size_t equals = entry.find('=');
     if (equals == std::string::npos)
       entries.push_back({std::string(), entry});

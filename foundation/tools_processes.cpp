@@ -11,6 +11,7 @@
 #include "foundation/case_folding.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_tools.h"
+#include "foundation/text_trim.h"
 #include "platform/process/child_process.h"
 #include "platform/process/command_line.h"
 #include "platform/process/process_table.h"
@@ -119,20 +120,6 @@ std::u16string pad_right(std::u16string text, size_t length) {
   return text;
 }
 
-std::string trim_ansi(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
-
-std::u16string trim16(const std::u16string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= 0x20) ++b;
-  while (e > b && s[e - 1] <= 0x20) --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 // --- Starters ------------------------------------------------------------------
@@ -178,7 +165,7 @@ bool TvxTools::ExecProcess(const std::u16string& CmdLine, uint16_t WindowState) 
 }
 
 bool TvxTools::ShellExecute(const std::u16string& ShellCommand, uint16_t ShowCmd, bool IsUrl, bool Check) {
-  std::u16string command = trim16(ShellCommand);
+  std::u16string command = vx::trim_copy(ShellCommand);
   if (command.empty()) return false;
   std::u16string file = command, params;
   size_t blank = command.find(u' ');
@@ -305,7 +292,7 @@ bool TvxTools::SetServiceSettings(const std::u16string& Name, const std::u16stri
       std::u16string text = decode(line);
       size_t blank = text.find(u' ');
       std::u16string first = blank == std::u16string::npos ? std::u16string() : text.substr(0, blank);
-      if (UpperCaseCopy(trim16(first)) == wanted) {
+      if (UpperCaseCopy(vx::trim_copy(first)) == wanted) {
         line = encode(entry);
         replaced = true;
         break;
@@ -368,12 +355,12 @@ int32_t LookupServicePort(const std::string& ServiceName) {
   for (std::string line : vx::split_lines(bytes)) {
     for (char& c : line)
       if (c == '\t') c = ' ';
-    line = trim_ansi(line);
+    line = vx::trim_copy(line);
     size_t blank = line.find(' ');
     std::string name = blank == std::string::npos ? std::string() : line.substr(0, blank);
     if (vx::ascii_upper_copy(name) != wanted) continue;
-    std::string rest = trim_ansi(line.substr(name.size()));
-    std::string port = trim_ansi(rest.substr(0, rest.find('/')));
+    std::string rest = vx::trim_copy(line.substr(name.size()));
+    std::string port = vx::trim_copy(rest.substr(0, rest.find('/')));
     return static_cast<int32_t>(StrToInt64Percent(port, -1, 0));
   }
   return -1;

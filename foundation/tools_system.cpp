@@ -20,6 +20,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
+#include "foundation/text_trim.h"
 #include "platform/process/process_table.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/exception.h"
@@ -29,13 +30,6 @@
 #include "platform/rtl/user_account.h"
 
 namespace {
-
-std::u16string trim16(const std::u16string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= 0x20) ++b;
-  while (e > b && s[e - 1] <= 0x20) --e;
-  return s.substr(b, e - b);
-}
 
 std::string host_name() {
   char buffer[1024] = {};
@@ -112,13 +106,13 @@ std::u16string TvxTools::GetComputerNameEx(uint32_t Format) {
   }
 }
 
-std::u16string TvxTools::GetUserName() { return trim16(vx::utf8_to_utf16(vx::user_name(geteuid()))); }
+std::u16string TvxTools::GetUserName() { return vx::trim_copy(vx::utf8_to_utf16(vx::user_name(geteuid()))); }
 
 std::u16string TvxTools::GetUserNameEx(uint32_t Format) {
   if (Format == 3) {  // the display name, where the user database has one
     if (std::optional<vx::UserAccount> account = vx::user_account(geteuid())) {
       const std::string& gecos = account->gecos;
-      std::u16string name = trim16(vx::utf8_to_utf16(gecos.substr(0, gecos.find(','))));
+      std::u16string name = vx::trim_copy(vx::utf8_to_utf16(gecos.substr(0, gecos.find(','))));
       if (!name.empty()) return name;
     }
   }
@@ -222,7 +216,7 @@ std::u16string TvxTools::GetLastErrorMessage() {
   int error = errno;
   char buffer[1024];
   const char* text = strerror_r(error, buffer, sizeof buffer);
-  return trim16(vx::utf8_to_utf16(text ? text : ""));
+  return vx::trim_copy(vx::utf8_to_utf16(text ? text : ""));
 }
 
 // --- Language ---------------------------------------------------------------------
@@ -232,12 +226,12 @@ std::u16string TvxTools::GetWindowsLanguage(uint32_t LocaleType) {
   if (!row) return {};
   switch (LocaleType) {
     case 0x01:  // language id
-      return trim16(std::u16string(row->LanguageId));
+      return vx::trim_copy(std::u16string(row->LanguageId));
     case 0x03:  // abbreviated language name
-      return trim16(std::u16string(row->WindowsCode));
+      return vx::trim_copy(std::u16string(row->WindowsCode));
     case 0x02:  // language name
     case 0x1001:  // English language name
-      return trim16(std::u16string(row->Name.substr(0, row->Name.find(u" - "))));
+      return vx::trim_copy(std::u16string(row->Name.substr(0, row->Name.find(u" - "))));
     case 0x59:  // ISO 639 code
       return LowerCaseCopy(std::u16string(row->Iso639_1));
     case 0x5A:  // ISO 3166 country code

@@ -23,6 +23,7 @@
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 #include "platform/files/file_io.h"
+#include "platform/rtl/last_error.h"
 
 namespace vx {
 namespace {
@@ -87,6 +88,8 @@ class TemporaryLinkFile {
     try {
       wipe_and_delete(path_);
     } catch (...) {
+      // A destructor does not throw: a link file that cannot be wiped stays,
+      // and errno keeps the reason of the failure being unwound, if any.
     }
   }
   TemporaryLinkFile(const TemporaryLinkFile&) = delete;
@@ -148,6 +151,9 @@ std::u16string TvxTools::GetConnectionstringFromUdlFile(const std::u16string& Fi
   try {
     return u"Provider=" + vx::profile_value(vx::read_text_file(vx::utf16_to_utf8(FileName)), u"oledb", u"Provider");
   } catch (...) {
+    // The interface answers an empty text on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("GetConnectionstringFromUdlFile");
     return u"";
   }
 }

@@ -13,6 +13,7 @@
 #include "foundation/vx_types.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
+#include "platform/rtl/last_error.h"
 
 namespace {
 
@@ -173,6 +174,9 @@ std::u16string str_ext(const Variant& value, bool json) {
     if (code == varBoolean) return TvxConversion::BoolToStr(value.to_bool());
     return TvxTypes::VarToStr(value);
   } catch (...) {
+    // The interface answers an empty value on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("str_ext");
     return {};
   }
 }
@@ -364,6 +368,9 @@ Variant TvxTypes::StrToVarExt(const std::u16string& Value, uint16_t VarType) {
         return Variant(Value);
     }
   } catch (...) {
+    // The interface answers Variant::Null() on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("StrToVarExt");
     return Variant::Null();
   }
 }
@@ -390,6 +397,9 @@ TgoBsonValue TvxTypes::VarToBsonValue(const Variant& AValue, bool AISO8601DateSt
     if (code == varBoolean) return TgoBsonValue(VarToBoolean(AValue));
     return TgoBsonValue(VarToStr(AValue));
   } catch (...) {
+    // The interface answers TgoBsonValue() on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("VarToBsonValue");
     return TgoBsonValue();
   }
 }
@@ -424,6 +434,9 @@ Variant TvxTypes::BsonValueToVariant(const TgoBsonValue& AValue, uint16_t AVarTy
         return Variant::Null();
     }
   } catch (...) {
+    // The interface answers Variant::Null() on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    vx::record_current_exception("BsonValueToVariant");
     return Variant::Null();
   }
 }

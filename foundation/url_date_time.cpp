@@ -1,5 +1,7 @@
 #include "foundation/url_date_time.h"
 
+#include "foundation/date_time_internal.h"
+
 namespace vx::url {
 
 using Main = ::TvxDateTime;

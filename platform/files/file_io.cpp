@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
 #include "platform/files/shared_open.h"
@@ -29,6 +30,25 @@ std::string default_temp(const std::string& path) {
 
 bool is_unique_pattern(const std::string& temp) {
   return temp.size() >= 6 && temp.compare(temp.size() - 6, 6, "XXXXXX") == 0;
+}
+
+// Creates the temp file of replace_file_with: a name ending in "XXXXXX"
+// made unique, any other name created or truncated.
+UniqueFd create_temp(std::string& temp, bool new_file_mode) {
+  const mode_t mode = new_file_mode ? 0666 : 0600;
+  if (!is_unique_pattern(temp))
+    return UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!new_file_mode) return UniqueFd(::mkostemp(temp.data(), O_CLOEXEC));
+  // mkostemp always gives 0600; the same unique name with the umask's mode.
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::random_device random;
+  const size_t start = temp.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (size_t i = start; i < temp.size(); ++i) temp[i] = kLetters[random() % (sizeof kLetters - 1)];
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
 }
 
 }  // namespace
@@ -86,8 +106,7 @@ Status replace_file(const std::string& path, std::string_view bytes, const Repla
 
 Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write) {
   std::string temp = options.temp.empty() ? default_temp(path) : options.temp;
-  UniqueFd fd(is_unique_pattern(temp) ? ::mkostemp(temp.data(), O_CLOEXEC)
-                                      : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  UniqueFd fd = create_temp(temp, options.new_file_mode);
   if (!fd.valid()) return Status::FromErrno("create", temp);
   Status s;
   if (options.mode >= 0 && ::fchmod(fd.get(), static_cast<mode_t>(options.mode)) != 0)

@@ -55,6 +55,9 @@ struct ReplaceOptions {
   // Fails with EEXIST instead of replacing a target that exists by the time
   // of the rename (renameat2 RENAME_NOREPLACE).
   bool no_replace = false;
+  // The temp file gets the permission bits of any new file (0666 less the
+  // umask) instead of 0600; `mode` still applies over them.
+  bool new_file_mode = false;
 };
 
 // Writes the new content to the descriptor of the temp file.

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
 #include "platform/rtl/unique_fd.h"
 #include "testing/basic_test_util.h"
@@ -98,6 +100,24 @@ TEST(ReplaceFile, FixedTempNameAndNoReplace) {
   EXPECT_EQ(entries(temp.path()), 1);
 }
 
+// A unique temp name gives 0600 (mkostemp) unless the caller asks for the
+// mode of any new file (0666 less the umask).
+TEST(ReplaceFile, NewFileModeFollowsTheUmask) {
+  test::TempDir temp;
+  const mode_t previous = ::umask(022);
+  ReplaceOptions options;
+  options.durability = Durability::none;
+  options.temp = temp / ".~copy-XXXXXX";
+  ASSERT_TRUE(replace_file(temp / "private", "a", options).ok());
+  options.new_file_mode = true;
+  ASSERT_TRUE(replace_file(temp / "shared", "b", options).ok());
+  ::umask(previous);
+  EXPECT_EQ(mode_of(temp / "private"), 0600u);
+  EXPECT_EQ(mode_of(temp / "shared"), 0644u);
+  EXPECT_EQ(read_file(temp / "shared"), "b");
+  EXPECT_EQ(entries(temp.path()), 2);
+}
+
 // A writer killed at any moment leaves the old file or the new one, never a
 // mix or a short file.
 TEST(ReplaceFile, WriterKilledMidwayLeavesOldOrNew) {
@@ -133,6 +153,32 @@ TEST(LastError, SetErrnoKeepsTheReasonWhileErrnoHoldsItsCode) {
   EXPECT_EQ(last_error_text(), "No such file or directory");
   errno = 0;
   EXPECT_EQ(last_error_text(), "");
+}
+
+// A catch-all handler at an interface edge keeps the exception's text and
+// the errno it carries.
+TEST(LastError, RecordCurrentExceptionKeepsTheTextAndTheCode) {
+  try {
+    throw std::system_error(EACCES, std::generic_category(), "open /x");
+  } catch (...) {
+    EXPECT_FALSE(record_current_exception("SetValue"));
+  }
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(last_error_text(), "SetValue: open /x: Permission denied");
+  try {
+    throw EInOutError("I/O error 2", ENOENT);
+  } catch (...) {
+    record_current_exception("Load");
+  }
+  EXPECT_EQ(last_error_text(), "Load: I/O error 2: No such file or directory");
+  try {
+    throw Exception("verify exception");
+  } catch (...) {
+    record_current_exception("SetValue");
+  }
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(last_error_text(), "SetValue: verify exception: Input/output error");
+  errno = 0;
 }
 
 TEST(RenameNoReplace, KeepsAnExistingTarget) {

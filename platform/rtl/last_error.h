@@ -19,4 +19,12 @@ Status last_error();
 // last_error().ToString() without the "OK" of a success: empty then.
 std::string last_error_text();
 
+// For the catch-all handler of an interface whose errors give a default
+// (false, 0, an empty value): records the exception being handled as this
+// thread's last error, as "<operation>: <exception text>" with the errno the
+// exception carries (a std::system_error's or EInOutError's code, ENOMEM for
+// std::bad_alloc, else EIO), sets errno to it and gives false. Call it only
+// inside a catch block.
+bool record_current_exception(const char* operation);
+
 }  // namespace vx

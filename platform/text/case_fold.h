@@ -19,8 +19,9 @@ std::u16string lower_copy(std::u16string_view text);
 std::string upper_copy_ansi(std::string_view text);
 std::string lower_copy_ansi(std::string_view text);
 
-// ASCII-only folding of a-z / A-Z.
+// ASCII-only folding of a-z / A-Z; every other unit stays.
 std::string ascii_upper_copy(std::string_view text);
 std::string ascii_lower_copy(std::string_view text);
+std::u16string ascii_upper_copy(std::u16string_view text);
 
 }  // namespace vx

@@ -85,6 +85,7 @@ TEST(CaseFold, OneToOnePerCodeUnit) {
   EXPECT_EQ(upper_copy(u"\xD83D\xDE00"), u"\xD83D\xDE00");
   EXPECT_EQ(upper_copy_ansi("\xE4x"), "\xC4X");
   EXPECT_EQ(ascii_upper_copy("\xE4x"), "\xE4X");
+  EXPECT_EQ(ascii_upper_copy(u"\u00E4x-z"), u"\u00E4X-Z");
 }
 
 TEST(Collate, LocaleOrderAndCaseRules) {
