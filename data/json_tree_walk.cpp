@@ -125,33 +125,23 @@ void write_tree(const TJSONAncestor& root, Sink& sink) {
       default: sink.leaf(n); break;
     }
   };
+  // The separator and the next child of a container, or its end.
+  auto next_child = [&](Frame& frame, const auto& children, char close) {
+    if (frame.next == children.size()) {
+      sink.put_char(close);
+      stack.pop_back();
+      return;
+    }
+    if (frame.next > 0) sink.put_char(',');
+    enter(*children[frame.next++]);  // frame may move from here on
+  };
   enter(root);
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const TJSONAncestor& n = *frame.node;
     switch (A::kind(n)) {
-      case Kind::Object: {
-        const auto& members = A::members(as_object(n));
-        if (frame.next == members.size()) {
-          sink.put_char('}');
-          stack.pop_back();
-          break;
-        }
-        if (frame.next > 0) sink.put_char(',');
-        enter(*members[frame.next++]);  // frame may move from here on
-        break;
-      }
-      case Kind::Array: {
-        const auto& elements = A::elements(as_array(n));
-        if (frame.next == elements.size()) {
-          sink.put_char(']');
-          stack.pop_back();
-          break;
-        }
-        if (frame.next > 0) sink.put_char(',');
-        enter(*elements[frame.next++]);
-        break;
-      }
+      case Kind::Object: next_child(frame, A::members(as_object(n)), '}'); break;
+      case Kind::Array: next_child(frame, A::elements(as_array(n)), ']'); break;
       default: {  // a complete pair
         if (frame.next > 0) {
           stack.pop_back();
