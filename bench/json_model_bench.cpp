@@ -2,11 +2,13 @@
 // (about 1 MiB with non-ASCII text): parsing in UTF-8 mode and both writers,
 // beside nlohmann::json and the BSON/JSON model of platform/bson doing the
 // same work in the same run. After the table every time is printed as a
-// ratio to nlohmann's time for the same work (parse, or write).
+// ratio to nlohmann's time for the same work (parse, or write); with
+// --benchmark_repetitions the least CPU time of each counts.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -72,9 +74,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // CPU time, the least of the repetitions: the machine may be shared.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto [it, added] = times_.emplace(run.benchmark_name(), run.GetAdjustedCPUTime());
+      if (!added) it->second = std::min(it->second, run.GetAdjustedCPUTime());
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 class TJSONByteReader {
  public:
@@ -38,6 +39,22 @@ class TJSONByteReader {
   // True when more than Size bytes remain in the range or in the pending bytes.
   bool HasMore(int32_t Size) const {
     return int64_t{Size} + FOffset < FRange || int64_t{Size} + FUtf8offset < FUtf8length;
+  }
+  // Consumes the bytes from here that a string step takes as they are (no
+  // quotation mark, no backslash, in UTF-8 mode no byte from 0x80) and
+  // appends them to text: the string step's fast path. Does nothing while
+  // escape bytes are pending.
+  void AppendPlainRun(std::u16string& text) {
+    if (FUtf8offset < FUtf8length) return;
+    const uint8_t* const start = FData.data() + FOffset;
+    const uint8_t* const end = FData.data() + FRange;
+    const uint8_t* p = start;
+    if (FIsUTF8)
+      while (p < end && *p != '"' && *p != '\\' && *p < 0x80) ++p;
+    else
+      while (p < end && *p != '"' && *p != '\\') ++p;
+    text.append(start, p);
+    FOffset += static_cast<int32_t>(p - start);
   }
   // The position of the next byte of the data; behind the whole sequence
   // while its escape bytes are read.

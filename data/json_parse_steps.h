@@ -8,7 +8,9 @@
 //
 // The reader provides: PeekByte() (the next unit, a unit that no step
 // accepts when empty), ConsumeByte(), Empty(), HasMore(n) (more than n
-// units remain) and Offset(). One parse per Steps object, one thread.
+// units remain), Offset() and AppendPlainRun(text) (consumes the units from
+// here that stand for themselves inside a string, appending them; it may
+// take none). One parse per Steps object, one thread.
 #pragma once
 
 #include <cstdint>
@@ -212,8 +214,13 @@ class ParseSteps {
     r_.ConsumeByte();
     if (r_.Empty()) return -r_.Offset();
     TJSONString& s = attach_new<TJSONString>(parent, std::u16string());
-    while (r_.PeekByte() != '"') {
+    for (;;) {
+      // Units that stand for themselves in one go; the reader is empty
+      // afterwards only when the closing quotation mark is missing.
+      r_.AppendPlainRun(TreeAccess::buffer(s));
+      if (r_.Empty()) return -r_.Offset();
       uint32_t ch = r_.PeekByte();
+      if (ch == '"') break;
       if (ch == '\\') {
         r_.ConsumeByte();
         if (r_.Empty()) return -r_.Offset();

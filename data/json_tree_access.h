@@ -23,6 +23,7 @@ struct TreeAccess {
   static const std::u16string& text(const TJSONString& s) { return s.FStrBuffer; }
   static bool has_buffer(const TJSONString& s) { return s.FHasBuffer; }
   static void add_char(TJSONString& s, char16_t ch) { s.FStrBuffer.push_back(ch); }
+  static std::u16string& buffer(TJSONString& s) { return s.FStrBuffer; }
   static TJSONString* new_string_copy(const TJSONString& s) {
     auto* copy = new TJSONString();
     copy->FStrBuffer = s.FStrBuffer;

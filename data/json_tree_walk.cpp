@@ -83,6 +83,27 @@ struct ByteSink {
   }
 };
 
+// Counts what the byte writer writes, with the model's estimate for the
+// leaves (six bytes per character of a string).
+struct EstimateSink {
+  int64_t total = 0;
+  void put_char(char) { ++total; }
+  void leaf(const TJSONAncestor& n) {
+    switch (A::kind(n)) {
+      case Kind::String: {
+        const TJSONString& s = as_string(n);
+        total += A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
+        break;
+      }
+      case Kind::Number: total += static_cast<int64_t>(A::text(as_string(n)).size()); break;
+      case Kind::True: total += 4; break;
+      case Kind::False: total += 5; break;
+      case Kind::Null: total += 4; break;
+      default: break;
+    }
+  }
+};
+
 // Writes leaves as text.
 struct TextSink {
   std::u16string out;
@@ -175,43 +196,9 @@ TJSONAncestor* copy_node(const TJSONAncestor& n) {
 }  // namespace
 
 int64_t estimated_byte_size(const TJSONAncestor& root) {
-  int64_t total = 0;
-  std::vector<const TJSONAncestor*> stack{&root};
-  while (!stack.empty()) {
-    const TJSONAncestor& n = *stack.back();
-    stack.pop_back();
-    switch (A::kind(n)) {
-      case Kind::String: {
-        const TJSONString& s = as_string(n);
-        total += A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
-        break;
-      }
-      case Kind::Number: total += static_cast<int64_t>(A::text(as_string(n)).size()); break;
-      case Kind::True: total += 4; break;
-      case Kind::False: total += 5; break;
-      case Kind::Null: total += 4; break;
-      case Kind::Object: {
-        const auto& members = A::members(as_object(n));
-        total += members.empty() ? 2 : 1 + static_cast<int64_t>(members.size());
-        stack.insert(stack.end(), members.begin(), members.end());
-        break;
-      }
-      case Kind::Array: {
-        const auto& elements = A::elements(as_array(n));
-        total += elements.empty() ? 2 : 1 + static_cast<int64_t>(elements.size());
-        stack.insert(stack.end(), elements.begin(), elements.end());
-        break;
-      }
-      case Kind::Pair: {
-        TJSONPair& p = as_pair(n);
-        total += 1;
-        if (A::name(p)) stack.push_back(A::name(p));
-        if (A::value(p)) stack.push_back(A::value(p));
-        break;
-      }
-    }
-  }
-  return total;
+  EstimateSink sink;
+  write_tree(root, sink);
+  return sink.total;
 }
 
 uint8_t* write_bytes(const TJSONAncestor& root, uint8_t* out) {
