@@ -56,6 +56,14 @@ def main():
     put("json", "array.json", "[1, -2147483649, 9223372036854775807, 0.1, \"\", {}]")
     put("json", "nested.json", "[" * 64 + "]" * 64)
     put("json", "broken.json", '{"a": [1, 2,')
+    # The JSON tree model of the data layer: its own rules (members without
+    # commas, a lone minus, unescaped control characters), UTF-8 sequences,
+    # a byte-order mark and the nesting limit.
+    put("json_model", "object.json", '{"a":1 "b":[true,false,null,-0.5e+3,"x\\u00e4\\/"] "a":{}}')
+    put("json_model", "rules.json", '[-, -.5,"tab\there",[],{}]')
+    put("json_model", "utf8.json", b'\xef\xbb\xbf{"\xc3\xa9":"\xf0\x9f\x98\x80\xe2\x82\xac"}')
+    put("json_model", "nested.json", "[" * 512 + "]" * 512)
+    put("json_model", "broken.json", b'{"a":"\xc3A", "b":[1,')
     inner = bson_document([b"\x10n\0" + struct.pack("<i", 7)])
     put("bson", "types.bson", bson_document([
         b"\x01d\0" + struct.pack("<d", 2.5),
