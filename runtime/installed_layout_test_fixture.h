@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/registry_test_fixture.h"
+#include "foundation/registry_test_util.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
