@@ -135,7 +135,8 @@ TEST(GetVelmoServiceStatusPage, NameWithoutUpperCaseFamilyWordShowsNoBold) {
 TEST(GetVelmoServiceStatusPage, VersionAndCopyrightComeFromTheRunningProgram) {
   // The test program carries an unreleased build's version block.
   std::string html = TvxHTML::GetVelmoServiceStatusPage(5, u"x", "");
-  EXPECT_NE(html.find("x version development build is up and running for 5 seconds<br>Copyright (C) velmo"),
+  EXPECT_NE(html.find("x version 5.2.0.17 (x64) development build is up and running for 5 seconds<br>"
+                      "Copyright (C) velmo</span>"),
             std::string::npos)
       << html;
 }

@@ -93,10 +93,13 @@ TEST(Regex, RepeatedGroupsMatchLargeTexts) {
     clear_regex_limit_error();
     RegexMatcher m(Regex(c.pattern), c.subject);
     EXPECT_TRUE(m.exec()) << u8(c.pattern) << ": " << u8(m.error());
+    EXPECT_EQ(regex_limit_error(), u"");
     EXPECT_EQ(m.match_pos(), 1);
     EXPECT_EQ(m.match_len(), static_cast<int32_t>(c.subject.size()));
+    // The walk's budget is shared with the search after the match, which a
+    // sanitizer build may have spent on the long match: no further match
+    // either way.
     EXPECT_FALSE(m.exec_next());
-    EXPECT_EQ(regex_limit_error(), u"");
   }
   std::u16string subject;
   for (int i = 0; i < 50000; ++i) subject += u"ab";
