@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,6 +83,18 @@ class EVariantOverflowError : public EVariantError {
   using EVariantError::EVariantError;
 };
 
+// An operation the operands' kinds do not support ("invalid variant operation").
+class EVariantInvalidOpError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
+// An array index outside the array's bounds ("variant array index out of bounds").
+class EVariantBadIndexError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
 class Variant {
  public:
   // Unassigned (varEmpty).
@@ -133,6 +146,10 @@ class Variant {
   static Variant FromBytes(std::string bytes);
   // A one-dimensional array of variants (varArray | varVariant).
   static Variant FromArray(std::vector<Variant> items, int32_t low_bound = 0);
+  // An array of variants of one or more dimensions, each given as its
+  // (low, high) bounds; elements are stored with the last index varying
+  // fastest, all Empty.
+  static Variant FromArrayBounds(std::span<const std::pair<int32_t, int32_t>> bounds);
   // A reference to another variant (varByRef | varVariant). The target must
   // outlive the reference; conversions follow it.
   static Variant Ref(Variant& target) noexcept;
@@ -164,6 +181,19 @@ class Variant {
   const std::string* bytes() const noexcept;
   int32_t array_low_bound() const noexcept;
   int32_t array_high_bound() const noexcept;  // low bound - 1 when empty
+  // Dimensions of an array (1 for byte arrays and FromArray) and the bounds
+  // of dimension `dim` (1-based); (0, -1) for a dimension it does not have.
+  int32_t array_dim_count() const noexcept;
+  std::pair<int32_t, int32_t> array_bounds(int32_t dim) const noexcept;
+  // The element at `indexes` (one per dimension) of a variant array; raises
+  // EVariantBadIndexError outside the bounds, EVariantInvalidOpError for a
+  // variant that is no variant array or the wrong count of indexes.
+  const Variant& array_element(std::span<const int32_t> indexes) const;
+  // The same, writable: storage shared with other copies is copied first.
+  Variant& array_element_mut(std::span<const int32_t> indexes);
+  // All elements, writable (shared storage is copied first); empty for a
+  // variant that is no variant array.
+  std::span<Variant> array_items_mut();
   // The scaled currency value (value * 10000) of a varCurrency.
   int64_t currency_scaled() const noexcept;
   // The decimal digits of a BCD number ("-12.5", "." as the separator);
@@ -213,7 +243,10 @@ class Variant {
   struct Array {
     int32_t low_bound = 0;
     std::vector<Variant> items;
+    // Bounds of every dimension for arrays of more than one; empty otherwise.
+    std::vector<std::pair<int32_t, int32_t>> bounds;
   };
+  size_t element_offset(const Array& array, std::span<const int32_t> indexes) const;
   // Canonical decimal text: no leading zeros, no trailing decimal zeros, "0"
   // for zero.
   struct Bcd {
