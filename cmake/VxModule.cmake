@@ -7,8 +7,10 @@
 # so tests reach committed fixtures as "testdata/...".  Both reuse the shared
 # precompiled headers of cmake/VxPrecompiled.cmake; the test cases are listed
 # when CTest runs (DISCOVERY_MODE PRE_TEST), not at build time.
+# SLOW_TESTS <gtest filter> gives the cases it matches the CTest label
+# "slow" (they still run with the others; `ctest -LE slow` leaves them out).
 function(vx_module name)
-  cmake_parse_arguments(VX "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VX "" "SLOW_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -22,10 +24,21 @@ function(vx_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     vx_use_pch(${name}_tests TEST)
+    set(filter "*")
+    if(VX_SLOW_TESTS)
+      set(filter "-${VX_SLOW_TESTS}")
+      gtest_discover_tests(${name}_tests
+                           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                           DISCOVERY_TIMEOUT 120
+                           DISCOVERY_MODE PRE_TEST
+                           TEST_FILTER ${VX_SLOW_TESTS}
+                           PROPERTIES ENVIRONMENT "VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS slow)
+    endif()
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                          DISCOVERY_TIMEOUT 120
                          DISCOVERY_MODE PRE_TEST
+                         TEST_FILTER ${filter}
                          PROPERTIES ENVIRONMENT "VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

@@ -38,7 +38,8 @@ TEST(TvxCRC, BytesAndTexts) {
       {"", u"", 0},
       {"123456789", u"123456789", 0xCBF43926u},
       {"\xE9", u"\u00E9", bitwise_crc("\xE9")},
-      {"\xFF\x00\x80", std::u16string(u"\u00FF\u0000\u0080", 3), bitwise_crc(std::string("\xFF\x00\x80", 3))},
+      {std::string("\xFF\x00\x80", 3), std::u16string(u"\u00FF\u0000\u0080", 3),
+       bitwise_crc(std::string("\xFF\x00\x80", 3))},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TvxCRC::GetFromString(c.bytes), c.expected) << c.bytes;

@@ -277,11 +277,11 @@ void TvxFastArray::SetAsRawByteString(const std::string& Value) {
   stream.SetAsRawByteString(Value);
   const auto columns = static_cast<uint32_t>(stream.Get().to_int64());
   const auto rows = static_cast<uint32_t>(stream.Get().to_int64());
-  // Every column takes at least a name, a mark and one value per row (two
-  // bytes each at the least): counts the bytes cannot hold are the short
-  // read they lead to, found before the table is sized for them.
+  // Every column takes a name, a mark and one value per row, two bytes each
+  // at the least: counts the bytes cannot hold are the short read they lead
+  // to, found before the table is sized for them.
   const uint64_t cells = uint64_t(columns) * std::max<uint64_t>(rows, columns != 0 ? 1 : 0);
-  if (uint64_t(columns) * 10 + cells * 2 > static_cast<uint64_t>(stream.Size() - stream.Position()))
+  if ((uint64_t(columns) * 2 + cells) * 2 > static_cast<uint64_t>(stream.Size() - stream.Position()))
     throw EReadError("stream read error");
   ReDim(columns, rows);
   for (TvxColumn& col : FArray) {

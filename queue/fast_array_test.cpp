@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,15 +181,20 @@ TEST(TvxFastArray, SortCarriesRowsOrOneColumn) {
   TvxFastArray table;
   const uint32_t n = 500;
   table.ReDim(2, n);
+  std::vector<Variant> keys_column, values_column;
   for (uint32_t r = 0; r < n; ++r) {
     const int32_t key = static_cast<int32_t>((r * 7919) % 101);
-    table.Put2(0, r, Variant(key));
-    table.Put2(1, r, Variant(key * 1000 + static_cast<int32_t>(r % 3)));
+    keys_column.emplace_back(key);
+    values_column.emplace_back(key * 1000 + static_cast<int32_t>(r % 3));
   }
+  fill(table, 0, keys_column);
+  fill(table, 1, values_column);
   table.Sort(Variant(int32_t(0)));
   for (uint32_t r = 0; r < n; ++r) {
     EXPECT_EQ(table.Get2(1, r).to_int64() / 1000, table.Get2(0, r).to_int64()) << r;
-    if (r > 0) EXPECT_LE(table.Get2(0, r - 1).to_int64(), table.Get2(0, r).to_int64()) << r;
+    if (r > 0) {
+      EXPECT_LE(table.Get2(0, r - 1).to_int64(), table.Get2(0, r).to_int64()) << r;
+    }
   }
 }
 
@@ -212,11 +218,9 @@ TEST(TvxFastArray, SearchInTheSortedColumn) {
 TEST(TvxFastArray, TwoDimensionalVariantArrays) {
   const std::pair<int32_t, int32_t> bounds[] = {{0, 1}, {0, 2}};
   Variant array = Variant::FromArrayBounds(bounds);
-  for (int32_t c = 0; c <= 1; ++c)
-    for (int32_t r = 0; r <= 2; ++r) {
-      const int32_t at[] = {c, r};
-      array.array_element_mut(at) = Variant(c * 10 + r);
-    }
+  // The last index varies fastest.
+  const std::vector<Variant> values = {Variant(0), Variant(1), Variant(2), Variant(10), Variant(11), Variant(12)};
+  std::copy(values.begin(), values.end(), array.array_items_mut().begin());
   TvxFastArray table;
   table.ReDim(1, 1);
   table.SetColumnName(0, u"keep");

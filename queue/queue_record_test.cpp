@@ -219,7 +219,7 @@ TEST_F(AddQueueRecordBlobTest, IdsFromOutsideStayInsideTheRefPath) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file() || entry.path().filename() == "in.PDF") continue;
-    EXPECT_EQ(entry.path().parent_path().string() + "/", root_ + "refs") << entry.path();
+    EXPECT_EQ(entry.path().parent_path().string() + "/", root_ + "refs/") << entry.path();
     ++files;
   }
   EXPECT_EQ(files, 2u);

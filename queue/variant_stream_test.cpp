@@ -20,12 +20,6 @@ std::string hex(const std::string& bytes) {
   return out;
 }
 
-std::string written(const Variant& value) {
-  TvxVariantStream stream;
-  stream.Add(value);
-  return hex(stream.AsRawByteString());
-}
-
 Variant read_back(const std::string& bytes) {
   TvxVariantStream stream;
   stream.SetAsRawByteString(bytes);
@@ -95,7 +89,7 @@ TEST(TvxVariantStream, UnsupportedTypesRaiseAfterTheirTypeCode) {
 TEST(TvxVariantStream, TruncatedFormsRaiseTheReadError) {
   // A one-byte type code, a short integer, a short count, and a text whose
   // count exceeds what follows.
-  for (const std::string bytes : {std::string("\x03", 1), std::string("\x03\x00\x05\x00", 4),
+  for (const std::string& bytes : {std::string("\x03", 1), std::string("\x03\x00\x05\x00", 4),
                                   std::string("\x02\x01\x04\x00", 4),
                                   std::string("\x00\x01\xFF\xFF\xFF\xFF\x41", 7)}) {
     TvxVariantStream stream;
