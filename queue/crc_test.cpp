@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/rtl/exception.h"
-#include "queue/queue_test_support.h"
+#include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -58,12 +59,18 @@ TEST(TvxCRC, TextOutsideLatin1RaisesConversionError) {
   }
 }
 
-class TvxCRCFile : public QueueTempDirTest {};
+class TvxCRCFile : public ::testing::Test {
+ protected:
+  vx::test::TempDir tmp_{"vxqueue-"};
+  const std::string root_ = tmp_.folder();
+  // The folder as UTF-16 text, ending with "/".
+  std::u16string dir() const { return vx::utf8_to_utf16(root_); }
+};
 
 TEST_F(TvxCRCFile, FilesAroundTheBlockSize) {
   for (size_t size : {size_t(0), size_t(1), size_t(63999), size_t(64000), size_t(64001), size_t(200000)}) {
     const std::string bytes = pattern(size);
-    write("f.bin", bytes);
+    vx::test::write_file(root_ + "f.bin", bytes);
     EXPECT_EQ(TvxCRC::GetFromFile(dir() + u"f.bin"), bitwise_crc(bytes)) << size;
   }
 }

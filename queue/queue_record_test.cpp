@@ -9,9 +9,10 @@
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
+#include "platform/text/text_convert.h"
 #include "queue/document_uri.h"
 #include "queue/queue_record_fill.h"
-#include "queue/queue_test_support.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -110,12 +111,15 @@ TEST(InitQueueRecord, DefaultsAndKeptBlobCount) {
   EXPECT_FALSE(other.Id == record.Id);
 }
 
-class AddQueueRecordBlobTest : public QueueTempDirTest {
+class AddQueueRecordBlobTest : public ::testing::Test {
  protected:
+  vx::test::TempDir tmp_{"vxqueue-"};
+  const std::string root_ = tmp_.folder();
+  // The folder as UTF-16 text, ending with "/".
+  std::u16string dir() const { return vx::utf8_to_utf16(root_); }
   void SetUp() override {
-    QueueTempDirTest::SetUp();
     record_.Id = "DOC1";
-    write("in.PDF", "%PDF-data");
+    vx::test::write_file(root_ + "in.PDF", "%PDF-data");
   }
   bool add(const std::u16string& file, const std::string& data, bool by_ref, const std::string& blob_id,
            int32_t index, const std::u16string& ext = u"") {
@@ -185,13 +189,13 @@ TEST_F(AddQueueRecordBlobTest, ByReferenceWritesTheBlobFile) {
   EXPECT_TRUE(third.BlobData.empty());
   EXPECT_EQ(third.Extension, u".pdf");
   EXPECT_EQ(third.BlobSize, 9);
-  EXPECT_EQ(read("refs/DOC1-3.PDF"), "%PDF-data");
+  EXPECT_EQ(vx::test::read_file(root_ + "refs/DOC1-3.PDF"), "%PDF-data");
 
   // Bytes with a BlobId replace the second slot; a read-only copy source
   // still gives a writable blob file.
   add(u"", "data", true, "B2", 1, u".bin");
   EXPECT_EQ(record_.Blobs[1].BlobRefId, "DOC1-B2");
-  EXPECT_EQ(read("refs/DOC1-B2.bin"), "data");
+  EXPECT_EQ(vx::test::read_file(root_ + "refs/DOC1-B2.bin"), "data");
   ::chmod((root_ + "in.PDF").c_str(), 0444);
   add(dir() + u"in.PDF", "", true, "RO", -1);
   struct stat info;

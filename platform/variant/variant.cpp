@@ -350,6 +350,13 @@ Variant Variant::FromArray(std::vector<Variant> items, int32_t low_bound) {
   return Variant(varArray | varVariant, std::shared_ptr<const Array>(std::move(array)));
 }
 
+Variant Variant::FromHandle(std::shared_ptr<void> handle, uint16_t code) {
+  if (code != varDispatch && code != varUnknown)
+    throw EVariantTypeCastError("Could not convert variant of type (Unknown) into type (" +
+                                VarTypeAsText(code) + ")");
+  return Variant(code, std::move(handle));
+}
+
 Variant Variant::FromArrayBounds(std::span<const std::pair<int32_t, int32_t>> bounds) {
   auto array = std::make_shared<Array>();
   size_t count = bounds.empty() ? 0 : 1;
@@ -385,15 +392,16 @@ Variant Variant::FromBcd(const std::u16string& value) {
 
 // ---- access --------------------------------------------------------------
 
-const Variant& Variant::deref() const noexcept {
+const Variant& Variant::deref_chain() const noexcept {
   const Variant* v = this;
   while (const Variant* const* target = std::get_if<const Variant*>(&v->value_)) v = *target;
   return *v;
 }
 
 void* Variant::object() const noexcept {
-  void* const* p = std::get_if<void*>(&value_);
-  return p ? *p : nullptr;
+  if (void* const* p = std::get_if<void*>(&value_)) return *p;
+  if (auto* h = handle()) return h->get();
+  return nullptr;
 }
 
 int32_t Variant::array_dim_count() const noexcept {
