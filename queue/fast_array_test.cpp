@@ -11,19 +11,9 @@
 #include "foundation/vx_types.h"
 #include "platform/classes/classes_errors.h"
 #include "platform/rtl/exception.h"
+#include "testing/bytes_test_util.h"
 
 namespace {
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 std::vector<Variant> column_values(TvxFastArray& table, uint32_t column) {
   std::vector<Variant> values;
@@ -53,14 +43,14 @@ struct Tracked : TObject {
 
 TEST(TvxFastArray, ByteFormOfOneColumnAndOfTheEmptyTable) {
   TvxFastArray table;
-  EXPECT_EQ(hex(table.AsRawByteString()), "13 00 00 00 00 00 13 00 00 00 00 00");
+  EXPECT_EQ(vx::test::hex_bytes(table.AsRawByteString()), "13 00 00 00 00 00 13 00 00 00 00 00");
   EXPECT_TRUE(table.AsOleVarArray().is_empty());
 
   table.ReDim(1, 1);
   table.SetColumnName(0, u"A");
   table.Put1(0, Variant(int32_t(7)));
   const std::string bytes = table.AsRawByteString();
-  EXPECT_EQ(hex(bytes),
+  EXPECT_EQ(vx::test::hex_bytes(bytes),
             "13 00 01 00 00 00 13 00 01 00 00 00 02 01 02 00 00 00 41 00 0B 00 00 00 03 00 07 00 00 00");
 
   TvxFastArray copy;

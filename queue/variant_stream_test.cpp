@@ -6,25 +6,15 @@
 
 #include "platform/classes/classes_errors.h"
 #include "platform/rtl/exception.h"
+#include "testing/bytes_test_util.h"
 
 namespace {
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 Variant read_back(const std::string& bytes) {
   TvxVariantStream stream;
   stream.SetAsRawByteString(bytes);
   Variant value = stream.Get();
-  EXPECT_EQ(stream.Position(), stream.Size()) << hex(bytes);
+  EXPECT_EQ(stream.Position(), stream.Size()) << vx::test::hex_bytes(bytes);
   return value;
 }
 
@@ -62,7 +52,7 @@ TEST(TvxVariantStream, StreamFormOfEachType) {
     TvxVariantStream stream;
     stream.Add(c.value);
     const std::string bytes = stream.AsRawByteString();
-    EXPECT_EQ(hex(bytes), c.bytes) << ::testing::PrintToString(c.value);
+    EXPECT_EQ(vx::test::hex_bytes(bytes), c.bytes) << ::testing::PrintToString(c.value);
     EXPECT_EQ(read_back(bytes), c.read) << c.bytes;
   }
 }
@@ -94,7 +84,7 @@ TEST(TvxVariantStream, TruncatedFormsRaiseTheReadError) {
                                   std::string("\x00\x01\xFF\xFF\xFF\xFF\x41", 7)}) {
     TvxVariantStream stream;
     stream.SetAsRawByteString(bytes);
-    EXPECT_THROW(stream.Get(), EReadError) << hex(bytes);
+    EXPECT_THROW(stream.Get(), EReadError) << vx::test::hex_bytes(bytes);
   }
 }
 
