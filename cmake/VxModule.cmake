@@ -1,4 +1,4 @@
-# vx_module(<name> [DEPS <libs...>] [TEST_DEPS <libs...>] [FIXTURE postgres])
+# vx_module(<name> [DEPS <libs...>] [TEST_DEPS <libs...>] [FIXTURE postgres] [SLOW_TESTS <filter>])
 #
 # Builds the sources of the calling folder (every *.cpp that is not a
 # *_test.cpp) into the static library <name>, and, when tests are on, every
@@ -8,6 +8,9 @@
 # root, so tests reach committed fixtures as "testdata/...".  Both reuse the
 # shared precompiled headers of cmake/VxPrecompiled.cmake; the test cases are
 # listed when CTest runs (DISCOVERY_MODE PRE_TEST), not at build time.
+#
+# SLOW_TESTS <gtest filter> gives the cases it matches the CTest label
+# "slow" (they still run with the others; `ctest -LE slow` leaves them out).
 #
 # FIXTURE postgres: the folder's cases need the throwaway PostgreSQL cluster
 # (scripts/pg-test-cluster.sh, started once per ctest run before them and
@@ -32,7 +35,7 @@ function(vx_postgres_fixture)
 endfunction()
 
 function(vx_module name)
-  cmake_parse_arguments(VX "" "FIXTURE" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VX "" "FIXTURE;SLOW_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -49,15 +52,30 @@ function(vx_module name)
     set(fixture_properties "")
     if(VX_FIXTURE STREQUAL "postgres")
       vx_postgres_fixture()
-      set(fixture_properties PROPERTIES FIXTURES_REQUIRED vx_postgres
+      set(fixture_properties FIXTURES_REQUIRED vx_postgres
                              ENVIRONMENT_MODIFICATION "VX_PG_FIXTURE=set:${VX_PG_FIXTURE_STATE}")
     elseif(VX_FIXTURE)
       message(FATAL_ERROR "vx_module(${name}): unknown FIXTURE ${VX_FIXTURE}")
+    endif()
+    set(filter "*")
+    if(VX_SLOW_TESTS)
+      set(filter "-${VX_SLOW_TESTS}")
+      gtest_discover_tests(${name}_tests
+                           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                           DISCOVERY_TIMEOUT 120
+                           DISCOVERY_MODE PRE_TEST
+                           TEST_FILTER ${VX_SLOW_TESTS}
+                           PROPERTIES LABELS slow ${fixture_properties})
+    endif()
+    set(property_args "")
+    if(fixture_properties)
+      set(property_args PROPERTIES ${fixture_properties})
     endif()
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                          DISCOVERY_TIMEOUT 120
                          DISCOVERY_MODE PRE_TEST
-                         ${fixture_properties})
+                         TEST_FILTER ${filter}
+                         ${property_args})
   endif()
 endfunction()

@@ -159,6 +159,24 @@ def main():
     put("text_convert", "invalid-utf8.txt", b"\xc1\x80 \xed\xa0\x80 \xff abc \xe2\x82")
     put("text_convert", "cp1252.txt", bytes(range(0x80, 0x100)))
 
+    # The byte form of the column table (variant stream).
+    def u32(v):
+        return struct.pack("<HI", 0x13, v)
+
+    def wide(text):
+        data = text.encode("utf-16-le")
+        return struct.pack("<HI", 0x102, len(data)) + data
+
+    put("column_table", "one-cell.bin", u32(1) + u32(1) + wide("A") + struct.pack("<HH", 0x0B, 0) +
+        struct.pack("<Hi", 3, 7))
+    put("column_table", "empty.bin", u32(0) + u32(0))
+    put("column_table", "types.bin", u32(1) + u32(6) + wide("") + struct.pack("<HH", 0x0B, 0xFFFF) +
+        struct.pack("<Hd", 5, 2.5) + struct.pack("<HI", 0x100, 2) + b"ab" + struct.pack("<H", 1) +
+        struct.pack("<Hq", 0x14, -1) + struct.pack("<H", 0x0A) + struct.pack("<H", 0x0D))
+    put("column_table", "huge-counts.bin", u32(0xFFFFFFFF) + u32(0xFFFFFFFF))
+    put("column_table", "unsupported.bin", u32(1) + u32(1) + wide("A") + struct.pack("<HH", 0x0B, 0) +
+        struct.pack("<H", 0x15))
+
     web_seeds()
 
 

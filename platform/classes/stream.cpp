@@ -52,6 +52,11 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return position_;
 }
 
+void TMemoryStream::Clear() {
+  data_.clear();
+  position_ = 0;
+}
+
 TFileStream::TFileStream(const std::u16string& FileName, uint16_t Mode) {
   std::string path = vx::utf16_to_utf8(FileName);
   if (Mode == fmCreate) {

@@ -44,6 +44,8 @@ class TMemoryStream : public TStream {
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   const std::vector<char>& Memory() const { return data_; }
+  // Empties the stream; the position goes to 0.
+  void Clear();
 
  private:
   std::vector<char> data_;

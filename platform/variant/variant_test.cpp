@@ -268,6 +268,37 @@ TEST(Variant, CopiesShareArraysAndCompareByContent) {
   EXPECT_FALSE(Variant(1) == Variant(int64_t{1}));  // same value, other kind
 }
 
+TEST(Variant, ArraysOfSeveralDimensionsKeepTheirBounds) {
+  const std::pair<int32_t, int32_t> bounds[] = {{1, 2}, {-1, 1}};
+  Variant array = Variant::FromArrayBounds(bounds);
+  EXPECT_EQ(array.VarType(), varArray | varVariant);
+  EXPECT_EQ(array.array_dim_count(), 2);
+  EXPECT_EQ(array.array_bounds(1), std::make_pair(1, 2));
+  EXPECT_EQ(array.array_bounds(2), std::make_pair(-1, 1));
+  EXPECT_EQ(array.array_bounds(3), std::make_pair(0, -1));
+  EXPECT_EQ(array.array_items().size(), 6u);
+
+  Variant copy = array;
+  const int32_t at[] = {2, -1};
+  array.array_element_mut(at) = Variant(7);
+  EXPECT_EQ(array.array_element(at), Variant(7));
+  EXPECT_TRUE(copy.array_element(at).is_empty());  // the copy's storage is not written
+  EXPECT_EQ(array.array_items()[3], Variant(7));   // the last index varies fastest
+  EXPECT_FALSE(array == copy);
+
+  const int32_t outside[] = {3, 0};
+  const int32_t one[] = {1};
+  EXPECT_THROW(array.array_element(outside), EVariantBadIndexError);
+  EXPECT_THROW(array.array_element(one), EVariantInvalidOpError);
+  EXPECT_THROW(Variant(1).array_element(one), EVariantInvalidOpError);
+  // A one-dimensional array: one index against its low bound.
+  const Variant list = Variant::FromArray({Variant(1), Variant(2)}, 5);
+  const int32_t six[] = {6};
+  EXPECT_EQ(list.array_dim_count(), 1);
+  EXPECT_EQ(list.array_element(six), Variant(2));
+  EXPECT_EQ(list.array_bounds(1), std::make_pair(5, 6));
+}
+
 TEST(Variant, NumbersUseTheDecimalSeparatorOfTheFormatSettings) {
   ScopedFormatSettings german(TFormatSettings::FromLocaleName(u"de-DE"));
   EXPECT_EQ(Variant(1.5).to_string(), u"1,5");
