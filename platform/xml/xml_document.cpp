@@ -161,6 +161,19 @@ void XmlNode::append_text(std::u16string_view text) {
   t.set_value(utf8(text).c_str());
 }
 
+void XmlNode::set_text(std::u16string_view text) {
+  pugi::xml_node n = wrap(node_);
+  for (pugi::xml_node c = n.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) n.remove_child(c);
+    c = next;
+  }
+  if (text.empty()) return;
+  pugi::xml_node t = n.prepend_child(pugi::node_pcdata);
+  if (!t) throw EXmlError("text cannot be set here");
+  t.set_value(utf8(text).c_str());
+}
+
 void XmlNode::append_cdata(std::u16string_view text) {
   pugi::xml_node t = wrap(node_).append_child(pugi::node_cdata);
   if (!t) throw EXmlError("CDATA cannot be added here");

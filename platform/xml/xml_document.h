@@ -78,6 +78,9 @@ class XmlNode {
   // document node, when it already has a document element.
   XmlNode append_element(std::u16string_view name);
   void append_text(std::u16string_view text);
+  // Replaces the node's text and CDATA children by the text (none for the
+  // empty text); child elements stay.
+  void set_text(std::u16string_view text);
   void append_cdata(std::u16string_view text);
 
   friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
