@@ -200,7 +200,9 @@ void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, const vx::XmlNod
     slot.Binary = UpperCaseCopy(type) == u"BINARY";
     Variant value;
     if (compressed) {
-      std::string bytes = TvxStrings::DecompressString(TvxBase64::Base64ToStr(vx::utf16_to_ansi(first_text(child))));
+      // A container of a path has no text: nothing to decompress.
+      std::string packed = TvxBase64::Base64ToStr(vx::utf16_to_ansi(first_text(child)));
+      std::string bytes = packed.empty() ? std::string() : TvxStrings::DecompressString(packed);
       value = slot.Binary ? Variant(std::move(bytes)) : Variant(vx::utf8_units_to_utf16(bytes));
     } else if (slot.Binary) {
       value = Variant(TvxBase64::Base64ToStr(vx::utf16_to_ansi(first_text(child))));
