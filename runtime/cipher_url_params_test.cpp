@@ -8,6 +8,7 @@
 
 namespace {
 
+using vx::test::error_of;
 using vx::test::KeyRingTest;
 using Params = std::vector<std::u16string>;
 
@@ -20,15 +21,6 @@ const TvxCipherUrlParam* find(const TvxCipherUrlParams& params, const std::u16st
   for (const auto& p : params)
     if (p.Param == name) return &p;
   return nullptr;
-}
-
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(UrlPercent, TableEncodingAndOrderedDecoding) {

@@ -55,6 +55,16 @@ std::u16string after_path(const std::u16string& param, const std::u16string& nor
 
 void free_slot(TvxConfigPart& part) { part = TvxConfigPart(); }
 
+// Makes the slot the parameter; its attributes stay.
+void fill_part(TvxConfigPart& part, const std::u16string& param, const std::u16string& key, const Variant& value,
+               bool binary) {
+  part.Active = true;
+  part.Param = TvxConfigTools::PrepareParamName(param);
+  part.SORTL = key;
+  part.Value = value;
+  part.Binary = binary;
+}
+
 }  // namespace
 
 std::u16string TvxConfigTools::PrepareParamName(const std::u16string& Param) {
@@ -188,12 +198,7 @@ int32_t TvxConfigTools::AddConfigParam(const std::u16string& Param, const Varian
   int32_t id = -1;
   if (!AllowMultiParams || Replace) id = GetConfigParamListId(Param);
   if (id < 0) id = GetFreeConfigPart(ConfigList);
-  TvxConfigPart& part = ConfigList[static_cast<size_t>(id)];
-  part.Active = true;
-  part.Param = PrepareParamName(Param);
-  part.SORTL = key;
-  part.Value = Value;
-  part.Binary = Binary;
+  fill_part(ConfigList[static_cast<size_t>(id)], Param, key, Value, Binary);
   return id;
 }
 
@@ -207,12 +212,7 @@ int32_t TvxConfigTools::AddConfigParam(TvxConfigList& CfgList, const std::u16str
   const std::u16string key = GetParamKey(Param);
   if (key.empty()) return -1;
   int32_t id = GetFreeConfigPart(CfgList);
-  TvxConfigPart& part = CfgList[static_cast<size_t>(id)];
-  part.Active = true;
-  part.Param = PrepareParamName(Param);
-  part.SORTL = key;
-  part.Value = Value;
-  part.Binary = Binary;
+  fill_part(CfgList[static_cast<size_t>(id)], Param, key, Value, Binary);
   return id;
 }
 

@@ -319,16 +319,16 @@ void TDES::decipher_chunks(ChunkIo& io, int64_t length, bool keep_crc) {
   }
 }
 
+int64_t TDES::stream_length(TStream& Input, TStream& Output) const {
+  if (no_pos_flag_) return Input.Size() - Input.Position();
+  Input.SetPosition(0);
+  Output.SetPosition(0);
+  return Input.Size();
+}
+
 void TDES::EncStream(TStream& Input, TStream& Output) {
   check_ready();
-  int64_t length;
-  if (no_pos_flag_) {
-    length = Input.Size() - Input.Position();
-  } else {
-    length = Input.Size();
-    Input.SetPosition(0);
-    Output.SetPosition(0);
-  }
+  int64_t length = stream_length(Input, Output);
   if (length <= 0) return;
   StreamIo io(Input, Output);
   encipher_chunks(io, length, crc_flag_);
@@ -336,14 +336,7 @@ void TDES::EncStream(TStream& Input, TStream& Output) {
 
 void TDES::DecStream(TStream& Input, TStream& Output) {
   check_ready();
-  int64_t length;
-  if (no_pos_flag_) {
-    length = Input.Size() - Input.Position();
-  } else {
-    length = Input.Size();
-    Input.SetPosition(0);
-    Output.SetPosition(0);
-  }
+  int64_t length = stream_length(Input, Output);
   if (length <= 0) return;
   StreamIo io(Input, Output);
   decipher_chunks(io, length, crc_flag_);

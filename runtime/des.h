@@ -112,6 +112,9 @@ class TDES : public TObject {
 
  private:
   void check_ready() const;
+  // The bytes a stream operation works on; from the start unless
+  // EncDecNoPosFlage (both streams are then rewound).
+  int64_t stream_length(TStream& Input, TStream& Output) const;
   void encipher_in_place(uint8_t* block);
   void decipher_in_place(uint8_t* block);
   void encipher_chunks(ChunkIo& io, int64_t length, bool keep_crc);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using vx::test::error_of;
 using vx::test::KeyRingTest;
 using vx::test::test_key_ring_json;
 
@@ -18,15 +19,6 @@ std::string default_ring_text() {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
-}
-
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(KeyRingDefaults, DefaultFilePassesValidation) {

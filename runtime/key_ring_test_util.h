@@ -45,6 +45,16 @@ inline std::string test_key_ring_json(int seed, const std::string& internal_max_
          "\"max_age_seconds\": {\"mega\": " + mega_max_age + ", \"service\": 0, \"internal\": " + internal_max_age + "}}";
 }
 
+// The message of what `f` raises; the empty text when it raises nothing.
+inline std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // Every test gets its own folder with a ring file named by VX_KEYRING.
 class KeyRingTest : public ::testing::Test {
  protected:

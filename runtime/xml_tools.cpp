@@ -1,5 +1,7 @@
 #include "runtime/xml_tools.h"
 
+#include "foundation/vx_tools.h"
+
 namespace {
 
 bool is_high(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -13,6 +15,8 @@ bool allowed(char16_t c) {
 
 std::u16string TvxXMLTools::PrepareString(const std::u16string& Data, bool ApplyNotationReplacements,
                                           bool EncodeCtrlChars) {
+  // Blanks in place of what XML forbids: the foundation's own rule.
+  if (!EncodeCtrlChars) return TvxTools::PrepareXMLStringW(Data, ApplyNotationReplacements);
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string out;
   out.reserve(Data.size());
@@ -21,30 +25,14 @@ std::u16string TvxXMLTools::PrepareString(const std::u16string& Data, bool Apply
     if (is_high(c) && i + 1 < Data.size() && is_low(Data[i + 1])) {
       out += c;
       out += Data[++i];
-      continue;
-    }
-    if (allowed(c)) {
+    } else if (allowed(c)) {
       out += c;
-    } else if (EncodeCtrlChars) {
+    } else {
       out += u"&#x";
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
       out += u';';
-    } else {
-      out += u' ';
     }
   }
-  if (!ApplyNotationReplacements) return out;
-  std::u16string escaped;
-  escaped.reserve(out.size());
-  for (char16_t c : out) {
-    switch (c) {
-      case u'&': escaped += u"&amp;"; break;
-      case u'<': escaped += u"&lt;"; break;
-      case u'>': escaped += u"&gt;"; break;
-      case u'"': escaped += u"&quot;"; break;
-      case u'\'': escaped += u"&apos;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
+  // The references hold only allowed characters; their "&" is escaped too.
+  return ApplyNotationReplacements ? TvxTools::PrepareXMLStringW(out, true) : out;
 }
