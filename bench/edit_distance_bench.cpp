@@ -64,5 +64,5 @@ void BM_EditDistance_Edlib(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EditDistance_TvxMath)->Arg(12)->Arg(64)->Arg(256);
-BENCHMARK(BM_EditDistance_Edlib)->Arg(12)->Arg(64)->Arg(256);
+BENCHMARK(BM_EditDistance_TvxMath)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK(BM_EditDistance_Edlib)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);

@@ -1,11 +1,20 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <type_traits>
 
 #include "foundation/files_test_fixture.h"
 #include "foundation/md5.h"
 #include "foundation/vx_files.h"
+#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
+
+// LoadFileToString picks its overload by the argument's type: the access
+// mode constants are uint16_t, but "|" of two of them is an int and, like a
+// plain literal, selects the maximum-size overload. Deleting an overload is
+// not possible (both are script-facing), so the types are pinned here.
+static_assert(std::is_same_v<decltype(vx::fmShareDenyNone), const uint16_t>);
+static_assert(std::is_same_v<decltype(vx::fmOpenRead | vx::fmShareDenyNone), int>);
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,22 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+// Creates an empty hidden file beside `destination` with O_EXCL and the
+// mode of a new file (0666 less the umask); its path goes to `temp`.
+vx::UniqueFd create_temp_beside(const std::string& destination, std::string& temp) {
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp = folder + ".~vxcopy-" + suffix;
+    vx::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return vx::UniqueFd();
 }
 
 // The platform copy: the bytes, the mode and the last-write time of a
@@ -226,11 +243,9 @@ std::u16string TvxFiles::ForceMoveFile32(const std::u16string& Source, const std
 bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string& Destination,
                               TvxEXISTS_MODE ExistMode) {
   bool same = false;
-  bool exists = false;
   try {
     if (!FileExists(Source)) return false;
-    exists = FileExists(Destination);
-    if (exists) same = CompareFile(Source, Destination, true, false, true);
+    if (FileExists(Destination)) same = CompareFile(Source, Destination, true, false, true);
   } catch (...) {
     return false;
   }
@@ -243,29 +258,35 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
       if (same) ::unlink(os_path(Destination).c_str());
       break;
     case UNIQE_FILENAME:
-      // An existing destination is never written over, whatever it holds.
-      if (exists) target = free_name(Destination);
+      if (same) target = free_name(Destination);
       break;
     case IF_NOT_SAME_USE_UNIQUE_FILE_NAME:
-      // The same content under any name: nothing more to do; other content
-      // goes to a free name instead of replacing the destination.
-      if (exists && same_content(Source, Destination)) return true;
-      if (exists) target = free_name(Destination);
+      if (UpperCaseCopy(vx::extract_file_name(Source)) == UpperCaseCopy(vx::extract_file_name(Destination)))
+        target = free_name(Destination);
       break;
   }
-  const bool unique = target != Destination;
   vx::UniqueFd in = vx::open_shared(os_path(Source), vx::fmOpenRead | vx::fmShareExclusive, O_NOCTTY);
   if (!in.valid()) {
     const std::u16string reason = TvxTools::GetLastErrorMessage();
     throw Exception(u"Cannot open file \"" + Source + u"\". " + reason);
   }
-  vx::UniqueFd out = vx::open_shared(os_path(target), vx::fmOpenWrite | vx::fmShareExclusive,
-                                     O_CREAT | O_NOCTTY | (unique ? O_EXCL : O_TRUNC));
+  // Written beside the target and renamed into place, so the target never
+  // shows half a file; a free name is never taken from a racing writer.
+  const std::string os_target = os_path(target);
+  std::string temp;
+  vx::UniqueFd out = create_temp_beside(os_target, temp);
   if (!out.valid()) {
     const std::u16string reason = TvxTools::GetLastErrorMessage();
     throw Exception(u"Cannot create file \"" + target + u"\". " + reason);
   }
-  if (!vx::copy_bytes(in.get(), out.get()) || !out.close()) throw Exception(u"Stream write error");
+  const bool unique = target != Destination;
+  bool ok = vx::copy_bytes(in.get(), out.get());
+  ok = out.close() && ok;
+  if (ok) ok = unique ? rename_no_replace(temp, os_target) : ::rename(temp.c_str(), os_target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw Exception(u"Stream write error");
+  }
   return true;
 }
 

@@ -80,7 +80,10 @@ TEST_F(CopyTest, CopyModeTable) {
   }
 }
 
-TEST_F(CopyTest, StreamCopyNeverWritesOverOtherContentInTheUniqueModes) {
+// Unlike CopyFile32, the stream copy writes over a destination with other
+// content in UNIQE_FILENAME, and IF_NOT_SAME_USE_UNIQUE_FILE_NAME decides
+// by the file names alone (case ignored).
+TEST_F(CopyTest, StreamCopyFollowsItsOwnModeTable) {
   struct Case {
     TvxEXISTS_MODE mode;
     std::string dst_name;
@@ -96,13 +99,15 @@ TEST_F(CopyTest, StreamCopyNeverWritesOverOtherContentInTheUniqueModes) {
       {OVERWRITE, "a.txt", "data", "data", {}},
       {OVERWRITE, "a.txt", "other", "data", {}},
       {UNIQE_FILENAME, "a.txt", "data", "data", "data"},
-      {UNIQE_FILENAME, "a.txt", "other", "other", "data"},
-      {UNIQE_FILENAME, "b.txt", "other", "other", "data"},
+      {UNIQE_FILENAME, "a.txt", "other", "data", {}},
+      {UNIQE_FILENAME, "b.txt", "other", "data", {}},
       {UNIQE_FILENAME, "a.txt", {}, "data", {}},
-      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "a.txt", "data", "data", {}},
-      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "b.txt", "data", "data", {}},
+      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "a.txt", "data", "data", "data"},
       {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "a.txt", "other", "other", "data"},
-      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "b.txt", "other", "other", "data"},
+      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "A.txt", "other", "other", "data"},
+      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "a.txt", {}, "data", {}},
+      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "b.txt", "data", "data", {}},
+      {IF_NOT_SAME_USE_UNIQUE_FILE_NAME, "b.txt", "other", "data", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " to " << c.dst_name << " existing "

@@ -18,6 +18,7 @@
 #include "foundation/files_internal.h"
 #include "foundation/text_trim.h"
 #include "foundation/vx_files.h"
+#include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
@@ -108,6 +109,10 @@ bool TvxFiles::FileExists(const std::u16string& Path) {
 
 bool TvxFiles::FileIsInUse(const std::u16string& FileName) {
   if (!FileExists(FileName)) return false;
+  // Read-only (no owner write bit) counts as in use, also for root, whose
+  // open for writing would succeed.
+  struct stat st {};
+  if (stat(os_path(FileName).c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return true;
   vx::UniqueFd fd(::open(os_path(FileName).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return true;
   return vx::file_in_use(fd.get());
@@ -234,6 +239,8 @@ std::u16string TvxFiles::GetTempPath() {
   std::string folder = (tmp && *tmp == '/') ? std::string(tmp) : std::string("/tmp/");
   return CheckPathExt(vx::utf8_to_utf16(folder));
 }
+
+std::u16string TvxFiles::GetUserTempPath() { return TvxTools::GetSpecialFolderPath(28) + u"Temp/"; }
 
 std::u16string TvxFiles::GetWinPath(bool UserSpecific) {
   (void)UserSpecific;  // no per-user Windows folder on Linux

@@ -290,9 +290,7 @@ TEST_F(LocksTest, FileIsInUseWhileAnotherProcessWritesIt) {
     EXPECT_FALSE(TvxFiles::FileIsInUse(f));
   }
   chmod((os_dir() + "scan.pdf").c_str(), 0444);
-  if (geteuid() != 0) {
-    EXPECT_TRUE(TvxFiles::FileIsInUse(f));  // read-only counts as in use
-  }
+  EXPECT_TRUE(TvxFiles::FileIsInUse(f));  // read-only counts as in use, for root too
 }
 
 TEST_F(FilesTest, OwnerIsTheCurrentUser) {

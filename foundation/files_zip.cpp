@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/files_internal.h"
@@ -151,24 +153,36 @@ vx::UniqueFd open_sub_folder(int dir, const std::string& name) {
   return fd;
 }
 
-// Creates a new file in `dir`, starting at the free name `leaf` and going on
-// with "-n" names should that be taken meanwhile (or hidden).
-vx::UniqueFd create_free(int dir, std::u16string& leaf) {
-  const std::u16string ext = vx::extract_file_ext(leaf);
-  const std::u16string base = leaf.substr(0, leaf.size() - ext.size());
-  std::u16string candidate = leaf;
-  for (uint32_t n = 2; n < 100000; ++n) {
-    int fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      leaf = candidate;
-      return vx::UniqueFd(fd);
+// The free names of one extraction: the stored name itself when it is free,
+// else "-2", "-3" ... before the extension, the rule of GetFreeFileName. The
+// next number is remembered per name, so many entries of one name cost time
+// linear in their count; files are created with O_EXCL, so a name taken
+// meanwhile (or hidden, or a folder) only moves the number on.
+class FreeNames {
+ public:
+  // Creates the file for `leaf` below `dir` (the folder `folder`); `leaf`
+  // becomes the name used.
+  vx::UniqueFd create(int dir, const std::u16string& folder, std::u16string& leaf) {
+    uint32_t& next = next_[folder + leaf];
+    const std::u16string ext = vx::extract_file_ext(leaf);
+    const std::u16string base = leaf.substr(0, leaf.size() - ext.size());
+    for (uint32_t n = std::max<uint32_t>(next, 1); n < 99999999; ++n) {
+      const std::u16string candidate = n == 1 ? leaf : base + u"-" + vx::utf8_to_utf16(std::to_string(n)) + ext;
+      int fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd >= 0) {
+        next = n + 1;
+        leaf = candidate;
+        return vx::UniqueFd(fd);
+      }
+      if (errno != EEXIST) break;
     }
-    if (errno != EEXIST) break;
-    candidate = base + u"-" + vx::utf8_to_utf16(std::to_string(n)) + ext;
+    fail("cannot create file");
   }
-  fail("cannot create file");
-}
+
+ private:
+  std::unordered_map<std::u16string, uint32_t> next_;  // folder + stored leaf -> next number to try
+};
 
 }  // namespace
 
@@ -234,7 +248,9 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
     names.reserve(size_t(count));
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* stored = zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-      if (!stored) return false;
+      // libzip passes names it guesses to be UTF-8 unchanged; an overlong or
+      // otherwise broken one could not be listed as the path created.
+      if (!stored || !vx::is_valid_utf8(stored)) return false;
       names.push_back(safe_components(stored));
       if (names.back().empty()) return false;
     }
@@ -242,6 +258,7 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
     vx::UniqueFd root(::open(os_path(target_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) return false;
     uint64_t budget = limits.max_extracted_bytes;
+    FreeNames free_names;
     for (zip_int64_t i = 0; i < count; ++i) {
       const std::vector<std::string>& parts = names[size_t(i)];
       std::u16string folder = target_path;
@@ -253,9 +270,8 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
         folder += vx::utf8_to_utf16(parts[k]) + u'/';
       }
       if (parts.back().empty()) continue;  // a folder entry: the folder is there now
-      std::u16string leaf =
-          vx::extract_file_name(GetFreeFileName(folder + vx::utf8_to_utf16(parts.back()), 99999999, u"-", false, false));
-      vx::UniqueFd out = create_free(at, leaf);
+      std::u16string leaf = vx::utf8_to_utf16(parts.back());
+      vx::UniqueFd out = free_names.create(at, folder, leaf);
       try {
         extract_entry(z.get(), zip_uint64_t(i), out.get(), budget);
         if (!out.close()) fail("write error");

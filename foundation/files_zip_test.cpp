@@ -1,5 +1,7 @@
 #include <zip.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -14,6 +16,38 @@ namespace {
 std::vector<std::u16string> items(const TStrings& list) {
   std::vector<std::u16string> out;
   for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+void put16(std::string& out, uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); }
+void put32(std::string& out, uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }
+
+// An archive of stored entries with exactly these raw names, duplicates and
+// any bytes included (libzip writes neither), flagged as UTF-8.
+std::string raw_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out, directory;
+  for (const auto& [name, data] : entries) {
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    const uint32_t offset = uint32_t(out.size());
+    auto common = [&](std::string& to) {
+      put16(to, 20), put16(to, 0x0800), put16(to, 0), put16(to, 0), put16(to, 0x21);  // needed, UTF-8, stored, 1980-01-01
+      put32(to, crc), put32(to, uint32_t(data.size())), put32(to, uint32_t(data.size()));
+      put16(to, uint32_t(name.size())), put16(to, 0);
+    };
+    put32(out, 0x04034b50);
+    common(out);
+    out += name + data;
+    put32(directory, 0x02014b50);
+    put16(directory, 20);
+    common(directory);
+    put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
+    directory += name;
+  }
+  const uint32_t directory_offset = uint32_t(out.size());
+  out += directory;
+  put32(out, 0x06054b50), put16(out, 0), put16(out, 0);
+  put16(out, uint32_t(entries.size())), put16(out, uint32_t(entries.size()));
+  put32(out, uint32_t(directory.size())), put32(out, directory_offset), put16(out, 0);
   return out;
 }
 
@@ -116,6 +150,42 @@ TEST_F(ZipTest, EntriesOutsideTheTargetAreRefused) {
   make_zip("link.zip", {{"link/x.txt", "evil"}});
   EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("link.zip"), p("target"), nullptr));
   EXPECT_FALSE(exists("outside/x.txt"));
+}
+
+// Many entries of one name take the free names in order, in time linear in
+// their count.
+TEST_F(ZipTest, SameNamedEntriesGetTheNextFreeNamesInLinearTime) {
+  std::filesystem::create_directory(os_dir() + "out");
+  write("out/a.txt", "there before");
+  std::vector<std::pair<std::string, std::string>> same(20000, {"a.txt", "x"});
+  same.emplace_back("sub/a.txt", "y");  // another folder counts on its own
+  write("many.zip", raw_zip(same));
+  TStringList content;
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TvxFiles::GetFilesFromZip(p("many.zip"), p("out"), &content));
+  // Seconds even on a loaded machine; probing every name from the start
+  // took 21 s for 2,000 entries, so 20,000 would take about half an hour.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(120));
+  ASSERT_EQ(content.Count(), 20001);
+  EXPECT_EQ(content[0], p("out/a-2.txt"));
+  EXPECT_EQ(content[19999], p("out/a-20001.txt"));
+  EXPECT_EQ(content[20000], p("out/sub/a.txt"));
+  EXPECT_EQ(read("out/a.txt"), "there before");
+  EXPECT_EQ(read("out/a-20001.txt"), "x");
+}
+
+// A stored name that is not valid UTF-8 (here the overlong C1 80) refuses
+// the archive before anything is written: it could not be listed as the
+// path that was created.
+TEST_F(ZipTest, NamesThatAreNotUtf8AreRefused) {
+  write("overlong.zip", raw_zip({{"ok.txt", "ok"}, {"d\xC1\x80/x.txt", "x"}}));
+  TStringList content;
+  EXPECT_FALSE(TvxFiles::GetFilesFromZip(p("overlong.zip"), p("out"), &content));
+  EXPECT_EQ(content.Count(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(os_dir() + "out"));
+  write("fine.zip", raw_zip({{"d\xC3\xA4/x.txt", "x"}}));
+  ASSERT_TRUE(TvxFiles::GetFilesFromZip(p("fine.zip"), p("out"), &content));
+  EXPECT_EQ(items(content), (std::vector<std::u16string>{p("out/d\xC3\xA4/x.txt")}));
 }
 
 TEST_F(ZipTest, ExtractionStopsAtTheLimits) {

@@ -197,14 +197,6 @@ void check_self_test() {
   if (!TvxMD5::MD5SelfTest()) throw Exception("MD5 self test failed");
 }
 
-int open_flags(uint16_t access_mode) {
-  switch (access_mode & 0x0F) {
-    case 1: return O_WRONLY;
-    case 2: return O_RDWR;
-    default: return O_RDONLY;
-  }
-}
-
 }  // namespace
 
 std::string TvxMD5::GetMD5(const void* Buffer, int32_t BufSize) {
@@ -224,9 +216,13 @@ std::string TvxMD5::GetMD5FromFile(const std::u16string& FileName, uint16_t Acce
   if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
     throw Exception(u"file " + FileName + u" not found");
 
-  // Linux has no sharing modes; only the access part of the word applies.
-  vx::UniqueFd file(::open(path.c_str(), open_flags(AccessMode) | O_CLOEXEC | O_NOCTTY));
+  // The sharing part counts as for every whole-file read: a file that
+  // another opener is still writing is not digested with a deny-write mode.
+  vx::UniqueFd file = vx::open_shared(path, AccessMode, O_NOCTTY);
   if (!file.valid()) throw Exception(u"file " + FileName + u" cannot be opened");
+  // open_shared makes a write-only open read-write to hold its locks; a
+  // write-only handle still reads nothing.
+  if ((AccessMode & 0x0F) == vx::fmOpenWrite) throw Exception(u"file " + FileName + u" cannot be read");
 
   // The content streams through one work buffer; the digest is the same as
   // over the whole content held at once.

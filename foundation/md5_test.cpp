@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
@@ -98,6 +99,17 @@ TEST_F(MD5File, DigestsTheWholeContent) {
   EXPECT_EQ(TvxMD5::GetMD5FromFile(write("Pr\xC3\xBC" "fung.txt", "abc"), 64),
             "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(TvxMD5::GetMD5FromFile(write(".hidden", ""), 32), "D41D8CD98F00B204E9800998ECF8427E");
+}
+
+// The sharing part of the access mode holds as for LoadFileToString: a file
+// that another opener writes is refused with "others may read" (32) and
+// digested with "others may read and write" (64).
+TEST_F(MD5File, SharingPartOfTheAccessModeCounts) {
+  const std::u16string name = write("blob.bin", "abc");
+  vx::UniqueFd writer = vx::open_shared(dir_ + "/blob.bin", vx::fmOpenWrite | vx::fmShareDenyNone, 0);
+  ASSERT_TRUE(writer.valid());
+  EXPECT_THROW(TvxMD5::GetMD5FromFile(name, 32), Exception);
+  EXPECT_EQ(TvxMD5::GetMD5FromFile(name, 64), "900150983CD24FB0D6963F7D28E17F72");
 }
 
 TEST_F(MD5File, FolderOrMissingPathRaisesNotFound) {

@@ -81,8 +81,10 @@ bool TvxStrings::SplitBeforeFirstNumber(const std::u16string& Content, std::u16s
                                         std::u16string& StringBehind) {
   for (size_t i = 0; i < Content.size(); ++i) {
     if (!is_digit(Content[i])) continue;
-    StringBefore = Content.substr(0, i);
-    StringBehind = Content.substr(i);
+    // Both parts are taken before either is written: Content may be one of them.
+    std::u16string before = Content.substr(0, i), behind = Content.substr(i);
+    StringBefore = std::move(before);
+    StringBehind = std::move(behind);
     return true;
   }
   return false;
@@ -99,8 +101,9 @@ bool TvxStrings::SplitAfterLastNumber(const std::u16string& Content, std::u16str
   for (size_t i = Content.size(); i-- > 0;) {
     char16_t c = Content[i];
     if (!is_digit(c) && separators.find(c) == std::u16string_view::npos) continue;
-    StringBefore = Content.substr(0, i + 1);
-    StringBehind = Content.substr(i + 1);
+    std::u16string before = Content.substr(0, i + 1), behind = Content.substr(i + 1);
+    StringBefore = std::move(before);
+    StringBehind = std::move(behind);
     return true;
   }
   return false;

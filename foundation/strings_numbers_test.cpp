@@ -68,6 +68,12 @@ TEST(SplitBeforeFirstNumber, SplitsInFrontOfTheFirstDigitOrLeavesTheOutputs) {
   EXPECT_FALSE(TvxStrings::SplitBeforeFirstNumber(u"no digits", before, behind));
   EXPECT_EQ(before, u"x");
   EXPECT_EQ(behind, u"y");
+
+  // One variable for the content and the first part.
+  std::u16string text = u"Main Street 12a";
+  EXPECT_TRUE(TvxStrings::SplitBeforeFirstNumber(text, text, behind));
+  EXPECT_EQ(text, u"Main Street ");
+  EXPECT_EQ(behind, u"12a");
 }
 
 TEST(SplitAfterLastNumber, SplitsAfterTheLastNumberCharacterOfTheType) {
@@ -77,9 +83,11 @@ TEST(SplitAfterLastNumber, SplitsAfterTheLastNumberCharacterOfTheType) {
     int32_t type;
     bool ok;
     std::u16string before, behind;
+    bool aliased = false;  // Content passed as StringBefore too
   };
   const Case cases[] = {
       {u"Art 4711 blue", false, 0, true, u"Art 4711", u" blue"},
+      {u"Art 4711 blue", false, 0, true, u"Art 4711", u" blue", true},
       {u"12/05/2024 x", true, 2, true, u"12/05/2024", u" x"},
       {u"12/05/ x", true, 2, true, u"12/05/", u" x"},
       {u"12/05/ x", false, 2, true, u"12/05", u"/ x"},   // separators only when allowed
@@ -90,8 +98,8 @@ TEST(SplitAfterLastNumber, SplitsAfterTheLastNumberCharacterOfTheType) {
       {u"abc", true, 2, false, u"", u""},
   };
   for (const Case& c : cases) {
-    std::u16string before = u"old before", behind = u"old behind";
-    bool ok = TvxStrings::SplitAfterLastNumber(c.content, before, behind, c.separators, c.type);
+    std::u16string before = c.aliased ? c.content : u"old before", behind = u"old behind";
+    bool ok = TvxStrings::SplitAfterLastNumber(c.aliased ? before : c.content, before, behind, c.separators, c.type);
     EXPECT_EQ(ok, c.ok) << u8(c.content);
     EXPECT_EQ(before, c.ok ? c.before : u"old before") << u8(c.content);
     EXPECT_EQ(behind, c.ok ? c.behind : u"old behind") << u8(c.content);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/vx_strings.h"
+#include "foundation/vx_strings_ex.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
@@ -87,6 +88,19 @@ TEST(EqualsExW, UnderlineTakesExactlyOneCharacter) {
   };
   check_wildcards(std::begin(cases), std::end(cases));
 }
+
+// Two sign literals must not bind to the Boolean overload (UseStar,
+// UseUnderline both true): that call does not compile, while texts and
+// Booleans pick their own overloads.
+template <typename Sign>
+concept EqualsExWTakes = requires(const std::u16string& s, Sign sign) {
+  TvxStrings::EqualsExW(s, s, false, false, sign, sign);
+  TvxStringsEx::EqualsExW(s, s, false, false, sign, sign);
+};
+static_assert(!EqualsExWTakes<const char16_t*>);
+static_assert(!EqualsExWTakes<const char16_t(&)[2]>);
+static_assert(EqualsExWTakes<bool>);
+static_assert(requires(const std::u16string& s) { TvxStrings::EqualsExW(s, s, false, false, s, s); });
 
 TEST(EqualsExW, SignTextsChooseTheModes) {
   struct Case {

@@ -83,7 +83,11 @@ bool path_exists(const std::string& path) {
 
 // ---- Screenshot, dialogs, windows, shell: no window system ----------------------
 
-bool TvxTools::TakeScreenShot(const std::u16string&, bool, int32_t) { return false; }
+bool SaveScreenShotAsJpeg(const std::u16string&, bool, int32_t) { return false; }  // no screen here
+
+bool TvxTools::TakeScreenShot(const std::u16string& JpegFileName, bool ActiveWindow, int32_t JpegQuality) {
+  return SaveScreenShotAsJpeg(JpegFileName, ActiveWindow, JpegQuality);
+}
 
 bool TvxTools::ShowMessage(const Variant& MessageText) {
   (void)MessageText.to_string();  // its conversion errors reach the caller
@@ -114,7 +118,7 @@ bool TvxTools::CopyHTMLToClipBoard(const std::u16string&, const std::u16string&)
 
 // ---- Password, debug log, file types -----------------------------------------------
 
-std::string TvxTools::GeneratePassword(int32_t PWLen, bool HighSec) {
+std::string MakeRandomPassword(int32_t PWLen, bool HighSec) {
   static constexpr std::string_view kClasses[] = {"0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
                                                   "abcdefghijklmnopqrstuvwxyz", "!%#$+?*"};
   std::string password;
@@ -128,6 +132,8 @@ std::string TvxTools::GeneratePassword(int32_t PWLen, bool HighSec) {
   }
   return password;
 }
+
+std::string TvxTools::GeneratePassword(int32_t PWLen, bool HighSec) { return MakeRandomPassword(PWLen, HighSec); }
 
 bool TvxTools::qdl(const Variant& Data, const std::u16string& OtherLogFile) {
   try {

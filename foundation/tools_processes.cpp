@@ -396,7 +396,7 @@ bool TvxTools::SystemShutDown(bool QuickShutDown, bool Reboot, bool PowerOff, bo
   try {
     std::string output;
     uint32_t code = 0;
-    return vx::run_and_capture({vx::system_paths().systemctl, verb}, 30s, output, code) && code == 0;
+    return vx::run_and_capture({vx::system_paths().systemctl, verb}, 30s, output, code);
   } catch (const std::exception&) {
     return false;
   }

@@ -165,11 +165,14 @@ TEST(ShellExecute, CheckSplitsProgramFromParameters) {
   EXPECT_EQ(lines_of(vx::utf16_to_utf8(out)).at(1), "p");
 }
 
-// A fake service manager: it logs its arguments and knows one unit.
+// A fake service manager: it logs its arguments and knows one unit, whose
+// stop it carries out while exiting 1 (as when a job reports a failure);
+// it refuses every shutdown request with exit code 1.
 class FakeServices : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string script = temp_ / "systemctl";
+    write_text(temp_ / "state", "active\n");
     write_text(script,
                "#!/bin/sh\n"
                "cd '" + temp_.path + "'\n"
@@ -177,9 +180,12 @@ class FakeServices : public ::testing::Test {
                "for a; do unit=$a; done\n"
                "case \"$*\" in\n"
                "  *show*) case $unit in\n"
-               "      known) echo LoadState=loaded; echo ActiveState=active ;;\n"
+               "      known) echo LoadState=loaded; echo ActiveState=$(cat state) ;;\n"
                "      *) echo LoadState=not-found; echo ActiveState=inactive ;;\n"
                "    esac ;;\n"
+               "  *stop*) echo inactive > state; exit 1 ;;\n"
+               "  *start*) echo active > state ;;\n"
+               "  *) exit 1 ;;\n"
                "esac\n");
     fs::permissions(script, fs::perms::owner_all);
     vx::SystemPaths paths = vx::system_paths();
@@ -214,6 +220,15 @@ TEST_F(FakeServices, RemoteMachineIsNotReached) {
   EXPECT_EQ(TvxTools::GetServiceStatus(u"localhost", u"known"), 4u);
 }
 
+TEST_F(FakeServices, StopAndStartPollUntilTheUnitReachesItsState) {
+  EXPECT_TRUE(TvxTools::StopService(u"known"));  // the control program exits 1, the unit is stopped
+  EXPECT_EQ(TvxTools::GetServiceStatus(u"", u"known"), 1u);
+  EXPECT_TRUE(TvxTools::StartService(u"known"));
+  EXPECT_EQ(TvxTools::GetServiceStatus(u"", u"known"), 4u);
+  EXPECT_NE(log().find("stop -- known\n"), std::string::npos) << log();
+}
+
+// The request counts once it was made, even when the service manager refuses it.
 TEST_F(FakeServices, ShutdownRequestsGoToTheServiceManager) {
   EXPECT_TRUE(TvxTools::SystemShutDown(false, true, true, false));
   EXPECT_TRUE(TvxTools::SystemShutDown(false, false, true, false));

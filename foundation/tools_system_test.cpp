@@ -9,6 +9,7 @@
 
 #include "foundation/case_folding.h"
 #include "foundation/tools_test_support.h"
+#include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -87,6 +88,7 @@ TEST(Folders, XdgFoldersWithTrailingSlash) {
   EXPECT_EQ(TvxTools::GetSpecialFolderPath(28), u"/srv/vxdata/");
   EXPECT_EQ(TvxTools::GetSpecialFolderPath(0x28), u"/home/vxtest/");
   EXPECT_EQ(TvxTools::GetSpecialFolderPath(0x7F), u"");
+  EXPECT_EQ(TvxFiles::GetUserTempPath(), u"/srv/vxdata/Temp/");
   EXPECT_EQ(IncludePathDelimiter("  "), "");
   EXPECT_EQ(IncludePathDelimiter(" /a "), "/a/");
   EXPECT_EQ(IncludePathDelimiter("/a/"), "/a/");

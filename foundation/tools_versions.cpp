@@ -48,9 +48,6 @@ bool read_file_info(const std::optional<vx::VersionBlock>& block, TvxFileInfo& i
   return true;
 }
 
-// The text through the 8-bit code page, as the program's own texts travel.
-std::u16string via_ansi(const std::u16string& text) { return vx::ansi_to_utf16(vx::utf16_to_ansi(text)); }
-
 std::u16string version_with_build(const std::optional<vx::VersionBlock>& block) {
   TvxFileInfo info;
   if (!read_file_info(block, info)) return kUnknown;
@@ -98,7 +95,25 @@ bool TvxTools::GetFileInfo(const std::u16string& FileName, TvxFileInfo& FileInfo
   return ReadFileVersionInfo(FileName, FileInfo);
 }
 
-std::u16string TvxTools::GetProgramVersion() { return via_ansi(version_with_build(vx::load_own_version_block())); }
+std::string GetProductVersionText() { return vx::utf16_to_ansi(version_with_build(vx::load_own_version_block())); }
+
+std::u16string GetFileBuildText(const std::u16string& FileName) {
+  return vx::utf8_to_utf16(TvxVersionTools::GetInternalFileVersionStr(FileName));
+}
+
+std::string GetModuleCopyrightText() { return vx::utf16_to_ansi(own_text(&TvxFileInfo::LegalCopyright)); }
+
+std::string GetModuleCopyright() { return vx::utf16_to_ansi(own_text(&TvxFileInfo::LegalCopyright)); }
+
+std::string GetModuleProductName() { return vx::utf16_to_ansi(own_text(&TvxFileInfo::ProductName)); }
+
+int32_t CompareDottedVersions(const std::u16string& Ver1, const std::u16string& Ver2) {
+  const std::string a = normalised_version(Ver1), b = normalised_version(Ver2);
+  const int c = a.compare(b);  // char_traits<char> compares as unsigned char
+  return c == 0 ? 0 : (c > 0 ? 1 : 2);
+}
+
+std::u16string TvxTools::GetProgramVersion() { return vx::ansi_to_utf16(GetProductVersionText()); }
 
 std::u16string TvxTools::GetProgramVersion(const std::u16string& FileName) {
   return version_with_build(vx::load_version_block(vx::utf16_to_utf8(FileName)));
@@ -109,20 +124,16 @@ bool TvxTools::GetProgramVersion(const std::u16string& FileName, uint16_t& Major
   return TvxVersionTools::GetInternalFileVersion(FileName, Major, Minor, Revision, Build);
 }
 
-std::u16string TvxTools::GetFileBuild(const std::u16string& FileName) {
-  return vx::utf8_to_utf16(TvxVersionTools::GetInternalFileVersionStr(FileName));
-}
+std::u16string TvxTools::GetFileBuild(const std::u16string& FileName) { return GetFileBuildText(FileName); }
 
-std::u16string TvxTools::GetProgramCopyrightString() { return via_ansi(own_text(&TvxFileInfo::LegalCopyright)); }
+std::u16string TvxTools::GetProgramCopyrightString() { return vx::ansi_to_utf16(GetModuleCopyrightText()); }
 
-std::u16string TvxTools::GetProgramCopyright() { return via_ansi(own_text(&TvxFileInfo::LegalCopyright)); }
+std::u16string TvxTools::GetProgramCopyright() { return vx::ansi_to_utf16(GetModuleCopyright()); }
 
-std::u16string TvxTools::GetProgramProductString() { return via_ansi(own_text(&TvxFileInfo::ProductName)); }
+std::u16string TvxTools::GetProgramProductString() { return vx::ansi_to_utf16(GetModuleProductName()); }
 
 std::u16string TvxTools::GetProgramDescription() { return own_text(&TvxFileInfo::FileDescription); }
 
 int32_t TvxTools::CompareVersions(const std::u16string& Ver1, const std::u16string& Ver2) {
-  const std::string a = normalised_version(Ver1), b = normalised_version(Ver2);
-  const int c = a.compare(b);  // char_traits<char> compares as unsigned char
-  return c == 0 ? 0 : (c > 0 ? 1 : 2);
+  return CompareDottedVersions(Ver1, Ver2);
 }

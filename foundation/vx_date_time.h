@@ -61,7 +61,7 @@ class TvxDateTime {
 
   // --- Time stamps and fixed texts -----------------------------------------
 
-  // "000B4645h02932E00h", or "#739250#43200000" with CompMode.
+  // "000B4645h02932E00h", or "#738885#43200000" with CompMode.
   static std::string TimeStampToStr(TTimeStamp Stamp, bool CompMode);
   // Reads either form (any other date text through the format lists); false
   // and the stamp (0, 0) only when even that fallback raises.

@@ -86,6 +86,10 @@ TEST_P(DateTimeTest, StrToDateExtFormats) {
       {u"31.12.2023", {}, dflt},
       {u"31.02.2023", {u"dd.mm.yyyy"}, dflt},
       {u"31.12.20231", {u"dd.mm.yyyy"}, dflt},
+      {u"31 12 2023", {u"dd mm yyyy"}, EncodeDate(2023, 12, 31)},  // a blank separator
+      {u"31  12 2023", {u"dd mm yyyy"}, EncodeDate(2023, 12, 31)},
+      {u"31 12", {u"dd mm yyyy"}, EncodeDate(2025, 12, 31)},
+      {u"31 12 x", {u"dd mm yyyy"}, dflt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TvxDateTime::StrToDateExt(c.text, c.formats, dflt), c.expected) << u8(c.text);

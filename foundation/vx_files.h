@@ -35,8 +35,9 @@ class TvxFiles {
   // A plain file (not hidden, not a folder) matches Path; wildcards allowed
   // in the last component ("*.pdf" matches a.PDF).
   static bool FileExists(const std::u16string& Path);
-  // True when FileExists and the file cannot be opened for reading and
-  // writing (read-only) or another process holds it open or locked.
+  // True when FileExists and the file is read-only (no owner write bit,
+  // also for root), cannot be opened for reading and writing, or another
+  // process holds it open or locked.
   static bool FileIsInUse(const std::u16string& FileName);
   // The folder part of Path exists as a folder (links followed).
   static bool PathExists(const std::u16string& Path);
@@ -68,6 +69,9 @@ class TvxFiles {
 
   // $TMPDIR or /tmp/, ending with "/".
   static std::u16string GetTempPath();
+  // TvxTools::GetSpecialFolderPath(28) (the local application-data folder)
+  // followed by "Temp/"; "Temp/" alone when that folder is unknown.
+  static std::u16string GetUserTempPath();
   // The Windows folder: /etc/ (see TvxWin32::GetWindowsDirectory).
   static std::u16string GetWinPath(bool UserSpecific);
   // The XDG folder for a shell folder number (CSIDL); empty when there is
@@ -141,6 +145,12 @@ class TvxFiles {
   // --- Whole-file contents (files_contents.cpp) ---
   // None of these raise except MergeFiles and CompareFile.
 
+  // The third argument picks the overload by its C++ type: a uint16_t is
+  // the access mode word (uint16_t(64): read, others may read and write),
+  // an int is a maximum size. A plain literal 64, and vx::fm... constants
+  // joined with "|" (which makes an int), read at most 64 bytes; write
+  // uint16_t(...) around an access mode. The script-facing signatures keep
+  // both forms, so no overload can be deleted here.
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data);
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data, uint16_t AccessMode);
   static bool LoadFileToString(const std::u16string& FileName, std::string& Data, int32_t MaxSize);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "foundation/case_folding.h"
+#include "foundation/edit_distance.h"
 
 namespace {
 
@@ -103,25 +103,7 @@ uint16_t TvxMath::GetNumLength(int64_t Number) {
 }
 
 double TvxMath::GetDamerauLevenshteinDistance(const std::u16string& Source1, const std::u16string& Source2) {
-  const size_t len1 = Source1.size(), len2 = Source2.size();
-  if (len1 == 0) return static_cast<double>(len2);
-  if (len2 == 0) return static_cast<double>(len1);
-  // One row of the matrix at a time: row[j] holds D[i-1][j] until overwritten.
-  thread_local std::vector<int32_t> row;
-  row.resize(len2 + 1);
-  for (size_t j = 0; j <= len2; ++j) row[j] = static_cast<int32_t>(j);
-  for (size_t i = 1; i <= len1; ++i) {
-    int32_t diagonal = row[0];  // D[i-1][j-1]
-    row[0] = static_cast<int32_t>(i);
-    const char16_t c1 = Source1[i - 1];
-    for (size_t j = 1; j <= len2; ++j) {
-      const int32_t above = row[j];
-      const int32_t best = std::min({above + 1, row[j - 1] + 1, diagonal + (c1 == Source2[j - 1] ? 0 : 1)});
-      diagonal = above;
-      row[j] = best;
-    }
-  }
-  return static_cast<double>(row[len2]);
+  return static_cast<double>(vx::levenshtein_distance(Source1, Source2));
 }
 
 double TvxMath::GetDamerauLevenshteinAccuracy(const std::u16string& Source1, const std::u16string& Source2) {

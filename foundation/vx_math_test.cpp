@@ -107,21 +107,39 @@ TEST(EditDistance, AccuracyDividesByTheShorterText) {
 }
 
 // The distance against edlib's global (Needleman-Wunsch) edit distance on
-// random ASCII words: both are the plain Levenshtein distance.
+// random words: both are the plain Levenshtein distance. Short words come
+// from a small alphabet (many matches); long ones cross the 64-unit blocks
+// of the bit-parallel columns, and their UTF-16 form takes letters above
+// U+00FF for some of edlib's bytes (one to one, so the distance is the same).
 TEST(EditDistance, AgreesWithEdlibOnRandomWords) {
   std::mt19937 rng(20240611);
-  std::uniform_int_distribution<int> length(0, 24);
-  std::uniform_int_distribution<int> letter(0, 5);  // a small alphabet gives many matches
-  for (int n = 0; n < 10000; ++n) {
-    std::string a, b;
-    for (int i = length(rng); i > 0; --i) a += static_cast<char>('a' + letter(rng));
-    for (int i = length(rng); i > 0; --i) b += static_cast<char>('a' + letter(rng));
-    EdlibAlignResult r = edlibAlign(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                    edlibDefaultAlignConfig());
-    int expected = r.editDistance;
-    edlibFreeAlignResult(r);
-    std::u16string wa(a.begin(), a.end()), wb(b.begin(), b.end());
-    ASSERT_EQ(TvxMath::GetDamerauLevenshteinDistance(wa, wb), expected) << a << " / " << b;
+  struct Run {
+    int pairs, max_length, letters;
+  } runs[] = {{10000, 24, 6}, {1500, 300, 12}};
+  for (const Run& run : runs) {
+    std::uniform_int_distribution<int> length(0, run.max_length);
+    std::uniform_int_distribution<int> letter(0, run.letters - 1);
+    auto wide = [](const std::string& s) {
+      std::u16string w;
+      for (char c : s) w += c < 'f' ? static_cast<char16_t>(c) : static_cast<char16_t>(u'\u4E00' + (c - 'a'));
+      return w;
+    };
+    for (int n = 0; n < run.pairs; ++n) {
+      std::string a, b;
+      for (int i = length(rng); i > 0; --i) a += static_cast<char>('a' + letter(rng));
+      if (n % 2 == 0) {
+        for (int i = length(rng); i > 0; --i) b += static_cast<char>('a' + letter(rng));
+      } else {  // a near miss, as search candidates are
+        b = a;
+        for (int e = 0; e < 4 && !b.empty(); ++e) b[rng() % b.size()] = static_cast<char>('a' + letter(rng));
+        if (n % 4 == 1 && !b.empty()) b.erase(rng() % b.size(), 1);
+      }
+      EdlibAlignResult r = edlibAlign(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                      edlibDefaultAlignConfig());
+      const int expected = r.editDistance;
+      edlibFreeAlignResult(r);
+      ASSERT_EQ(TvxMath::GetDamerauLevenshteinDistance(wide(a), wide(b)), expected) << a << " / " << b;
+    }
   }
 }
 

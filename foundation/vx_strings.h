@@ -328,6 +328,12 @@ class TvxStrings {
   static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
                         bool IgnoreCase, const std::u16string& MoreVariableCharSign,
                         const std::u16string& OneVariableCharSign);
+  // Two sign literals (u"*", u"?") would bind to the Boolean form below (a
+  // pointer converts to bool before it becomes a text); pass std::u16string.
+  static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
+                        bool IgnoreCase, const char16_t* MoreVariableCharSign,
+                        const char16_t* OneVariableCharSign) = delete;
+  // UseStar and UseUnderline are Booleans; the signs are "*" and "_".
   static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
                         bool IgnoreCase, bool UseStar, bool UseUnderline);
   // Percent := the Damerau-Levenshtein accuracy; true when it reaches

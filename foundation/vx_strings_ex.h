@@ -258,8 +258,13 @@ class TvxStringsEx {
   static bool EqualsExUseAccuracyW(const std::u16string& String1, const std::u16string& StringWithReplacer,
                                    bool TrimBefore, bool IgnoreCase, bool UseStar, bool UseUnderline,
                                    int32_t& Percent);
+  // UseStar and UseUnderline are Booleans; sign texts go to
+  // EqualsExChangeSignsW (two literals here would become true, true).
   static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
                         bool IgnoreCase, bool UseStar, bool UseUnderline);
+  static bool EqualsExW(const std::u16string& String1, const std::u16string& StringWithReplacer, bool TrimBefore,
+                        bool IgnoreCase, const char16_t* MoreVariableCharSign,
+                        const char16_t* OneVariableCharSign) = delete;
   static bool EqualsRegExW(const std::u16string& String1, const std::u16string& StringWithPattern,
                            int32_t& Percent);
   static bool EqualsWithDistanceW(const std::u16string& String1, const std::u16string& String2, bool TrimBefore,

@@ -70,7 +70,8 @@ class TvxTools {
   // any Machine other than this one.
   static uint32_t GetServiceStatus(const std::u16string& Machine, const std::u16string& Service);
   // False at once, running nothing, when the state reads 0; otherwise the
-  // unit is stopped / started and polled up to 120 times, 500 ms apart.
+  // unit is stopped / started (whatever systemctl's exit code) and polled up
+  // to 120 times, 500 ms apart; true when it reached the wanted state.
   static bool StopService(const std::u16string& Service);
   static bool StartService(const std::u16string& Service);
   // Replaces the services-file line of Name (first word, case ignored) or
@@ -82,8 +83,9 @@ class TvxTools {
   // The port of the first services-file line for Typ (any protocol), -1
   // when none. Raises EInOutError when the file cannot be read.
   static int32_t GetServicesPort(const std::u16string& Typ);
-  // Reboot, power-off or halt through the service manager; true when it
-  // accepted the request. LogOff gives false (no interactive session).
+  // Reboot, power-off or halt through the service manager; true once the
+  // request was made, also when the manager refused it; false when it
+  // could not be asked. LogOff gives false (no interactive session).
   static bool SystemShutDown(bool QuickShutDown, bool Reboot, bool PowerOff, bool LogOff);
 
   // --- System information (tools_system.cpp) ---
@@ -320,6 +322,20 @@ class EClipboardException : public Exception {
 bool ReadFileVersionInfo(const std::u16string& FileName, TvxFileInfo& FileInfo);
 // Zeros prepended until the text has `width` characters, at most 61.
 std::string PadLeftZeros(const std::string& text, int32_t width);
+// The running program's texts in the 8-bit code page ("Unknown" without a
+// version block): ProductVersion + " (build " + fixed version + ")",
+// LegalCopyright (both copyright functions), ProductName.
+std::string GetProductVersionText();
+std::string GetModuleCopyrightText();
+std::string GetModuleCopyright();
+std::string GetModuleProductName();
+// The fixed file version text of the file, or "Unknown".
+std::u16string GetFileBuildText(const std::u16string& FileName);
+// TvxTools::CompareVersions: 0 equal, 1 Ver1 newer, 2 Ver1 older.
+int32_t CompareDottedVersions(const std::u16string& Ver1, const std::u16string& Ver2);
+// Behind TakeScreenShot and GeneratePassword.
+bool SaveScreenShotAsJpeg(const std::u16string& JpegFileName, bool ActiveWindow, int32_t JpegQuality);  // false
+std::string MakeRandomPassword(int32_t PWLen, bool HighSec);
 
 std::string CreateGuidText();
 TIdType CreateCompactId();

@@ -4,10 +4,11 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache mold pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev libpugixml-dev
+  clang libclang-rt-14-dev
   tzdata
 )
 

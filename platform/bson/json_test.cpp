@@ -48,6 +48,14 @@ TEST(JsonWriter, StringEscapesGiveAscii) {
     d.Add(c.text, c.text);
     EXPECT_EQ(d.ToJsonUtf8(), "{ " + c.json + " : " + c.json + " }");
     EXPECT_EQ(TgoBsonDocument::Parse(d.ToJsonUtf8()), d) << c.json;
+    // The same inside longer plain runs, at every offset of the writer's
+    // four-unit steps.
+    const std::string inner = c.json.substr(1, c.json.size() - 2);
+    for (size_t k = 0; k < 8; ++k) {
+      const std::string prefix = std::string("abcdefgh").substr(0, k);
+      const std::u16string text = std::u16string(prefix.begin(), prefix.end()) + c.text + u"tail12";
+      EXPECT_EQ(TgoBsonValue(text).ToJsonUtf8(), "\"" + prefix + inner + "tail12\"") << c.json << " after " << k;
+    }
   }
 }
 

@@ -74,7 +74,9 @@ bool control_service(std::string_view unit, ServiceAction action, int max_polls,
                                    std::string(unit)};
   std::string output;
   uint32_t exit_code = 0;
-  if (!run_and_capture(argv, kJobTimeout, output, exit_code) || exit_code != 0) return false;
+  // The state decides, not the control program's exit: a job that "failed"
+  // may still have left the unit where it was wanted.
+  (void)run_and_capture(argv, kJobTimeout, output, exit_code);
   const uint32_t wanted = action == ServiceAction::stop ? kServiceStopped : kServiceRunning;
   uint32_t state = kServiceUnknown;
   for (int poll = 0; poll < max_polls; ++poll) {

@@ -36,9 +36,8 @@ uint32_t service_state(std::string_view unit);
 enum class ServiceAction { start, stop };
 
 // Starts or stops the unit and waits for it: false at once, with nothing
-// run, when its state reads 0; false when the control program fails (no
-// privilege, the job failed). Then the state is polled up to `max_polls`
-// times, pausing `pause` after each poll that does not read "stopped", until
+// run, when its state reads 0. Otherwise the control program runs (its exit
+// code does not count) and the state is polled up to `max_polls` times, pausing `pause` after each poll that does not read "stopped", until
 // it reads 0 or the wanted state. True when the last state read is the
 // wanted one (running for start, stopped for stop).
 bool control_service(std::string_view unit, ServiceAction action, int max_polls,

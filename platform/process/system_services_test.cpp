@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,10 +83,11 @@ TEST_F(FakeSystemctl, StopsAndStartsAKnownUnit) {
   EXPECT_EQ(service_state("known.service"), kServiceRunning);
 }
 
-TEST_F(FakeSystemctl, RefusedControlGivesFalseAtOnce) {
-  auto begin = std::chrono::steady_clock::now();
-  EXPECT_FALSE(control_service("denied.service", ServiceAction::stop, 120, 500ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+TEST_F(FakeSystemctl, RefusedControlIsStillPolledAndTheStateDecides) {
+  EXPECT_FALSE(control_service("denied.service", ServiceAction::stop, 3, 0ms));  // stays running
+  const std::string calls = log();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1 + 1 + 3) << calls;  // show, stop, 3 polls
+  EXPECT_TRUE(control_service("denied.service", ServiceAction::start, 3, 0ms));  // already running
 }
 
 TEST_F(FakeSystemctl, NameStartingWithDashIsRefusedUnrun) {

@@ -3,6 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -20,6 +23,10 @@ struct Regex::Impl {
   pcre2_code* code = nullptr;
   pcre2_match_context* match_context = nullptr;
   bool jit = false;
+  // The walk may split its search into calls over a few start positions
+  // each: false for patterns whose meaning depends on where a call starts
+  // (\G, backtracking verbs such as (*COMMIT) or (*SKIP)).
+  bool split_search = false;
   int32_t groups = 0;
 
   Impl() = default;
@@ -39,6 +46,57 @@ std::u16string pcre2_message(int code) {
   if (n < 0) return u"regular expression error";
   return std::u16string(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(n));
 }
+
+// The compiled code's stack of the calling thread: address space for
+// kRegexJitStackBytes reserved on first use, pages taken as the matches
+// need them and kept for the thread's later matches.
+class ThreadJitStack {
+ public:
+  ~ThreadJitStack() { pcre2_jit_stack_free(stack_); }
+  pcre2_jit_stack* get() {
+    if (stack_ == nullptr && !failed_) {
+      stack_ = pcre2_jit_stack_create(32 * 1024, kRegexJitStackBytes, nullptr);
+      failed_ = stack_ == nullptr;  // then PCRE2's small machine-stack block serves
+    }
+    return stack_;
+  }
+
+ private:
+  pcre2_jit_stack* stack_ = nullptr;
+  bool failed_ = false;
+};
+
+pcre2_jit_stack* thread_jit_stack(void*) {
+  thread_local ThreadJitStack stack;
+  return stack.get();
+}
+
+thread_local std::u16string t_limit_error;
+
+bool is_limit(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+         rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+}
+
+int64_t steady_nanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t thread_cpu_nanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Start positions one engine call tries at most while a walk splits its
+// search: a call then costs at most this many times the match limit, so the
+// walk's budget is checked often enough (about 3 ns a step compiled, 15 ns
+// interpreted).
+constexpr size_t kJitStartsPerCall = 16;
+constexpr size_t kInterpreterStartsPerCall = 4;
+
+const char16_t kWalkLimitText[] = u"match time limit exceeded";
 
 std::u16string decimal(size_t value) {
   std::string digits = std::to_string(value);
@@ -148,7 +206,7 @@ bool switches_extended(std::u16string_view p) {
 }
 
 uint32_t compile_flags(const RegexOptions& o) {
-  uint32_t flags = PCRE2_UCP | PCRE2_NEVER_UTF | PCRE2_DOLLAR_ENDONLY;
+  uint32_t flags = PCRE2_UCP | PCRE2_NEVER_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_USE_OFFSET_LIMIT;
   if (o.ignore_case) flags |= PCRE2_CASELESS;
   if (o.multi_line) flags |= PCRE2_MULTILINE;
   if (o.dot_all) flags |= PCRE2_DOTALL;
@@ -192,6 +250,7 @@ std::shared_ptr<const Regex::Impl> compile(std::u16string_view pattern, RegexOpt
   // JIT is an optimisation only: when it is unavailable or fails, the
   // interpreter runs the same code.
   impl->jit = pcre2_jit_compile(impl->code, PCRE2_JIT_COMPLETE) == 0;
+  impl->split_search = source.find(u"\\G") == std::u16string::npos && source.find(u"(*") == std::u16string::npos;
 
   impl->match_context = pcre2_match_context_create(nullptr);
   if (impl->match_context == nullptr) {
@@ -201,8 +260,8 @@ std::shared_ptr<const Regex::Impl> compile(std::u16string_view pattern, RegexOpt
     return impl;
   }
   pcre2_set_match_limit(impl->match_context, kRegexMatchLimit);
-  pcre2_set_depth_limit(impl->match_context, kRegexDepthLimit);
   pcre2_set_heap_limit(impl->match_context, kRegexHeapLimitKiB);
+  pcre2_jit_stack_assign(impl->match_context, thread_jit_stack, nullptr);
   return impl;
 }
 
@@ -375,16 +434,55 @@ std::u16string Regex::replace(std::u16string_view subject, std::u16string_view r
   return out;
 }
 
+const std::u16string& regex_limit_error() { return t_limit_error; }
+void clear_regex_limit_error() { t_limit_error.clear(); }
+
 RegexMatcher::RegexMatcher(const Regex& regex, std::u16string_view subject)
     : regex_(regex), subject_(subject) {
-  if (regex_.impl_->code != nullptr)
+  if (regex_.impl_->code != nullptr) {
     match_data_ = pcre2_match_data_create_from_pattern(regex_.impl_->code, nullptr);
+    match_context_ = pcre2_match_context_copy(regex_.impl_->match_context);
+  }
 }
 
-RegexMatcher::~RegexMatcher() { pcre2_match_data_free(static_cast<pcre2_match_data*>(match_data_)); }
+RegexMatcher::~RegexMatcher() {
+  pcre2_match_context_free(static_cast<pcre2_match_context*>(match_context_));
+  pcre2_match_data_free(static_cast<pcre2_match_data*>(match_data_));
+}
 
 bool RegexMatcher::exec(int32_t position) {
+  walk_cpu_start_ = thread_cpu_nanos();
+  next_clock_check_ = steady_nanos() + kRegexWalkMillis * 1'000'000;
+  use_jit_ = regex_.impl_->jit;
   return run(position < 1 ? 0 : static_cast<size_t>(position) - 1);
+}
+
+// Processor time is what the budget counts, so a busy machine does not cut
+// a walk short; the steady clock (cheap to read) runs at least as fast, so
+// the processor time is read only once the steady clock says the budget
+// could be spent.
+bool RegexMatcher::walk_budget_spent() {
+  if (steady_nanos() < next_clock_check_) return false;
+  const int64_t budget = kRegexWalkMillis * 1'000'000;
+  const int64_t used = thread_cpu_nanos() - walk_cpu_start_;
+  if (used >= budget) return true;
+  next_clock_check_ = steady_nanos() + (budget - used);
+  return false;
+}
+
+int RegexMatcher::match_once(size_t offset) {
+  const Regex::Impl& impl = *regex_.impl_;
+  auto* md = static_cast<pcre2_match_data*>(match_data_);
+  auto* context = static_cast<pcre2_match_context*>(match_context_);
+  PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject_.empty() ? kEmpty : subject_.data());
+  int rc = pcre2_match(impl.code, text, subject_.size(), offset, use_jit_ ? 0 : PCRE2_NO_JIT, md, context);
+  // A match that needs more than the thread's stack for compiled code runs
+  // again on the interpreter, as does the rest of the walk.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    use_jit_ = false;
+    rc = pcre2_match(impl.code, text, subject_.size(), offset, PCRE2_NO_JIT, md, context);
+  }
+  return rc;
 }
 
 bool RegexMatcher::exec_next() {
@@ -404,24 +502,39 @@ bool RegexMatcher::run(size_t offset) {
     error_ = impl.error;
     return false;
   }
-  auto* md = static_cast<pcre2_match_data*>(match_data_);
-  if (md == nullptr) {
+  auto* context = static_cast<pcre2_match_context*>(match_context_);
+  if (match_data_ == nullptr || context == nullptr) {
     error_ = u"out of memory";
     return false;
   }
-  if (offset > subject_.size()) return false;
-  PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject_.empty() ? kEmpty : subject_.data());
-  int rc = pcre2_match(impl.code, text, subject_.size(), offset, 0, md, impl.match_context);
-  // The JIT stack is small and fixed; a pattern that needs more runs again
-  // on the interpreter, which is bounded by the depth and heap limits.
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-    rc = pcre2_match(impl.code, text, subject_.size(), offset, PCRE2_NO_JIT, md, impl.match_context);
-  if (rc >= 0) {
-    matched_ = true;
-    return true;
+  const size_t n = subject_.size();
+  if (offset > n) return false;
+  // The engine's match limit counts per start position, so one call over a
+  // long subject could take many times the limit: the search goes on in
+  // calls over a few start positions each, with the walk's budget checked
+  // before every call.
+  for (size_t from = offset;;) {
+    if (walk_budget_spent()) {
+      error_ = kWalkLimitText;
+      t_limit_error = error_;
+      return false;
+    }
+    const size_t starts = !impl.split_search ? n : use_jit_ ? kJitStartsPerCall : kInterpreterStartsPerCall;
+    const bool last_call = n - from <= starts;
+    pcre2_set_offset_limit(context, last_call ? PCRE2_UNSET : from + starts);
+    const int rc = match_once(from);
+    if (rc >= 0) {
+      matched_ = true;
+      return true;
+    }
+    if (rc != PCRE2_ERROR_NOMATCH) {
+      error_ = pcre2_message(rc);
+      if (is_limit(rc)) t_limit_error = error_;
+      return false;
+    }
+    if (last_call) return false;
+    from += starts + 1;
   }
-  if (rc != PCRE2_ERROR_NOMATCH) error_ = pcre2_message(rc);
-  return false;
 }
 
 bool RegexMatcher::group_span(int32_t group, size_t& start, size_t& end) const {

@@ -3,7 +3,8 @@
 // matches over one subject. Used by the text helpers, the extraction toolkit
 // and the instance task filters. A Regex is immutable and may be shared by any
 // number of threads; a RegexMatcher belongs to one thread. The compiled-pattern
-// cache behind Regex::cached is internally locked.
+// cache behind Regex::cached is internally locked; the stack for compiled
+// code and the last limit text are kept per thread.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +41,30 @@ struct RegexOptions {
   bool operator==(const RegexOptions&) const = default;
 };
 
-// Every match attempt runs under these limits, so that a hostile pattern or
-// document cannot hold a worker: a limit hit ends the walk as "no match" with
-// a message (RegexMatcher::error), never a crash or a hang.
-inline constexpr uint32_t kRegexMatchLimit = 5'000'000;  // backtracking steps per attempt
-inline constexpr uint32_t kRegexDepthLimit = 250'000;    // nested backtracking depth
-inline constexpr uint32_t kRegexHeapLimitKiB = 64 * 1024;
+// Every match runs under these limits, so that a hostile pattern or document
+// cannot hold a worker: a limit hit ends the walk as "no match" with a
+// message (RegexMatcher::error, and regex_limit_error() of the thread), never
+// a crash or a hang.
+//  - backtracking steps from one start position ("match limit exceeded");
+//  - the compiled code's stack: one per thread, reserved once and grown on
+//    demand up to kRegexJitStackBytes; a match that needs more runs again on
+//    the interpreter, whose backtracking memory is bounded by the heap limit;
+//  - the processor time of one walk (exec() and the exec_next() calls after
+//    it, or one replace): the walk ends with "match time limit exceeded"
+//    once it has used kRegexWalkMillis; a walk tries a few start positions
+//    per engine call, so it overshoots the budget by little.
+inline constexpr uint32_t kRegexMatchLimit = 5'000'000;
+inline constexpr size_t kRegexJitStackBytes = size_t{64} << 20;
+inline constexpr uint32_t kRegexHeapLimitKiB = 256 * 1024;
+inline constexpr int64_t kRegexWalkMillis = 500;
+
+// The message of the last limit hit of any match on the calling thread
+// ("match limit exceeded", "match time limit exceeded", ...), kept until the
+// next hit or clear_regex_limit_error(); empty when there was none. For
+// callers whose own result has no room for it (a Boolean, a list) and for
+// the log.
+const std::u16string& regex_limit_error();
+void clear_regex_limit_error();
 
 // The compiled-pattern cache of Regex::cached keeps this many patterns and
 // drops the least recently used one beyond that.
@@ -116,7 +135,8 @@ class RegexMatcher {
 
   // First match at or after the 1-based `position` (1 = whole subject);
   // false when there is none, a limit was hit or the pattern did not compile
-  // (then error() says why). A position below 1 counts as 1.
+  // (then error() says why). A position below 1 counts as 1. Starts a new
+  // walk with a fresh time budget.
   bool exec(int32_t position = 1);
   // Next match after the current one; false when there is no current match.
   bool exec_next();
@@ -137,11 +157,17 @@ class RegexMatcher {
 
  private:
   bool run(size_t offset);
+  int match_once(size_t offset);
+  bool walk_budget_spent();
   bool group_span(int32_t group, size_t& start, size_t& end) const;
 
   Regex regex_;
   std::u16string_view subject_;
-  void* match_data_ = nullptr;  // pcre2_match_data_16*
+  void* match_data_ = nullptr;     // pcre2_match_data_16*
+  void* match_context_ = nullptr;  // pcre2_match_context_16*, this matcher's copy
+  int64_t walk_cpu_start_ = 0;     // the thread's processor time when the walk began, ns
+  int64_t next_clock_check_ = 0;   // steady clock, ns
+  bool use_jit_ = false;           // false once the walk needed the interpreter
   bool matched_ = false;
   std::u16string error_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -23,33 +25,98 @@ std::string walk(const Regex& re, std::u16string_view subject) {
   return out;
 }
 
-TEST(Regex, CatastrophicBacktrackingFailsFastWithMessage) {
+// Processor time of the calling thread, so that a busy machine does not
+// fail the timing checks.
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+TEST(Regex, CatastrophicBacktrackingEndsByTheMatchLimit) {
   Regex re(u"(a+)+$");
   ASSERT_TRUE(re.ok());
-  std::u16string subject(32, u'a');
+  std::u16string subject(30, u'a');
   subject += u'!';
-  auto begin = std::chrono::steady_clock::now();
+  clear_regex_limit_error();
+  const auto begin = thread_cpu_time();
   RegexMatcher m(re, subject);
   EXPECT_FALSE(m.exec());
-  auto elapsed = std::chrono::steady_clock::now() - begin;
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(thread_cpu_time() - begin, std::chrono::milliseconds(200));
   EXPECT_FALSE(m.matched());
-  EXPECT_NE(m.error(), u"");
-  EXPECT_NE(u8(m.error()).find("limit"), std::string::npos) << u8(m.error());
+  EXPECT_EQ(m.error(), u"match limit exceeded");
+  EXPECT_EQ(regex_limit_error(), u"match limit exceeded");
   // The replace walk stops the same way and reports it.
   std::u16string error;
   EXPECT_EQ(re.replace(subject, u"x", true, &error), subject);
-  EXPECT_NE(error, u"");
+  EXPECT_EQ(error, u"match limit exceeded");
 }
 
-TEST(Regex, DeepPatternBeyondJitStackStillMatches) {
+// Walks that the limit per start position does not bound: one search over
+// many costly start positions, and many matches that each cost just under
+// the limit. The walk's budget ends both.
+TEST(Regex, WalkBudgetEndsCostlyWalks) {
+  std::u16string many_starts;
+  for (int i = 0; i < 500; ++i) many_starts += u"ab";
+  many_starts += std::u16string(18, u'a') + u"dc";
+  std::u16string many_matches;
+  for (int i = 0; i < 1000; ++i) many_matches += std::u16string(21, u'a') + u"b";
+  struct Case {
+    std::u16string pattern, subject;
+  } cases[] = {{u"(?:(a)|(b))*(?:(a+)+c)", many_starts}, {u"(a+)+c|b", many_matches}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(u8(c.pattern));
+    Regex re(c.pattern);
+    clear_regex_limit_error();
+    const auto begin = thread_cpu_time();
+    RegexMatcher m(re, c.subject);
+    bool found = m.exec();
+    while (found) found = m.exec_next();
+    EXPECT_LT(thread_cpu_time() - begin, std::chrono::seconds(1));
+    EXPECT_EQ(m.error(), u"match time limit exceeded");
+    EXPECT_EQ(regex_limit_error(), u"match time limit exceeded");
+    std::u16string error;
+    re.replace(c.subject, u"x", true, &error);
+    EXPECT_EQ(error, u"match time limit exceeded");
+  }
+}
+
+TEST(Regex, RepeatedGroupsMatchLargeTexts) {
+  std::u16string ab;
+  ab.reserve(4 << 20);
+  while (ab.size() < (4u << 20)) ab += u"ab";
+  struct Case {
+    std::u16string_view pattern, subject;
+  } cases[] = {{u"(ab)+", ab}, {u"(a|b)+", std::u16string_view(ab).substr(0, 1 << 20)}};
+  for (const Case& c : cases) {
+    clear_regex_limit_error();
+    RegexMatcher m(Regex(c.pattern), c.subject);
+    EXPECT_TRUE(m.exec()) << u8(c.pattern) << ": " << u8(m.error());
+    EXPECT_EQ(m.match_pos(), 1);
+    EXPECT_EQ(m.match_len(), static_cast<int32_t>(c.subject.size()));
+    EXPECT_FALSE(m.exec_next());
+    EXPECT_EQ(regex_limit_error(), u"");
+  }
   std::u16string subject;
   for (int i = 0; i < 50000; ++i) subject += u"ab";
   subject += u"c";
-  Regex re(u"(a|b)*c");
-  RegexMatcher m(re, subject);
+  RegexMatcher m(Regex(u"(a|b)*c"), subject);
   EXPECT_TRUE(m.exec()) << u8(m.error());
   EXPECT_EQ(m.match_len(), static_cast<int32_t>(subject.size()));
+}
+
+// The search goes on in calls over a few start positions; patterns whose
+// meaning depends on where a call starts are searched in one call.
+TEST(RegexMatcher, SplitSearchKeepsMeaningOfStartDependentPatterns) {
+  std::u16string far(100, u'x');
+  EXPECT_EQ(walk(Regex(u"\\Gx"), far + u"y"), "1:1 2:1 " + [] {
+    std::string s;
+    for (int i = 3; i <= 100; ++i) s += std::to_string(i) + ":1 ";
+    return s;
+  }());
+  EXPECT_EQ(walk(Regex(u"\\Gy"), far + u"y"), "");
+  EXPECT_EQ(walk(Regex(u"x(*COMMIT)z|y"), far + u"y"), "");
+  EXPECT_EQ(walk(Regex(u"yz"), far + u"yz" + far + u"yz"), "101:2 203:2 ");
 }
 
 TEST(Regex, DefaultsAndOptions) {

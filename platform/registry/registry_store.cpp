@@ -216,8 +216,17 @@ const char* type_name(uint32_t type) {
   return nullptr;
 }
 
+// A whole number of the file from 0 to `max`; anything else (negative,
+// fractional, too large, not a number) damages the hive. The kind is
+// checked first: converting a number out of range is undefined.
+uint64_t stored_number(const Json& j, uint64_t max) {
+  if (!j.is_number_unsigned() || j.get<uint64_t>() > max)
+    throw std::runtime_error("number out of range in the registry file");
+  return j.get<uint64_t>();
+}
+
 uint32_t type_of(const Json& j) {
-  if (j.is_number_unsigned()) return j.get<uint32_t>();
+  if (j.is_number()) return static_cast<uint32_t>(stored_number(j, UINT32_MAX));
   const std::string name = j.get<std::string>();
   for (uint32_t type : {kRegSz, kRegExpandSz, kRegBinary, kRegDword, kRegMultiSz, kRegQword})
     if (name == type_name(type)) return type;
@@ -285,8 +294,8 @@ RegistryValue value_from_json(const Json& j) {
   switch (value.type) {
     case kRegSz:
     case kRegExpandSz: value.data = encode_reg_string(utf8_to_utf16(data.get<std::string>())); break;
-    case kRegDword: value.data = little_endian(data.get<uint32_t>()); break;
-    case kRegQword: value.data = little_endian(data.get<uint64_t>()); break;
+    case kRegDword: value.data = little_endian(static_cast<uint32_t>(stored_number(data, UINT32_MAX))); break;
+    case kRegQword: value.data = little_endian(stored_number(data, UINT64_MAX)); break;
     case kRegMultiSz: {
       std::vector<std::u16string> parts;
       for (const auto& part : data) parts.push_back(utf8_to_utf16(part.get<std::string>()));
@@ -363,7 +372,8 @@ std::string serialize(RegistryHive hive, const RegistryKeyNode& root) {
 
 std::shared_ptr<RegistryKeyNode> parse(const std::string& text) {
   Json j = Json::parse(text);
-  if (j.value("format", std::string()) != kFormat || j.value("version", 0) != 1)
+  if (!j.is_object() || j.value("format", std::string()) != kFormat || !j.contains("version") ||
+      stored_number(j["version"], UINT32_MAX) != 1)
     throw std::runtime_error("not a registry file of a known version");
   auto root = std::make_shared<RegistryKeyNode>();
   key_from_json(j.at("root"), *root, 0);

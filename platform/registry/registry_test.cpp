@@ -415,16 +415,52 @@ TEST_F(RegistryTest, RaisesWhereTheClassLibraryRaises) {
   EXPECT_FALSE(reg.KeyExists(u"\\K"));
 }
 
-TEST_F(RegistryTest, UnreadableFileIsNeitherReadNorOverwritten) {
+// A damaged hive file, whether it does not parse or holds a number of the
+// wrong kind or range, is neither read nor overwritten.
+TEST_F(RegistryTest, DamagedFileIsNeitherReadNorOverwritten) {
+  auto hive = [](const std::string& version, const std::string& value) {
+    return "{\"format\":\"vxkesp-registry\",\"version\":" + version +
+           ",\"root\":{\"keys\":[{\"name\":\"K\",\"values\":[" + value + "]}]}}";
+  };
+  auto value = [](const std::string& name, const std::string& type, const std::string& data) {
+    return "{\"name\":\"" + name + "\",\"type\":\"" + type + "\",\"data\":" + data + "}";
+  };
+  const std::string damaged[] = {
+      "{\"format\":\"vxkesp-registry\",\"version\":1,\"root\":{\"keys\":[",
+      hive("11e300", ""),
+      hive("-1", ""),
+      hive("1.0", ""),
+      hive("4294967297", ""),
+      hive("1", value("n", "REG_DWORD", "4294967296")),
+      hive("1", value("n", "REG_DWORD", "-1")),
+      hive("1", value("n", "REG_DWORD", "2.5")),
+      hive("1", value("n", "REG_DWORD", "\"1\"")),
+      hive("1", value("n", "REG_QWORD", "18446745073709551615")),
+      hive("1", value("n", "REG_QWORD", "18446745073709551616")),
+      hive("1", value("n", "REG_QWORD", "-9223372036854775809")),
+      hive("1", "{\"name\":\"n\",\"type\":4294967300,\"hex\":\"00\"}"),
+      hive("1", "{\"name\":\"n\",\"type\":-3,\"hex\":\"00\"}"),
+  };
   std::filesystem::create_directories(folder_);
-  const std::string broken = "{\"format\":\"vxkesp-registry\",\"version\":1,\"root\":{\"keys\":[";
-  std::ofstream(hive_file()) << broken;
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    std::ofstream(hive_file(), std::ios::trunc) << text;
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.KeyExists(u""));
+    EXPECT_FALSE(reg.KeyExists(u"K"));
+    EXPECT_FALSE(reg.OpenKey(u"New", true));
+    EXPECT_THROW(reg.CreateKey(u"New"), ERegistryException);
+    EXPECT_EQ(read_file(hive_file()), text);
+  }
+  // The largest numbers of each kind are fine.
+  std::ofstream(hive_file(), std::ios::trunc)
+      << hive("1", value("n", "REG_DWORD", "4294967295") + "," + value("q", "REG_QWORD", "18446744073709551615"));
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(reg.KeyExists(u""));
-  EXPECT_FALSE(reg.OpenKey(u"New", true));
-  EXPECT_THROW(reg.CreateKey(u"New"), ERegistryException);
-  EXPECT_EQ(read_file(hive_file()), broken);
+  ASSERT_TRUE(reg.OpenKey(u"K", false));
+  EXPECT_EQ(reg.ReadInteger(u"n"), -1);
+  EXPECT_EQ(reg.GetDataSize(u"q"), 8);
   // Other hives are not affected.
   reg.SetRootKey(HKEY_CURRENT_USER);
   EXPECT_TRUE(reg.OpenKey(u"New", true));

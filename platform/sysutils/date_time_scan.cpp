@@ -51,6 +51,13 @@ class Scanner {
 
   bool character(char16_t c) {
     if (c == 0) return false;
+    // A blank separator is the run of blanks itself; skipping blanks first
+    // would swallow it.
+    if (c == u' ') {
+      if (pos >= s_.size() || s_[pos] != u' ') return false;
+      blanks();
+      return true;
+    }
     size_t keep = pos;
     blanks();
     if (pos < s_.size() && s_[pos] == c) {

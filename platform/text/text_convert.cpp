@@ -1,7 +1,9 @@
 #include "platform/text/text_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -141,34 +143,71 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
-std::string utf16_to_utf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t cp = text[i];
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      continue;
+namespace {
+
+// Writes the code units of src[i, stop) (and the second half of a pair that
+// starts before stop) as UTF-8 to dst; returns the end of what was written.
+// Unpaired surrogates become U+FFFD. At most three bytes per code unit.
+char* encode_utf8(const char16_t* src, size_t& i, size_t stop, size_t n, char* dst) {
+  constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
+  while (i < stop) {
+    // Runs of ASCII four code units at a time.
+    while (i + 4 <= stop) {
+      uint64_t w;
+      std::memcpy(&w, src + i, sizeof w);
+      if (w & kNotAscii) break;
+      const uint32_t bytes = pack_ascii4(w);
+      std::memcpy(dst, &bytes, 4);
+      dst += 4;
+      i += 4;
     }
-    if (U16_IS_LEAD(cp) && i + 1 < n && U16_IS_TRAIL(text[i + 1])) {
-      cp = U16_GET_SUPPLEMENTARY(cp, text[i + 1]);
+    if (i >= stop) break;
+    const char16_t c = src[i++];
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      dst[0] = static_cast<char>(0xC0 | (c >> 6));
+      dst[1] = static_cast<char>(0x80 | (c & 0x3F));
+      dst += 2;
+    } else if (!U16_IS_SURROGATE(c)) {
+      dst[0] = static_cast<char>(0xE0 | (c >> 12));
+      dst[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      dst[2] = static_cast<char>(0x80 | (c & 0x3F));
+      dst += 3;
+    } else if (U16_IS_SURROGATE_LEAD(c) && i < n && U16_IS_TRAIL(src[i])) {
+      const uint32_t cp = U16_GET_SUPPLEMENTARY(c, src[i]);
       ++i;
-    } else if (U16_IS_SURROGATE(cp)) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      dst[0] = static_cast<char>(0xF0 | (cp >> 18));
+      dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      dst += 4;
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      dst[0] = '\xEF';
+      dst[1] = '\xBF';
+      dst[2] = '\xBD';
+      dst += 3;
     }
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+  return dst;
+}
+
+}  // namespace
+
+std::string utf16_to_utf8(std::u16string_view text) {
+  // Encoded in slices, the output grown by the most a slice can need, so the
+  // result never holds much more room than its text.
+  constexpr size_t kSlice = 4096;
+  const char16_t* src = text.data();
+  const size_t n = text.size();
+  std::string out;
+  size_t used = 0, i = 0;
+  while (i < n) {
+    const size_t stop = std::min(n, i + kSlice);
+    out.resize(used + 3 * (stop - i) + 1);
+    used = static_cast<size_t>(encode_utf8(src, i, stop, n, out.data() + used) - out.data());
+  }
+  out.resize(used);
   return out;
 }
 

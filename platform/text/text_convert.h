@@ -4,10 +4,18 @@
 // Stateless apart from the process-wide ANSI code page; safe on any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vx {
+
+// Four UTF-16 code units below 0x80, read as one little-endian 64-bit word,
+// as their four bytes: the word-at-a-time step of the ASCII fast paths.
+inline uint32_t pack_ascii4(uint64_t units) {
+  units = (units | (units >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<uint32_t>((units | (units >> 16)) & 0xFFFFFFFFull);
+}
 
 // UTF-8 -> UTF-16. Invalid sequences become U+FFFD, one per bad byte.
 std::u16string utf8_to_utf16(std::string_view text);

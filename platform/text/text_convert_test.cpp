@@ -1,6 +1,9 @@
 #include "platform/text/text_convert.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
+
+#include <random>
 
 #include "platform/text/case_fold.h"
 #include "platform/text/collate.h"
@@ -49,6 +52,23 @@ TEST(Utf8, RoundTripsAndReplacesBadBytes) {
   EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx");
   EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));
   EXPECT_FALSE(is_valid_utf8("\xE4"));
+}
+
+// Random texts of ASCII runs, two- and three-byte letters, pairs and lone
+// surrogates (so runs, pairs and lone halves fall on every alignment of the
+// encoder's steps and slices), encoded as ICU encodes them.
+TEST(Utf8, EncodesLikeIcu) {
+  std::mt19937 rng(7);
+  const std::u16string pieces[] = {u"a",           u"abcdefg", u"\u00E4",       u"\u20AC", u"\U0001F600",
+                                   u"\xD800",      u"\xDC00",  u"\xDBFF\xDBFF", u"\x7F\x80", u"\u07FF\u0800"};
+  for (int n = 0; n < 200; ++n) {
+    std::u16string text;
+    const size_t length = rng() % 9000;
+    while (text.size() < length) text += pieces[rng() % std::size(pieces)];
+    std::string expected;
+    icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(expected);
+    ASSERT_EQ(utf16_to_utf8(text), expected) << "length " << text.size();
+  }
 }
 
 TEST(TextFiles, DecodeByByteOrderMarkThenUtf8ThenAnsi) {

@@ -1,0 +1,40 @@
+// Replays a fuzz target over committed inputs without libFuzzer: every file
+// named on the command line, or found directly in a folder named there, is
+// passed to LLVMFuzzerTestOneInput once. Run by CTest under the sanitizers,
+// so a reproducer kept in a corpus stays a regression test.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const fs::path arg(argv[i]);
+    if (fs::is_directory(arg)) {
+      for (const auto& entry : fs::directory_iterator(arg))
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  if (inputs.empty()) {
+    std::cerr << "no inputs\n";
+    return 1;
+  }
+  for (const fs::path& input : inputs) {
+    std::ifstream in(input, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::cout << input.filename().string() << " (" << bytes.size() << " bytes)" << std::endl;
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  std::cout << inputs.size() << " inputs replayed\n";
+  return 0;
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of testdata/fuzz/ (one folder per fuzz target):
+small valid inputs of each parser, and the inputs that once found a fault,
+kept as regression inputs (names starting with "regress-").
+
+Usage: fuzz/seeds.py <version block>  (run from the repository root; the
+version block is the raw ".vxversion" section of a program we built, e.g.
+objcopy -O binary --only-section=.vxversion build/test/foundation/vx_foundation_tests block.bin).
+It needs gcc and objcopy for the ELF seed of the version-block reader.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+ROOT = "testdata/fuzz"
+
+
+def put(target, name, data):
+    os.makedirs(os.path.join(ROOT, target), exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(ROOT, target, name), "wb") as f:
+        f.write(data)
+
+
+def raw_zip(entries):
+    """Stored entries with exactly these raw names (duplicates allowed)."""
+    out, directory = b"", b""
+    for name, data in entries:
+        crc = zlib.crc32(data)
+        common = struct.pack("<HHHHHIIIHH", 20, 0x0800, 0, 0, 0x21, crc, len(data), len(data), len(name), 0)
+        offset = len(out)
+        out += struct.pack("<I", 0x04034B50) + common + name + data
+        directory += struct.pack("<IH", 0x02014B50, 20) + common + struct.pack("<HHHII", 0, 0, 0, 0, offset) + name
+    return out + directory + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries),
+                                         len(directory), len(out), 0)
+
+
+def bson_document(elements):
+    body = b"".join(elements) + b"\0"
+    return struct.pack("<i", len(body) + 4) + body
+
+
+def bson_string(text):
+    data = text.encode("utf-8") + b"\0"
+    return struct.pack("<i", len(data)) + data
+
+
+def main():
+    # JSON and binary BSON.
+    put("json", "object.json", '{"a":1,"b":[true,null,2.5,"x\\u00e4\\n"],"c":{"d":-3,"e":1e300},"f":"\\ud83d\\ude00"}')
+    put("json", "array.json", "[1, -2147483649, 9223372036854775807, 0.1, \"\", {}]")
+    put("json", "nested.json", "[" * 64 + "]" * 64)
+    put("json", "broken.json", '{"a": [1, 2,')
+    inner = bson_document([b"\x10n\0" + struct.pack("<i", 7)])
+    put("bson", "types.bson", bson_document([
+        b"\x01d\0" + struct.pack("<d", 2.5),
+        b"\x02s\0" + bson_string("text \u00e4"),
+        b"\x03doc\0" + inner,
+        b"\x04arr\0" + bson_document([b"\x100\0" + struct.pack("<i", 1), b"\x081\0\x01"]),
+        b"\x05bin\0" + struct.pack("<i", 3) + b"\x00abc",
+        b"\x07oid\0" + bytes(range(12)),
+        b"\x08t\0\x01",
+        b"\x09when\0" + struct.pack("<q", 1700000000000),
+        b"\x0Anull\0",
+        b"\x10i\0" + struct.pack("<i", -5),
+        b"\x11ts\0" + struct.pack("<Q", 5 << 32 | 7),
+        b"\x12big\0" + struct.pack("<q", -(1 << 62)),
+    ]))
+    put("bson", "empty.bson", bson_document([]))
+
+    # Registry hives: one of every value form, and the damaged ones that
+    # fuzzing found (numbers out of range were once converted unchecked).
+    def hive(version, values):
+        return ('{"format":"vxkesp-registry","version":%s,"hive":"HKEY_CURRENT_USER","root":'
+                '{"values":[%s],"keys":[{"name":"Sub","values":[]}]}}' % (version, values))
+    put("registry_hive", "every-type.json", hive("1", ",".join([
+        '{"name":"","type":"REG_SZ","data":"default"}',
+        '{"name":"e","type":"REG_EXPAND_SZ","data":"%TEMP%"}',
+        '{"name":"d","type":"REG_DWORD","data":4294967295}',
+        '{"name":"q","type":"REG_QWORD","data":18446744073709551615}',
+        '{"name":"m","type":"REG_MULTI_SZ","data":["a","b"]}',
+        '{"name":"b","type":"REG_BINARY","hex":"00ff"}',
+        '{"name":"o","type":11,"hex":"0102"}'])))
+    put("registry_hive", "regress-version-11e300.json", hive("11e300", ""))
+    put("registry_hive", "regress-qword-above-2-64.json",
+        hive("1", '{"name":"q","type":"REG_QWORD","data":18446745073709551615}'))
+    put("registry_hive", "regress-dword-2-32.json", hive("1", '{"name":"d","type":"REG_DWORD","data":4294967296}'))
+    put("registry_hive", "regress-type-above-2-32.json", hive("1", '{"name":"t","type":4294967300,"hex":"00"}'))
+
+    # Version blocks: the block itself and an ELF object carrying it.
+    with open(sys.argv[1], "rb") as f:
+        block = f.read()
+    put("version_block", "block.bin", block)
+    with tempfile.TemporaryDirectory() as temp:
+        source, obj = os.path.join(temp, "e.c"), os.path.join(temp, "e.o")
+        with open(source, "w") as f:
+            f.write("int x;\n")
+        subprocess.run(["gcc", "-c", "-Os", "-o", obj, source], check=True)
+        subprocess.run(["objcopy", "--add-section", ".vxversion=" + sys.argv[1], obj], check=True)
+        subprocess.run(["strip", "--strip-unneeded", "--keep-section=.vxversion", obj], check=True)
+        with open(obj, "rb") as f:
+            put("version_block", "elf-object.o", f.read())
+
+    # Zip archives: a plain one, and the archives that found faults.
+    path = os.path.join(ROOT, "zip_extract", "plain.zip")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("a.txt", "hello")
+        z.writestr("sub/b.txt", "world " * 20)
+        z.writestr("sub/empty/", "")
+    put("zip_extract", "traversal.zip", raw_zip([(b"ok.txt", b"ok"), (b"../up.txt", b"x")]))
+    put("zip_extract", "regress-same-name-1000.zip", raw_zip([(b"a.txt", b"x")] * 1000))
+    put("zip_extract", "regress-overlong-folder.zip", raw_zip([(b"\xc1\x80/x.txt", b"x")]))
+
+    # HTML.
+    put("html_text", "page.html",
+        "<html><head><title>T</title><style>p{}</style></head><body><p>Hello &amp; <b>w\u00f6rld</b>"
+        "<br>line</p><table><tr><td>1</td><td>2</td></tr></table><ul><li>x</li></ul>"
+        "<script>var a;</script><pre>  kept </pre></body></html>")
+    put("html_text", "broken.html", "<p><b>unclosed <i>tags &nbsp &#x41; &#99999999;")
+
+    # Regular expressions: one mode byte, the pattern, a line feed, the
+    # subject. The two regressions ran for seconds before the match walk
+    # had one budget.
+    put("regex", "groups.txt", b"\x00a(b+)(c)?\nxxabbbc abc ab")
+    put("regex", "modes.txt", b"\x0b^ \\w+ # comment\n$\nline one\nLINE two\n")
+    put("regex", "regress-backtracking-after-jit-stack.txt",
+        b"\x00(?:(a)|(b))*(?:(a+)+c)\n" + b"ab" * 500 + b"a" * 18 + b"dc")
+    put("regex", "regress-walk-of-near-limit-attempts.txt", b"\x00(a+)+c|b\n" + (b"a" * 21 + b"b") * 1000)
+
+    # Compressed strings: a 4-byte length and the bytes, one zlib stream.
+    put("compressed_string", "hello.bin", zlib.compress(struct.pack("<i", 5) + b"hello", 9))
+    put("compressed_string", "empty.bin", zlib.compress(struct.pack("<i", 0), 9))
+    put("compressed_string", "wrong-length.bin", zlib.compress(struct.pack("<i", 9) + b"hello", 9))
+
+    # Numbers and dates in text.
+    for name, text in [("decimal-comma", "1.234,56"), ("amount", "EUR 1,234.50-"), ("date", "31.12.2023"),
+                       ("blank-separator", "dd mm yyyy\n31 12 2023"), ("iso", "2023-12-31T08:15:00"),
+                       ("stamp", "#738885#43200000"), ("hex-stamp", "000B4645h02932E00h"),
+                       ("percent", "12,5 %"), ("week", "KW 12"), ("digits", "20231231081500")]:
+        put("number_date_text", name + ".txt", text)
+
+    # Text conversions.
+    put("text_convert", "utf8.txt", "Gr\u00fc\u00dfe \u20ac \U0001F600")
+    put("text_convert", "utf16le-bom.txt", b"\xff\xfe" + "Gr\u00fc\u00dfe".encode("utf-16-le"))
+    put("text_convert", "invalid-utf8.txt", b"\xc1\x80 \xed\xa0\x80 \xff abc \xe2\x82")
+    put("text_convert", "cp1252.txt", bytes(range(0x80, 0x100)))
+
+
+if __name__ == "__main__":
+    main()
