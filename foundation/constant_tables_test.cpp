@@ -6,10 +6,11 @@
 #include <string>
 
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(std::u16string_view s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 std::string_view mime_type_of(std::string_view extension) {
   for (const auto& row : MimeTypeTable)

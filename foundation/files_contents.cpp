@@ -19,6 +19,7 @@
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
+#include "platform/files/file_io.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/md5.h"
 #include "foundation/vx_files.h"
 #include "platform/files/shared_open.h"

@@ -25,6 +25,7 @@
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
+#include "platform/files/file_io.h"
 
 namespace {
 
@@ -37,14 +38,10 @@ std::u16string free_name(const std::u16string& path) {
   return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false);
 }
 
-// Renames without ever replacing an existing `to`; where the file system
-// has no RENAME_NOREPLACE, by link and unlink.
+// Renames without ever replacing an existing `to`; errno tells the reason of
+// a failure.
 bool rename_no_replace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+  return vx::rename_no_replace(from, to).SetErrno();
 }
 
 // Creates an empty hidden file beside `destination` with O_EXCL and the
@@ -63,43 +60,9 @@ vx::UniqueFd create_temp_beside(const std::string& destination, std::string& tem
   return vx::UniqueFd();
 }
 
-// The platform copy: the bytes, the mode and the last-write time of a
-// regular file. The copy is written to a hidden temp file beside the
-// destination and renamed into place, so a destination never shows half a
-// file and, with fail_if_exists, a file that appeared meanwhile is kept.
-// errno tells the reason of a failure.
+// The platform copy (file_io.h); errno tells the reason of a failure.
 bool platform_copy(const std::string& source, const std::string& destination, bool fail_if_exists) {
-  vx::UniqueFd in = vx::open_shared(source, vx::fmOpenRead | vx::fmShareDenyWrite, O_NOCTTY);
-  if (!in.valid()) return false;
-  struct stat st {};
-  if (fstat(in.get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  struct stat dst {};
-  if (fail_if_exists && lstat(destination.c_str(), &dst) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  size_t slash = destination.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : destination.substr(0, slash + 1)) +
-                     ".~vxcopy-XXXXXX";
-  vx::UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
-  if (!out.valid()) return false;
-  struct timespec times[2];
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1] = st.st_mtim;
-  bool ok = vx::copy_bytes(in.get(), out.get()) && fchmod(out.get(), st.st_mode & 07777) == 0 &&
-            futimens(out.get(), times) == 0;
-  if (!out.close()) ok = false;
-  if (ok) ok = fail_if_exists ? rename_no_replace(temp, destination) : ::rename(temp.c_str(), destination.c_str()) == 0;
-  if (!ok) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-  }
-  return ok;
+  return vx::copy_file(source, destination, fail_if_exists).SetErrno();
 }
 
 // The platform move: a rename, or across file systems a copy and delete.
@@ -280,7 +243,7 @@ bool TvxFiles::StreamCopyFile(const std::u16string& Source, const std::u16string
     throw Exception(u"Cannot create file \"" + target + u"\". " + reason);
   }
   const bool unique = target != Destination;
-  bool ok = vx::copy_bytes(in.get(), out.get());
+  bool ok = vx::copy_bytes(in.get(), out.get()).ok();
   ok = out.close() && ok;
   if (ok) ok = unique ? rename_no_replace(temp, os_target) : ::rename(temp.c_str(), os_target.c_str()) == 0;
   if (!ok) {

@@ -5,14 +5,15 @@
 #include <optional>
 
 #include "foundation/case_folding.h"
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 class CopyTest : public FilesTest {
  protected:
@@ -321,10 +322,7 @@ TEST_F(CopyTest, RecycleBinIsTheFreedesktopTrash) {
   if (previous) setenv("XDG_DATA_HOME", previous->c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
 
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto slurp = [](const std::string& path) { return vx::test::read_file(path); };
   const std::string trash = root_ + "data/Trash/";
   EXPECT_FALSE(exists("my file.txt"));
   EXPECT_EQ(slurp(trash + "files/my file.txt"), "1");

@@ -1,7 +1,6 @@
 // TvxFiles: existence tests, path texts, folders, system folders, sizes,
 // file times, owner and locks.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/os_error.h"
+#include "platform/rtl/user_account.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ std::u16string env_folder(const char* name, const std::string& fallback) {
 std::string home_folder() {
   const char* h = std::getenv("HOME");
   if (h && *h) return h;
-  struct passwd pw {};
-  struct passwd* result = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result) return result->pw_dir;
+  if (std::optional<vx::UserAccount> account = vx::user_account(getuid())) return account->home;
   return {};
 }
 
@@ -481,16 +478,14 @@ bool TvxFiles::CopyFileAllDateAttribute(const std::u16string& SourceFilePath,
 bool TvxFiles::GetFileOwner(const std::u16string& FileName, std::u16string& Domain, std::u16string& Username) {
   struct stat st {};
   if (FileName.empty() || stat(os_path(FileName).c_str(), &st) != 0) return false;
-  struct passwd pw {};
-  struct passwd* result = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &result) != 0 || !result) return false;
+  std::optional<vx::UserAccount> account = vx::user_account(st.st_uid);
+  if (!account) return false;
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) return false;
   std::string short_host = host;
   short_host = short_host.substr(0, short_host.find('.'));
   Domain = vx::utf8_to_utf16(short_host);
-  Username = vx::utf8_to_utf16(result->pw_name);
+  Username = vx::utf8_to_utf16(account->name);
   return true;
 }
 

@@ -4,22 +4,20 @@
 
 #include <filesystem>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"
 #include "platform/datetime/time_zone.h"
 #include "platform/rtl/exception.h"
+#include "testing/utf16_test_util.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
-std::vector<std::u16string> items(const TStrings& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 using FileExistsTest = FilesTest;
 

@@ -1,7 +1,6 @@
 // Internal helpers shared by the source files of TvxFiles: paths to the OS,
-// file times to local date-times and back, writing a whole buffer to a file
-// descriptor and copying one descriptor to another (also used by the
-// TvxTools sources). Stateless; safe on any thread.
+// file times to local date-times and back. Writing and copying file contents
+// is platform/files/file_io.h. Stateless; safe on any thread.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +26,5 @@ int64_t local_to_file_time(TDateTime local);
 // the years 1980 to 2107.
 bool pack_local_date_time(TDateTime local, TDateTime& packed);
 
-// Writes all `count` bytes, going on after interruptions; false on an error.
-bool write_all(int fd, const char* data, size_t count);
-inline bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
-
-// Copies the rest of `in` to `out`: in the kernel where it can, else
-// through a buffer; false (errno set) on an error.
-bool copy_bytes(int in, int out);
 
 }  // namespace vx

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"
@@ -10,10 +10,11 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_settings.h"
 #include "platform/rtl/exception.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 using FreeNamesTest = FilesTest;
 

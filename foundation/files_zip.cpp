@@ -21,32 +21,18 @@
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
+#include "platform/files/file_io.h"
 
 namespace vx {
 
-namespace {
-
-std::mutex& limits_lock() {
-  static std::mutex lock;
-  return lock;
+ProcessSetting<ZipLimits>& zip_limits_setting() {
+  static ProcessSetting<ZipLimits> setting;
+  return setting;
 }
 
-ZipLimits& limits_value() {
-  static ZipLimits limits;
-  return limits;
-}
+ZipLimits zip_limits() { return zip_limits_setting().get(); }
 
-}  // namespace
-
-ZipLimits zip_limits() {
-  std::lock_guard<std::mutex> guard(limits_lock());
-  return limits_value();
-}
-
-void set_zip_limits(const ZipLimits& limits) {
-  std::lock_guard<std::mutex> guard(limits_lock());
-  limits_value() = limits;
-}
+void set_zip_limits(const ZipLimits& limits) { zip_limits_setting().set(limits); }
 
 }  // namespace vx
 

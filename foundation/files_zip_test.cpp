@@ -7,17 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/files_test_fixture.h"
+#include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "foundation/zip_limits.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::vector<std::u16string> items(const TStrings& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 void put16(std::string& out, uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); }
 void put32(std::string& out, uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/format_settings.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ struct Tracked : TObject {
   int* deaths_;
 };
 
-std::vector<std::u16string> keys(const TvxObjectHashList& l) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < l.Count(); ++i) out.push_back(l.Strings(i));
-  return out;
-}
+using vx::test::items;
 
 TEST(TvxObjectHashList, DuplicateKeysFindTheFirstAndIgnoreCase) {
   TvxObjectHashList list;
@@ -87,7 +84,7 @@ TEST(TvxObjectHashList, SortOrdersMoveObjectsWithTheirKeys) {
     list.Put(u"9", &o9, false);
     list.Put(u"100", &o100, false);
     EXPECT_TRUE(list.SortW(c.type));
-    EXPECT_EQ(keys(list), c.expected) << int(c.type);
+    EXPECT_EQ(items(list), c.expected) << int(c.type);
     EXPECT_EQ(list.Get(u"9"), &o9);  // hashes follow the new order
     EXPECT_EQ(list.Objects(list.Items().IndexOf(u"100")), &o100);
   }
@@ -95,19 +92,19 @@ TEST(TvxObjectHashList, SortOrdersMoveObjectsWithTheirKeys) {
   list.Put(u"b", nullptr, false);
   list.Put(u"a", nullptr, false);
   EXPECT_FALSE(list.SortW(static_cast<TSORT_TYPE>(7)));
-  EXPECT_EQ(keys(list), (std::vector<std::u16string>{u"b", u"a"}));
+  EXPECT_EQ(items(list), (std::vector<std::u16string>{u"b", u"a"}));
 }
 
 TEST(TvxObjectHashList, CaseAndTrimSortsAndDates) {
   TvxObjectHashList list;
   for (const char16_t* k : {u" b", u"a", u"C "}) list.Put(k, nullptr, false);
   EXPECT_TRUE(list.SortW(ALPHA_NUM_TRIM_UPPER_DESC));
-  EXPECT_EQ(keys(list), (std::vector<std::u16string>{u"C ", u" b", u"a"}));
+  EXPECT_EQ(items(list), (std::vector<std::u16string>{u"C ", u" b", u"a"}));
   SetDefaultFormatSettings(TFormatSettings::Invariant());
   TvxObjectHashList dates;
   for (const char16_t* k : {u"12/31/2023", u"1/2/2020", u"6/15/2021"}) dates.Put(k, nullptr, false);
   EXPECT_TRUE(dates.SortW(DATE));
-  EXPECT_EQ(keys(dates), (std::vector<std::u16string>{u"1/2/2020", u"6/15/2021", u"12/31/2023"}));
+  EXPECT_EQ(items(dates), (std::vector<std::u16string>{u"1/2/2020", u"6/15/2021", u"12/31/2023"}));
   dates.Put(u"no date", nullptr, false);
   EXPECT_THROW(dates.SortW(DATE), EConvertError);
   ResetDefaultFormatSettings();

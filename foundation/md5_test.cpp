@@ -13,6 +13,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -77,20 +78,14 @@ TEST(TvxMD5, PiecewiseDigestEqualsOneShotDigest) {
 
 class MD5File : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vx_md5_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::u16string write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    vx::test::write_file(dir_ + "/" + name, content);
     return vx::utf8_to_utf16(dir_ + "/" + name);
   }
   std::u16string path(const std::string& name) { return vx::utf8_to_utf16(dir_ + "/" + name); }
 
-  std::string dir_;
+  vx::test::TempDir temp_{"vx_md5_test_"};
+  std::string dir_ = temp_.path();
 };
 
 TEST_F(MD5File, DigestsTheWholeContent) {

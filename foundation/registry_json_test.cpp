@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/registry_test_fixture.h"
+#include "foundation/registry_test_util.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_registry.h"
 #include "platform/registry/registry.h"

@@ -7,10 +7,11 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 // The reason the analysis gives, or "" when the text reads.
 std::u16string reason(const std::u16string& text, bool replace = false) {

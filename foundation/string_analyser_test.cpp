@@ -12,16 +12,14 @@
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
-std::vector<std::u16string> items(const TStringList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 // Local time is UTC and "now" stands at 2024-05-10 10:30.
 class AnalyserTest : public ::testing::Test {

@@ -8,14 +8,11 @@
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"
 #include "platform/text/text_convert.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::vector<std::u16string> items(const TStringList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 TStringList& fill(TStringList& list, std::initializer_list<const char16_t*> texts) {
   for (const char16_t* t : texts) list.Add(t);

@@ -6,10 +6,11 @@
 
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 template <class List>
 auto entries(const List& list) {

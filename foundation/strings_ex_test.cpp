@@ -6,20 +6,18 @@
 
 #include "foundation/vx_strings_ex.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 void fill(TStringList& list, std::initializer_list<std::u16string> entries) {
   for (const std::u16string& e : entries) list.Add(e);
 }
 
-std::vector<std::u16string> items(const TStringList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 }  // namespace
 

@@ -5,10 +5,11 @@
 #include "foundation/vx_strings.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 TEST(DeleteControlChars, ControlCharactersBecomeBlanksLengthStays) {
   EXPECT_EQ(TvxStrings::DeleteControlChars(std::string("a\tb")), "a b");

@@ -7,10 +7,11 @@
 #include "foundation/vx_strings_ex.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 struct WildcardCase {
   std::u16string text, pattern;

@@ -8,10 +8,11 @@
 #include "platform/classes/classes_errors.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 template <class List>
 auto entries(const List& list) {

@@ -11,37 +11,28 @@
 #include "foundation/stopword_cache.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
+#include "testing/list_test_util.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
-std::vector<std::u16string> items(const TStringList& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
+using vx::test::items;
 
 // A language-files folder of its own per test, with stop-word files written
 // by the test.
 class StemmingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/vxstem-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   void write_stop_list(const std::string& code, const std::string& bytes) const {
-    std::ofstream(dir_ + "/stopList_" + code + ".txt", std::ios::binary) << bytes;
+    vx::test::write_file(dir_ + "/stopList_" + code + ".txt", bytes);
   }
   // The folder without a trailing "/": the method adds it.
   std::u16string folder() const { return vx::utf8_to_utf16(dir_); }
 
-  std::string dir_;
+  vx::test::TempDir temp_{"vxstem-"};
+  std::string dir_ = temp_.path();
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/code_unit_utf8.h"
 #include "platform/text/text_convert.h"
+#include "platform/files/file_io.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ bool TvxTools::qdl(const Variant& Data, const std::u16string& OtherLogFile) {
     const std::string line = stamp + vx::utf16_to_ansi(Data.to_string()) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const bool written = vx::write_all(fd, line);
+    const bool written = vx::write_all(fd, line).ok();
     return ::close(fd) == 0 && written;
   } catch (...) {
     return false;
@@ -191,21 +192,7 @@ TIdType CreateCompactId() { return TIdType(vx::create_id()); }
 // ---- Files --------------------------------------------------------------------------
 
 bool CopyFileNoOverwrite(const std::u16string& source, const std::u16string& destination) {
-  const std::string from = vx::utf16_to_utf8(source), to = vx::utf16_to_utf8(destination);
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st;
-  int out = -1;
-  if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
-    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-  }
-  bool ok = out >= 0 && vx::copy_bytes(in, out);
-  ::close(in);
-  if (out >= 0) {
-    ok = ::close(out) == 0 && ok;
-    if (!ok) ::unlink(to.c_str());  // only the file this call created
-  }
-  return ok;
+  return vx::copy_file(vx::utf16_to_utf8(source), vx::utf16_to_utf8(destination), true).ok();
 }
 
 bool DeleteFileWithRetry(const std::u16string& name) {

@@ -16,28 +16,21 @@
 #include "platform/registry/registry_settings.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
-class TempDir {
+class TestFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxdesktop-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   std::string path(const std::string& name) const { return path_ + name; }
   std::u16string upath(const std::string& name) const { return vx::utf8_to_utf16(path_ + name); }
 
  private:
-  std::string path_;
+  vx::test::TempDir dir_{"vxdesktop-"};
+  std::string path_ = dir_.folder();
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vx::test::read_file;
 
 TEST(GeneratePassword, DrawsTheRequestedLengthFromTheClasses) {
   const std::string digits_letters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -59,7 +52,7 @@ TEST(GeneratePassword, DrawsTheRequestedLengthFromTheClasses) {
 }
 
 TEST(Qdl, AppendsOneStampedLinePerCall) {
-  TempDir dir;
+  TestFolder dir;
   // 2024-03-05 14:07:09.042 UTC; the stamp is local time, so compare with
   // what the same clock gives through the date-time layer.
   vx::ScopedClock clock(std::make_shared<vx::FixedClock>(1709647629042));
@@ -124,7 +117,7 @@ TEST(Ids, GuidTextsAndCompactIds) {
 }
 
 TEST(CopyFileNoOverwrite, CopiesOnlyToAFreeName) {
-  TempDir dir;
+  TestFolder dir;
   std::ofstream(dir.path("a.txt"), std::ios::binary) << "source";
   std::ofstream(dir.path("b.txt"), std::ios::binary) << "existing";
   EXPECT_TRUE(CopyFileNoOverwrite(dir.upath("a.txt"), dir.upath("c.txt")));
@@ -136,7 +129,7 @@ TEST(CopyFileNoOverwrite, CopiesOnlyToAFreeName) {
 }
 
 TEST(DeleteFileWithRetry, DeletesReadOnlyFilesAndPausesOnceForMissingOnes) {
-  TempDir dir;
+  TestFolder dir;
   std::ofstream(dir.path("ro.txt")) << "x";
   ASSERT_EQ(::chmod(dir.path("ro.txt").c_str(), 0444), 0);
   EXPECT_TRUE(DeleteFileWithRetry(dir.upath("ro.txt")));
@@ -149,7 +142,7 @@ TEST(DeleteFileWithRetry, DeletesReadOnlyFilesAndPausesOnceForMissingOnes) {
 }
 
 TEST(RegisterFileType, WritesTheExtensionAndClassKeys) {
-  TempDir dir;
+  TestFolder dir;
   vx::RegistrySettings settings;
   settings.folder = dir.path("");
   settings.mime_types_file.clear();

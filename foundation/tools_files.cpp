@@ -1,56 +1,21 @@
 #include "foundation/tools_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
-#include "foundation/files_internal.h"
-#include "platform/files/shared_open.h"
+#include "platform/files/file_io.h"
 
 namespace vx {
 
-namespace {
-
-// Closes `fd` and removes `temp` (when given), keeping the errno of the
-// failure; always false.
-bool fail_keeping_errno(UniqueFd& fd, const std::string* temp = nullptr) {
-  int err = errno;
-  fd.close();
-  if (temp) unlink(temp->c_str());
-  errno = err;
-  return false;
-}
-
-}  // namespace
-
-bool read_whole_file(const std::string& path, std::string& bytes) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail_keeping_errno(fd);
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-bool replace_file(const std::string& path, const std::string& bytes) {
-  mode_t mode = 0644;
+bool replace_keeping_mode(const std::string& path, const std::string& bytes) {
+  ReplaceOptions options;
+  options.durability = Durability::file;
+  options.mode = 0644;
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string temp = path + ".vxtmp-XXXXXX";
-  UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd.valid()) return false;
-  if (fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), bytes) || fsync(fd.get()) != 0 || !fd.close() ||
-      rename(temp.c_str(), path.c_str()) != 0)
-    return fail_keeping_errno(fd, &temp);
-  return true;
+  if (stat(path.c_str(), &st) == 0) options.mode = static_cast<int>(st.st_mode & 07777);
+  options.temp = path + ".vxtmp-XXXXXX";
+  return replace_file(path, bytes, options).SetErrno();
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

@@ -1,6 +1,6 @@
-// Small file helpers of the TvxTools sources: reading a whole file of the OS
-// and replacing one through a temp file and a rename, so a reader never sees
-// half a file. Stateless; safe on any thread.
+// Small file helpers of the TvxTools sources: replacing an OS file (services,
+// hosts) keeping its mode, splitting lines, checking texts. Whole files are
+// read with platform/files/file_io.h. Stateless; safe on any thread.
 #pragma once
 
 #include <string>
@@ -9,13 +9,10 @@
 
 namespace vx {
 
-// The whole file; false (errno set) when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::string& bytes);
-
-// Writes `bytes` to a temp file beside `path` with the mode of the file it
-// replaces (0644 for a new one), flushes it and renames it over `path`.
-// False (errno set) when any step fails; the temp file is removed then.
-bool replace_file(const std::string& path, const std::string& bytes);
+// Replaces `path` with `bytes` (file_io.h, Durability::file, temp file
+// "<path>.vxtmp-XXXXXX") keeping the mode of the file it replaces (0644 for
+// a new one). False (errno set) when any step fails.
+bool replace_keeping_mode(const std::string& path, const std::string& bytes);
 
 // Lines of a text without their CR/LF endings; a last line without a
 // line end counts, an empty text has no lines.

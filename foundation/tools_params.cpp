@@ -14,6 +14,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/files/file_io.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ bool TvxTools::SetHostSettings(const std::u16string& Address, const std::u16stri
     if (!vx::read_whole_file(path, bytes)) return false;  // appending needs the file
     if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';  // never glue onto the last entry
     bytes += address + "  " + vx::utf16_to_utf8(Host) + "\n";
-    return vx::replace_file(path, bytes);
+    return vx::replace_keeping_mode(path, bytes);
   } catch (const std::exception&) {
     return false;
   }

@@ -3,18 +3,19 @@
 #include <memory>
 #include <string>
 
-#include "foundation/tools_test_support.h"
 #include "foundation/vx_tools.h"
 #include "platform/process/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/system_paths_test_util.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using vx::test::read_text;
-using vx::test::TempFolder;
-using vx::test::write_text;
+using vx::test::read_file;
+using vx::test::TempDir;
+using vx::test::write_file;
 
 // Runs the fixture, which prints GetStartParam(name, "none", prefix, type)
 // for its own command line as "<type code>:<text>".
@@ -100,12 +101,12 @@ class HostsFile : public ::testing::Test {
     paths.hosts_file = temp_ / "hosts";
     paths_.emplace(paths);
   }
-  TempFolder temp_;
+  TempDir temp_;
   std::optional<vx::test::ScopedSystemPaths> paths_;
 };
 
 TEST_F(HostsFile, FindsTheFirstLineHoldingTheHost) {
-  write_text(temp_ / "hosts",
+  write_file(temp_ / "hosts",
              "# 10.0.0.9 server\n"
              "\n"
              "127.0.0.1\tlocalhost\n"
@@ -134,10 +135,10 @@ TEST_F(HostsFile, MissingFileRaisesOnReadAndGivesFalseOnWrite) {
 }
 
 TEST_F(HostsFile, SetHostSettingsAppendsOneCheckedLine) {
-  write_text(temp_ / "hosts", "127.0.0.1 localhost");  // no line end at the end
+  write_file(temp_ / "hosts", "127.0.0.1 localhost");  // no line end at the end
   EXPECT_TRUE(TvxTools::SetHostSettings(u"10.1.2.3", u"build.example"));
   EXPECT_TRUE(TvxTools::SetHostSettings(u"::1", u"six"));
-  EXPECT_EQ(read_text(temp_ / "hosts"), "127.0.0.1 localhost\n10.1.2.3  build.example\n::1  six\n");
+  EXPECT_EQ(read_file(temp_ / "hosts"), "127.0.0.1 localhost\n10.1.2.3  build.example\n::1  six\n");
   std::u16string address;
   EXPECT_TRUE(TvxTools::GetHostSettings(u"build.example", address));
   EXPECT_EQ(address, u"10.1.2.3");
@@ -150,7 +151,7 @@ TEST_F(HostsFile, SetHostSettingsAppendsOneCheckedLine) {
   for (const Case& c : refused)
     EXPECT_FALSE(TvxTools::SetHostSettings(c.address, c.host))
         << vx::utf16_to_utf8(c.address) << " " << vx::utf16_to_utf8(c.host);
-  EXPECT_EQ(read_text(temp_ / "hosts"), "127.0.0.1 localhost\n10.1.2.3  build.example\n::1  six\n");
+  EXPECT_EQ(read_file(temp_ / "hosts"), "127.0.0.1 localhost\n10.1.2.3  build.example\n::1  six\n");
 }
 
 }  // namespace

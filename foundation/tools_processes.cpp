@@ -19,6 +19,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/files/file_io.h"
 
 using namespace std::chrono_literals;
 
@@ -317,7 +318,7 @@ bool TvxTools::SetServiceSettings(const std::u16string& Name, const std::u16stri
       out += line;
       out += line_end;
     }
-    return vx::replace_file(path, out);
+    return vx::replace_keeping_mode(path, out);
   } catch (const std::exception&) {
     return false;
   }

@@ -7,49 +7,30 @@
 #include <filesystem>
 #include <thread>
 
-#include "foundation/tools_test_support.h"
 #include "foundation/vx_tools.h"
 #include "platform/process/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/system_paths_test_util.h"
+#include "testing/process_test_util.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using vx::test::read_text;
-using vx::test::TempFolder;
-using vx::test::write_text;
+using vx::test::read_file;
+using vx::test::read_lines;
+using vx::test::TempDir;
+using vx::test::write_file;
+using vx::test::zombie_children;
 namespace fs = std::filesystem;
 
 const std::u16string kFixture = vx::utf8_to_utf16(VX_PROCESS_FIXTURE);
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> lines;
-  std::istringstream text(read_text(path));
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
-  return lines;
-}
-
-// Our children that are zombies.
-std::vector<pid_t> zombie_children() {
-  std::vector<pid_t> zombies;
-  DIR* dir = opendir("/proc");
-  while (dirent* item = readdir(dir)) {
-    pid_t pid = atoi(item->d_name);
-    if (pid <= 0) continue;
-    std::string status = read_text("/proc/" + std::to_string(pid) + "/status");
-    if (status.find("\nPPid:\t" + std::to_string(getpid()) + "\n") != std::string::npos &&
-        status.find("\nState:\tZ") != std::string::npos)
-      zombies.push_back(pid);
-  }
-  closedir(dir);
-  return zombies;
-}
-
 // The process id behind a pidfd, from its fdinfo.
 pid_t pid_of_handle(uintptr_t handle) {
-  std::string info = read_text("/proc/self/fdinfo/" + std::to_string(handle));
+  std::string info = read_file("/proc/self/fdinfo/" + std::to_string(handle));
   size_t pos = info.find("\nPid:\t");
   return pos == std::string::npos ? 0 : static_cast<pid_t>(atoi(info.c_str() + pos + 6));
 }
@@ -65,19 +46,19 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
 }
 
 TEST(ExecAndWait, ReturnsExitCodeAndRunsInWorkingFolderWithQuotedArguments) {
-  TempFolder temp;
+  TempDir temp;
   uint32_t exit_code = 99;
   ASSERT_TRUE(TvxTools::ExecAndWait(kFixture, u"7 0 out.txt \"a b\" c", 0, exit_code,
-                                    vx::utf8_to_utf16(temp.path)));
+                                    vx::utf8_to_utf16(temp.path())));
   EXPECT_EQ(exit_code, 7u);
-  EXPECT_EQ(lines_of(temp / "out.txt"), (std::vector<std::string>{temp.path, "a b", "c"}));
+  EXPECT_EQ(read_lines(temp / "out.txt"), (std::vector<std::string>{temp.path(), "a b", "c"}));
   EXPECT_TRUE(zombie_children().empty());
 }
 
 TEST(ExecAndWait, EmptyWorkDirectoryKeepsTheCallersFolder) {
-  TempFolder temp;
+  TempDir temp;
   ASSERT_TRUE(TvxTools::ExecAndWait(kFixture, vx::utf8_to_utf16("0 0 " + (temp / "out.txt")), 1, u""));
-  EXPECT_EQ(lines_of(temp / "out.txt").at(0), fs::current_path().string());
+  EXPECT_EQ(read_lines(temp / "out.txt").at(0), fs::current_path().string());
 }
 
 TEST(Starters, MissingProgramGivesFalse) {
@@ -95,8 +76,8 @@ TEST(Starters, MissingProgramGivesFalse) {
 }
 
 TEST(ExecProcess, StartedChildrenLeaveNoZombie) {
-  TempFolder temp;
-  ASSERT_TRUE(TvxTools::ExecProcess(kFixture, u"3 0 -", 0, vx::utf8_to_utf16(temp.path)));
+  TempDir temp;
+  ASSERT_TRUE(TvxTools::ExecProcess(kFixture, u"3 0 -", 0, vx::utf8_to_utf16(temp.path())));
   ASSERT_TRUE(TvxTools::ExecProcess(u"\"" + kFixture + u"\" 4 0 " + vx::utf8_to_utf16(temp / "cmd.txt") + u" \"x y\"",
                                     0));
   EXPECT_TRUE(eventually([&] { return fs::exists(temp / "cmd.txt"); }));
@@ -118,7 +99,7 @@ TEST(ExecProcess, HandleEndsTheChildAndZeroHandleGivesFalse) {
 }
 
 TEST(KillProcess, EndsAUniquelyNamedProgramByName) {
-  TempFolder temp;
+  TempDir temp;
   const std::string name = "vxfix" + std::to_string(getpid()) + "x";
   fs::copy_file(VX_PROCESS_FIXTURE, temp / name);
   fs::permissions(temp / name, fs::perms::owner_all);
@@ -156,13 +137,13 @@ TEST(ShellExecute, BlankCommandAndBadUrl) {
 }
 
 TEST(ShellExecute, CheckSplitsProgramFromParameters) {
-  TempFolder temp;
+  TempDir temp;
   const std::u16string out = vx::utf8_to_utf16(temp / "shell out.txt");
   // With Check the parameters follow the first blank; a quoted path with a
   // blank stays one argument.
   ASSERT_TRUE(TvxTools::ShellExecute(kFixture + u" 0 0 \"" + out + u"\" p", 0, false, true));
-  EXPECT_TRUE(eventually([&] { return lines_of(vx::utf16_to_utf8(out)).size() == 2; }));
-  EXPECT_EQ(lines_of(vx::utf16_to_utf8(out)).at(1), "p");
+  EXPECT_TRUE(eventually([&] { return read_lines(vx::utf16_to_utf8(out)).size() == 2; }));
+  EXPECT_EQ(read_lines(vx::utf16_to_utf8(out)).at(1), "p");
 }
 
 // A fake service manager: it logs its arguments and knows one unit, whose
@@ -172,10 +153,10 @@ class FakeServices : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string script = temp_ / "systemctl";
-    write_text(temp_ / "state", "active\n");
-    write_text(script,
+    write_file(temp_ / "state", "active\n");
+    write_file(script,
                "#!/bin/sh\n"
-               "cd '" + temp_.path + "'\n"
+               "cd '" + temp_.path() + "'\n"
                "echo \"$*\" >> log\n"
                "for a; do unit=$a; done\n"
                "case \"$*\" in\n"
@@ -193,9 +174,9 @@ class FakeServices : public ::testing::Test {
     paths.services_file = temp_ / "services";
     paths_.emplace(paths);
   }
-  std::string log() { return read_text(temp_ / "log"); }
+  std::string log() { return read_file(temp_ / "log"); }
 
-  TempFolder temp_;
+  TempDir temp_;
   std::optional<vx::test::ScopedSystemPaths> paths_;
 };
 
@@ -238,7 +219,7 @@ TEST_F(FakeServices, ShutdownRequestsGoToTheServiceManager) {
 }
 
 TEST_F(FakeServices, ServicesFilePortLookup) {
-  write_text(temp_ / "services",
+  write_file(temp_ / "services",
              "# comment line\n"
              "ftp\t\t21/tcp\n"
              "ftp\t\t21/udp   fsp fspd\n"
@@ -254,9 +235,9 @@ TEST_F(FakeServices, ServicesFilePortLookup) {
 }
 
 TEST_F(FakeServices, EmptyServiceNameMatchesTheFirstOneWordOrEmptyLine) {
-  write_text(temp_ / "services", "ftp 21/tcp\nlonely\n\n");
+  write_file(temp_ / "services", "ftp 21/tcp\nlonely\n\n");
   EXPECT_EQ(TvxTools::GetServicesPort(u""), -1);  // "lonely": a word and no port
-  write_text(temp_ / "services", "ftp 21/tcp\n\nlonely\n");
+  write_file(temp_ / "services", "ftp 21/tcp\n\nlonely\n");
   EXPECT_EQ(TvxTools::GetServicesPort(u""), 0);
 }
 
@@ -265,22 +246,22 @@ TEST_F(FakeServices, MissingServicesFileRaises) {
 }
 
 TEST_F(FakeServices, SetServiceSettingsWritesTheColumnLayoutAndReplacesTheNamedLine) {
-  write_text(temp_ / "services", "# services\nSVC   1/udp #old\nother 2/tcp\n");
+  write_file(temp_ / "services", "# services\nSVC   1/udp #old\nother 2/tcp\n");
   ASSERT_TRUE(TvxTools::SetServiceSettings(u"svc", u"4420", u"tcp", u"note"));
   const std::string entry = "svc" + std::string(15, ' ') + "4420/tcp" + std::string(24, ' ') + "#note";
-  EXPECT_EQ(read_text(temp_ / "services"), "# services\n" + entry + "\nother 2/tcp\n");
+  EXPECT_EQ(read_file(temp_ / "services"), "# services\n" + entry + "\nother 2/tcp\n");
   EXPECT_EQ(TvxTools::GetServicesPort(u"svc"), 4420);
 
   ASSERT_TRUE(TvxTools::SetServiceSettings(u"newservice", u"7", u"udp", u""));
-  EXPECT_EQ(lines_of(temp_ / "services").back(), "newservice        7/udp" + std::string(24, ' ') + "#");
+  EXPECT_EQ(read_lines(temp_ / "services").back(), "newservice        7/udp" + std::string(24, ' ') + "#");
   // A name of 18 characters or more is followed by the port directly.
   ASSERT_TRUE(TvxTools::SetServiceSettings(u"averyveryverylongname", u"9", u"tcp", u"x"));
-  EXPECT_EQ(lines_of(temp_ / "services").back(), "averyveryverylongname9/tcp" + std::string(24, ' ') + "#x");
+  EXPECT_EQ(read_lines(temp_ / "services").back(), "averyveryverylongname9/tcp" + std::string(24, ' ') + "#x");
 }
 
 TEST_F(FakeServices, SetServiceSettingsRefusesValuesThatWouldAddLines) {
   const std::string before = "ftp 21/tcp\n";
-  write_text(temp_ / "services", before);
+  write_file(temp_ / "services", before);
   struct Case {
     std::u16string name, port, type, comment;
   } cases[] = {{u"a b", u"1", u"tcp", u""},          {u"a\tb", u"1", u"tcp", u""},
@@ -289,7 +270,7 @@ TEST_F(FakeServices, SetServiceSettingsRefusesValuesThatWouldAddLines) {
                {u"svc", u"1", u"tcp", u"x\0y"s}};
   for (const Case& c : cases)
     EXPECT_FALSE(TvxTools::SetServiceSettings(c.name, c.port, c.type, c.comment)) << vx::utf16_to_utf8(c.comment);
-  EXPECT_EQ(read_text(temp_ / "services"), before);
+  EXPECT_EQ(read_file(temp_ / "services"), before);
 }
 
 TEST_F(FakeServices, SetServiceSettingsOnMissingFileGivesFalse) {

@@ -1,6 +1,5 @@
 // TvxTools: system information.
 #include <netdb.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -27,6 +26,7 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/rtl/user_account.h"
 
 namespace {
 
@@ -116,9 +116,8 @@ std::u16string TvxTools::GetUserName() { return trim16(vx::utf8_to_utf16(vx::use
 
 std::u16string TvxTools::GetUserNameEx(uint32_t Format) {
   if (Format == 3) {  // the display name, where the user database has one
-    passwd* pw = getpwuid(geteuid());
-    if (pw && pw->pw_gecos) {
-      std::string gecos = pw->pw_gecos;
+    if (std::optional<vx::UserAccount> account = vx::user_account(geteuid())) {
+      const std::string& gecos = account->gecos;
       std::u16string name = trim16(vx::utf8_to_utf16(gecos.substr(0, gecos.find(','))));
       if (!name.empty()) return name;
     }

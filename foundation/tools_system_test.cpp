@@ -8,16 +8,16 @@
 #include <filesystem>
 
 #include "foundation/case_folding.h"
-#include "foundation/tools_test_support.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
-using vx::test::TempFolder;
-using vx::test::write_text;
+using vx::test::TempDir;
+using vx::test::write_file;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -112,7 +112,7 @@ TEST(Language, ProcessLocaleGivesTheLanguage) {
 }
 
 TEST(Executables, PeAndElfMachines) {
-  TempFolder temp;
+  TempDir temp;
   auto pe = [](uint16_t machine) {
     std::string bytes(64 + 264, '\0');
     bytes[0] = 'M', bytes[1] = 'Z', bytes[60] = 64;
@@ -120,10 +120,10 @@ TEST(Executables, PeAndElfMachines) {
     bytes[68] = static_cast<char>(machine & 0xFF), bytes[69] = static_cast<char>(machine >> 8);
     return bytes;
   };
-  write_text(temp / "x86.exe", pe(0x014C));
-  write_text(temp / "x64.exe", pe(0x8664));
-  write_text(temp / "text.txt", std::string(100, 'a'));
-  write_text(temp / "short", "MZ");
+  write_file(temp / "x86.exe", pe(0x014C));
+  write_file(temp / "x64.exe", pe(0x8664));
+  write_file(temp / "text.txt", std::string(100, 'a'));
+  write_file(temp / "short", "MZ");
   EXPECT_FALSE(TvxTools::IsExecutablex64(vx::utf8_to_utf16(temp / "x86.exe")));
   EXPECT_TRUE(TvxTools::IsExecutablex64(vx::utf8_to_utf16(temp / "x64.exe")));
   try {

@@ -22,6 +22,7 @@
 #include "platform/files/shared_open.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/files/file_io.h"
 
 namespace vx {
 namespace {

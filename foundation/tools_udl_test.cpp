@@ -9,35 +9,25 @@
 
 #include "foundation/vx_tools.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
 // A temporary folder, removed with everything in it; TMPDIR points into it
 // while it lives, so temporary link files land there.
-class TempDir {
+class TestFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxudl-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   std::string path(const std::string& name) const { return path_ + name; }
   std::u16string upath(const std::string& name) const { return vx::utf8_to_utf16(path_ + name); }
   size_t entries() const { return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {})); }
 
  private:
-  std::string path_;
+  vx::test::TempDir dir_{"vxudl-"};
+  std::string path_ = dir_.folder();
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using vx::test::read_file;
+using vx::test::write_file;
 
 std::string utf16le(const std::string& ascii) {
   std::string out;
@@ -56,7 +46,7 @@ unsigned mode_of(const std::string& path) {
 const std::u16string kConStr = u"Provider=vxsqlite;Data Source=/var/lib/vxkesp/system.db;Password=s\u00e9cret";
 
 TEST(CreateUDLFile, WritesTheThreeLinesInUtf16WithByteOrderMarkAndMode0600) {
-  TempDir dir;
+  TestFolder dir;
   const std::string path = dir.path("vxsyscfg.udl");
   ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(path), u"Provider=vxsqlite;Data Source=x"));
   EXPECT_EQ(read_file(path), "\xFF\xFE" + utf16le("[oledb]\r\n; Everything after this line is an OLE DB "
@@ -72,7 +62,7 @@ TEST(CreateUDLFile, WritesTheThreeLinesInUtf16WithByteOrderMarkAndMode0600) {
 }
 
 TEST(GetConnectionstringFromUdlFile, ReadsTheProviderEntryOfSectionOledb) {
-  TempDir dir;
+  TestFolder dir;
   struct Case {
     const char* what;
     std::string bytes;
@@ -94,7 +84,7 @@ TEST(GetConnectionstringFromUdlFile, ReadsTheProviderEntryOfSectionOledb) {
 }
 
 TEST(EditUDLFile, ReadsTheFileBackUnchangedAndDeletesTemporaryFiles) {
-  TempDir dir;
+  TestFolder dir;
   const std::string path = dir.path("edit.udl");
   ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(path), kConStr));
   const std::string before = read_file(path);
@@ -110,7 +100,7 @@ TEST(EditUDLFile, ReadsTheFileBackUnchangedAndDeletesTemporaryFiles) {
 }
 
 TEST(EditConnectionString, GivesTheStringBackAndLeavesNoTemporaryFile) {
-  TempDir dir;
+  TestFolder dir;
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
   ::setenv("TMPDIR", dir.path("").c_str(), 1);

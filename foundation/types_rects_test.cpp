@@ -7,6 +7,7 @@
 
 #include "foundation/vx_types.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 // Printers so that a failing comparison shows the whole rectangle.
 static std::ostream& operator<<(std::ostream& os, const TRelRect& r) {
@@ -23,7 +24,7 @@ static std::ostream& operator<<(std::ostream& os, const TRect& r) {
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

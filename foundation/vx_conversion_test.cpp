@@ -9,10 +9,11 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 #include "platform/variant/variant.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 TEST(StrToInt, ReadsWholeNumbersHexAndWholeReals) {
   struct Case {

@@ -8,10 +8,11 @@
 #include "platform/datetime/time_zone.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 // Every test runs in both zones with the clock at 2025-06-15 10:00 UTC and
 // the invariant (en-US) settings as the process default.

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 void fill(TStringList& list, std::initializer_list<std::u16string> entries) {
   list.Clear();

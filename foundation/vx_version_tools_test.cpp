@@ -14,10 +14,12 @@
 #include "platform/versioninfo/test_images.h"
 #include "platform/versioninfo/version_block.h"
 #include "platform/versioninfo/version_file.h"
+#include "testing/utf16_test_util.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 std::string text(const TvxVersion& v) { return u8(TvxVersionTools::GetVersionStr(v)); }
 
 // ---- Version records and texts ----------------------------------------------
@@ -108,28 +110,20 @@ TEST(PadLeftZeros, PadsToTheWidthWithAtMostSixtyOneZeros) {
 // ---- Version blocks of files ------------------------------------------------
 
 // A temporary folder, removed with everything in it.
-class TempDir {
+class TestFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxversiontools-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   std::u16string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + name, std::ios::binary | std::ios::trunc) << bytes;
+    vx::test::write_file(path_ + name, bytes);
     return vx::utf8_to_utf16(path_ + name);
   }
   std::u16string path(const std::string& name) const { return vx::utf8_to_utf16(path_ + name); }
 
  private:
-  std::string path_;
+  vx::test::TempDir dir_{"vxversiontools-"};
+  std::string path_ = dir_.folder();
 };
 
-std::string read_file(const std::u16string& path) {
-  std::ifstream in(u8(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_file(const std::u16string& path) { return vx::test::read_file(u8(path)); }
 
 // The fixture's block: fixed version 4.1.2.345, nine texts (no "Comment"),
 // two of them with blanks around them, in the table 040704B0.
@@ -164,7 +158,7 @@ const std::vector<std::u16string> kExpected = {
     u"",      u"vxkespsrv.exe", u"velmo kesp",   u"4.0",       u""};
 
 TEST(GetFileInfo, ReadsTheTenTextsOfPeAndElfFiles) {
-  TempDir dir;
+  TestFolder dir;
   using vx::test_images::make_elf_image;
   using vx::test_images::make_pe_image;
   struct Case {
@@ -196,7 +190,7 @@ TEST(GetFileInfo, ReadsTheTenTextsOfPeAndElfFiles) {
 }
 
 TEST(GetFileInfo, FilesWithoutBlockGiveUnknown) {
-  TempDir dir;
+  TestFolder dir;
   for (const std::u16string& path : {dir.write("readme.txt", "just some text\r\n"), dir.path("missing.exe")}) {
     TvxFileInfo info;
     info.Comment = u"before";
@@ -215,7 +209,7 @@ TEST(GetFileInfo, FilesWithoutBlockGiveUnknown) {
 }
 
 TEST(GetFileInfo, ABlockWithoutTranslationGivesFalseAndLeavesTheFields) {
-  TempDir dir;
+  TestFolder dir;
   vx::VersionBlockValues v;
   v.fixed.file_version_ms = vx::version_ms(1, 0);
   v.string_tables = {{{0x0409, 1200}, {{u"CompanyName", u"velmo"}}}};
@@ -230,7 +224,7 @@ TEST(GetFileInfo, ABlockWithoutTranslationGivesFalseAndLeavesTheFields) {
 }
 
 TEST(ChangeFileVersionInformation, PatchesTextsInTheirSlotsAndKeepsTheFixedVersion) {
-  TempDir dir;
+  TestFolder dir;
   const std::string block = sample_block();
   const std::string original = vx::test_images::make_pe_image(block, true);
   const std::u16string path = dir.write("app.exe", original);
@@ -276,7 +270,7 @@ TEST(ChangeFileVersionInformation, PatchesTextsInTheirSlotsAndKeepsTheFixedVersi
 }
 
 TEST(ChangeInternalFileVersion, SetsFileAndProductVersionOnly) {
-  TempDir dir;
+  TestFolder dir;
   const std::string original = vx::test_images::make_elf_image(sample_block(), true, false);
   const std::u16string path = dir.write("engine.so", original);
   ASSERT_TRUE(TvxVersionTools::ChangeInternalFileVersion(path, 5, 6, 7, 65535));

@@ -6,12 +6,17 @@
 
 #include <cstdint>
 
+#include "platform/rtl/process_setting.h"
+
 namespace vx {
 
 struct ZipLimits {
   uint64_t max_extracted_bytes = uint64_t(4) << 30;  // 4 GiB per call
   uint64_t max_entries = 100000;                     // per archive
 };
+
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<ZipLimits>& zip_limits_setting();
 
 ZipLimits zip_limits();
 void set_zip_limits(const ZipLimits& limits);

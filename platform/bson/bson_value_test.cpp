@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "platform/datetime/scoped_time_zone.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+using vx::test::u8;
 
 TEST(TgoBsonValue, KindsAndStrictGetters) {
   TgoBsonDocument doc;

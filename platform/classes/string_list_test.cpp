@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "platform/classes/classes_errors.h"
+#include "testing/list_test_util.h"
 
 namespace {
 
-std::vector<std::u16string> items(const TStrings& list) {
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Get(i));
-  return out;
-}
+using vx::test::items;
 
 using Items = std::vector<std::u16string>;
 

@@ -38,19 +38,23 @@ std::shared_ptr<FixedClock> FixedClock::at_utc(TDateTime utc) {
   return std::make_shared<FixedClock>(DateTimeToUnixMSecs(utc));
 }
 
-ScopedClock::ScopedClock(std::shared_ptr<const Clock> clock) {
+ScopedClock::ScopedClock(std::shared_ptr<const Clock> clock) : previous_(installed_clock()) {
+  install_clock(std::move(clock));
+}
+
+ScopedClock::~ScopedClock() { install_clock(std::move(previous_)); }
+
+void install_clock(std::shared_ptr<const Clock> clock) {
   ClockSlot& slot = clock_slot();
   std::lock_guard<std::mutex> lock(slot.mutex);
-  previous_ = std::move(slot.clock);
   slot.clock = std::move(clock);
   slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
 }
 
-ScopedClock::~ScopedClock() {
+std::shared_ptr<const Clock> installed_clock() {
   ClockSlot& slot = clock_slot();
   std::lock_guard<std::mutex> lock(slot.mutex);
-  slot.clock = std::move(previous_);
-  slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
+  return slot.clock;
 }
 
 int64_t now_unix_msecs() {

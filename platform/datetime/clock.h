@@ -48,6 +48,11 @@ class ScopedClock {
   std::shared_ptr<const Clock> previous_;
 };
 
+// The clock installed by the innermost ScopedClock; null for the system
+// clock. With install_clock, for the test saver, which puts it back.
+std::shared_ptr<const Clock> installed_clock();
+void install_clock(std::shared_ptr<const Clock> clock);
+
 // The current instant of the process's clock.
 int64_t now_unix_msecs();
 

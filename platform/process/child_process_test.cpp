@@ -15,60 +15,25 @@
 
 #include "platform/process/command_line.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/process_test_util.h"
 
 namespace vx {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::read_file;
+using test::read_lines;
+using test::TempDir;
+using test::zombie_children;
 
 const std::string kFixture = VX_PROCESS_FIXTURE;
 
-// A temp folder removed at the end of the test.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vxproc-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-    path = fs::canonical(path).string();
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
-
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The ids of our children that are zombies.
-std::vector<pid_t> zombie_children() {
-  std::vector<pid_t> zombies;
-  DIR* dir = opendir("/proc");
-  while (dirent* item = readdir(dir)) {
-    pid_t pid = atoi(item->d_name);
-    if (pid <= 0) continue;
-    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
-    if (status.find("\nPPid:\t" + std::to_string(getpid()) + "\n") != std::string::npos &&
-        status.find("\nState:\tZ") != std::string::npos)
-      zombies.push_back(pid);
-  }
-  closedir(dir);
-  return zombies;
-}
-
 TEST(StartProcess, ReturnsExitCodeAndRunsInWorkingFolder) {
-  TempFolder temp;
+  TempDir temp;
   SpawnOptions options;
-  options.working_folder = temp.path;
+  options.working_folder = temp.path();
   ChildProcess child;
   ASSERT_TRUE(start_process({kFixture, "7", "0", "out.txt"}, options, child));
   EXPECT_GT(child.pid(), 0);
@@ -76,15 +41,15 @@ TEST(StartProcess, ReturnsExitCodeAndRunsInWorkingFolder) {
   ASSERT_TRUE(child.wait(-1ms, code));
   EXPECT_EQ(code, 7u);
   EXPECT_FALSE(child.valid());
-  auto lines = read_lines(temp.path + "/out.txt");
+  auto lines = read_lines(temp.path() + "/out.txt");
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], temp.path);
+  EXPECT_EQ(lines[0], temp.path());
 }
 
 TEST(StartProcess, QuotedArgumentWithBlanksArrivesAsOne) {
-  TempFolder temp;
+  TempDir temp;
   std::u16string line = u"\"" + utf8_to_utf16(kFixture) + u"\" 0 0 \"" +
-                        utf8_to_utf16(temp.path) +
+                        utf8_to_utf16(temp.path()) +
                         u"/args.txt\" \"two words\" plain \"say \\\"hi\\\"\" \u00E4";
   std::vector<std::string> argv;
   for (const auto& arg : split_command_line(line)) argv.push_back(utf16_to_utf8(arg));
@@ -93,7 +58,7 @@ TEST(StartProcess, QuotedArgumentWithBlanksArrivesAsOne) {
   uint32_t code = 99;
   ASSERT_TRUE(child.wait(10s, code));
   EXPECT_EQ(code, 0u);
-  auto lines = read_lines(temp.path + "/args.txt");
+  auto lines = read_lines(temp.path() + "/args.txt");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1], "two words");
   EXPECT_EQ(lines[2], "plain");
@@ -102,15 +67,15 @@ TEST(StartProcess, QuotedArgumentWithBlanksArrivesAsOne) {
 }
 
 TEST(StartProcess, MissingProgramGivesFalse) {
-  TempFolder temp;
-  for (std::string program : {temp.path + "/no-such-program", std::string("vx-no-such-program-4711"),
+  TempDir temp;
+  for (std::string program : {temp.path() + "/no-such-program", std::string("vx-no-such-program-4711"),
                               std::string()}) {
     ChildProcess child;
     EXPECT_FALSE(start_process({program, "x"}, SpawnOptions(), child)) << program;
     EXPECT_FALSE(child.valid());
   }
   SpawnOptions missing_folder;
-  missing_folder.working_folder = temp.path + "/missing";
+  missing_folder.working_folder = temp.path() + "/missing";
   ChildProcess child;
   EXPECT_FALSE(start_process({kFixture, "0", "0", "-"}, missing_folder, child));
   EXPECT_TRUE(zombie_children().empty());

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include "platform/process/pidfd_calls.h"
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "platform/process/child_process.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/rtl/user_account.h"
 
 namespace vx {
 namespace {
@@ -189,11 +189,7 @@ std::optional<uid_t> process_owner(pid_t pid) {
 }
 
 std::string user_name(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd record{};
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &record, buffer.data(), buffer.size(), &found) == 0 && found)
-    return found->pw_name;
+  if (std::optional<UserAccount> account = user_account(uid)) return account->name;
   return std::to_string(uid);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/process/child_process.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
 
 namespace vx {
 namespace {
@@ -21,8 +22,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 TEST(ProcessTable, EndsAUniquelyNamedProgramByName) {
-  std::string pattern = (fs::temp_directory_path() / "vxproc-XXXXXX").string();
-  fs::path folder = mkdtemp(pattern.data());
+  test::TempDir temp("vxproc-");
+  fs::path folder = temp.path();
   std::string name = "vxFix-" + std::to_string(getpid());
   fs::path copy = folder / name;
   fs::copy_file(VX_PROCESS_FIXTURE, copy);
@@ -61,7 +62,6 @@ TEST(ProcessTable, EndsAUniquelyNamedProgramByName) {
   ASSERT_TRUE(child.wait(10s, code));
   EXPECT_EQ(code, 128u + SIGTERM);
   EXPECT_FALSE(terminate_processes_by_name(upper, NameFolding::ascii, 0ms)) << "none left";
-  fs::remove_all(folder);
 }
 
 TEST(ProcessTable, KnowsWhichIdsAreRunningProcesses) {

@@ -1,32 +1,14 @@
 #include "platform/process/system_paths.h"
 
-#include <mutex>
-
 namespace vx {
-namespace {
 
-struct PathsSetting {
-  std::mutex lock;
-  SystemPaths paths;
-};
-
-PathsSetting& setting() {
-  static PathsSetting instance;
-  return instance;
+ProcessSetting<SystemPaths>& system_paths_setting() {
+  static ProcessSetting<SystemPaths> setting;
+  return setting;
 }
 
-}  // namespace
+SystemPaths system_paths() { return system_paths_setting().get(); }
 
-SystemPaths system_paths() {
-  PathsSetting& s = setting();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.paths;
-}
-
-void set_system_paths(const SystemPaths& paths) {
-  PathsSetting& s = setting();
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.paths = paths;
-}
+void set_system_paths(const SystemPaths& paths) { system_paths_setting().set(paths); }
 
 }  // namespace vx

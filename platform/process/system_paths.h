@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/rtl/process_setting.h"
+
 namespace vx {
 
 struct SystemPaths {
@@ -13,6 +15,9 @@ struct SystemPaths {
   std::string services_file = "/etc/services";
   std::string hosts_file = "/etc/hosts";
 };
+
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<SystemPaths>& system_paths_setting();
 
 // A copy of the current setting.
 SystemPaths system_paths();

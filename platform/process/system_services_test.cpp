@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "platform/process/system_paths.h"
+#include "testing/basic_test_util.h"
+#include "testing/system_paths_test_util.h"
 
 namespace vx {
 namespace {
@@ -18,12 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // A fake control program in a temp folder: it logs its arguments, knows the
 // units "known.service" (state in a file) and "denied.service" (whose stop
@@ -31,8 +28,8 @@ std::string read_file(const fs::path& path) {
 class FakeSystemctl : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vxsvc-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
+    temp_ = std::make_unique<test::TempDir>("vxsvc-");
+    folder_ = temp_->path();
     std::ofstream(folder_ / "state") << "active\n";
     fs::path script = folder_ / "systemctl";
     std::ofstream(script) << "#!/bin/sh\n"
@@ -50,19 +47,19 @@ class FakeSystemctl : public ::testing::Test {
                              "  *start*) echo active > state ;;\n"
                              "esac\n";
     fs::permissions(script, fs::perms::owner_all);
-    saved_ = system_paths();
-    SystemPaths paths = saved_;
+    SystemPaths paths = system_paths();
     paths.systemctl = script.string();
-    set_system_paths(paths);
+    paths_ = std::make_unique<test::ScopedSystemPaths>(paths);
   }
   void TearDown() override {
-    set_system_paths(saved_);
-    fs::remove_all(folder_);
+    paths_.reset();
+    temp_.reset();
   }
   std::string log() { return read_file(folder_ / "log"); }
 
+  std::unique_ptr<test::TempDir> temp_;
+  std::unique_ptr<test::ScopedSystemPaths> paths_;
   fs::path folder_;
-  SystemPaths saved_;
 };
 
 TEST_F(FakeSystemctl, UnknownUnitHasStateZeroAndIsNotStopped) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace vx {
 namespace {
 
-std::string u8(std::u16string_view s) { return utf16_to_utf8(s); }
+using vx::test::u8;
 
 // Every match of `pattern` in `subject` as "pos:len" pairs.
 std::string walk(const Regex& re, std::u16string_view subject) {

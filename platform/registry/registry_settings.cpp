@@ -1,23 +1,12 @@
 #include "platform/registry/registry_settings.h"
+#include "platform/rtl/user_account.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace vx {
 namespace {
-
-struct SettingsState {
-  std::mutex mutex;
-  RegistrySettings settings;
-};
-
-SettingsState& settings_state() {
-  static SettingsState state;
-  return state;
-}
 
 std::string with_slash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -27,23 +16,20 @@ std::string with_slash(std::string folder) {
 std::string home_folder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return home;
-  if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+  if (std::optional<UserAccount> account = user_account(geteuid())) return account->home;
   return "/tmp";
 }
 
 }  // namespace
 
-RegistrySettings registry_settings() {
-  SettingsState& state = settings_state();
-  std::lock_guard lock(state.mutex);
-  return state.settings;
+ProcessSetting<RegistrySettings>& registry_settings_setting() {
+  static ProcessSetting<RegistrySettings> setting;
+  return setting;
 }
 
-void set_registry_settings(const RegistrySettings& settings) {
-  SettingsState& state = settings_state();
-  std::lock_guard lock(state.mutex);
-  state.settings = settings;
-}
+RegistrySettings registry_settings() { return registry_settings_setting().get(); }
+
+void set_registry_settings(const RegistrySettings& settings) { registry_settings_setting().set(settings); }
 
 std::string registry_folder() {
   if (const char* env = std::getenv("VX_REGISTRY_DIR"); env != nullptr && env[0] != '\0') return with_slash(env);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/rtl/process_setting.h"
+
 namespace vx {
 
 struct RegistrySettings {
@@ -14,6 +16,9 @@ struct RegistrySettings {
   // The mime.types file of the read-only overlay; empty turns it off.
   std::string mime_types_file = "/etc/mime.types";
 };
+
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<RegistrySettings>& registry_settings_setting();
 
 RegistrySettings registry_settings();
 void set_registry_settings(const RegistrySettings& settings);

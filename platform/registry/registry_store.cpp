@@ -16,6 +16,7 @@
 #include "platform/rtl/unique_fd.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/files/file_io.h"
 
 namespace vx {
 namespace {
@@ -100,48 +101,23 @@ class FileLock {
   int fd_;
 };
 
-std::string read_whole_file(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) throw std::runtime_error("cannot open " + path);
+std::string read_or_throw(const std::string& path) {
   std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("cannot read " + path);
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
+  Status status = read_whole_file(path, content);
+  if (!status) throw std::runtime_error(status.ToString());
   return content;
 }
 
-void write_all(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write the registry file");
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes a temp file beside `path`, flushes it to disk and renames it over
-// `path`, so readers and a crash see either the old or the new file.
-void replace_file(const std::string& folder, const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  {
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid()) throw std::runtime_error("cannot create " + temp);
-    ::fchmod(fd.get(), 0600);
-    write_all(fd.get(), content);
-    if (::fsync(fd.get()) != 0) throw std::runtime_error("cannot flush " + temp);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    throw std::runtime_error("cannot replace " + path);
-  }
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
+// The hive goes to "<hive>.json.tmp" (the writer holds the hive's lock),
+// mode 0600, and replaces the hive with file and folder flushed, so readers
+// and a crash see either the old or the new file.
+void replace_hive_file(const std::string& path, const std::string& content) {
+  ReplaceOptions options;
+  options.durability = Durability::file_and_folder;
+  options.mode = 0600;
+  options.temp = path + ".tmp";
+  Status status = replace_file(path, content, options);
+  if (!status) throw std::runtime_error(status.ToString());
 }
 
 void make_folders(const std::string& folder) {
@@ -456,7 +432,7 @@ std::shared_ptr<const MimeList> mime_list(StoreState& state, const std::string& 
   std::shared_ptr<const MimeList> list;
   if (stamp.exists) {
     try {
-      list = parse_mime_types(read_whole_file(path));
+      list = parse_mime_types(read_or_throw(path));
     } catch (const std::exception&) {
       list = nullptr;
     }
@@ -491,7 +467,7 @@ HivePaths hive_paths(RegistryHive hive) {
 
 std::shared_ptr<const RegistryKeyNode> load_tree(const std::string& path, const FileStamp& stamp) {
   if (!stamp.exists) return std::make_shared<RegistryKeyNode>();
-  return parse(read_whole_file(path));
+  return parse(read_or_throw(path));
 }
 
 }  // namespace
@@ -665,7 +641,7 @@ bool registry_update(RegistryHive hive, const std::function<RegistryChange(Regis
       case RegistryChange::unchanged: return true;
       case RegistryChange::changed: break;
     }
-    replace_file(paths.folder, paths.data, serialize(hive, *tree));
+    replace_hive_file(paths.data, serialize(hive, *tree));
     write_generation(lock_fd.get(), generation + 1);
     const FileStamp new_stamp = stamp_of(paths.data, read_generation(lock_fd.get()));
 

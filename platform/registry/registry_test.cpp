@@ -18,38 +18,29 @@
 
 #include "platform/registry/registry_settings.h"
 #include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/registry_test_util.h"
 
 namespace {
 
 using Names = std::vector<std::u16string>;
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using vx::test::read_file;
+using vx::test::u8;
 
 // Each test gets its own registry folder (a not yet existing sub-folder of a
 // temp folder, so the store has to create it) and no mime.types overlay.
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_registry_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
+    temp_ = std::make_unique<vx::test::TempDir>("vx_registry_");
+    base_ = temp_->path();
     folder_ = base_ + "/registry/";
-    setenv("VX_REGISTRY_DIR", folder_.c_str(), 1);
-    vx::RegistrySettings settings;
-    settings.mime_types_file.clear();
-    vx::set_registry_settings(settings);
+    registry_ = std::make_unique<vx::test::ScopedRegistryFolder>(folder_);
   }
   void TearDown() override {
-    unsetenv("VX_REGISTRY_DIR");
-    vx::set_registry_settings(vx::RegistrySettings());
-    std::filesystem::remove_all(base_);
+    registry_.reset();
+    temp_.reset();
   }
 
   std::string hive_file(const char* hive = "HKEY_LOCAL_MACHINE") const { return folder_ + hive + ".json"; }
@@ -61,6 +52,8 @@ class RegistryTest : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, hive_file(hive).c_str(), times, 0), 0);
   }
 
+  std::unique_ptr<vx::test::TempDir> temp_;
+  std::unique_ptr<vx::test::ScopedRegistryFolder> registry_;
   std::string base_;
   std::string folder_;
 };
@@ -148,7 +141,7 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile) {
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(reg.OpenKeyReadOnly(u"SOFTWARE\\Types"));
   for (const auto& c : cases) {
-    SCOPED_TRACE(utf8(c.name));
+    SCOPED_TRACE(u8(c.name));
     TRegDataInfo info;
     ASSERT_TRUE(reg.GetDataInfo(c.name, info));
     EXPECT_EQ(info.RegData, c.kind);
@@ -275,7 +268,7 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTree) {
 
   EXPECT_TRUE(reg.DeleteKey(u"top\\GONE"));
   for (const char16_t* path : {u"Top\\Gone", u"Top\\Gone\\Deep", u"Top\\Gone\\Deep\\Deeper"})
-    EXPECT_FALSE(reg.KeyExists(path)) << utf8(path);
+    EXPECT_FALSE(reg.KeyExists(path)) << u8(path);
   EXPECT_TRUE(reg.KeyExists(u"Top\\Kept"));
   EXPECT_FALSE(reg.DeleteKey(u"Top\\Gone"));
   EXPECT_FALSE(reg.DeleteKey(u"Missing\\Key"));
@@ -296,7 +289,7 @@ TEST_F(RegistryTest, MoveKeyCopiesTheTree) {
 
   ASSERT_TRUE(reg.MoveKey(u"Src", u"Copies\\Copy", false));
   for (const char16_t* path : {u"Src", u"Copies\\Copy"}) {
-    SCOPED_TRACE(utf8(path));
+    SCOPED_TRACE(u8(path));
     ASSERT_TRUE(reg.OpenKeyReadOnly(std::u16string(u"\\") + path));
     EXPECT_EQ(reg.ReadString(u"s"), u"text");
     EXPECT_EQ(reg.GetDataType(u"e"), rdExpandString);
@@ -499,7 +492,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_TRUE(reg.OpenKeyReadOnly(std::u16string(u"\\SOFTWARE\\Load\\") + key));
     Names values;
     reg.GetValueNames(values);
-    EXPECT_EQ(values.size(), 200u) << utf8(key);
+    EXPECT_EQ(values.size(), 200u) << u8(key);
     for (int i = 0; i < 200; ++i) {
       const std::u16string name = u"Value" + vx::utf8_to_utf16(std::to_string(i));
       if (reg.ValueExists(name) && reg.ReadInteger(name) == i) ++found;
@@ -590,7 +583,7 @@ TEST_F(RegistryTest, ClassesRootAnswersContentTypesFromMimeTypes) {
   TRegistry reg;
   reg.SetRootKey(HKEY_CLASSES_ROOT);
   for (const auto& c : cases) {
-    SCOPED_TRACE(utf8(c.key));
+    SCOPED_TRACE(u8(c.key));
     EXPECT_EQ(reg.KeyExists(c.key), c.type != nullptr);
     if (c.type == nullptr) continue;
     ASSERT_TRUE(reg.OpenKeyReadOnly(c.key));

@@ -1,6 +1,5 @@
 #include "platform/sysutils/format_settings.h"
 
-#include <mutex>
 #include <string>
 
 #include <unicode/datefmt.h>
@@ -230,16 +229,6 @@ TFormatSettings process_locale_settings() {
   return from_icu_locale(locale);
 }
 
-struct DefaultHolder {
-  std::mutex lock;
-  std::shared_ptr<const TFormatSettings> settings;
-};
-
-DefaultHolder& default_holder() {
-  static DefaultHolder holder;
-  return holder;
-}
-
 }  // namespace
 
 TFormatSettings TFormatSettings::Invariant() {
@@ -289,23 +278,26 @@ TFormatSettings TFormatSettings::FromLcid(uint32_t Lcid) {
   return FromLocaleName(name);
 }
 
+namespace vx {
+
+// Made from the process locale on first use, as the class library reads the
+// locale at start-up.
+ProcessSetting<std::shared_ptr<const TFormatSettings>>& default_format_settings_setting() {
+  static ProcessSetting<std::shared_ptr<const TFormatSettings>> setting(
+      std::make_shared<const TFormatSettings>(process_locale_settings()));
+  return setting;
+}
+
+}  // namespace vx
+
 std::shared_ptr<const TFormatSettings> DefaultFormatSettings() {
-  DefaultHolder& h = default_holder();
-  std::lock_guard<std::mutex> guard(h.lock);
-  if (!h.settings) h.settings = std::make_shared<const TFormatSettings>(process_locale_settings());
-  return h.settings;
+  return vx::default_format_settings_setting().get();
 }
 
 void SetDefaultFormatSettings(const TFormatSettings& Settings) {
-  auto fresh = std::make_shared<const TFormatSettings>(Settings);
-  DefaultHolder& h = default_holder();
-  std::lock_guard<std::mutex> guard(h.lock);
-  h.settings = std::move(fresh);
+  vx::default_format_settings_setting().set(std::make_shared<const TFormatSettings>(Settings));
 }
 
 void ResetDefaultFormatSettings() {
-  auto fresh = std::make_shared<const TFormatSettings>(process_locale_settings());
-  DefaultHolder& h = default_holder();
-  std::lock_guard<std::mutex> guard(h.lock);
-  h.settings = std::move(fresh);
+  vx::default_format_settings_setting().set(std::make_shared<const TFormatSettings>(process_locale_settings()));
 }

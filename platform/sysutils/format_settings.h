@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/process_setting.h"
+
 struct TFormatSettings {
   char16_t DecimalSeparator = u'.';
   char16_t ThousandSeparator = u',';
@@ -55,6 +57,12 @@ struct TFormatSettings {
   // the empty text when there is none.
   static std::u16string LocaleNameOfLcid(uint32_t Lcid);
 };
+
+namespace vx {
+// The process-wide default itself (get, set, scoped); the functions below
+// read and replace it.
+ProcessSetting<std::shared_ptr<const TFormatSettings>>& default_format_settings_setting();
+}  // namespace vx
 
 // The process-wide default, built from the process locale on first use.
 // The pointer stays valid after a later SetDefaultFormatSettings.

@@ -7,10 +7,11 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 TFormatSettings with_decimal(char16_t decimal) {
   TFormatSettings fs = TFormatSettings::Invariant();

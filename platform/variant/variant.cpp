@@ -350,6 +350,23 @@ Variant Variant::FromArray(std::vector<Variant> items, int32_t low_bound) {
   return Variant(varArray | varVariant, std::shared_ptr<const Array>(std::move(array)));
 }
 
+Variant Variant::FromHandle(std::shared_ptr<void> handle, uint16_t code) {
+  if (code != varDispatch && code != varUnknown)
+    throw EVariantTypeCastError("Could not convert variant of type (Unknown) into type (" +
+                                VarTypeAsText(code) + ")");
+  return Variant(code, std::move(handle));
+}
+
+Variant Variant::FromArrayBounds(std::span<const std::pair<int32_t, int32_t>> bounds) {
+  auto array = std::make_shared<Array>();
+  size_t count = bounds.empty() ? 0 : 1;
+  for (const auto& [low, high] : bounds) count *= high >= low ? static_cast<size_t>(high - low + 1) : 0;
+  array->items.resize(count);
+  if (!bounds.empty()) array->low_bound = bounds[0].first;
+  if (bounds.size() > 1) array->bounds.assign(bounds.begin(), bounds.end());
+  return Variant(varArray | varVariant, std::shared_ptr<const Array>(std::move(array)));
+}
+
 Variant Variant::Ref(Variant& target) noexcept {
   return Variant(varByRef | varVariant, static_cast<const Variant*>(&target));
 }
@@ -375,15 +392,70 @@ Variant Variant::FromBcd(const std::u16string& value) {
 
 // ---- access --------------------------------------------------------------
 
-const Variant& Variant::deref() const noexcept {
+const Variant& Variant::deref_chain() const noexcept {
   const Variant* v = this;
   while (const Variant* const* target = std::get_if<const Variant*>(&v->value_)) v = *target;
   return *v;
 }
 
 void* Variant::object() const noexcept {
-  void* const* p = std::get_if<void*>(&value_);
-  return p ? *p : nullptr;
+  if (void* const* p = std::get_if<void*>(&value_)) return *p;
+  if (auto* h = handle()) return h->get();
+  return nullptr;
+}
+
+int32_t Variant::array_dim_count() const noexcept {
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_))
+    return (*array)->bounds.empty() ? 1 : static_cast<int32_t>((*array)->bounds.size());
+  return bytes() ? 1 : 0;
+}
+
+std::pair<int32_t, int32_t> Variant::array_bounds(int32_t dim) const noexcept {
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_); array && !(*array)->bounds.empty()) {
+    if (dim < 1 || dim > static_cast<int32_t>((*array)->bounds.size())) return {0, -1};
+    return (*array)->bounds[dim - 1];
+  }
+  if (dim != 1 || !is_array()) return {0, -1};
+  return {array_low_bound(), array_high_bound()};
+}
+
+size_t Variant::element_offset(const Array& array, std::span<const int32_t> indexes) const {
+  if (array.bounds.empty()) {
+    if (indexes.size() != 1) throw EVariantInvalidOpError("invalid variant operation");
+    int64_t offset = static_cast<int64_t>(indexes[0]) - array.low_bound;
+    if (offset < 0 || offset >= static_cast<int64_t>(array.items.size()))
+      throw EVariantBadIndexError("variant array index out of bounds");
+    return static_cast<size_t>(offset);
+  }
+  if (indexes.size() != array.bounds.size()) throw EVariantInvalidOpError("invalid variant operation");
+  size_t offset = 0;
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    auto [low, high] = array.bounds[i];
+    if (indexes[i] < low || indexes[i] > high) throw EVariantBadIndexError("variant array index out of bounds");
+    offset = offset * static_cast<size_t>(high - low + 1) + static_cast<size_t>(indexes[i] - low);
+  }
+  return offset;
+}
+
+const Variant& Variant::array_element(std::span<const int32_t> indexes) const {
+  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  if (!array) throw EVariantInvalidOpError("invalid variant operation");
+  return (*array)->items[element_offset(**array, indexes)];
+}
+
+std::span<Variant> Variant::array_items_mut() {
+  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  if (!array) return {};
+  if (array->use_count() > 1) *array = std::make_shared<const Array>(**array);
+  // Unshared storage made by this class: writing it changes no other copy.
+  return const_cast<Array&>(**array).items;
+}
+
+Variant& Variant::array_element_mut(std::span<const int32_t> indexes) {
+  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  if (!array) throw EVariantInvalidOpError("invalid variant operation");
+  size_t offset = element_offset(**array, indexes);
+  return array_items_mut()[offset];
 }
 
 std::span<const Variant> Variant::array_items() const noexcept {
@@ -402,8 +474,10 @@ int32_t Variant::array_low_bound() const noexcept {
 }
 
 int32_t Variant::array_high_bound() const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_))
+  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) {
+    if (!(*array)->bounds.empty()) return (*array)->bounds[0].second;
     return (*array)->low_bound + static_cast<int32_t>((*array)->items.size()) - 1;
+  }
   if (const std::string* b = bytes()) return static_cast<int32_t>(b->size()) - 1;
   return -1;
 }
@@ -749,7 +823,8 @@ bool operator==(const Variant& a, const Variant& b) noexcept {
   if (a.type_ != b.type_) return false;
   if (auto* array = std::get_if<std::shared_ptr<const Variant::Array>>(&a.value_)) {
     const auto& other = std::get<std::shared_ptr<const Variant::Array>>(b.value_);
-    return (*array)->low_bound == other->low_bound && (*array)->items == other->items;
+    return (*array)->low_bound == other->low_bound && (*array)->bounds == other->bounds &&
+           (*array)->items == other->items;
   }
   if (const std::string* bytes = a.bytes()) return *bytes == *b.bytes();
   return a.value_ == b.value_;

@@ -82,6 +82,18 @@ class EVariantOverflowError : public EVariantError {
   using EVariantError::EVariantError;
 };
 
+// An operation the operands' kinds do not support ("invalid variant operation").
+class EVariantInvalidOpError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
+// An array index outside the array's bounds ("variant array index out of bounds").
+class EVariantBadIndexError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
 class Variant {
  public:
   // Unassigned (varEmpty).
@@ -133,6 +145,13 @@ class Variant {
   static Variant FromBytes(std::string bytes);
   // A one-dimensional array of variants (varArray | varVariant).
   static Variant FromArray(std::vector<Variant> items, int32_t low_bound = 0);
+  // An object kept alive by the variant: copies share the handle (varDispatch
+  // or varUnknown). object() gives its address.
+  static Variant FromHandle(std::shared_ptr<void> handle, uint16_t code = varDispatch);
+  // An array of variants of one or more dimensions, each given as its
+  // (low, high) bounds; elements are stored with the last index varying
+  // fastest, all Empty.
+  static Variant FromArrayBounds(std::span<const std::pair<int32_t, int32_t>> bounds);
   // A reference to another variant (varByRef | varVariant). The target must
   // outlive the reference; conversions follow it.
   static Variant Ref(Variant& target) noexcept;
@@ -152,7 +171,28 @@ class Variant {
   bool is_ref() const noexcept { return (type_ & varByRef) != 0; }
 
   // Follows references to the variant they end at.
-  const Variant& deref() const noexcept;
+  const Variant& deref() const noexcept { return (type_ & varByRef) ? deref_chain() : *this; }
+  // The variant a reference ends at, writable; this variant itself when it
+  // is no reference.
+  Variant& deref_target() noexcept { return const_cast<Variant&>(deref()); }
+
+  // Fast access for evaluators: the whole-number payload of the integer
+  // kinds (and Booleans, 0 or 1), the real payload of Single, Double and
+  // Date; nullptr for other kinds.
+  const int64_t* int_payload() const noexcept { return std::get_if<int64_t>(&value_); }
+  const double* real_payload() const noexcept { return std::get_if<double>(&value_); }
+  // Stores an integer of the given integer code without reallocating.
+  void set_integer(uint16_t code, int64_t value) noexcept {
+    type_ = code;
+    if (auto* p = std::get_if<int64_t>(&value_)) *p = value;
+    else value_ = value;
+  }
+  // The UTF-16 or 8-bit text held, writable in place (texts are held by
+  // value, so appending to them is linear); nullptr for other kinds.
+  std::u16string* mutable_text() noexcept { return std::get_if<std::u16string>(&value_); }
+  std::string* mutable_ansi_text() noexcept { return std::get_if<std::string>(&value_); }
+  // The handle of an object made by FromHandle; nullptr otherwise.
+  const std::shared_ptr<void>* handle() const noexcept { return std::get_if<std::shared_ptr<void>>(&value_); }
 
   // Raw access; each returns nullptr (empty span) when the kind differs.
   const std::u16string* text() const noexcept { return std::get_if<std::u16string>(&value_); }
@@ -164,6 +204,19 @@ class Variant {
   const std::string* bytes() const noexcept;
   int32_t array_low_bound() const noexcept;
   int32_t array_high_bound() const noexcept;  // low bound - 1 when empty
+  // Dimensions of an array (1 for byte arrays and FromArray) and the bounds
+  // of dimension `dim` (1-based); (0, -1) for a dimension it does not have.
+  int32_t array_dim_count() const noexcept;
+  std::pair<int32_t, int32_t> array_bounds(int32_t dim) const noexcept;
+  // The element at `indexes` (one per dimension) of a variant array; raises
+  // EVariantBadIndexError outside the bounds, EVariantInvalidOpError for a
+  // variant that is no variant array or the wrong count of indexes.
+  const Variant& array_element(std::span<const int32_t> indexes) const;
+  // The same, writable: storage shared with other copies is copied first.
+  Variant& array_element_mut(std::span<const int32_t> indexes);
+  // All elements, writable (shared storage is copied first); empty for a
+  // variant that is no variant array.
+  std::span<Variant> array_items_mut();
   // The scaled currency value (value * 10000) of a varCurrency.
   int64_t currency_scaled() const noexcept;
   // The decimal digits of a BCD number ("-12.5", "." as the separator);
@@ -213,7 +266,10 @@ class Variant {
   struct Array {
     int32_t low_bound = 0;
     std::vector<Variant> items;
+    // Bounds of every dimension for arrays of more than one; empty otherwise.
+    std::vector<std::pair<int32_t, int32_t>> bounds;
   };
+  size_t element_offset(const Array& array, std::span<const int32_t> indexes) const;
   // Canonical decimal text: no leading zeros, no trailing decimal zeros, "0"
   // for zero.
   struct Bcd {
@@ -221,7 +277,7 @@ class Variant {
     friend bool operator==(const Bcd&, const Bcd&) = default;
   };
   using Storage = std::variant<std::monostate, int64_t, uint64_t, double, std::u16string,
-                               std::string, void*, const Variant*,
+                               std::string, void*, const Variant*, std::shared_ptr<void>,
                                std::shared_ptr<const Array>, std::shared_ptr<const std::string>, Bcd>;
 
   template <class T>
@@ -239,6 +295,7 @@ class Variant {
     }
   }
 
+  const Variant& deref_chain() const noexcept;
   Variant(uint16_t type, Storage value) noexcept : type_(type), value_(std::move(value)) {}
   [[noreturn]] void cast_error(uint16_t target) const;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using vx::FixedFileInfo;
 using vx::Translation;
 using vx::VersionBlock;
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 vx::VersionBlockValues sample_values() {
   vx::VersionBlockValues v;

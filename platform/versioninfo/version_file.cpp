@@ -10,6 +10,7 @@
 #include <utility>
 #include <memory>
 
+#include "platform/files/file_io.h"
 #include "platform/rtl/unique_fd.h"
 #include "platform/versioninfo/elf_image.h"
 #include "platform/versioninfo/pe_image.h"
@@ -39,63 +40,43 @@ std::optional<Located> locate(const ByteSource& image) {
   return found;
 }
 
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 // Writes a copy of `source` (of `size` bytes, mode `st`) with `bytes` at
-// `offset` to a temporary file beside `target`, then renames it over `target`.
+// `offset` to a temporary file beside `target`, then renames it over `target`
+// with file and folder flushed.
 bool replace_with_patched_copy(int source, const struct stat& st, const std::string& target, uint64_t offset,
                                const std::string& bytes) {
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "." + base + ".vxver-XXXXXX";
-  UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
-  if (out.get() < 0) return false;
-  bool ok = true;
-  std::unique_ptr<char[]> buffer(new char[1 << 16]);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  for (uint64_t at = 0; ok && at < size;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - at, 1 << 16));
-    const ssize_t got = ::pread(source, buffer.get(), want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = false;
-      break;
+  ReplaceOptions options;
+  options.durability = Durability::file_and_folder;
+  options.temp = folder + "." + base + ".vxver-XXXXXX";
+  Status status = replace_file_with(target, options, [&](int out) {
+    std::unique_ptr<char[]> buffer(new char[1 << 16]);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    for (uint64_t at = 0; at < size;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size - at, 1 << 16));
+      const ssize_t got = ::pread(source, buffer.get(), want, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return Status::Error("read", "", got < 0 ? errno : EIO);
+      // Put the patched block into this chunk where they overlap.
+      const uint64_t end = at + static_cast<uint64_t>(got);
+      const uint64_t from = std::max(at, offset), to = std::min(end, offset + bytes.size());
+      for (uint64_t i = from; i < to; ++i) buffer[i - at] = bytes[i - offset];
+      Status written = write_all(out, buffer.get(), static_cast<size_t>(got));
+      if (!written) return written;
+      at = end;
     }
-    // Put the patched block into this chunk where they overlap.
-    const uint64_t end = at + static_cast<uint64_t>(got);
-    const uint64_t from = std::max(at, offset), to = std::min(end, offset + bytes.size());
-    for (uint64_t i = from; i < to; ++i) buffer[i - at] = bytes[i - offset];
-    ok = write_all(out.get(), buffer.get(), static_cast<size_t>(got));
-    at = end;
-  }
-  // A file that grew meanwhile would lose its tail: give up instead.
-  char extra;
-  ok = ok && ::pread(source, &extra, 1, static_cast<off_t>(size)) == 0;
-  ok = ok && ::fchmod(out.get(), st.st_mode & 07777) == 0;
-  if (ok && ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
-    // Keeping the owner needs privileges; the file then belongs to us.
-  }
-  ok = ok && ::fsync(out.get()) == 0;
-  const int fd = out.release();
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+    // A file that grew meanwhile would lose its tail: give up instead.
+    char extra;
+    if (::pread(source, &extra, 1, static_cast<off_t>(size)) != 0) return Status::Error("read", "", EAGAIN);
+    if (::fchmod(out, st.st_mode & 07777) != 0) return Status::FromErrno("chmod", "");
+    if (::fchown(out, st.st_uid, st.st_gid) != 0) {
+      // Keeping the owner needs privileges; the file then belongs to us.
+    }
+    return Status::Ok();
+  });
+  return status.ok();
 }
 
 }  // namespace

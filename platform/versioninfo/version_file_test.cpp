@@ -14,6 +14,7 @@
 #include "platform/versioninfo/elf_image.h"
 #include "platform/versioninfo/pe_image.h"
 #include "platform/versioninfo/test_images.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -71,30 +72,21 @@ std::vector<std::u16string> expected_texts() {
 }
 
 // A temporary folder, removed with everything in it.
-class TempDir {
+class TestFolder {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vxversion-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
   std::string write(const std::string& name, const std::string& bytes) const {
     const std::string p = path_ + name;
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    vx::test::write_file(p, bytes);
     return p;
   }
 
  private:
-  std::string path_;
+  vx::test::TempDir dir_{"vxversion-"};
+  std::string path_ = dir_.folder();
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vx::test::read_file;
 
 // The positions where two equally long byte strings differ.
 std::vector<size_t> differences(const std::string& a, const std::string& b) {
@@ -108,7 +100,7 @@ std::vector<size_t> differences(const std::string& a, const std::string& b) {
 // ---- PE images ----------------------------------------------------------------
 
 TEST(PeVersionResource, ReadsTheTenTextsAndTheFixedVersion) {
-  TempDir dir;
+  TestFolder dir;
   for (bool pe32_plus : {true, false}) {
     const std::string path = dir.write("app.exe", make_pe_image(sample_block(), pe32_plus));
     const auto block = vx::load_version_block(path);
@@ -124,7 +116,7 @@ TEST(PeVersionResource, ReadsTheTenTextsAndTheFixedVersion) {
 }
 
 TEST(VersionFile, FilesWithoutABlockGiveNone) {
-  TempDir dir;
+  TestFolder dir;
   std::filesystem::create_directory(dir.path() + "folder");
   struct Case {
     const char* what;
@@ -151,7 +143,7 @@ TEST(VersionFile, FilesWithoutABlockGiveNone) {
 }
 
 TEST(PeVersionResource, EveryPrefixOfTheImageIsReadSafely) {
-  TempDir dir;
+  TestFolder dir;
   for (bool pe32_plus : {true, false}) {
     const std::string image = make_pe_image(sample_block(), pe32_plus);
     const size_t needed = kRsrcRaw + kBlockInRsrc + sample_block().size();
@@ -184,7 +176,7 @@ TEST(PeVersionResource, DamagedHeadersAndTreesAreReadSafely) {
 }
 
 TEST(PeVersionResource, PatchingTextsKeepsEveryOtherByteAndTheFixedVersion) {
-  TempDir dir;
+  TestFolder dir;
   const std::string original = make_pe_image(sample_block(), true);
   const std::string path = dir.write("app.exe", original);
   ASSERT_EQ(::chmod(path.c_str(), 0751), 0);
@@ -222,7 +214,7 @@ TEST(PeVersionResource, PatchingTextsKeepsEveryOtherByteAndTheFixedVersion) {
 }
 
 TEST(PeVersionResource, PatchingTheFixedVersionChangesOnlyItsFourWords) {
-  TempDir dir;
+  TestFolder dir;
   const std::string original = make_pe_image(sample_block(), false);
   const std::string path = dir.write("app.exe", original);
   ASSERT_TRUE(vx::set_file_fixed_version(path, 5, 6, 7, 65535));
@@ -243,7 +235,7 @@ TEST(PeVersionResource, PatchingTheFixedVersionChangesOnlyItsFourWords) {
 }
 
 TEST(PeVersionResource, NamesTheTableLacksChangeNothing) {
-  TempDir dir;
+  TestFolder dir;
   const std::string original = make_pe_image(sample_block(), true);
   const std::string path = dir.write("app.exe", original);
   EXPECT_TRUE(vx::set_file_string_values(path, {{u"Comment", u"x"}, {u"NoSuchValue", u"y"}}));
@@ -306,7 +298,7 @@ TEST(ElfVersionSection, ReadsTheBlockOfTheRunningProgram) {
 }
 
 TEST(ElfVersionSection, PatchesACopyOfTheRunningProgram) {
-  TempDir dir;
+  TestFolder dir;
   const std::string copy = dir.path() + "copy";
   std::filesystem::copy_file("/proc/self/exe", copy);
   const std::string original = read_file(copy);

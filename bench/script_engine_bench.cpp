@@ -1,0 +1,100 @@
+// The script engine beside Lua 5.4 on the same programs: a sum loop,
+// recursive Fibonacci and building a text. Compilation and loading stay
+// outside the timed loops; each case checks its result. Each engine case
+// reports its time as a multiple of Lua's ("x_lua").
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "platform/script/engine.h"
+#include "platform/script/sample_programs.h"
+
+namespace {
+
+using vx::script::Engine;
+
+std::map<std::string, double>& lua_seconds() {
+  static std::map<std::string, double> times;
+  return times;
+}
+
+double per_iteration(std::chrono::steady_clock::duration total, benchmark::State& state) {
+  return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+}
+
+void run_lua(benchmark::State& state, const std::string& name, const char* chunk, lua_Integer expected) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, chunk) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  auto total = std::chrono::steady_clock::duration::zero();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_call(L, 0, 1);
+    lua_Integer got = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    total += std::chrono::steady_clock::now() - start;
+    if (got != expected) state.SkipWithError("wrong result");
+  }
+  lua_close(L);
+  lua_seconds()[name] = per_iteration(total, state);
+}
+
+void run_engine(benchmark::State& state, const std::string& name, const char16_t* source, int size,
+                int64_t expected) {
+  Engine engine;
+  vx::script::samples::define_string_routines(engine);
+  engine.AddConstant(u"Size", Variant(size));
+  engine.SetSourceCode(source);
+  engine.Compile();
+  engine.Execute();  // links and loads outside the timed loop
+  auto total = std::chrono::steady_clock::duration::zero();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Variant got = engine.Execute();
+    total += std::chrono::steady_clock::now() - start;
+    if (got.to_int64() != expected) state.SkipWithError("wrong result");
+  }
+  auto it = lua_seconds().find(name);
+  if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = per_iteration(total, state) / it->second;
+}
+
+const char* const kLuaSum =
+    "return function() local s = 0 for i = 1, 10000000 do s = s + i end return s end";
+const char* const kLuaFib =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+    "return function() return fib(27) end";
+const char* const kLuaStrings =
+    "return function() local t = {} for i = 1, 200000 do t[#t+1] = tostring(i) .. \",\" end "
+    "return #table.concat(t) end";
+
+void BM_Lua_Sum(benchmark::State& s) { run_lua(s, "sum", kLuaSum, 50000005000000); }
+void BM_Script_Sum(benchmark::State& s) { run_engine(s, "sum", vx::script::samples::kSum, 10000000, 50000005000000); }
+void BM_Lua_Fib(benchmark::State& s) { run_lua(s, "fib", kLuaFib, 196418); }
+void BM_Script_Fib(benchmark::State& s) { run_engine(s, "fib", vx::script::samples::kFib, 27, 196418); }
+void BM_Lua_Strings(benchmark::State& s) { run_lua(s, "strings", kLuaStrings, 1288895); }
+void BM_Script_Strings(benchmark::State& s) {
+  run_engine(s, "strings", vx::script::samples::kStrings, 200000, 1288895);
+}
+
+BENCHMARK(BM_Lua_Sum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Sum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "platform/files/file_io.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/files/shared_open.h"
+#include "platform/rtl/unique_fd.h"
+
+namespace vx {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string default_temp(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return folder + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".vxtmp-XXXXXX";
+}
+
+bool is_unique_pattern(const std::string& temp) {
+  return temp.size() >= 6 && temp.compare(temp.size() - 6, 6, "XXXXXX") == 0;
+}
+
+}  // namespace
+
+Status read_whole_file(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Status::FromErrno("open", path);
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("read", path);
+    if (n == 0) return Status::Ok();
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t count = bytes.size();
+  while (count > 0) {
+    ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::Error("write", "", n < 0 ? errno : EIO);
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status copy_bytes(int in, int out) {
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n == 0) return Status::Ok();
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    return Status::FromErrno("copy", "");
+  }
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("read", "");
+    if (n == 0) return Status::Ok();
+    Status s = write_all(out, std::string_view(block.data(), static_cast<size_t>(n)));
+    if (!s) return s;
+  }
+}
+
+Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
+  return replace_file_with(path, options, [&](int fd) { return write_all(fd, bytes); });
+}
+
+Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write) {
+  std::string temp = options.temp.empty() ? default_temp(path) : options.temp;
+  UniqueFd fd(is_unique_pattern(temp) ? ::mkostemp(temp.data(), O_CLOEXEC)
+                                      : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.valid()) return Status::FromErrno("create", temp);
+  Status s;
+  if (options.mode >= 0 && ::fchmod(fd.get(), static_cast<mode_t>(options.mode)) != 0)
+    s = Status::FromErrno("chmod", temp);
+  if (s) {
+    s = write(fd.get());
+    if (!s && s.path().empty()) s = Status::Error(s.operation(), temp, s.code());
+  }
+  if (s && options.durability != Durability::none && ::fsync(fd.get()) != 0) s = Status::FromErrno("fsync", temp);
+  if (s && !fd.close()) s = Status::FromErrno("close", temp);
+  if (s) {
+    if (options.no_replace)
+      s = rename_no_replace(temp, path);
+    else if (::rename(temp.c_str(), path.c_str()) != 0)
+      s = Status::FromErrno("rename", path);
+  }
+  if (!s) {
+    fd.close();
+    ::unlink(temp.c_str());
+    return s;
+  }
+  if (options.durability == Durability::file_and_folder) {
+    // The rename is done; a folder that cannot be flushed does not undo it.
+    UniqueFd dir(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+  }
+  return Status::Ok();
+}
+
+Status rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+  if (errno != EINVAL && errno != ENOSYS) return Status::FromErrno("rename", to);
+  if (::link(from.c_str(), to.c_str()) != 0) return Status::FromErrno("link", to);
+  ::unlink(from.c_str());
+  return Status::Ok();
+}
+
+Status copy_file(const std::string& source, const std::string& destination, bool fail_if_exists) {
+  UniqueFd in = open_shared(source, fmOpenRead | fmShareDenyWrite, O_NOCTTY);
+  if (!in.valid()) return Status::FromErrno("open", source);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return Status::FromErrno("stat", source);
+  if (!S_ISREG(st.st_mode)) return Status::Error("copy", source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  struct stat dst {};
+  if (fail_if_exists && ::lstat(destination.c_str(), &dst) == 0) return Status::Error("copy", destination, EEXIST);
+  ReplaceOptions options;
+  options.durability = Durability::none;
+  options.temp = folder_of(destination) + ".~vxcopy-XXXXXX";
+  if (destination.rfind('/') == std::string::npos) options.temp = ".~vxcopy-XXXXXX";
+  options.no_replace = fail_if_exists;
+  return replace_file_with(destination, options, [&](int out) {
+    Status s = copy_bytes(in.get(), out);
+    if (!s) return s;
+    if (::fchmod(out, st.st_mode & 07777) != 0) return Status::FromErrno("chmod", "");
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = st.st_mtim;
+    if (::futimens(out, times) != 0) return Status::FromErrno("set times", "");
+    return Status::Ok();
+  });
+}
+
+}  // namespace vx

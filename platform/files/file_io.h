@@ -1,0 +1,82 @@
+// The one way this system reads and writes whole files: read a file, write a
+// whole buffer to a descriptor, replace a file through a temp file and a
+// rename, rename without replacing, copy a file. Every later subsystem
+// (configuration export and import, queue exchange files, logs, hot folders,
+// blob store) writes files through these functions. Each returns a
+// vx::Status naming the step, the path and the errno of a failure.
+// Stateless; safe on any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/status.h"
+
+namespace vx {
+
+// The whole file in `bytes` (cleared first).
+Status read_whole_file(const std::string& path, std::string& bytes);
+
+// Writes all bytes to `fd`, going on after interruptions and short writes.
+Status write_all(int fd, std::string_view bytes);
+inline Status write_all(int fd, const char* data, size_t count) { return write_all(fd, std::string_view(data, count)); }
+
+// Copies the rest of `in` to `out`: in the kernel (copy_file_range) where
+// it can, else through a 1 MiB buffer.
+Status copy_bytes(int in, int out);
+
+// What replace_file waits for before it reports success. Whatever the
+// choice, readers and a writer killed midway see the old file or the new
+// one, never a mix: the new bytes go to a temp file that is renamed over the
+// target only when complete.
+enum class Durability {
+  // Nothing is flushed: after a power loss the file may be the old one, the
+  // new one or empty. For copies, whose source still exists.
+  none,
+  // The temp file is fsynced before the rename: after a power loss the file
+  // is the old one or the complete new one, but the rename itself may be lost.
+  file,
+  // As `file`, and the folder is fsynced after the rename, so the new file
+  // is on disk when the call returns. For stores (registry hives, version
+  // blocks of program files).
+  file_and_folder,
+};
+
+struct ReplaceOptions {
+  Durability durability = Durability::file_and_folder;
+  // The permission bits of the new file; -1 leaves those of the temp file
+  // (0600 when this call creates it, or what the writer set).
+  int mode = -1;
+  // The temp file: a pattern ending in "XXXXXX" is made unique (mkostemp);
+  // any other name is created or truncated (callers that hold a lock). Empty
+  // gives ".<name>.vxtmp-XXXXXX" beside the target.
+  std::string temp;
+  // Fails with EEXIST instead of replacing a target that exists by the time
+  // of the rename (renameat2 RENAME_NOREPLACE).
+  bool no_replace = false;
+};
+
+// Writes the new content to the descriptor of the temp file.
+using ContentWriter = std::function<Status(int fd)>;
+
+// Replaces `path` with `bytes` (see Durability). On failure the temp file is
+// removed and the target is untouched.
+Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options);
+// The same with the content written by `write`.
+Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write);
+
+// Renames `from` to `to` only when `to` does not exist (EEXIST otherwise);
+// where the file system has no RENAME_NOREPLACE, by link and unlink.
+Status rename_no_replace(const std::string& from, const std::string& to);
+
+// Copies a regular file: its bytes, permission bits and last-write time go
+// to a hidden temp file ".~vxcopy-XXXXXX" beside the destination, which is
+// renamed into place (no flush: the source still exists), so a destination
+// never shows half a file. With fail_if_exists an existing destination (or
+// one that appears meanwhile) is kept and the result is EEXIST. The source is
+// opened with the Windows share mode "deny write" (shared_open.h); a folder
+// gives EISDIR, other non-regular files EINVAL.
+Status copy_file(const std::string& source, const std::string& destination, bool fail_if_exists);
+
+}  // namespace vx

@@ -1,0 +1,173 @@
+#include "platform/files/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/rtl/last_error.h"
+#include "platform/rtl/unique_fd.h"
+#include "testing/basic_test_util.h"
+
+namespace vx {
+namespace {
+
+using test::read_file;
+using test::write_file;
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The number of entries in the folder (to find left-over temp files).
+int entries(const std::string& folder) {
+  int n = 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(dir))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+    ::closedir(dir);
+  }
+  return n;
+}
+
+TEST(FileIo, ReadsAndWritesWholeFilesAndNamesTheFailure) {
+  test::TempDir temp;
+  const std::string path = temp / "a.bin";
+  const std::string bytes = std::string("x\0y", 3) + std::string(200000, 'z');
+  {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(write_all(fd.get(), bytes).ok());
+  }
+  std::string got = "old";
+  ASSERT_TRUE(read_whole_file(path, got).ok());
+  EXPECT_EQ(got, bytes);
+
+  Status missing = read_whole_file(temp / "none", got);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.code(), ENOENT);
+  EXPECT_EQ(missing.ToString(), "open " + (temp / "none") + ": No such file or directory");
+  EXPECT_EQ(Status().ToString(), "OK");
+}
+
+// Every durability gives the same file: the content, the mode asked for and
+// no temp file left; a failing writer leaves the old file and no temp file.
+TEST(ReplaceFile, EachDurabilityReplacesWholeAndFailureKeepsTheOldFile) {
+  for (Durability d : {Durability::none, Durability::file, Durability::file_and_folder}) {
+    test::TempDir temp;
+    const std::string path = temp / "data.json";
+    ASSERT_TRUE(write_file(path, "old"));
+    ReplaceOptions options;
+    options.durability = d;
+    options.mode = 0640;
+    ASSERT_TRUE(replace_file(path, "new", options).ok()) << int(d);
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(entries(temp.path()), 1) << "temp file left";
+
+    Status failed = replace_file_with(path, options, [](int) { return Status::Error("write", "", ENOSPC); });
+    EXPECT_EQ(failed.code(), ENOSPC);
+    EXPECT_NE(failed.path().find("/.data.json.vxtmp-"), std::string::npos) << failed.ToString();
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(entries(temp.path()), 1) << "temp file left";
+  }
+}
+
+TEST(ReplaceFile, FixedTempNameAndNoReplace) {
+  test::TempDir temp;
+  const std::string path = temp / "hive.json";
+  ReplaceOptions options;
+  options.temp = path + ".tmp";
+  ASSERT_TRUE(write_file(options.temp, "stale from a crash"));
+  ASSERT_TRUE(replace_file(path, "one", options).ok());
+  EXPECT_EQ(read_file(path), "one");
+
+  options.no_replace = true;
+  Status exists = replace_file(path, "two", options);
+  EXPECT_EQ(exists.code(), EEXIST);
+  EXPECT_EQ(read_file(path), "one");
+  EXPECT_EQ(entries(temp.path()), 1);
+}
+
+// A writer killed at any moment leaves the old file or the new one, never a
+// mix or a short file.
+TEST(ReplaceFile, WriterKilledMidwayLeavesOldOrNew) {
+  test::TempDir temp;
+  const std::string path = temp / "big.bin";
+  const std::string old_bytes(4 << 20, 'o'), new_bytes(4 << 20, 'n');
+  ASSERT_TRUE(write_file(path, old_bytes));
+  for (Durability d : {Durability::none, Durability::file, Durability::file_and_folder}) {
+    for (int delay_us : {0, 2000, 20000}) {
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ReplaceOptions options;
+        options.durability = d;
+        for (int i = 0;; ++i) replace_file(path, i % 2 ? old_bytes : new_bytes, options);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const std::string now = read_file(path);
+      EXPECT_TRUE(now == old_bytes || now == new_bytes) << "size " << now.size() << ", durability " << int(d);
+    }
+  }
+}
+
+// An interface that answers false keeps the reason beside errno.
+TEST(LastError, SetErrnoKeepsTheReasonWhileErrnoHoldsItsCode) {
+  EXPECT_FALSE(Status::Error("rename", "/a/b", EEXIST).SetErrno());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(last_error_text(), "rename /a/b: File exists");
+  errno = ENOENT;  // a later failure that recorded no reason
+  EXPECT_EQ(last_error_text(), "No such file or directory");
+  errno = 0;
+  EXPECT_EQ(last_error_text(), "");
+}
+
+TEST(RenameNoReplace, KeepsAnExistingTarget) {
+  test::TempDir temp;
+  ASSERT_TRUE(write_file(temp / "a", "a"));
+  ASSERT_TRUE(write_file(temp / "b", "b"));
+  EXPECT_EQ(rename_no_replace(temp / "a", temp / "b").code(), EEXIST);
+  EXPECT_EQ(read_file(temp / "b"), "b");
+  EXPECT_TRUE(rename_no_replace(temp / "a", temp / "c").ok());
+  EXPECT_EQ(read_file(temp / "c"), "a");
+}
+
+TEST(CopyFile, CopiesBytesModeAndTimeAndKeepsAnExistingTargetWhenAsked) {
+  test::TempDir temp;
+  const std::string source = temp / "src", target = temp / "dst";
+  ASSERT_TRUE(write_file(source, std::string(3 << 20, 's')));
+  ASSERT_EQ(::chmod(source.c_str(), 0751), 0);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+  ASSERT_TRUE(copy_file(source, target, true).ok());
+  EXPECT_EQ(read_file(target), read_file(source));
+  EXPECT_EQ(mode_of(target), 0751u);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+  ASSERT_TRUE(write_file(target, "kept"));
+  EXPECT_EQ(copy_file(source, target, true).code(), EEXIST);
+  EXPECT_EQ(read_file(target), "kept");
+  EXPECT_TRUE(copy_file(source, target, false).ok());
+  EXPECT_EQ(read_file(target).size(), size_t(3) << 20);
+  EXPECT_EQ(copy_file(temp.path(), temp / "x", false).code(), EISDIR);
+  EXPECT_EQ(entries(temp.path()), 2) << "temp file left";
+}
+
+}  // namespace
+}  // namespace vx

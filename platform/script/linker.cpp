@@ -1,0 +1,213 @@
+// Linking: binds the free names of every loaded unit in one engine.
+#include <array>
+
+#include "platform/script/lexer.h"
+#include "platform/script/runtime.h"
+#include "platform/script/script_ops.h"
+
+namespace vx::script {
+
+namespace {
+
+bool library_unit(const std::u16string& key) {
+  static constexpr std::array<std::u16string_view, 9> kNames = {
+      u"system", u"sysutils", u"classes", u"variants", u"windows", u"math", u"strutils", u"dateutils", u"types"};
+  for (auto n : kNames)
+    if (n == key) return true;
+  return false;
+}
+
+}  // namespace
+
+void Runtime::link_error(const LoadedUnit& u, int line, int column, const std::u16string& message) {
+  throw ScriptCompileError(message, u.code->UnitName, line, column);
+}
+
+LoadedUnit* Runtime::unit_by_key(const std::u16string& key) {
+  for (auto& u : units_)
+    if (u->code->UnitKey == key) return u.get();
+  return nullptr;
+}
+
+Binding Runtime::lookup_in_unit(LoadedUnit& u, const std::u16string& key) {
+  Binding b;
+  auto it = u.code->top.find(key);
+  if (it == u.code->top.end()) return b;
+  if (it->second.kind == TopSymbol::Global) {
+    b.kind = Binding::Var;
+    b.var = &u.globals[static_cast<size_t>(it->second.index)];
+    b.read_only = it->second.is_const;
+  } else {
+    b.kind = Binding::Routine;
+    b.unit = &u;
+    b.routine = u.code->routines[static_cast<size_t>(it->second.index)].get();
+  }
+  return b;
+}
+
+// Steps after the unit's own names: its uses, the other units, host names,
+// built-in classes and typecasts.
+Binding Runtime::resolve_external(LoadedUnit& u, const std::u16string& key) {
+  std::vector<const LoadedUnit*> seen{&u};
+  for (const auto& use : u.code->uses) {
+    LoadedUnit* other = unit_by_key(use.key);
+    if (!other || other == &u) continue;
+    seen.push_back(other);
+    Binding b = lookup_in_unit(*other, key);
+    if (b.kind != Binding::Unbound) return b;
+  }
+  for (auto& other : units_) {
+    if (std::find(seen.begin(), seen.end(), other.get()) != seen.end()) continue;
+    Binding b = lookup_in_unit(*other, key);
+    if (b.kind != Binding::Unbound) return b;
+  }
+  Binding b;
+  if (auto it = host_routines.find(key); it != host_routines.end()) {
+    b.kind = Binding::Host;
+    b.host = &it->second;
+    return b;
+  }
+  if (auto it = host_constants.find(key); it != host_constants.end()) {
+    b.kind = Binding::Const;
+    b.read_only = true;
+    b.value = it->second;
+    return b;
+  }
+  if (const ClassInfo* cls = builtin_class(key)) {
+    b.kind = Binding::Class;
+    b.cls = cls;
+    return b;
+  }
+  if (int id = typecast_id(key); id >= 0) {
+    b.kind = Binding::Typecast;
+    b.slot = id;
+  }
+  return b;
+}
+
+void Runtime::link_unit(LoadedUnit& u) {
+  const CompiledUnit& code = *u.code;
+  for (const auto& use : code.uses)
+    if (!unit_by_key(use.key) && !library_unit(use.key))
+      link_error(u, use.line, use.column, u"unit " + use.name + u" not found");
+
+  bool explicit_decl = engine_.Options.OptionExplicit;
+  std::vector<char> needed(code.free_names.size(), 0);
+  for (size_t i = 0; i < code.free_names.size(); ++i) needed[i] = code.free_names[i].plain_use;
+  // Qualified names first: "Unit.Name" binds to the unit's name, else the
+  // qualifier is an ordinary name and the member is looked up at run time.
+  for (size_t i = 0; i < code.free_names.size(); ++i) {
+    const FreeName& f = code.free_names[i];
+    if (f.qualifier_key.empty()) continue;
+    LoadedUnit* target = unit_by_key(f.qualifier_key);
+    if (!target && f.qualifier_key == code.UnitKey && !code.UnitKey.empty()) target = &u;
+    if (target) {
+      u.links[i] = lookup_in_unit(*target, f.key);
+      if (u.links[i].kind == Binding::Unbound)
+        link_error(u, f.line, f.column, u"undeclared identifier: " + f.name);
+    } else if (f.base >= 0) {
+      needed[static_cast<size_t>(f.base)] = 1;
+    }
+  }
+  // The main block's names, then the routines' (which may use the main
+  // block's implicit globals).
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < code.free_names.size(); ++i) {
+      const FreeName& f = code.free_names[i];
+      if (!f.qualifier_key.empty() || !needed[i] || (f.routine < 0) != (pass == 0)) continue;
+      Binding b = resolve_external(u, f.key);
+      if (b.kind == Binding::Unbound) {
+        if (f.called_with_args) link_error(u, f.call_line, f.call_column, u"undeclared identifier: " + f.name);
+        if (explicit_decl) link_error(u, f.line, f.column, u"undeclared identifier: " + f.name);
+        if (f.routine < 0) {
+          b.kind = Binding::Var;
+          b.var = &u.globals[static_cast<size_t>(f.slot)];
+          u.implicit_globals[f.key] = f.slot;
+        } else if (auto it = u.implicit_globals.find(f.key); it != u.implicit_globals.end()) {
+          b.kind = Binding::Var;
+          b.var = &u.globals[static_cast<size_t>(it->second)];
+        } else {
+          b.kind = Binding::ImplicitLocal;
+          b.slot = f.slot;
+        }
+      }
+      if (f.assigned && b.kind != Binding::Var && b.kind != Binding::ImplicitLocal)
+        link_error(u, f.assign_line, f.assign_column,
+                   b.kind == Binding::Const ? u"cannot assign to constant " + f.name : u"variable required");
+      if (f.assigned && b.read_only)
+        link_error(u, f.assign_line, f.assign_column, u"cannot assign to constant " + f.name);
+      u.links[i] = std::move(b);
+    }
+  }
+}
+
+void Runtime::check_sites(LoadedUnit& u) {
+  for (const FreeCallSite& site : u.code->call_sites) {
+    const Binding& b = u.links[static_cast<size_t>(site.free)];
+    const std::u16string& name = u.code->free_names[static_cast<size_t>(site.free)].name;
+    if (b.kind == Binding::Routine) {
+      const Routine& r = *b.routine;
+      if (site.arg_count < r.required || site.arg_count > static_cast<int32_t>(r.params.size()))
+        link_error(u, site.line, site.column, u"wrong number of arguments for " + r.name);
+      for (size_t i = 0; i < site.arg_is_variable.size(); ++i)
+        if (r.params[i].by_ref && !site.arg_is_variable[i])
+          link_error(u, site.arg_positions[i].first, site.arg_positions[i].second, u"variable required");
+    } else if (b.kind == Binding::Host) {
+      if (b.host->arg_count >= 0 && site.arg_count != b.host->arg_count)
+        link_error(u, site.line, site.column, u"wrong number of arguments for " + b.host->name);
+    } else if (b.kind == Binding::Typecast) {
+      if (site.bare || site.arg_count != 1) link_error(u, site.line, site.column, u"wrong number of arguments for " + name);
+    } else if (b.kind == Binding::Class && !site.bare && site.arg_count != 1) {
+      link_error(u, site.line, site.column, u"wrong number of arguments for " + name);
+    }
+  }
+}
+
+void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle main) {
+  units_.clear();
+  main_.reset();
+  linked_units_.clear();
+  linked_main_.reset();
+  for (auto& code : units) {
+    auto u = std::make_unique<LoadedUnit>();
+    u->code = code;
+    units_.push_back(std::move(u));
+  }
+  main_ = std::make_unique<LoadedUnit>();
+  main_->code = main;
+  auto size = [](LoadedUnit& u) {
+    u.globals.resize(static_cast<size_t>(u.code->global_slot_count));
+    u.links.resize(u.code->free_names.size());
+  };
+  for (auto& u : units_) size(*u);
+  size(*main_);
+  try {
+    for (auto& u : units_) link_unit(*u);
+    link_unit(*main_);
+    for (auto& u : units_) check_sites(*u);
+    check_sites(*main_);
+  } catch (...) {
+    units_.clear();
+    main_.reset();
+    throw;
+  }
+  for (auto& u : units_) initialise_globals(*u);
+  initialise_globals(*main_);
+  linked_units_ = std::move(units);
+  linked_main_ = std::move(main);
+  linked_generation_ = host_generation;
+  linked_explicit_ = engine_.Options.OptionExplicit;
+}
+
+void Runtime::prepare() {
+  std::vector<CompiledUnitHandle> units;
+  for (Script& s : engine_.Scripts) units.push_back(s.Code());
+  engine_.main_.Language = engine_.DefaultLanguage;
+  CompiledUnitHandle main = engine_.main_.Code();
+  if (main_ && main == linked_main_ && units == linked_units_ && linked_generation_ == host_generation &&
+      linked_explicit_ == engine_.Options.OptionExplicit)
+    return;
+  link(std::move(units), std::move(main));
+}
+
+}  // namespace vx::script

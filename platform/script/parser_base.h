@@ -1,0 +1,97 @@
+// Token cursor and error reporting shared by the front ends.
+// One instance per compilation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/script/lexer.h"
+#include "platform/script/script_error.h"
+#include "platform/script/syntax_tree.h"
+
+namespace vx::script {
+
+class ParserBase {
+ public:
+  ParserBase(std::vector<Token> tokens, std::u16string unit_name)
+      : toks_(std::move(tokens)), unit_(std::move(unit_name)) {}
+
+ protected:
+  static constexpr int kMaxNesting = 256;
+
+  const Token& cur() const { return toks_[pos_]; }
+  const Token& peek(size_t ahead = 1) const {
+    size_t i = pos_ + ahead;
+    return i < toks_.size() ? toks_[i] : toks_.back();
+  }
+  void next() {
+    if (pos_ + 1 < toks_.size()) ++pos_;
+  }
+  bool at_end() const { return cur().kind == Tok::End; }
+  bool is_word(std::u16string_view key) const { return cur().kind == Tok::Ident && cur().key == key; }
+  bool is_sym(std::u16string_view sym) const { return cur().kind == Tok::Symbol && cur().text == sym; }
+  bool accept_word(std::u16string_view key) {
+    if (!is_word(key)) return false;
+    next();
+    return true;
+  }
+  bool accept_sym(std::u16string_view sym) {
+    if (!is_sym(sym)) return false;
+    next();
+    return true;
+  }
+  std::u16string describe(const Token& t) const {
+    if (t.kind == Tok::End) return u"end of text";
+    if (t.kind == Tok::String) return u"'" + t.text + u"'";
+    if (t.kind == Tok::Integer || t.kind == Tok::Real) return u"'" + t.text + u"'";
+    return u"'" + t.text + u"'";
+  }
+  [[noreturn]] void fail_at(const Token& t, const std::u16string& message) const {
+    throw ScriptCompileError(message, unit_, t.line, t.column);
+  }
+  [[noreturn]] void fail_expected(const std::u16string& what) const {
+    fail_at(cur(), what + u" expected but " + describe(cur()) + u" found");
+  }
+  void expect_sym(std::u16string_view sym) {
+    if (!accept_sym(sym)) fail_expected(u"'" + std::u16string(sym) + u"'");
+  }
+  void expect_word(std::u16string_view key, std::u16string_view shown) {
+    if (!accept_word(key)) fail_expected(u"'" + std::u16string(shown) + u"'");
+  }
+  Token expect_ident() {
+    if (cur().kind != Tok::Ident) fail_expected(u"identifier");
+    Token t = cur();
+    next();
+    return t;
+  }
+
+  struct DepthGuard {
+    DepthGuard(ParserBase& p, const Token& at) : parser(p) {
+      if (++parser.depth_ > kMaxNesting) parser.fail_at(at, u"nesting too deep");
+    }
+    ~DepthGuard() { --parser.depth_; }
+    ParserBase& parser;
+  };
+
+  static ExprPtr make_expr(ExprKind kind, const Token& at) {
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->line = at.line;
+    e->column = at.column;
+    return e;
+  }
+  static StmtPtr make_stmt(StmtKind kind, const Token& at) {
+    auto s = std::make_unique<Stmt>();
+    s->kind = kind;
+    s->line = at.line;
+    s->column = at.column;
+    return s;
+  }
+
+  std::vector<Token> toks_;
+  std::u16string unit_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace vx::script

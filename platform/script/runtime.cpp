@@ -1,0 +1,971 @@
+// The evaluator: statements, expressions, calls and script exceptions.
+#include "platform/script/runtime.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <limits>
+#include <typeinfo>
+
+#include "platform/script/lexer.h"
+#include "platform/script/script_ops.h"
+#include "platform/text/text_convert.h"
+
+namespace vx::script {
+
+namespace {
+
+bool simple_operand(const Expr& e) {
+  return e.kind == ExprKind::Literal || e.kind == ExprKind::Local || e.kind == ExprKind::Global;
+}
+
+inline Variant int_value(int64_t v, bool wide) {
+  if (!wide && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+    return Variant(static_cast<int32_t>(v));
+  return Variant(v);
+}
+
+inline bool fast_int(const Variant& v) {
+  uint16_t t = v.VarType();
+  return t == varInteger || t == varInt64;
+}
+
+// Releases a frame's slots however the call ends.
+struct FrameGuard {
+  ValueStack& stack;
+  ValueStack::Mark mark;
+  Variant* slots;
+  size_t count;
+  Frame& frame;
+  Frame saved;
+  int& depth;
+  ~FrameGuard() {
+    frame = saved;
+    --depth;
+    stack.release(mark, slots, count);
+  }
+};
+
+std::u16string demangled_class_name(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : mangled;
+  std::free(name);
+  auto colon = text.rfind("::");
+  if (colon != std::string::npos) text = text.substr(colon + 2);
+  return vx::utf8_to_utf16(text);
+}
+
+}  // namespace
+
+const Variant& CallContext::GetInputArg(int index) const {
+  static const Variant kNull = Variant::Null();
+  if (index < 0 || static_cast<size_t>(index) >= args_.size()) return kNull;
+  return args_[static_cast<size_t>(index)].deref();
+}
+
+// ---- exceptions ------------------------------------------------------------
+
+const ClassInfo& Runtime::class_for_name(const std::u16string& name) {
+  std::u16string key = name_key(name);
+  if (const ClassInfo* cls = builtin_class(key)) return *cls;
+  auto& slot = dynamic_classes_[key];
+  if (!slot) slot = std::make_unique<ClassInfo>(ClassInfo{name, key, &exception_class(), true});
+  return *slot;
+}
+
+ScriptThrow Runtime::make_throw(Variant value) {
+  ScriptThrow t;
+  t.value = std::move(value);
+  if (frame_.unit) t.unit = frame_.unit->code->UnitName;
+  if (cur_stmt_) {
+    t.line = cur_stmt_->line;
+    t.column = cur_stmt_->column;
+  }
+  return t;
+}
+
+// The exception in flight as a script exception; C++ exceptions become
+// exception objects named after their class.
+ScriptThrow Runtime::convert_current_exception() {
+  try {
+    throw;
+  } catch (const ScriptThrow& t) {
+    return t;
+  } catch (const std::bad_alloc&) {
+    return make_throw(make_object_value(std::make_shared<ExceptionObject>(class_for_name(u"EOutOfMemory"), u"out of memory")));
+  } catch (const Exception& e) {
+    const ClassInfo& cls = class_for_name(demangled_class_name(e));
+    return make_throw(make_object_value(std::make_shared<ExceptionObject>(cls, e.Message())));
+  } catch (const std::exception& e) {
+    return make_throw(make_object_value(std::make_shared<ExceptionObject>(exception_class(), vx::utf8_to_utf16(e.what()))));
+  }
+}
+
+ScriptRuntimeError Runtime::to_host_error(const ScriptThrow& t) const {
+  std::u16string class_name, message;
+  bool derived = false;
+  if (ScriptObject* obj = script_object(t.value)) {
+    class_name = obj->Class().name;
+    derived = obj->Class().inherits_from(exception_class());
+    if (auto* ex = dynamic_cast<ExceptionObject*>(obj)) message = ex->Message;
+  } else {
+    try {
+      message = t.value.to_string();
+    } catch (const std::exception&) {
+    }
+  }
+  return ScriptRuntimeError(vx::utf16_to_utf8(message), class_name, message, t.unit, t.line, t.column, derived);
+}
+
+Variant Runtime::construct(const ClassInfo& cls, std::span<const Variant> args) {
+  if (!cls.is_exception) throw EScriptError("cannot create " + vx::utf16_to_utf8(cls.name));
+  if (args.size() > 1) throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(cls.name) + ".Create");
+  return make_object_value(std::make_shared<ExceptionObject>(cls, args.empty() ? std::u16string() : args[0].to_string()));
+}
+
+// ---- runs --------------------------------------------------------------------
+
+void Runtime::initialise_globals(LoadedUnit& u) {
+  const Routine& main = u.code->main;
+  Frame saved = frame_;
+  ValueStack::Mark m = stack_.mark();
+  Variant* slots = stack_.alloc(static_cast<size_t>(main.slot_count));
+  ++depth_;
+  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
+  frame_ = {slots, &u, &main};
+  try {
+    for (const VarInit& init : u.code->global_inits) {
+      Variant& target = u.globals[static_cast<size_t>(init.slot)];
+      if (!init.array_bounds.empty()) {
+        std::vector<std::pair<int32_t, int32_t>> bounds;
+        for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
+          bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
+        target = Variant::FromArrayBounds(bounds);
+      }
+      if (init.init) target = eval(*init.init);
+    }
+  } catch (...) {
+    throw to_host_error(convert_current_exception());
+  }
+}
+
+Variant Runtime::run_main() {
+  const Routine& main = main_->code->main;
+  Frame saved = frame_;
+  ValueStack::Mark m = stack_.mark();
+  Variant* slots = stack_.alloc(static_cast<size_t>(main.slot_count));
+  ++depth_;
+  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
+  frame_ = {slots, main_.get(), &main};
+  cur_stmt_ = nullptr;
+  try {
+    exec_list(main.body);
+  } catch (...) {
+    throw to_host_error(convert_current_exception());
+  }
+  return std::move(slots[main.result_slot]);
+}
+
+Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
+  std::u16string key = name_key(name);
+  LoadedUnit* unit = main_.get();
+  const Routine* r = main_->code->find_routine(key);
+  for (size_t i = 0; !r && i < units_.size(); ++i) {
+    unit = units_[i].get();
+    r = unit->code->find_routine(key);
+  }
+  if (!r) throw ScriptRuntimeError("routine " + vx::utf16_to_utf8(name) + " not found", u"EScriptError",
+                                   u"routine " + name + u" not found", u"", 0, 0, true);
+  int32_t n = input ? 1 : 0;
+  if (n < r->required || n > static_cast<int32_t>(r->params.size()) || !r->has_body)
+    throw ScriptRuntimeError("wrong number of arguments for " + vx::utf16_to_utf8(r->name), u"EScriptError",
+                             u"wrong number of arguments for " + r->name, unit->code->UnitName, r->line, r->column, true);
+  cur_stmt_ = nullptr;
+  try {
+    Variant arg;
+    if (input) arg = r->params[0].by_ref ? Variant::Ref(*input) : *input;
+    return call_with_values(*unit, *r, std::span<Variant>(&arg, static_cast<size_t>(n)), true);
+  } catch (...) {
+    throw to_host_error(convert_current_exception());
+  }
+}
+
+// ---- calls -------------------------------------------------------------------
+
+Variant Runtime::run_body(const Routine& r) {
+  Variant* slots = frame_.slots;
+  for (size_t i = 0; i < r.params.size(); ++i)
+    if (slots[i].is_empty() && r.params[i].default_value && i >= static_cast<size_t>(r.required))
+      slots[i] = eval(*r.params[i].default_value);
+  for (const VarInit& init : r.inits) {
+    Variant& target = slots[init.slot];
+    if (!init.array_bounds.empty()) {
+      std::vector<std::pair<int32_t, int32_t>> bounds;
+      for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
+        bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
+      target = Variant::FromArrayBounds(bounds);
+    }
+    if (init.init) target = eval(*init.init);
+  }
+  try {
+    exec_list(r.body);
+  } catch (const ScriptThrow&) {
+    throw;
+  } catch (...) {
+    throw convert_current_exception();
+  }
+  return r.result_slot >= 0 ? std::move(slots[r.result_slot]) : Variant();
+}
+
+Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const ExprPtr> args) {
+  if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  auto count = static_cast<size_t>(r.slot_count);
+  ValueStack::Mark m = stack_.mark();
+  Variant* slots = stack_.alloc(count);
+  ++depth_;
+  FrameGuard guard{stack_, m, slots, count, frame_, frame_, depth_};
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (r.params[i].by_ref) slots[i] = Variant::Ref(lvalue(*args[i]));
+    else store_value(slots[i], *args[i]);
+  }
+  frame_ = {slots, &u, &r};
+  return run_body(r);
+}
+
+Variant Runtime::call_with_values(LoadedUnit& u, const Routine& r, std::span<Variant> values, bool) {
+  if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  auto count = static_cast<size_t>(r.slot_count);
+  ValueStack::Mark m = stack_.mark();
+  Variant* slots = stack_.alloc(count);
+  ++depth_;
+  FrameGuard guard{stack_, m, slots, count, frame_, frame_, depth_};
+  for (size_t i = 0; i < values.size(); ++i) slots[i] = std::move(values[i]);
+  frame_ = {slots, &u, &r};
+  return run_body(r);
+}
+
+Variant Runtime::call_host(const HostRoutine& h, std::span<const ExprPtr> args) {
+  ValueStack::Mark m = stack_.mark();
+  Variant* values = stack_.alloc(args.size());
+  struct Release {
+    ValueStack& stack;
+    ValueStack::Mark mark;
+    Variant* values;
+    size_t count;
+    ~Release() { stack.release(mark, values, count); }
+  } release{stack_, m, values, args.size()};
+  for (size_t i = 0; i < args.size(); ++i) values[i] = eval(*args[i]);
+  CallContext ctx(std::span<Variant>(values, args.size()));
+  h.handler(ctx);
+  return std::move(ctx.result());
+}
+
+// ---- expressions -------------------------------------------------------------
+
+// Integer arithmetic on variables and literals without building Variants.
+// Evaluates nothing and gives false when `e` is not such an expression or a
+// value is not a 32- or 64-bit integer.
+bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
+  const Variant* v;
+  switch (e.kind) {
+    case ExprKind::Literal: v = &e.value; break;
+    case ExprKind::Local: v = &frame_.slots[e.index].deref(); break;
+    case ExprKind::Global: v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref(); break;
+    case ExprKind::Binary: return try_int_binary(e, out, wide);
+    default: return false;
+  }
+  uint16_t t = v->VarType();
+  if (t != varInteger && t != varInt64) return false;
+  out = *v->int_payload();
+  wide = t == varInt64;
+  return true;
+}
+
+bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
+  if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
+  int64_t x, y;
+  bool wx = false, wy = false;
+  if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
+  bool bad = e.op == Op::Add ? __builtin_add_overflow(x, y, &out)
+             : e.op == Op::Sub ? __builtin_sub_overflow(x, y, &out)
+                               : __builtin_mul_overflow(x, y, &out);
+  if (bad) return false;  // the general path raises
+  wide = wx || wy || out < std::numeric_limits<int32_t>::min() || out > std::numeric_limits<int32_t>::max();
+  return true;
+}
+
+bool Runtime::condition(const Expr& e) {
+  if (e.kind == ExprKind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
+    int64_t x, y;
+    bool wx, wy;
+    if (try_int(*e.a, x, wx) && try_int(*e.b, y, wy)) {
+      switch (e.op) {
+        case Op::Eq: return x == y;
+        case Op::Ne: return x != y;
+        case Op::Lt: return x < y;
+        case Op::Gt: return x > y;
+        case Op::Le: return x <= y;
+        default: return x >= y;
+      }
+    }
+  }
+  return truth(eval(e));
+}
+
+void Runtime::store_value(Variant& slot, const Expr& e) {
+  int64_t v;
+  bool wide;
+  if (try_int(e, v, wide)) slot.set_integer(wide ? varInt64 : varInteger, v);
+  else slot = eval(e);
+}
+
+const Variant& Runtime::operand(const Expr& e, Variant& scratch) {
+  switch (e.kind) {
+    case ExprKind::Literal: return e.value;
+    case ExprKind::Local: return frame_.slots[e.index].deref();
+    case ExprKind::Global: return frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+    default:
+      scratch = eval(e);
+      return scratch;
+  }
+}
+
+Variant Runtime::eval(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Literal:
+      return e.value;
+    case ExprKind::Local:
+      return frame_.slots[e.index].deref();
+    case ExprKind::Global:
+      return frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+    case ExprKind::Free:
+      return eval_free(e, link_of(e), {}, true);
+    case ExprKind::FreeCall:
+      return eval_free(e, link_of(e), e.args, false);
+    case ExprKind::RoutineCall:
+      return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+    case ExprKind::Unary: {
+      Variant scratch;
+      return unary_op(e.op, operand(*e.a, scratch));
+    }
+    case ExprKind::Binary:
+      return eval_binary(e);
+    case ExprKind::Index:
+      return eval_index(e);
+    case ExprKind::Member:
+    case ExprKind::MethodCall:
+      return eval_member(e);
+    case ExprKind::ArrayLit: {
+      std::vector<Variant> items;
+      items.reserve(e.args.size());
+      for (const auto& a : e.args) items.push_back(eval(*a));
+      return Variant::FromArray(std::move(items));
+    }
+    case ExprKind::WithName:
+      return eval_with_name(e);
+    default:
+      throw EScriptError("invalid expression");
+  }
+}
+
+Variant Runtime::eval_binary(const Expr& e) {
+  Op op = e.op;
+  if (op == Op::And || op == Op::Or) {
+    Variant left = eval(*e.a);
+    if (engine_.Options.ShortBooleanEval && left.deref().VarType() == varBoolean) {
+      bool l = truth(left);
+      if (op == Op::And && !l) return Variant(false);
+      if (op == Op::Or && l) return Variant(true);
+    }
+    Variant scratch;
+    return binary_op(op, left, operand(*e.b, scratch));
+  }
+  if (op == Op::In) return Variant(eval_in(e));
+  if (op == Op::Is || op == Op::As) {
+    Variant v = eval(*e.a);
+    const ClassInfo* cls = class_ref(*e.b);
+    ScriptObject* obj = script_object(v);
+    bool ok = obj && obj->Class().inherits_from(*cls);
+    if (op == Op::Is) return Variant(ok);
+    if (!ok && !(is_object(v.deref()) && v.deref().object() == nullptr)) throw EInvalidCast("invalid class typecast");
+    return v;
+  }
+  // The left value is copied unless the right operand cannot change it.
+  bool simple_right = simple_operand(*e.b);
+  Variant ls = simple_right ? Variant() : eval(*e.a);
+  const Variant& l = simple_right ? operand(*e.a, ls) : ls;
+  Variant rs = simple_right ? Variant() : eval(*e.b);
+  const Variant& r = simple_right ? operand(*e.b, rs) : rs;
+  uint16_t tl = l.VarType(), tr = r.VarType();
+  if (tl == varInteger && tr == varInteger) {
+    int64_t x = *l.int_payload(), y = *r.int_payload();
+    switch (op) {
+      case Op::Add: return int_value(x + y, false);
+      case Op::Sub: return int_value(x - y, false);
+      case Op::Mul: return int_value(x * y, false);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      case Op::Le: return Variant(x <= y);
+      case Op::Ge: return Variant(x >= y);
+      case Op::Eq: return Variant(x == y);
+      case Op::Ne: return Variant(x != y);
+      default: break;
+    }
+  } else if (tl == varDouble && tr == varDouble) {
+    double x = *l.real_payload(), y = *r.real_payload();
+    switch (op) {
+      case Op::Add: return Variant(x + y);
+      case Op::Sub: return Variant(x - y);
+      case Op::Mul: return Variant(x * y);
+      case Op::Div: return Variant(x / y);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      default: break;
+    }
+  }
+  return binary_op(op, l, r);
+}
+
+bool Runtime::eval_in(const Expr& e) {
+  Variant v = eval(*e.a);
+  if (e.b->kind == ExprKind::ArrayLit) {
+    for (const auto& item : e.b->args) {
+      if (item->kind == ExprKind::Range) {
+        if (loose_compare(v, eval(*item->a)) >= 0 && loose_compare(v, eval(*item->b)) <= 0) return true;
+      } else if (loose_equal(v, eval(*item))) {
+        return true;
+      }
+    }
+    return false;
+  }
+  Variant set = eval(*e.b);
+  const Variant& s = set.deref();
+  if (!s.is_array()) throw EVariantInvalidOpError("invalid variant operation");
+  for (const Variant& item : s.array_items())
+    if (loose_equal(v, item)) return true;
+  return false;
+}
+
+const ClassInfo* Runtime::class_ref(const Expr& e) {
+  if (e.kind == ExprKind::Free || e.kind == ExprKind::FreeCall) {
+    const Binding& b = link_of(e);
+    if (b.kind == Binding::Class) return b.cls;
+  }
+  throw EScriptError("class expected: " + vx::utf16_to_utf8(e.name));
+}
+
+Variant Runtime::index_value(const Variant& base, std::span<const Variant> indexes) {
+  const Variant& b = base.deref();
+  if (const std::u16string* text = b.text()) {
+    if (indexes.size() != 1) throw EScriptError("string index out of range");
+    int64_t i = indexes[0].to_int64();
+    if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+    return Variant(std::u16string(1, (*text)[static_cast<size_t>(i - 1)]));
+  }
+  if (const std::string* text = b.ansi_text()) {
+    if (indexes.size() != 1) throw EScriptError("string index out of range");
+    int64_t i = indexes[0].to_int64();
+    if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+    return Variant(std::string(1, (*text)[static_cast<size_t>(i - 1)]));
+  }
+  if (!b.is_array()) throw EVariantInvalidOpError("invalid variant operation");
+  int32_t dims = b.array_dim_count();
+  std::vector<int32_t> idx;
+  for (const Variant& v : indexes) idx.push_back(v.to_int32());
+  if (static_cast<size_t>(dims) >= idx.size()) return b.array_element(idx);
+  // a[i, j] on an array of arrays: index step by step.
+  Variant cur = b.array_element(std::span<const int32_t>(idx.data(), static_cast<size_t>(dims)));
+  return index_value(cur, indexes.subspan(static_cast<size_t>(dims)));
+}
+
+Variant Runtime::eval_index(const Expr& e) {
+  Variant scratch;
+  bool simple = true;
+  for (const auto& a : e.args) simple = simple && simple_operand(*a);
+  const Variant& base = simple ? operand(*e.a, scratch) : (scratch = eval(*e.a));
+  Variant small[4];
+  std::vector<Variant> many;
+  std::span<Variant> idx;
+  if (e.args.size() <= 4) {
+    for (size_t i = 0; i < e.args.size(); ++i) small[i] = eval(*e.args[i]);
+    idx = std::span<Variant>(small, e.args.size());
+  } else {
+    for (const auto& a : e.args) many.push_back(eval(*a));
+    idx = many;
+  }
+  return index_value(base, idx);
+}
+
+Variant Runtime::eval_free(const Expr& e, const Binding& b, std::span<const ExprPtr> args, bool bare) {
+  switch (b.kind) {
+    case Binding::Var:
+      if (!bare) {
+        std::vector<Variant> idx;
+        for (const auto& a : args) idx.push_back(eval(*a));
+        return index_value(*b.var, idx);
+      }
+      return b.var->deref();
+    case Binding::ImplicitLocal:
+      if (!bare) {
+        std::vector<Variant> idx;
+        for (const auto& a : args) idx.push_back(eval(*a));
+        return index_value(frame_.slots[b.slot], idx);
+      }
+      return frame_.slots[b.slot].deref();
+    case Binding::Const:
+      return b.value;
+    case Binding::Routine:
+      return call_routine(*b.unit, *b.routine, args);
+    case Binding::Host:
+      return call_host(*b.host, args);
+    case Binding::Class:
+      if (args.size() == 1) return eval(*args[0]);  // a class typecast passes the object through
+      throw EScriptError("a class name is not a value");
+    case Binding::Typecast:
+      if (args.size() != 1) throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(e.name));
+      return typecast(b.slot, eval(*args[0]));
+    case Binding::Unbound:
+      break;
+  }
+  throw EScriptError("undeclared identifier: " + vx::utf16_to_utf8(e.name));
+}
+
+Variant Runtime::eval_member(const Expr& e) {
+  std::span<const ExprPtr> args;
+  if (e.kind == ExprKind::MethodCall) args = e.args;
+  if (e.index >= 0) {
+    const Binding& b = link_of(e);
+    if (b.kind != Binding::Unbound) return eval_free(e, b, args, e.kind == ExprKind::Member);
+  }
+  std::vector<Variant> values;
+  for (const auto& a : args) values.push_back(eval(*a));
+  if (e.a->kind == ExprKind::Free || e.a->kind == ExprKind::FreeCall) {
+    const Binding& b = link_of(*e.a);
+    if (b.kind == Binding::Class) {
+      if (e.key == u"create") return construct(*b.cls, values);
+      if (e.key == u"classname" && values.empty()) return Variant(b.cls->name);
+      throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
+    }
+  }
+  Variant base = eval(*e.a);
+  const Variant& v = base.deref();
+  if (is_object(v) && v.object() == nullptr) throw EScriptError("object reference is nil");
+  ScriptObject* obj = script_object(v);
+  if (!obj) throw EScriptError("object expected for member " + vx::utf16_to_utf8(e.name));
+  Variant out;
+  if (e.kind == ExprKind::Member ? obj->get_member(e.key, out) : obj->call_method(e.key, values, out)) return out;
+  if (e.key == u"free" && values.empty()) return Variant();
+  throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(e.name));
+}
+
+Variant Runtime::eval_with_name(const Expr& e) {
+  std::vector<Variant> values;
+  bool call = e.parens;
+  if (call)
+    for (const auto& a : e.b->args) values.push_back(eval(*a));
+  for (auto it = e.with_slots.rbegin(); it != e.with_slots.rend(); ++it) {
+    ScriptObject* obj = script_object(frame_.slots[*it]);
+    if (!obj) continue;
+    Variant out;
+    if (call ? obj->call_method(e.key, values, out) : obj->get_member(e.key, out)) return out;
+  }
+  return eval(*e.b);
+}
+
+// ---- assignment ----------------------------------------------------------------
+
+Variant& Runtime::lvalue(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Local:
+      return frame_.slots[e.index].deref_target();
+    case ExprKind::Global:
+      return frame_.unit->globals[static_cast<size_t>(e.index)].deref_target();
+    case ExprKind::Free: {
+      const Binding& b = link_of(e);
+      if (b.kind == Binding::Var && !b.read_only) return b.var->deref_target();
+      if (b.kind == Binding::ImplicitLocal) return frame_.slots[b.slot].deref_target();
+      break;
+    }
+    case ExprKind::Member: {
+      if (e.index < 0) break;
+      const Binding& b = link_of(e);
+      if (b.kind == Binding::Var && !b.read_only) return b.var->deref_target();
+      break;
+    }
+    case ExprKind::Index: {
+      Variant& base = lvalue(*e.a);
+      if (!base.is_array()) break;
+      std::vector<int32_t> idx;
+      for (const auto& a : e.args) idx.push_back(eval(*a).to_int32());
+      int32_t dims = base.array_dim_count();
+      if (static_cast<size_t>(dims) >= idx.size()) return base.array_element_mut(idx);
+      Variant* cur = &base.array_element_mut(std::span<const int32_t>(idx.data(), static_cast<size_t>(dims)));
+      for (size_t i = static_cast<size_t>(dims); i < idx.size(); ++i) {
+        if (!cur->is_array()) throw EVariantInvalidOpError("invalid variant operation");
+        cur = &cur->array_element_mut(std::span<const int32_t>(&idx[i], 1));
+      }
+      return *cur;
+    }
+    case ExprKind::WithName:
+      return lvalue(*e.b);
+    default:
+      break;
+  }
+  throw EScriptError("variable required");
+}
+
+void Runtime::assign(const Expr& target, Variant value) {
+  switch (target.kind) {
+    case ExprKind::Local:
+      frame_.slots[target.index].deref_target() = std::move(value);
+      return;
+    case ExprKind::Index: {
+      Variant& base = lvalue(*target.a);
+      if (std::u16string* text = base.mutable_text()) {
+        if (target.args.size() != 1) throw EScriptError("string index out of range");
+        int64_t i = eval(*target.args[0]).to_int64();
+        if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+        std::u16string c = value.to_string();
+        (*text)[static_cast<size_t>(i - 1)] = c.empty() ? u'\0' : c[0];
+        return;
+      }
+      if (std::string* text = base.mutable_ansi_text()) {
+        if (target.args.size() != 1) throw EScriptError("string index out of range");
+        int64_t i = eval(*target.args[0]).to_int64();
+        if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+        std::string c = value.to_ansi_string();
+        (*text)[static_cast<size_t>(i - 1)] = c.empty() ? '\0' : c[0];
+        return;
+      }
+      lvalue(target) = std::move(value);
+      return;
+    }
+    case ExprKind::Member: {
+      if (target.index >= 0 && link_of(target).kind != Binding::Unbound) {
+        lvalue(target) = std::move(value);
+        return;
+      }
+      Variant base = eval(*target.a);
+      ScriptObject* obj = script_object(base);
+      if (!obj) throw EScriptError("object expected for member " + vx::utf16_to_utf8(target.name));
+      if (!obj->set_member(target.key, value))
+        throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(target.name));
+      return;
+    }
+    case ExprKind::WithName:
+      for (auto it = target.with_slots.rbegin(); it != target.with_slots.rend(); ++it) {
+        ScriptObject* obj = script_object(frame_.slots[*it]);
+        if (obj && obj->set_member(target.key, value)) return;
+      }
+      assign(*target.b, std::move(value));
+      return;
+    default:
+      lvalue(target) = std::move(value);
+  }
+}
+
+// ---- statements ------------------------------------------------------------------
+
+Flow Runtime::exec_list(const StmtList& list) {
+  for (const auto& s : list) {
+    Flow f = exec(*s);
+    if (f != Flow::Normal) return f;
+  }
+  return Flow::Normal;
+}
+
+Flow Runtime::exec(const Stmt& s) {
+  switch (s.kind) {
+    case StmtKind::Assign:
+      point(s);
+      if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
+      else assign(*s.target, eval(*s.value));
+      return Flow::Normal;
+    case StmtKind::AppendAssign:
+      point(s);
+      exec_append(s);
+      return Flow::Normal;
+    case StmtKind::Expr:
+      point(s);
+      eval(*s.value);
+      return Flow::Normal;
+    case StmtKind::Block:
+      return exec_list(s.body);
+    case StmtKind::If:
+      point(s);
+      if (condition(*s.value)) return exec_list(s.body);
+      return exec_list(s.else_body);
+    case StmtKind::Case:
+      point(s);
+      return exec_case(s);
+    case StmtKind::ForTo:
+      return exec_for(s);
+    case StmtKind::ForIn:
+      return exec_for_in(s);
+    case StmtKind::While:
+      for (;;) {
+        point(s);
+        if (!condition(*s.value)) return Flow::Normal;
+        Flow f = exec_list(s.body);
+        if (f == Flow::Break) return Flow::Normal;
+        if (f == Flow::Exit) return f;
+      }
+    case StmtKind::Repeat:
+      for (;;) {
+        Flow f = exec_list(s.body);
+        if (f == Flow::Break) return Flow::Normal;
+        if (f == Flow::Exit) return f;
+        point(s);
+        if (condition(*s.value)) return Flow::Normal;
+      }
+    case StmtKind::With: {
+      for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
+      Flow f = exec_list(s.body);
+      for (int32_t slot : s.with_slots) frame_.slots[slot] = Variant();
+      return f;
+    }
+    case StmtKind::TryExcept:
+      return exec_try_except(s);
+    case StmtKind::TryFinally:
+      return exec_try_finally(s);
+    case StmtKind::Raise:
+      point(s);
+      exec_raise(s);
+    case StmtKind::Exit:
+      point(s);
+      if (s.value) {
+        if (frame_.routine->result_slot < 0) throw EScriptError("exit with a value outside a function");
+        frame_.slots[frame_.routine->result_slot] = eval(*s.value);
+      }
+      return Flow::Exit;
+    case StmtKind::Break:
+      point(s);
+      return Flow::Break;
+    case StmtKind::Continue:
+      point(s);
+      return Flow::Continue;
+    case StmtKind::IncDec:
+      point(s);
+      exec_inc_dec(s);
+      return Flow::Normal;
+    case StmtKind::Empty:
+      return Flow::Normal;
+  }
+  return Flow::Normal;
+}
+
+void Runtime::exec_append(const Stmt& s) {
+  if (s.operands.size() == 1 && s.target->kind == ExprKind::Local) {
+    Variant& dst = frame_.slots[s.target->index].deref_target();
+    int64_t x, sum;
+    bool wide;
+    if (fast_int(dst) && try_int(*s.operands[0], x, wide) && !__builtin_add_overflow(*dst.int_payload(), x, &sum)) {
+      wide = wide || dst.VarType() == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
+             sum > std::numeric_limits<int32_t>::max();
+      dst.set_integer(wide ? varInt64 : varInteger, sum);
+      return;
+    }
+  }
+  for (const auto& operand_expr : s.operands) {
+    Variant scratch;
+    const Variant& r = operand(*operand_expr, scratch);
+    Variant& dst = lvalue(*s.target);
+    uint16_t td = dst.VarType(), tr = r.VarType();
+    if (std::u16string* text = dst.mutable_text(); text && td == varUString) {
+      if (const std::u16string* add = r.text()) {
+        text->append(*add);
+        continue;
+      }
+      if (tr == varString) {
+        text->append(r.to_string());
+        continue;
+      }
+    } else if (std::string* bytes = dst.mutable_ansi_text(); bytes && tr == varString && td == varString) {
+      bytes->append(*r.ansi_text());
+      continue;
+    } else if (fast_int(dst) && fast_int(r)) {
+      int64_t sum = 0;
+      if (!__builtin_add_overflow(*dst.int_payload(), *r.int_payload(), &sum)) {
+        bool wide = td == varInt64 || tr == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
+                    sum > std::numeric_limits<int32_t>::max();
+        dst.set_integer(wide ? varInt64 : varInteger, sum);
+        continue;
+      }
+    }
+    dst = binary_op(Op::Add, dst, r);
+  }
+}
+
+void Runtime::exec_inc_dec(const Stmt& s) {
+  Variant by = s.value ? eval(*s.value) : Variant(int32_t{1});
+  Variant& dst = lvalue(*s.target);
+  dst = binary_op(s.down ? Op::Sub : Op::Add, dst, by);
+}
+
+void Runtime::exec_raise(const Stmt& s) {
+  if (!s.value) {
+    if (handling_.empty()) throw EScriptError("re-raise outside of an exception handler");
+    throw ScriptThrow(*handling_.back());
+  }
+  Variant v = eval(*s.value);
+  throw make_throw(std::move(v));
+}
+
+Flow Runtime::exec_for(const Stmt& s) {
+  point(s);
+  Variant start = eval(*s.value);
+  Variant limit = eval(*s.limit);
+  Variant step = s.step ? eval(*s.step) : Variant(int32_t{1});
+  if (loose_equal(step, Variant(int32_t{0}))) throw EScriptError("for loop step must not be 0");
+  Op advance = s.down ? Op::Sub : Op::Add;
+  auto past = [&](const Variant& v) { return s.down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
+  if (past(start)) return Flow::Normal;
+  bool fast = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref()) &&
+              s.target->kind == ExprKind::Local;
+  if (fast) {
+    Variant& var = frame_.slots[s.target->index].deref_target();
+    int64_t cur = start.to_int64(), hi = limit.to_int64(), st = step.to_int64();
+    if (s.down) st = -st;
+    bool wide = start.VarType() == varInt64;
+    var = int_value(cur, wide);
+    for (;;) {
+      Flow f = exec_list(s.body);
+      if (f == Flow::Break) return Flow::Normal;
+      if (f == Flow::Exit) return f;
+      point(s);
+      Variant& v = frame_.slots[s.target->index].deref_target();
+      if (!fast_int(v)) {
+        // The body changed the variable's kind: continue on the general path.
+        Variant next = binary_op(advance, v, step);
+        if (past(next)) return Flow::Normal;
+        v = std::move(next);
+        continue;
+      }
+      int64_t next = 0;
+      if (__builtin_add_overflow(*v.int_payload(), st, &next)) return Flow::Normal;
+      if (s.down ? next < hi : next > hi) return Flow::Normal;
+      if (v.VarType() == varInteger && next >= std::numeric_limits<int32_t>::min() &&
+          next <= std::numeric_limits<int32_t>::max())
+        v.set_integer(varInteger, next);
+      else
+        v = Variant(next);
+    }
+  }
+  assign(*s.target, start);
+  for (;;) {
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+    point(s);
+    Variant next = binary_op(advance, eval(*s.target), step);
+    if (past(next)) return Flow::Normal;
+    assign(*s.target, std::move(next));
+  }
+}
+
+Flow Runtime::exec_for_in(const Stmt& s) {
+  point(s);
+  Variant collection = eval(*s.value);
+  const Variant& c = collection.deref();
+  std::vector<Variant> items;
+  if (c.is_array()) {
+    if (const std::string* bytes = c.bytes())
+      for (char b : *bytes) items.emplace_back(static_cast<uint8_t>(b));
+    else
+      items.assign(c.array_items().begin(), c.array_items().end());
+  } else if (const std::u16string* text = c.text()) {
+    for (char16_t ch : *text) items.emplace_back(std::u16string(1, ch));
+  } else if (!c.is_empty()) {
+    throw EVariantInvalidOpError("invalid variant operation");
+  }
+  for (Variant& item : items) {
+    assign(*s.target, std::move(item));
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+    point(s);
+  }
+  return Flow::Normal;
+}
+
+Flow Runtime::exec_case(const Stmt& s) {
+  Variant sel = eval(*s.value);
+  for (const CaseBranch& b : s.branches) {
+    for (const auto& label : b.labels) {
+      bool hit = label->kind == ExprKind::Range
+                     ? loose_compare(sel, eval(*label->a)) >= 0 && loose_compare(sel, eval(*label->b)) <= 0
+                     : loose_equal(sel, eval(*label));
+      if (hit) return exec_list(b.body);
+    }
+  }
+  return exec_list(s.else_body);
+}
+
+Flow Runtime::exec_try_except(const Stmt& s) {
+  Frame frame = frame_;
+  int depth = depth_;
+  try {
+    return exec_list(s.body);
+  } catch (...) {
+    ScriptThrow t = convert_current_exception();
+    frame_ = frame;
+    depth_ = depth;
+    return handle_exception(s, t);
+  }
+}
+
+Flow Runtime::handle_exception(const Stmt& s, const ScriptThrow& t) {
+  struct Handling {
+    std::vector<const ScriptThrow*>& stack;
+    ~Handling() { stack.pop_back(); }
+  };
+  if (s.bare_except) {
+    handling_.push_back(&t);
+    Handling h{handling_};
+    return exec_list(s.else_body);
+  }
+  ScriptObject* obj = script_object(t.value);
+  for (const Handler& h : s.handlers) {
+    const ClassInfo* cls = class_ref(*h.class_ref);
+    if (!obj || !obj->Class().inherits_from(*cls)) continue;
+    if (h.slot >= 0) frame_.slots[h.slot] = t.value;
+    handling_.push_back(&t);
+    Handling guard{handling_};
+    Flow f;
+    try {
+      f = exec_list(h.body);
+    } catch (...) {
+      if (h.slot >= 0) frame_.slots[h.slot] = Variant();
+      throw;
+    }
+    if (h.slot >= 0) frame_.slots[h.slot] = Variant();
+    return f;
+  }
+  if (s.has_else) {
+    handling_.push_back(&t);
+    Handling h{handling_};
+    return exec_list(s.else_body);
+  }
+  throw ScriptThrow(t);
+}
+
+Flow Runtime::exec_try_finally(const Stmt& s) {
+  Frame frame = frame_;
+  int depth = depth_;
+  Flow f;
+  try {
+    f = exec_list(s.body);
+  } catch (...) {
+    ScriptThrow t = convert_current_exception();
+    frame_ = frame;
+    depth_ = depth;
+    exec_list(s.else_body);
+    throw t;
+  }
+  Flow g = exec_list(s.else_body);
+  return g != Flow::Normal ? g : f;
+}
+
+}  // namespace vx::script

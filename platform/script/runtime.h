@@ -1,0 +1,155 @@
+// The engine's run state and evaluator: loaded units with their globals and
+// link tables, the value stack, frames and exception handling. Internal to
+// the engine; one instance per Engine, used on the engine's thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/script/compiled_unit.h"
+#include "platform/script/engine.h"
+#include "platform/script/script_object.h"
+#include "platform/script/value_stack.h"
+
+namespace vx::script {
+
+struct HostRoutine {
+  std::u16string name;
+  int arg_count = -1;
+  RoutineHandler handler;
+};
+
+struct LoadedUnit;
+
+// What a free name stands for in one engine.
+struct Binding {
+  enum Kind : uint8_t { Unbound, Var, ImplicitLocal, Const, Routine, Host, Class, Typecast };
+  Kind kind = Unbound;
+  bool read_only = false;
+  int32_t slot = -1;                 // ImplicitLocal; Typecast id
+  Variant* var = nullptr;            // Var
+  LoadedUnit* unit = nullptr;        // Routine
+  const vx::script::Routine* routine = nullptr;
+  const HostRoutine* host = nullptr;
+  const ClassInfo* cls = nullptr;
+  Variant value;                     // Const
+};
+
+struct LoadedUnit {
+  CompiledUnitHandle code;
+  std::vector<Variant> globals;
+  std::vector<Binding> links;
+  std::unordered_map<std::u16string, int32_t> implicit_globals;
+};
+
+// A script exception on its way up: the raised value and where it was raised.
+struct ScriptThrow {
+  Variant value;
+  std::u16string unit;
+  int line = 0;
+  int column = 0;
+};
+
+struct Frame {
+  Variant* slots = nullptr;
+  LoadedUnit* unit = nullptr;
+  const vx::script::Routine* routine = nullptr;
+};
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+class Runtime {
+ public:
+  explicit Runtime(Engine& engine) : engine_(engine) {}
+
+  // Compiles what needs it and links when the code or the host names changed.
+  void prepare();
+  Variant run_main();
+  Variant run_routine(const std::u16string& name, Variant* input);
+
+  std::unordered_map<std::u16string, HostRoutine> host_routines;
+  std::unordered_map<std::u16string, Variant> host_constants;
+  uint64_t host_generation = 0;
+
+ private:
+  // ---- linking (linker.cpp) ----
+  void link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle main);
+  Binding resolve_external(LoadedUnit& u, const std::u16string& key);
+  Binding lookup_in_unit(LoadedUnit& u, const std::u16string& key);
+  void link_unit(LoadedUnit& u);
+  void check_sites(LoadedUnit& u);
+  void initialise_globals(LoadedUnit& u);
+  [[noreturn]] void link_error(const LoadedUnit& u, int line, int column, const std::u16string& message);
+  LoadedUnit* unit_by_key(const std::u16string& key);
+
+  // ---- evaluation (runtime.cpp) ----
+  Variant eval(const Expr& e);
+  inline bool try_int(const Expr& e, int64_t& out, bool& wide);
+  bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
+  bool condition(const Expr& e);
+  void store_value(Variant& slot, const Expr& e);
+  const Variant& operand(const Expr& e, Variant& scratch);
+  Variant eval_binary(const Expr& e);
+  Variant eval_index(const Expr& e);
+  Variant eval_member(const Expr& e);
+  Variant eval_with_name(const Expr& e);
+  Variant eval_free(const Expr& e, const Binding& b, std::span<const ExprPtr> args, bool bare);
+  Variant index_value(const Variant& base, std::span<const Variant> indexes);
+  bool eval_in(const Expr& e);
+  const ClassInfo* class_ref(const Expr& e);
+  const Binding& link_of(const Expr& e) const { return frame_.unit->links[static_cast<size_t>(e.index)]; }
+
+  Variant call_routine(LoadedUnit& u, const vx::script::Routine& r, std::span<const ExprPtr> args);
+  Variant call_with_values(LoadedUnit& u, const vx::script::Routine& r, std::span<Variant> values, bool by_ref_input);
+  Variant call_host(const HostRoutine& h, std::span<const ExprPtr> args);
+  Variant run_body(const vx::script::Routine& r);
+
+  Variant& lvalue(const Expr& e);
+  void assign(const Expr& target, Variant value);
+
+  Flow exec(const Stmt& s);
+  Flow exec_list(const StmtList& list);
+  Flow exec_for(const Stmt& s);
+  Flow exec_for_in(const Stmt& s);
+  Flow exec_case(const Stmt& s);
+  Flow exec_try_except(const Stmt& s);
+  Flow exec_try_finally(const Stmt& s);
+  Flow handle_exception(const Stmt& s, const ScriptThrow& t);
+  void exec_append(const Stmt& s);
+  void exec_inc_dec(const Stmt& s);
+  [[noreturn]] void exec_raise(const Stmt& s);
+
+  void point(const Stmt& s) {
+    cur_stmt_ = &s;
+    if (attention_.load(std::memory_order_relaxed)) on_attention();
+  }
+  void on_attention() {}
+
+  ScriptThrow convert_current_exception();
+  ScriptThrow make_throw(Variant value);
+  const ClassInfo& class_for_name(const std::u16string& name);
+  ScriptRuntimeError to_host_error(const ScriptThrow& t) const;
+  Variant construct(const ClassInfo& cls, std::span<const Variant> args);
+
+  Engine& engine_;
+  std::vector<std::unique_ptr<LoadedUnit>> units_;  // list order
+  std::unique_ptr<LoadedUnit> main_;
+  std::vector<CompiledUnitHandle> linked_units_;
+  CompiledUnitHandle linked_main_;
+  uint64_t linked_generation_ = ~uint64_t{0};
+  bool linked_explicit_ = false;
+
+  ValueStack stack_;
+  Frame frame_;
+  int depth_ = 0;
+  const Stmt* cur_stmt_ = nullptr;
+  std::atomic<uint32_t> attention_{0};
+  std::vector<const ScriptThrow*> handling_;
+  std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> dynamic_classes_;
+};
+
+}  // namespace vx::script

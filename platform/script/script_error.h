@@ -1,0 +1,68 @@
+// Errors of the script engine: ScriptError and its compile and run-time
+// forms reach the host; the E... classes are the run-time errors the engine
+// raises inside a script (scripts see them under these class names).
+// Plain values; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/exception.h"
+
+namespace vx::script {
+
+// An error leaving the engine: the script's exception class name, the
+// unchanged message, and where it happened (unit name empty for the main
+// script; line and column 1-based, columns in UTF-16 code units).
+class ScriptError : public Exception {
+ public:
+  ScriptError(const std::string& what, std::u16string class_name, std::u16string message,
+              std::u16string unit_name, int line, int column, bool derived_from_exception)
+      : Exception(what),
+        ClassName(std::move(class_name)),
+        ErrorMessage(std::move(message)),
+        UnitName(std::move(unit_name)),
+        Line(line),
+        Column(column),
+        DerivedFromException(derived_from_exception) {}
+
+  std::u16string ClassName;
+  std::u16string ErrorMessage;
+  std::u16string UnitName;
+  int Line = 0;
+  int Column = 0;
+  // False when the script raised a value that is no Exception object.
+  bool DerivedFromException = true;
+};
+
+// A compile or link error; what() is "<text> (line L, column C)", with
+// "unit U, " before the line for a unit.
+class ScriptCompileError : public ScriptError {
+ public:
+  ScriptCompileError(std::u16string message, std::u16string unit_name, int line, int column);
+};
+
+// An exception no script handler caught; what() is the message unchanged.
+class ScriptRuntimeError : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
+}  // namespace vx::script
+
+// Run-time errors the engine raises inside scripts.
+class EDivByZero : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EIntOverflow : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EStackOverflow : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EScriptError : public Exception {
+ public:
+  using Exception::Exception;
+};

@@ -1,0 +1,158 @@
+// The syntax tree both script languages compile to. The parser builds it
+// with names unresolved; the resolver (compiled_unit.cpp) fills in slots and
+// name indexes; afterwards the tree is immutable and shared by every engine
+// that loads the unit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/variant/variant.h"
+
+namespace vx::script {
+
+enum class Op : uint8_t {
+  Add, Sub, Mul, Div, IntDiv, Mod, Pow, And, Or, Xor, Shl, Shr,
+  Eq, Ne, Lt, Gt, Le, Ge, In, Is, As, Concat,
+  Not, Neg, Plus
+};
+
+enum class ExprKind : uint8_t {
+  Literal,     // value
+  Name,        // parser output: name / key
+  Call,        // parser output: a = callee, args, parens
+  Local,       // index = frame slot
+  Global,      // index = global slot of the unit
+  Free,        // index = free-name entry, linked per engine
+  RoutineCall, // index = routine of the unit, args
+  FreeCall,    // index = free-name entry, args
+  Unary,       // op, a
+  Binary,      // op, a, b
+  Index,       // a = base, args = indexes
+  Member,      // a = base, key = member; index = free entry of "a.key" when a is a bare name, else -1
+  MethodCall,  // as Member, with args
+  ArrayLit,    // args
+  Range,       // a .. b, inside set literals and case labels
+  WithName,    // name looked up among the with objects in with_slots (innermost last), else b
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+  ExprKind kind = ExprKind::Literal;
+  Op op = Op::Add;
+  bool parens = false;  // a call written with parentheses
+  int line = 0;
+  int column = 0;
+  int32_t index = -1;
+  std::u16string name;  // as written
+  std::u16string key;   // lower case
+  Variant value;
+  ExprPtr a, b;
+  std::vector<ExprPtr> args;
+  std::vector<int32_t> with_slots;
+};
+
+enum class StmtKind : uint8_t {
+  Empty, Assign, AppendAssign, Expr, Block, If, Case, ForTo, ForIn, While, Repeat, With,
+  TryExcept, TryFinally, Raise, Exit, Break, Continue, IncDec
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using StmtList = std::vector<StmtPtr>;
+
+struct CaseBranch {
+  std::vector<ExprPtr> labels;  // values or Range
+  StmtList body;
+};
+
+struct Handler {
+  ExprPtr name;        // E in "on E: C do" (parser output), null without a name
+  int32_t slot = -1;   // frame slot of E, -1 without a name
+  ExprPtr class_ref;   // the class C; null for the bare except part
+  StmtList body;
+};
+
+struct Stmt {
+  StmtKind kind = StmtKind::Empty;
+  bool down = false;        // downto; Dec
+  bool statement_point = false;
+  int line = 0;
+  int column = 0;
+  ExprPtr target;           // assignment target, loop variable, Inc/Dec variable
+  ExprPtr value;            // assigned value, condition, selector, raised value, Exit value
+  ExprPtr limit, step;      // for loops
+  std::vector<ExprPtr> operands;  // AppendAssign: the values added to target in order
+  StmtList body;
+  StmtList else_body;       // if/case/except else
+  std::vector<CaseBranch> branches;
+  std::vector<Handler> handlers;
+  std::vector<int32_t> with_slots;
+  bool bare_except = false;  // "try .. except stmts end" without on-handlers
+  bool has_else = false;     // an else part, even an empty one
+};
+
+struct Param {
+  std::u16string name, key;
+  bool by_ref = false;
+  ExprPtr default_value;
+};
+
+// A declared variable or constant of a routine or the unit, initialised on
+// entry (routines) or when the unit is loaded (globals).
+struct VarInit {
+  int32_t slot = -1;
+  ExprPtr init;                      // initial value, or the constant's value
+  std::vector<ExprPtr> array_bounds; // lo, hi pairs of array[lo..hi, ...]
+};
+
+struct Routine {
+  std::u16string name, key;
+  bool is_function = false;
+  bool has_body = false;
+  int line = 0;
+  int column = 0;
+  std::vector<Param> params;
+  int32_t required = 0;      // parameters without default
+  int32_t result_slot = -1;  // functions and the main block
+  int32_t slot_count = 0;
+  std::vector<VarInit> inits;
+  StmtList body;
+  // Parser-only: names of local consts and vars, in declaration order.
+  struct LocalDecl {
+    std::u16string name, key;
+    bool is_const = false;
+    int line = 0, column = 0;
+    ExprPtr init;
+    std::vector<ExprPtr> array_bounds;
+  };
+  std::vector<LocalDecl> decls;
+};
+
+// A unit-level variable or constant.
+struct GlobalDecl {
+  std::u16string name, key;
+  bool is_const = false;
+  int line = 0, column = 0;
+  ExprPtr init;
+  std::vector<ExprPtr> array_bounds;
+};
+
+struct UsesEntry {
+  std::u16string name, key;
+  int line = 0, column = 0;
+};
+
+// What the parser gives for one source text.
+struct UnitTree {
+  std::vector<UsesEntry> uses;
+  std::vector<GlobalDecl> globals;
+  std::vector<std::unique_ptr<Routine>> routines;
+  Routine main;  // the top-level statements
+};
+
+}  // namespace vx::script
