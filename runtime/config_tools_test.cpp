@@ -1,11 +1,8 @@
 #include "runtime/config_tools.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
-#include "runtime/key_ring_test_util.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -151,17 +148,15 @@ TEST(ConfigToolsList, BranchesAndNodeElements) {
 }
 
 TEST(ConfigToolsList, BlobParameters) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vx_cfgblob_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  std::string file = pattern + "/blob.bin";
-  std::ofstream(file, std::ios::binary) << std::string("\0\1\2\xFF", 4);
+  vx::test::TempDir temp("vx_cfgblob_");
+  std::string file = temp / "blob.bin";
+  vx::test::write_file(file, std::string("\0\1\2\xFF", 4));
   TvxConfigTools tools;
   EXPECT_TRUE(tools.AddBlobConfigParam(u"data", file));
   EXPECT_TRUE(tools.ConfigList[0].Binary);
   EXPECT_EQ(tools.GetConfigParam(u"data"), Variant(std::string("\0\1\2\xFF", 4)));
-  EXPECT_FALSE(tools.AddBlobConfigParam(u"data", pattern + "/missing"));
+  EXPECT_FALSE(tools.AddBlobConfigParam(u"data", temp / "missing"));
   EXPECT_FALSE(tools.AddBlobConfigParam(u" / ", file));
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

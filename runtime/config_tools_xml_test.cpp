@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "foundation/base64.h"
@@ -216,9 +214,8 @@ TEST(ConfigStrings, ReaderFailures) {
 }
 
 TEST(ConfigStrings, SaveAndLoadFiles) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vx_cfgfile_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  std::u16string file = vx::utf8_to_utf16(pattern + "/settings.xml");
+  vx::test::TempDir temp("vx_cfgfile_");
+  std::u16string file = vx::utf8_to_utf16(temp / "settings.xml");
   TvxConfigTools writer;
   fill_example(writer);
   EXPECT_TRUE(writer.SaveConfig(file, u"Settings", true, true));
@@ -229,7 +226,6 @@ TEST(ConfigStrings, SaveAndLoadFiles) {
   // The container of the path has no compressed text and reads as empty.
   EXPECT_EQ(reader.GetConfigParam(u"Options"), Variant(u""));
   EXPECT_FALSE(reader.LoadConfig(file + u".missing"));
-  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(KeyRingTest, ChangeProtectionDetectsEveryChange) {

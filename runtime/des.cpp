@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/classes/stream.h"
+#include "platform/files/file_io.h"
 #include "platform/rtl/unique_fd.h"
 #include "platform/text/text_convert.h"
 #include "runtime/crc32.h"
@@ -94,17 +95,6 @@ int64_t read_full(int fd, uint8_t* buffer, int64_t count) {
   return done;
 }
 
-int64_t write_full(int fd, const uint8_t* buffer, int64_t count) {
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, buffer + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
 }  // namespace
 
 // Where the chunks come from and go to.
@@ -139,7 +129,8 @@ struct FileIo : TDES::ChunkIo {
     return n < 0 ? 0 : n;
   }
   void write(const uint8_t* buffer, int64_t count) override {
-    if (write_full(out.get(), buffer, count) != count) throw EFileError("DES: Error writing output file");
+    if (!vx::write_all(out.get(), reinterpret_cast<const char*>(buffer), static_cast<size_t>(count)))
+      throw EFileError("DES: Error writing output file");
   }
   // Opens both files; gives the input's size.
   int64_t open(const std::string& input, const std::string& output) {

@@ -2,18 +2,16 @@
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "platform/classes/stream.h"
 #include "runtime/crc32.h"
+#include "testing/basic_test_util.h"
 
 namespace {
 
@@ -299,20 +297,10 @@ TEST(DES, StreamFromItsPositionWithNoPosFlag) {
 
 class DesFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_des_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  void write(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ + name, std::ios::binary) << data;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream f(dir_ + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  std::string dir_;
+  void write(const std::string& name, const std::string& data) { vx::test::write_file(dir_ + name, data); }
+  std::string read(const std::string& name) { return vx::test::read_file(dir_ + name); }
+  vx::test::TempDir temp_{"vx_des_"};
+  std::string dir_ = temp_.folder();
 };
 
 TEST_F(DesFileTest, FilesRoundTripInChunks) {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/bson/bson_value.h"
 #include "platform/rtl/exception.h"
@@ -190,43 +189,27 @@ std::string key_ring_path() {
   return folder.empty() ? std::string() : folder + "vxkeyring.json";
 }
 
-namespace {
-
-struct RingState {
-  std::mutex mutex;
-  bool loaded = false;
-  std::shared_ptr<const KeyRing> ring;
-  std::string error;
-};
-
-RingState& ring_state() {
-  static RingState state;
-  return state;
+ProcessSetting<KeyRingState>& key_ring_setting() {
+  static ProcessSetting<KeyRingState> setting;
+  return setting;
 }
 
-}  // namespace
-
 std::shared_ptr<const KeyRing> key_ring() {
-  RingState& state = ring_state();
-  std::lock_guard lock(state.mutex);
+  KeyRingState state = key_ring_setting().get();
   if (!state.loaded) {
+    // Two threads that meet here both read the same file; either result stands.
     state.loaded = true;
     try {
       state.ring = std::make_shared<const KeyRing>(read_key_ring_file(key_ring_path()));
     } catch (const Exception& e) {
       state.error = e.what();
     }
+    key_ring_setting().set(state);
   }
   if (!state.ring) throw Exception(state.error);
   return state.ring;
 }
 
-void reload_key_ring() {
-  RingState& state = ring_state();
-  std::lock_guard lock(state.mutex);
-  state.loaded = false;
-  state.ring.reset();
-  state.error.clear();
-}
+void reload_key_ring() { key_ring_setting().set(KeyRingState()); }
 
 }  // namespace vx

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/process_setting.h"
+
 namespace vx {
 
 struct KeyRing {
@@ -60,6 +62,15 @@ std::string key_ring_path();
 // unreadable or invalid ring raises "key ring not available (...)" on this
 // and every later call until reload_key_ring().
 std::shared_ptr<const KeyRing> key_ring();
+
+// What the process has read: nothing yet, a ring, or the failure's text.
+struct KeyRingState {
+  bool loaded = false;
+  std::shared_ptr<const KeyRing> ring;
+  std::string error;
+};
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<KeyRingState>& key_ring_setting();
 
 // Test seam: forgets the ring (or the failure) read so far; the next
 // key_ring() reads key_ring_path() again.

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -16,6 +15,7 @@
 
 #include "platform/rtl/exception.h"
 #include "runtime/key_ring.h"
+#include "testing/basic_test_util.h"
 
 namespace vx::test {
 
@@ -58,27 +58,22 @@ inline std::string error_of(const std::function<void()>& f) {
 // Every test gets its own folder with a ring file named by VX_KEYRING.
 class KeyRingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_keyring_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-    use_ring(test_key_ring_json(1));
-  }
+  void SetUp() override { use_ring(test_key_ring_json(1)); }
   void TearDown() override {
     unsetenv("VX_KEYRING");
     vx::reload_key_ring();
-    std::filesystem::remove_all(dir_);
   }
   // Writes `json` as the ring (mode 0600 unless given) and reloads it.
   void use_ring(const std::string& json, mode_t mode = 0600) {
     std::string path = dir_ + "vxkeyring.json";
     std::filesystem::remove(path);
-    std::ofstream(path) << json;
+    vx::test::write_file(path, json);
     chmod(path.c_str(), mode);
     setenv("VX_KEYRING", path.c_str(), 1);
     vx::reload_key_ring();
   }
-  std::string dir_;
+  vx::test::TempDir temp_{"vx_keyring_"};
+  std::string dir_ = temp_.folder();
 };
 
 }  // namespace vx::test

@@ -1,7 +1,6 @@
 #include "platform/xml/xml_document.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <pugixml.hpp>
 
@@ -11,16 +10,6 @@
 
 namespace vx {
 namespace {
-
-struct LimitsState {
-  std::mutex mutex;
-  XmlLimits limits;
-};
-
-LimitsState& limits_state() {
-  static LimitsState state;
-  return state;
-}
 
 std::string utf8(std::u16string_view text) { return utf16_to_utf8(text); }
 std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : ""); }
@@ -56,17 +45,13 @@ class StringWriter : public pugi::xml_writer {
 
 }  // namespace
 
-XmlLimits xml_limits() {
-  LimitsState& s = limits_state();
-  std::lock_guard lock(s.mutex);
-  return s.limits;
+ProcessSetting<XmlLimits>& xml_limits_setting() {
+  static ProcessSetting<XmlLimits> setting;
+  return setting;
 }
 
-void set_xml_limits(const XmlLimits& limits) {
-  LimitsState& s = limits_state();
-  std::lock_guard lock(s.mutex);
-  s.limits = limits;
-}
+XmlLimits xml_limits() { return xml_limits_setting().get(); }
+void set_xml_limits(const XmlLimits& limits) { xml_limits_setting().set(limits); }
 
 std::u16string xml_variant_text(const Variant& value) {
   const Variant& v = value.deref();

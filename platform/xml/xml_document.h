@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/process_setting.h"
 #include "platform/variant/variant.h"
 
 namespace pugi {
@@ -32,6 +33,8 @@ struct XmlLimits {
   int64_t max_bytes = int64_t{256} << 20;
   int32_t max_depth = 1000;
 };
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<XmlLimits>& xml_limits_setting();
 XmlLimits xml_limits();
 void set_xml_limits(const XmlLimits& limits);
 

@@ -61,14 +61,12 @@ TEST(XmlDocument, RefusesDtdsBadTextAndOversizedInput) {
   EXPECT_NE(error.find("offset"), std::string::npos) << error;
   EXPECT_FALSE(doc.document_element());
 
-  vx::XmlLimits saved = vx::xml_limits();
-  vx::set_xml_limits({100, 3});
+  vx::ProcessSetting<vx::XmlLimits>::Scoped limits(vx::xml_limits_setting(), {100, 3});
   EXPECT_FALSE(doc.load(std::string(101, ' '), error));
   EXPECT_NE(error.find("larger"), std::string::npos) << error;
   EXPECT_TRUE(doc.load("<a><b><c/></b></a>", error)) << error;
   EXPECT_FALSE(doc.load("<a><b><c><d/></c></b></a>", error));
   EXPECT_NE(error.find("deeper"), std::string::npos) << error;
-  vx::set_xml_limits(saved);
 }
 
 TEST(XmlDocument, VariantTexts) {
