@@ -24,6 +24,7 @@
 #include "platform/datetime/date_time.h"
 #include "platform/registry/registry.h"
 #include "platform/sysutils/format_settings.h"
+#include "platform/text/code_unit_utf8.h"
 #include "platform/text/text_convert.h"
 #include "platform/files/file_io.h"
 #include "platform/rtl/last_error.h"
@@ -216,20 +217,7 @@ namespace vx {
 
 std::string build_clipboard_html(std::u16string_view html) {
   // Each UTF-16 code unit on its own: a surrogate becomes three bytes.
-  std::string body;
-  body.reserve(html.size() * 3 + 2);
-  for (char16_t c : html) {
-    if (c < 0x80) {
-      body += static_cast<char>(c);
-    } else if (c < 0x800) {
-      body += static_cast<char>(0xC0 | (c >> 6));
-      body += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      body += static_cast<char>(0xE0 | (c >> 12));
-      body += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      body += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  std::string body = vx::utf16_units_to_utf8(html);
   body += "\r\n";
   // Six digits per offset; more when the data reaches a million bytes, so
   // that the offsets stay true.

@@ -1,0 +1,227 @@
+#include "platform/xml/xml_document.h"
+
+#include <algorithm>
+
+#include <pugixml.hpp>
+
+#include "platform/sysutils/format_settings.h"
+#include "platform/sysutils/number_convert.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+std::string utf8(std::u16string_view text) { return utf16_to_utf8(text); }
+std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : ""); }
+
+pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+
+// Deepest nesting of nodes below `root`, walked without recursion.
+int32_t depth_of(const pugi::xml_node& root) {
+  int32_t depth = 1, deepest = 0;
+  pugi::xml_node n = root.first_child();
+  while (n) {
+    deepest = std::max(deepest, depth);
+    if (n.first_child()) {
+      n = n.first_child();
+      ++depth;
+      continue;
+    }
+    while (!n.next_sibling()) {
+      n = n.parent();
+      --depth;
+      if (n == root) return deepest;
+    }
+    n = n.next_sibling();
+  }
+  return deepest;
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+  std::string out;
+};
+
+}  // namespace
+
+ProcessSetting<XmlLimits>& xml_limits_setting() {
+  static ProcessSetting<XmlLimits> setting;
+  return setting;
+}
+
+XmlLimits xml_limits() { return xml_limits_setting().get(); }
+void set_xml_limits(const XmlLimits& limits) { xml_limits_setting().set(limits); }
+
+std::u16string xml_variant_text(const Variant& value) {
+  const Variant& v = value.deref();
+  switch (v.VarType()) {
+    case varBoolean:
+      return v.to_bool() ? u"true" : u"false";
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return FloatToStr(v.to_double(), TFormatSettings::Invariant());
+    default:
+      return v.is_null() ? std::u16string() : v.to_string();
+  }
+}
+
+// ---- XmlNode --------------------------------------------------------------------
+
+XmlNodeKind XmlNode::kind() const {
+  switch (wrap(node_).type()) {
+    case pugi::node_null: return XmlNodeKind::none;
+    case pugi::node_document: return XmlNodeKind::document;
+    case pugi::node_element: return XmlNodeKind::element;
+    case pugi::node_pcdata: return XmlNodeKind::text;
+    case pugi::node_cdata: return XmlNodeKind::cdata;
+    default: return XmlNodeKind::other;
+  }
+}
+
+std::u16string XmlNode::name() const { return utf16(wrap(node_).name()); }
+
+std::u16string XmlNode::value() const {
+  pugi::xml_node n = wrap(node_);
+  if (n.type() != pugi::node_pcdata && n.type() != pugi::node_cdata) return std::u16string();
+  return utf16(n.value());
+}
+
+bool XmlNode::has_attribute(std::u16string_view name) const {
+  return static_cast<bool>(wrap(node_).attribute(utf8(name).c_str()));
+}
+
+bool XmlNode::attribute(std::u16string_view name, std::u16string& value) const {
+  pugi::xml_attribute a = wrap(node_).attribute(utf8(name).c_str());
+  if (!a) return false;
+  value = utf16(a.value());
+  return true;
+}
+
+std::vector<XmlNode::Attribute> XmlNode::attributes() const {
+  std::vector<Attribute> out;
+  for (pugi::xml_attribute a : wrap(node_).attributes()) out.push_back({utf16(a.name()), utf16(a.value())});
+  return out;
+}
+
+void XmlNode::set_attribute(std::u16string_view name, std::u16string_view value) {
+  if (name.empty()) throw EXmlError("empty attribute name");
+  pugi::xml_node n = wrap(node_);
+  std::string key = utf8(name);
+  pugi::xml_attribute a = n.attribute(key.c_str());
+  if (!a) a = n.append_attribute(key.c_str());
+  if (!a) throw EXmlError("attribute " + key + " cannot be set");
+  a.set_value(utf8(value).c_str());
+}
+
+void XmlNode::set_variant_attribute(std::u16string_view name, const Variant& value) {
+  if (value.deref().is_null()) return;
+  set_attribute(name, xml_variant_text(value));
+}
+
+bool XmlNode::has_children() const { return static_cast<bool>(wrap(node_).first_child()); }
+XmlNode XmlNode::first_child() const { return XmlNode(wrap(node_).first_child().internal_object()); }
+XmlNode XmlNode::next_sibling() const { return XmlNode(wrap(node_).next_sibling().internal_object()); }
+XmlNode XmlNode::parent() const { return XmlNode(wrap(node_).parent().internal_object()); }
+
+XmlNode XmlNode::first_element(std::u16string_view name) const {
+  return XmlNode(wrap(node_).child(utf8(name).c_str()).internal_object());
+}
+
+XmlNode XmlNode::append_element(std::u16string_view name) {
+  if (name.empty()) throw EXmlError("empty element name");
+  pugi::xml_node n = wrap(node_);
+  if (n.type() == pugi::node_document && n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
+    throw EXmlError("only one top level element is allowed in an XML document");
+  pugi::xml_node e = n.append_child(pugi::node_element);
+  if (!e) throw EXmlError("element cannot be added here");
+  e.set_name(utf8(name).c_str());
+  return XmlNode(e.internal_object());
+}
+
+void XmlNode::append_text(std::u16string_view text) {
+  pugi::xml_node t = wrap(node_).append_child(pugi::node_pcdata);
+  if (!t) throw EXmlError("text cannot be added here");
+  t.set_value(utf8(text).c_str());
+}
+
+void XmlNode::set_text(std::u16string_view text) {
+  pugi::xml_node n = wrap(node_);
+  for (pugi::xml_node c = n.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) n.remove_child(c);
+    c = next;
+  }
+  if (text.empty()) return;
+  pugi::xml_node t = n.prepend_child(pugi::node_pcdata);
+  if (!t) throw EXmlError("text cannot be set here");
+  t.set_value(utf8(text).c_str());
+}
+
+void XmlNode::append_cdata(std::u16string_view text) {
+  pugi::xml_node t = wrap(node_).append_child(pugi::node_cdata);
+  if (!t) throw EXmlError("CDATA cannot be added here");
+  t.set_value(utf8(text).c_str());
+}
+
+// ---- XmlDocument ----------------------------------------------------------------
+
+XmlDocument::XmlDocument() : doc_(std::make_unique<pugi::xml_document>()) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+
+void XmlDocument::set_declaration(std::u16string_view version, std::u16string_view encoding) {
+  pugi::xml_node decl = doc_->first_child();
+  if (!decl || decl.type() != pugi::node_declaration) decl = doc_->prepend_child(pugi::node_declaration);
+  decl.remove_attributes();
+  decl.append_attribute("version").set_value(utf8(version).c_str());
+  decl.append_attribute("encoding").set_value(utf8(encoding).c_str());
+}
+
+XmlNode XmlDocument::node() const { return XmlNode(doc_->internal_object()); }
+XmlNode XmlDocument::document_element() const { return XmlNode(doc_->document_element().internal_object()); }
+
+bool XmlDocument::load(std::string_view bytes, std::string& error) {
+  doc_->reset();
+  const XmlLimits limits = xml_limits();
+  if (static_cast<int64_t>(bytes.size()) > limits.max_bytes) {
+    error = "document larger than " + std::to_string(limits.max_bytes) + " bytes";
+    return false;
+  }
+  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
+  pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
+  if (!result) {
+    error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    doc_->reset();
+    return false;
+  }
+  for (pugi::xml_node n : doc_->children()) {
+    if (n.type() == pugi::node_doctype) {
+      error = "document type definitions are not allowed";
+      doc_->reset();
+      return false;
+    }
+  }
+  if (depth_of(*doc_) > limits.max_depth) {
+    error = "document nested deeper than " + std::to_string(limits.max_depth) + " levels";
+    doc_->reset();
+    return false;
+  }
+  return true;
+}
+
+std::string XmlDocument::save_utf8() const {
+  StringWriter w;
+  doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+std::string XmlDocument::save_utf16le() const {
+  StringWriter w;
+  doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_write_bom, pugi::encoding_utf16_le);
+  return w.out;
+}
+
+}  // namespace vx

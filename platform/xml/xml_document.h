@@ -1,0 +1,128 @@
+// A small XML document over pugixml, in place of the class library's XML
+// document: build a document (declaration, elements with attributes in the
+// order set, text and CDATA), write it without indentation in UTF-8 or
+// UTF-16LE, and parse bytes (encoding from the byte-order mark or the
+// declaration; no DTD, no entities beyond the predefined ones and character
+// references, never a network access; size and depth capped by
+// xml_limits()). Parsing normalises CR LF to LF, as XML requires.
+// Used by the config strings and the XML helpers of the run-time layer and
+// later by the configuration export, packages and the queue's documents.
+// A document and its nodes belong to one thread at a time; the limits are a
+// process-wide setting behind a lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/exception.h"
+#include "platform/rtl/process_setting.h"
+#include "platform/variant/variant.h"
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+namespace vx {
+
+// Caps on the documents that XmlDocument::load accepts.
+struct XmlLimits {
+  int64_t max_bytes = int64_t{256} << 20;
+  int32_t max_depth = 1000;
+};
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<XmlLimits>& xml_limits_setting();
+XmlLimits xml_limits();
+void set_xml_limits(const XmlLimits& limits);
+
+// A refused change of a document: an empty element name, a second
+// document element.
+class EXmlError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+enum class XmlNodeKind { none, document, element, text, cdata, other };
+
+// A node of an XmlDocument; a handle, valid while the document lives. A
+// default-made node is no node (false).
+class XmlNode {
+ public:
+  XmlNode() = default;
+  explicit operator bool() const { return node_ != nullptr; }
+  XmlNodeKind kind() const;
+  std::u16string name() const;
+  // Text and CDATA nodes: their text; other nodes the empty text.
+  std::u16string value() const;
+
+  bool has_attribute(std::u16string_view name) const;
+  // False when the attribute is missing.
+  bool attribute(std::u16string_view name, std::u16string& value) const;
+  struct Attribute {
+    std::u16string name;
+    std::u16string value;
+  };
+  std::vector<Attribute> attributes() const;
+  // Sets the attribute in place, or appends it. The variant form writes the
+  // value as xml_variant_text does and leaves a null value out.
+  void set_attribute(std::u16string_view name, std::u16string_view value);
+  void set_variant_attribute(std::u16string_view name, const Variant& value);
+
+  bool has_children() const;
+  XmlNode first_child() const;
+  XmlNode next_sibling() const;
+  XmlNode parent() const;
+  // The first child element of that name; no node when there is none.
+  XmlNode first_element(std::u16string_view name) const;
+  // Appends a child element; raises EXmlError for an empty name and, on the
+  // document node, when it already has a document element.
+  XmlNode append_element(std::u16string_view name);
+  void append_text(std::u16string_view text);
+  // Replaces the node's text and CDATA children by the text (none for the
+  // empty text); child elements stay.
+  void set_text(std::u16string_view text);
+  void append_cdata(std::u16string_view text);
+
+  friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
+
+ private:
+  friend class XmlDocument;
+  explicit XmlNode(pugi::xml_node_struct* node) : node_(node) {}
+  pugi::xml_node_struct* node_ = nullptr;
+};
+
+class XmlDocument {
+ public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(XmlDocument&&) noexcept;
+  XmlDocument& operator=(XmlDocument&&) noexcept;
+
+  // Puts the declaration (version, encoding) first in the document.
+  void set_declaration(std::u16string_view version, std::u16string_view encoding);
+  // The document node: its children are the declaration and the document
+  // element.
+  XmlNode node() const;
+  XmlNode document_element() const;
+
+  // Replaces the content with the parsed bytes. False with the parser's
+  // description (or the limit that was hit) in `error`; the document is
+  // then empty.
+  bool load(std::string_view bytes, std::string& error);
+  // The XML without indentation; UTF-16 little-endian with a byte-order mark.
+  std::string save_utf8() const;
+  std::string save_utf16le() const;
+
+ private:
+  std::unique_ptr<pugi::xml_document> doc_;
+};
+
+// A variant as the class library's XML document writes it: Booleans "true"
+// and "false"; single, double and currency in general format with up to 15
+// significant digits and "." as separator; other kinds their ordinary text.
+std::u16string xml_variant_text(const Variant& value);
+
+}  // namespace vx

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "foundation/base64.h"
+#include "foundation/vx_strings.h"
+#include "foundation/vx_types.h"
+#include "platform/text/text_convert.h"
+#include "runtime/config_tools.h"
+#include "runtime/key_ring_test_util.h"
+
+namespace {
+
+using vx::test::KeyRingTest;
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// The worked example: Server, Port, Options/Timeout with Unit, 2nd Name.
+void fill_example(TvxConfigTools& tools) {
+  tools.AddConfigParam(u"Server", Variant(u"db01"), false, false);
+  tools.AddConfigParam(u"Port", Variant(int32_t{1433}), false, false);
+  int32_t id = tools.AddConfigParam(u"Options/Timeout", Variant(int32_t{30}), false, false);
+  tools.AddAttribute(id, u"Unit", Variant(u"s"));
+  tools.AddConfigParam(u"2nd Name", Variant(u"x"), false, false);
+}
+
+const TvxConfigPart* find(const TvxConfigList& list, const std::u16string& name) {
+  for (const TvxConfigPart& p : list)
+    if (p.Active && p.Param == name) return &p;
+  return nullptr;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(ConfigStrings, WorkedExampleWritesExactly) {
+  TvxConfigTools tools;
+  fill_example(tools);
+  EXPECT_EQ(tools.BuiltConfigString(u"Settings", false, true, false),
+            std::string(kDeclaration) +
+                "<Settings FormatVersion=\"2.0\" Compressed=\"false\" Encoding=\"none\">"
+                "<Server Type=\"UCS4STR\">db01</Server><Port Type=\"INT\">1433</Port>"
+                "<Options><Timeout Type=\"INT\" Unit=\"s\">30</Timeout></Options>"
+                "<_2nd_Name Name=\"2nd Name\" Type=\"UCS4STR\">x</_2nd_Name></Settings>");
+  std::string compressed = tools.BuiltConfigString(u"Settings", true, true, false);
+  EXPECT_NE(compressed.find("<Settings FormatVersion=\"2.0\" Compressed=\"true\" Encoding=\"Base64\">"),
+            std::string::npos);
+  EXPECT_NE(compressed.find("<Port Type=\"INT\">"), std::string::npos);
+  size_t start = compressed.find("<Port Type=\"INT\">") + 17;
+  std::string port = compressed.substr(start, compressed.find('<', start) - start);
+  EXPECT_EQ(TvxStrings::DecompressString(TvxBase64::Base64ToStr(port)), "1433");
+}
+
+TEST(ConfigStrings, WorkedExampleReadsBack) {
+  TvxConfigTools writer;
+  fill_example(writer);
+  std::string xml = writer.BuiltConfigString(u"Settings", false, true, false);
+  TvxConfigTools reader;
+  std::u16string root;
+  ASSERT_TRUE(reader.ParseConfigString(xml, root, false)) << std::string(reader.Message.begin(), reader.Message.end());
+  EXPECT_EQ(root, u"Settings");
+  EXPECT_EQ(reader.RootNodeName, u"Settings");
+  std::vector<std::u16string> names;
+  for (const TvxConfigPart& p : reader.ConfigList) names.push_back(p.Param);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Server", u"Port", u"Options", u"Options/Timeout", u"2nd Name"}));
+  EXPECT_EQ(reader.GetConfigParam(u"Server"), Variant(u"db01"));
+  EXPECT_EQ(reader.GetConfigParam(u"Port"), Variant(int64_t{1433}));
+  EXPECT_EQ(TvxTypes::VarToStr(reader.GetConfigParam(u"Options")), u"");
+  EXPECT_EQ(reader.GetConfigParam(u"Options/Timeout"), Variant(int64_t{30}));
+  EXPECT_EQ(reader.GetAttribute(u"Options/Timeout", u"Unit", Variant(), false), Variant(u"s"));
+  EXPECT_EQ(reader.GetConfigParam(u"2nd Name"), Variant(u"x"));
+}
+
+TEST(ConfigStrings, NamesThatAreNoElementNames) {
+  TvxConfigTools tools;
+  tools.AddConfigParam(u"a b", Variant(u"v"), false, false);
+  tools.AddConfigParam(u"xmlCode", Variant(u"c"), false, false);
+  tools.AddConfigParam(u"7", Variant(u"s"), false, false);
+  std::string xml = tools.BuiltConfigString(u"r", false, false, false);
+  EXPECT_NE(xml.find("<a_b Name=\"a b\">v</a_b><_xmlCode Name=\"xmlCode\">c</_xmlCode><_7 Name=\"7\">s</_7>"),
+            std::string::npos)
+      << xml;
+  TvxConfigTools reader;
+  ASSERT_TRUE(reader.ParseConfigString(xml));
+  EXPECT_EQ(reader.ConfigList[0].Param, u"a b");
+  EXPECT_EQ(reader.ConfigList[1].Param, u"xmlCode");
+  EXPECT_EQ(reader.ConfigList[2].Param, u"7");
+
+  std::string by_attribute = tools.BuiltConfigString(u"r", false, false, true);
+  EXPECT_NE(by_attribute.find("<Field Name=\"a b\">v</Field><Field Name=\"xmlCode\">c</Field>"), std::string::npos)
+      << by_attribute;
+  ASSERT_TRUE(reader.ParseConfigString(by_attribute));
+  EXPECT_EQ(reader.GetConfigParam(u"xmlcode"), Variant(u"c"));
+  EXPECT_EQ(reader.ConfigList[2].Param, u"7");
+
+  tools.AddConfigParam(u"p/q", Variant(u"x"), false, false);
+  std::string result = "unchanged";
+  try {
+    result = tools.BuiltConfigString(u"r", false, false, true);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "node paths and nodenamebyattribute is not supported");
+  }
+  EXPECT_EQ(result, "unchanged");
+  EXPECT_EQ(tools.Message, u"node paths and nodenamebyattribute is not supported");
+}
+
+TEST(ConfigStrings, ValueTexts) {
+  TvxConfigTools tools;
+  tools.AddConfigParam(u"ctrl", Variant(u"a\u0001b\tc\u001Fd"), false, false);
+  tools.AddConfigParam(u"crlf", Variant(u"1\r\n2"), false, false);
+  tools.AddConfigParam(u"lf", Variant(u"1\n2"), false, false);
+  tools.AddConfigParam(u"wide", Variant(u"\U0001F600 €"), false, false);
+  tools.AddConfigParam(u"flag", Variant(true), false, false);
+  tools.AddConfigParam(u"real", Variant(2.5), false, false);
+  std::string plain = tools.BuiltConfigString(u"r", false, false, false);
+  EXPECT_NE(plain.find("<ctrl>a b\tc d</ctrl>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("<flag>true</flag><real>2.5</real>"), std::string::npos) << plain;
+  for (bool compress : {false, true}) {
+    std::string xml = tools.BuiltConfigString(u"r", compress, false, false);
+    TvxConfigTools reader;
+    ASSERT_TRUE(reader.ParseConfigString(xml)) << compress;
+    EXPECT_EQ(reader.GetConfigParam(u"crlf"), Variant(u"1\r\n2")) << compress;
+    // Bare line feeds become CR LF in plain values; compressed ones keep them.
+    EXPECT_EQ(reader.GetConfigParam(u"lf"), Variant(compress ? u"1\n2" : u"1\r\n2")) << compress;
+    EXPECT_EQ(reader.GetConfigParam(u"wide"), Variant(u"\U0001F600 €")) << compress;
+  }
+}
+
+TEST(ConfigStrings, BinaryValuesRoundTrip) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 7));
+  TvxConfigTools tools;
+  tools.AddConfigParam(u"blob", Variant(bytes), true, false);
+  for (bool compress : {false, true}) {
+    std::string xml = tools.BuiltConfigString(u"r", compress, false, false);
+    EXPECT_NE(xml.find("<blob Type=\"BINARY\">"), std::string::npos) << xml;
+    TvxConfigTools reader;
+    ASSERT_TRUE(reader.ParseConfigString(xml));
+    EXPECT_TRUE(reader.ConfigList[0].Binary);
+    EXPECT_EQ(reader.GetConfigParam(u"blob"), Variant(bytes)) << compress;
+  }
+}
+
+TEST(ConfigStrings, CompressedEnhancedIntegersReadBackAsText) {
+  TvxConfigTools tools;
+  tools.AddConfigParam(u"n", Variant(int32_t{42}), false, false);
+  std::string xml = tools.BuiltConfigString(u"r", true, true, false);
+  TvxConfigTools reader;
+  ASSERT_TRUE(reader.ParseConfigString(xml));
+  EXPECT_EQ(reader.GetConfigParam(u"n"), Variant(u"42"));
+}
+
+TEST(ConfigStrings, OlderFormatVersions) {
+  TvxConfigTools writer;
+  fill_example(writer);
+  std::string xml = writer.BuiltConfigString(u"Settings", false, true, false);
+  struct Case {
+    std::string version;
+    std::u16string timeout_name;
+    bool attributes;
+  };
+  for (const Case& c : {Case{"1.5", u"Timeout", true}, Case{"1.2", u"Timeout", false}, Case{"2.1", u"Options/Timeout", true},
+                        Case{"9.9", u"Options/Timeout", true}}) {
+    std::string text = replaced(xml, "FormatVersion=\"2.0\"", "FormatVersion=\"" + c.version + "\"");
+    TvxConfigTools reader;
+    ASSERT_TRUE(reader.ParseConfigString(text)) << c.version;
+    const TvxConfigPart* timeout = find(reader.ConfigList, c.timeout_name);
+    ASSERT_NE(timeout, nullptr) << c.version;
+    EXPECT_EQ(timeout->Value, Variant(int64_t{30}));
+    EXPECT_EQ(timeout->Attributes.size(), c.attributes ? 1u : 0u) << c.version;
+    EXPECT_NE(find(reader.ConfigList, u"Options"), nullptr) << c.version;
+    // The Name attribute only counts from 1.4 on.
+    EXPECT_NE(find(reader.ConfigList, c.version == "1.2" ? u"_2nd_Name" : u"2nd Name"), nullptr) << c.version;
+  }
+  EXPECT_EQ(TvxConfigTools::GetConfigFormatVersion(u"1.8"), vxFV_18);
+  EXPECT_EQ(TvxConfigTools::GetConfigFormatVersion(u"2.0 "), vxFV_Unknown);
+}
+
+TEST(ConfigStrings, CompressedFlagWords) {
+  TvxConfigTools writer;
+  writer.AddConfigParam(u"v", Variant(u"text"), false, false);
+  std::string packed = writer.BuiltConfigString(u"r", true, false, false);
+  std::string plain = writer.BuiltConfigString(u"r", false, false, false);
+  for (const std::string word : {"yes", "1", "TRUE"}) {
+    TvxConfigTools reader;
+    std::string text = replaced(packed, "Compressed=\"true\"", "Compressed=\"" + word + "\"");
+    ASSERT_TRUE(reader.ParseConfigString(text)) << word;
+    EXPECT_EQ(reader.GetConfigParam(u"v"), Variant(u"text")) << word;
+  }
+  for (const std::string word : {"false", "no", ""}) {
+    TvxConfigTools reader;
+    std::string text = word.empty() ? replaced(plain, " Compressed=\"false\"", "")
+                                    : replaced(plain, "Compressed=\"false\"", "Compressed=\"" + word + "\"");
+    ASSERT_TRUE(reader.ParseConfigString(text)) << word;
+    EXPECT_EQ(reader.GetConfigParam(u"v"), Variant(u"text")) << word;
+  }
+}
+
+TEST(ConfigStrings, ReaderFailures) {
+  TvxConfigTools reader;
+  std::string blank = "  \r\n ";
+  std::u16string root = u"kept";
+  EXPECT_TRUE(reader.ParseConfigString(reader.ConfigList, blank, root, true));
+  EXPECT_EQ(root, u"kept");
+  std::string broken = "<r><a></r>";
+  EXPECT_FALSE(reader.ParseConfigString(broken));
+  EXPECT_FALSE(reader.Message.empty());
+  EXPECT_THROW(reader.ParseConfigString(reader.ConfigList, broken, root, true), Exception);
+  std::string dtd = "<!DOCTYPE r [<!ENTITY big \"x\">]><r><a>&big;</a></r>";
+  EXPECT_FALSE(reader.ParseConfigString(dtd));
+}
+
+TEST(ConfigStrings, SaveAndLoadFiles) {
+  vx::test::TempDir temp("vx_cfgfile_");
+  std::u16string file = vx::utf8_to_utf16(temp / "settings.xml");
+  TvxConfigTools writer;
+  fill_example(writer);
+  EXPECT_TRUE(writer.SaveConfig(file, u"Settings", true, true));
+  TvxConfigTools reader;
+  EXPECT_TRUE(reader.LoadConfig(file)) << std::string(reader.Message.begin(), reader.Message.end());
+  EXPECT_EQ(reader.RootNodeName, u"Settings");
+  EXPECT_EQ(reader.GetConfigParam(u"Options/Timeout"), Variant(u"30"));
+  // The container of the path has no compressed text and reads as empty.
+  EXPECT_EQ(reader.GetConfigParam(u"Options"), Variant(u""));
+  EXPECT_FALSE(reader.LoadConfig(file + u".missing"));
+}
+
+TEST_F(KeyRingTest, ChangeProtectionDetectsEveryChange) {
+  TvxConfigTools writer;
+  writer.ChangeProtection = true;
+  writer.AddConfigParam(u"Server", Variant(u"db01"), false, false);
+  writer.AddConfigParam(u"Port", Variant(int32_t{1433}), false, false);
+  int32_t id = writer.AddConfigParam(u"Timeout", Variant(int32_t{30}), false, false);
+  writer.AddAttribute(id, u"Unit", Variant(u"s"));
+  std::string xml = writer.BuiltConfigString(u"Settings", false, true, false);
+  ASSERT_NE(xml.find(" Hash=\""), std::string::npos);
+
+  TvxConfigTools reader;
+  reader.ChangeProtection = true;
+  std::string same = xml;
+  EXPECT_TRUE(reader.ParseConfigString(same)) << std::string(reader.Message.begin(), reader.Message.end());
+
+  size_t hash_at = xml.find(" Hash=\"");
+  const std::string changed[] = {
+      replaced(xml, ">db01<", ">db02<"),
+      replaced(replaced(xml, "<Port ", "<Pork "), "</Port>", "</Pork>"),
+      replaced(xml, "Unit=\"s\"", "Unit=\"ms\""),
+      xml.substr(0, hash_at) + xml.substr(hash_at + 40),
+  };
+  for (std::string text : changed) {
+    EXPECT_FALSE(reader.ParseConfigString(text)) << text;
+    EXPECT_EQ(reader.Message, u"change protection hash mismatch") << text;
+  }
+  // Another ring's salt gives another hash.
+  use_ring(vx::test::test_key_ring_json(3));
+  std::string again = xml;
+  EXPECT_FALSE(reader.ParseConfigString(again));
+}
+
+}  // namespace
