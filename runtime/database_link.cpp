@@ -1,9 +1,12 @@
 // Opening the system database: see database_link.h.
 #include "runtime/database_link.h"
 
+#include <utility>
+
 #include "foundation/vx_tools.h"
 #include "platform/db/db_error.h"
 #include "platform/text/text_convert.h"
+#include "runtime/vx_cipher.h"
 #include "runtime/vx_velmo.h"
 
 namespace vx {
@@ -37,7 +40,13 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
     text = TvxTools::GetConnectionstringFromUdlFile(file);
   }
   ConnectionSettings settings = parse_connection_string(text, utf16_to_utf8(TvxVelmo::GetSysPath()));
-  if (settings.password.rfind("$$$", 0) == 0) throw EDatabaseError("logon password needs the key ring");
+  if (settings.password.rfind("$$$", 0) == 0) {
+    // A logon string: deciphered with the key ring; a text that does not
+    // decipher is refused rather than sent to the server as it stands.
+    std::string plain = TvxCipher::DecodeLogon(settings.password);
+    if (plain.empty() || plain == settings.password) throw EDatabaseError("logon password cannot be deciphered");
+    settings.password = std::move(plain);
+  }
   return settings;
 }
 

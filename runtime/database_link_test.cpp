@@ -7,6 +7,8 @@
 #include "platform/db/db_test_support.h"
 #include "runtime/database_link.h"
 #include "runtime/installed_layout_test_fixture.h"
+#include "runtime/key_ring_test_util.h"
+#include "runtime/vx_cipher.h"
 #include "runtime/vx_sql.h"
 
 namespace {
@@ -27,7 +29,7 @@ TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
     std::string error;
   } cases[] = {
       {u"FILE NAME=/nonexistent/vxsyscfg.udl", "no database link"},
-      {u"Provider=PostgreSQL;Database=d;Password=$$$ABCDEF", "logon password needs the key ring"},
+      {u"Provider=PostgreSQL;Database=d;Password=$$$ABCDEF", "logon password cannot be deciphered"},
       {u"Provider=SQLOLEDB.1;Persist Security Info=False", "unsupported provider (SQLOLEDB.1)"},
   };
   for (const Case& c : cases) {
@@ -50,6 +52,19 @@ TEST_F(DatabaseLink, DbInitCreatesTheTablesOfALinkFile) {
   TStringList tables;
   TvxSQL::GetTables(u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl", vxDBT_SQLite, tables);
   EXPECT_EQ(tables.Text(), u"vx_configuration\r\nvx_log\r\nvx_meta\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+class DatabaseLinkLogon : public vx::test::KeyRingTest {};
+
+TEST_F(DatabaseLinkLogon, LogonPasswordIsDecipheredWithTheKeyRing) {
+  const std::string cipher = TvxCipher::EncodeLogon("secret");
+  const vx::ConnectionSettings settings = vx::system_connection_settings(
+      u"Provider=PostgreSQL;Database=d;Password=\"" + vx::utf8_to_utf16(cipher) + u"\"");
+  EXPECT_EQ(settings.password, "secret") << cipher;
 }
 
 }  // namespace
