@@ -8,6 +8,9 @@ TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/bench
 TSAN_DIR  := build/tsan
+# The configuration folder of the daemon run by `make run`: below VELMOSYS
+# when set, else below the program's own folder (the install root of a clone).
+KEYRING_DIR = $(if $(VELMOSYS),$(VELMOSYS)/cfg,$(RUN_DIR)/daemon/cfg)
 
 .PHONY: run test tsan bench deps layers
 
@@ -36,6 +39,7 @@ tsan: deps
 run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
+	@bash scripts/install-keyring.sh $(KEYRING_DIR)
 	./$(RUN_DIR)/daemon/vxkespsrv
 
 bench: deps

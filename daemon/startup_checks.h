@@ -1,5 +1,5 @@
-// The start-up self-tests of the program's units. Each failing unit stops
-// the start with its own message.
+// The start-up self-tests of the program's units and the check of the key
+// ring. Each failing unit stops the start with its own message.
 #pragma once
 
 #include <string>
