@@ -43,8 +43,9 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
   if (settings.password.rfind("$$$", 0) == 0) {
     // A logon string: deciphered with the key ring; a text that does not
     // decipher is refused rather than sent to the server as it stands.
-    std::string plain = TvxCipher::DecodeLogon(settings.password);
-    if (plain.empty() || plain == settings.password) throw EDatabaseError("logon password cannot be deciphered");
+    const std::string logon = settings.password.substr(3);
+    std::string plain = TvxCipher::DecodeLogon(logon);
+    if (plain.empty() || plain == logon) throw EDatabaseError("logon password cannot be deciphered");
     settings.password = std::move(plain);
   }
   return settings;

@@ -63,7 +63,7 @@ class DatabaseLinkLogon : public vx::test::KeyRingTest {};
 TEST_F(DatabaseLinkLogon, LogonPasswordIsDecipheredWithTheKeyRing) {
   const std::string cipher = TvxCipher::EncodeLogon("secret");
   const vx::ConnectionSettings settings = vx::system_connection_settings(
-      u"Provider=PostgreSQL;Database=d;Password=\"" + vx::utf8_to_utf16(cipher) + u"\"");
+      u"Provider=PostgreSQL;Database=d;Password=\"$$$" + vx::utf8_to_utf16(cipher) + u"\"");
   EXPECT_EQ(settings.password, "secret") << cipher;
 }
 
