@@ -45,7 +45,8 @@ int entries(const std::string& folder) {
 TEST(FileIo, ReadsAndWritesWholeFilesAndNamesTheFailure) {
   test::TempDir temp;
   const std::string path = temp / "a.bin";
-  const std::string bytes = std::string("x\0y", 3) + std::string(200000, 'z');
+  std::string bytes("x\0y", 3);
+  bytes.append(200000, 'z');
   {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     ASSERT_TRUE(write_all(fd.get(), bytes).ok());
