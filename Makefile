@@ -29,9 +29,11 @@ test: deps layers
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Warnings are not errors here: g++ 12 reports false array-bounds and
+# string-overflow warnings for std::string in this build; `make test` keeps -Werror.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_TSAN=ON -DVX_TESTS=ON \
-	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS)
