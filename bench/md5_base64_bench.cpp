@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "foundation/base64.h"
-#include "foundation/md5.h"
+#include "foundation/vx_base64.h"
+#include "foundation/vx_md5.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "config/http_header_store.h"
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "platform/text/text_convert.h"
 
 namespace vx {

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "foundation/base64.h"
-#include "foundation/case_folding.h"
-#include "foundation/md5.h"
+#include "foundation/vx_base64.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_md5.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_types.h"
 #include "platform/datetime/clock.h"

@@ -1,6 +1,6 @@
 #include "config/multipart_form_data.h"
 
-#include "foundation/base64.h"
+#include "foundation/vx_base64.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/vx_net.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_strings.h"
 #include "platform/classes/string_list.h"

@@ -1,8 +1,8 @@
 #include <string_view>
 
 #include "config/vx_net.h"
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 

@@ -1,7 +1,7 @@
 // TvxNet: URL building, URL parameters and percent-encoding.
 #include "config/cipher_encoding_map.h"
 #include "config/vx_net.h"
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "platform/text/text_convert.h"

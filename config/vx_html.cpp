@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"

@@ -1,6 +1,6 @@
 #include "daemon/startup_checks.h"
 
-#include "foundation/md5.h"
+#include "foundation/vx_md5.h"
 #include "foundation/vx_math.h"
 #include "platform/rtl/exception.h"
 #include "runtime/key_ring.h"

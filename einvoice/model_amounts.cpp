@@ -1,6 +1,6 @@
 #include "einvoice/model_amounts.h"
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 
 bool TvxEINVOICEMonetarySummation::checkInitailChargeAndAllowaTotalAmounts() {
   if (chargeTotalAmount == 0) initialChargeTotalIsEmpty = true;

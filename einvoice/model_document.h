@@ -18,7 +18,7 @@
 #include "einvoice/model_parties.h"
 #include "einvoice/model_references.h"
 #include "einvoice/model_terms.h"
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/datetime/date_time.h"
 

@@ -4,8 +4,8 @@
 
 #include "einvoice/model_document.h"
 #include "einvoice/model_lists.h"
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 
 bool TvxEINVOICEDocument::getTaxSummaries(double& aSumTaxBaseAmounts, double& aSumTaxAmounts) {
   aSumTaxBaseAmounts = 0;

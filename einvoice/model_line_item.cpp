@@ -4,7 +4,7 @@
 
 #include "einvoice/model_enums.h"
 #include "einvoice/model_lists.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_types.h"
 #include "platform/variant/variant.h"
 

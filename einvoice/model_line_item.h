@@ -8,7 +8,7 @@
 #include <string>
 
 #include "einvoice/model_amounts.h"
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/datetime/date_time.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include "einvoice/model_parties.h"
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 
 bool TvxEINVOICEShippingAddress::filled() const {
   for (const std::u16string* text : {&globalID, &schemeID, &id, &name, &departmentName, &contactPerson,

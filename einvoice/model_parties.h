@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 
 class TvxAddress : public TObject {

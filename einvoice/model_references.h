@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"

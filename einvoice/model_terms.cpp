@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "einvoice/model_lists.h"
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"

@@ -1,4 +1,4 @@
-#include "foundation/base64.h"
+#include "foundation/vx_base64.h"
 
 #include <gtest/gtest.h>
 

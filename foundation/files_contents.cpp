@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/files_internal.h"
-#include "foundation/ids.h"
-#include "foundation/md5.h"
+#include "foundation/id_generation_internal.h"
+#include "foundation/vx_md5.h"
 #include "foundation/vx_files.h"
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"

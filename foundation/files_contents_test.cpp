@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "foundation/files_test_util.h"
-#include "foundation/md5.h"
+#include "foundation/vx_md5.h"
 #include "foundation/vx_files.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/files_internal.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"

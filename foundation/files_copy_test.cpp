@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"

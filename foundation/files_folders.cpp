@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/files_internal.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"

@@ -2,9 +2,9 @@
 // file-type helpers (type expansion, types of a path list, pattern tests).
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/files_internal.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "platform/datetime/clock.h"

@@ -10,10 +10,10 @@
 #include <random>
 #include <thread>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/constant_tables.h"
 #include "foundation/files_internal.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"

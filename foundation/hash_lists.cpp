@@ -1,8 +1,8 @@
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 
 #include <memory>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_math.h"
 #include "platform/sysutils/date_time_scan.h"
 #include "platform/sysutils/number_convert.h"

@@ -1,4 +1,4 @@
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/md5.h"
+#include "foundation/vx_md5.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "foundation/md5.h"
+#include "foundation/vx_md5.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/ids.h"
+#include "foundation/case_copy.h"
+#include "foundation/id_generation_internal.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"

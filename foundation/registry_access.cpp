@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ids.h"
+#include "foundation/id_generation_internal.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_registry.h"

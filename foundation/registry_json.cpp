@@ -2,7 +2,7 @@
 // typed access methods (GetValue, SetValue, GetAttributes, GetSubKeys).
 #include <string>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_types.h"
 #include "platform/files/path_parts.h"

@@ -1,8 +1,8 @@
-#include "foundation/stopword_cache.h"
+#include "foundation/vx_stopword_cache.h"
 
 #include <memory>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 
 TvxStopwordCache::TvxStopwordCache() : StopWordLists(false) {}
 

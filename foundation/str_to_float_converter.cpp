@@ -1,8 +1,8 @@
-#include "foundation/str_to_float_converter.h"
+#include "foundation/vx_str_to_float_converter.h"
 
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"
 

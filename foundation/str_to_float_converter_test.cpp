@@ -1,4 +1,4 @@
-#include "foundation/str_to_float_converter.h"
+#include "foundation/vx_str_to_float_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // currency tests, the table keyword classifier and the type texts. The
 // number-like tests (amount, discount, id, integer, scale) are in
 // string_analyser_numbers.cpp.
-#include "foundation/string_analyser.h"
+#include "foundation/vx_string_analyser.h"
 
 #include <string_view>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/string_analyser_internal.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_strings.h"

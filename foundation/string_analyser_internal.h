@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 
 namespace vx::analyser {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "foundation/string_analyser.h"
+#include "foundation/vx_string_analyser.h"
 #include "foundation/string_analyser_internal.h"
 #include "foundation/vx_strings.h"
 #include "platform/sysutils/number_convert.h"

@@ -1,4 +1,4 @@
-#include "foundation/string_analyser.h"
+#include "foundation/vx_string_analyser.h"
 
 #include <gtest/gtest.h>
 

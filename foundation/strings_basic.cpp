@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/text_search.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"

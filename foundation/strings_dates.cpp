@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_strings.h"
 #include "foundation/text_search.h"

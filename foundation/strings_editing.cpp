@@ -6,9 +6,9 @@
 #include <new>
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/text_search.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"

@@ -2,8 +2,8 @@
 // single call of the TvxStrings method that does the work.
 #include <vector>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings_ex.h"
 #include "platform/text/text_convert.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings.h"
 
 namespace {

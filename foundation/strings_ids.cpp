@@ -1,7 +1,7 @@
 // TvxStrings: ids and compressed strings, forwarding to the one
 // implementation in ids.cpp and compressed_strings.cpp.
 #include "foundation/compressed_strings.h"
-#include "foundation/ids.h"
+#include "foundation/id_generation_internal.h"
 #include "foundation/vx_strings.h"
 
 std::string TvxStrings::CreateGuidStr() { return vx::create_guid_str(); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings.h"
 #include "platform/html/html_text.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "foundation/enumerations.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_math.h"
 #include "foundation/vx_strings.h"
 #include "foundation/text_search.h"

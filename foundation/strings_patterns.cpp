@@ -2,9 +2,9 @@
 // regular expressions, words written with blanks between their letters).
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/text_search.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_math.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"

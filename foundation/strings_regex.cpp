@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_string_lists.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"

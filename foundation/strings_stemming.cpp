@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/stopword_cache.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_stopword_cache.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"

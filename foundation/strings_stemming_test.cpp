@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/stopword_cache.h"
+#include "foundation/vx_stopword_cache.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
 #include "testing/utf16_test_util.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "foundation/files_internal.h"
-#include "foundation/ids.h"
+#include "foundation/id_generation_internal.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/date_time.h"

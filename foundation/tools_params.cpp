@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/command_line_args.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "platform/process/system_paths.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_tools.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "platform/process/child_process.h"
 #include "platform/process/command_line.h"
 #include "platform/process/process_table.h"

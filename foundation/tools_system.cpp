@@ -15,12 +15,12 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/constant_tables.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "platform/process/process_table.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/exception.h"

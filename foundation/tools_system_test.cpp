@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"

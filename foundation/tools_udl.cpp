@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "foundation/files_internal.h"
-#include "foundation/ids.h"
-#include "foundation/text_trim.h"
+#include "foundation/id_generation_internal.h"
+#include "platform/text/trim.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"

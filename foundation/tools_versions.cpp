@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_version_tools.h"
 #include "platform/text/text_convert.h"

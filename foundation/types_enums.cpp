@@ -1,8 +1,8 @@
 // TvxTypes: the text tables of the shared enumerations.
 #include <span>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_types.h"
 
 namespace vx {

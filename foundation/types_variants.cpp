@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_types.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/str_to_float_converter.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_str_to_float_converter.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_math.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/math_error.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/edit_distance.h"
 
 namespace {

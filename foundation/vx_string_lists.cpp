@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_strings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "foundation/vx_tools.h"
 #include "platform/text/text_convert.h"
-#include "platform/versioninfo/test_images.h"
+#include "platform/versioninfo/images_test_util.h"
 #include "platform/versioninfo/version_block.h"
 #include "platform/versioninfo/version_file.h"
 #include "testing/utf16_test_util.h"

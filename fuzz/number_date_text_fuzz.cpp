@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/str_to_float_converter.h"
-#include "foundation/string_analyser.h"
+#include "foundation/vx_str_to_float_converter.h"
+#include "foundation/vx_string_analyser.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "fuzz/fuzz_target.h"

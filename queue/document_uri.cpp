@@ -1,6 +1,6 @@
 #include "queue/document_uri.h"
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_conversion.h"
 #include "platform/text/text_convert.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "foundation/case_folding.h"
-#include "foundation/md5.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_md5.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "foundation/md5.h"
+#include "foundation/vx_md5.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"

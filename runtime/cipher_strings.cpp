@@ -1,6 +1,6 @@
 // TvxCipher: the string ciphers, logon strings, the dcw decoder and the key
 // generators.
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "runtime/des.h"
 #include "runtime/key_ring.h"
 #include "runtime/vx_cipher.h"

@@ -1,9 +1,9 @@
 // TvxCipher: the URL-parameter encodings.
 #include <cmath>
 
-#include "foundation/base64.h"
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/vx_base64.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/url_date_time.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"

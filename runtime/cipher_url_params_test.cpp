@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/base64.h"
+#include "foundation/vx_base64.h"
 #include "platform/datetime/clock.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/url_percent.h"

@@ -1,6 +1,6 @@
 // TvxConfigTools: names, slots and the list operations.
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_types.h"
 #include "platform/text/text_convert.h"

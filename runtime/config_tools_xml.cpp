@@ -1,14 +1,14 @@
 // TvxConfigTools: the XML text form of the list (writer, reader, change
 // protection, files).
-#include "foundation/base64.h"
-#include "foundation/md5.h"
-#include "foundation/text_trim.h"
+#include "foundation/vx_base64.h"
+#include "foundation/vx_md5.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "platform/text/code_unit_utf8.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/base64.h"
+#include "foundation/vx_base64.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_types.h"
 #include "platform/text/text_convert.h"

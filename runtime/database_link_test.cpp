@@ -6,7 +6,7 @@
 #include "platform/process/child_process.h"
 #include "platform/db/db_test_support.h"
 #include "runtime/database_link.h"
-#include "runtime/installed_layout_test_fixture.h"
+#include "runtime/installed_layout_test_util.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/vx_cipher.h"
 #include "runtime/vx_sql.h"

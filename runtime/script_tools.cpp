@@ -1,7 +1,7 @@
 #include "runtime/script_tools.h"
 
-#include "foundation/base64.h"
-#include "foundation/case_folding.h"
+#include "foundation/vx_base64.h"
+#include "foundation/case_copy.h"
 #include "platform/sysutils/number_convert.h"
 #include "runtime/key_ring.h"
 #include "runtime/vx_cipher.h"

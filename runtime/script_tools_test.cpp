@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/base64.h"
+#include "foundation/vx_base64.h"
 #include "runtime/key_ring_test_util.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"

@@ -2,8 +2,8 @@
 // availability and version (see vx_velmo.h).
 #include <string>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"

@@ -1,8 +1,8 @@
 // TvxVelmo: install root, folders and registry flags (see vx_velmo.h).
 #include <string>
 
-#include "foundation/case_folding.h"
-#include "foundation/text_trim.h"
+#include "foundation/case_copy.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"

@@ -5,7 +5,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/text/text_convert.h"
-#include "runtime/installed_layout_test_fixture.h"
+#include "runtime/installed_layout_test_util.h"
 #include "runtime/vx_velmo.h"
 
 namespace {

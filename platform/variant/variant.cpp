@@ -12,6 +12,7 @@
 #include "platform/sysutils/format_settings.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ bool is_text_code(uint16_t code) {
 }
 
 std::u16string ascii_to_utf16(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::u16string_view trim_blanks(std::u16string_view text) {
-  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
-  return text;
-}
 
 bool equals_ascii_ignore_case(std::u16string_view text, std::string_view ascii) {
   if (text.size() != ascii.size()) return false;
@@ -48,7 +43,7 @@ bool equals_ascii_ignore_case(std::u16string_view text, std::string_view ascii) 
 // A decimal integer ("-12", "+7") or a hexadecimal one ("$1F", "0x1F"),
 // blanks around it allowed. False on anything else or on overflow.
 bool parse_integer(std::u16string_view text, int64_t& out) {
-  text = trim_blanks(text);
+  text = vx::trim_view(text);
   bool negative = false;
   if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
     negative = text[0] == u'-';
@@ -87,7 +82,7 @@ bool parse_integer(std::u16string_view text, int64_t& out) {
 // A real: blanks around it, optional sign, digits with an optional decimal
 // separator, optional exponent. False on anything else or out of range.
 bool parse_real(std::u16string_view text, double& out) {
-  text = trim_blanks(text);
+  text = vx::trim_view(text);
   const char16_t separator = vx::variant_decimal_separator();
   std::string ascii;
   ascii.reserve(text.size());

@@ -13,7 +13,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/versioninfo/elf_image.h"
 #include "platform/versioninfo/pe_image.h"
-#include "platform/versioninfo/test_images.h"
+#include "platform/versioninfo/images_test_util.h"
 #include "testing/basic_test_util.h"
 
 namespace {

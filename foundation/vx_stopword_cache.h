@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/hash_lists.h"
+#include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/classes/string_list.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"

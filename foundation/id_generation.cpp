@@ -1,4 +1,4 @@
-#include "foundation/ids.h"
+#include "foundation/id_generation_internal.h"
 
 #include <sys/random.h>
 

@@ -2,7 +2,7 @@
 // abbreviations of a word, used by the string type analysis.
 #include <string_view>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"
 

@@ -1,6 +1,7 @@
-// Trimming as the foundation does it: every character at or below U+0020
+// Trimming as the whole program does it: every character at or below U+0020
 // (for 8-bit text: every byte at or below 0x20) goes at both ends.
-// Internal helper of the text and conversion sources; stateless.
+// Shared by every layer that trims (variants, strings, conversions, config
+// texts); stateless, safe on any thread.
 #pragma once
 
 #include <string>

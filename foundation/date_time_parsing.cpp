@@ -2,10 +2,10 @@
 // locale's short date pattern, fixed-position readers and day names.
 #include <cstdlib>
 
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 #include "foundation/constant_tables.h"
 #include "foundation/date_time_internal.h"
-#include "foundation/text_trim.h"
+#include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"

@@ -1,4 +1,4 @@
-#include "foundation/case_folding.h"
+#include "foundation/case_copy.h"
 
 #include "platform/text/case_fold.h"
 
