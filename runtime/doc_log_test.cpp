@@ -154,6 +154,16 @@ TEST_P(DocLogTest, MetaRowsFollowCreateModifyAndDelete) {
   EXPECT_GE(settings_reads_, 10);  // with DocMetaCreate on, read at every call
 }
 
+TEST_P(DocLogTest, MetaValueTheColumnCannotTakeLeavesItEmpty) {
+  connection_.run_script("ALTER TABLE vx_log ADD COLUMN META_AMOUNT INTEGER");
+  TvxMetaData meta = metadata();
+  meta[1].ExtField = u"amount";
+  meta[1].VarValue = Variant(std::u16string(u"not a number"));
+  ASSERT_TRUE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", meta));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 1);
+  if (GetParam() == vx::DbEngine::postgresql) EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE META_AMOUNT IS NULL"), 1);
+}
+
 TEST_P(DocLogTest, MissingTableGivesFalse) {
   connection_.run_script("DROP TABLE vx_log");
   EXPECT_FALSE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", {}));
