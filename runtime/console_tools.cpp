@@ -48,8 +48,13 @@ std::u16string log_time_stamp(TDateTime stamp) {
 }
 
 std::u16string fitted_address(const std::u16string& address, bool shorten) {
-  if (shorten && address.size() > kAddressWidth) return address.substr(0, kAddressWidth - 3) + u"...";
-  return address;
+  if (!shorten || address.size() <= kAddressWidth) return address;
+  // Reserved first: g++ 12 at -O2 warns falsely on a copy into the small buffer.
+  std::u16string out;
+  out.reserve(kAddressWidth);
+  out.append(address.data(), kAddressWidth - 3);
+  out.append(3, u'.');
+  return out;
 }
 
 // Msg with every CR LF pair and then every LF as one blank; a lone CR stays.

@@ -213,6 +213,24 @@ TEST_F(LogOutputsTest, WarningsSendATrapAndSuccessDoesNot) {
   }
 }
 
+TEST(UdpSocket, ARefusalFailsOneSendAndTheSocketStaysConnected) {
+  int32_t port;
+  {
+    UdpReceiver closed;
+    port = closed.port();
+  }
+  vx::UdpSocket socket;
+  ASSERT_TRUE(socket.connect("127.0.0.1", static_cast<uint16_t>(port), 100));
+  bool refused = false;
+  for (int i = 0; i < 5 && !refused; ++i) refused = socket.send("x").code() == ECONNREFUSED;
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(socket.connected());
+  UdpReceiver open;  // the same socket reaches a receiver later
+  ASSERT_TRUE(socket.connect("127.0.0.1", static_cast<uint16_t>(open.port()), 100));
+  EXPECT_TRUE(socket.send("y"));
+  EXPECT_EQ(open.receive().value_or(""), "y");
+}
+
 TEST(SnmpTrap, LongLengthsAndLargeSubIdentifiers) {
   vx::SnmpTrap trap;
   trap.community = "public";
