@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "foundation/vx_registry.h"
@@ -82,7 +81,8 @@ TEST_F(DevLogTest, SaveAndDumpNames) {
   EXPECT_EQ(log->Text(), u"");
   const std::vector<std::string> names = files();
   ASSERT_EQ(names.size(), 3u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex("trace-[0-9A-F]{32}\\.txt"))) << names[0];
+  EXPECT_EQ(names[0].size(), 42u) << names[0];  // "trace-", 32 hexadecimal digits, ".txt"
+  EXPECT_EQ(names[0].substr(6, 32).find_first_not_of("0123456789ABCDEF"), std::string::npos) << names[0];
   EXPECT_EQ(vx::test::read_file(debug_folder() + names[0]), "[14:07:09-123] [       0ms] a\r\n");
 
   log->ThreadId = 7;

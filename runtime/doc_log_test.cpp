@@ -161,7 +161,9 @@ TEST_P(DocLogTest, MetaValueTheColumnCannotTakeLeavesItEmpty) {
   meta[1].VarValue = Variant(std::u16string(u"not a number"));
   ASSERT_TRUE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", meta));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 1);
-  if (GetParam() == vx::DbEngine::postgresql) EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE META_AMOUNT IS NULL"), 1);
+  if (GetParam() == vx::DbEngine::postgresql) {
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE META_AMOUNT IS NULL"), 1);
+  }
 }
 
 TEST_P(DocLogTest, MissingTableGivesFalse) {
