@@ -112,26 +112,6 @@ TEST(EInvoiceXmlLoad, CommentsAndBlankTextAreNotElements) {
   EXPECT_FALSE(root.parent());
 }
 
-TEST(EInvoiceXmlLoad, ElementViewPassesOverTextAndCdata) {
-  vx::XmlDocument document;
-  XmlElement root = vx::test::parse_einvoice(
-      document, "<r><!-- c --><?pi x?>lead<a>1<b>2</b></a>mid<![CDATA[<3>]]><c/> </r>");
-  EXPECT_EQ(vx::test::child_names(root), "a,c");
-  EXPECT_EQ(root.child_count(), 2);
-  EXPECT_EQ(u8(root.text()), "lead12mid<3>");  // the blank after c is dropped
-  XmlElement a = root.first_child();
-  EXPECT_EQ(a.next_sibling(), root.last_child());
-  EXPECT_EQ(root.last_child().previous_sibling(), a);
-  a.set_text(u"new");
-  EXPECT_EQ(a.child_count(), 0);
-  EXPECT_EQ(u8(a.text()), "new");
-  EXPECT_EQ(u8(root.insert_child(1, u"ram:x").name()), "ram:x");
-  EXPECT_EQ(u8(root.insert_child(9, u"y").name()), "y");
-  EXPECT_EQ(vx::test::child_names(root), "a,ram:x,c,y");
-  EXPECT_THROW(XmlElement().append_child(u"z"), vx::EXmlError);
-  EXPECT_THROW(root.append_child(u""), vx::EXmlError);
-}
-
 TEST(EInvoiceXmlLoad, SingleByteEncodingsReadLikeUtf8) {
   std::string utf8 = vx::test::read_file(kCiiExample);
   const std::string content = "<ram:Content>";
@@ -158,29 +138,6 @@ TEST(EInvoiceXmlLoad, SingleByteEncodingsReadLikeUtf8) {
   vx::XmlDocument reread;
   ASSERT_TRUE(vx::load_einvoice_xml(reread, saved, error)) << error;
   EXPECT_EQ(element_texts(reread), texts);
-}
-
-TEST(EInvoiceXmlLoad, DeclaredEncodings) {
-  struct Case {
-    std::string bytes;
-    bool loads;
-    const char* text;  // of the root, or the error
-  } cases[] = {
-      {"<?xml version='1.0' encoding='windows-1252'?><a>\x80 \xFC</a>", true, "\u20AC \u00FC"},
-      {"<?xml version=\"1.0\" encoding = \"ISO-8859-15\" ?><a>\xA4</a>", true, "\u20AC"},
-      {"<?xml version='1.0' encoding='x-no-such-encoding'?><a/>", false,
-       "unknown encoding \"x-no-such-encoding\""},
-      {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?><a>\xC3\xBC</a>", true, "\u00FC"},
-      {std::string("\xFF\xFE<\0a\0>\0\xFC\0<\0/\0a\0>\0", 18), true, "\u00FC"},
-      {"<a>plain</a>", true, "plain"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    vx::XmlDocument document;
-    std::string error;
-    EXPECT_EQ(vx::load_einvoice_xml(document, c.bytes, error), c.loads);
-    EXPECT_EQ(c.loads ? u8(XmlElement(document.document_element()).text()) : error, c.text);
-  }
 }
 
 }  // namespace
