@@ -117,6 +117,21 @@ TEST(XmlDocumentHelper, AddNodeCreatesWhatIsMissing) {
   EXPECT_FALSE(TXMLDocumentHelper::AddNode(u"rsm:z/rsm:b", root, true, true));
 }
 
+TEST(XmlDocumentHelper, AddNodeWithoutParentsPutsTheLastStepBelowTheDeepest) {
+  vx::XmlDocument document;
+  XmlElement root = parse_einvoice(document, "<r><a/></r>");
+  XmlElement c = TXMLDocumentHelper::AddNode(u"a/b/c", root, false, true);
+  EXPECT_EQ(u8(c.name()), "c");
+  EXPECT_EQ(c.parent(), root.first_child());
+  EXPECT_EQ(child_names(root.first_child()), "c");
+  // With the parents, b is made first; a step that already exists is reused.
+  XmlElement deep = TXMLDocumentHelper::AddNode(u"a/b/d", root, true, true);
+  EXPECT_EQ(u8(deep.parent().name()), "b");
+  EXPECT_EQ(child_names(root.first_child()), "c,b");
+  // A slash around the path is ignored by the lookup but not by the creation.
+  EXPECT_THROW(TXMLDocumentHelper::AddNode(u"/a/x", root, true, true), vx::EXmlError);
+}
+
 TEST(XmlDocumentHelper, AddNodesForcesTheLastSteps) {
   vx::XmlDocument document;
   XmlElement root = parse_einvoice(document, "<r><a><b><c>old</c></b></a></r>");

@@ -22,6 +22,17 @@ pugi::xml_node previous_element(pugi::xml_node n) {
   return n;
 }
 
+// Names as XML writes them: no blank or control character, none of the
+// markup and punctuation characters, and no digit, "-" or "." first. A
+// name the writer could not read back is refused here.
+void check_element_name(std::u16string_view name) {
+  if (name.empty()) throw EXmlError("empty element name");
+  static constexpr std::u16string_view kNever = u"!\"#$%&'()*+,/;<=>?@[\\]^`{|}~";
+  bool valid = !(name[0] == u'-' || name[0] == u'.' || (name[0] >= u'0' && name[0] <= u'9'));
+  for (char16_t c : name) valid = valid && c > u' ' && c != 0x7F && kNever.find(c) == std::u16string_view::npos;
+  if (!valid) throw EXmlError("invalid element name \"" + utf16_to_utf8(name) + "\"");
+}
+
 std::string_view local_part(std::string_view name) {
   size_t colon = name.rfind(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -139,17 +150,22 @@ XmlElement XmlElement::child_named(std::u16string_view name) {
 }
 
 XmlElement XmlElement::append_child(std::u16string_view name) {
-  return XmlElement(node().append_element(name).node_);
+  check_element_name(name);
+  return XmlElement(wrap(checked()).append_child(pugi::node_element).internal_object()).named(name);
 }
 
 XmlElement XmlElement::insert_child(int32_t position, std::u16string_view name) {
   XmlElement before = child(position);
   if (!before) return append_child(name);
-  if (name.empty()) throw EXmlError("empty element name");
-  pugi::xml_node e = wrap(checked()).insert_child_before(pugi::node_element, wrap(before.node_));
-  if (!e) throw EXmlError("element cannot be added here");
-  e.set_name(utf16_to_utf8(name).c_str());
-  return XmlElement(e.internal_object());
+  check_element_name(name);
+  return XmlElement(wrap(checked()).insert_child_before(pugi::node_element, wrap(before.node_)).internal_object())
+      .named(name);
+}
+
+XmlElement XmlElement::named(std::u16string_view name) {
+  if (!node_) throw EXmlError("element cannot be added here");
+  wrap(node_).set_name(utf16_to_utf8(name).c_str());
+  return *this;
 }
 
 bool XmlElement::find_namespace_declaration(std::u16string_view uri, std::u16string& prefix) const {

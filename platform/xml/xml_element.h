@@ -60,7 +60,8 @@ class XmlElement {
   XmlElement child_named(std::u16string_view name);
   // A new last child element / a new child element before the element
   // child at position (at the end when position is past the last). Raises
-  // EXmlError for an empty name or on no element.
+  // EXmlError for an empty or invalid name (blanks, markup characters, a
+  // digit first, ...) or on no element.
   XmlElement append_child(std::u16string_view name);
   XmlElement insert_child(int32_t position, std::u16string_view name);
 
@@ -75,6 +76,8 @@ class XmlElement {
  private:
   explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
   pugi::xml_node_struct* checked() const;
+  // Gives a new element its name; raises EXmlError on no element.
+  XmlElement named(std::u16string_view name);
 
   pugi::xml_node_struct* node_ = nullptr;
 };

@@ -70,8 +70,13 @@ TEST(XmlElement, CreatesChildrenAtTheEndOrAtAPosition) {
   EXPECT_EQ(u8(root.insert_child(9, u"y").name()), "y");
   EXPECT_EQ(child_names(root), "a,ram:x,b,c,ram:z,y");
   EXPECT_THROW(XmlElement().append_child(u"z"), vx::EXmlError);
-  EXPECT_THROW(root.append_child(u""), vx::EXmlError);
-  EXPECT_THROW(root.insert_child(0, u""), vx::EXmlError);
+  for (const char16_t* invalid : {u"", u"a b", u"a/b", u"<a>", u"1a", u"-a", u"a&b", u"a\tb"}) {
+    SCOPED_TRACE(u8(invalid));
+    EXPECT_THROW(root.append_child(invalid), vx::EXmlError);
+    EXPECT_THROW(root.insert_child(0, invalid), vx::EXmlError);
+  }
+  EXPECT_EQ(child_names(root), "a,ram:x,b,c,ram:z,y");
+  EXPECT_EQ(u8(root.append_child(u"_a-1.\u00E9").name()), "_a-1.\u00E9");
 }
 
 // The child lookup by name: exact qualified name or local name, case
