@@ -41,6 +41,11 @@ int32_t depth_of(const pugi::xml_node& root) {
   return deepest;
 }
 
+// The size cap of a load: the options' own, else that of xml_limits().
+int64_t size_cap(const XmlLoadOptions& options) {
+  return options.max_bytes >= 0 ? options.max_bytes : xml_limits().max_bytes;
+}
+
 std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
 
 class StringWriter : public pugi::xml_writer {
@@ -194,7 +199,7 @@ bool XmlDocument::load(std::string_view bytes, std::string& error) { return load
 bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
   const XmlLimits limits = xml_limits();
-  const int64_t max_bytes = options.max_bytes >= 0 ? options.max_bytes : limits.max_bytes;
+  const int64_t max_bytes = size_cap(options);
   if (static_cast<int64_t>(bytes.size()) > max_bytes) {
     error = too_large(max_bytes);
     return false;
@@ -236,7 +241,7 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
 
 bool XmlDocument::load_file(const std::string& path, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
-  const int64_t max_bytes = options.max_bytes >= 0 ? options.max_bytes : xml_limits().max_bytes;
+  const int64_t max_bytes = size_cap(options);
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_bytes) {
     error = too_large(max_bytes);
