@@ -1,4 +1,6 @@
 // TvxConfigTools: names, slots and the list operations.
+#include <algorithm>
+
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
 #include "foundation/vx_files.h"
@@ -312,4 +314,23 @@ std::unique_ptr<TStringList> TvxConfigTools::GetNodeElements(const std::vector<s
   auto list = std::make_unique<TStringList>();
   GetNodeElements(Path, *list);
   return list;
+}
+
+std::vector<std::u16string> TvxConfigTools::node_elements_in_order(const std::u16string& Path) const {
+  const std::u16string key = GetParamKey(Path);
+  const std::u16string norm = PrepareParamName(Path);
+  std::vector<std::u16string> names;
+  std::vector<std::u16string> keys;
+  for (const TvxConfigPart& part : ConfigList) {
+    if (!part.Active || !in_branch(part, norm, key)) continue;
+    const std::u16string below = after_path(part.Param, norm);
+    if (below.empty()) continue;
+    const size_t slash = below.find(u'/');
+    const std::u16string name = below.substr(0, slash);
+    const std::u16string name_key = GetParamKey(name);
+    if (slash != std::u16string::npos && std::find(keys.begin(), keys.end(), name_key) != keys.end()) continue;
+    names.push_back(name);
+    keys.push_back(name_key);
+  }
+  return names;
 }
