@@ -22,6 +22,6 @@ std::string MetaDataToXML(const TvxMetaData& MetaData);
 // that name, so fields sharing a name come back as they were written).
 // An empty or blank buffer gives no fields without parsing. Raises
 // Exception "metadata xml parser exception (<reason>)" when the buffer
-// does not parse. An "Alternatives" count beyond the parameters the buffer
-// holds is cut to that number.
+// does not parse. The alternatives of all fields together are at most as
+// many as the buffer has parameters; a larger "Alternatives" count is cut.
 TvxMetaData MetaDataFromXML(const std::string& Buffer);

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool zone_is_zero(const TRelRect& zone) {
-  return zone.Left == 0 && zone.Top == 0 && zone.Right == 0 && zone.Bottom == 0 && zone.Width == 0 &&
-         zone.Height == 0;
-}
-
 std::u16string number_text(int64_t value) { return vx::ansi_to_utf16(std::to_string(value)); }
 
 // 100.00, 87.50: "." and two to seven decimals.
@@ -26,9 +21,7 @@ std::u16string confidence_text(double confidence) {
   return vx::ansi_to_utf16(TvxConversion::FloatToStr(confidence, 7, 2));
 }
 
-std::u16string text_of(const vx::XmlNode& node) {
-  return TvxTypes::VarToStr(TvxIXMLDocumentTools::GetNodeValue(node));
-}
+std::u16string text_of(const vx::XmlNode& node) { return TvxTypes::VarToStr(TvxIXMLDocumentTools::GetNodeValue(node)); }
 
 int32_t whole_number(const Variant& value) {
   const int64_t number = TvxTypes::VarToInt64(value);
@@ -87,7 +80,8 @@ std::string MetaTableDataToXML(const TvxMetaTableData& MetaTableData) {
       vx::XmlNode cell_node = row_node.append_element(u"Column");
       cell_node.set_attribute(u"Id", number_text(static_cast<int64_t>(c)));
       if (cell.Confidence < 100) cell_node.set_attribute(u"Confidence", confidence_text(cell.Confidence));
-      if (!zone_is_zero(cell.Zone)) cell_node.set_attribute(u"Zone", vx::ansi_to_utf16(RelRectToStr(cell.Zone)));
+      if (!TvxTypes::IsRectEmpty(cell.Zone))
+        cell_node.set_attribute(u"Zone", vx::ansi_to_utf16(RelRectToStr(cell.Zone)));
       if (cell.Page > 0) cell_node.set_attribute(u"Page", number_text(cell.Page));
       cell_node.set_text(TvxTools::PrepareXMLStringW(TvxTypes::VarToStrExt(cell.Value), false));
     }

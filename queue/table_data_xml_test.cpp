@@ -97,7 +97,8 @@ TEST(MetaTableDataXml, ReadsByPositionAndSkipsForeignCells) {
   EXPECT_TRUE(rows_only.Header.empty());
   ASSERT_EQ(rows_only.Rows.size(), 1u);
   EXPECT_TRUE(rows_only.Rows[0].Columns.empty());
-  for (const std::string empty : {"", "  \r\n", "<vxMetaTableData/>", "<?xml version=\"1.0\"?><vxMetaTableData></vxMetaTableData>"}) {
+  for (const std::string empty :
+       {"", "  \r\n", "<vxMetaTableData/>", "<?xml version=\"1.0\"?><vxMetaTableData></vxMetaTableData>"}) {
     const TvxMetaTableData t = MetaTableDataFromXML(empty);
     EXPECT_TRUE(t.Header.empty() && t.Rows.empty()) << empty;
   }

@@ -1,5 +1,5 @@
 // TvxConfigTools: names, slots and the list operations.
-#include <algorithm>
+#include <unordered_set>
 
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
@@ -320,7 +320,7 @@ std::vector<std::u16string> TvxConfigTools::node_elements_in_order(const std::u1
   const std::u16string key = GetParamKey(Path);
   const std::u16string norm = PrepareParamName(Path);
   std::vector<std::u16string> names;
-  std::vector<std::u16string> keys;
+  std::unordered_set<std::u16string> keys;
   for (const TvxConfigPart& part : ConfigList) {
     if (!part.Active || !in_branch(part, norm, key)) continue;
     const std::u16string below = after_path(part.Param, norm);
@@ -328,9 +328,8 @@ std::vector<std::u16string> TvxConfigTools::node_elements_in_order(const std::u1
     const size_t slash = below.find(u'/');
     const std::u16string name = below.substr(0, slash);
     const std::u16string name_key = GetParamKey(name);
-    if (slash != std::u16string::npos && std::find(keys.begin(), keys.end(), name_key) != keys.end()) continue;
+    if (!keys.insert(name_key).second && slash != std::u16string::npos) continue;
     names.push_back(name);
-    keys.push_back(name_key);
   }
   return names;
 }
