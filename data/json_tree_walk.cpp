@@ -83,6 +83,29 @@ struct ByteSink {
   }
 };
 
+// The model's estimate of a leaf: six bytes per character of a string.
+int64_t leaf_estimate(const TJSONAncestor& n) {
+  switch (A::kind(n)) {
+    case Kind::String: {
+      const TJSONString& s = as_string(n);
+      return A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
+    }
+    case Kind::Number: return static_cast<int64_t>(A::text(as_string(n)).size());
+    case Kind::True: return 4;
+    case Kind::False: return 5;
+    case Kind::Null: return 4;
+    default: return 0;
+  }
+}
+
+// Counts what the byte writer writes, with the model's estimate for the
+// leaves (six bytes per character of a string).
+struct EstimateSink {
+  int64_t total = 0;
+  void put_char(char) { ++total; }
+  void leaf(const TJSONAncestor& n) { total += leaf_estimate(n); }
+};
+
 // Writes leaves as text.
 struct TextSink {
   std::u16string out;
@@ -169,61 +192,12 @@ TJSONAncestor* copy_node(const TJSONAncestor& n) {
   return nullptr;
 }
 
-// The model's estimate of a leaf: six bytes per character of a string.
-int64_t leaf_estimate(const TJSONAncestor& n) {
-  switch (A::kind(n)) {
-    case Kind::String: {
-      const TJSONString& s = as_string(n);
-      return A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
-    }
-    case Kind::Number: return static_cast<int64_t>(A::text(as_string(n)).size());
-    case Kind::True: return 4;
-    case Kind::False: return 5;
-    case Kind::Null: return 4;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
-// What write_tree writes, with the leaf estimates: a container its brackets
-// and a comma between children (also around a pair that writes nothing), a
-// complete pair its name, ":" and value. The order of the walk does not
-// matter for a sum, so leaves and pairs are added where they are met and
-// only objects and arrays go onto the stack.
 int64_t estimated_byte_size(const TJSONAncestor& root) {
-  int64_t total = 0;
-  std::vector<const TJSONAncestor*> stack;
-  auto visit = [&](const TJSONAncestor& n) {
-    if (A::kind(n) == Kind::Object || A::kind(n) == Kind::Array)
-      stack.push_back(&n);
-    else
-      total += leaf_estimate(n);
-  };
-  auto visit_pair = [&](const TJSONAncestor& pair) {
-    if (!pair_complete(pair)) return;
-    total += leaf_estimate(*A::name(as_pair(pair))) + 1;
-    visit(*A::value(as_pair(pair)));
-  };
-  auto brackets_and_commas = [&](const auto& children) {
-    total += 2 + (children.empty() ? 0 : static_cast<int64_t>(children.size()) - 1);
-  };
-  if (A::kind(root) == Kind::Pair)
-    visit_pair(root);
-  else
-    visit(root);
-  while (!stack.empty()) {
-    const TJSONAncestor& n = *stack.back();
-    stack.pop_back();
-    if (A::kind(n) == Kind::Object) {
-      brackets_and_commas(A::members(as_object(n)));
-      for (const TJSONPair* pair : A::members(as_object(n))) visit_pair(*pair);
-    } else {
-      brackets_and_commas(A::elements(as_array(n)));
-      for (const TJSONValue* value : A::elements(as_array(n))) visit(*value);
-    }
-  }
-  return total;
+  EstimateSink sink;
+  write_tree(root, sink);
+  return sink.total;
 }
 
 uint8_t* write_bytes(const TJSONAncestor& root, uint8_t* out) {
