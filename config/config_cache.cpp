@@ -107,8 +107,7 @@ bool TvxConfigManager::CheckDatabaseChangeState() {
   const uint32_t now = vx::tick_count();
   if (now - LastDbChangeTicksTest <= CacheCheckTime) return true;
   LastDbChangeTicksTest = now;
-  const Variant marker = GetConfigValue(KId_ClassesStatus.text(), kChangeTicks, Variant(LastDbChangeTicks), true);
-  if (marker.is_empty()) return true;  // the read failed; Message says why
+  const Variant marker = GetConfigValue(class_id(KId_ClassesStatus).text(), kChangeTicks, Variant(LastDbChangeTicks.load()), true);
   const uint32_t seen = static_cast<uint32_t>(marker.to_int64());
   if (seen == LastDbChangeTicks) return true;
   LastDbChangeTicks = seen;
@@ -132,7 +131,7 @@ bool TvxConfigManager::CheckSpecificDatabaseChangeState(const std::u16string& Fl
     }
   if (vx::tick_count() - LastDbChangeTicksTest <= CacheCheckTime) return true;
   LoadClassKeyIds(false);
-  const Variant value = GetConfigValue(KId_ClassesStatus.text(), Flag, Variant(int8_t(-1)), true);
+  const Variant value = GetConfigValue(class_id(KId_ClassesStatus).text(), Flag, Variant(int8_t(-1)), true);
   if (static_cast<uint32_t>(value.to_int64()) == remembered) return true;
   const uint32_t now = vx::tick_count();
   SetConfigValue(kStatuses, Flag, Variant(now));

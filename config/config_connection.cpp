@@ -8,15 +8,6 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
-namespace {
-
-std::u16string text_of(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return vx::utf8_to_utf16(e.what());
-}
-
-}  // namespace
-
 bool TvxConfigManager::CheckADOConnection() {
   std::lock_guard<std::recursive_mutex> db(DatabaseLock);
   bool result = true;
@@ -31,13 +22,13 @@ bool TvxConfigManager::CheckADOConnection() {
     open_connection(false);
     const std::u16string name = vx::utf8_to_utf16(ADOConnection->provider_name());
     if (ADOConnection->is_open()) {
-      Message = u"database connection to " + name + u" successful restored";
+      set_message(u"database connection to " + name + u" successful restored");
     } else {
-      Message = u"database connection to " + name + u" is still offline - possible network or database problem";
+      set_message(u"database connection to " + name + u" is still offline - possible network or database problem");
       result = false;
     }
   } catch (const std::exception& e) {
-    Message = u"error during database connection check (" + text_of(e) + u")";
+    set_message(u"error during database connection check (" + error_text(e) + u")");
     result = false;
   }
   return result;
@@ -48,13 +39,13 @@ bool TvxConfigManager::IsConnected() {
   try {
     const std::string status = ADOConnection->status();
     if (status == "1") {
-      Message = u"database connection is online";
+      set_message(u"database connection is online");
       return true;
     }
-    Message = u"database connection to " + vx::utf8_to_utf16(ADOConnection->provider_name()) + u" is offline (state = " +
-              vx::utf8_to_utf16(status) + u")";
+    set_message(u"database connection to " + vx::utf8_to_utf16(ADOConnection->provider_name()) + u" is offline (state = " +
+              vx::utf8_to_utf16(status) + u")");
   } catch (const std::exception& e) {
-    Message = u"error during database connection check (" + text_of(e) + u")";
+    set_message(u"error during database connection check (" + error_text(e) + u")");
   }
   return false;
 }

@@ -38,11 +38,6 @@ bool valid_table_name(const std::u16string& name) {
   return true;
 }
 
-std::u16string message_of(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return vx::utf8_to_utf16(e.what());
-}
-
 }  // namespace
 
 // --- Construction -------------------------------------------------------------------
@@ -56,7 +51,7 @@ TvxConfigManager::TvxConfigManager(bool v4Init, const std::u16string& UserConStr
     Username = TvxTools::GetUserNameEx(8);
     // The name goes into every statement: only an identifier is accepted.
     if (!valid_table_name(TableName)) {
-      Message = u"invalid table name";
+      set_message(u"invalid table name");
       return;
     }
     table_ok_ = true;
@@ -80,8 +75,8 @@ TvxConfigManager::TvxConfigManager(bool v4Init, const std::u16string& UserConStr
     const uint32_t interval = static_cast<uint32_t>(registry_number(u"DbConCheckInterval", 1800));
     HelperThread = std::make_unique<vx::ConfigCheckThread>(interval, [this] { WStringCheckCallBackProc(); });
   } catch (const std::exception& e) {
-    Message = message_of(e);
-    RaiseException(Message);
+    set_message(error_text(e));
+    RaiseException(message());
   }
 }
 
@@ -91,7 +86,7 @@ TvxConfigManager::~TvxConfigManager() {
     { std::lock_guard<std::recursive_mutex> db(DatabaseLock); }
     { std::lock_guard<std::recursive_mutex> cache(CacheLock); }
     ADOConnection.reset();
-    Message.clear();
+    set_message({});
   } catch (const std::exception&) {
   }
 }
@@ -116,7 +111,7 @@ void TvxConfigManager::open_connection(bool constructing) {
     }
   } catch (const std::exception& e) {
     if (!constructing) throw;
-    Message = u"ado connection exception (" + message_of(e) + u")";
+    set_message(u"ado connection exception (" + error_text(e) + u")");
   }
   if (ADOConnection->is_open())
     DatabaseType = ADOConnection->engine() == vx::DbEngine::sqlite ? vxDBT_SQLite : vxDBT_PostgreSQL;
@@ -149,9 +144,24 @@ int64_t TvxConfigManager::execute(const std::string& sql,
 // The store's failure convention: the message in Message, a connection
 // check (whose text may replace it), then RaiseException.
 void TvxConfigManager::fail(const std::exception& error) {
-  Message = message_of(error);
+  set_message(error_text(error));
   if (table_ok_) CheckADOConnection();
-  RaiseException(Message);
+  RaiseException(message());
+}
+
+std::u16string TvxConfigManager::error_text(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return vx::utf8_to_utf16(e.what());
+}
+
+void TvxConfigManager::set_message(std::u16string text) {
+  std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+  Message = std::move(text);
+}
+
+std::u16string TvxConfigManager::message() {
+  std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+  return Message;
 }
 
 void TvxConfigManager::RaiseException(const std::u16string& MyMessage) {
@@ -284,11 +294,11 @@ TIdType TvxConfigManager::GetParentTreeId(const std::u16string& Key, bool Create
       if (stored.empty()) return TIdType();  // no levels
       return resolve_path(stored, Create, ForceLoad);
     } catch (const std::exception& e) {
-      Message = message_of(e);
+      set_message(error_text(e));
       ++attempts;
       ++failures;
       if (table_ok_ && CheckADOConnection()) --failures;
-      if (failures >= MaxDbRetry || attempts >= 10 || !table_ok_) throw Exception(Message);
+      if (failures >= MaxDbRetry || attempts >= 10 || !table_ok_) throw Exception(message());
     }
   }
 }
@@ -313,8 +323,16 @@ TIdType TvxConfigManager::GetParentTreeId(const std::u16string& Key, const TIdTy
           try {
             TvxConfigRowChange change;
             ExtendRecord(change);
-            execute("UPDATE " + table() + " SET ID = :NEWID WHERE ID = :ID",
-                    {{"NEWID", Variant(DefKeyId.text())}, {"ID", Variant(found.text())}});
+            if (change.Set)
+              execute("UPDATE " + table() +
+                          " SET ID = :NEWID, CHANGEUSER = :CHANGEUSER, CHANGEDATE = :CHANGEDATE WHERE ID = :ID",
+                      {{"NEWID", Variant(DefKeyId.text())},
+                       {"CHANGEUSER", Variant(change.ChangeUser)},
+                       {"CHANGEDATE", Variant::FromDate(change.ChangeDate)},
+                       {"ID", Variant(found.text())}});
+            else
+              execute("UPDATE " + table() + " SET ID = :NEWID WHERE ID = :ID",
+                      {{"NEWID", Variant(DefKeyId.text())}, {"ID", Variant(found.text())}});
             found = DefKeyId;
           } catch (const std::exception&) {
             // the id stays as it was
@@ -330,16 +348,16 @@ TIdType TvxConfigManager::GetParentTreeId(const std::u16string& Key, const TIdTy
     }
     return parent;
   } catch (const std::exception& e) {
-    Message = message_of(e);
+    set_message(error_text(e));
     if (table_ok_) CheckADOConnection();
-    throw Exception(Message);
+    throw Exception(message());
   }
 }
 
 std::u16string TvxConfigManager::GetKeyNameByNodeId(const TIdType& NodeId) {
-  std::u16string cached;
-  if (GetCacheKeyById(NodeId, cached)) return cached;
   try {
+    std::u16string cached;
+    if (GetCacheKeyById(NodeId, cached)) return cached;
     std::u16string path;
     TIdType current = NodeId;
     {
@@ -347,7 +365,7 @@ std::u16string TvxConfigManager::GetKeyNameByNodeId(const TIdType& NodeId) {
       for (int depth = 0; !IsTIdStringEmpty(current); ++depth) {
         // Parent ids that form a cycle would be followed for ever.
         if (depth >= kMaxPathDepth) {
-          Message = u"node path too deep or cyclic";
+          set_message(u"node path too deep or cyclic");
           return {};
         }
         vx::ResultSet rows = query("SELECT ID,PARENTID,KEYNAME,DATATYPE FROM " + table() + " WHERE ID = :NODEID",
@@ -366,13 +384,31 @@ std::u16string TvxConfigManager::GetKeyNameByNodeId(const TIdType& NodeId) {
   }
 }
 
+// The five ids are written and read under DatabaseLock: any thread's first
+// change-marker check may load them.
 void TvxConfigManager::LoadClassKeyIds(bool Force) {
-  if (!Force && !KId_ClassesStyleIcons.empty() && !KId_ClassesContextHelpSys.empty() &&
-      !KId_ClassesContextHelpCus.empty() && !KId_ClassesStatus.empty() && !KId_ClassesLocale.empty())
-    return;
-  KId_ClassesStyleIcons = GetParentTreeId(u"/velmo/Classes/Style/Icons", true, true);
-  KId_ClassesContextHelpSys = GetParentTreeId(u"/velmo/Classes/Help/Context/System", true, true);
-  KId_ClassesContextHelpCus = GetParentTreeId(u"/velmo/Classes/Help/Context/Customer", true, true);
-  KId_ClassesStatus = GetParentTreeId(u"/velmo/Classes/Statuses", true, true);
-  KId_ClassesLocale = GetParentTreeId(u"/velmo/Classes/Behaviour/Local", true, true);
+  {
+    std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+    if (!Force && !IsTIdStringEmpty(KId_ClassesStyleIcons) && !IsTIdStringEmpty(KId_ClassesContextHelpSys) &&
+        !IsTIdStringEmpty(KId_ClassesContextHelpCus) && !IsTIdStringEmpty(KId_ClassesStatus) &&
+        !IsTIdStringEmpty(KId_ClassesLocale))
+      return;
+  }
+  const std::pair<TIdType*, const char16_t*> nodes[] = {
+      {&KId_ClassesStyleIcons, u"/velmo/Classes/Style/Icons"},
+      {&KId_ClassesContextHelpSys, u"/velmo/Classes/Help/Context/System"},
+      {&KId_ClassesContextHelpCus, u"/velmo/Classes/Help/Context/Customer"},
+      {&KId_ClassesStatus, u"/velmo/Classes/Statuses"},
+      {&KId_ClassesLocale, u"/velmo/Classes/Behaviour/Local"},
+  };
+  for (const auto& [field, key] : nodes) {
+    const TIdType id = GetParentTreeId(key, true, true);
+    std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+    *field = id;
+  }
+}
+
+TIdType TvxConfigManager::class_id(const TIdType& field) {
+  std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+  return field;
 }

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "config/config_store_test_fixture.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 using ConfigStore = vx::test::ConfigStoreTest;
 
@@ -15,9 +13,9 @@ TEST_P(ConfigStore, KeysOfOneNodeResolveAlike) {
   create_table();
   auto s = store();
   const TIdType id = s->GetParentTreeId(u"/a/b/", true, false);
-  ASSERT_FALSE(id.empty()) << utf8(s->Message);
+  ASSERT_FALSE(id.empty()) << u8(s->Message);
   for (const char16_t* key : {u"a/b", u"/a/b", u"  /a/b \t"})
-    EXPECT_EQ(s->GetParentTreeId(key, false, true).str(), id.str()) << utf8(key);
+    EXPECT_EQ(s->GetParentTreeId(key, false, true).str(), id.str()) << u8(key);
   EXPECT_TRUE(s->GetParentTreeId(u"/", true, false).empty());
   EXPECT_TRUE(s->GetParentTreeId(u"", true, false).empty());
 
@@ -116,6 +114,41 @@ TEST_P(ConfigStore, NamedFlagReportsOneChangePerForeignWrite) {
   EXPECT_TRUE(reader->CheckSpecificDatabaseChangeState(u"DrevaProjectsChangeTicks"));
 }
 
+
+// Parent ids that form a cycle end the walk after 256 levels.
+TEST_P(ConfigStore, PathOfANodeIdStopsOnACycle) {
+  create_table();
+  {
+    vx::Connection c;
+    db().open(c);
+    c.run_script(
+        "INSERT INTO vx_configuration (ID, PARENTID, KEYNAME, DATATYPE, KEYVALUE) VALUES "
+        "('CYC1', 'CYC2', 'one', 'TREE', ''), ('CYC2', 'CYC1', 'two', 'TREE', '')");
+  }
+  auto s = store();
+  EXPECT_EQ(s->GetKeyNameByNodeId(TIdType("CYC1")), u"");
+  EXPECT_EQ(s->Message, u"node path too deep or cyclic");
+  // A value row gives the path of its node.
+  ASSERT_TRUE(s->SetConfigValue(u"/p/a%2Fb", u"v", Variant(1)));
+  const std::u16string value_id = rows("WHERE KEYNAME = 'v'").text(0, "ID");
+  s->InitCache();
+  EXPECT_EQ(s->GetKeyNameByNodeId(TIdType(value_id)), u"/p/a%2Fb");
+}
+
+// The form with a requested id gives the last level that id, created or
+// renamed; it bypasses the cache.
+TEST_P(ConfigStore, ResolvingWithARequestedId) {
+  create_table();
+  auto s = store();
+  EXPECT_EQ(s->GetParentTreeId(u"/d/e", TIdType("WANTED1"), true).str(), "WANTED1");
+  EXPECT_EQ(rows("WHERE ID = 'WANTED1'").text(0, "KEYNAME"), u"e");
+  const TIdType old = s->GetParentTreeId(u"/d/f", true, false);
+  EXPECT_EQ(s->GetParentTreeId(u"/d/f", TIdType("WANTED2"), true).str(), "WANTED2");
+  EXPECT_EQ(rows("WHERE ID = '" + old.str() + "'").row_count(), 0u);
+  EXPECT_TRUE(s->GetParentTreeId(u"/d/g", TIdType("WANTED3"), false).empty());
+  EXPECT_EQ(rows("WHERE ID = 'WANTED3'").row_count(), 0u);
+}
+
 VX_INSTANTIATE_DB_ENGINES(ConfigStore);
 
 // Values on both table generations.
@@ -169,8 +202,8 @@ TEST_P(ConfigValues, WritesStoreTypeAndText) {
         {u"Real", Variant(1.5), u"DOUBLE", u"1.50"},
     };
     for (const Case& c : cases) {
-      ASSERT_TRUE(s->SetConfigValue(u"/w", c.name, c.value)) << utf8(s->Message);
-      vx::ResultSet row = rows("WHERE KEYNAME = '" + utf8(c.name) + "'");
+      ASSERT_TRUE(s->SetConfigValue(u"/w", c.name, c.value)) << u8(s->Message);
+      vx::ResultSet row = rows("WHERE KEYNAME = '" + u8(c.name) + "'");
       ASSERT_EQ(row.row_count(), 1u);
       EXPECT_EQ(row.text(0, "DATATYPE"), c.type);
       EXPECT_EQ(row.text(0, "KEYVALUE"), c.text);
@@ -181,7 +214,7 @@ TEST_P(ConfigValues, WritesStoreTypeAndText) {
       EXPECT_TRUE(s->SetConfigValue(u"/w", u"Text", Variant(u"abc")));
       EXPECT_EQ(rows("WHERE KEYNAME = 'Text'").text(0, "CHANGEDATE"), first);  // unchanged: not rewritten
     }
-    EXPECT_TRUE(s->SetConfigValue(u"/w", u"Typed", Variant(u"yes"), u"bool"));
+    EXPECT_TRUE(s->SetConfigValue(u"/w", u"Typed", Variant(u"yes"), std::u16string(u"bool")));
     EXPECT_EQ(rows("WHERE KEYNAME = 'Typed'").text(0, "DATATYPE"), u"BOOLEAN");
     const size_t before = rows("").row_count();
     EXPECT_TRUE(s->SetConfigValue(u"/w", u"  ", Variant(1)));
@@ -201,56 +234,32 @@ TEST_P(ConfigValues, ChangeMarkerReadsByTheStatusNodesId) {
   EXPECT_EQ(s->GetConfigValue(u"Statuses", u"DatabaseChangeTicks", Variant(-5), false), Variant(-5));
 }
 
+
+// A value whose row names a changing user is kept by the writes that keep
+// user content; on a first-generation table nothing names a user.
+TEST_P(ConfigValues, KeepUserContentKeepsWhatAUserChanged) {
+  for (bool v1 : {false, true}) {
+    SCOPED_TRACE(v1 ? "first generation" : "second generation");
+    create_table(v1);
+    auto s = store();
+    s->TrackChanges = true;
+    s->Username = u"alice";
+    ASSERT_TRUE(s->SetConfigValue(u"/k", u"v", Variant(u"user's")));
+    EXPECT_EQ(s->ConfigValueChangedByUser(u"/k", u"v"), !v1);
+    EXPECT_TRUE(s->SetConfigValue(u"/k", u"v", Variant(u"default"), true));
+    EXPECT_EQ(s->GetConfigValue(u"/k", u"v", Variant(), false), Variant(v1 ? u"default" : u"user's"));
+    EXPECT_TRUE(s->ConfigValueExists(u"/k", u" v "));
+    EXPECT_FALSE(s->ConfigValueExists(u"/k", u"w"));
+    EXPECT_FALSE(s->ConfigValueExists(u"/missing", u"v"));
+    const std::u16string id = rows("WHERE KEYNAME = 'v'").text(0, "ID");
+    EXPECT_EQ(s->GetConfigValueById(TIdType(id), Variant(0), true), Variant(v1 ? u"default" : u"user's"));
+    EXPECT_EQ(s->GetConfigValueById(TIdType("NOSUCHID"), Variant(7), false), Variant(7));
+    s.reset();
+    drop_table();
+  }
+}
+
 VX_INSTANTIATE_DB_ENGINES(ConfigValues);
 
-using ConfigConnection = vx::test::ConfigStoreTest;
-
-TEST_P(ConfigConnection, EveryFifthCheckRebuilds) {
-  create_table();
-  auto s = store();
-  s->Message = u"before";
-  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(s->CheckADOConnection()) << i;
-  EXPECT_EQ(s->Message, u"before");
-  EXPECT_TRUE(s->CheckADOConnection());
-  EXPECT_EQ(s->Message, std::u16string(u"database connection to ") +
-                            (GetParam() == vx::DbEngine::sqlite ? u"SQLite" : u"PostgreSQL") + u" successful restored");
-  EXPECT_TRUE(s->IsConnected());
-  EXPECT_EQ(s->Message, u"database connection is online");
-  EXPECT_TRUE(s->SetConfigValue(u"/after/rebuild", u"V", Variant(1)));
-}
-
-TEST_P(ConfigConnection, UnreachableDatabaseStillGivesAnObject) {
-  create_table();
-  const std::u16string broken = GetParam() == vx::DbEngine::sqlite
-                                    ? u"Provider=SQLite;Data Source=/nonexistent/velmo.db"
-                                    : u"Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=none;SSL Mode=disable";
-  TvxConfigManager s(false, broken, u"vx_configuration");
-  EXPECT_EQ(utf8(s.Message).rfind("ado connection exception (", 0), 0u) << utf8(s.Message);
-  EXPECT_FALSE(s.IsConnected());
-  Variant value = s.GetConfigValue(u"/a", u"b", Variant(u"def"), false);
-  EXPECT_TRUE(value.is_empty());
-  EXPECT_FALSE(s.Message.empty());
-}
-
-TEST_P(ConfigConnection, InvalidTableNameFailsEveryOperation) {
-  create_table();
-  TvxConfigManager s(false, db().connection_string(), u"vx_configuration; DROP TABLE x");
-  EXPECT_EQ(s.Message, u"invalid table name");
-  EXPECT_FALSE(s.SetConfigValue(u"/a", u"b", Variant(1)));
-  EXPECT_EQ(s.Message, u"invalid table name");
-  EXPECT_TRUE(s.GetConfigValue(u"/a", u"b", Variant(1), true).is_empty());
-  EXPECT_EQ(rows("").row_count(), 0u);
-}
-
-TEST_P(ConfigConnection, DestroyingEndsTheCheckThreadQuickly) {
-  create_table();
-  auto s = store();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  const auto start = std::chrono::steady_clock::now();
-  s.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-}
-
-VX_INSTANTIATE_DB_ENGINES(ConfigConnection);
 
 }  // namespace

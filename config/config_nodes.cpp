@@ -21,7 +21,7 @@ bool TvxConfigManager::GetChildNodes(const std::u16string& Key, TConfigNodes& No
     require_table();
     const TIdType id = GetParentTreeId(Key, Create, false);
     if (IsTIdStringEmpty(id)) {
-      Message.clear();
+      set_message({});
       return !Create;
     }
     std::lock_guard<std::recursive_mutex> db(DatabaseLock);
@@ -38,7 +38,7 @@ bool TvxConfigManager::GetChildNodes(const std::u16string& Key, TConfigNodes& No
       SetCacheKeyId(node.Key, node.Id);
       NodeList.push_back(std::move(node));
     }
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
     fail(e);
@@ -63,7 +63,7 @@ bool TvxConfigManager::GetRootNodes(TConfigNodes& NodeList) {
       SetCacheKeyId(node.Key, node.Id);
       NodeList.push_back(std::move(node));
     }
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
     fail(e);
@@ -75,7 +75,7 @@ void TvxConfigManager::visit_nodes(const std::u16string& root, const std::u16str
                                    const TIdType& id, int level, bool AddParentNodes, bool AddRootNodes,
                                    TConfigNodes& NodeList) {
   TConfigNodes children;
-  if (!GetChildNodes(key, children, true)) throw Exception(u"getchildnodes operation failed (" + Message + u")");
+  if (!GetChildNodes(key, children, true)) throw Exception(u"getchildnodes operation failed (" + message() + u")");
   if (!IsTIdStringEmpty(id) && (AddParentNodes || (children.empty() && (level > 1 || AddRootNodes)))) {
     if (NodeList.size() == NodeList.capacity()) NodeList.reserve(NodeList.capacity() * 2);
     NodeList.push_back({id, vx::encode_key_part(name), key, vx::convert_to_named_rel_key(key.substr(root.size()))});
@@ -93,13 +93,12 @@ bool TvxConfigManager::GetRecursiveChildNodes(const std::u16string& RootKey, TCo
     if (AddRootKey) NodeList.push_back({GetParentTreeId(root, false, false), u"", root, u""});
     visit_nodes(root, root, u"", TIdType(), 0, AddParentNodes, AddRootNodes, NodeList);
     NodeList.shrink_to_fit();
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
-    Message = vx::utf8_to_utf16(e.what());
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) Message = own->Message();
+    set_message(error_text(e));
     NodeList.clear();
-    RaiseException(Message);
+    RaiseException(message());
     return false;
   }
 }
@@ -118,6 +117,7 @@ bool TvxConfigManager::SortNodes(TConfigNodes& NodeList) {
 }
 
 bool TvxConfigManager::first_child_exists(const TIdType& ParentId) {
+  std::lock_guard<std::recursive_mutex> db(DatabaseLock);  // the type and the dialect follow a rebuild
   std::string sql;
   switch (DatabaseType) {
     case vxDBT_MSSQL:
@@ -146,7 +146,7 @@ bool TvxConfigManager::ChildNodesExists(const std::u16string& Key) {
     const TIdType id = GetParentTreeId(Key, true, false);
     if (IsTIdStringEmpty(id)) return false;
     const bool found = first_child_exists(id);
-    Message.clear();
+    set_message({});
     return found;
   } catch (const std::exception& e) {
     fail(e);
@@ -157,6 +157,7 @@ bool TvxConfigManager::ChildNodesExists(const std::u16string& Key) {
 bool TvxConfigManager::ChildNodesExistsFast(const TIdType& ParentId) {
   if (IsTIdStringEmpty(ParentId)) return false;
   try {
+    bool cached_child = false;
     {
       std::lock_guard<std::recursive_mutex> cache(CacheLock);
       std::u16string path;
@@ -168,12 +169,13 @@ bool TvxConfigManager::ChildNodesExistsFast(const TIdType& ParentId) {
       if (!path.empty())
         for (const TConfigCacheRecord& entry : ConfigCache)
           if (entry.Active && entry.Key.size() > path.size() && entry.Key.find(path) != std::u16string::npos) {
-            Message.clear();
-            return true;
+            cached_child = true;
+            break;
           }
     }
-    const bool found = first_child_exists(ParentId);
-    Message.clear();
+    // The message is set under DatabaseLock, never inside CacheLock.
+    const bool found = cached_child || first_child_exists(ParentId);
+    set_message({});
     return found;
   } catch (const std::exception& e) {
     fail(e);
@@ -186,7 +188,7 @@ bool TvxConfigManager::NodeExists(const std::u16string& Key, bool CanCreate) {
 }
 
 bool TvxConfigManager::IsNodeEmpty(const std::u16string& Key) {
-  Message.clear();
+  set_message({});
   bool result = true;
   try {
     const TIdType id = GetParentTreeId(vx::convert_to_vis_key(Key), false, false);
@@ -207,7 +209,7 @@ bool TvxConfigManager::DeleteConfigValue(const std::u16string& Key, const std::u
     require_table();
     const TIdType id = GetParentTreeId(Key, false, false);
     if (IsTIdStringEmpty(id)) {
-      Message.clear();
+      set_message({});
       return false;
     }
     // Node rows stay: deleting one would orphan its subtree.
@@ -218,7 +220,7 @@ bool TvxConfigManager::DeleteConfigValue(const std::u16string& Key, const std::u
     execute(sql, {{"KEYNAME", Variant(DeleteAlike ? name + u"%" : name)},
                   {"PARENTID", Variant(id.text())},
                   {"TREEDATATYPE", Variant(kTree)}});
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
     fail(e);
@@ -229,7 +231,7 @@ bool TvxConfigManager::DeleteConfigValue(const std::u16string& Key, const std::u
 bool TvxConfigManager::DeleteConfigValueById(const TIdType& PropertyId) {
   try {
     execute("DELETE FROM " + table() + " WHERE ID = :ID", {{"ID", Variant(PropertyId.text())}});
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
     fail(e);

@@ -25,11 +25,6 @@ uint32_t whole_number(const std::u16string& text) {
   return static_cast<uint32_t>(TvxConversion::StrToInt(text, 0));
 }
 
-std::u16string message_text(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return vx::utf8_to_utf16(e.what());
-}
-
 }  // namespace
 
 bool TvxConfigManager::GetNodeProperties(const std::u16string& Key, TProperties& Properties, bool WithValues,
@@ -37,7 +32,7 @@ bool TvxConfigManager::GetNodeProperties(const std::u16string& Key, TProperties&
                                          const std::string& ValueSeparator, bool ExtendList, bool WithBinaries,
                                          bool AllowDuplicates) {
   (void)ValueSeparator;  // takes part in no step
-  Message.clear();
+  set_message({});
   if (!ExtendList) Properties.clear();
   try {
     require_table();
@@ -145,15 +140,15 @@ bool TvxConfigManager::GetNodeSubProperties(const std::u16string& Key, TProperti
                        [](const TProperty& a, const TProperty& b) { return a.SORTLN < b.SORTLN; });
     return true;
   } catch (const std::exception& e) {
-    Message = message_text(e);
-    RaiseException(Message);
+    set_message(error_text(e));
+    RaiseException(message());
     return false;
   }
 }
 
 bool TvxConfigManager::SaveNodeProperties(const std::u16string& Key, TProperties& Properties, bool ForceDataType,
                                           bool UsePropertyPath, const TProgressCallBackProc& CallBack) {
-  Message.clear();
+  set_message({});
   const std::u16string key = vx::convert_to_vis_key(Key);
   try {
     for (const TProperty& p : Properties) {
@@ -166,8 +161,8 @@ bool TvxConfigManager::SaveNodeProperties(const std::u16string& Key, TProperties
     }
     return true;
   } catch (const std::exception& e) {
-    Message = message_text(e);
-    RaiseException(Message);
+    set_message(error_text(e));
+    RaiseException(message());
     return false;
   }
 }
@@ -240,16 +235,16 @@ bool TvxConfigManager::Check4ContextHelp(const std::u16string& Key, std::u16stri
   try {
     LoadClassKeyIds(false);
     const Variant none{std::u16string()};
-    HelpBuffer = GetConfigValue(KId_ClassesContextHelpSys.text(), Key, none, false).to_string();
+    HelpBuffer = GetConfigValue(class_id(KId_ClassesContextHelpSys).text(), Key, none, false).to_string();
     if (!HelpBuffer.empty()) {
       CHArea = CH_System;
     } else {
-      HelpBuffer = GetConfigValue(KId_ClassesContextHelpCus.text(), Key, none, false).to_string();
+      HelpBuffer = GetConfigValue(class_id(KId_ClassesContextHelpCus).text(), Key, none, false).to_string();
       if (!HelpBuffer.empty()) CHArea = CH_Customer;
     }
     return !HelpBuffer.empty();
   } catch (const std::exception& e) {
-    Message = message_text(e);
+    set_message(error_text(e));
     HelpBuffer.clear();
     return false;
   }

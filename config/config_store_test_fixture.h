@@ -1,22 +1,20 @@
 // Test fixture for the configuration store (tests only): a TEST_P over the
-// two engines with an empty registry folder (VX_REGISTRY_DIR), a fixed clock
-// installed for the case (tick counts, lease times and waits run on it),
-// the configuration table of either generation and a reader of its rows.
+// two engines with a private registry folder, a fixed clock installed for
+// the case (tick counts, lease times and waits run on it), the
+// configuration table of either generation and a reader of its rows.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "config/vx_config_manager.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/db_test_support.h"
-#include "platform/registry/registry_settings.h"
-#include "platform/text/text_convert.h"
 #include "runtime/database_schema.h"
+#include "testing/registry_test_util.h"
+#include "testing/temp_dir_test_util.h"
 
 namespace vx::test {
 
@@ -25,19 +23,12 @@ class ConfigStoreTest : public DbEngineTest {
   void SetUp() override {
     DbEngineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx-cfgtest-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    setenv("VX_REGISTRY_DIR", (folder_ + "/registry/").c_str(), 1);
-    RegistrySettings settings;
-    settings.mime_types_file.clear();
-    set_registry_settings(settings);
+    registry_ = std::make_unique<ScopedRegistryFolder>(folder_ / "registry");
     scoped_clock_ = std::make_unique<ScopedClock>(clock_);
   }
   void TearDown() override {
     scoped_clock_.reset();
-    unsetenv("VX_REGISTRY_DIR");
-    set_registry_settings(RegistrySettings());
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    registry_.reset();
     DbEngineTest::TearDown();
   }
 
@@ -63,8 +54,9 @@ class ConfigStoreTest : public DbEngineTest {
   }
 
   std::shared_ptr<FixedClock> clock_ = std::make_shared<FixedClock>(1700000000000, 5000000);
+  TempDir folder_{"vx-cfgtest-"};
+  std::unique_ptr<ScopedRegistryFolder> registry_;
   std::unique_ptr<ScopedClock> scoped_clock_;
-  std::string folder_;
 };
 
 }  // namespace vx::test

@@ -63,7 +63,7 @@ Variant TvxConfigManager::GetConfigValue(const std::u16string& Key, const std::u
       ExtendRecord(change);
       insert_value(node, name, derived_type(Default), TvxTypes::VarToStrExt(Default), change);
     }
-    Message.clear();
+    set_message({});
     return result;
   } catch (const std::exception& e) {
     fail(e);
@@ -74,7 +74,7 @@ Variant TvxConfigManager::GetConfigValue(const std::u16string& Key, const std::u
 Variant TvxConfigManager::GetConfigValueById(const TIdType& Id, const Variant& Default, bool Raw) {
   try {
     vx::ResultSet rows = query("SELECT * FROM " + table() + " WHERE ID = :ID", {{"ID", Variant(Id.text())}});
-    Message.clear();
+    set_message({});
     if (rows.empty()) return Default;
     return Raw ? Variant(rows.text(0, "KEYVALUE")) : row_value(rows);
   } catch (const std::exception& e) {
@@ -91,7 +91,7 @@ bool TvxConfigManager::ConfigValueExists(const std::u16string& Key, const std::u
     if (IsTIdStringEmpty(node)) return false;
     vx::ResultSet rows = query("SELECT * FROM " + table() + " WHERE KEYNAME = :KEYNAME AND PARENTID = :PARENTID",
                                {{"KEYNAME", Variant(name)}, {"PARENTID", Variant(node.text())}});
-    Message.clear();
+    set_message({});
     return !rows.empty();
   } catch (const std::exception& e) {
     fail(e);
@@ -109,7 +109,7 @@ bool TvxConfigManager::ConfigValueChangedByUser(const std::u16string& Key, const
     vx::ResultSet rows =
         query("SELECT CHANGEUSER FROM " + table() + " WHERE KEYNAME = :KEYNAME AND PARENTID = :PARENTID",
               {{"KEYNAME", Variant(name)}, {"PARENTID", Variant(node.text())}});
-    Message.clear();
+    set_message({});
     return !rows.empty() && !rows.text(0, "CHANGEUSER").empty();
   } catch (const std::exception& e) {
     fail(e);
@@ -170,8 +170,11 @@ bool TvxConfigManager::write_value(const std::u16string& Key, const std::u16stri
                                    " WHERE KEYNAME = :KEYNAME AND PARENTID = :PARENTID AND NOT DATATYPE = :TREEDATATYPE",
                                {{"KEYNAME", Variant(name)}, {"PARENTID", Variant(node.text())},
                                 {"TREEDATATYPE", Variant(kTree)}});
-    // With a type name given the value goes to the column as it is.
-    const Variant stored = DataType && !DataType->empty() ? Value : Variant(TvxTypes::VarToStrExt(Value));
+    // With a type name given the value goes to the text column as it is:
+    // a text unchanged, bytes as bytes, anything else in its plain text.
+    const Variant stored = !DataType || DataType->empty() ? Variant(TvxTypes::VarToStrExt(Value))
+                           : Value.bytes()                 ? Value
+                                                           : Variant(plain_text(Value));
     TvxConfigRowChange change;
     if (DataType)
       ExtendRecord(change, User, Date, ForceTrackChanges);
@@ -189,7 +192,7 @@ bool TvxConfigManager::write_value(const std::u16string& Key, const std::u16stri
     } else {
       insert_value(node, name, type, stored, change);
     }
-    Message.clear();
+    set_message({});
     return true;
   } catch (const std::exception& e) {
     fail(e);

@@ -113,6 +113,9 @@ class TvxConfigManager {
                       bool KeepUserContent);
   bool SetConfigValue(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
                       const std::u16string& DataType);
+  // A literal type name would otherwise choose the KeepUserContent form.
+  bool SetConfigValue(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
+                      const char16_t* DataType) = delete;
   bool SetConfigValue(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
                       const std::u16string& DataType, bool KeepUserContent);
   bool SetConfigValue(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
@@ -172,12 +175,18 @@ class TvxConfigManager {
  private:
   friend class vx::ConfigCheckThread;
   void LoadClassKeyIds(bool Force);
+  TIdType class_id(const TIdType& field);
   TIdType resolve_path(const std::u16string& stored, bool Create, bool ForceLoad);
   TIdType query_level(const std::u16string& name, const TIdType& parent, bool first_level);
   TIdType insert_node(const std::u16string& name, const TIdType& parent, const TIdType& id);
   TIdType node_id_of(const std::u16string& Key, bool Create);
   void open_connection(bool constructing);
   void fail(const std::exception& error);
+  // Message is written and read inside the object under DatabaseLock (the
+  // check thread writes it too).
+  void set_message(std::u16string text);
+  std::u16string message();
+  static std::u16string error_text(const std::exception& error);
   void require_table() const;
   std::string table() const { return table_utf8_; }
   vx::ResultSet query(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params);
@@ -200,8 +209,8 @@ class TvxConfigManager {
   std::recursive_mutex CacheLock;
   std::unique_ptr<vx::ConfigCheckThread> HelperThread;
   std::vector<TConfigCacheRecord> ConfigCache;
-  uint32_t LastDbChangeTicks = 0;
-  uint32_t LastDbChangeTicksTest = 0;
+  std::atomic<uint32_t> LastDbChangeTicks{0};
+  std::atomic<uint32_t> LastDbChangeTicksTest{0};
   std::vector<TDbChangeFlag> DbChangeFlags;
   int32_t MaxDbRetry = 2;
   TvxDatabaseType DatabaseType = vxDBT_Unknown;
