@@ -123,8 +123,7 @@ void TvxConfigManager::require_table() const {
   if (!table_ok_) throw Exception("invalid table name");
 }
 
-vx::ResultSet TvxConfigManager::query(const std::string& sql,
-                                      std::initializer_list<std::pair<const char*, Variant>> params) {
+vx::ResultSet TvxConfigManager::query(const std::string& sql, const SqlParams& params) {
   require_table();
   std::lock_guard<std::recursive_mutex> db(DatabaseLock);
   vx::Statement statement(*ADOConnection, sql);
@@ -132,8 +131,7 @@ vx::ResultSet TvxConfigManager::query(const std::string& sql,
   return statement.query();
 }
 
-int64_t TvxConfigManager::execute(const std::string& sql,
-                                  std::initializer_list<std::pair<const char*, Variant>> params) {
+int64_t TvxConfigManager::execute(const std::string& sql, const SqlParams& params) {
   require_table();
   std::lock_guard<std::recursive_mutex> db(DatabaseLock);
   vx::Statement statement(*ADOConnection, sql);
@@ -215,20 +213,40 @@ bool TvxConfigManager::ExtendRecord(TvxConfigRowChange& Row, const std::u16strin
 
 // --- Paths -------------------------------------------------------------------------------
 
+void TvxConfigManager::insert_row(const TIdType& id, const TIdType& parent, const std::u16string& name,
+                                  const std::u16string& type, const Variant& value, const TvxConfigRowChange& change) {
+  std::string columns = "ID, PARENTID, KEYNAME, DATATYPE, KEYVALUE";
+  std::string values = ":ID, :PARENTID, :KEYNAME, :DATATYPE, :KEYVALUE";
+  SqlParams params = {{"ID", Variant(id.text())},
+                      {"PARENTID", Variant(parent.text())},
+                      {"KEYNAME", Variant(name)},
+                      {"DATATYPE", Variant(type)},
+                      {"KEYVALUE", value}};
+  if (change.Set) {
+    columns += ", CHANGEUSER, CHANGEDATE";
+    values += ", :CHANGEUSER, :CHANGEDATE";
+    params.push_back({"CHANGEUSER", Variant(change.ChangeUser)});
+    params.push_back({"CHANGEDATE", Variant::FromDate(change.ChangeDate)});
+  }
+  execute("INSERT INTO " + table() + " (" + columns + ") VALUES (" + values + ")", params);
+}
+
+void TvxConfigManager::update_row(const std::u16string& id, SqlParams columns, const TvxConfigRowChange& change) {
+  if (change.Set) {
+    columns.push_back({"CHANGEUSER", Variant(change.ChangeUser)});
+    columns.push_back({"CHANGEDATE", Variant::FromDate(change.ChangeDate)});
+  }
+  std::string sets;
+  for (const auto& [column, value] : columns) sets += std::string(sets.empty() ? "" : ", ") + column + " = :" + column;
+  columns.push_back({"ROWID", Variant(id)});
+  execute("UPDATE " + table() + " SET " + sets + " WHERE ID = :ROWID", columns);
+}
+
 TIdType TvxConfigManager::insert_node(const std::u16string& name, const TIdType& parent, const TIdType& id) {
   TvxConfigRowChange change;
   ExtendRecord(change);
   const TIdType new_id = id.empty() ? TvxTools::CreateId() : id;
-  std::string sql = "INSERT INTO " + table() + " (ID, PARENTID, KEYNAME, DATATYPE, KEYVALUE" +
-                    (change.Set ? ", CHANGEUSER, CHANGEDATE" : "") + ") VALUES (:ID, :PARENTID, :KEYNAME, " +
-                    ":DATATYPE, :KEYVALUE" + (change.Set ? ", :CHANGEUSER, :CHANGEDATE" : "") + ")";
-  if (change.Set)
-    execute(sql, {{"ID", Variant(new_id.text())}, {"PARENTID", Variant(parent.text())}, {"KEYNAME", Variant(name)},
-                  {"DATATYPE", Variant(kTree)}, {"KEYVALUE", Variant(u"")},
-                  {"CHANGEUSER", Variant(change.ChangeUser)}, {"CHANGEDATE", Variant::FromDate(change.ChangeDate)}});
-  else
-    execute(sql, {{"ID", Variant(new_id.text())}, {"PARENTID", Variant(parent.text())}, {"KEYNAME", Variant(name)},
-                  {"DATATYPE", Variant(kTree)}, {"KEYVALUE", Variant(u"")}});
+  insert_row(new_id, parent, name, kTree, Variant(u""), change);
   return new_id;
 }
 
@@ -323,16 +341,7 @@ TIdType TvxConfigManager::GetParentTreeId(const std::u16string& Key, const TIdTy
           try {
             TvxConfigRowChange change;
             ExtendRecord(change);
-            if (change.Set)
-              execute("UPDATE " + table() +
-                          " SET ID = :NEWID, CHANGEUSER = :CHANGEUSER, CHANGEDATE = :CHANGEDATE WHERE ID = :ID",
-                      {{"NEWID", Variant(DefKeyId.text())},
-                       {"CHANGEUSER", Variant(change.ChangeUser)},
-                       {"CHANGEDATE", Variant::FromDate(change.ChangeDate)},
-                       {"ID", Variant(found.text())}});
-            else
-              execute("UPDATE " + table() + " SET ID = :NEWID WHERE ID = :ID",
-                      {{"NEWID", Variant(DefKeyId.text())}, {"ID", Variant(found.text())}});
+            update_row(found.text(), {{"ID", Variant(DefKeyId.text())}}, change);
             found = DefKeyId;
           } catch (const std::exception&) {
             // the id stays as it was

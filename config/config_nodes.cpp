@@ -15,6 +15,21 @@ constexpr char16_t kTree[] = u"TREE";
 
 }  // namespace
 
+// One node per row (ID, KEYNAME) below the stored path base, each put
+// into the cache (CacheLock inside DatabaseLock, the allowed order).
+void TvxConfigManager::append_listed_nodes(const vx::ResultSet& rows, const std::u16string& base,
+                                           TConfigNodes& NodeList) {
+  for (size_t r = 0; r < rows.row_count(); ++r) {
+    TConfigNode node;
+    node.Name = vx::encode_key_part(rows.text(r, "KEYNAME"));
+    node.Key = base + node.Name + u"/";
+    node.RelKey = node.Name;
+    node.Id = TIdType(rows.text(r, "ID"));
+    SetCacheKeyId(node.Key, node.Id);
+    NodeList.push_back(std::move(node));
+  }
+}
+
 bool TvxConfigManager::GetChildNodes(const std::u16string& Key, TConfigNodes& NodeList, bool Create) {
   NodeList.clear();
   try {
@@ -28,16 +43,7 @@ bool TvxConfigManager::GetChildNodes(const std::u16string& Key, TConfigNodes& No
     vx::ResultSet rows = query("SELECT ID,KEYNAME FROM " + table() +
                                    " WHERE PARENTID = :PARENTID AND DATATYPE = :DATATYPE ORDER BY KEYNAME",
                                {{"PARENTID", Variant(id.text())}, {"DATATYPE", Variant(kTree)}});
-    const std::u16string base = vx::prepare_key(Key);
-    for (size_t r = 0; r < rows.row_count(); ++r) {
-      TConfigNode node;
-      node.Name = vx::encode_key_part(rows.text(r, "KEYNAME"));
-      node.Key = base + node.Name + u"/";
-      node.RelKey = node.Name;
-      node.Id = TIdType(rows.text(r, "ID"));
-      SetCacheKeyId(node.Key, node.Id);
-      NodeList.push_back(std::move(node));
-    }
+    append_listed_nodes(rows, vx::prepare_key(Key), NodeList);
     set_message({});
     return true;
   } catch (const std::exception& e) {
@@ -54,15 +60,7 @@ bool TvxConfigManager::GetRootNodes(TConfigNodes& NodeList) {
         query("SELECT ID,KEYNAME FROM " + table() +
                   " WHERE (PARENTID = :PARENTID OR PARENTID IS NULL) AND DATATYPE = :DATATYPE ORDER BY KEYNAME",
               {{"PARENTID", Variant(u"")}, {"DATATYPE", Variant(kTree)}});
-    for (size_t r = 0; r < rows.row_count(); ++r) {
-      TConfigNode node;
-      node.Name = vx::encode_key_part(rows.text(r, "KEYNAME"));
-      node.Key = node.Name + u"/";
-      node.RelKey = node.Name;
-      node.Id = TIdType(rows.text(r, "ID"));
-      SetCacheKeyId(node.Key, node.Id);
-      NodeList.push_back(std::move(node));
-    }
+    append_listed_nodes(rows, u"", NodeList);
     set_message({});
     return true;
   } catch (const std::exception& e) {

@@ -49,12 +49,11 @@ bool TvxConfigManager::GetNodeProperties(const std::u16string& Key, TProperties&
                                       ":BINDATATYPE) AND KEYNAME LIKE :NAMEPREFIX ORDER BY KEYNAME"
                                     : " WHERE PARENTID = :PARENTID AND NOT(DATATYPE = :DATATYPE) AND KEYNAME LIKE "
                                       ":NAMEPREFIX ORDER BY KEYNAME");
-    vx::ResultSet rows =
-        skip_binaries
-            ? query(sql, {{"PARENTID", Variant(id.text())}, {"DATATYPE", Variant(kTree)},
-                          {"BINDATATYPE", Variant(kBinary)}, {"NAMEPREFIX", Variant(PropertyPrefix + u"%")}})
-            : query(sql, {{"PARENTID", Variant(id.text())}, {"DATATYPE", Variant(kTree)},
-                          {"NAMEPREFIX", Variant(PropertyPrefix + u"%")}});
+    SqlParams params = {{"PARENTID", Variant(id.text())},
+                        {"DATATYPE", Variant(kTree)},
+                        {"NAMEPREFIX", Variant(PropertyPrefix + u"%")}};
+    if (skip_binaries) params.push_back({"BINDATATYPE", Variant(kBinary)});
+    vx::ResultSet rows = query(sql, params);
     size_t next = Properties.size();
     Properties.resize(Properties.size() + rows.row_count());
     for (size_t r = 0; r < rows.row_count(); ++r) {

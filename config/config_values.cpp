@@ -61,7 +61,7 @@ Variant TvxConfigManager::GetConfigValue(const std::u16string& Key, const std::u
     } else if (Create) {
       TvxConfigRowChange change;
       ExtendRecord(change);
-      insert_value(node, name, derived_type(Default), TvxTypes::VarToStrExt(Default), change);
+      insert_row(TvxTools::CreateId(), node, name, derived_type(Default), Variant(TvxTypes::VarToStrExt(Default)), change);
     }
     set_message({});
     return result;
@@ -117,34 +117,6 @@ bool TvxConfigManager::ConfigValueChangedByUser(const std::u16string& Key, const
   }
 }
 
-void TvxConfigManager::insert_value(const TIdType& node, const std::u16string& name, const std::u16string& type,
-                                    const Variant& value, const TvxConfigRowChange& change) {
-  const std::string columns = change.Set ? ", CHANGEUSER, CHANGEDATE" : "";
-  const std::string values = change.Set ? ", :CHANGEUSER, :CHANGEDATE" : "";
-  const std::string sql = "INSERT INTO " + table() + " (ID, PARENTID, KEYNAME, DATATYPE, KEYVALUE" + columns +
-                          ") VALUES (:ID, :PARENTID, :KEYNAME, :DATATYPE, :KEYVALUE" + values + ")";
-  if (change.Set)
-    execute(sql, {{"ID", Variant(TvxTools::CreateId().text())}, {"PARENTID", Variant(node.text())},
-                  {"KEYNAME", Variant(name)}, {"DATATYPE", Variant(type)}, {"KEYVALUE", value},
-                  {"CHANGEUSER", Variant(change.ChangeUser)}, {"CHANGEDATE", Variant::FromDate(change.ChangeDate)}});
-  else
-    execute(sql, {{"ID", Variant(TvxTools::CreateId().text())}, {"PARENTID", Variant(node.text())},
-                  {"KEYNAME", Variant(name)}, {"DATATYPE", Variant(type)}, {"KEYVALUE", value}});
-}
-
-void TvxConfigManager::update_value(const std::u16string& id, const std::u16string& name, const std::u16string& type,
-                                    const Variant& value, const TvxConfigRowChange& change) {
-  const std::string changes = change.Set ? ", CHANGEUSER = :CHANGEUSER, CHANGEDATE = :CHANGEDATE" : "";
-  const std::string sql = "UPDATE " + table() + " SET KEYNAME = :KEYNAME, DATATYPE = :DATATYPE, KEYVALUE = :KEYVALUE" +
-                          changes + " WHERE ID = :ID";
-  if (change.Set)
-    execute(sql, {{"KEYNAME", Variant(name)}, {"DATATYPE", Variant(type)}, {"KEYVALUE", value},
-                  {"CHANGEUSER", Variant(change.ChangeUser)}, {"CHANGEDATE", Variant::FromDate(change.ChangeDate)},
-                  {"ID", Variant(id)}});
-  else
-    execute(sql, {{"KEYNAME", Variant(name)}, {"DATATYPE", Variant(type)}, {"KEYVALUE", value}, {"ID", Variant(id)}});
-}
-
 // One write. DataType null: the derived form; else the form with a type
 // name, user and date.
 bool TvxConfigManager::write_value(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
@@ -188,9 +160,10 @@ bool TvxConfigManager::write_value(const std::u16string& Key, const std::u16stri
       }
       const std::u16string compare_type = DataType ? *DataType : type;
       if (!(old_text == plain_text(Value) && old_type == compare_type))
-        update_value(rows.text(0, "ID"), name, type, stored, change);
+        update_row(rows.text(0, "ID"), {{"KEYNAME", Variant(name)}, {"DATATYPE", Variant(type)}, {"KEYVALUE", stored}},
+                   change);
     } else {
-      insert_value(node, name, type, stored, change);
+      insert_row(TvxTools::CreateId(), node, name, type, stored, change);
     }
     set_message({});
     return true;

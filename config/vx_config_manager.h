@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +19,7 @@
 #include <vector>
 
 #include "config/config_keys.h"
-#include "config/config_records.h"
+#include "config/config_store_records.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
 #include "platform/datetime/date_time.h"
@@ -189,15 +188,18 @@ class TvxConfigManager {
   static std::u16string error_text(const std::exception& error);
   void require_table() const;
   std::string table() const { return table_utf8_; }
-  vx::ResultSet query(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params);
-  int64_t execute(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params);
+  // Statements on the object's connection under DatabaseLock; every value bound.
+  using SqlParams = std::vector<std::pair<const char*, Variant>>;
+  vx::ResultSet query(const std::string& sql, const SqlParams& params);
+  int64_t execute(const std::string& sql, const SqlParams& params);
+  void insert_row(const TIdType& id, const TIdType& parent, const std::u16string& name, const std::u16string& type,
+                  const Variant& value, const TvxConfigRowChange& change);
+  // Sets the columns (named as their parameters) and the change columns of row id.
+  void update_row(const std::u16string& id, SqlParams columns, const TvxConfigRowChange& change);
   bool first_child_exists(const TIdType& ParentId);
+  void append_listed_nodes(const vx::ResultSet& rows, const std::u16string& base, TConfigNodes& NodeList);
   void visit_nodes(const std::u16string& root, const std::u16string& key, const std::u16string& name,
                    const TIdType& id, int level, bool AddParentNodes, bool AddRootNodes, TConfigNodes& NodeList);
-  void insert_value(const TIdType& node, const std::u16string& name, const std::u16string& type, const Variant& value,
-                    const TvxConfigRowChange& change);
-  void update_value(const std::u16string& id, const std::u16string& name, const std::u16string& type,
-                    const Variant& value, const TvxConfigRowChange& change);
   bool write_value(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
                    const std::u16string* DataType, const std::u16string& User, TDateTime Date, bool ForceTrackChanges);
 

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/enum_names.h"
 #include "foundation/records_basic.h"
 #include "platform/datetime/date_time.h"
 #include "platform/variant/variant.h"
 
 // Table generations: without (V1) or with (V2) DIMENSION, CHANGEUSER, CHANGEDATE.
-enum TTableStructureType { TST_V1, TST_V2 };
+#define VX_MEMBERS_TTableStructureType(X) X(TST_V1) X(TST_V2)
+VX_ENUM(TTableStructureType, VX_MEMBERS_TTableStructureType)
 
 // Where a context help text was found.
-enum TContextHelpArea { CH_System, CH_Customer, CH_None };
+#define VX_MEMBERS_TContextHelpArea(X) X(CH_System) X(CH_Customer) X(CH_None)
+VX_ENUM(TContextHelpArea, VX_MEMBERS_TContextHelpArea)
 
 // One listed node.
 struct TConfigNode {
