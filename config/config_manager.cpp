@@ -98,9 +98,9 @@ TvxConfigManager::~TvxConfigManager() {
 void TvxConfigManager::open_connection(bool constructing) {
   vx::OpenOptions options;
   options.connect_timeout_secs = registry_number(u"DbConTimeout", 120);
-  // One command time-out per connection: the data set's, which runs the store's statements.
-  command_timeout_ = registry_number(u"DbConCmdTimeout", 120);
-  options.command_timeout_secs = command_timeout_;
+  // One command time-out per connection: that of the store's statements
+  // (the data set's default, 120 s).
+  options.command_timeout_secs = registry_number(u"DbConCmdTimeout", 120);
   const uint32_t start = vx::tick_count();
   try {
     for (;;) {

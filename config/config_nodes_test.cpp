@@ -49,6 +49,37 @@ TEST_P(ConfigNodes, RecursiveListingsTakeLeavesParentsAndRoots) {
   EXPECT_FALSE(s->IsNodeEmpty(u"/r/c2"));
 }
 
+// Existence tests: the fast one answers from cached descendants, else asks
+// the table; missing roots and paths are created by the listings that
+// create.
+TEST_P(ConfigNodes, ExistenceTestsAndMissingRoots) {
+  create_table();
+  auto s = store();
+  const TIdType r = s->GetParentTreeId(u"/e/r", true, false);
+  s->GetParentTreeId(u"/e/r/c", true, false);
+  EXPECT_TRUE(s->ChildNodesExistsFast(r));
+  s->InitCache();
+  EXPECT_TRUE(s->ChildNodesExistsFast(r));
+  EXPECT_FALSE(s->ChildNodesExistsFast(s->GetParentTreeId(u"/e/r/c", false, false)));
+  EXPECT_FALSE(s->ChildNodesExistsFast(TIdType("  ")));
+
+  EXPECT_FALSE(s->ChildNodesExists(u"/e/new"));
+  EXPECT_TRUE(s->NodeExists(u"/e/new", false));
+  EXPECT_TRUE(s->IsNodeEmpty(u"/e/absent"));
+  TConfigNodes list;
+  EXPECT_TRUE(s->GetChildNodes(u"/e/absent", list, false));
+  EXPECT_FALSE(s->NodeExists(u"/e/absent", false));
+  ASSERT_TRUE(s->GetRecursiveChildNodes(u"/e/root", list, true, true, true));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].Id.empty());
+  EXPECT_EQ(list[0].Key, u"e/root/");
+  EXPECT_TRUE(s->NodeExists(u"/e/root", false));
+
+  ASSERT_TRUE(s->GetRootNodes(list));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list[0].Key, u"e/");
+}
+
 TEST_P(ConfigNodes, DeleteAlikeKeepsNodeRows) {
   create_table();
   auto s = store();

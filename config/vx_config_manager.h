@@ -172,7 +172,6 @@ class TvxConfigManager {
   uint64_t LevelQueryCount() const { return level_queries_.load(); }
 
  private:
-  friend class vx::ConfigCheckThread;
   void LoadClassKeyIds(bool Force);
   TIdType class_id(const TIdType& field);
   TIdType resolve_path(const std::u16string& stored, bool Create, bool ForceLoad);
@@ -187,7 +186,7 @@ class TvxConfigManager {
   std::u16string message();
   static std::u16string error_text(const std::exception& error);
   void require_table() const;
-  std::string table() const { return table_utf8_; }
+  const std::string& table() const { return table_utf8_; }
   // Statements on the object's connection under DatabaseLock; every value bound.
   using SqlParams = std::vector<std::pair<const char*, Variant>>;
   vx::ResultSet query(const std::string& sql, const SqlParams& params);
@@ -240,7 +239,6 @@ class TvxConfigManager {
  private:
   bool table_ok_ = false;
   std::string table_utf8_;
-  int command_timeout_ = 120;
   std::atomic<uint64_t> level_queries_{0};
   std::mutex flags_mutex_;  // taken before DatabaseLock, never inside it
 };
