@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/config_check_thread.h"
-#include "config/config_store_test_fixture.h"
+#include "config/config_store_test_util.h"
 #include "foundation/vx_registry.h"
 #include "platform/rtl/exception.h"
 #include "testing/utf16_test_util.h"

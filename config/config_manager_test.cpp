@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/config_store_test_fixture.h"
+#include "config/config_store_test_util.h"
 #include "testing/utf16_test_util.h"
 
 namespace {

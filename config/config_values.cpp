@@ -129,24 +129,18 @@ bool TvxConfigManager::write_value(const std::u16string& Key, const std::u16stri
     const std::u16string name = vx::trim_key(VarName);
     if (IsTIdStringEmpty(node) || name.empty()) return true;
     std::lock_guard<std::recursive_mutex> db(DatabaseLock);
-    std::u16string type;
-    if (!DataType) {
-      type = derived_type(Value);
-    } else if (!DataType->empty()) {
-      type = UpperCaseCopy(*DataType).substr(0, 8);
-      if (type == u"BOOL") type = u"BOOLEAN";
-    } else {
-      type = derived_type(Value);
-    }
+    const bool typed = DataType && !DataType->empty();
+    std::u16string type = typed ? UpperCaseCopy(*DataType).substr(0, 8) : derived_type(Value);
+    if (type == u"BOOL") type = u"BOOLEAN";
     vx::ResultSet rows = query("SELECT * FROM " + table() +
                                    " WHERE KEYNAME = :KEYNAME AND PARENTID = :PARENTID AND NOT DATATYPE = :TREEDATATYPE",
                                {{"KEYNAME", Variant(name)}, {"PARENTID", Variant(node.text())},
                                 {"TREEDATATYPE", Variant(kTree)}});
     // With a type name given the value goes to the text column as it is:
     // a text unchanged, bytes as bytes, anything else in its plain text.
-    const Variant stored = !DataType || DataType->empty() ? Variant(TvxTypes::VarToStrExt(Value))
-                           : Value.bytes()                 ? Value
-                                                           : Variant(plain_text(Value));
+    const Variant stored = !typed         ? Variant(TvxTypes::VarToStrExt(Value))
+                           : Value.bytes() ? Value
+                                           : Variant(plain_text(Value));
     TvxConfigRowChange change;
     if (DataType)
       ExtendRecord(change, User, Date, ForceTrackChanges);
