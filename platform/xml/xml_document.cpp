@@ -1,12 +1,16 @@
 #include "platform/xml/xml_document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <pugixml.hpp>
 
+#include "platform/files/file_io.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
+#include "platform/xml/xml_encoding.h"
 
 namespace vx {
 namespace {
@@ -36,6 +40,13 @@ int32_t depth_of(const pugi::xml_node& root) {
   }
   return deepest;
 }
+
+// The size cap of a load: the options' own, else that of xml_limits().
+int64_t size_cap(const XmlLoadOptions& options) {
+  return options.max_bytes >= 0 ? options.max_bytes : xml_limits().max_bytes;
+}
+
+std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
 
 class StringWriter : public pugi::xml_writer {
  public:
@@ -183,15 +194,31 @@ void XmlDocument::set_declaration(std::u16string_view version, std::u16string_vi
 XmlNode XmlDocument::node() const { return XmlNode(doc_->internal_object()); }
 XmlNode XmlDocument::document_element() const { return XmlNode(doc_->document_element().internal_object()); }
 
-bool XmlDocument::load(std::string_view bytes, std::string& error) {
+bool XmlDocument::load(std::string_view bytes, std::string& error) { return load(bytes, XmlLoadOptions{}, error); }
+
+bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
   const XmlLimits limits = xml_limits();
-  if (static_cast<int64_t>(bytes.size()) > limits.max_bytes) {
-    error = "document larger than " + std::to_string(limits.max_bytes) + " bytes";
+  const int64_t max_bytes = size_cap(options);
+  if (static_cast<int64_t>(bytes.size()) > max_bytes) {
+    error = too_large(max_bytes);
     return false;
   }
-  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
-  pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
+  // A converted text still declares its old encoding, which the parser's
+  // own detection would apply again: it is parsed as UTF-8 explicitly.
+  std::string converted;
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  if (options.single_byte_encodings) {
+    const std::string declared = declared_foreign_encoding(bytes);
+    if (!declared.empty()) {
+      if (!foreign_encoding_to_utf8(bytes, declared, converted, error)) return false;
+      bytes = converted;
+      encoding = pugi::encoding_utf8;
+    }
+  }
+  unsigned parse_options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
+  if (!options.drop_blank_text) parse_options |= pugi::parse_ws_pcdata;
+  pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), parse_options, encoding);
   if (!result) {
     error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     doc_->reset();
@@ -212,6 +239,22 @@ bool XmlDocument::load(std::string_view bytes, std::string& error) {
   return true;
 }
 
+bool XmlDocument::load_file(const std::string& path, const XmlLoadOptions& options, std::string& error) {
+  doc_->reset();
+  const int64_t max_bytes = size_cap(options);
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_bytes) {
+    error = too_large(max_bytes);
+    return false;
+  }
+  std::string bytes;
+  if (Status status = read_whole_file(path, bytes); !status) {
+    error = status.ToString();
+    return false;
+  }
+  return load(bytes, options, error);
+}
+
 std::string XmlDocument::save_utf8() const {
   StringWriter w;
   doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
@@ -221,6 +264,15 @@ std::string XmlDocument::save_utf8() const {
 std::string XmlDocument::save_utf16le() const {
   StringWriter w;
   doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_write_bom, pugi::encoding_utf16_le);
+  return w.out;
+}
+
+std::string XmlDocument::save_utf8_indented() const {
+  StringWriter w;
+  w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  for (pugi::xml_node n : doc_->children()) {
+    if (n.type() != pugi::node_declaration) n.print(w, "  ", pugi::format_indent, pugi::encoding_utf8);
+  }
   return w.out;
 }
 

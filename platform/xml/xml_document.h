@@ -6,7 +6,10 @@
 // references, never a network access; size and depth capped by
 // xml_limits()). Parsing normalises CR LF to LF, as XML requires.
 // Used by the config strings and the XML helpers of the run-time layer and
-// later by the configuration export, packages and the queue's documents.
+// later by the configuration export, packages and the queue's documents;
+// the e-invoice layer loads with XmlLoadOptions (blank text dropped,
+// single-byte encodings converted, its own size cap) and works on the
+// element view of xml_element.h.
 // A document and its nodes belong to one thread at a time; the limits are a
 // process-wide setting behind a lock.
 #pragma once
@@ -90,8 +93,23 @@ class XmlNode {
 
  private:
   friend class XmlDocument;
+  friend class XmlElement;
   explicit XmlNode(pugi::xml_node_struct* node) : node_(node) {}
   pugi::xml_node_struct* node_ = nullptr;
+};
+
+// How XmlDocument::load reads beyond its fixed rules (no DTD, no entities
+// beyond the predefined ones, no network, the depth cap of xml_limits()).
+struct XmlLoadOptions {
+  // Text nodes made only of white space are left out.
+  bool drop_blank_text = true;
+  // A declared encoding other than UTF-8/16/32 (ISO-8859-1, ISO-8859-15,
+  // windows-1252, ...) is converted to UTF-8 with ICU before parsing; one
+  // that ICU does not know fails the load. Otherwise the parser reads the
+  // few it knows itself.
+  bool single_byte_encodings = false;
+  // The size cap in bytes; -1 for that of xml_limits().
+  int64_t max_bytes = -1;
 };
 
 class XmlDocument {
@@ -112,9 +130,16 @@ class XmlDocument {
   // description (or the limit that was hit) in `error`; the document is
   // then empty.
   bool load(std::string_view bytes, std::string& error);
+  bool load(std::string_view bytes, const XmlLoadOptions& options, std::string& error);
+  // Reads the file at path (UTF-8) and parses it as load does; a file
+  // larger than the size cap is refused before it is read.
+  bool load_file(const std::string& path, const XmlLoadOptions& options, std::string& error);
   // The XML without indentation; UTF-16 little-endian with a byte-order mark.
   std::string save_utf8() const;
   std::string save_utf16le() const;
+  // UTF-8 with the declaration <?xml version="1.0" encoding="UTF-8"?>
+  // (whatever the loaded one said), indented by two blanks.
+  std::string save_utf8_indented() const;
 
  private:
   std::unique_ptr<pugi::xml_document> doc_;

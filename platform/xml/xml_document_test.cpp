@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "testing/basic_test_util.h"
+
 namespace {
 
 TEST(XmlDocument, BuildsAndWritesWithoutIndentation) {
@@ -80,6 +84,71 @@ TEST(XmlDocument, VariantTexts) {
       {Variant(int32_t{-7}), u"-7"},     {Variant(u"text"), u"text"},     {Variant::Null(), u""},
   };
   for (const Case& c : cases) EXPECT_EQ(vx::xml_variant_text(c.value), c.text);
+}
+
+TEST(XmlDocument, LoadOptionsConvertDeclaredEncodings) {
+  vx::XmlLoadOptions options;
+  options.single_byte_encodings = true;
+  struct Case {
+    std::string bytes;
+    bool loads;
+    const char* text;  // of the root's first text, or the error
+  } cases[] = {
+      {"<?xml version='1.0' encoding='windows-1252'?><a>\x80 \xFC</a>", true, "\u20AC \u00FC"},
+      {"<?xml version=\"1.0\" encoding = \"ISO-8859-15\" ?><a>\xA4</a>", true, "\u20AC"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xA4\xFC</a>", true, "\u00A4\u00FC"},
+      {"<?xml version='1.0' encoding='x-no-such-encoding'?><a/>", false, "unknown encoding \"x-no-such-encoding\""},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?><a>\xC3\xBC</a>", true, "\u00FC"},
+      {std::string("\xFF\xFE<\0a\0>\0\xFC\0<\0/\0a\0>\0", 18), true, "\u00FC"},
+      {"<a>plain</a>", true, "plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    vx::XmlDocument doc;
+    std::string error;
+    EXPECT_EQ(doc.load(c.bytes, options, error), c.loads);
+    EXPECT_EQ(c.loads ? vx::test::u8(doc.document_element().first_child().value()) : error, c.text);
+  }
+}
+
+TEST(XmlDocument, LoadOptionsForBlankTextAndSize) {
+  const std::string xml = "<r> <a/>\n</r>";
+  vx::XmlDocument doc;
+  std::string error;
+  vx::XmlLoadOptions options;
+  ASSERT_TRUE(doc.load(xml, options, error)) << error;
+  EXPECT_EQ(doc.document_element().first_child().kind(), vx::XmlNodeKind::element);
+  options.drop_blank_text = false;
+  ASSERT_TRUE(doc.load(xml, options, error)) << error;
+  EXPECT_EQ(doc.document_element().first_child().value(), u" ");
+
+  // The option's cap holds whatever the process-wide one says, for bytes and
+  // for files (refused before they are read).
+  options.max_bytes = static_cast<int64_t>(xml.size()) - 1;
+  EXPECT_FALSE(doc.load(xml, options, error));
+  EXPECT_EQ(error, "document larger than " + std::to_string(xml.size() - 1) + " bytes");
+  vx::test::TempDir dir;
+  const std::string path = dir / "r.xml";
+  ASSERT_TRUE(vx::test::write_file(path, xml));
+  error.clear();
+  EXPECT_FALSE(doc.load_file(path, options, error));
+  EXPECT_EQ(error, "document larger than " + std::to_string(xml.size() - 1) + " bytes");
+  options.max_bytes = -1;
+  EXPECT_TRUE(doc.load_file(path, options, error)) << error;
+  EXPECT_FALSE(doc.load_file(dir / "missing.xml", options, error));
+  EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
+  EXPECT_FALSE(doc.document_element());
+}
+
+TEST(XmlDocument, SavesIndentedUtf8WithItsOwnDeclaration) {
+  vx::XmlDocument doc;
+  std::string error;
+  vx::XmlLoadOptions options;
+  options.single_byte_encodings = true;
+  ASSERT_TRUE(doc.load("<?xml version='1.0' encoding='ISO-8859-1'?><r><a>\xFC</a><b><c/></b></r>", options, error))
+      << error;
+  EXPECT_EQ(doc.save_utf8_indented(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <a>\xC3\xBC</a>\n  <b>\n    <c />\n  </b>\n</r>\n");
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "einvoice/xml_namespace_converter.h"
+
+#include "einvoice/xml_document_helper.h"
+#include "einvoice/xml_load.h"
+#include "einvoice/xml_scheme_adapter.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_files.h"
+#include "foundation/vx_strings.h"
+#include "platform/xml/xml_document.h"
+
+namespace {
+
+// Recorded for a namespace the document declares as its default one
+// (a plain xmlns attribute): names of that namespace carry no prefix there.
+// Not empty, which means "not declared", and never a prefix.
+constexpr char16_t kNoPrefix[] = u"#default";
+
+}  // namespace
+
+TvxEInvoiceNameSpaceConverter::TvxEInvoiceNameSpaceConverter(const std::u16string& aPathToXML)
+    : FXMLPath(aPathToXML) {
+  const std::pair<const char16_t*, const char16_t*> elements[] = {
+      {vx::kCiiQdt100Namespace, u"a"}, {vx::kCiiRsmNamespace, u"rsm"},     {vx::kCiiQdt10Namespace, u"qdt"},
+      {vx::kCiiRamNamespace, u"ram"},  {vx::kCiiUdtNamespace, u"udt"},     {vx::kSapProxyNamespace, u"qdt"},
+      {vx::kXmlSchemaNamespace, u"xs"},
+  };
+  for (const auto& [uri, prefix] : elements) FElementTable[LowerCaseCopy(uri)] = prefix;
+  for (const char16_t* prefix : {u"a", u"rsm", u"qdt", u"ram", u"udt"}) FConvertTable[prefix] = u"";
+}
+
+std::u16string TvxEInvoiceNameSpaceConverter::Convert(const std::u16string& ANodeName) const {
+  size_t colon = ANodeName.find(u':');
+  if (!FActive || colon == std::u16string::npos) return ANodeName;
+  auto it = FConvertTable.find(ANodeName.substr(0, colon));
+  if (it == FConvertTable.end() || it->second.empty()) return ANodeName;
+  if (it->second == kNoPrefix) return ANodeName.substr(colon + 1);
+  return it->second + u":" + ANodeName.substr(colon + 1);
+}
+
+bool TvxEInvoiceNameSpaceConverter::Equals(const std::u16string& ANodeName, vx::XmlElement ANode) const {
+  return TvxStrings::EqualsW(TXMLDocumentHelper::GetLocalName(ANodeName), ANode.local_name(), true, true);
+}
+
+vx::XmlElement TvxEInvoiceNameSpaceConverter::GetChildNotes(const std::u16string& ANodeName,
+                                                            vx::XmlElement ANode) const {
+  return ANode.child_named(Convert(ANodeName));
+}
+
+bool TvxEInvoiceNameSpaceConverter::ReadNamespace(vx::XmlElement AStartNode) {
+  for (const vx::XmlNode::Attribute& attribute : AStartNode.attributes()) {
+    auto known = FElementTable.find(LowerCaseCopy(attribute.value));
+    if (known == FElementTable.end()) continue;
+    FConvertTable[known->second] =
+        attribute.name == u"xmlns" ? std::u16string(kNoPrefix) : TXMLDocumentHelper::GetLocalName(attribute.name);
+  }
+  FActive = false;
+  for (const auto& [canonical, used] : FConvertTable) {
+    if (!TvxStrings::EqualsW(canonical, used, false, true)) FActive = true;
+  }
+  return FActive;
+}
+
+bool TvxEInvoiceNameSpaceConverter::ReadNamespace() {
+  if (!TvxFiles::FileExists(FXMLPath)) return FActive;
+  vx::XmlDocument document;
+  std::string error;
+  if (!vx::load_einvoice_xml_file(document, FXMLPath, error)) throw vx::EXmlError(error);
+  return ReadNamespace(vx::XmlElement(document.document_element()));
+}

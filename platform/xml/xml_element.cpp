@@ -1,0 +1,186 @@
+#include "platform/xml/xml_element.h"
+
+#include <pugixml.hpp>
+
+#include "platform/text/text_convert.h"
+
+namespace vx {
+namespace {
+
+pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : ""); }
+
+bool is_element(const pugi::xml_node& n) { return n.type() == pugi::node_element; }
+
+pugi::xml_node next_element(pugi::xml_node n) {
+  while (n && !is_element(n)) n = n.next_sibling();
+  return n;
+}
+
+pugi::xml_node previous_element(pugi::xml_node n) {
+  while (n && !is_element(n)) n = n.previous_sibling();
+  return n;
+}
+
+// Names as XML writes them: no blank or control character, none of the
+// markup and punctuation characters, and no digit, "-" or "." first. A
+// name the writer could not read back is refused here.
+void check_element_name(std::u16string_view name) {
+  if (name.empty()) throw EXmlError("empty element name");
+  static constexpr std::u16string_view kNever = u"!\"#$%&'()*+,/;<=>?@[\\]^`{|}~";
+  bool valid = !(name[0] == u'-' || name[0] == u'.' || (name[0] >= u'0' && name[0] <= u'9'));
+  for (char16_t c : name) valid = valid && c > u' ' && c != 0x7F && kNever.find(c) == std::u16string_view::npos;
+  if (!valid) throw EXmlError("invalid element name \"" + utf16_to_utf8(name) + "\"");
+}
+
+std::string_view local_part(std::string_view name) {
+  size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace
+
+XmlElement::XmlElement(const XmlNode& node)
+    : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
+
+pugi::xml_node_struct* XmlElement::checked() const {
+  if (node_ == nullptr) throw EXmlError("no element");
+  return node_;
+}
+
+std::u16string XmlElement::name() const { return utf16(wrap(node_).name()); }
+
+std::u16string XmlElement::local_name() const {
+  return utf8_to_utf16(local_part(wrap(node_).name()));
+}
+
+std::u16string XmlElement::prefix() const {
+  std::string_view name = wrap(node_).name();
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::u16string() : utf8_to_utf16(name.substr(0, colon));
+}
+
+XmlElement XmlElement::parent() const {
+  pugi::xml_node p = wrap(node_).parent();
+  return XmlElement(is_element(p) ? p.internal_object() : nullptr);
+}
+
+XmlElement XmlElement::next_sibling() const {
+  if (!node_) return {};
+  return XmlElement(next_element(wrap(node_).next_sibling()).internal_object());
+}
+
+XmlElement XmlElement::previous_sibling() const {
+  if (!node_) return {};
+  return XmlElement(previous_element(wrap(node_).previous_sibling()).internal_object());
+}
+
+bool XmlElement::has_children() const { return static_cast<bool>(first_child()); }
+
+XmlElement XmlElement::first_child() const {
+  return XmlElement(next_element(wrap(node_).first_child()).internal_object());
+}
+
+XmlElement XmlElement::last_child() const {
+  return XmlElement(previous_element(wrap(node_).last_child()).internal_object());
+}
+
+int32_t XmlElement::child_count() const {
+  int32_t count = 0;
+  for (XmlElement c = first_child(); c; c = c.next_sibling()) ++count;
+  return count;
+}
+
+XmlElement XmlElement::child(int32_t index) const {
+  if (index < 0) return {};
+  XmlElement c = first_child();
+  for (; c && index > 0; --index) c = c.next_sibling();
+  return c;
+}
+
+std::u16string XmlElement::text() const {
+  std::string joined;
+  pugi::xml_node root = wrap(node_);
+  if (!root) return {};
+  // Walks the subtree without recursion: deep documents stay off the stack.
+  pugi::xml_node n = root.first_child();
+  while (n) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) joined += n.value();
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
+    n = n.next_sibling();
+  }
+  return utf8_to_utf16(joined);
+}
+
+void XmlElement::set_text(std::u16string_view text) {
+  pugi::xml_node n = wrap(checked());
+  while (pugi::xml_node c = n.first_child()) n.remove_child(c);
+  if (text.empty()) return;
+  n.append_child(pugi::node_pcdata).set_value(utf16_to_utf8(text).c_str());
+}
+
+std::vector<XmlNode::Attribute> XmlElement::attributes() const { return node().attributes(); }
+
+bool XmlElement::attribute(std::u16string_view name, std::u16string& value) const {
+  return node().attribute(name, value);
+}
+
+void XmlElement::set_attribute(std::u16string_view name, std::u16string_view value) {
+  checked();
+  node().set_attribute(name, value);
+}
+
+XmlElement XmlElement::find_child(std::u16string_view name) const {
+  std::string wanted = utf16_to_utf8(name);
+  for (XmlElement c = first_child(); c; c = c.next_sibling()) {
+    std::string_view child_name = wrap(c.node_).name();
+    if (child_name == wanted || local_part(child_name) == wanted) return c;
+  }
+  return {};
+}
+
+XmlElement XmlElement::child_named(std::u16string_view name) {
+  if (XmlElement found = find_child(name)) return found;
+  return append_child(name);
+}
+
+XmlElement XmlElement::append_child(std::u16string_view name) {
+  check_element_name(name);
+  return XmlElement(wrap(checked()).append_child(pugi::node_element).internal_object()).named(name);
+}
+
+XmlElement XmlElement::insert_child(int32_t position, std::u16string_view name) {
+  XmlElement before = child(position);
+  if (!before) return append_child(name);
+  check_element_name(name);
+  return XmlElement(wrap(checked()).insert_child_before(pugi::node_element, wrap(before.node_)).internal_object())
+      .named(name);
+}
+
+XmlElement XmlElement::named(std::u16string_view name) {
+  if (!node_) throw EXmlError("element cannot be added here");
+  wrap(node_).set_name(utf16_to_utf8(name).c_str());
+  return *this;
+}
+
+bool XmlElement::find_namespace_declaration(std::u16string_view uri, std::u16string& prefix) const {
+  std::string wanted = utf16_to_utf8(uri);
+  for (pugi::xml_node n = wrap(node_); is_element(n); n = n.parent()) {
+    for (pugi::xml_attribute a : n.attributes()) {
+      std::string_view attribute_name = a.name();
+      bool declaration = attribute_name == "xmlns" || attribute_name.starts_with("xmlns:");
+      if (declaration && wanted == a.value()) {
+        prefix = utf8_to_utf16(local_part(attribute_name));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace vx
