@@ -63,39 +63,26 @@ void install_clock(std::shared_ptr<const Clock> clock) {
   slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
 }
 
+// The installed clock, or null for the system clock.
 std::shared_ptr<const Clock> installed_clock() {
-  ClockSlot& slot = clock_slot();
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  return slot.clock;
-}
-
-int64_t now_unix_msecs() {
-  ClockSlot& slot = clock_slot();
-  if (!slot.overridden.load(std::memory_order_acquire)) return system_unix_msecs();
-  std::shared_ptr<const Clock> clock;
-  {
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    clock = slot.clock;
-  }
-  return clock ? clock->unix_msecs() : system_unix_msecs();
-}
-
-// The installed clock, or null for the system clock, without a lock when
-// none is installed.
-static std::shared_ptr<const Clock> overriding_clock() {
   ClockSlot& slot = clock_slot();
   if (!slot.overridden.load(std::memory_order_acquire)) return nullptr;
   std::lock_guard<std::mutex> lock(slot.mutex);
   return slot.clock;
 }
 
+int64_t now_unix_msecs() {
+  std::shared_ptr<const Clock> clock = installed_clock();
+  return clock ? clock->unix_msecs() : system_unix_msecs();
+}
+
 uint32_t tick_count() {
-  std::shared_ptr<const Clock> clock = overriding_clock();
+  std::shared_ptr<const Clock> clock = installed_clock();
   return static_cast<uint32_t>(clock ? clock->boot_msecs() : system_boot_msecs());
 }
 
 void sleep_msecs(uint32_t msecs) {
-  std::shared_ptr<const Clock> clock = overriding_clock();
+  std::shared_ptr<const Clock> clock = installed_clock();
   if (clock)
     clock->sleep_msecs(msecs);
   else
