@@ -3,8 +3,8 @@
 namespace vx {
 namespace {
 
-// The configuration store is not wired in yet: nothing is read and the
-// console tools keep their fields.
+// Until the program installs the store's reader (config/doc_log_store_reader.h)
+// nothing is read and the console tools keep their fields.
 std::optional<DocLogSettings> read_from_store(const std::u16string&) { return std::nullopt; }
 
 }  // namespace

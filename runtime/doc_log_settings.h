@@ -2,7 +2,8 @@
 // "DocMetaCreate", "DocLogRetention", "DocLogLevel" of node
 // "/velmo/Software/Basics/Common" of the configuration store) and the one
 // seam through which the console tools read them: a process-wide reader
-// that tests replace. Internally locked; safe on any thread.
+// that the program sets to the configuration store's
+// (config/doc_log_store_reader.h) and tests replace. Internally locked; safe on any thread.
 #pragma once
 
 #include <cstdint>
