@@ -56,6 +56,11 @@ void install_clock(std::shared_ptr<const Clock> clock);
 // The current instant of the process's clock.
 int64_t now_unix_msecs();
 
+// The system's tick: milliseconds since boot (suspend included), wrapping
+// at 2^32 like the original tick counter; for measuring intervals. Not
+// moved by installed clocks.
+uint32_t tick_count();
+
 }  // namespace vx
 
 // The current local date-time, date (time 00:00) and time of day, and the

@@ -2,6 +2,7 @@
 
 #include "platform/script/lexer.h"
 #include "platform/script/runtime.h"
+#include "platform/script/runtime_library.h"
 
 namespace vx::script {
 
@@ -27,7 +28,7 @@ const CompiledUnitHandle& Script::Code() {
 
 // ---- Engine ------------------------------------------------------------------
 
-Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) {}
+Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) { AddRuntimeLibrary(*this); }
 Engine::~Engine() = default;
 
 Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std::u16string source) {

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/script/lexer.h"
+#include "platform/script/rtl_internal.h"
 #include "platform/script/script_ops.h"
 #include "platform/text/text_convert.h"
 
@@ -780,6 +781,11 @@ Variant Runtime::eval_member(const Expr& e) {
     if (b.kind == Binding::Class) {
       for (const auto& a : args) values.push_back(eval(*a));
       if (e.key == u"create") return construct(*b.cls, values);
+      if (e.key == u"createfmt" && b.cls->is_exception) {
+        if (values.size() != 2) throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(b.cls->name) + ".CreateFmt");
+        return make_object_value(
+            std::make_shared<ExceptionObject>(*b.cls, Format(values[0].to_string(), rtl::format_args(values[1]))));
+      }
       if (e.key == u"classname" && values.empty()) return Variant(b.cls->name);
       throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
     }
@@ -862,7 +868,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
   const Expr* member = nullptr;
   const Expr* object_expr = nullptr;
   std::span<const ExprPtr> index_exprs;
-  if (target.kind == ExprKind::Member && target.index < 0) {
+  if (target.kind == ExprKind::Member && (target.index < 0 || link_of(target).kind == Binding::Unbound)) {
     member = &target;
     object_expr = target.a.get();
   } else if (target.kind == ExprKind::Index && target.a->kind == ExprKind::Member) {
