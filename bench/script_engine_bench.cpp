@@ -31,6 +31,35 @@ double per_iteration(std::chrono::steady_clock::duration total, benchmark::State
   return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
 }
 
+// The Lua twin of BenchCounter: a userdata holding the total, with Add and
+// Total in its metatable's __index.
+int counter_new(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(lua_newuserdatauv(L, sizeof(lua_Integer), 0));
+  *total = 0;
+  luaL_setmetatable(L, "BenchCounter");
+  return 1;
+}
+int counter_add(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter"));
+  *total += luaL_checkinteger(L, 2);
+  return 0;
+}
+int counter_total(lua_State* L) {
+  lua_pushinteger(L, *static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter")));
+  return 1;
+}
+void open_counter(lua_State* L) {
+  luaL_newmetatable(L, "BenchCounter");
+  lua_newtable(L);
+  lua_pushcfunction(L, counter_add);
+  lua_setfield(L, -2, "Add");
+  lua_pushcfunction(L, counter_total);
+  lua_setfield(L, -2, "Total");
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  lua_register(L, "BenchCounter", counter_new);
+}
+
 void run_lua(benchmark::State& state, const std::string& name, const char* chunk, lua_Integer expected) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
@@ -82,35 +111,6 @@ const char* const kLuaFib =
 const char* const kLuaStrings =
     "return function() local t = {} for i = 1, 200000 do t[#t+1] = tostring(i) .. \",\" end "
     "return #table.concat(t) end";
-
-// The Lua twin of BenchCounter: a userdata holding the total, with Add and
-// Total in its metatable's __index.
-int counter_new(lua_State* L) {
-  auto* total = static_cast<lua_Integer*>(lua_newuserdatauv(L, sizeof(lua_Integer), 0));
-  *total = 0;
-  luaL_setmetatable(L, "BenchCounter");
-  return 1;
-}
-int counter_add(lua_State* L) {
-  auto* total = static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter"));
-  *total += luaL_checkinteger(L, 2);
-  return 0;
-}
-int counter_total(lua_State* L) {
-  lua_pushinteger(L, *static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter")));
-  return 1;
-}
-void open_counter(lua_State* L) {
-  luaL_newmetatable(L, "BenchCounter");
-  lua_newtable(L);
-  lua_pushcfunction(L, counter_add);
-  lua_setfield(L, -2, "Add");
-  lua_pushcfunction(L, counter_total);
-  lua_setfield(L, -2, "Total");
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-  lua_register(L, "BenchCounter", counter_new);
-}
 
 const char* const kLuaCounter =
     "return function() local c = BenchCounter() for i = 1, 1000000 do c:Add(i) end return c:Total() end";

@@ -48,11 +48,12 @@ class Resolver {
     scope_.next_slot = 1;
     for (size_t i = 0; i < u_.globals.size(); ++i) {
       GlobalDecl& g = u_.globals[i];
-      if (!g.init && g.array_bounds.empty()) continue;
+      if (!g.init && g.array_bounds.empty() && g.type_key.empty()) continue;
       VarInit init;
       init.slot = static_cast<int32_t>(i);
       init.init = std::move(g.init);
       init.array_bounds = std::move(g.array_bounds);
+      init.type_key = g.type_key;
       if (init.init) value(init.init);
       for (auto& b : init.array_bounds) value(b);
       u_.global_inits.push_back(std::move(init));
@@ -103,10 +104,11 @@ class Resolver {
       init.slot = scope_.next_slot++;
       init.init = std::move(d.init);
       init.array_bounds = std::move(d.array_bounds);
+      init.type_key = d.type_key;
       if (init.init) value(init.init);
       for (auto& b : init.array_bounds) value(b);
       scope_.locals.push_back({d.key, init.slot, d.is_const});
-      if (init.init || !init.array_bounds.empty()) r.inits.push_back(std::move(init));
+      if (init.init || !init.array_bounds.empty() || !init.type_key.empty()) r.inits.push_back(std::move(init));
     }
     r.decls.clear();
     if (r.has_body) statements(r.body);

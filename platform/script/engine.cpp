@@ -112,6 +112,17 @@ void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls
   ++rt_->registry.generation;
 }
 
+void Engine::DefineRecord(std::shared_ptr<RecordType> type) {
+  if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
+  std::shared_ptr<const RecordType> shared = type;
+  ClassEntry& cls = DefineClass(type->info.name);
+  cls.DefineMethod(u"Create", 0, ResultKind::Record, &cls,
+                   [shared](CallContext& ctx) { ctx.ReturnOutputArg(RecordObject::fresh(shared)); }, true);
+  rt_->records[type->info.key] = shared;
+  if (type->type) rt_->record_types[std::type_index(*type->type)] = shared;
+  ++rt_->registry.generation;
+}
+
 bool Engine::Running() const { return rt_->registry.running; }
 
 }  // namespace vx::script

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/string_list.h"
+#include "platform/datetime/date_time.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_test_util.h"
@@ -303,6 +305,51 @@ TEST(HostBinding, BinderOverloadsDefaultsAndVectors) {
   EXPECT_EQ(items_text(engine.Execute()), "2,3,True,77,1,-1,6,x-");
   engine.SetSourceCode(u"A := TvxStrings.EqualsExW('a', 'b', True, True, 'x');");
   EXPECT_EQ(error_of(engine), u"no overload of EqualsExW takes 5 arguments");
+}
+
+struct Filler {
+  static void Fill(TStrings& list, const std::u16string& prefix) {
+    list.Add(prefix + u"1");
+    list.Add(prefix + u"2");
+  }
+  static Currency Half(Currency c) { return Currency::FromScaled(c.Scaled / 2); }
+  static TDateTime Day(int32_t d) { return 45000.0 + d; }
+};
+
+TEST(HostBinding, BinderConvertsStringListsCurrencyAndDates) {
+  Engine engine;
+  BindClass<Filler>(engine, u"TFiller")
+      .Method(u"Fill", &Filler::Fill)
+      .Method(u"Half", &Filler::Half)
+      .Method(u"Day", &Filler::Day)
+      .ResultIsDate();
+  engine.SetSourceCode(
+      u"L := TStringList.Create; TFiller.Fill(L, 'x'); C := TFiller.Half(5.5); D := TFiller.Day(1);\n"
+      u"try TFiller.Fill(nil, 'y'); except on E: Exception do R := E.Message; end;\n"
+      u"Result := [L.CommaText, C, VarType(C), VarType(D), Trunc(D) - 45000, R];");
+  EXPECT_EQ(items_text(engine.Execute()), "x1,x2,2.75,6,7,1,object expected, not nil");
+}
+
+struct Conn {
+  std::u16string Host;
+  int32_t Port = 0;
+};
+struct Sap {
+  static std::u16string Open(Conn c) { return c.Host + u":" + vx::utf8_to_utf16(std::to_string(c.Port)); }
+  static Conn Default() { return Conn{u"d", 1}; }
+};
+
+TEST(HostBinding, RecordsAreValues) {
+  Engine engine;
+  BindRecord<Conn>(engine, u"TTestConn").Field(u"Host", &Conn::Host).Field(u"Port", &Conn::Port);
+  BindClass<Sap>(engine, u"TTestSap").Method(u"Open", &Sap::Open).Method(u"Default", &Sap::Default);
+  engine.SetSourceCode(
+      u"function Touch(X: TTestConn); begin X.Host := 'in'; Result := X.Host; end;\n"
+      u"var P: TTestConn;\n"
+      u"P.Host := 'h'; P.Port := '7'; Q := P; Q.Host := 'x'; R := TTestSap.Open(P); T := Touch(P);\n"
+      u"P2 := TTestConn.Create; P2.Free; D := TTestSap.Default;\n"
+      u"Result := [R, P.Host, Q.Host, T, P2.Host, P2.Port, D.Host, D.ClassName];");
+  EXPECT_EQ(items_text(engine.Execute()), "h:7,h,x,in,,0,d,TTestConn");
 }
 
 }  // namespace

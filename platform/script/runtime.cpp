@@ -87,6 +87,22 @@ ClassEntry* CallContext::ClassOf(const std::type_info& type) const {
   return it == runtime_.class_types.end() ? nullptr : it->second;
 }
 
+Variant CallContext::RecordValue(const std::type_info& type, const void* data) {
+  auto it = runtime_.record_types.find(std::type_index(type));
+  if (it == runtime_.record_types.end()) throw EScriptError("record type not defined");
+  return make_object_value(std::make_shared<RecordObject>(it->second, it->second->copy(data)));
+}
+
+const void* CallContext::RecordData(const Variant& value, const std::type_info& type) const {
+  RecordObject* r = record_of(value);
+  if (!r || r->type().type == nullptr || *r->type().type != type) {
+    auto it = runtime_.record_types.find(std::type_index(type));
+    throw EScriptError("record " + (it == runtime_.record_types.end() ? std::string("value") : vx::utf16_to_utf8(it->second->info.name)) +
+                       " expected");
+  }
+  return r->data();
+}
+
 void CallContext::FreeObject(const Variant& value) { runtime_.free_object(value); }
 
 void CallContext::TransferObject(int index) {
@@ -238,16 +254,7 @@ void Runtime::initialise_globals(LoadedUnit& u) {
   FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
   frame_ = {slots, &u, &main};
   try {
-    for (const VarInit& init : u.code->global_inits) {
-      Variant& target = u.globals[static_cast<size_t>(init.slot)];
-      if (!init.array_bounds.empty()) {
-        std::vector<std::pair<int32_t, int32_t>> bounds;
-        for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
-          bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
-        target = Variant::FromArrayBounds(bounds);
-      }
-      if (init.init) target = eval(*init.init);
-    }
+    for (const VarInit& init : u.code->global_inits) initialise(u.globals[static_cast<size_t>(init.slot)], init);
   } catch (...) {
     throw to_host_error(convert_current_exception());
   }
@@ -306,21 +313,28 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
 
 // ---- calls -------------------------------------------------------------------
 
+// A declared variable's start: a static array, its initial value, or a
+// fresh record when its type is a record type of this engine.
+void Runtime::initialise(Variant& target, const VarInit& init) {
+  if (!init.array_bounds.empty()) {
+    std::vector<std::pair<int32_t, int32_t>> bounds;
+    for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
+      bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
+    target = Variant::FromArrayBounds(bounds);
+  }
+  if (init.init) {
+    target = eval(*init.init);
+  } else if (!init.type_key.empty()) {
+    if (auto it = records.find(init.type_key); it != records.end()) target = RecordObject::fresh(it->second);
+  }
+}
+
 Variant Runtime::run_body(const Routine& r) {
   Variant* slots = frame_.slots;
   for (size_t i = 0; i < r.params.size(); ++i)
     if (slots[i].is_empty() && r.params[i].default_value && i >= static_cast<size_t>(r.required))
       slots[i] = eval(*r.params[i].default_value);
-  for (const VarInit& init : r.inits) {
-    Variant& target = slots[init.slot];
-    if (!init.array_bounds.empty()) {
-      std::vector<std::pair<int32_t, int32_t>> bounds;
-      for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
-        bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
-      target = Variant::FromArrayBounds(bounds);
-    }
-    if (init.init) target = eval(*init.init);
-  }
+  for (const VarInit& init : r.inits) initialise(slots[init.slot], init);
   try {
     exec_list(r.body);
   } catch (const ScriptThrow&) {
@@ -522,8 +536,12 @@ bool Runtime::condition(const Expr& e) {
 void Runtime::store_value(Variant& slot, const Expr& e) {
   int64_t v;
   bool wide;
-  if (try_int(e, v, wide)) slot.set_integer(wide ? varInt64 : varInteger, v);
-  else slot = eval(e);
+  if (try_int(e, v, wide)) {
+    slot.set_integer(wide ? varInt64 : varInteger, v);
+    return;
+  }
+  slot = eval(e);
+  if (RecordObject* r = record_of(slot)) slot = r->copy();  // records are values
 }
 
 const Variant& Runtime::operand(const Expr& e, Variant& scratch) {
@@ -804,6 +822,7 @@ Variant Runtime::eval_member(const Expr& e) {
   Variant out;
   if (e.kind == ExprKind::Member ? obj->get_member(e.key, out) : obj->call_method(e.key, values, out)) return out;
   if (e.key == u"free" && values.empty()) return Variant();
+  if (e.key == u"classname" && values.empty()) return Variant(obj->Class().name);
   throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(e.name));
 }
 
@@ -904,6 +923,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
 }
 
 void Runtime::assign(const Expr& target, Variant value) {
+  if (RecordObject* r = record_of(value)) value = r->copy();  // records are values
   if ((target.kind == ExprKind::Member || target.kind == ExprKind::Index) && assign_host(target, value)) return;
   if (target.kind == ExprKind::Free && link_of(target).kind == Binding::HostVar) {
     link_of(target).variable->set(value);
