@@ -352,5 +352,47 @@ TEST(HostBinding, RecordsAreValues) {
   EXPECT_EQ(items_text(engine.Execute()), "h:7,h,x,in,,0,d,TTestConn");
 }
 
+TEST(HostBinding, MembersOfTypedVariablesAreCheckedWhenLinking) {
+  struct Case {
+    const char16_t* source;
+    const char16_t* error;
+    int line, column;
+  };
+  const Case cases[] = {
+      {u"var T: TTestSet;\nT := TTestSet.Create; X := T.Count;", u"property Count needs 1 index", 2, 30},
+      {u"var T: TTestSet;\nT := TTestSet.Create; X := T.Count[1, 2];", u"property Count takes no 2 indexes", 2, 30},
+      {u"var T: TTestSet;\nT.Add();", u"wrong number of arguments for Add", 2, 3},
+      {u"var T: TTestSet;\nT.Nope;", u"unknown member TTestSet.Nope", 2, 3},
+      {u"procedure P; var L: TStringList; begin L.Find('a', 'b'); end;", u"variable required for argument 2 of Find", 1, 52},
+      {u"C := TStringList;", u"a class name is not a value", 1, 6},
+      {u"procedure MyProc(Sender); begin end;\nL := TStringList.Create; L.OnChange := MyProc;",
+       u"event handlers are not supported", 2, 40},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    BindClass<TestSet>(engine, u"TTestSet").Constructor().Method(u"Add", &TestSet::Add).Property(u"Count", &TestSet::GetCount);
+    engine.SetSourceCode(c.source);
+    try {
+      engine.Compile();
+      engine.Execute();
+      ADD_FAILURE() << "no error: " << vx::utf16_to_utf8(c.source);
+    } catch (const ScriptCompileError& e) {
+      EXPECT_EQ(e.ErrorMessage, c.error);
+      EXPECT_EQ(e.Line, c.line) << vx::utf16_to_utf8(c.error);
+      EXPECT_EQ(e.Column, c.column) << vx::utf16_to_utf8(c.error);
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << "run-time error " << e.what() << ": " << vx::utf16_to_utf8(c.source);
+    }
+  }
+  // Without a declared class the same mistakes are found when the access runs;
+  // "is", "as" and "on" take class names.
+  Engine engine;
+  BindClass<TestSet>(engine, u"TTestSet").Constructor().Property(u"Count", &TestSet::GetCount);
+  engine.SetSourceCode(
+      u"T := TTestSet.Create; try X := T.Count; except on E: Exception do R := E.Message; end;\n"
+      u"Result := [R, T is TTestSet, (T as TObject).ClassName];");
+  EXPECT_EQ(items_text(engine.Execute()), "property Count needs 1 index,True,TTestSet");
+}
+
 }  // namespace
 }  // namespace vx::script

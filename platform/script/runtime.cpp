@@ -674,7 +674,7 @@ bool Runtime::eval_in(const Expr& e) {
 const ClassInfo* Runtime::class_ref(const Expr& e) {
   if (e.kind == ExprKind::Free || e.kind == ExprKind::FreeCall) {
     const Binding& b = link_of(e);
-    if (b.kind == Binding::Class) return b.cls;
+    if (b.kind == Binding::Class || b.kind == Binding::HostClass) return b.cls;
   }
   throw EScriptError("class expected: " + vx::utf16_to_utf8(e.name));
 }

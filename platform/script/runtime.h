@@ -96,6 +96,7 @@ class Runtime {
   Binding lookup_in_unit(LoadedUnit& u, const std::u16string& key);
   void link_unit(LoadedUnit& u);
   void check_sites(LoadedUnit& u);
+  void check_member(LoadedUnit& u, const MemberSite& site);
   void initialise_globals(LoadedUnit& u);
   [[noreturn]] void link_error(const LoadedUnit& u, int line, int column, const std::u16string& message);
   LoadedUnit* unit_by_key(const std::u16string& key);
