@@ -111,12 +111,14 @@ void CallContext::TransferObject(int index) {
 }
 
 void* CallContext::current_object(const std::type_info& type) const {
-  std::string where = class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
-  if (!self_) throw EScriptError(where + " needs an object");
+  auto where = [&] {
+    return class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
+  };
+  if (!self_) throw EScriptError(where() + " needs an object");
   if (!self_->alive()) runtime_.raise_freed(self_->Class());
   ClassEntry* want = ClassOf(type);
   if (want && !self_->Class().inherits_from(want->info()))
-    throw EScriptError(where + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
+    throw EScriptError(where() + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
   return self_->object();
 }
 
