@@ -3,26 +3,14 @@
 
 #include <vector>
 
+#include "foundation/vx_strings.h"
+
 namespace vx {
 namespace {
 
 bool white_or_control(char16_t c) {
   return c < 32 || (c >= 127 && c <= 160) || c == 5760 || (c >= 8192 && c <= 8202) || c == 8232 || c == 8233 ||
          c == 8239 || c == 12288 || c == u' ';
-}
-
-std::u16string replace_all(const std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  std::u16string out;
-  size_t pos = 0;
-  for (;;) {
-    size_t found = text.find(from, pos);
-    if (found == std::u16string::npos) break;
-    out.append(text, pos, found - pos);
-    out.append(to);
-    pos = found + from.size();
-  }
-  out.append(text, pos, std::u16string::npos);
-  return out;
 }
 
 std::vector<std::u16string> levels(const std::u16string& key) {
@@ -69,8 +57,8 @@ std::u16string convert_to_named_rel_key(const std::u16string& key) {
   return out;
 }
 
-std::u16string encode_key_part(const std::u16string& part) { return replace_all(part, u"/", u"%2F"); }
-std::u16string decode_key_part(const std::u16string& part) { return replace_all(part, u"%2F", u"/"); }
+std::u16string encode_key_part(const std::u16string& part) { return TvxStrings::ReplaceW(part, u"/", u"%2F"); }
+std::u16string decode_key_part(const std::u16string& part) { return TvxStrings::ReplaceW(part, u"%2F", u"/"); }
 
 std::u16string next_lower_key(const std::u16string& key) {
   const std::u16string rel = convert_to_named_rel_key(key);

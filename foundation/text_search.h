@@ -1,6 +1,7 @@
 // Searching UTF-16 text with the standard upper-case folding, without
-// folding a copy of the text first, and exact in-place replacement. Internal
-// helpers of the foundation's text sources (positions, replacing).
+// folding a copy of the text first, and exact in-place replacement. Helpers
+// of the foundation's text sources (positions, replacing), also used by the
+// runtime's SQL checks.
 // Stateless; safe on any thread.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "foundation/case_copy.h"
+#include "foundation/text_search.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
@@ -23,20 +24,6 @@ constexpr std::array<std::u16string_view, 11> kInjectionKeywords = {
 constexpr std::array<std::u16string_view, 12> kFollowWords = {
     u"FROM ", u"TABLE ", u"DATABASE ", u"SET ", u"WHERE ", u"INTO ", u"INDEX ", u"VIEW ", u"PRIMARY ", u"KEY ",
     u"(",     u";"};
-
-void replace_all(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  std::u16string out;
-  size_t pos = 0;
-  for (;;) {
-    size_t found = text.find(from, pos);
-    if (found == std::u16string::npos) break;
-    out.append(text, pos, found - pos);
-    out.append(to);
-    pos = found + from.size();
-  }
-  out.append(text, pos, std::u16string::npos);
-  text = std::move(out);
-}
 
 // Rows of the whole query on its own connection.
 vx::ResultSet run_query(const std::u16string& connection_string, const std::string& sql,
@@ -102,16 +89,16 @@ std::u16string TvxSQL::PrepareSQL(const std::u16string& Statement) {
 std::u16string TvxSQL::SecureSQL(const std::u16string& InStr, bool Convert, TvxSQLQueryType SQLQueryType) {
   std::u16string result = InStr;
   if (Convert && SQLQueryType == vxSQT_SELECT) {
-    replace_all(result, u"'", u"''");
-    replace_all(result, u"(", u"[(]");
-    replace_all(result, u")", u"[)]");
-    replace_all(result, u"^", u"[^]");
-    replace_all(result, u"\"", u"[\"]");
-    replace_all(result, u";", u"[;]");
+    vx::replace_all(result, u"'", u"''");
+    vx::replace_all(result, u"(", u"[(]");
+    vx::replace_all(result, u")", u"[)]");
+    vx::replace_all(result, u"^", u"[^]");
+    vx::replace_all(result, u"\"", u"[\"]");
+    vx::replace_all(result, u";", u"[;]");
   }
   std::u16string test = UpperCaseCopy(result);
-  while (test.find(u"  ") != std::u16string::npos) replace_all(test, u"  ", u" ");
-  while (test.find(u"; ") != std::u16string::npos) replace_all(test, u"; ", u";");
+  while (test.find(u"  ") != std::u16string::npos) vx::replace_all(test, u"  ", u" ");
+  while (test.find(u"; ") != std::u16string::npos) vx::replace_all(test, u"; ", u";");
   for (std::u16string_view keyword : kInjectionKeywords) {
     size_t pos = test.find(keyword);
     if (pos == std::u16string::npos) continue;
