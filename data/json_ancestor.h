@@ -15,14 +15,14 @@
 #include <string>
 
 #include "platform/rtl/exception.h"
+#include "platform/script/trackable.h"
 
 namespace vx::json {
 
 // The base that lets scripts hold tree values safely: a value freed by its
 // document is seen as freed by a script that kept it. The one place that
-// names it; an empty stand-in until the script engine's base is available.
-struct Untracked {};
-using TrackedBase = Untracked;
+// names it.
+using TrackedBase = vx::script::Trackable;
 
 // The kind of a node; the tree walks dispatch on it.
 enum class Kind : uint8_t { String, Number, True, False, Null, Object, Array, Pair };
