@@ -76,11 +76,6 @@ uint32_t tick_count();
 // Waits through the process's clock (a FixedClock returns at once).
 void sleep_msecs(uint32_t msecs);
 
-// The system's tick: milliseconds since boot (suspend included), wrapping
-// at 2^32 like the original tick counter; for measuring intervals. Not
-// moved by installed clocks.
-uint32_t tick_count();
-
 }  // namespace vx
 
 // The current local date-time, date (time 00:00) and time of day, and the
