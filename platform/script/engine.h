@@ -62,7 +62,9 @@ class CallContext {
     return static_cast<T*>(object_of(value, typeid(T)));
   }
   // Marks the object argument at `index` as taken over by the host: the
-  // script may no longer free it.
+  // script may no longer free it and the engine no longer destroys it.
+  // Call it before the host stores the object, so a failure after that
+  // leaves one owner.
   void TransferObject(int index);
   // The raw argument as passed, a reference for by-reference positions.
   const Variant& RawInputArg(int index) const;

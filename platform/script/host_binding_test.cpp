@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,45 @@ TEST(HostBinding, ObjectLifetime) {
   }
   EXPECT_EQ(TestSet::destroyed, 2);  // K went with the engine, O lives in the table
   EXPECT_EQ(table.kept.size(), 1u);
+}
+
+// A table that stores what it is given, then may fail: from the call on the
+// object is the table's, whatever the call's outcome.
+struct StrictTable {
+  std::vector<std::unique_ptr<TestSet>> kept;
+  void Put(TestSet* s, bool fail) {
+    kept.emplace_back(s);
+    if (fail) throw std::runtime_error("table full");
+  }
+};
+
+TEST(HostBinding, HandedOverObjectsBelongToTheHostEvenWhenTheCallFails) {
+  TestSet::destroyed = 0;
+  StrictTable table;
+  {
+    Engine engine;
+    BindClass<TestSet>(engine, u"TTestSet").Constructor().Method(u"Add", &TestSet::Add);
+    auto table_cls = BindClass<StrictTable>(engine, u"TTable");
+    table_cls.Method(u"Put", &StrictTable::Put).TakesOwnership(0);
+    engine.AddObject(u"Tab", &table, table_cls.entry());
+    engine.SetSourceCode(
+        u"O := TTestSet.Create; Tab.Put(O, False); O.Add('a');\n"
+        u"try O.Free; except on E: Exception do R := E.Message; end;\n"
+        u"P := TTestSet.Create;\n"
+        u"try Tab.Put(P, True); except on E: Exception do R2 := E.Message; end;\n"
+        u"try P.Free; except on E: Exception do R3 := E.Message; end;\n"
+        u"Q := TTestSet.Create;\n"  // a refused call leaves Q with the script
+        u"try Tab.Put(Q, 'x', 1); except on E: Exception do R4 := 'refused'; end;\n"
+        u"Result := [R, R2, R3, R4];");
+    EXPECT_EQ(items_text(engine.Execute()),
+              "cannot free TTestSet: the object is not owned by the script,table full,"
+              "cannot free TTestSet: the object is not owned by the script,refused");
+    EXPECT_EQ(TestSet::destroyed, 0);
+  }
+  EXPECT_EQ(TestSet::destroyed, 1);  // Q went with the engine
+  ASSERT_EQ(table.kept.size(), 2u);
+  table.kept.clear();  // the table frees O and P itself, once
+  EXPECT_EQ(TestSet::destroyed, 3);
 }
 
 struct Matcher {

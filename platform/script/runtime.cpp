@@ -105,10 +105,7 @@ const void* CallContext::RecordData(const Variant& value, const std::type_info& 
 
 void CallContext::FreeObject(const Variant& value) { runtime_.free_object(value); }
 
-void CallContext::TransferObject(int index) {
-  if (HostObject* h = runtime_.live_host(GetInputArg(index)); h && h->state() == HostObject::State::Owned)
-    h->set_state(HostObject::State::Transferred);
-}
+void CallContext::TransferObject(int index) { runtime_.transfer_object(GetInputArg(index)); }
 
 void* CallContext::current_object(const std::type_info& type) const {
   auto where = [&] {
@@ -170,6 +167,14 @@ HostObject* Runtime::live_host(const Variant& v) {
   HostObject* h = obj ? obj->as_host() : nullptr;
   if (h && !h->alive()) raise_freed(h->Class());
   return h;
+}
+
+void Runtime::transfer_object(const Variant& value) {
+  HostObject* h = live_host(value);
+  if (!h || h->state() != HostObject::State::Owned) return;
+  h->set_state(HostObject::State::Transferred);
+  // The engine no longer destroys it, nor keeps its wrapper alive.
+  std::erase_if(owned_, [h](const std::shared_ptr<HostObject>& o) { return o.get() == h; });
 }
 
 void Runtime::free_object(const Variant& value) {

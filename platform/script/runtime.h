@@ -87,6 +87,9 @@ class Runtime {
   // host objects; raises for a freed one.
   HostObject* live_host(const Variant& v);
   void free_object(const Variant& v);
+  // An owned object handed to the host: no longer the script's to free or
+  // to destroy with the engine.
+  void transfer_object(const Variant& v);
   [[noreturn]] void raise_freed(const ClassInfo& cls);
 
  private:

@@ -212,6 +212,9 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
     if constexpr (traits::is_member) return (self->*fn)(param_pass<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
     else return fn(param_pass<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
   };
+  // The host owns a taken-over object from the moment it is called, also
+  // when the call fails: it may have stored the object before failing.
+  for (int p : o.owned_params) ctx.TransferObject(p);
   using R = typename traits::result;
   if constexpr (std::is_void_v<R>) {
     call();
@@ -238,7 +241,6 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
           ctx.SetInputArg(static_cast<int>(I), ToVariant(std::get<I>(values), ctx));
       }(),
       ...);
-  for (int p : o.owned_params) ctx.TransferObject(p);
 }
 
 template <class F, size_t... I>
