@@ -70,6 +70,17 @@ TEST(JsonWriters, EstimateIsAnUpperBound) {
   mixed.Add(u"x").Add(1.5).Add(true).Add(false).Add(static_cast<TJSONObject*>(nullptr)).Add(new TJSONArray());
   EXPECT_EQ(mixed.EstimatedByteSize(), 1 + 6 + (8 + 3 + 4 + 5 + 4 + 2));
   EXPECT_EQ(write(mixed).bytes, "[\"x\",1.5,true,false,null,[]]");
+
+  // Pairs: one without a value writes nothing between its commas; a pair on
+  // its own writes name and value.
+  TJSONObject pairs;
+  pairs.AddPair(u"a", new TJSONArray()).AddPair(new TJSONPair()).AddPair(u"b", u"c");
+  pairs.AddPair(new TJSONPair(new TJSONString(u"d"), nullptr));
+  EXPECT_EQ(pairs.EstimatedByteSize(), 2 + 3 + (8 + 1 + 2) + (8 + 1 + 8));
+  EXPECT_EQ(write(pairs).bytes, "{\"a\":[],,\"b\":\"c\",}");
+  TJSONPair alone(u"k", new TJSONArray());
+  EXPECT_EQ(alone.EstimatedByteSize(), 8 + 1 + 2);
+  EXPECT_EQ(write(alone).bytes, "\"k\":[]");
 }
 
 TEST(JsonWriters, ToBytesChecksItsBuffer) {

@@ -83,25 +83,27 @@ struct ByteSink {
   }
 };
 
+// The model's estimate of a leaf: six bytes per character of a string.
+int64_t leaf_estimate(const TJSONAncestor& n) {
+  switch (A::kind(n)) {
+    case Kind::String: {
+      const TJSONString& s = as_string(n);
+      return A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
+    }
+    case Kind::Number: return static_cast<int64_t>(A::text(as_string(n)).size());
+    case Kind::True: return 4;
+    case Kind::False: return 5;
+    case Kind::Null: return 4;
+    default: return 0;
+  }
+}
+
 // Counts what the byte writer writes, with the model's estimate for the
 // leaves (six bytes per character of a string).
 struct EstimateSink {
   int64_t total = 0;
   void put_char(char) { ++total; }
-  void leaf(const TJSONAncestor& n) {
-    switch (A::kind(n)) {
-      case Kind::String: {
-        const TJSONString& s = as_string(n);
-        total += A::has_buffer(s) ? 6 * static_cast<int64_t>(A::text(s).size()) + 2 : 4;
-        break;
-      }
-      case Kind::Number: total += static_cast<int64_t>(A::text(as_string(n)).size()); break;
-      case Kind::True: total += 4; break;
-      case Kind::False: total += 5; break;
-      case Kind::Null: total += 4; break;
-      default: break;
-    }
-  }
+  void leaf(const TJSONAncestor& n) { total += leaf_estimate(n); }
 };
 
 // Writes leaves as text.
@@ -126,9 +128,11 @@ struct TextSink {
   }
 };
 
-// The compact JSON of the tree into a sink: containers and pairs are frames
-// on an explicit stack, each remembering its next child. A pair without a
-// name or a value writes nothing.
+// The compact JSON of the tree into a sink: objects and arrays are frames
+// on an explicit stack, each remembering its next child; a pair is written
+// where it is met (its value is never a pair). A pair without a name or a
+// value writes nothing. A container writes its children one after the
+// other until one of them opens a container of its own.
 template <class Sink>
 void write_tree(const TJSONAncestor& root, Sink& sink) {
   struct Frame {
@@ -136,45 +140,40 @@ void write_tree(const TJSONAncestor& root, Sink& sink) {
     size_t next;
   };
   std::vector<Frame> stack;
-  auto enter = [&](const TJSONAncestor& n) {
+  // Writes a leaf, or opens a container and gives true.
+  auto open = [&](const TJSONAncestor& n) {
     switch (A::kind(n)) {
-      case Kind::Object: sink.put_char('{'); stack.push_back({&n, 0}); break;
-      case Kind::Array: sink.put_char('['); stack.push_back({&n, 0}); break;
-      case Kind::Pair:
-        if (pair_complete(n)) stack.push_back({&n, 0});
-        break;
-      default: sink.leaf(n); break;
+      case Kind::Object: sink.put_char('{'); stack.push_back({&n, 0}); return true;
+      case Kind::Array: sink.put_char('['); stack.push_back({&n, 0}); return true;
+      default: sink.leaf(n); return false;
     }
   };
-  // The separator and the next child of a container, or its end.
-  auto next_child = [&](Frame& frame, const auto& children, char close) {
-    if (frame.next == children.size()) {
-      sink.put_char(close);
-      stack.pop_back();
-      return;
+  auto enter = [&](const TJSONAncestor& n) {
+    if (A::kind(n) != Kind::Pair) return open(n);
+    if (!pair_complete(n)) return false;
+    sink.leaf(*A::name(as_pair(n)));
+    sink.put_char(':');
+    return open(*A::value(as_pair(n)));
+  };
+  // The children of the top frame from its next one on, until one opens a
+  // container or the list ends.
+  auto continue_children = [&](const auto& children, char close) {
+    const size_t top = stack.size() - 1;
+    for (size_t i = stack[top].next; i < children.size(); ++i) {
+      if (i > 0) sink.put_char(',');
+      stack[top].next = i + 1;
+      if (enter(*children[i])) return;
     }
-    if (frame.next > 0) sink.put_char(',');
-    enter(*children[frame.next++]);  // frame may move from here on
+    sink.put_char(close);
+    stack.pop_back();
   };
   enter(root);
   while (!stack.empty()) {
-    Frame& frame = stack.back();
-    const TJSONAncestor& n = *frame.node;
-    switch (A::kind(n)) {
-      case Kind::Object: next_child(frame, A::members(as_object(n)), '}'); break;
-      case Kind::Array: next_child(frame, A::elements(as_array(n)), ']'); break;
-      default: {  // a complete pair
-        if (frame.next > 0) {
-          stack.pop_back();
-          break;
-        }
-        frame.next = 1;
-        sink.leaf(*A::name(as_pair(n)));
-        sink.put_char(':');
-        enter(*A::value(as_pair(n)));
-        break;
-      }
-    }
+    const TJSONAncestor& n = *stack.back().node;
+    if (A::kind(n) == Kind::Object)
+      continue_children(A::members(as_object(n)), '}');
+    else
+      continue_children(A::elements(as_array(n)), ']');
   }
 }
 

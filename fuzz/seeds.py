@@ -178,6 +178,29 @@ def main():
         struct.pack("<H", 0x15))
 
     web_seeds()
+    metadata_seeds()
+
+
+def metadata_seeds():
+    # The metadata buffer (config string) and the table-data XML of a queued document.
+    put("metadata_buffers", "fields.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><vxMetaData FormatVersion="2.0" Compressed="false" '
+        'Encoding="none"><Amount ExternalId="BETRAG" DataType="DOUBLE" Confidence="87,5" Page="2" '
+        'Zone="10,20,30,40" Alternatives="2">12.25<Alternatives><A0 DataType="DOUBLE" Confidence="40">12.5</A0>'
+        '</Alternatives></Amount><first_name Name="first name" DataType="UCS2STR" Confidence="100">J</first_name>'
+        '<Amount DataType="DATE" Confidence="">2024-01-31</Amount></vxMetaData>')
+    put("metadata_buffers", "table.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><vxMetaTableData><Header>'
+        '<Field Id="0" ExternalId="POS" DataType="INT">Pos</Field><Field Id="1" ExternalId="T" '
+        'DataType="UCS2STR">T</Field></Header><Rows><Row Id="0" Confidence="87.50" Zone="1,2,3,4" Page="1">'
+        '<Column Id="0">7</Column><Column Id="1" Confidence="5.5">a&lt;b</Column><Column Id="2">x</Column>'
+        '</Row><Row/></Rows></vxMetaTableData>')
+    put("metadata_buffers", "column-without-id.xml",
+        "<vxMetaTableData><Header><F/></Header><Rows><Row><Column>v</Column></Row></Rows></vxMetaTableData>")
+    put("metadata_buffers", "many-alternatives.xml",
+        '<vxMetaData FormatVersion="2.0"><A Alternatives="2000000000">1</A></vxMetaData>')
+    put("metadata_buffers", "entity.xml",
+        '<!DOCTYPE t [<!ENTITY e "x">]><vxMetaData><A>&e;</A></vxMetaData>')
 
 
 def web_seeds():

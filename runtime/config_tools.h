@@ -109,6 +109,12 @@ class TvxConfigTools : public TObject {
   bool GetNodeElements(const std::u16string& Path, TStringList& List, bool GetFullPath);
   bool GetNodeElements(const std::vector<std::u16string>& Path, TStringList& List);
   std::unique_ptr<TStringList> GetNodeElements(const std::vector<std::u16string>& Path);
+  // The names one level below Path in document order, one per element the
+  // writer makes there (or the reader found): a parameter directly below
+  // Path adds its name each time, a deeper one adds its name below Path
+  // only when that name is not listed yet (its element goes into the first
+  // element of that name). Duplicates are kept.
+  std::vector<std::u16string> node_elements_in_order(const std::u16string& Path) const;
 
   // --- The XML text form (config_tools_xml.cpp) ---
   // "1.0" ... "1.8", "2.0", "2.1"; vxFV_Unknown for any other text.

@@ -1,4 +1,6 @@
 // TvxConfigTools: names, slots and the list operations.
+#include <unordered_set>
+
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
 #include "foundation/vx_files.h"
@@ -312,4 +314,22 @@ std::unique_ptr<TStringList> TvxConfigTools::GetNodeElements(const std::vector<s
   auto list = std::make_unique<TStringList>();
   GetNodeElements(Path, *list);
   return list;
+}
+
+std::vector<std::u16string> TvxConfigTools::node_elements_in_order(const std::u16string& Path) const {
+  const std::u16string key = GetParamKey(Path);
+  const std::u16string norm = PrepareParamName(Path);
+  std::vector<std::u16string> names;
+  std::unordered_set<std::u16string> keys;
+  for (const TvxConfigPart& part : ConfigList) {
+    if (!part.Active || !in_branch(part, norm, key)) continue;
+    const std::u16string below = after_path(part.Param, norm);
+    if (below.empty()) continue;
+    const size_t slash = below.find(u'/');
+    const std::u16string name = below.substr(0, slash);
+    const std::u16string name_key = GetParamKey(name);
+    if (!keys.insert(name_key).second && slash != std::u16string::npos) continue;
+    names.push_back(name);
+  }
+  return names;
 }

@@ -147,6 +147,30 @@ TEST(ConfigToolsList, BranchesAndNodeElements) {
   EXPECT_EQ(items_of(list), (Path{u"A", u"AB"}));
 }
 
+TEST(ConfigToolsList, NodeElementsInDocumentOrder) {
+  // Parsed: one name per element, in document order, duplicates kept.
+  TvxConfigTools parsed;
+  std::string xml =
+      "<r FormatVersion=\"2.0\"><b/><a>1<x/></a><b Name=\"b\"><y/></b><_1st Name=\"1st\"/></r>";
+  ASSERT_TRUE(parsed.ParseConfigString(xml));
+  EXPECT_EQ(parsed.node_elements_in_order(u"/"), (Path{u"b", u"a", u"b", u"1st"}));
+  EXPECT_EQ(parsed.node_elements_in_order(u"a"), (Path{u"x"}));
+  // The sorted form stays as it was.
+  TStringList sorted;
+  parsed.GetNodeElements(u"/", sorted, false);
+  EXPECT_EQ(items_of(sorted), (Path{u"1st", u"a", u"b"}));
+
+  // Built: a deeper parameter lists its first name only once, as the writer
+  // puts it into the first element of that name.
+  TvxConfigTools built;
+  built.AddConfigParam(u"f/Alt/A0", Variant(1), false, false);
+  built.AddConfigParam(u"g", Variant(2), false, false);
+  built.AddConfigParam(u"F", Variant(3), false, false);
+  built.AddConfigParam(u"f/Alt/A1", Variant(4), false, false);
+  EXPECT_EQ(built.node_elements_in_order(u""), (Path{u"f", u"g", u"F"}));
+  EXPECT_EQ(built.node_elements_in_order(u"f/Alt"), (Path{u"A0", u"A1"}));
+}
+
 TEST(ConfigToolsList, BlobParameters) {
   vx::test::TempDir temp("vx_cfgblob_");
   std::string file = temp / "blob.bin";
