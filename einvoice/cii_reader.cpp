@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "einvoice/cii_read_util.h"
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/model_lists.h"
-#include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_load.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_conversion.h"
@@ -16,14 +16,7 @@
 namespace {
 
 using vx::XmlElement;
-
-constexpr char16_t kAgreement[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement";
-constexpr char16_t kSettlement[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement";
-constexpr char16_t kDelivery[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeDelivery";
-
-XmlElement first(const std::u16string& path, XmlElement start) { return TXMLDocumentHelper::GetFirstNode(path, start); }
-
-std::u16string trimmed_text(XmlElement element) { return element ? vx::trim_copy(element.text()) : std::u16string(); }
+using namespace vx::cii;
 
 // target := the trimmed text of the first element along path, when it is
 // there and not blank.
@@ -34,8 +27,13 @@ bool read_text(const std::u16string& path, XmlElement start, std::u16string& tar
   return true;
 }
 
-bool same_text(const std::u16string& a, const std::u16string& b) {
-  return LowerCaseCopy(vx::trim_copy(a)) == LowerCaseCopy(vx::trim_copy(b));
+// The five elements of a postal address, each when not blank.
+void read_address(XmlElement address, TvxAddress& party) {
+  read_text(u"ram:PostcodeCode", address, party.postcode);
+  read_text(u"ram:LineOne", address, party.lineOne);
+  read_text(u"ram:LineTwo", address, party.lineTwo);
+  read_text(u"ram:CityName", address, party.city);
+  read_text(u"ram:CountryID", address, party.countryId);
 }
 
 bool contains_folded(const std::u16string& text, const std::u16string& lower_part) {
@@ -127,7 +125,7 @@ TDateTime TvxCEFACTMashaller::ConvertDocumentStringToDateTime(const std::u16stri
 }
 
 std::u16string TvxCEFACTMashaller::GetNodeTextFromDateNode(const std::u16string& Path, std::u16string& AttributeText,
-                                                          XmlElement StartNode) {
+                                                           XmlElement StartNode) {
   AttributeText.clear();
   const XmlElement element = first(Path, StartNode);
   if (!element) return std::u16string();
@@ -174,7 +172,8 @@ void TvxCEFACTMashaller::ReadGuidelineLevel(XmlElement StartNode) {
 bool TvxCEFACTMashaller::ReadHeaderInformation(XmlElement StartNode) {
   ReadGuidelineLevel(StartNode);
   read_text(u"rsm:ExchangedDocument/ram:ID", StartNode, FDocument->documentId);
-  if (same_text(FDocument->level, u"extended")) read_text(u"rsm:ExchangedDocument/ram:Name", StartNode, FDocument->name);
+  if (same_text(FDocument->level, u"extended"))
+    read_text(u"rsm:ExchangedDocument/ram:Name", StartNode, FDocument->name);
   std::u16string type;
   if (read_text(u"rsm:ExchangedDocument/ram:TypeCode", StartNode, type)) {
     int64_t code = 0;
@@ -237,11 +236,7 @@ bool TvxCEFACTMashaller::ReadSellerInformation(XmlElement StartNode) {
     read_text(u"ram:TelephoneUniversalCommunication/ram:CompleteNumber", contact, seller.phoneNumber);
   }
   if (const XmlElement address = first(u"ram:PostalTradeAddress", party)) {
-    read_text(u"ram:PostcodeCode", address, seller.postcode);
-    read_text(u"ram:LineOne", address, seller.lineOne);
-    read_text(u"ram:LineTwo", address, seller.lineTwo);
-    read_text(u"ram:CityName", address, seller.city);
-    read_text(u"ram:CountryID", address, seller.countryId);
+    read_address(address, seller);
     ReadEmailCommunication(party, seller.emailAddress);
     ReadTaxRegistrations(party, seller.salesTaxId, seller.taxId);
   }
@@ -261,11 +256,7 @@ bool TvxCEFACTMashaller::ReadBuyerInformation(XmlElement StartNode) {
     read_text(u"ram:DepartmentName", contact, buyer.departmentName);
   }
   if (const XmlElement address = first(u"ram:PostalTradeAddress", party)) {
-    read_text(u"ram:PostcodeCode", address, buyer.postcode);
-    read_text(u"ram:LineOne", address, buyer.lineOne);
-    read_text(u"ram:LineTwo", address, buyer.lineTwo);
-    read_text(u"ram:CityName", address, buyer.city);
-    read_text(u"ram:CountryID", address, buyer.countryId);
+    read_address(address, buyer);
     ReadEmailCommunication(party, buyer.emailAddress);
     ReadTaxRegistrations(party, buyer.salesTaxId, buyer.taxId);
   }
@@ -336,8 +327,8 @@ bool TvxCEFACTMashaller::ReadTermsInformations(XmlElement StartNode) {
           parent->typeId = sub->typeId;
           continue;
         }
-        auto term = std::make_unique<TvxEINVOICETermsOfPayment>(sub->desc(), parent->issueDate, sub->days,
-                                                                sub->calcPercent);
+        auto term =
+            std::make_unique<TvxEINVOICETermsOfPayment>(sub->desc(), parent->issueDate, sub->days, sub->calcPercent);
         term->typeId = sub->typeId;
         vx::append_counted(FDocument->termsOfPaym, std::move(term));
       }
@@ -367,7 +358,7 @@ bool TvxCEFACTMashaller::ReadDeliveryInformations(XmlElement StartNode) {
 bool TvxCEFACTMashaller::ReadDeliveryNoteInformations(XmlElement StartNode) {
   for (bool despatch : {true, false}) {
     const XmlElement reference = first(std::u16string(kDelivery) + (despatch ? u"/ram:DespatchAdviceReferencedDocument"
-                                                                                : u"/ram:DeliveryNoteReferencedDocument"),
+                                                                             : u"/ram:DeliveryNoteReferencedDocument"),
                                        StartNode);
     if (!reference || !reference.has_children()) continue;
     const XmlElement id = child_by_local(reference, u"IssuerAssignedID");
@@ -396,9 +387,10 @@ bool TvxCEFACTMashaller::ReadPaymentInformations(XmlElement StartNode) {
       ReadDate(u"ram:EndDateTime/udt:DateTimeString", period, payment.billingPeriodEnd);
     }
   }
-  if (const XmlElement account = first(
-          std::u16string(kSettlement) + u"/ram:SpecifiedTradeSettlementPaymentMeans/ram:PayerPartyDebtorFinancialAccount",
-          StartNode))
+  if (const XmlElement account =
+          first(std::u16string(kSettlement) +
+                    u"/ram:SpecifiedTradeSettlementPaymentMeans/ram:PayerPartyDebtorFinancialAccount",
+                StartNode))
     read_text(u"ram:IBANID", account, payment.usedBuyerIban);
   if (const XmlElement terms = first(std::u16string(kSettlement) + u"/ram:SpecifiedTradePaymentTerms", StartNode))
     ReadDate(u"ram:DueDateDateTime/udt:DateTimeString", terms, payment.bankCollectionDay);
@@ -411,7 +403,8 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
     if (const XmlElement element = first(path, start)) target = trimmed_text(element);
   };
   try {
-    for (XmlElement means = first(std::u16string(kSettlement) + u"/ram:SpecifiedTradeSettlementPaymentMeans", StartNode);
+    for (XmlElement means =
+             first(std::u16string(kSettlement) + u"/ram:SpecifiedTradeSettlementPaymentMeans", StartNode);
          means; means = means.next_sibling()) {
       if (!same_text(means.local_name(), u"SpecifiedTradeSettlementPaymentMeans")) continue;
       auto bank = std::make_unique<TvxEINVOICESellerBank>();
@@ -434,7 +427,9 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
   return true;
 }
 
-bool TvxCEFACTMashaller::WriteLongDateTimeTags(XmlElement, const std::u16string&, TDateTime, bool, bool) { not_built(); }
+bool TvxCEFACTMashaller::WriteLongDateTimeTags(XmlElement, const std::u16string&, TDateTime, bool, bool) {
+  not_built();
+}
 bool TvxCEFACTMashaller::WriteHeaderInformation(XmlElement) { not_built(); }
 bool TvxCEFACTMashaller::WriteSellerInformation(XmlElement) { not_built(); }
 bool TvxCEFACTMashaller::WriteBuyerInformation(XmlElement) { not_built(); }

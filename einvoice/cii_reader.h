@@ -47,8 +47,8 @@ class TvxCEFACTMashaller : public TvxEINVOICEMarshaller {
   bool ReadDeliveryNoteInformations(vx::XmlElement StartNode) override;
   bool ReadPaymentInformations(vx::XmlElement StartNode) override;
   bool ReadBankInformations(vx::XmlElement StartNode) override;
-  // At least one tax entry was added.
   bool ReadMonetaryInformations(vx::XmlElement StartNode) override;
+  // At least one tax entry was added.
   bool ReadTaxInformations(vx::XmlElement StartNode) override;
   // False when at least one line was dropped for an error.
   bool ReadLineInformations(vx::XmlElement StartNode) override;
@@ -80,6 +80,8 @@ class TvxCEFACTMashaller : public TvxEINVOICEMarshaller {
   // The e-mail of ram:URIUniversalCommunication with schemeID EM, when the
   // target is still blank.
   void ReadEmailCommunication(vx::XmlElement Party, std::u16string& EmailAddress);
+  // The rows of one line with its allowances and charges; raises for an
+  // invalid date.
   bool ReadLine(vx::XmlElement Line, TvxEINVOICELineItem& Item);
 
   bool FUseCurrency = false;

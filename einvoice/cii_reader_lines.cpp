@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "einvoice/cii_read_util.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/model_lists.h"
-#include "einvoice/xml_document_helper.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
@@ -16,17 +16,9 @@
 namespace {
 
 using vx::XmlElement;
+using namespace vx::cii;
 
-constexpr char16_t kSettlement[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement";
-constexpr char16_t kAgreement[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement";
-
-XmlElement first(const std::u16string& path, XmlElement start) { return TXMLDocumentHelper::GetFirstNode(path, start); }
-
-std::u16string trimmed_text(XmlElement element) { return element ? vx::trim_copy(element.text()) : std::u16string(); }
-
-bool is_named(XmlElement element, const std::u16string& lower_local) {
-  return LowerCaseCopy(vx::trim_copy(element.local_name())) == lower_local;
-}
+bool is_named(XmlElement element, const std::u16string& local) { return same_text(element.local_name(), local); }
 
 double number(XmlElement element, double fallback) {
   return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
@@ -51,7 +43,7 @@ std::string ascii_bytes(const std::u16string& text) {
 }
 
 bool is_folder(const std::u16string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(vx::utf16_to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -131,8 +123,7 @@ bool TvxCEFACTMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
               Item.costCentre);
   assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:RateApplicablePercent", Line,
                 Item.tradeTax, -1);
-  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CalculatedAmount", Line,
-                Item.taxAmount);
+  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CalculatedAmount", Line, Item.taxAmount);
   if (const XmlElement period = first(u"ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", Line)) {
     ReadDate(u"ram:StartDateTime/udt:DateTimeString", period, Item.deliveryPeriodStart);
     ReadDate(u"ram:EndDateTime/udt:DateTimeString", period, Item.deliveryPeriodEnd);
@@ -199,8 +190,8 @@ bool TvxCEFACTMashaller::ReadIncludedFiles(XmlElement StartNode) {
     const std::u16string path = vx::utf8_to_utf16(written);
     const std::u16string description = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:Name", doc));
     FDocument->addattachment(original_name, description, path, mime_type, type_code);
-    vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)
-        ->ReaderCreatedPath = path;
+    vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)->ReaderCreatedPath =
+        path;
     stored = true;
   }
   return stored;

@@ -102,7 +102,8 @@ TEST(CiiReaderLines, LineRows) {
   const std::string second = line(
       "<ram:SpecifiedLineTradeAgreement><ram:BuyerOrderReferencedDocument><ram:IssuerAssignedID>PO-2"
       "</ram:IssuerAssignedID></ram:BuyerOrderReferencedDocument></ram:SpecifiedLineTradeAgreement>"
-      "<ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax><ram:RateApplicablePercent></ram:RateApplicablePercent>"
+      "<ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax><ram:RateApplicablePercent></"
+      "ram:RateApplicablePercent>"
       "</ram:ApplicableTradeTax></ram:SpecifiedLineTradeSettlement>");
   const std::string broken = line("<ram:SpecifiedLineTradeDelivery><ram:ActualDeliverySupplyChainEvent>" +
                                   date("OccurrenceDateTime", "20241301") +
@@ -152,8 +153,10 @@ TEST(CiiReaderLines, LineRows) {
 
 std::string attachment(const std::string& name, const std::string& content, const std::string& type = "916") {
   return "<ram:AdditionalReferencedDocument><ram:IssuerAssignedID>A</ram:IssuerAssignedID><ram:TypeCode>" + type +
-         "</ram:TypeCode><ram:Name>Desc " + content + "</ram:Name><ram:AttachmentBinaryObject mimeCode=\"text/plain\" "
-         "filename=\"" + name + "\">" + TvxBase64::StrToBase64(content, false) +
+         "</ram:TypeCode><ram:Name>Desc " + content +
+         "</ram:Name><ram:AttachmentBinaryObject mimeCode=\"text/plain\" "
+         "filename=\"" +
+         name + "\">" + TvxBase64::StrToBase64(content, false) +
          "</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>";
 }
 
@@ -199,9 +202,9 @@ TEST(CiiReaderLines, EmbeddedFilesStayInsideTheFolder) {
     std::string file;
     std::string content;
   } expected[] = {
-      {u"same.txt", "same.txt", "one"},     {u"same.txt", "same-2.txt", "two"},
-      {u"../x.txt", "x.txt", "up"},         {u"/etc/abs.txt", "abs.txt", "abs"},
-      {u"C:\\x.txt", "x-2.txt", "drive"},   {u"planted.txt", "planted-2.txt", "link"},
+      {u"same.txt", "same.txt", "one"},   {u"same.txt", "same-2.txt", "two"},
+      {u"../x.txt", "x.txt", "up"},       {u"/etc/abs.txt", "abs.txt", "abs"},
+      {u"C:\\x.txt", "x-2.txt", "drive"}, {u"planted.txt", "planted-2.txt", "link"},
   };
   ASSERT_EQ(read->document.attachments.Count(), 6);
   for (int32_t i = 0; i < 6; ++i) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSampleFolder[] = "testdata/einvoice/cii";
+const char* const kSampleFolders[] = {"testdata/einvoice/cii", "testdata/einvoice/xrechnung"};
 
 // What the independent reading finds in one invoice.
 struct Figures {
@@ -62,7 +62,8 @@ Figures independent_figures(const std::string& bytes) {
   XPathReader x(bytes);
   EXPECT_TRUE(x.ok());
   const std::string tx = "/rsm:CrossIndustryInvoice/rsm:SupplyChainTradeTransaction";
-  const std::string sums = tx + "/ram:ApplicableHeaderTradeSettlement/ram:SpecifiedTradeSettlementHeaderMonetarySummation";
+  const std::string sums =
+      tx + "/ram:ApplicableHeaderTradeSettlement/ram:SpecifiedTradeSettlementHeaderMonetarySummation";
   Figures f;
   f.id = x.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:ID");
   f.issue_date = x.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:IssueDateTime/udt:DateTimeString");
@@ -121,23 +122,24 @@ std::vector<std::pair<std::string, std::string>> derived(const std::string& byte
 
 TEST(CiiReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kSampleFolder)) {
-    if (entry.path().extension() != ".xml") continue;
-    ++files;
-    std::string bytes;
-    ASSERT_TRUE(vx::read_whole_file(entry.path().string(), bytes).ok());
-    const Figures expected = independent_figures(bytes);
-    EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(entry.path().string()), nullptr));
-    auto read = vx::test::read_cii(bytes);
-    EXPECT_EQ(read->result, 0) << entry.path();
-    expect_figures(read->document, expected, entry.path().filename().string());
-    for (const auto& [label, variant] : derived(bytes)) {
-      auto again = vx::test::read_cii(variant);
-      EXPECT_EQ(again->result, 0) << entry.path() << " " << label;
-      expect_figures(again->document, expected, entry.path().filename().string() + ", " + label);
+  for (const char* folder : kSampleFolders)
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".xml") continue;
+      ++files;
+      std::string bytes;
+      ASSERT_TRUE(vx::read_whole_file(entry.path().string(), bytes).ok());
+      const Figures expected = independent_figures(bytes);
+      EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(entry.path().string()), nullptr));
+      auto read = vx::test::read_cii(bytes);
+      EXPECT_EQ(read->result, 0) << entry.path();
+      expect_figures(read->document, expected, entry.path().filename().string());
+      for (const auto& [label, variant] : derived(bytes)) {
+        auto again = vx::test::read_cii(variant);
+        EXPECT_EQ(again->result, 0) << entry.path() << " " << label;
+        expect_figures(again->document, expected, entry.path().filename().string() + ", " + label);
+      }
     }
-  }
-  EXPECT_GE(files, 12);
+  EXPECT_GE(files, 24);
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST(CiiReader, HeaderNameTypeCodeAndNotes) {
   EXPECT_EQ(basic->document.description, u"A\r\nB\r\nC");
   auto ext = read_cii(cii_document(extended + header));
   EXPECT_EQ(ext->document.name, u"Rechnung");
-  auto invoice = read_cii(cii_document("<rsm:ExchangedDocument><ram:TypeCode>380</ram:TypeCode></rsm:ExchangedDocument>"));
+  auto invoice =
+      read_cii(cii_document("<rsm:ExchangedDocument><ram:TypeCode>380</ram:TypeCode></rsm:ExchangedDocument>"));
   EXPECT_EQ(invoice->document.typeCode, u"RO");
   EXPECT_EQ(invoice->document.typeCodeRaw, u"380");
 }
@@ -164,11 +165,11 @@ TEST(CiiReader, SellerAndBuyer) {
   EXPECT_EQ(buyer.city, u"Bonn");
   EXPECT_EQ(buyer.salesTaxId, u"DE999");
 
-  auto mail = read_cii(cii_document(agreement(
-      "<ram:SellerTradeParty><ram:URIUniversalCommunication><ram:URIID>info@seller.example</ram:URIID>"
-      "</ram:URIUniversalCommunication></ram:SellerTradeParty><ram:BuyerTradeParty><ram:PostalTradeAddress/>"
-      "<ram:URIUniversalCommunication><ram:URIID schemeID=\" em \">b@example.org</ram:URIID>"
-      "</ram:URIUniversalCommunication></ram:BuyerTradeParty>")));
+  auto mail = read_cii(cii_document(
+      agreement("<ram:SellerTradeParty><ram:URIUniversalCommunication><ram:URIID>info@seller.example</ram:URIID>"
+                "</ram:URIUniversalCommunication></ram:SellerTradeParty><ram:BuyerTradeParty><ram:PostalTradeAddress/>"
+                "<ram:URIUniversalCommunication><ram:URIID schemeID=\" em \">b@example.org</ram:URIID>"
+                "</ram:URIUniversalCommunication></ram:BuyerTradeParty>")));
   EXPECT_EQ(mail->document.seller->emailAddress, u"info@seller.example");
   EXPECT_EQ(mail->document.buyer->emailAddress, u"b@example.org");
 }

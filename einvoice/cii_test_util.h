@@ -19,8 +19,9 @@ namespace vx::test {
 inline std::string cii_document(const std::string& body, const std::string& root = "rsm:CrossIndustryInvoice",
                                 const std::string& rsm = "rsm", const std::string& ram = "ram",
                                 const std::string& udt = "udt") {
-  return "<" + root + " xmlns:" + rsm + "=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" xmlns:" +
-         ram + "=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\" xmlns:" + udt +
+  return "<" + root + " xmlns:" + rsm +
+         "=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" xmlns:" + ram +
+         "=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\" xmlns:" + udt +
          "=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\" "
          "xmlns:qdt=\"urn:un:unece:uncefact:data:standard:QualifiedDataType:100\">" +
          body + "</" + root + ">";

@@ -59,8 +59,9 @@ TEST(EInvoiceMarshaller, RejectedRootGivesFourAndLeavesTheDocumentAlone) {
 }
 
 TEST(EInvoiceMarshaller, FailingStepGivesFiveAndKeepsWhatWasRead) {
-  auto read = read_cii(cii_document("<rsm:ExchangedDocument><ram:ID>R-7</ram:ID><ram:TypeCode>ABC</ram:TypeCode>"
-                                    "</rsm:ExchangedDocument>"));
+  auto read =
+      read_cii(cii_document("<rsm:ExchangedDocument><ram:ID>R-7</ram:ID><ram:TypeCode>ABC</ram:TypeCode>"
+                            "</rsm:ExchangedDocument>"));
   EXPECT_EQ(read->result, 5);
   EXPECT_EQ(read->document.documentId, u"R-7");
   EXPECT_EQ(read->document.typeCodeRaw, u"");
@@ -84,11 +85,8 @@ TEST(EInvoiceMarshaller, TypeCodeCorrectionAfterTheRead) {
     std::string grand;
     std::u16string expected;
   } cases[] = {
-      {u"RO", order, "-10", u"GM"},
-      {u"RO", "", "10", u"RO"},
-      {u"RO", order, "10", u"RM"},
-      {u"RO", "", "-10", u"GO"},
-      {u"380", order, "-10", u"380"},
+      {u"RO", order, "-10", u"GM"}, {u"RO", "", "10", u"RO"},       {u"RO", order, "10", u"RM"},
+      {u"RO", "", "-10", u"GO"},    {u"380", order, "-10", u"380"},
   };
   for (const Case& c : cases) {
     TvxEINVOICEDocument document;

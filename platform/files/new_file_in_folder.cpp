@@ -33,8 +33,7 @@ std::string with_slash(const std::string& folder) {
 std::string safe_outside_file_name(std::string_view outside_name) {
   const size_t sep = outside_name.find_last_of("/\\");
   std::string name(sep == std::string_view::npos ? outside_name : outside_name.substr(sep + 1));
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+  if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
     name.erase(0, 2);
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';

@@ -15,9 +15,9 @@ TEST(NewFileInFolder, OutsideNamesBecomeNamesInsideTheFolder) {
     const char* outside;
     const char* expected;
   } cases[] = {
-      {"report.pdf", "report.pdf"}, {"../x.txt", "x.txt"},         {"/etc/abs.txt", "abs.txt"},
-      {"C:\\x.txt", "x.txt"},       {"C:y.txt", "y.txt"},          {"a\\b/c\tname.txt", "c_name.txt"},
-      {"", "attachment"},           {"..", "attachment"},          {"dir/", "attachment"},
+      {"report.pdf", "report.pdf"}, {"../x.txt", "x.txt"}, {"/etc/abs.txt", "abs.txt"},
+      {"C:\\x.txt", "x.txt"},       {"C:y.txt", "y.txt"},  {"a\\b/c\tname.txt", "c_name.txt"},
+      {"", "attachment"},           {"..", "attachment"},  {"dir/", "attachment"},
       {"x\x7f.txt", "x_.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(vx::safe_outside_file_name(c.outside), c.expected) << c.outside;
@@ -44,7 +44,7 @@ TEST(NewFileInFolder, TakenNamesAndPlantedLinksGetTheNextFreeName) {
   EXPECT_NE(access((outside / "dangling").c_str(), F_OK), 0);
   ASSERT_TRUE(vx::read_whole_file(third, bytes).ok());
   EXPECT_EQ(bytes, "three");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(third.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::string none;
