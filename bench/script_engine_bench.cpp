@@ -1,5 +1,6 @@
 // The script engine beside Lua 5.4 on the same programs: a sum loop,
-// recursive Fibonacci and building a text. Compilation and loading stay
+// recursive Fibonacci, building a text and method calls on a bound C++
+// object (a Lua userdata with C functions in its metatable). Compilation and loading stay
 // outside the timed loops; each case checks its result. Each engine case
 // reports its time as a multiple of Lua's ("x_lua").
 #include <benchmark/benchmark.h>
@@ -30,9 +31,39 @@ double per_iteration(std::chrono::steady_clock::duration total, benchmark::State
   return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
 }
 
+// The Lua twin of BenchCounter: a userdata holding the total, with Add and
+// Total in its metatable's __index.
+int counter_new(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(lua_newuserdatauv(L, sizeof(lua_Integer), 0));
+  *total = 0;
+  luaL_setmetatable(L, "BenchCounter");
+  return 1;
+}
+int counter_add(lua_State* L) {
+  auto* total = static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter"));
+  *total += luaL_checkinteger(L, 2);
+  return 0;
+}
+int counter_total(lua_State* L) {
+  lua_pushinteger(L, *static_cast<lua_Integer*>(luaL_checkudata(L, 1, "BenchCounter")));
+  return 1;
+}
+void open_counter(lua_State* L) {
+  luaL_newmetatable(L, "BenchCounter");
+  lua_newtable(L);
+  lua_pushcfunction(L, counter_add);
+  lua_setfield(L, -2, "Add");
+  lua_pushcfunction(L, counter_total);
+  lua_setfield(L, -2, "Total");
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  lua_register(L, "BenchCounter", counter_new);
+}
+
 void run_lua(benchmark::State& state, const std::string& name, const char* chunk, lua_Integer expected) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
+  open_counter(L);
   if (luaL_loadstring(L, chunk) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
     state.SkipWithError(lua_tostring(L, -1));
     lua_close(L);
@@ -56,7 +87,7 @@ void run_lua(benchmark::State& state, const std::string& name, const char* chunk
 void run_engine(benchmark::State& state, const std::string& name, const char16_t* source, int size,
                 int64_t expected) {
   Engine engine;
-  vx::script::samples::define_string_routines(engine);
+  vx::script::samples::bind_counter(engine);
   engine.AddConstant(u"Size", Variant(size));
   engine.SetSourceCode(source);
   engine.Compile();
@@ -81,6 +112,9 @@ const char* const kLuaStrings =
     "return function() local t = {} for i = 1, 200000 do t[#t+1] = tostring(i) .. \",\" end "
     "return #table.concat(t) end";
 
+const char* const kLuaCounter =
+    "return function() local c = BenchCounter() for i = 1, 1000000 do c:Add(i) end return c:Total() end";
+
 void BM_Lua_Sum(benchmark::State& s) { run_lua(s, "sum", kLuaSum, 50000005000000); }
 void BM_Script_Sum(benchmark::State& s) { run_engine(s, "sum", vx::script::samples::kSum, 10000000, 50000005000000); }
 void BM_Lua_Fib(benchmark::State& s) { run_lua(s, "fib", kLuaFib, 196418); }
@@ -90,11 +124,18 @@ void BM_Script_Strings(benchmark::State& s) {
   run_engine(s, "strings", vx::script::samples::kStrings, 200000, 1288895);
 }
 
+void BM_Lua_Counter(benchmark::State& s) { run_lua(s, "counter", kLuaCounter, 500000500000); }
+void BM_Script_Counter(benchmark::State& s) {
+  run_engine(s, "counter", vx::script::samples::kCounter, 1000000, 500000500000);
+}
+
 BENCHMARK(BM_Lua_Sum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Sum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Counter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Counter)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <string>
 
+#include "config/doc_log_store_reader.h"
 #include "daemon/startup_checks.h"
 
 int main() {
+  // The console tools read the audit log's settings from the store.
+  vx::use_store_for_doc_log_settings();
   std::string message;
   if (!RunStartupSelfTests(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());

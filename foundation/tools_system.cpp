@@ -19,6 +19,7 @@
 #include "foundation/constant_tables.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
+#include "platform/datetime/clock.h"
 #include "foundation/vx_types.h"
 #include "platform/text/trim.h"
 #include "platform/process/process_table.h"
@@ -269,12 +270,7 @@ int32_t TvxTools::GetNumberOfProcessors() {
   return count > 0 ? static_cast<int32_t>(count) : 1;
 }
 
-uint32_t TvxTools::GetTickCount() {
-  timespec now {};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  uint64_t msecs = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(msecs);
-}
+uint32_t TvxTools::GetTickCount() { return vx::tick_count(); }
 
 // --- Drives, sessions, windows, theme ---------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "foundation/files_internal.h"
 #include "foundation/id_generation_internal.h"
+#include "foundation/profile_text.h"
 #include "platform/text/trim.h"
 #include "foundation/tools_files.h"
 #include "foundation/vx_files.h"
@@ -29,7 +30,6 @@ namespace vx {
 namespace {
 
 constexpr std::u16string_view kUdlHead = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
-constexpr size_t kMaxProfileValue = 2047;  // characters the profile reader returns
 
 // Opens a link file for writing with mode 0600; with `exclusive` the file
 // must not exist yet, otherwise it is emptied. Raises EFCreateError.
@@ -100,44 +100,6 @@ class TemporaryLinkFile {
   std::u16string path_;
 };
 
-// The value of `key` in `section` of an initialisation file's text, as the
-// system's profile reader gives it: names compare case-insensitively,
-// blanks around the value and one pair of enclosing quotes go; empty when
-// absent.
-std::u16string profile_value(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
-  const std::u16string want_section = upper_copy(section), want_key = upper_copy(key);
-  bool in_section = false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = trim_view(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() == u';') continue;
-    if (line.front() == u'[') {
-      const size_t close = line.find(u']');
-      in_section = upper_copy(trim_view(line.substr(1, close == line.npos ? line.npos : close - 1))) == want_section;
-      continue;
-    }
-    const size_t eq = line.find(u'=');
-    if (!in_section || eq == line.npos || upper_copy(trim_view(line.substr(0, eq))) != want_key) continue;
-    std::u16string_view value = trim_view(line.substr(eq + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return std::u16string(value.substr(0, kMaxProfileValue));
-  }
-  return u"";
-}
-
-// The decoded text of a file; empty when it cannot be opened, what could be
-// read when reading fails on the way.
-std::u16string read_text_file(const std::string& path) {
-  std::string bytes;
-  read_whole_file(path, bytes);
-  return decode_text_file(bytes);
-}
-
 }  // namespace
 }  // namespace vx
 
@@ -149,7 +111,7 @@ bool TvxTools::CreateUDLFile(const std::u16string& FileName, const std::u16strin
 
 std::u16string TvxTools::GetConnectionstringFromUdlFile(const std::u16string& FileName) {
   try {
-    return u"Provider=" + vx::profile_value(vx::read_text_file(vx::utf16_to_utf8(FileName)), u"oledb", u"Provider");
+    return u"Provider=" + vx::profile_value(vx::read_profile_file(vx::utf16_to_utf8(FileName)), u"oledb", u"Provider");
   } catch (...) {
     // The interface answers an empty text on any error; the reason stays as this
     // thread's last error (vx::last_error_text).

@@ -1,7 +1,9 @@
 #include "platform/datetime/clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "platform/datetime/time_zone.h"
 
@@ -12,6 +14,12 @@ int64_t system_unix_msecs() {
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+uint64_t system_boot_msecs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 // The process's clock override; empty means the system clock.
@@ -34,6 +42,10 @@ int64_t floor_div(int64_t a, int64_t b) {
 
 }  // namespace
 
+uint64_t Clock::boot_msecs() const { return system_boot_msecs(); }
+
+void Clock::sleep_msecs(uint32_t msecs) const { std::this_thread::sleep_for(std::chrono::milliseconds(msecs)); }
+
 std::shared_ptr<FixedClock> FixedClock::at_utc(TDateTime utc) {
   return std::make_shared<FixedClock>(DateTimeToUnixMSecs(utc));
 }
@@ -51,21 +63,36 @@ void install_clock(std::shared_ptr<const Clock> clock) {
   slot.overridden.store(slot.clock != nullptr, std::memory_order_release);
 }
 
+// The installed clock, or null for the system clock.
 std::shared_ptr<const Clock> installed_clock() {
   ClockSlot& slot = clock_slot();
+  if (!slot.overridden.load(std::memory_order_acquire)) return nullptr;
   std::lock_guard<std::mutex> lock(slot.mutex);
   return slot.clock;
 }
 
+uint32_t tick_count() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
 int64_t now_unix_msecs() {
-  ClockSlot& slot = clock_slot();
-  if (!slot.overridden.load(std::memory_order_acquire)) return system_unix_msecs();
-  std::shared_ptr<const Clock> clock;
-  {
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    clock = slot.clock;
-  }
+  std::shared_ptr<const Clock> clock = installed_clock();
   return clock ? clock->unix_msecs() : system_unix_msecs();
+}
+
+uint32_t tick_count() {
+  std::shared_ptr<const Clock> clock = installed_clock();
+  return static_cast<uint32_t>(clock ? clock->boot_msecs() : system_boot_msecs());
+}
+
+void sleep_msecs(uint32_t msecs) {
+  std::shared_ptr<const Clock> clock = installed_clock();
+  if (clock)
+    clock->sleep_msecs(msecs);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -37,6 +38,25 @@ TEST(Clock, LocalNowFollowsTheTimeZone) {
   EXPECT_EQ(Now(), EncodeDateTime(2024, 1, 1, 0, 30, 0, 0));
   EXPECT_EQ(Date(), EncodeDate(2024, 1, 1));
   EXPECT_EQ(vx::current_utc_bias_minutes(), -60);
+}
+
+// Tick counts and waits run on the installed clock: a wait moves a fixed
+// clock on at once, and the 32-bit tick count wraps.
+TEST(Clock, TicksAndWaitsFollowAFixedClock) {
+  auto clock = std::make_shared<vx::FixedClock>(1000, 0xFFFFFF00ull);
+  {
+    vx::ScopedClock use(clock);
+    EXPECT_EQ(vx::tick_count(), 0xFFFFFF00u);
+    const auto start = std::chrono::steady_clock::now();
+    vx::sleep_msecs(600000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(vx::now_unix_msecs(), 601000);
+    EXPECT_EQ(vx::tick_count(), static_cast<uint32_t>(0xFFFFFF00ull + 600000));
+    EXPECT_EQ(static_cast<uint32_t>(vx::tick_count() - 0xFFFFFF00u), 600000u);
+  }
+  const uint32_t first = vx::tick_count();
+  vx::sleep_msecs(20);
+  EXPECT_GE(static_cast<uint32_t>(vx::tick_count() - first), 15u);
 }
 
 TEST(Clock, OverridesNestAndRestoreTheSystemClock) {

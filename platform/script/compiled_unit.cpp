@@ -17,6 +17,7 @@ struct LocalSym {
   std::u16string key;
   int32_t slot;
   bool is_const;
+  std::u16string type_key;  // declared type that may be a class or record of the engine
 };
 
 // Resolves the names of one unit: locals to frame slots, top-level names to
@@ -43,16 +44,17 @@ class Resolver {
 
     // Main block scope (global initialisers resolve in it too).
     begin_scope(&u_.main, -1);
-    scope_.locals.push_back({u"result", 0, false});
+    scope_.locals.push_back({u"result", 0, false, {}});
     u_.main.result_slot = 0;
     scope_.next_slot = 1;
     for (size_t i = 0; i < u_.globals.size(); ++i) {
       GlobalDecl& g = u_.globals[i];
-      if (!g.init && g.array_bounds.empty()) continue;
+      if (!g.init && g.array_bounds.empty() && g.type_key.empty()) continue;
       VarInit init;
       init.slot = static_cast<int32_t>(i);
       init.init = std::move(g.init);
       init.array_bounds = std::move(g.array_bounds);
+      init.type_key = g.type_key;
       if (init.init) value(init.init);
       for (auto& b : init.array_bounds) value(b);
       u_.global_inits.push_back(std::move(init));
@@ -89,11 +91,11 @@ class Resolver {
 
   void routine(Routine& r, int32_t index) {
     begin_scope(&r, index);
-    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false});
+    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false, {}});
     scope_.next_slot = static_cast<int32_t>(r.params.size());
     if (r.is_function) {
       r.result_slot = scope_.next_slot++;
-      scope_.locals.push_back({u"result", r.result_slot, false});
+      scope_.locals.push_back({u"result", r.result_slot, false, {}});
     }
     // Defaults are constant expressions, resolved before the locals exist.
     for (auto& p : r.params)
@@ -103,10 +105,11 @@ class Resolver {
       init.slot = scope_.next_slot++;
       init.init = std::move(d.init);
       init.array_bounds = std::move(d.array_bounds);
+      init.type_key = d.type_key;
       if (init.init) value(init.init);
       for (auto& b : init.array_bounds) value(b);
-      scope_.locals.push_back({d.key, init.slot, d.is_const});
-      if (init.init || !init.array_bounds.empty()) r.inits.push_back(std::move(init));
+      scope_.locals.push_back({d.key, init.slot, d.is_const, d.type_key});
+      if (init.init || !init.array_bounds.empty() || !init.type_key.empty()) r.inits.push_back(std::move(init));
     }
     r.decls.clear();
     if (r.has_body) statements(r.body);
@@ -140,7 +143,9 @@ class Resolver {
 
   // ---- expressions --------------------------------------------------------
 
-  enum class Use { Value, Target, Qualifier };
+  // ClassRef: the class of "is", "as" and "on E: C do", the one place a
+  // class name stands alone.
+  enum class Use { Value, Target, Qualifier, ClassRef };
 
   bool is_function_self(const std::u16string& key) const {
     return scope_.routine && scope_.index >= 0 && scope_.routine->is_function && scope_.routine->key == key;
@@ -164,7 +169,7 @@ class Resolver {
       }
       return;
     }
-    if (!scope_.with_slots.empty() && use != Use::Qualifier) {
+    if (!scope_.with_slots.empty() && use != Use::Qualifier && use != Use::ClassRef) {
       auto fallback = std::make_unique<Expr>();
       fallback->kind = ExprKind::Name;
       fallback->line = e.line;
@@ -246,6 +251,19 @@ class Resolver {
 
   void value(ExprPtr& e) { expr(*e, Use::Value); }
 
+  // "L.OnChange := MyProc": a routine that cannot be called without
+  // arguments or gives no value, assigned to a member, is an event handler.
+  void refuse_event_handler(const Stmt& s) const {
+    const Expr& v = *s.value;
+    const Expr& t = *s.target;
+    bool member_target = t.kind == ExprKind::Member || (t.kind == ExprKind::Index && t.a->kind == ExprKind::Member);
+    if (!member_target || v.kind != ExprKind::Name || find_local(v.key)) return;
+    auto top = u_.top.find(v.key);
+    if (top == u_.top.end() || top->second.kind != TopSymbol::Routine) return;
+    const Routine& r = *u_.routines[static_cast<size_t>(top->second.index)];
+    if (!r.is_function || r.required > 0) fail(v.line, v.column, u"event handlers are not supported");
+  }
+
   void expr(Expr& e, Use use) {
     switch (e.kind) {
       case ExprKind::Literal:
@@ -261,13 +279,15 @@ class Resolver {
         return;
       case ExprKind::Binary:
         value(e.a);
-        value(e.b);
+        if (e.op == Op::Is || e.op == Op::As) expr(*e.b, Use::ClassRef);
+        else value(e.b);
         return;
       case ExprKind::Index:
         // The base of an indexed target may be an object with a default
         // property, so it is read, not assigned.
-        expr(*e.a, Use::Value);
         for (auto& a : e.args) value(a);
+        if (e.a->kind == ExprKind::Member) member(*e.a, MemberSite::Indexed, &e.args);
+        else expr(*e.a, Use::Value);
         return;
       case ExprKind::Member:
         member(e);
@@ -284,7 +304,7 @@ class Resolver {
     }
   }
 
-  void member(Expr& e) {
+  void member(Expr& e, MemberSite::Kind kind = MemberSite::Bare, const std::vector<ExprPtr>* args = nullptr) {
     if (e.a->kind == ExprKind::Name && !find_local(e.a->key) && !is_function_self(e.a->key) &&
         scope_.with_slots.empty() && !u_.top.count(e.a->key)) {
       std::u16string qualifier = e.a->key;
@@ -292,14 +312,42 @@ class Resolver {
       e.index = free_entry(e, qualifier, e.a->index);
       return;
     }
+    std::u16string type = e.a->kind == ExprKind::Name && scope_.with_slots.empty() ? declared_type(e.a->key) : u"";
     value(e.a);
+    if (type.empty()) return;
+    MemberSite site;
+    site.type_key = std::move(type);
+    site.name = e.name;
+    site.key = e.key;
+    site.kind = kind;
+    site.line = e.line;
+    site.column = e.column;
+    if (args) {
+      site.arg_count = static_cast<int32_t>(args->size());
+      for (const auto& a : *args) {
+        site.arg_is_variable.push_back(is_variable(*a));
+        site.arg_positions.emplace_back(a->line, a->column);
+      }
+    }
+    u_.member_sites.push_back(std::move(site));
+  }
+
+  // The declared type of a variable in scope; empty when it has none the
+  // engine might know.
+  std::u16string declared_type(const std::u16string& key) const {
+    if (const LocalSym* l = find_local(key)) return l->type_key;
+    if (is_function_self(key)) return {};
+    auto top = u_.top.find(key);
+    if (top != u_.top.end() && top->second.kind == TopSymbol::Global)
+      return u_.globals[static_cast<size_t>(top->second.index)].type_key;
+    return {};
   }
 
   void call(Expr& e) {
     Expr& callee = *e.a;
     for (auto& a : e.args) value(a);
     if (callee.kind == ExprKind::Member) {
-      member(callee);
+      member(callee, MemberSite::Call, &e.args);
       e.kind = ExprKind::MethodCall;
       e.key = callee.key;
       e.name = callee.name;
@@ -442,6 +490,7 @@ class Resolver {
         return;
       case StmtKind::Assign:
         point(s);
+        refuse_event_handler(s);
         value(s.value);
         expr(*s.target, Use::Target);
         check_target(*s.target);
@@ -499,10 +548,10 @@ class Resolver {
       case StmtKind::TryExcept:
         statements(s.body);
         for (auto& h : s.handlers) {
-          value(h.class_ref);
+          expr(*h.class_ref, Use::ClassRef);
           if (h.name) {
             h.slot = scope_.next_slot++;
-            scope_.locals.push_back({h.name->key, h.slot, false});
+            scope_.locals.push_back({h.name->key, h.slot, false, {}});
             statements(h.body);
             scope_.locals.pop_back();
           } else {

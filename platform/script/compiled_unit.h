@@ -44,6 +44,19 @@ struct FreeCallSite {
   int line = 0, column = 0;
 };
 
+// A member access on a variable declared with a class type ("var T:
+// TvxScriptThreads;"), checked when linking knows the class.
+struct MemberSite {
+  enum Kind : uint8_t { Bare, Call, Indexed };
+  std::u16string type_key;
+  std::u16string name, key;
+  Kind kind = Bare;
+  int32_t arg_count = 0;  // arguments (Call) or indexes (Indexed)
+  std::vector<int8_t> arg_is_variable;
+  std::vector<std::pair<int, int>> arg_positions;
+  int line = 0, column = 0;
+};
+
 struct TopSymbol {
   enum Kind : uint8_t { Global, Routine } kind = Global;
   int32_t index = -1;
@@ -65,6 +78,7 @@ class CompiledUnit {
   std::vector<VarInit> global_inits;     // in declaration order
   std::vector<FreeName> free_names;
   std::vector<FreeCallSite> call_sites;
+  std::vector<MemberSite> member_sites;
   std::unordered_map<std::u16string, TopSymbol> top;  // later declarations win
   // Lines (1-based) that hold a statement point, ascending, without duplicates.
   std::vector<int> statement_lines;

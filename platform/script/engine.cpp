@@ -2,6 +2,7 @@
 
 #include "platform/script/lexer.h"
 #include "platform/script/runtime.h"
+#include "platform/script/runtime_library.h"
 
 namespace vx::script {
 
@@ -27,7 +28,7 @@ const CompiledUnitHandle& Script::Code() {
 
 // ---- Engine ------------------------------------------------------------------
 
-Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) {}
+Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) { AddRuntimeLibrary(*this); }
 Engine::~Engine() = default;
 
 Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std::u16string source) {
@@ -108,6 +109,17 @@ void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) { rt_->cl
 void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls) {
   if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
   rt_->objects[name_key(name)] = rt_->wrap(object, cls, false, {}, nullptr);
+  ++rt_->registry.generation;
+}
+
+void Engine::DefineRecord(std::shared_ptr<RecordType> type) {
+  if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
+  std::shared_ptr<const RecordType> shared = type;
+  ClassEntry& cls = DefineClass(type->info.name);
+  cls.DefineMethod(u"Create", 0, ResultKind::Record, &cls,
+                   [shared](CallContext& ctx) { ctx.ReturnOutputArg(RecordObject::fresh(shared)); }, true);
+  rt_->records[type->info.key] = shared;
+  if (type->type) rt_->record_types[std::type_index(*type->type)] = shared;
   ++rt_->registry.generation;
 }
 

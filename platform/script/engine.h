@@ -23,6 +23,7 @@ namespace vx::script {
 
 class Runtime;
 class HostObject;
+struct RecordType;
 
 struct EngineOptions {
   bool OptionExplicit = false;
@@ -86,6 +87,10 @@ class CallContext {
   Variant ObjectValue(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter = {},
                       const Trackable* tracked = nullptr);
   ClassEntry* ClassOf(const std::type_info& type) const;
+  // Record values: a copy of the C++ struct `data` of a defined record type,
+  // and the struct a record value holds (raises for another value).
+  Variant RecordValue(const std::type_info& type, const void* data);
+  const void* RecordData(const Variant& value, const std::type_info& type) const;
   // Free as the script's Free does it (nil does nothing).
   void FreeObject(const Variant& value);
   Engine& engine() const;
@@ -178,6 +183,9 @@ class Engine {
   ClassEntry* FindClass(const std::u16string& name) const;
   // Ties a C++ type to its class entry (for class-checked object access).
   void SetClassType(ClassEntry& cls, const std::type_info& type);
+  // Defines a record type (name, fields, the C++ struct); the class entry
+  // of its name gets the class method Create, which gives a fresh record.
+  void DefineRecord(std::shared_ptr<RecordType> type);
   // Publishes a borrowed object under a global name.
   void AddObject(const std::u16string& name, void* object, ClassEntry& cls);
   bool Running() const;

@@ -295,10 +295,11 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
       {samples::kSum, 100000, Variant(int64_t{5000050000})},
       {samples::kFib, 15, Variant(610)},
       {samples::kStrings, 2000, Variant(8893)},
+      {samples::kCounter, 1000000, Variant(int64_t{500000500000})},
   };
   for (const Case& c : cases) {
     Engine engine;
-    samples::define_string_routines(engine);
+    samples::bind_counter(engine);
     engine.AddConstant(u"Size", Variant(c.size));
     engine.SetSourceCode(c.source);
     EXPECT_EQ(engine.Execute(), c.expected) << vx::utf16_to_utf8(c.source);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/string_list.h"
+#include "platform/datetime/date_time.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_test_util.h"
@@ -303,6 +305,93 @@ TEST(HostBinding, BinderOverloadsDefaultsAndVectors) {
   EXPECT_EQ(items_text(engine.Execute()), "2,3,True,77,1,-1,6,x-");
   engine.SetSourceCode(u"A := TvxStrings.EqualsExW('a', 'b', True, True, 'x');");
   EXPECT_EQ(error_of(engine), u"no overload of EqualsExW takes 5 arguments");
+}
+
+struct Filler {
+  static void Fill(TStrings& list, const std::u16string& prefix) {
+    list.Add(prefix + u"1");
+    list.Add(prefix + u"2");
+  }
+  static Currency Half(Currency c) { return Currency::FromScaled(c.Scaled / 2); }
+  static TDateTime Day(int32_t d) { return 45000.0 + d; }
+};
+
+TEST(HostBinding, BinderConvertsStringListsCurrencyAndDates) {
+  Engine engine;
+  BindClass<Filler>(engine, u"TFiller")
+      .Method(u"Fill", &Filler::Fill)
+      .Method(u"Half", &Filler::Half)
+      .Method(u"Day", &Filler::Day)
+      .ResultIsDate();
+  engine.SetSourceCode(
+      u"L := TStringList.Create; TFiller.Fill(L, 'x'); C := TFiller.Half(5.5); D := TFiller.Day(1);\n"
+      u"try TFiller.Fill(nil, 'y'); except on E: Exception do R := E.Message; end;\n"
+      u"Result := [L.CommaText, C, VarType(C), VarType(D), Trunc(D) - 45000, R];");
+  EXPECT_EQ(items_text(engine.Execute()), "x1,x2,2.75,6,7,1,object expected, not nil");
+}
+
+struct Conn {
+  std::u16string Host;
+  int32_t Port = 0;
+};
+struct Sap {
+  static std::u16string Open(Conn c) { return c.Host + u":" + vx::utf8_to_utf16(std::to_string(c.Port)); }
+  static Conn Default() { return Conn{u"d", 1}; }
+};
+
+TEST(HostBinding, RecordsAreValues) {
+  Engine engine;
+  BindRecord<Conn>(engine, u"TTestConn").Field(u"Host", &Conn::Host).Field(u"Port", &Conn::Port);
+  BindClass<Sap>(engine, u"TTestSap").Method(u"Open", &Sap::Open).Method(u"Default", &Sap::Default);
+  engine.SetSourceCode(
+      u"function Touch(X: TTestConn); begin X.Host := 'in'; Result := X.Host; end;\n"
+      u"var P: TTestConn;\n"
+      u"P.Host := 'h'; P.Port := '7'; Q := P; Q.Host := 'x'; R := TTestSap.Open(P); T := Touch(P);\n"
+      u"P2 := TTestConn.Create; P2.Free; D := TTestSap.Default;\n"
+      u"Result := [R, P.Host, Q.Host, T, P2.Host, P2.Port, D.Host, D.ClassName];");
+  EXPECT_EQ(items_text(engine.Execute()), "h:7,h,x,in,,0,d,TTestConn");
+}
+
+TEST(HostBinding, MembersOfTypedVariablesAreCheckedWhenLinking) {
+  struct Case {
+    const char16_t* source;
+    const char16_t* error;
+    int line, column;
+  };
+  const Case cases[] = {
+      {u"var T: TTestSet;\nT := TTestSet.Create; X := T.Count;", u"property Count needs 1 index", 2, 30},
+      {u"var T: TTestSet;\nT := TTestSet.Create; X := T.Count[1, 2];", u"property Count takes no 2 indexes", 2, 30},
+      {u"var T: TTestSet;\nT.Add();", u"wrong number of arguments for Add", 2, 3},
+      {u"var T: TTestSet;\nT.Nope;", u"unknown member TTestSet.Nope", 2, 3},
+      {u"procedure P; var L: TStringList; begin L.Find('a', 'b'); end;", u"variable required for argument 2 of Find", 1, 52},
+      {u"C := TStringList;", u"a class name is not a value", 1, 6},
+      {u"procedure MyProc(Sender); begin end;\nL := TStringList.Create; L.OnChange := MyProc;",
+       u"event handlers are not supported", 2, 40},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    BindClass<TestSet>(engine, u"TTestSet").Constructor().Method(u"Add", &TestSet::Add).Property(u"Count", &TestSet::GetCount);
+    engine.SetSourceCode(c.source);
+    try {
+      engine.Compile();
+      engine.Execute();
+      ADD_FAILURE() << "no error: " << vx::utf16_to_utf8(c.source);
+    } catch (const ScriptCompileError& e) {
+      EXPECT_EQ(e.ErrorMessage, c.error);
+      EXPECT_EQ(e.Line, c.line) << vx::utf16_to_utf8(c.error);
+      EXPECT_EQ(e.Column, c.column) << vx::utf16_to_utf8(c.error);
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << "run-time error " << e.what() << ": " << vx::utf16_to_utf8(c.source);
+    }
+  }
+  // Without a declared class the same mistakes are found when the access runs;
+  // "is", "as" and "on" take class names.
+  Engine engine;
+  BindClass<TestSet>(engine, u"TTestSet").Constructor().Property(u"Count", &TestSet::GetCount);
+  engine.SetSourceCode(
+      u"T := TTestSet.Create; try X := T.Count; except on E: Exception do R := E.Message; end;\n"
+      u"Result := [R, T is TTestSet, (T as TObject).ClassName];");
+  EXPECT_EQ(items_text(engine.Execute()), "property Count needs 1 index,True,TTestSet");
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ Binding Runtime::resolve_external(LoadedUnit& u, const std::u16string& key) {
     b.cls = &it->second->info();
     return b;
   }
+  if (key == u"tobject") {
+    b.kind = Binding::HostClass;
+    b.entry = tobject.get();
+    b.cls = &tobject->info();
+    return b;
+  }
   if (const ClassInfo* cls = builtin_class(key)) {
     b.kind = Binding::Class;
     b.cls = cls;
@@ -180,10 +186,47 @@ void Runtime::check_sites(LoadedUnit& u) {
                      u"variable required for argument " + vx::utf8_to_utf16(std::to_string(i + 1)) + u" of " + m.Name);
     } else if (b.kind == Binding::Typecast) {
       if (site.bare || site.arg_count != 1) link_error(u, site.line, site.column, u"wrong number of arguments for " + name);
-    } else if (b.kind == Binding::Class && !site.bare && site.arg_count != 1) {
+    } else if ((b.kind == Binding::Class || b.kind == Binding::HostClass) && site.bare) {
+      link_error(u, site.line, site.column, u"a class name is not a value");
+    } else if (b.kind == Binding::Class && site.arg_count != 1) {
       link_error(u, site.line, site.column, u"wrong number of arguments for " + name);
     }
   }
+  for (const MemberSite& site : u.code->member_sites) check_member(u, site);
+}
+
+// A member of a variable declared with a host class: its name, argument
+// count, by-reference positions and index count.
+void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
+  auto it = classes.find(site.type_key);
+  if (it == classes.end() || records.count(site.type_key)) return;
+  ClassEntry& cls = *it->second;
+  auto text = [](int n) { return vx::utf8_to_utf16(std::to_string(n)); };
+  if (const auto* methods = cls.find_methods(site.key)) {
+    if (site.kind == MemberSite::Indexed) return;  // indexes the method's result
+    const MethodEntry& m = methods->front();
+    int n = site.kind == MemberSite::Call ? site.arg_count : 0;
+    if (n < m.min_args() || (m.ArgCount >= 0 && n > m.ArgCount))
+      link_error(u, site.line, site.column, u"wrong number of arguments for " + m.Name);
+    for (size_t i = 0; i < site.arg_is_variable.size(); ++i)
+      if (m.by_ref(i) && !site.arg_is_variable[i])
+        link_error(u, site.arg_positions[i].first, site.arg_positions[i].second,
+                   u"variable required for argument " + text(static_cast<int>(i) + 1) + u" of " + m.Name);
+    return;
+  }
+  if (const auto* props = cls.find_props(site.key)) {
+    int n = site.kind == MemberSite::Bare ? 0 : site.arg_count;
+    for (const PropEntry& p : *props)
+      if (p.IndexCount == n) return;
+    int need = props->front().IndexCount;
+    if (n == 0)
+      link_error(u, site.line, site.column,
+                 u"property " + site.name + u" needs " + text(need) + (need == 1 ? u" index" : u" indexes"));
+    link_error(u, site.line, site.column,
+               u"property " + site.name + u" takes no " + text(n) + (n == 1 ? u" index" : u" indexes"));
+  }
+  if (cls.find_constant(site.key) || site.key == u"free" || site.key == u"classname") return;
+  link_error(u, site.line, site.column, u"unknown member " + cls.Name() + u"." + site.name);
 }
 
 void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle main) {

@@ -114,6 +114,7 @@ class PascalParser : public ParserBase {
     g.column = d.column;
     g.init = std::move(d.init);
     g.array_bounds = std::move(d.array_bounds);
+    g.type_key = std::move(d.type_key);
     unit.globals.push_back(std::move(g));
   }
 
@@ -121,7 +122,7 @@ class PascalParser : public ParserBase {
   void const_section(Add add) {
     do {
       Token name = expect_ident();
-      Routine::LocalDecl d{name.text, name.key, true, name.line, name.column, nullptr, {}};
+      Routine::LocalDecl d{name.text, name.key, true, name.line, name.column, nullptr, {}, {}};
       if (accept_sym(u":")) type_spec(nullptr);
       expect_sym(u"=");
       d.init = expression();
@@ -145,12 +146,13 @@ class PascalParser : public ParserBase {
         names.push_back(expect_ident());
       } while (accept_sym(u","));
       std::vector<ExprPtr> bounds;
-      if (accept_sym(u":")) type_spec(&bounds);
+      std::u16string type_key;
+      if (accept_sym(u":")) type_key = type_spec(&bounds);
       ExprPtr init;
       if (accept_sym(u"=")) init = expression();
       expect_sym(u";");
       for (size_t i = 0; i < names.size(); ++i) {
-        Routine::LocalDecl d{names[i].text, names[i].key, false, names[i].line, names[i].column, nullptr, {}};
+        Routine::LocalDecl d{names[i].text, names[i].key, false, names[i].line, names[i].column, nullptr, {}, type_key};
         if (i + 1 == names.size()) {
           d.init = std::move(init);
           d.array_bounds = std::move(bounds);
@@ -180,8 +182,10 @@ class PascalParser : public ParserBase {
     return c;
   }
 
-  // Skips a type; fills `bounds` with lo, hi pairs for static arrays.
-  void type_spec(std::vector<ExprPtr>* bounds) {
+  // Skips a type; fills `bounds` with lo, hi pairs for static arrays. Gives
+  // the key of a plain type name that may stand for a record type of the
+  // engine (empty for arrays and the language's own types).
+  std::u16string type_spec(std::vector<ExprPtr>* bounds) {
     const Token& t = cur();
     if (is_sym(u"^") || is_sym(u"@")) fail_at(t, u"pointers are not supported");
     if (t.kind != Tok::Ident) fail_expected(u"type");
@@ -201,20 +205,33 @@ class PascalParser : public ParserBase {
       }
       expect_word(u"of", u"of");
       type_spec(nullptr);
-      return;
+      return {};
     }
     if (t.key == u"record" || t.key == u"class" || t.key == u"set" || t.key == u"packed" ||
         t.key == u"interface")
       fail_at(t, u"type declarations are not supported");
     if (t.key == u"procedure" || t.key == u"function" || t.key == u"reference")
       fail_at(t, u"type declarations are not supported");
+    std::u16string key = t.key;
     next();
-    while (accept_sym(u".")) expect_ident();
+    while (accept_sym(u".")) key = expect_ident().key;
     if (is_sym(u"<")) fail_at(cur(), u"generics is not supported");
-    if (t.key == u"string" && accept_sym(u"[")) {
+    if (key == u"string" && accept_sym(u"[")) {
       expression();
       expect_sym(u"]");
     }
+    return language_type(key) ? std::u16string() : key;
+  }
+
+  static bool language_type(const std::u16string& key) {
+    static const std::u16string_view kTypes[] = {
+        u"integer", u"int64", u"cardinal", u"longint", u"longword", u"smallint", u"shortint", u"byte", u"word",
+        u"uint64", u"boolean", u"string", u"ansistring", u"widestring", u"unicodestring", u"char", u"widechar",
+        u"ansichar", u"double", u"single", u"real", u"extended", u"currency", u"tdatetime", u"tdate", u"ttime",
+        u"variant", u"olevariant", u"tobject", u"pointer"};
+    for (auto t : kTypes)
+      if (t == key) return true;
+    return false;
   }
 
   std::unique_ptr<Routine> routine() {

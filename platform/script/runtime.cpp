@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/script/lexer.h"
+#include "platform/script/rtl_internal.h"
 #include "platform/script/script_ops.h"
 #include "platform/text/text_convert.h"
 
@@ -86,6 +87,22 @@ ClassEntry* CallContext::ClassOf(const std::type_info& type) const {
   return it == runtime_.class_types.end() ? nullptr : it->second;
 }
 
+Variant CallContext::RecordValue(const std::type_info& type, const void* data) {
+  auto it = runtime_.record_types.find(std::type_index(type));
+  if (it == runtime_.record_types.end()) throw EScriptError("record type not defined");
+  return make_object_value(std::make_shared<RecordObject>(it->second, it->second->copy(data)));
+}
+
+const void* CallContext::RecordData(const Variant& value, const std::type_info& type) const {
+  RecordObject* r = record_of(value);
+  if (!r || r->type().type == nullptr || *r->type().type != type) {
+    auto it = runtime_.record_types.find(std::type_index(type));
+    throw EScriptError("record " + (it == runtime_.record_types.end() ? std::string("value") : vx::utf16_to_utf8(it->second->info.name)) +
+                       " expected");
+  }
+  return r->data();
+}
+
 void CallContext::FreeObject(const Variant& value) { runtime_.free_object(value); }
 
 void CallContext::TransferObject(int index) {
@@ -94,12 +111,14 @@ void CallContext::TransferObject(int index) {
 }
 
 void* CallContext::current_object(const std::type_info& type) const {
-  std::string where = class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
-  if (!self_) throw EScriptError(where + " needs an object");
+  auto where = [&] {
+    return class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
+  };
+  if (!self_) throw EScriptError(where() + " needs an object");
   if (!self_->alive()) runtime_.raise_freed(self_->Class());
   ClassEntry* want = ClassOf(type);
   if (want && !self_->Class().inherits_from(want->info()))
-    throw EScriptError(where + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
+    throw EScriptError(where() + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
   return self_->object();
 }
 
@@ -237,16 +256,7 @@ void Runtime::initialise_globals(LoadedUnit& u) {
   FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
   frame_ = {slots, &u, &main};
   try {
-    for (const VarInit& init : u.code->global_inits) {
-      Variant& target = u.globals[static_cast<size_t>(init.slot)];
-      if (!init.array_bounds.empty()) {
-        std::vector<std::pair<int32_t, int32_t>> bounds;
-        for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
-          bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
-        target = Variant::FromArrayBounds(bounds);
-      }
-      if (init.init) target = eval(*init.init);
-    }
+    for (const VarInit& init : u.code->global_inits) initialise(u.globals[static_cast<size_t>(init.slot)], init);
   } catch (...) {
     throw to_host_error(convert_current_exception());
   }
@@ -305,21 +315,28 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
 
 // ---- calls -------------------------------------------------------------------
 
+// A declared variable's start: a static array, its initial value, or a
+// fresh record when its type is a record type of this engine.
+void Runtime::initialise(Variant& target, const VarInit& init) {
+  if (!init.array_bounds.empty()) {
+    std::vector<std::pair<int32_t, int32_t>> bounds;
+    for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
+      bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
+    target = Variant::FromArrayBounds(bounds);
+  }
+  if (init.init) {
+    target = eval(*init.init);
+  } else if (!init.type_key.empty()) {
+    if (auto it = records.find(init.type_key); it != records.end()) target = RecordObject::fresh(it->second);
+  }
+}
+
 Variant Runtime::run_body(const Routine& r) {
   Variant* slots = frame_.slots;
   for (size_t i = 0; i < r.params.size(); ++i)
     if (slots[i].is_empty() && r.params[i].default_value && i >= static_cast<size_t>(r.required))
       slots[i] = eval(*r.params[i].default_value);
-  for (const VarInit& init : r.inits) {
-    Variant& target = slots[init.slot];
-    if (!init.array_bounds.empty()) {
-      std::vector<std::pair<int32_t, int32_t>> bounds;
-      for (size_t i = 0; i + 1 < init.array_bounds.size(); i += 2)
-        bounds.emplace_back(eval(*init.array_bounds[i]).to_int32(), eval(*init.array_bounds[i + 1]).to_int32());
-      target = Variant::FromArrayBounds(bounds);
-    }
-    if (init.init) target = eval(*init.init);
-  }
+  for (const VarInit& init : r.inits) initialise(slots[init.slot], init);
   try {
     exec_list(r.body);
   } catch (const ScriptThrow&) {
@@ -521,8 +538,12 @@ bool Runtime::condition(const Expr& e) {
 void Runtime::store_value(Variant& slot, const Expr& e) {
   int64_t v;
   bool wide;
-  if (try_int(e, v, wide)) slot.set_integer(wide ? varInt64 : varInteger, v);
-  else slot = eval(e);
+  if (try_int(e, v, wide)) {
+    slot.set_integer(wide ? varInt64 : varInteger, v);
+    return;
+  }
+  slot = eval(e);
+  if (RecordObject* r = record_of(slot)) slot = r->copy();  // records are values
 }
 
 const Variant& Runtime::operand(const Expr& e, Variant& scratch) {
@@ -655,7 +676,7 @@ bool Runtime::eval_in(const Expr& e) {
 const ClassInfo* Runtime::class_ref(const Expr& e) {
   if (e.kind == ExprKind::Free || e.kind == ExprKind::FreeCall) {
     const Binding& b = link_of(e);
-    if (b.kind == Binding::Class) return b.cls;
+    if (b.kind == Binding::Class || b.kind == Binding::HostClass) return b.cls;
   }
   throw EScriptError("class expected: " + vx::utf16_to_utf8(e.name));
 }
@@ -780,6 +801,11 @@ Variant Runtime::eval_member(const Expr& e) {
     if (b.kind == Binding::Class) {
       for (const auto& a : args) values.push_back(eval(*a));
       if (e.key == u"create") return construct(*b.cls, values);
+      if (e.key == u"createfmt" && b.cls->is_exception) {
+        if (values.size() != 2) throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(b.cls->name) + ".CreateFmt");
+        return make_object_value(
+            std::make_shared<ExceptionObject>(*b.cls, Format(values[0].to_string(), rtl::format_args(values[1]))));
+      }
       if (e.key == u"classname" && values.empty()) return Variant(b.cls->name);
       throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
     }
@@ -798,6 +824,7 @@ Variant Runtime::eval_member(const Expr& e) {
   Variant out;
   if (e.kind == ExprKind::Member ? obj->get_member(e.key, out) : obj->call_method(e.key, values, out)) return out;
   if (e.key == u"free" && values.empty()) return Variant();
+  if (e.key == u"classname" && values.empty()) return Variant(obj->Class().name);
   throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(e.name));
 }
 
@@ -862,7 +889,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
   const Expr* member = nullptr;
   const Expr* object_expr = nullptr;
   std::span<const ExprPtr> index_exprs;
-  if (target.kind == ExprKind::Member && target.index < 0) {
+  if (target.kind == ExprKind::Member && (target.index < 0 || link_of(target).kind == Binding::Unbound)) {
     member = &target;
     object_expr = target.a.get();
   } else if (target.kind == ExprKind::Index && target.a->kind == ExprKind::Member) {
@@ -898,6 +925,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
 }
 
 void Runtime::assign(const Expr& target, Variant value) {
+  if (RecordObject* r = record_of(value)) value = r->copy();  // records are values
   if ((target.kind == ExprKind::Member || target.kind == ExprKind::Index) && assign_host(target, value)) return;
   if (target.kind == ExprKind::Free && link_of(target).kind == Binding::HostVar) {
     link_of(target).variable->set(value);

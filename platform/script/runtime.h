@@ -14,6 +14,7 @@
 
 #include "platform/script/compiled_unit.h"
 #include "platform/script/host_object.h"
+#include "platform/script/record_value.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_object.h"
 #include "platform/script/value_stack.h"
@@ -78,6 +79,8 @@ class Runtime {
   std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> classes;
   std::unordered_map<std::type_index, ClassEntry*> class_types;
   std::unordered_map<std::u16string, Variant> objects;  // AddObject
+  std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
+  std::unordered_map<std::type_index, std::shared_ptr<const RecordType>> record_types;
 
   Variant wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter, const Trackable* tracked);
   // The live host object of a value; nullptr for nil and values that are no
@@ -93,6 +96,7 @@ class Runtime {
   Binding lookup_in_unit(LoadedUnit& u, const std::u16string& key);
   void link_unit(LoadedUnit& u);
   void check_sites(LoadedUnit& u);
+  void check_member(LoadedUnit& u, const MemberSite& site);
   void initialise_globals(LoadedUnit& u);
   [[noreturn]] void link_error(const LoadedUnit& u, int line, int column, const std::u16string& message);
   LoadedUnit* unit_by_key(const std::u16string& key);
@@ -126,6 +130,7 @@ class Runtime {
   bool assign_host(const Expr& target, const Variant& value);
   bool is_variable_expr(const Expr& e) const;
   Variant run_body(const vx::script::Routine& r);
+  void initialise(Variant& target, const VarInit& init);
 
   Variant& lvalue(const Expr& e);
   void assign(const Expr& target, Variant value);

@@ -1,10 +1,13 @@
 // The programs the engine benchmark times and the tests run at a reduced
-// size, with the host routines they need. Header-only; stateless.
+// size (IntToStr and Length come from the run-time library). Header-only;
+// stateless.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/script/engine.h"
+#include "platform/script/script_binder.h"
 
 namespace vx::script::samples {
 
@@ -24,14 +27,22 @@ inline const char16_t* const kStrings =
     u"Result := Length(S); end;\n"
     u"Result := Build(Size);";
 
-// IntToStr and Length through the host seam.
-inline void define_string_routines(Engine& engine) {
-  engine.DefineRoutine(u"IntToStr", 1, [](CallContext& ctx) { ctx.ReturnOutputArg(Variant(ctx.GetInputArg(0).to_string())); });
-  engine.DefineRoutine(u"Length", 1, [](CallContext& ctx) {
-    const Variant& v = ctx.GetInputArg(0);
-    const std::u16string* text = v.text();
-    ctx.ReturnOutputArg(Variant(static_cast<int32_t>(text ? text->size() : v.to_string().size())));
-  });
+// Method calls on a bound C++ object: 1 + 2 + ... + Size through Add.
+inline const char16_t* const kCounter =
+    u"C := TBenchCounter.Create; for I := 1 to Size do C.Add(I); Result := C.Total; C.Free;";
+
+// The object kCounter calls.
+struct BenchCounter {
+  int64_t total = 0;
+  void Add(int64_t value) { total += value; }
+  int64_t Total() { return total; }
+};
+
+inline void bind_counter(Engine& engine) {
+  BindClass<BenchCounter>(engine, u"TBenchCounter")
+      .Constructor()
+      .Method(u"Add", &BenchCounter::Add)
+      .Method(u"Total", &BenchCounter::Total);
 }
 
 }  // namespace vx::script::samples

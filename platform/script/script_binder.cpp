@@ -75,9 +75,9 @@ void define_overloads(ClassEntry& cls, const std::u16string& name, std::shared_p
         best_score = s;
       }
     }
-    std::string text = vx::utf16_to_utf8(name);
-    if (!any_count) throw EScriptError("no overload of " + text + " takes " + std::to_string(n) + " arguments");
-    if (!best) throw EScriptError("no overload of " + text + " fits the arguments");
+    if (!any_count)
+      throw EScriptError("no overload of " + vx::utf16_to_utf8(name) + " takes " + std::to_string(n) + " arguments");
+    if (!best) throw EScriptError("no overload of " + vx::utf16_to_utf8(name) + " fits the arguments");
     best->invoke(ctx, *best);
   };
   MethodEntry& m = cls.DefineMethod(name, single ? max_params : -1, ResultKind::Variant, nullptr, std::move(handler),

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/script/engine.h"
+#include "platform/script/record_value.h"
 #include "platform/script/script_class.h"
+#include "platform/sysutils/currency.h"
 
 namespace vx::script {
 
@@ -44,6 +46,8 @@ T FromVariant(const Variant& value, CallContext& ctx) {
     return static_cast<T>(v.to_int64());
   } else if constexpr (std::is_floating_point_v<T>) {
     return static_cast<T>(v.to_double());
+  } else if constexpr (std::is_same_v<T, Currency>) {
+    return Currency::FromScaled(v.to_currency_scaled());
   } else if constexpr (std::is_same_v<T, std::u16string>) {
     return v.to_string();
   } else if constexpr (std::is_same_v<T, std::string>) {
@@ -56,6 +60,8 @@ T FromVariant(const Variant& value, CallContext& ctx) {
     if (v.is_empty()) return out;
     for (const Variant& item : v.array_items()) out.push_back(FromVariant<typename T::value_type>(item, ctx));
     return out;
+  } else if constexpr (std::is_class_v<T> && std::is_copy_constructible_v<T>) {
+    return *static_cast<const T*>(ctx.RecordData(v, typeid(T)));  // a record type
   } else {
     static_assert(sizeof(T) == 0, "no script conversion for this type");
   }
@@ -71,6 +77,8 @@ Variant ToVariant(const T& value, CallContext& ctx) {
     return Variant(static_cast<int32_t>(value));
   } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T>) {
     return Variant(value);
+  } else if constexpr (std::is_same_v<T, Currency>) {
+    return Variant::FromCurrencyScaled(value.Scaled);
   } else if constexpr (std::is_same_v<T, std::u16string> || std::is_same_v<T, std::string>) {
     return Variant(value);
   } else if constexpr (std::is_pointer_v<T>) {
@@ -84,9 +92,31 @@ Variant ToVariant(const T& value, CallContext& ctx) {
     std::vector<Variant> items;
     for (const auto& item : value) items.push_back(ToVariant(item, ctx));
     return Variant::FromArray(std::move(items));
+  } else if constexpr (std::is_class_v<T> && std::is_copy_constructible_v<T>) {
+    return ctx.RecordValue(typeid(T), &value);  // a record type
   } else {
     static_assert(sizeof(T) == 0, "no script conversion for this type");
   }
+}
+
+// The conversions of record fields: plain values only.
+template <class T>
+T field_from(const Variant& value) {
+  const Variant& v = value.deref();
+  if constexpr (std::is_same_v<T, Variant>) return v;
+  else if constexpr (std::is_same_v<T, bool>) return v.to_bool();
+  else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) return static_cast<T>(v.to_int64());
+  else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(v.to_double());
+  else if constexpr (std::is_same_v<T, Currency>) return Currency::FromScaled(v.to_currency_scaled());
+  else if constexpr (std::is_same_v<T, std::u16string>) return v.to_string();
+  else if constexpr (std::is_same_v<T, std::string>) return v.to_ansi_string();
+  else static_assert(sizeof(T) == 0, "no field conversion for this type");
+}
+template <class T>
+Variant field_to(const T& value) {
+  if constexpr (std::is_enum_v<T>) return Variant(static_cast<int32_t>(value));
+  else if constexpr (std::is_same_v<T, Currency>) return Variant::FromCurrencyScaled(value.Scaled);
+  else return Variant(value);
 }
 
 // How well an argument fits a parameter type: 3 same kind, 2 lossless,
@@ -97,7 +127,7 @@ int conversion_score(const Variant& value, const std::type_info& type, bool numb
 template <class T>
 int score_for(const Variant& v) {
   using U = std::remove_cvref_t<T>;
-  return conversion_score(v, typeid(U), std::is_arithmetic_v<U> && !std::is_same_v<U, bool>,
+  return conversion_score(v, typeid(U), (std::is_arithmetic_v<U> && !std::is_same_v<U, bool>) || std::is_same_v<U, Currency>,
                           std::is_integral_v<U> && !std::is_same_v<U, bool>,
                           std::is_same_v<U, std::u16string> || std::is_same_v<U, std::string>, std::is_same_v<U, bool>);
 }
@@ -123,8 +153,34 @@ struct callable<R (*)(A...)> {
   static constexpr bool is_member = false;
 };
 
+// A reference to a polymorphic class (TStrings&) is an object parameter: the
+// script passes the object, the host works on it in place.
 template <class P>
-constexpr bool by_ref_param = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+constexpr bool object_ref_param = std::is_lvalue_reference_v<P> && std::is_polymorphic_v<std::remove_cvref_t<P>>;
+// Any other non-const reference is a by-reference (var/out) parameter.
+template <class P>
+constexpr bool by_ref_param =
+    std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> && !object_ref_param<P>;
+// What the binder keeps of an argument while the call runs: object
+// references as pointers, everything else by value.
+template <class P>
+using stored_param = std::conditional_t<object_ref_param<P>, std::remove_cvref_t<P>*, std::remove_cvref_t<P>>;
+
+template <class P>
+stored_param<P> param_from(const Variant& v, CallContext& ctx) {
+  if constexpr (object_ref_param<P>) {
+    auto* object = FromVariant<stored_param<P>>(v, ctx);
+    if (!object) throw EScriptError("object expected, not nil");
+    return object;
+  } else {
+    return FromVariant<stored_param<P>>(v, ctx);
+  }
+}
+template <class P>
+decltype(auto) param_pass(stored_param<P>& stored) {
+  if constexpr (object_ref_param<P>) return (*stored);
+  else return (stored);
+}
 
 // One bound C++ function.
 struct BoundOverload {
@@ -133,6 +189,7 @@ struct BoundOverload {
   std::vector<Variant> defaults;  // for the trailing parameters
   std::vector<int> owned_params;  // TakesOwnership
   bool returns_owned = false;
+  bool result_date = false;  // a TDateTime (double) result becomes a date
   std::function<int(CallContext&)> score;
   std::function<void(CallContext&, const BoundOverload&)> invoke;
   int required() const { return params - static_cast<int>(defaults.size()); }
@@ -149,11 +206,11 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
     size_t d = static_cast<size_t>(i - o.required());
     return d < o.defaults.size() ? o.defaults[d] : Variant();
   };
-  std::tuple<std::remove_cvref_t<std::tuple_element_t<I, Args>>...> values{
-      FromVariant<std::remove_cvref_t<std::tuple_element_t<I, Args>>>(arg(static_cast<int>(I)), ctx)...};
+  std::tuple<stored_param<std::tuple_element_t<I, Args>>...> values{
+      param_from<std::tuple_element_t<I, Args>>(arg(static_cast<int>(I)), ctx)...};
   auto call = [&]() -> decltype(auto) {
-    if constexpr (traits::is_member) return (self->*fn)(std::get<I>(values)...);
-    else return fn(std::get<I>(values)...);
+    if constexpr (traits::is_member) return (self->*fn)(param_pass<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
+    else return fn(param_pass<std::tuple_element_t<I, Args>>(std::get<I>(values))...);
   };
   using R = typename traits::result;
   if constexpr (std::is_void_v<R>) {
@@ -169,6 +226,8 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
       } else {
         ctx.ReturnOutputArg(ToVariant(r, ctx));
       }
+    } else if constexpr (std::is_floating_point_v<R>) {
+      ctx.ReturnOutputArg(o.result_date ? Variant::FromDate(static_cast<double>(r)) : ToVariant(r, ctx));
     } else {
       ctx.ReturnOutputArg(ToVariant(r, ctx));
     }
@@ -276,6 +335,11 @@ class ClassBinder {
     if (last_) last_->back().returns_owned = true;
     return *this;
   }
+  // The last method's TDateTime result is a date-time value, not a real.
+  ClassBinder& ResultIsDate() {
+    if (last_) last_->back().result_date = true;
+    return *this;
+  }
   ClassBinder& TakesOwnership(int position) {
     if (last_) last_->back().owned_params.push_back(position);
     return *this;
@@ -315,6 +379,43 @@ class ClassBinder {
   std::u16string last_name_;
   bool last_class_method_ = false;
 };
+
+// The binder of a record type: one Field line per published field. The
+// type is defined in the engine when the binder goes out of scope.
+template <class T>
+class RecordBinder {
+ public:
+  RecordBinder(Engine& engine, const std::u16string& name) : engine_(engine), type_(std::make_shared<RecordType>()) {
+    type_->info.name = name;
+    for (char16_t c : name) type_->info.key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    type_->type = &typeid(T);
+    type_->make = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    type_->copy = [](const void* p) { return std::static_pointer_cast<void>(std::make_shared<T>(*static_cast<const T*>(p))); };
+  }
+  ~RecordBinder() { engine_.DefineRecord(type_); }
+  RecordBinder(const RecordBinder&) = delete;
+  RecordBinder& operator=(const RecordBinder&) = delete;
+
+  template <class F>
+  RecordBinder& Field(const std::u16string& name, F T::*member) {
+    RecordType::Field f;
+    f.name = name;
+    for (char16_t c : name) f.key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    f.get = [member](const void* p) { return field_to<F>(static_cast<const T*>(p)->*member); };
+    f.set = [member](void* p, const Variant& v) { static_cast<T*>(p)->*member = field_from<F>(v); };
+    type_->fields.push_back(std::move(f));
+    return *this;
+  }
+
+ private:
+  Engine& engine_;
+  std::shared_ptr<RecordType> type_;
+};
+
+template <class T>
+RecordBinder<T> BindRecord(Engine& engine, const std::u16string& name) {
+  return RecordBinder<T>(engine, name);
+}
 
 // The binder of class `name` in `engine` (the class entry is made or found).
 template <class T>

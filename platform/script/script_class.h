@@ -1,7 +1,8 @@
 // The host registry of an engine: class entries with methods, properties,
-// constants and variables, the library interface, variable bindings and the
-// Trackable base for host objects whose owner may drop them. Entries belong
-// to one engine and are filled before a run; used on the engine's thread.
+// constants and variables, the library interface and variable bindings
+// (Trackable, for host objects whose owner may drop them, is in
+// trackable.h). Entries belong to one engine and are filled before a run;
+// used on the engine's thread.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/script/script_object.h"
+#include "platform/script/trackable.h"
 #include "platform/variant/variant.h"
 
 namespace vx::script {
@@ -120,21 +122,6 @@ class ScriptLibrary {
  public:
   virtual ~ScriptLibrary() = default;
   virtual void Init(Engine& engine) = 0;
-};
-
-// Base of host classes whose objects the engine must not use after their
-// owner destroyed them: the destructor revokes a token the engine checks on
-// every access.
-class Trackable {
- public:
-  Trackable() : token_(std::make_shared<char>(0)) {}
-  Trackable(const Trackable&) : token_(std::make_shared<char>(0)) {}
-  Trackable& operator=(const Trackable&) { return *this; }
-  virtual ~Trackable() = default;
-  std::weak_ptr<char> liveness_token() const { return token_; }
-
- private:
-  std::shared_ptr<char> token_;
 };
 
 }  // namespace vx::script

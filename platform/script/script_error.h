@@ -62,6 +62,12 @@ class EStackOverflow : public Exception {
  public:
   using Exception::Exception;
 };
+// Abort's silent exception ("Operation aborted").
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class EScriptError : public Exception {
  public:
   using Exception::Exception;

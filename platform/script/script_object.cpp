@@ -59,11 +59,12 @@ const ClassInfo kScript{u"EScriptError", u"escripterror", &kException, true};
 const ClassInfo kInvalidCast{u"EInvalidCast", u"einvalidcast", &kException, true};
 const ClassInfo kList{u"EListError", u"elisterror", &kException, true};
 const ClassInfo kInOut{u"EInOutError", u"einouterror", &kException, true};
+const ClassInfo kAbort{u"EAbort", u"eabort", &kException, true};
 
-constexpr std::array<const ClassInfo*, 14> kBuiltins = {&kException, &kConvert, &kVariant, &kTypeCast,
+constexpr std::array<const ClassInfo*, 15> kBuiltins = {&kException, &kConvert, &kVariant, &kTypeCast,
                                                         &kOverflow, &kInvalidOp, &kBadIndex, &kDivByZero,
                                                         &kIntOverflow, &kStack, &kScript, &kInvalidCast,
-                                                        &kList, &kInOut};
+                                                        &kList, &kInOut, &kAbort};
 
 }  // namespace
 

@@ -108,6 +108,7 @@ struct VarInit {
   int32_t slot = -1;
   ExprPtr init;                      // initial value, or the constant's value
   std::vector<ExprPtr> array_bounds; // lo, hi pairs of array[lo..hi, ...]
+  std::u16string type_key;           // a declared type that may be a record type of the engine
 };
 
 struct Routine {
@@ -129,6 +130,7 @@ struct Routine {
     int line = 0, column = 0;
     ExprPtr init;
     std::vector<ExprPtr> array_bounds;
+    std::u16string type_key;
   };
   std::vector<LocalDecl> decls;
 };
@@ -140,6 +142,7 @@ struct GlobalDecl {
   int line = 0, column = 0;
   ExprPtr init;
   std::vector<ExprPtr> array_bounds;
+  std::u16string type_key;
 };
 
 struct UsesEntry {

@@ -78,6 +78,13 @@ std::u16string ascii_upper_copy(std::u16string_view text) {
   return out;
 }
 
+std::u16string ascii_lower_copy(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return out;
+}
+
 std::string ascii_lower_copy(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -23,5 +23,6 @@ std::string lower_copy_ansi(std::string_view text);
 std::string ascii_upper_copy(std::string_view text);
 std::string ascii_lower_copy(std::string_view text);
 std::u16string ascii_upper_copy(std::u16string_view text);
+std::u16string ascii_lower_copy(std::u16string_view text);
 
 }  // namespace vx

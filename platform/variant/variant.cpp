@@ -393,6 +393,8 @@ const Variant& Variant::deref_chain() const noexcept {
   return *v;
 }
 
+uint16_t Variant::ref_type() const noexcept { return static_cast<uint16_t>(deref_chain().type_ | varByRef); }
+
 void* Variant::object() const noexcept {
   if (void* const* p = std::get_if<void*>(&value_)) return *p;
   if (auto* h = handle()) return h->get();

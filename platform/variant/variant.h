@@ -152,8 +152,10 @@ class Variant {
   // (low, high) bounds; elements are stored with the last index varying
   // fastest, all Empty.
   static Variant FromArrayBounds(std::span<const std::pair<int32_t, int32_t>> bounds);
-  // A reference to another variant (varByRef | varVariant). The target must
-  // outlive the reference; conversions follow it.
+  // A reference to another variant. Its type word is the target's with
+  // varByRef set (varByRef | varArray | varVariant for a reference to an
+  // array of variants), read when asked, so it follows later writes to the
+  // target. The target must outlive the reference; conversions follow it.
   static Variant Ref(Variant& target) noexcept;
   // A BCD number (VarFMTBcd()): an exact decimal of at most 64 digits. From a
   // real (its shortest exact decimal form) or from a text (optional sign,
@@ -164,7 +166,7 @@ class Variant {
   static Variant FromBcd(double value);
   static Variant FromBcd(const std::u16string& value);
 
-  uint16_t VarType() const noexcept { return type_; }
+  uint16_t VarType() const noexcept { return (type_ & varByRef) ? ref_type() : type_; }
   bool is_empty() const noexcept { return type_ == varEmpty; }
   bool is_null() const noexcept { return type_ == varNull; }
   bool is_array() const noexcept { return (type_ & varArray) != 0; }
@@ -296,6 +298,7 @@ class Variant {
   }
 
   const Variant& deref_chain() const noexcept;
+  uint16_t ref_type() const noexcept;
   Variant(uint16_t type, Storage value) noexcept : type_(type), value_(std::move(value)) {}
   [[noreturn]] void cast_error(uint16_t target) const;
 

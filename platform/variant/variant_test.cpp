@@ -239,9 +239,12 @@ TEST(Variant, ReferencesAreFollowedAndSeeChangesOfTheTarget) {
   Variant target(u"12");
   Variant ref = Variant::Ref(target);
   Variant ref_of_ref = Variant::Ref(ref);
-  EXPECT_EQ(VarType(ref), varByRef | varVariant);
+  EXPECT_EQ(VarType(ref), varByRef | varUString);
   EXPECT_EQ(ref_of_ref.to_int32(), 12);
   target = Variant(2.5);
+  EXPECT_EQ(VarType(ref_of_ref), varByRef | varDouble);
+  Variant array = Variant::FromArrayBounds(std::vector<std::pair<int32_t, int32_t>>{{0, 2}});
+  EXPECT_EQ(VarType(Variant::Ref(array)), 24588);
   EXPECT_EQ(ref_of_ref.to_string(), u"2.5");
   EXPECT_EQ(ref_of_ref.as_type(varInteger), Variant(2));
   EXPECT_EQ(&ref_of_ref.deref(), &target);

@@ -1,0 +1,176 @@
+// The document audit log on SQLite and PostgreSQL: the installation's link
+// file names the case's database; the store's four settings come from a
+// fake reader.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "foundation/vx_registry.h"
+#include "foundation/vx_tools.h"
+#include "platform/datetime/clock.h"
+#include "platform/db/db_test_support.h"
+#include "platform/text/text_convert.h"
+#include "runtime/database_schema.h"
+#include "runtime/doc_log_settings.h"
+#include "runtime/vx_console_tools.h"
+#include "testing/process_settings_test_util.h"
+#include "testing/registry_test_util.h"
+#include "testing/temp_dir_test_util.h"
+
+namespace {
+
+class DocLogTest : public vx::test::DbEngineTest {
+ protected:
+  void SetUp() override {
+    vx::test::DbEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saver_ = std::make_unique<vx::test::ProcessSettingsSaver>();
+    if (const char* velmosys = getenv("VELMOSYS")) saved_velmosys_ = velmosys;
+    unsetenv("VELMOSYS");
+    registry_ = std::make_unique<vx::test::ScopedRegistryFolder>(temp_.folder() + "registry/");
+    const std::string root = temp_.folder() + "velmo/";
+    std::filesystem::create_directories(root + "cfg");
+    Variant path(vx::utf8_to_utf16(root));
+    ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", path, true));
+    ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(root + "cfg/vxsyscfg.udl"), db().connection_string()));
+    db().open(connection_);
+    vx::create_database_tables(connection_, {&vx::schema_part_runtime()});
+    connection_.run_script("ALTER TABLE vx_log ADD COLUMN META_INVOICENO VARCHAR(64)");
+    clock_ = std::make_unique<vx::ScopedClock>(vx::FixedClock::at_utc(EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)));
+    vx::doc_log_settings_reader_setting().set([this](const std::u16string&) {
+      ++settings_reads_;
+      return std::optional<vx::DocLogSettings>(settings_);
+    });
+    tools_ = std::make_unique<TvxConsoleTools>(false);
+    tools_->LogToFile = false;
+    tools_->AsService = true;
+    tools_->ServerTechName = u"VxKespSrv";
+  }
+  void TearDown() override {
+    tools_.reset();
+    clock_.reset();
+    connection_.close();
+    registry_.reset();
+    if (saved_velmosys_) setenv("VELMOSYS", saved_velmosys_->c_str(), 1);
+    saver_.reset();
+    vx::test::DbEngineTest::TearDown();
+  }
+
+  int64_t count(const std::string& sql) { return vx::Statement(connection_, sql).query().value(0, 0).to_int64(); }
+  void insert_old_row() {
+    vx::Statement(connection_, "INSERT INTO vx_log (DOCID, CREATIONDATE) VALUES ('OLD', :D)")
+        .bind("D", Variant::FromDate(EncodeDateTime(2024, 1, 1, 0, 0, 0, 0)))
+        .execute();
+  }
+  TvxMetaData metadata() {
+    TvxMetaField invoice;
+    invoice.IntField = u"INVNO";
+    invoice.ExtField = u"InvoiceNo";
+    invoice.Value = u"R-17";
+    invoice.VarValue = Variant(std::u16string(u"R-17"));
+    TvxMetaField other;
+    other.IntField = u"CUSTOMER";
+    other.ExtField = u"Customer";
+    other.Value = u"ACME";
+    other.VarValue = Variant(std::u16string(u"ACME"));
+    return {invoice, other};
+  }
+
+  vx::test::TempDir temp_ {"vx_doclog_"};
+  vx::Connection connection_;
+  vx::DocLogSettings settings_;
+  int settings_reads_ = 0;
+  std::unique_ptr<TvxConsoleTools> tools_;
+
+ private:
+  std::unique_ptr<vx::test::ProcessSettingsSaver> saver_;
+  std::unique_ptr<vx::test::ScopedRegistryFolder> registry_;
+  std::unique_ptr<vx::ScopedClock> clock_;
+  std::optional<std::string> saved_velmosys_;
+};
+
+TEST_P(DocLogTest, RowWithDefaultsAndMetaColumns) {
+  ASSERT_TRUE(tools_->DocLog(vxLog_Create, u"Created", TIdType("D1"), TIdType("S1"), u"", u"", u"Scanner",
+                             metadata()));
+  const vx::ResultSet rows = vx::Statement(connection_,
+      "SELECT DOCID, STACKID, USERNAME, SERVICE, APPLICATION, HOST, LOGTYPE, LOGTEXT, META_INVOICENO, CREATIONDATE "
+      "FROM vx_log").query();
+  ASSERT_EQ(rows.row_count(), 1u);
+  const char* expected[] = {"D1", "S1", "system", "vxkespsrv", "scanner", "localhost", "create", "Created", "R-17"};
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(vx::utf16_to_utf8(rows.value(0, i).to_string()), expected[i]) << i;
+  EXPECT_DOUBLE_EQ(rows.value(0, 9).to_date(), EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
+  EXPECT_EQ(tools_->DocLogMetaFields.Text(), u"META_INVOICENO\r\n");
+  EXPECT_EQ(tools_->DocLogCount.load(), 1u);
+
+  // Filtered by DocLogLevel: nothing written, true.
+  EXPECT_TRUE(tools_->DocLog(vxLog_Trace, u"t", TIdType("D1"), TIdType(""), u"h", u"u", u"a", {}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 1);
+  // With the audit rows off the result is false.
+  settings_.doc_log_create = false;
+  tools_->WriteDocMetaDatabase = true;  // so that the settings are read again
+  EXPECT_FALSE(tools_->DocLog(vxLog_Info, u"i", TIdType("D1"), TIdType(""), u"", u"", u"", {}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 1);
+}
+
+TEST_P(DocLogTest, RetentionRunsAtTheFirstAndEveryThousandthRow) {
+  insert_old_row();
+  ASSERT_TRUE(tools_->DocLog(vxLog_Info, u"first", TIdType("D"), TIdType(""), u"", u"", u"", {}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE DOCID = 'OLD'"), 0);
+  EXPECT_EQ(settings_reads_, 2);  // read until the first row is written
+  tools_->DocLog(vxLog_Info, u"second", TIdType("D"), TIdType(""), u"", u"", u"", {});
+  EXPECT_EQ(settings_reads_, 2);
+
+  insert_old_row();
+  tools_->DocLogCount = 998;
+  tools_->DocLog(vxLog_Info, u"999th", TIdType("D"), TIdType(""), u"", u"", u"", {});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE DOCID = 'OLD'"), 1);
+  tools_->DocLog(vxLog_Info, u"1000th", TIdType("D"), TIdType(""), u"", u"", u"", {});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE DOCID = 'OLD'"), 0);
+
+  insert_old_row();
+  tools_->DocLogCount = 1999;
+  tools_->DocLogRetention = 0;
+  tools_->DocLog(vxLog_Info, u"2000th", TIdType("D"), TIdType(""), u"", u"", u"", {});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE DOCID = 'OLD'"), 1);
+}
+
+TEST_P(DocLogTest, MetaRowsFollowCreateModifyAndDelete) {
+  settings_.doc_meta_create = true;
+  const TvxMetaData meta = metadata();
+  ASSERT_TRUE(tools_->DocLog(vxLog_Create, u"c", TIdType("D2"), TIdType(""), u"", u"", u"", meta));
+  ASSERT_TRUE(tools_->DocLog(vxLog_Create, u"c", TIdType("D2"), TIdType(""), u"", u"", u"", meta));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_meta WHERE DOCID = 'D2'"), 4);  // create adds
+  ASSERT_TRUE(tools_->DocLog(vxLog_Modify, u"m", TIdType("D2"), TIdType(""), u"", u"", u"", {meta[0]}));
+  const vx::ResultSet rows = vx::Statement(connection_, "SELECT FIELDNAME, FIELDVALUE FROM vx_meta").query();
+  ASSERT_EQ(rows.row_count(), 1u);  // modify replaces
+  EXPECT_EQ(rows.value(0, 0).to_string(), u"INVNO");
+  EXPECT_EQ(rows.value(0, 1).to_string(), u"R-17");
+  ASSERT_TRUE(tools_->DocLog(vxLog_Info, u"i", TIdType("D2"), TIdType(""), u"", u"", u"", meta));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_meta"), 1);  // other types change nothing
+  ASSERT_TRUE(tools_->DocLog(vxLog_Delete, u"d", TIdType("D2"), TIdType(""), u"", u"", u"", meta));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_meta"), 0);
+  EXPECT_GE(settings_reads_, 10);  // with DocMetaCreate on, read at every call
+}
+
+TEST_P(DocLogTest, MetaValueTheColumnCannotTakeLeavesItEmpty) {
+  connection_.run_script("ALTER TABLE vx_log ADD COLUMN META_AMOUNT INTEGER");
+  TvxMetaData meta = metadata();
+  meta[1].ExtField = u"amount";
+  meta[1].VarValue = Variant(std::u16string(u"not a number"));
+  ASSERT_TRUE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", meta));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 1);
+  if (GetParam() == vx::DbEngine::postgresql) {
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log WHERE META_AMOUNT IS NULL"), 1);
+  }
+}
+
+TEST_P(DocLogTest, MissingTableGivesFalse) {
+  connection_.run_script("DROP TABLE vx_log");
+  EXPECT_FALSE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", {}));
+}
+
+VX_INSTANTIATE_DB_ENGINES(DocLogTest);
+
+}  // namespace
