@@ -1,5 +1,5 @@
 // Test support of the CII reader tests: a small CII document around a body,
-// its read through the pipeline, and a recorder of the marshaller trace.
+// its read through the pipeline, and a developer log that keeps the trace.
 // Test-only.
 #pragma once
 
@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "einvoice/cii_reader.h"
-#include "einvoice/marshaller_trace.h"
 #include "einvoice/xml_load.h"
+#include "foundation/vx_registry.h"
+#include "platform/text/text_convert.h"
+#include "runtime/vx_dev_log.h"
+#include "testing/registry_test_util.h"
+#include "testing/temp_dir_test_util.h"
 
 namespace vx::test {
 
@@ -44,23 +48,41 @@ inline std::unique_ptr<CiiRead> read_cii(const std::string& xml, TvxEINVOICEDocu
   return read;
 }
 
-// Records the lines that reach the trace sink while it lives.
-class TraceRecorder {
+// A developer log in developer mode (through a registry folder of its own)
+// that buffers its lines; the debug folder lies in a temp folder.
+class DevLogRecorder {
  public:
-  TraceRecorder() {
-    lines().clear();
-    set_einvoice_trace_sink([](TvxDevLog*, const std::u16string& text) { lines().push_back(text); });
+  DevLogRecorder() : registry_(dir_ / "registry/") {
+    Variant development(true);
+    Variant debug_path(utf8_to_utf16(dir_ / "debug/"));
+    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Development", development, true);
+    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"DebugPath", debug_path, true);
+    log_ = std::make_unique<TvxDevLog>();
+    log_->InstantLog = false;
   }
-  ~TraceRecorder() { set_einvoice_trace_sink(nullptr); }
-  static std::vector<std::u16string>& lines() {
-    static std::vector<std::u16string> recorded;
-    return recorded;
+  TvxDevLog* log() { return log_.get(); }
+  // The messages of the buffered lines, without their time columns.
+  std::vector<std::u16string> lines() {
+    std::vector<std::u16string> out;
+    const std::u16string text = log_->Text();
+    for (size_t start = 0, end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2) {
+      const std::u16string line = text.substr(start, end - start);
+      const size_t columns = line.find(u"ms] ");
+      out.push_back(columns == std::u16string::npos ? line : line.substr(columns + 4));
+    }
+    return out;
   }
-  // A log pointer for the marshallers; never dereferenced by the sink.
-  TvxDevLog* log() { return reinterpret_cast<TvxDevLog*>(&dummy_); }
+  bool has_line(const std::u16string& text) {
+    for (const std::u16string& line : lines())
+      if (line == text) return true;
+    return false;
+  }
+  void clear() { log_->Clear(); }
 
  private:
-  int dummy_ = 0;
+  TempDir dir_;
+  ScopedRegistryFolder registry_;
+  std::unique_ptr<TvxDevLog> log_;
 };
 
 }  // namespace vx::test

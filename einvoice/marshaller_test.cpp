@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "einvoice/cii_test_util.h"
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
@@ -107,16 +105,11 @@ TEST(EInvoiceMarshaller, SameMainNodeNameIgnoresPrefixAndCase) {
     EXPECT_FALSE(marshaller.SameMainNodeName(name)) << vx::utf16_to_utf8(name);
 }
 
-bool has_line(const std::u16string& line) {
-  const auto& lines = vx::test::TraceRecorder::lines();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 TEST(EInvoiceMarshaller, TracesOnlyWithDebugAndALog) {
   vx::test::TempDir dir;
   const std::string path = dir / "invoice.xml";
   ASSERT_TRUE(vx::replace_file(path, cii_document(kHeader), {}).ok());
-  vx::test::TraceRecorder recorder;
+  vx::test::DevLogRecorder recorder;
   {
     TvxEINVOICEDocument document;
     TvxCEFACTMashaller marshaller(&document);
@@ -125,10 +118,10 @@ TEST(EInvoiceMarshaller, TracesOnlyWithDebugAndALog) {
     EXPECT_EQ(marshaller.XmlToDocument(vx::utf8_to_utf16(path), xml, nullptr), 0);
     EXPECT_TRUE(recorder.lines().empty());
     EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(path), recorder.log()));
-    EXPECT_TRUE(has_line(u"CEFACT tests its accountability"));
-    EXPECT_TRUE(has_line(u"TvxCEFACTMashaller IsOwnDocumentType ends true"));
+    EXPECT_TRUE(recorder.has_line(u"CEFACT tests its accountability"));
+    EXPECT_TRUE(recorder.has_line(u"TvxCEFACTMashaller IsOwnDocumentType ends true"));
   }
-  recorder.lines().clear();
+  recorder.clear();
   {
     TvxEINVOICEDocument document;
     TvxCEFACTMashaller marshaller(&document);
@@ -138,17 +131,18 @@ TEST(EInvoiceMarshaller, TracesOnlyWithDebugAndALog) {
     std::string error;
     ASSERT_TRUE(vx::load_einvoice_xml(xml, cii_document(kHeader), error));
     EXPECT_EQ(marshaller.XmlToDocument(xml), 0);
+    ASSERT_FALSE(recorder.lines().empty());
     EXPECT_EQ(recorder.lines().front(), u"start TvxEINVOICEMarshaller.XmlToDocument");
-    EXPECT_TRUE(has_line(u"baseNode : rsm:CrossIndustryInvoice"));
-    EXPECT_TRUE(has_line(u"Bank information readed..."));
-    EXPECT_TRUE(has_line(u"Taxes readed..."));
+    EXPECT_TRUE(recorder.has_line(u"baseNode : rsm:CrossIndustryInvoice"));
+    EXPECT_TRUE(recorder.has_line(u"Bank information readed..."));
+    EXPECT_TRUE(recorder.has_line(u"Taxes readed..."));
     EXPECT_EQ(recorder.lines().back(), u"Read included attachements...");
-    recorder.lines().clear();
+    recorder.clear();
     vx::XmlDocument from_file;
     EXPECT_EQ(marshaller.XmlToDocument(vx::utf8_to_utf16(path), from_file, nullptr), 0);
-    EXPECT_TRUE(has_line(u"Bank informations readed..."));
-    EXPECT_TRUE(has_line(u"Tax readed..."));
-    EXPECT_FALSE(has_line(u"Taxes readed..."));
+    EXPECT_TRUE(recorder.has_line(u"Bank informations readed..."));
+    EXPECT_TRUE(recorder.has_line(u"Tax readed..."));
+    EXPECT_FALSE(recorder.has_line(u"Taxes readed..."));
     EXPECT_EQ(marshaller.XmlToDocument(vx::utf8_to_utf16(dir / "missing.xml"), from_file, nullptr), 1);
   }
 }

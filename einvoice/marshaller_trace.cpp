@@ -1,17 +1,13 @@
 #include "einvoice/marshaller_trace.h"
 
-#include <atomic>
+#include "foundation/enumerations.h"
+#include "platform/variant/variant.h"
+#include "runtime/vx_dev_log.h"
 
 namespace vx {
-namespace {
-std::atomic<EInvoiceTraceSink> g_sink{nullptr};
-}  // namespace
 
 void einvoice_trace(TvxDevLog* log, const std::u16string& text) {
-  if (log == nullptr) return;
-  if (EInvoiceTraceSink sink = g_sink.load()) sink(log, text);
+  if (log != nullptr) log->Add(Variant(text), vxLog_Trace);
 }
-
-void set_einvoice_trace_sink(EInvoiceTraceSink sink) { g_sink.store(sink); }
 
 }  // namespace vx

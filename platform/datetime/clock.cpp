@@ -71,12 +71,6 @@ std::shared_ptr<const Clock> installed_clock() {
   return slot.clock;
 }
 
-uint32_t tick_count() {
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
-}
-
 int64_t now_unix_msecs() {
   std::shared_ptr<const Clock> clock = installed_clock();
   return clock ? clock->unix_msecs() : system_unix_msecs();
