@@ -15,4 +15,8 @@ class TvxEINVOICEAttachment : public TObject {
   std::u16string FilePath;          // the local copy
   std::u16string MimeType;
   std::u16string TypeCode;          // document type code (UNTDID 1001)
+  // The path of the file a reader wrote for this record itself; empty for
+  // records of files the reader did not create. Not published to scripts:
+  // only this path is ever deleted on the reader's behalf.
+  std::u16string ReaderCreatedPath;
 };

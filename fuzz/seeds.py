@@ -219,6 +219,25 @@ def web_seeds():
     put("web_text", "script.txt", "/*! keep */ var r = /a\\/b/; // c\nx = a / b; s = \"//\";\n"
         "/* block\n still */ return /x/.test(s);")
 
+    # CII e-invoices: the smallest public sample, one with an embedded file
+    # named outside the folder, one with a broken date in a line.
+    with open("testdata/einvoice/cii/CII_example3.xml", "rb") as f:
+        put("cii_read", "example3.xml", f.read())
+    cii = ('<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100" '
+           'xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100" '
+           'xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">%s</rsm:CrossIndustryInvoice>')
+    put("cii_read", "embedded.xml", cii % (
+        '<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:AdditionalReferencedDocument>'
+        '<ram:TypeCode>50</ram:TypeCode><ram:AttachmentBinaryObject filename="../../x.txt" mimeCode="text/plain">'
+        'aGVsbG8=</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>'
+        '</ram:ApplicableHeaderTradeAgreement></rsm:SupplyChainTradeTransaction>'))
+    put("cii_read", "bad-line-date.xml", cii % (
+        '<rsm:ExchangedDocument><ram:TypeCode>381</ram:TypeCode></rsm:ExchangedDocument>'
+        '<rsm:SupplyChainTradeTransaction><ram:IncludedSupplyChainTradeLineItem><ram:SpecifiedLineTradeSettlement>'
+        '<ram:BillingSpecifiedPeriod><ram:StartDateTime><udt:DateTimeString format="102">20241340'
+        '</udt:DateTimeString></ram:StartDateTime></ram:BillingSpecifiedPeriod></ram:SpecifiedLineTradeSettlement>'
+        '</ram:IncludedSupplyChainTradeLineItem></rsm:SupplyChainTradeTransaction>'))
+
 
 if __name__ == "__main__":
     main()

@@ -1,0 +1,198 @@
+// TvxCEFACTMashaller: taxes, totals, lines and embedded files.
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "einvoice/cii_read_util.h"
+#include "einvoice/cii_reader.h"
+#include "einvoice/model_lists.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_base64.h"
+#include "foundation/vx_conversion.h"
+#include "platform/files/new_file_in_folder.h"
+#include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+using vx::XmlElement;
+using namespace vx::cii;
+
+bool is_named(XmlElement element, const std::u16string& local) { return same_text(element.local_name(), local); }
+
+double number(XmlElement element, double fallback) {
+  return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
+}
+
+// target := the trimmed text (blank too) when the element along path exists.
+void assign_text(const std::u16string& path, XmlElement start, std::u16string& target) {
+  if (const XmlElement element = first(path, start)) target = trimmed_text(element);
+}
+
+void assign_number(const std::u16string& path, XmlElement start, double& target, double fallback = 0) {
+  if (const XmlElement element = first(path, start)) target = number(element, fallback);
+}
+
+// Base64 text as the 8-bit characters it is made of; other characters are
+// skipped by the decoder anyway.
+std::string ascii_bytes(const std::u16string& text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char16_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return bytes;
+}
+
+bool is_folder(const std::u16string& path) {
+  struct stat st {};
+  return stat(vx::utf16_to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool TvxCEFACTMashaller::ReadTaxInformations(XmlElement StartNode) {
+  double calculated = 0, basis = 0, rate = -1;
+  std::u16string type_code, category;
+  bool added = false;
+  for (XmlElement tax = first(std::u16string(kSettlement) + u"/ram:ApplicableTradeTax", StartNode); tax;
+       tax = tax.next_sibling()) {
+    if (!is_named(tax, u"applicabletradetax")) continue;
+    const auto carry = [&](const char16_t* path, double& target) {
+      const XmlElement element = first(path, tax);
+      if (!trimmed_text(element).empty()) target = number(element, 0);
+    };
+    carry(u"ram:CalculatedAmount", calculated);
+    carry(u"ram:BasisAmount", basis);
+    carry(u"ram:RateApplicablePercent", rate);
+    if (const std::u16string text = trimmed_text(first(u"ram:TypeCode", tax)); !text.empty()) type_code = text;
+    if (const std::u16string text = trimmed_text(first(u"ram:CategoryCode", tax)); !text.empty()) category = text;
+    added = FDocument->addTax(calculated, category, type_code, basis, rate) || added;
+  }
+  return added;
+}
+
+bool TvxCEFACTMashaller::ReadMonetaryInformations(XmlElement StartNode) {
+  const XmlElement sums =
+      first(std::u16string(kSettlement) + u"/ram:SpecifiedTradeSettlementHeaderMonetarySummation", StartNode);
+  if (!sums) return true;
+  TvxEINVOICEMonetarySummation& target = *FDocument->monetarySum;
+  assign_number(u"ram:ChargeTotalAmount", sums, target.chargeTotalAmount);
+  assign_number(u"ram:GrandTotalAmount", sums, target.grandTotalAmount);
+  assign_number(u"ram:LineTotalAmount", sums, target.lineTotalAmount);
+  assign_number(u"ram:TaxBasisTotalAmount", sums, target.taxBasisTotalAmount);
+  assign_number(u"ram:TaxTotalAmount", sums, target.taxTotalAmount);
+  assign_number(u"ram:TotalPrepaidAmount", sums, target.prePaidAmount);
+  assign_number(u"ram:DuePayableAmount", sums, target.duePayableAmount);
+  return true;
+}
+
+bool TvxCEFACTMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
+  assign_text(u"ram:SpecifiedTradeProduct/ram:Name", Line, Item.name);
+  assign_text(u"ram:SpecifiedTradeProduct/ram:Description", Line, Item.details);
+  assign_text(u"ram:AssociatedDocumentLineDocument/ram:LineID", Line, Item.id);
+  assign_text(u"ram:SpecifiedTradeProduct/ram:GlobalID", Line, Item.globalArticleId);
+  assign_text(u"ram:SpecifiedTradeProduct/ram:SellerAssignedID", Line, Item.sellerArticleId);
+  assign_text(u"ram:SpecifiedTradeProduct/ram:BuyerAssignedID", Line, Item.buyerArticleId);
+  assign_text(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument/ram:LineId", Line, Item.orderPos);
+  assign_text(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument/ram:IssuerAssignedID", Line,
+              Item.orderId);
+  if (const XmlElement order = first(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument", Line))
+    ReadDate(u"ram:FormattedIssueDateTime/a:DateTimeString", order, Item.orderDate);
+  if (const XmlElement note = first(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument", Line))
+    ReadDate(u"ram:FormattedIssueDateTime/a:DateTimeString", note, Item.deliveryNoteDate);
+  assign_text(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument/ram:LineId", Line,
+              Item.deliveryNoteItem);
+  assign_text(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument/ram:IssuerAssignedID", Line,
+              Item.deliveryNoteNumber);
+  if (const XmlElement event = first(u"ram:SpecifiedLineTradeDelivery/ram:ActualDeliverySupplyChainEvent", Line))
+    ReadDate(u"ram:OccurrenceDateTime/udt:DateTimeString", event, Item.deliveryDate);
+  if (const XmlElement basis =
+          first(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", Line)) {
+    Item.priceBasisQuantity = number(basis, 0);
+    basis.attribute(u"unitCode", Item.unitId);
+  }
+  assign_number(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount", Line,
+                Item.singlePrice);
+  if (const XmlElement quantity = first(u"ram:SpecifiedLineTradeDelivery/ram:BilledQuantity", Line)) {
+    Item.quantity = number(quantity, 0);
+    quantity.attribute(u"unitCode", Item.unitId);
+  }
+  assign_number(
+      u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation/ram:LineTotalAmount", Line,
+      Item.lineTotalAmount);
+  assign_text(u"ram:SpecifiedLineTradeSettlement/ram:ReceivableSpecifiedTradeAccountingAccount/ram:ID", Line,
+              Item.costCentre);
+  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:RateApplicablePercent", Line,
+                Item.tradeTax, -1);
+  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CalculatedAmount", Line, Item.taxAmount);
+  if (const XmlElement period = first(u"ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", Line)) {
+    ReadDate(u"ram:StartDateTime/udt:DateTimeString", period, Item.deliveryPeriodStart);
+    ReadDate(u"ram:EndDateTime/udt:DateTimeString", period, Item.deliveryPeriodEnd);
+  }
+  for (XmlElement charge = first(u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge", Line); charge;
+       charge = charge.next_sibling()) {
+    if (!is_named(charge, u"specifiedtradeallowancecharge")) continue;
+    try {
+      auto entry = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();
+      if (const XmlElement indicator = first(u"ram:ChargeIndicator/udt:Indicator", charge))
+        entry->typeId = LowerCaseCopy(trimmed_text(indicator)) == u"true" ? 1 : -1;
+      assign_number(u"ram:CalculationPercent", charge, entry->calculationPercent);
+      if (const XmlElement amount = first(u"ram:ActualAmount", charge)) {
+        entry->amount = number(amount, 0);
+        amount.attribute(u"currencyID", entry->currency);
+      }
+      assign_text(u"ram:Reason", charge, entry->description);
+      vx::append_counted(Item.tradeAllowanceCharge, std::move(entry));
+    } catch (...) {
+      // an allowance or charge that does not read is left out
+    }
+  }
+  return true;
+}
+
+bool TvxCEFACTMashaller::ReadLineInformations(XmlElement StartNode) {
+  bool all_read = true;
+  for (XmlElement line = first(u"rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem", StartNode);
+       line; line = line.next_sibling()) {
+    if (!is_named(line, u"includedsupplychaintradelineitem")) continue;
+    try {
+      auto item = std::make_unique<TvxEINVOICELineItem>();
+      ReadLine(line, *item);
+      vx::append_counted(FDocument->lineItems, std::move(item));
+    } catch (...) {
+      all_read = false;
+    }
+  }
+  return all_read;
+}
+
+bool TvxCEFACTMashaller::ReadIncludedFiles(XmlElement StartNode) {
+  if (!FSaveXMLAttachm) return false;
+  std::u16string folder = vx::trim_copy(FLookALikePath);
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  if (const XmlElement contract = first(std::u16string(kAgreement) + u"/ram:ContractReferencedDocument", StartNode))
+    FDocument->contract->id = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:IssuerAssignedID", contract));
+  if (folder == u"/" || !is_folder(folder)) return false;
+  bool stored = false;
+  for (XmlElement doc = first(std::u16string(kAgreement) + u"/ram:AdditionalReferencedDocument", StartNode); doc;
+       doc = doc.next_sibling()) {
+    if (!is_named(doc, u"additionalreferenceddocument")) continue;
+    const std::u16string type_code = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:TypeCode", doc));
+    if (type_code == u"50") FDocument->objectId = doc.child_named(u"ram:IssuerAssignedID").text();
+    const XmlElement binary = FNameSpConverter->GetChildNotes(u"ram:AttachmentBinaryObject", doc);
+    std::u16string original_name, mime_type;
+    binary.attribute(u"filename", original_name);
+    binary.attribute(u"mimeCode", mime_type);
+    const std::string bytes = TvxBase64::Base64ToStr(ascii_bytes(binary.text()));
+    if (vx::trim_copy(original_name).empty() || vx::trim_copy(std::string_view(bytes)).empty()) continue;
+    std::string written;
+    if (!vx::write_new_file_in_folder(vx::utf16_to_utf8(folder), vx::utf16_to_utf8(original_name), bytes, written).ok())
+      continue;
+    const std::u16string path = vx::utf8_to_utf16(written);
+    const std::u16string description = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:Name", doc));
+    FDocument->addattachment(original_name, description, path, mime_type, type_code);
+    vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)->ReaderCreatedPath =
+        path;
+    stored = true;
+  }
+  return stored;
+}

@@ -1,0 +1,145 @@
+// The vendored public CII invoices read through the pipeline and compared
+// with an independent libxml2 XPath reading of the same files.
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "einvoice/cii_test_util.h"
+#include "platform/files/file_io.h"
+#include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+const char* const kSampleFolders[] = {"testdata/einvoice/cii", "testdata/einvoice/xrechnung"};
+
+// What the independent reading finds in one invoice.
+struct Figures {
+  std::string id, issue_date, type_code, seller, buyer;
+  double grand_total = 0, tax_basis_total = 0;
+  int lines = 0, taxes = 0;
+};
+
+class XPathReader {
+ public:
+  explicit XPathReader(const std::string& bytes) {
+    doc_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
+    if (doc_ == nullptr) return;
+    ctx_ = xmlXPathNewContext(doc_);
+    xmlXPathRegisterNs(ctx_, BAD_CAST "rsm", BAD_CAST "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
+    xmlXPathRegisterNs(ctx_, BAD_CAST "ram",
+                       BAD_CAST "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
+    xmlXPathRegisterNs(ctx_, BAD_CAST "udt", BAD_CAST "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
+  }
+  ~XPathReader() {
+    if (ctx_ != nullptr) xmlXPathFreeContext(ctx_);
+    if (doc_ != nullptr) xmlFreeDoc(doc_);
+  }
+  bool ok() const { return ctx_ != nullptr; }
+  std::string text(const std::string& expr) {
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST("normalize-space(" + expr + ")").c_str(), ctx_);
+    std::string value = result != nullptr && result->stringval != nullptr
+                            ? reinterpret_cast<const char*>(result->stringval)
+                            : std::string();
+    xmlXPathFreeObject(result);
+    return value;
+  }
+  double number(const std::string& expr) { return std::stod("0" + text(expr)); }
+  int count(const std::string& expr) { return static_cast<int>(std::stod(text("count(" + expr + ")"))); }
+
+ private:
+  xmlDocPtr doc_ = nullptr;
+  xmlXPathContextPtr ctx_ = nullptr;
+};
+
+Figures independent_figures(const std::string& bytes) {
+  XPathReader x(bytes);
+  EXPECT_TRUE(x.ok());
+  const std::string tx = "/rsm:CrossIndustryInvoice/rsm:SupplyChainTradeTransaction";
+  const std::string sums =
+      tx + "/ram:ApplicableHeaderTradeSettlement/ram:SpecifiedTradeSettlementHeaderMonetarySummation";
+  Figures f;
+  f.id = x.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:ID");
+  f.issue_date = x.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:IssueDateTime/udt:DateTimeString");
+  f.type_code = x.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:TypeCode");
+  f.seller = x.text("(" + tx + "/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/ram:Name)[1]");
+  f.buyer = x.text("(" + tx + "/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/ram:Name)[1]");
+  f.grand_total = x.number("(" + sums + "/ram:GrandTotalAmount)[1]");
+  f.tax_basis_total = x.number("(" + sums + "/ram:TaxBasisTotalAmount)[1]");
+  f.lines = x.count(tx + "/ram:IncludedSupplyChainTradeLineItem");
+  f.taxes = x.count(tx + "/ram:ApplicableHeaderTradeSettlement/ram:ApplicableTradeTax");
+  return f;
+}
+
+void expect_figures(TvxEINVOICEDocument& document, const Figures& f, const std::string& label) {
+  SCOPED_TRACE(label);
+  EXPECT_EQ(vx::utf16_to_utf8(document.documentId), f.id);
+  ASSERT_EQ(f.issue_date.size(), 8u);
+  EXPECT_EQ(document.issueDate, EncodeDate(std::stoi(f.issue_date.substr(0, 4)), std::stoi(f.issue_date.substr(4, 2)),
+                                           std::stoi(f.issue_date.substr(6, 2))));
+  EXPECT_EQ(vx::utf16_to_utf8(document.typeCodeRaw), f.type_code);
+  EXPECT_EQ(vx::utf16_to_utf8(document.seller->name), f.seller);
+  EXPECT_EQ(vx::utf16_to_utf8(document.buyer->name), f.buyer);
+  EXPECT_DOUBLE_EQ(document.monetarySum->grandTotalAmount, f.grand_total);
+  EXPECT_DOUBLE_EQ(document.monetarySum->taxBasisTotalAmount, f.tax_basis_total);
+  EXPECT_EQ(document.lineItems.Count(), f.lines);
+  EXPECT_EQ(document.tax.Count(), f.taxes);
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+// The same invoice with other prefixes, without the qdt declaration, with
+// comments between the elements.
+std::vector<std::pair<std::string, std::string>> derived(const std::string& bytes) {
+  std::string renamed = bytes;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"ram", "ns3"}, {"rsm", "x"}, {"udt", "u"}}) {
+    renamed = replace_all(renamed, "<" + from + ":", "<" + to + ":");
+    renamed = replace_all(renamed, "</" + from + ":", "</" + to + ":");
+    renamed = replace_all(renamed, "xmlns:" + from + "=", "xmlns:" + to + "=");
+  }
+  std::string without_qdt = bytes;
+  if (const size_t at = without_qdt.find("xmlns:qdt=\""); at != std::string::npos)
+    without_qdt.erase(at, without_qdt.find('"', at + 11) + 1 - at);
+  std::string commented;
+  const size_t root = bytes.find("<rsm:CrossIndustryInvoice");
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > root && bytes[i] == '<' && i + 1 < bytes.size() && bytes[i + 1] != '/' && bytes[i + 1] != '!')
+      commented += "<!-- note -->";
+    commented += bytes[i];
+  }
+  return {{"renamed prefixes", renamed}, {"no qdt declaration", without_qdt}, {"comments", commented}};
+}
+
+TEST(CiiReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
+  int files = 0;
+  for (const char* folder : kSampleFolders)
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".xml") continue;
+      ++files;
+      std::string bytes;
+      ASSERT_TRUE(vx::read_whole_file(entry.path().string(), bytes).ok());
+      const Figures expected = independent_figures(bytes);
+      EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(entry.path().string()), nullptr));
+      auto read = vx::test::read_cii(bytes);
+      EXPECT_EQ(read->result, 0) << entry.path();
+      expect_figures(read->document, expected, entry.path().filename().string());
+      for (const auto& [label, variant] : derived(bytes)) {
+        auto again = vx::test::read_cii(variant);
+        EXPECT_EQ(again->result, 0) << entry.path() << " " << label;
+        expect_figures(again->document, expected, entry.path().filename().string() + ", " + label);
+      }
+    }
+  EXPECT_GE(files, 24);
+}
+
+}  // namespace
