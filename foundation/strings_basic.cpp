@@ -118,8 +118,15 @@ bool TvxStrings::IsLenghtSmallerAsW(const std::u16string& Content, int32_t Count
 
 bool TvxStrings::EqualsW(const std::u16string& String1, const std::u16string& String2, bool TrimBefore,
                          bool IgnoreCase) {
-  std::u16string a = trim_if(String1, TrimBefore), b = trim_if(String2, TrimBefore);
-  return IgnoreCase ? UpperCaseCopy(a) == UpperCaseCopy(b) : a == b;
+  // Compared in place, one code unit at a time through the standard
+  // folding (what UpperCaseCopy does to each unit): no copies, and ASCII
+  // without the table.
+  const std::u16string_view a = TrimBefore ? vx::trim_view(String1) : std::u16string_view(String1);
+  const std::u16string_view b = TrimBefore ? vx::trim_view(String2) : std::u16string_view(String2);
+  if (!IgnoreCase || a.size() != b.size()) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && vx::fold_unit(a[i]) != vx::fold_unit(b[i])) return false;
+  return true;
 }
 
 bool TvxStrings::EqualsAnsi(const std::string& String1, const std::string& String2, bool TrimBefore,
