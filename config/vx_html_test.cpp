@@ -96,7 +96,7 @@ TEST(HtmlTags, AttributesFromStyleAndDomId) {
   }
 }
 
-TEST(HtmlSpecification, TextsBothWays) {
+TEST(HtmlVersion, TextsBothWays) {
   EXPECT_EQ(TvxHTML::GetHTMLSpecification(u"5.1"), vxHTML_5_1);
   EXPECT_EQ(TvxHTML::GetHTMLSpecification(u"5.0"), vxHTML_5_0);
   EXPECT_EQ(TvxHTML::GetHTMLSpecification(u"4.01"), vxHTML_4_01);
