@@ -18,6 +18,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/zip_limits.h"
+#include "foundation/zip_names.h"
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
@@ -34,6 +35,28 @@ ProcessSetting<ZipLimits>& zip_limits_setting() {
 ZipLimits zip_limits() { return zip_limits_setting().get(); }
 
 void set_zip_limits(const ZipLimits& limits) { zip_limits_setting().set(limits); }
+
+std::vector<std::string> safe_zip_components(std::string name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  std::vector<std::string> parts;
+  if (name.empty() || name[0] == '/') return {};
+  if (name.size() >= 2 && name[1] == ':') return {};
+  size_t from = 0;
+  for (;;) {
+    size_t slash = name.find('/', from);
+    std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part == "..") return {};
+    if (part.find('\0') != std::string::npos) return {};
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  // A trailing "/" marks a folder entry: an empty last part stands for it.
+  if (!name.empty() && name.back() == '/') parts.push_back(std::string());
+  if (parts.empty() || (parts.size() == 1 && parts[0].empty())) return {};
+  return parts;
+}
 
 }  // namespace vx
 
@@ -104,31 +127,6 @@ void extract_entry(zip_t* z, zip_uint64_t index, int fd, uint64_t& budget) {
     budget -= uint64_t(n);
     if (!vx::write_all(fd, block.data(), size_t(n))) fail("write error");
   }
-}
-
-// The stored name of an entry split into its folders and file name, "\"
-// taken as "/"; empty for a name that would leave the target folder
-// (absolute, drive or UNC prefix, a ".." component) or names nothing.
-std::vector<std::string> safe_components(std::string name) {
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  std::vector<std::string> parts;
-  if (name.empty() || name[0] == '/') return {};
-  if (name.size() >= 2 && name[1] == ':') return {};
-  size_t from = 0;
-  for (;;) {
-    size_t slash = name.find('/', from);
-    std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-    if (part == "..") return {};
-    if (part.find('\0') != std::string::npos) return {};
-    if (!part.empty() && part != ".") parts.push_back(part);
-    if (slash == std::string::npos) break;
-    from = slash + 1;
-  }
-  // A trailing "/" marks a folder entry: an empty last part stands for it.
-  if (!name.empty() && name.back() == '/') parts.push_back(std::string());
-  if (parts.empty() || (parts.size() == 1 && parts[0].empty())) return {};
-  return parts;
 }
 
 // Opens (creating where missing) the folder `name` below `dir`; a symbolic
@@ -244,7 +242,7 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
       // libzip passes names it guesses to be UTF-8 unchanged; an overlong or
       // otherwise broken one could not be listed as the path created.
       if (!stored || !vx::is_valid_utf8(stored)) return false;
-      names.push_back(safe_components(stored));
+      names.push_back(vx::safe_zip_components(stored));
       if (names.back().empty()) return false;
     }
 

@@ -1,0 +1,44 @@
+// The pieces of the configuration export file format that the writer, the
+// import and the package reader share: the date text of packages and
+// change information, the package digest, the "UTF-8 inside 8-bit
+// characters" form of the oldest format, an element's text, the line-break
+// rule of imported texts and the safe loading of a file. Stateless; safe on
+// any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/datetime/date_time.h"
+
+namespace vx {
+
+class XmlDocument;
+class XmlNode;
+
+// "yyyy-mm-dd hh:nn:ss", whatever the process's separators.
+std::u16string export_date_text(TDateTime value);
+// The reverse; 0 when missing or unreadable.
+TDateTime read_export_date(const std::u16string& text);
+
+// The package digest: MD5 (32 upper-case hexadecimal digits) of the UTF-8
+// form of the four texts joined. Unkeyed: it detects damage, not forgery.
+std::u16string package_digest(const std::u16string& name, const std::u16string& version,
+                              const std::u16string& id, const std::u16string& date);
+
+// Each UTF-8 byte of the text as the ANSI character of that code, and back.
+std::u16string utf8_as_ansi_chars(std::u16string_view text);
+std::u16string utf8_from_ansi_chars(std::u16string_view chars);
+
+// The text and CDATA children of an element, joined.
+std::u16string element_text(const XmlNode& element);
+// A text without a CR LF pair gets CR LF for each LF.
+std::u16string restore_crlf(std::u16string text);
+// A child element's name compared as the reader does: trimmed, upper case.
+std::u16string element_key(const XmlNode& element);
+
+// Loads the file with the XML document's safe settings, white-space text
+// kept; raises Exception with the parser's description.
+void load_export_file(const std::u16string& file, XmlDocument& document);
+
+}  // namespace vx
