@@ -28,7 +28,13 @@ std::u16string package_digest(const std::u16string& name, const std::u16string& 
 
 std::u16string utf8_as_ansi_chars(std::u16string_view text) { return ansi_to_utf16(utf16_to_utf8(text)); }
 
-std::u16string utf8_from_ansi_chars(std::u16string_view chars) { return utf8_to_utf16(utf16_to_ansi(chars)); }
+std::u16string utf8_from_ansi_chars(std::u16string_view chars) {
+  // Characters that are no 8-bit code, or codes that form no UTF-8, are
+  // the text itself (files of the oldest format written in UTF-16).
+  const std::string bytes = utf16_to_ansi(chars);
+  if (ansi_to_utf16(bytes) != chars || !is_valid_utf8(bytes)) return std::u16string(chars);
+  return utf8_to_utf16(bytes);
+}
 
 std::u16string element_text(const XmlNode& element) {
   std::u16string text;

@@ -26,7 +26,8 @@ TDateTime read_export_date(const std::u16string& text);
 std::u16string package_digest(const std::u16string& name, const std::u16string& version,
                               const std::u16string& id, const std::u16string& date);
 
-// Each UTF-8 byte of the text as the ANSI character of that code, and back.
+// Each UTF-8 byte of the text as the ANSI character of that code, and back;
+// the reverse leaves a text alone whose characters are not UTF-8 bytes.
 std::u16string utf8_as_ansi_chars(std::u16string_view text);
 std::u16string utf8_from_ansi_chars(std::u16string_view chars);
 
