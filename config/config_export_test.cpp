@@ -222,13 +222,14 @@ TEST_P(ConfigExport, PackageHeaders) {
   const std::string good = read_file(file);
   const std::string hash = good.substr(good.find("Hash=\"") + 6, 32);
   const std::string mismatch = "Package hash mismatch (" + hash + ")!";
+  const std::string other_hash = (hash[0] == '0' ? "1" : "0") + hash.substr(1);
   struct Case {
     std::string from, to, message;
   } cases[] = {
       {"PackageVersion=\"1.2.3.4\"", "PackageVersion=\"1.2.3.5\"", mismatch},
       {"PackageName=\"Demo\"", "PackageName=\"demo\"", mismatch},
       {"PackageDate=\"", "PackageDate=\"1", "Package hash mismatch (" + hash + ")!"},
-      {"Hash=\"" + hash, "Hash=\"0" + hash.substr(1), "Package hash mismatch (0" + hash.substr(1) + ")!"},
+      {"Hash=\"" + hash, "Hash=\"" + other_hash, "Package hash mismatch (" + other_hash + ")!"},
       {"Type=\"Package\"", "Type=\"Default\"", ""},  // a plain export is never tested
       {"Hash=\"" + hash, "Hash=\"  ", ""},           // nor a blank digest
       {"<v4Document", "<v5Document", "Unknown XML filetype!"},
