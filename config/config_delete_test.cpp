@@ -17,14 +17,6 @@ using vx::test::u8;
 using vx::test::write_file;
 using ConfigDelete = vx::test::ConfigExportTest;
 
-std::string tree(TvxConfigManager& s, const std::u16string& key) {
-  TProperties list;
-  s.GetRecursiveNodeProperties(key, list, true, true);
-  std::u16string out;
-  for (const TProperty& p : list) out += p.Path + u":" + p.Name + u"=" + TvxTypes::VarToStrExt(p.Value) + u";";
-  return u8(out);
-}
-
 void fill(TvxConfigManager& s) {
   ASSERT_TRUE(s.SetConfigValue(u"/a", u"v", Variant(u"1")));
   ASSERT_TRUE(s.SetConfigValue(u"/a/b", u"w", Variant(u"2")));
@@ -60,7 +52,7 @@ TEST_P(ConfigDelete, TreeGoesAfterItsBackup) {
   create_table();
   auto s = store();
   fill(*s);
-  const std::string before = tree(*s, u"/a");
+  const std::string before = tree(*s, u"/a", false);
   vx::Connection connection;
   db().open(connection);
   install_orphan_log(connection, GetParam());
@@ -70,7 +62,7 @@ TEST_P(ConfigDelete, TreeGoesAfterItsBackup) {
   EXPECT_FALSE(s->NodeExists(u"/a", false));
   EXPECT_EQ(rows("WHERE KEYNAME IN ('a','b','c','d','e','v','w','x','y','z')").row_count(), 0u);
   EXPECT_EQ(vx::Statement(connection, "SELECT * FROM orphan_log").query().row_count(), 0u);
-  EXPECT_EQ(tree(*s, u"/keep"), ":k=6;");
+  EXPECT_EQ(tree(*s, u"/keep", false), ":k=6;");
 
   const std::vector<std::string> backups = files_in(backups_);
   ASSERT_EQ(backups.size(), 1u);
@@ -81,7 +73,7 @@ TEST_P(ConfigDelete, TreeGoesAfterItsBackup) {
       << backup;
   std::u16string info;
   ASSERT_TRUE(s->Import(u"", vx::utf8_to_utf16(backups_ + backups[0]), info, nullptr, true, false, false, false, false));
-  EXPECT_EQ(tree(*s, u"/a"), before);
+  EXPECT_EQ(tree(*s, u"/a", false), before);
 
   // No backup without BackupChanges, none for a missing node.
   s->BackupChanges = false;
@@ -101,7 +93,7 @@ TEST_P(ConfigDelete, FailedBackupDeletesNothing) {
   fill(*s);
   std::filesystem::create_directories(root_ + "sys");
   write_file(backups_.substr(0, backups_.size() - 1), "a file where the folder belongs");
-  const std::string before = tree(*s, u"/a");
+  const std::string before = tree(*s, u"/a", false);
   EXPECT_FALSE(s->DeleteConfigTree(u"/a"));
   EXPECT_EQ(u8(s->Message).rfind("backup failed (", 0), 0u) << u8(s->Message);
   EXPECT_EQ(u8(s->Message).substr(u8(s->Message).size() - 2), ")!");
@@ -110,7 +102,7 @@ TEST_P(ConfigDelete, FailedBackupDeletesNothing) {
   s->RaiseExceptions = true;
   EXPECT_THROW(s->DeleteConfigTree(u"/a"), Exception);
   EXPECT_THROW(s->DeleteNodeProperties(u"/a"), Exception);
-  EXPECT_EQ(tree(*s, u"/a"), before);
+  EXPECT_EQ(tree(*s, u"/a", false), before);
 }
 
 // Another store object on the table answers the deleted path from its
@@ -138,7 +130,7 @@ TEST_P(ConfigDelete, NodePropertiesGoChildrenStay) {
   fill(*s);
   ASSERT_TRUE(s->SetConfigValue(u"/a/b", u"w2", Variant(u"7")));
   ASSERT_TRUE(s->DeleteNodeProperties(u"/a/b"));
-  EXPECT_EQ(tree(*s, u"/a"), ":v=1;/b/c:x=3;/b/c/d:y=4;/e:z=5;");
+  EXPECT_EQ(tree(*s, u"/a", false), ":v=1;/b/c:x=3;/b/c/d:y=4;/e:z=5;");
   const std::vector<std::string> backups = files_in(backups_);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0], "v4backup." + u8(TvxDateTime::CreateTimeStampStr()) + ".xml");

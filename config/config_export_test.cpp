@@ -10,8 +10,10 @@
 #include "foundation/vx_md5.h"
 #include "foundation/vx_types.h"
 #include "foundation/vx_version_tools.h"
+#include "foundation/zip_limits.h"
 #include "runtime/script_tools.h"
 #include "testing/basic_test_util.h"
+#include "testing/process_settings_test_util.h"
 
 namespace {
 
@@ -19,16 +21,6 @@ using vx::test::read_file;
 using vx::test::u8;
 using vx::test::write_file;
 using ConfigExport = vx::test::ConfigExportTest;
-
-// Every value below key: relative path, name, data type and value text.
-std::string tree(TvxConfigManager& s, const std::u16string& key) {
-  TProperties list;
-  s.GetRecursiveNodeProperties(key, list, true, true);
-  std::u16string out;
-  for (const TProperty& p : list)
-    out += p.Path + u":" + p.Name + u"(" + p.DataType + u")=" + TvxTypes::VarToStrExt(p.Value) + u";";
-  return u8(out);
-}
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -421,6 +413,22 @@ TEST_P(ConfigExport, ZipArchives) {
     EXPECT_EQ(files_in(temp_), std::vector<std::string>{});
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ / "evil.xml"));
+
+  // The extraction limits hold here too.
+  write_zip(archive, {{"one.xml", one}, {"two.xml", two}});
+  vx::test::ProcessSettingsSaver saver;
+  struct Limit {
+    uint64_t bytes, entries;
+    const char* message;
+  } limits[] = {{one.size() + two.size() - 1, 10, "zip extraction limit exceeded"}, {1 << 20, 1, "too many zip entries"}};
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.message);
+    vx::set_zip_limits({l.bytes, l.entries});
+    EXPECT_FALSE(import(*s, u"", archive));
+    EXPECT_EQ(u8(s->Message), l.message);
+    EXPECT_FALSE(s->NodeExists(u"/one", false));
+    EXPECT_EQ(files_in(temp_), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

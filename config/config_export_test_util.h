@@ -15,6 +15,7 @@
 
 #include "config/config_store_test_util.h"
 #include "foundation/vx_registry.h"
+#include "foundation/vx_types.h"
 #include "runtime/key_ring.h"
 #include "runtime/key_ring_test_util.h"
 #include "testing/basic_test_util.h"
@@ -63,6 +64,17 @@ class ConfigExportTest : public ConfigStoreTest {
                      bool ignore_release = false) {
     std::u16string info;
     return s.Import(root, utf8_to_utf16(file), info, nullptr, overwrite, false, false, false, ignore_release);
+  }
+  // Every value below key: relative path, name, (with types) data type and
+  // value text.
+  static std::string tree(TvxConfigManager& s, const std::u16string& key, bool types = true) {
+    TProperties list;
+    s.GetRecursiveNodeProperties(key, list, true, true);
+    std::u16string out;
+    for (const TProperty& p : list)
+      out += p.Path + u":" + p.Name + (types ? u"(" + p.DataType + u")" : u"") + u"=" + TvxTypes::VarToStrExt(p.Value) +
+             u";";
+    return utf16_to_utf8(out);
   }
   // The files of a folder (names), sorted.
   static std::vector<std::string> files_in(const std::string& folder) {

@@ -234,7 +234,11 @@ class TvxConfigManager {
   // Reads an export file, or each member of a ZIP archive of them, into the
   // store. Archive members are extracted by their base name into a private
   // folder that is removed afterwards; names leaving the folder refuse the
-  // archive. False without a message for a missing file.
+  // archive. False without a message for a missing file. The object's
+  // TrackChanges and Username change for the whole run, so no other thread
+  // may use it meanwhile. Imported values include scripts the daemon runs:
+  // an import is as trusted as the file's source (the package digest
+  // detects damage, not forgery).
   bool Import(const std::u16string& RootKey, const std::u16string& FileName, std::u16string& InfoText,
               const TProgressCallBackProc& CallBack, bool Overwrite, bool UploadPackageData, bool OnlyNodeCallback,
               bool KeepUserContent, bool IgnoreReleaseWarning);
