@@ -43,17 +43,6 @@ std::u16string element_text(const XmlNode& element) {
   return text;
 }
 
-std::u16string restore_crlf(std::u16string text) {
-  if (text.find(u"\r\n") != std::u16string::npos) return text;
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\n') out += u'\r';
-    out += c;
-  }
-  return out;
-}
-
 std::u16string element_key(const XmlNode& element) { return UpperCaseCopy(trim_copy(element.name())); }
 
 void load_export_file(const std::u16string& file, XmlDocument& document) {

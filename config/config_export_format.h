@@ -1,9 +1,9 @@
 // The pieces of the configuration export file format that the writer, the
 // import and the package reader share: the date text of packages and
 // change information, the package digest, the "UTF-8 inside 8-bit
-// characters" form of the oldest format, an element's text, the line-break
-// rule of imported texts and the safe loading of a file. Stateless; safe on
-// any thread.
+// characters" form of the oldest format, an element's text and the safe
+// loading of a file (the line-break rule of imported texts is restore_crlf
+// of runtime/xml_document_tools.h). Stateless; safe on any thread.
 #pragma once
 
 #include <string>
@@ -33,8 +33,6 @@ std::u16string utf8_from_ansi_chars(std::u16string_view chars);
 
 // The text and CDATA children of an element, joined.
 std::u16string element_text(const XmlNode& element);
-// A text without a CR LF pair gets CR LF for each LF.
-std::u16string restore_crlf(std::u16string text);
 // A child element's name compared as the reader does: trimmed, upper case.
 std::u16string element_key(const XmlNode& element);
 
