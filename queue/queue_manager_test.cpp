@@ -163,6 +163,20 @@ TEST_P(QueueManager, StoresLargeBlobsCompressedAndReadsThemBackExpanded) {
     EXPECT_TRUE(read.Blobs[0].BlobData == data);
     EXPECT_FALSE(read.Blobs[0].Compressed);
   }
+  // Data that arrives compressed is stored as it is, in the table and as a file.
+  for (TvxBlobDestination destination : {vxBD_Database, vxBD_FileSystem}) {
+    TDocumentQueueRecord record = document(1);
+    record.Blobs[0].BlobData = TvxStrings::CompressString("packed");
+    record.Blobs[0].Compressed = true;
+    ASSERT_TRUE(m->CreateQueueRecord(record, destination, vxTM_Copy, u"t")) << utf16_to_utf8(m->Message);
+    EXPECT_EQ(text(document_rows(record.Id), 0, "COMPRESSED"), destination == vxBD_Database ? "1" : "0");
+    TDocumentQueueRecord read;
+    ASSERT_TRUE(m->GetQueueRecord(read, record.Id, -1, true));
+    if (destination == vxBD_Database)
+      EXPECT_EQ(read.Blobs[0].BlobData, "packed");
+    else
+      EXPECT_EQ(read_file(utf16_to_utf8(read.Blobs[0].BlobLink)), "packed");
+  }
   // Damaged compressed data fails the read.
   TDocumentQueueRecord damaged = document(1);
   ASSERT_TRUE(m->CreateQueueRecord(damaged, vxBD_Database, vxTM_Copy, u"t"));
