@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/files_internal.h"
+#include "foundation/free_name_attempts.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/zip_limits.h"
@@ -149,20 +150,21 @@ class FreeNames {
   // becomes the name used.
   vx::UniqueFd create(int dir, const std::u16string& folder, std::u16string& leaf) {
     uint32_t& next = next_[folder + leaf];
-    const std::u16string ext = vx::extract_file_ext(leaf);
-    const std::u16string base = leaf.substr(0, leaf.size() - ext.size());
-    for (uint32_t n = std::max<uint32_t>(next, 1); n < 99999999; ++n) {
-      const std::u16string candidate = n == 1 ? leaf : base + u"-" + vx::utf8_to_utf16(std::to_string(n)) + ext;
-      int fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = -1;
+    std::u16string used;
+    const uint32_t n = vx::create_at_free_name(leaf, next, [&](const std::u16string& candidate) {
+      fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd >= 0) {
-        next = n + 1;
-        leaf = candidate;
-        return vx::UniqueFd(fd);
+        used = candidate;
+        return vx::FreeNameAttempt::created;
       }
-      if (errno != EEXIST) break;
-    }
-    fail("cannot create file");
+      return errno == EEXIST ? vx::FreeNameAttempt::taken : vx::FreeNameAttempt::failed;
+    });
+    if (n == 0) fail("cannot create file");
+    next = n + 1;
+    leaf = used;
+    return vx::UniqueFd(fd);
   }
 
  private:
