@@ -2,26 +2,70 @@
 
 #include <vector>
 
-#include "platform/text/trim.h"
+#include "einvoice/xml_name_match.h"
 #include "foundation/vx_strings.h"
+#include "platform/text/trim.h"
 
 namespace {
 
 bool same_name(const std::u16string& a, const std::u16string& b) { return TvxStrings::EqualsW(a, b, true, true); }
 
 // Path without one leading and one trailing "/".
-std::u16string strip_slashes(std::u16string path) {
-  if (!path.empty() && path.front() == u'/') path.erase(0, 1);
-  if (!path.empty() && path.back() == u'/') path.pop_back();
+std::u16string_view strip_slashes(std::u16string_view path) {
+  if (!path.empty() && path.front() == u'/') path.remove_prefix(1);
+  if (!path.empty() && path.back() == u'/') path.remove_suffix(1);
   return path;
 }
 
+std::u16string strip_slashes(const std::u16string& path) {
+  return std::u16string(strip_slashes(std::u16string_view(path)));
+}
+
 // Splits at the first "/"; false when there is none (rest empty).
-bool split_first_step(const std::u16string& path, std::u16string& step, std::u16string& rest) {
+bool split_first_step(std::u16string_view path, std::u16string_view& step, std::u16string_view& rest) {
   size_t slash = path.find(u'/');
   step = path.substr(0, slash);
-  rest = slash == std::u16string::npos ? std::u16string() : path.substr(slash + 1);
-  return slash != std::u16string::npos;
+  rest = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(slash + 1);
+  return slash != std::u16string_view::npos;
+}
+
+vx::XmlElement first_node(std::u16string_view path, vx::XmlElement start) {
+  if (!start) return {};
+  path = strip_slashes(path);
+  // The first step and its local name (after its last ":") in one pass.
+  size_t slash = std::u16string_view::npos, local_start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == u'/') {
+      slash = i;
+      break;
+    }
+    if (path[i] == u':') local_start = i + 1;
+  }
+  const bool more = slash != std::u16string_view::npos;
+  const std::u16string_view rest = more ? path.substr(slash + 1) : std::u16string_view();
+  const vx::NameMatcher local(path.substr(local_start, (more ? slash : path.size()) - local_start));
+  for (vx::XmlElement child = start.first_child(); child; child = child.next_sibling()) {
+    if (!local.matches(child.local_name_utf8())) continue;
+    if (!more) return child;
+    if (vx::XmlElement found = first_node(rest, child)) return found;
+  }
+  return {};
+}
+
+vx::XmlElement last_existing(std::u16string_view path, vx::XmlElement start, std::u16string& found_path,
+                             bool use_last) {
+  if (!start || !start.has_children()) return {};
+  std::u16string_view step, rest;
+  bool more = split_first_step(strip_slashes(path), step, rest);
+  vx::XmlElement child = use_last && more ? start.last_child() : start.first_child();
+  for (; child; child = use_last && more ? child.previous_sibling() : child.next_sibling()) {
+    if (!vx::name_equals(child.name_utf8(), step)) continue;
+    found_path = strip_slashes(found_path + u"/" + std::u16string(step));
+    if (!more) return child;
+    if (vx::XmlElement deeper = last_existing(rest, child, found_path, use_last)) return deeper;
+    return child;
+  }
+  return {};
 }
 
 std::vector<std::u16string> split_steps(const std::u16string& path) {
@@ -31,10 +75,6 @@ std::vector<std::u16string> split_steps(const std::u16string& path) {
     steps.push_back(path.substr(start, slash - start));
   steps.push_back(path.substr(start));
   return steps;
-}
-
-void append_found_step(std::u16string& found, const std::u16string& step) {
-  found = strip_slashes(found + u"/" + step);
 }
 
 // A new last child of parent; an unprefixed name takes the parent's prefix.
@@ -51,42 +91,13 @@ std::u16string TXMLDocumentHelper::GetLocalName(const std::u16string& Name) {
   return colon == std::u16string::npos ? Name : Name.substr(colon + 1);
 }
 
-vx::XmlElement TXMLDocumentHelper::GetFirstNode(const std::u16string& Path, vx::XmlElement StartNode) {
-  if (!StartNode) return {};
-  std::u16string step, rest;
-  bool more = split_first_step(strip_slashes(Path), step, rest);
-  std::u16string local = GetLocalName(step);
-  for (vx::XmlElement child = StartNode.first_child(); child; child = child.next_sibling()) {
-    if (!same_name(child.local_name(), local)) continue;
-    if (!more) return child;
-    if (vx::XmlElement found = GetFirstNode(rest, child)) return found;
-  }
-  return {};
+vx::XmlElement TXMLDocumentHelper::GetFirstNode(std::u16string_view Path, vx::XmlElement StartNode) {
+  return first_node(Path, StartNode);
 }
 
 vx::XmlElement TXMLDocumentHelper::GetLastParentNodeWhichExists(const std::u16string& Path, vx::XmlElement StartNode,
-                                                                std::u16string& FoundNodePath,
-                                                                bool UseAlwaysLastNode) {
-  if (!StartNode || !StartNode.has_children()) return {};
-  std::u16string step, rest;
-  bool more = split_first_step(strip_slashes(Path), step, rest);
-  if (!more) {
-    for (vx::XmlElement child = StartNode.first_child(); child; child = child.next_sibling()) {
-      if (!same_name(child.name(), step)) continue;
-      append_found_step(FoundNodePath, step);
-      return child;
-    }
-    return {};
-  }
-  vx::XmlElement child = UseAlwaysLastNode ? StartNode.last_child() : StartNode.first_child();
-  for (; child; child = UseAlwaysLastNode ? child.previous_sibling() : child.next_sibling()) {
-    if (!same_name(child.name(), step)) continue;
-    append_found_step(FoundNodePath, step);
-    if (vx::XmlElement deeper = GetLastParentNodeWhichExists(rest, child, FoundNodePath, UseAlwaysLastNode))
-      return deeper;
-    return child;
-  }
-  return {};
+                                                                std::u16string& FoundNodePath, bool UseAlwaysLastNode) {
+  return last_existing(Path, StartNode, FoundNodePath, UseAlwaysLastNode);
 }
 
 vx::XmlElement TXMLDocumentHelper::AddNode(const std::u16string& Path, vx::XmlElement StartNode,
