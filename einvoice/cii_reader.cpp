@@ -61,8 +61,6 @@ XmlElement child_by_local(XmlElement element, const std::u16string& local_name) 
   return XmlElement();
 }
 
-[[noreturn]] void not_built() { throw Exception("not built yet"); }
-
 }  // namespace
 
 TvxCEFACTMashaller::TvxCEFACTMashaller(TvxEINVOICEDocument* Document) : TvxEINVOICEMarshaller(Document) {
@@ -427,24 +425,3 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
   return true;
 }
 
-bool TvxCEFACTMashaller::WriteLongDateTimeTags(XmlElement, const std::u16string&, TDateTime, bool, bool) {
-  not_built();
-}
-bool TvxCEFACTMashaller::WriteHeaderInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteSellerInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBuyerInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteShippinInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteOrderInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteDeliveryNoteInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteTermsInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteDeliveryInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WritePaymentInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBankInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteMonetaryInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBillingInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteTaxInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteLineInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteLookALikeFile(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteContractInformations(XmlElement) { not_built(); }
-TStringList* TvxCEFACTMashaller::GetMainDocumentText() { not_built(); }
-vx::XmlDocument* TvxCEFACTMashaller::DocumentToXML(vx::XmlDocument*, TStringList*) { not_built(); }
