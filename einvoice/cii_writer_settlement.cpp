@@ -231,7 +231,7 @@ bool TvxCEFACTMashaller::WriteAttachmentFile(XmlElement StartNode, const std::u1
   const std::string base64 = TvxBase64::StrToBase64(bytes, false);
   // A reference without its file would not be valid: nothing is added.
   if (base64.empty()) return false;
-  const size_t delimiter = FilePath.find_last_of(u"/\\");
+  const size_t delimiter = FilePath.rfind(u'/');
   const std::u16string file_name = delimiter == std::u16string::npos ? FilePath : FilePath.substr(delimiter + 1);
   XmlElement reference = create_new(under(kAgreementPath, u"ram:AdditionalReferencedDocument"), StartNode);
   if (!reference) return false;

@@ -1,5 +1,6 @@
 #include "einvoice/xml_document_helper.h"
 
+#include <array>
 #include <vector>
 
 #include "einvoice/xml_name_match.h"
@@ -68,6 +69,48 @@ vx::XmlElement last_existing(std::u16string_view path, vx::XmlElement start, std
   return {};
 }
 
+// The steps of a plain path: no "/" at either end, no empty step, no blank
+// around a step. For such a path the found steps are the first ones of the
+// path itself, so the lookups need no texts of their own (the writers'
+// paths are all plain).
+struct PlainSteps {
+  std::array<std::u16string_view, 12> steps;
+  size_t count = 0;
+  size_t size() const { return count; }
+  std::u16string_view operator[](size_t i) const { return steps[i]; }
+};
+
+// False also for a path of more steps than PlainSteps holds.
+bool plain_steps(std::u16string_view path, PlainSteps& steps) {
+  steps.count = 0;
+  for (size_t start = 0;;) {
+    const size_t slash = path.find(u'/', start);
+    const std::u16string_view step = path.substr(start, slash - start);
+    if (step.empty() || step.front() <= u' ' || step.back() <= u' ' || steps.count == steps.steps.size()) return false;
+    steps.steps[steps.count++] = step;
+    if (slash == std::u16string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// last_existing over plain steps from index on; found counts the steps
+// that exist.
+vx::XmlElement last_existing_steps(const PlainSteps& steps, size_t index, vx::XmlElement start, bool use_last,
+                                   size_t& found) {
+  if (!start || !start.has_children()) return {};
+  const bool more = index + 1 < steps.size();
+  const vx::NameMatcher step(steps[index]);
+  vx::XmlElement child = use_last && more ? start.last_child() : start.first_child();
+  for (; child; child = use_last && more ? child.previous_sibling() : child.next_sibling()) {
+    if (!step.matches(child.name_utf8())) continue;
+    ++found;
+    if (!more) return child;
+    if (vx::XmlElement deeper = last_existing_steps(steps, index + 1, child, use_last, found)) return deeper;
+    return child;
+  }
+  return {};
+}
+
 std::vector<std::u16string> split_steps(const std::u16string& path) {
   std::vector<std::u16string> steps;
   size_t start = 0;
@@ -102,6 +145,20 @@ vx::XmlElement TXMLDocumentHelper::GetLastParentNodeWhichExists(const std::u16st
 
 vx::XmlElement TXMLDocumentHelper::AddNode(const std::u16string& Path, vx::XmlElement StartNode,
                                            bool ParrentIfNotExists, bool OnlyIfNotExists) {
+  PlainSteps plain;
+  if (plain_steps(Path, plain)) {
+    size_t count = 0;
+    vx::XmlElement current = last_existing_steps(plain, 0, StartNode, false, count);
+    if (!current) return {};
+    if (count == plain.size()) {
+      if (OnlyIfNotExists) return current;
+      vx::XmlElement parent = current.parent();
+      return parent ? add_named_child(parent, current.name()) : vx::XmlElement();
+    }
+    for (size_t i = count; i < plain.size(); ++i)
+      if (ParrentIfNotExists || i + 1 == plain.size()) current = add_named_child(current, std::u16string(plain[i]));
+    return current;
+  }
   std::u16string found;
   vx::XmlElement existing = GetLastParentNodeWhichExists(Path, StartNode, found, false);
   if (!existing) return {};
@@ -126,6 +183,20 @@ vx::XmlElement TXMLDocumentHelper::AddNode(const std::u16string& Path, vx::XmlEl
 
 vx::XmlElement TXMLDocumentHelper::AddNodes(const std::u16string& Path, vx::XmlElement StartNode,
                                             int32_t NewWhenExistsDeepFromLeaf, bool UseAlwaysLastNode) {
+  PlainSteps plain;
+  if (plain_steps(Path, plain)) {
+    size_t count = 0;
+    vx::XmlElement current = last_existing_steps(plain, 0, StartNode, UseAlwaysLastNode, count);
+    if (count == 0) current = StartNode;
+    int64_t existing = static_cast<int64_t>(count);
+    if (count > 0) {
+      int64_t climb = existing + NewWhenExistsDeepFromLeaf - static_cast<int64_t>(plain.size());
+      if (NewWhenExistsDeepFromLeaf == 0 && climb == 0) return current;
+      for (; climb > 0; --climb, --existing) current = current.parent();
+    }
+    for (size_t i = static_cast<size_t>(existing); i < plain.size(); ++i) current = current.append_child(plain[i]);
+    return current;
+  }
   std::u16string found;
   vx::XmlElement current = GetLastParentNodeWhichExists(Path, StartNode, found, UseAlwaysLastNode);
   std::vector<std::u16string> steps = split_steps(Path);
