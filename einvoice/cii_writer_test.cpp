@@ -17,7 +17,6 @@ namespace {
 
 using vx::test::kAgreementX;
 using vx::test::kDeliveryX;
-using vx::test::kTx;
 using vx::test::write_cii;
 using vx::test::XPathReader;
 
@@ -139,15 +138,15 @@ TEST(CiiWriter, PartiesIdentifiersAddressesAndElectronicAddresses) {
 // amounts keep "." under a regional decimal comma that the run leaves alone.
 TEST(CiiWriter, NoteRoundTripsAndAmountsIgnoreRegionalSettings) {
   SetDefaultFormatSettings(TFormatSettings::FromLocaleName(u"de-DE"));
-  const std::u16string separator = std::u16string(1, DefaultFormatSettings()->DecimalSeparator);
   TvxEINVOICEDocument document;
   document.description = u"M\u00FCller & S\u00F6hne <GmbH>";
   document.monetarySum->grandTotalAmount = 1234.5;
   document.addTax(19.5, u"S", u"VAT", 100.25, 19);
   document.addLineItemEx(u"Item", u"H87", u"EUR", 1.5, 2.25, 3.375);
   const std::string bytes = write_cii(document);
+  const char16_t separator = DefaultFormatSettings()->DecimalSeparator;
   ResetDefaultFormatSettings();
-  EXPECT_EQ(separator, u",");
+  EXPECT_EQ(separator, u',');
   XPathReader x(bytes);
   EXPECT_EQ(x.string_value("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:IncludedNote/ram:Content"),
             "M\xC3\xBCller & S\xC3\xB6hne <GmbH>");
