@@ -30,27 +30,6 @@ inline std::u16string trimmed_text(XmlElement element) {
   return text;
 }
 
-// The lookups first(step + "/" + rest, parent) for one step without walking
-// parent's children again for each: they start at the first child that
-// matches step and go on through its later siblings as first does.
-class FirstUnder {
- public:
-  // step_local: a local name; the literal outlives the lookup.
-  FirstUnder(std::u16string_view step_local, XmlElement parent)
-      : step_(step_local), first_(first(step_local, parent)) {}
-  XmlElement find(std::u16string_view rest) const {
-    for (XmlElement candidate = first_; candidate; candidate = candidate.next_sibling()) {
-      if (!step_.matches(candidate.local_name_utf8())) continue;
-      if (XmlElement found = first(rest, candidate)) return found;
-    }
-    return XmlElement();
-  }
-
- private:
-  NameMatcher step_;
-  XmlElement first_;
-};
-
 // Equal after trimming and case folding.
 inline bool same_text(const std::u16string& a, const std::u16string& b) {
   return LowerCaseCopy(trim_copy(a)) == LowerCaseCopy(trim_copy(b));

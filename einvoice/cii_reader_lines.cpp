@@ -6,6 +6,7 @@
 #include "einvoice/cii_read_util.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/model_lists.h"
+#include "einvoice/xml_section_lookup.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
@@ -92,7 +93,7 @@ bool TvxCEFACTMashaller::ReadMonetaryInformations(XmlElement StartNode) {
 }
 
 bool TvxCEFACTMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
-  const FirstUnder product(u"SpecifiedTradeProduct", Line), document(u"AssociatedDocumentLineDocument", Line),
+  const vx::XmlSectionLookup product(u"SpecifiedTradeProduct", Line), document(u"AssociatedDocumentLineDocument", Line),
       agreement(u"SpecifiedLineTradeAgreement", Line), delivery(u"SpecifiedLineTradeDelivery", Line),
       settlement(u"SpecifiedLineTradeSettlement", Line);
   assign_text(product.find(u"ram:Name"), Item.name);
