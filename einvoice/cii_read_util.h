@@ -3,8 +3,10 @@
 // case-insensitive comparison of names and codes. Internal; stateless.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "einvoice/xml_document_helper.h"
+#include "einvoice/xml_name_match.h"
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_element.h"
@@ -15,18 +17,28 @@ inline constexpr char16_t kAgreement[] = u"rsm:SupplyChainTradeTransaction/ram:A
 inline constexpr char16_t kSettlement[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement";
 inline constexpr char16_t kDelivery[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeDelivery";
 
-inline XmlElement first(const std::u16string& path, XmlElement start) {
+inline XmlElement first(std::u16string_view path, XmlElement start) {
   return TXMLDocumentHelper::GetFirstNode(path, start);
 }
 
 // The element's text without surrounding blanks; empty for no element.
 inline std::u16string trimmed_text(XmlElement element) {
-  return element ? trim_copy(element.text()) : std::u16string();
+  if (!element) return std::u16string();
+  std::u16string text = element.text();
+  const std::u16string_view trimmed = trim_view(text);
+  if (trimmed.size() != text.size()) text = std::u16string(trimmed);
+  return text;
 }
 
 // Equal after trimming and case folding.
 inline bool same_text(const std::u16string& a, const std::u16string& b) {
   return LowerCaseCopy(trim_copy(a)) == LowerCaseCopy(trim_copy(b));
+}
+
+// The element's local name equals local_name as same_text compares them,
+// without converting the element's name.
+inline bool is_named(XmlElement element, std::u16string_view local_name) {
+  return name_equals_lower(element.local_name_utf8(), local_name);
 }
 
 }  // namespace vx::cii

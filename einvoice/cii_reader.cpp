@@ -57,11 +57,9 @@ bool date_part(const std::u16string& content, size_t pos, size_t len, int32_t& v
 // ignored).
 XmlElement child_by_local(XmlElement element, const std::u16string& local_name) {
   for (XmlElement child = element.first_child(); child; child = child.next_sibling())
-    if (same_text(child.local_name(), local_name)) return child;
+    if (is_named(child, local_name)) return child;
   return XmlElement();
 }
-
-[[noreturn]] void not_built() { throw Exception("not built yet"); }
 
 }  // namespace
 
@@ -284,7 +282,7 @@ bool TvxCEFACTMashaller::ReadTermsInformations(XmlElement StartNode) {
   try {
     for (XmlElement terms = first(std::u16string(kSettlement) + u"/ram:SpecifiedTradePaymentTerms", StartNode); terms;
          terms = terms.next_sibling()) {
-      if (!same_text(terms.local_name(), u"SpecifiedTradePaymentTerms") || !terms.has_children()) continue;
+      if (!is_named(terms, u"SpecifiedTradePaymentTerms") || !terms.has_children()) continue;
       auto term = std::make_unique<TvxEINVOICETermsOfPayment>();
       std::u16string desc;
       if (read_text(u"ram:Description", terms, desc)) term->SetDesc(desc);
@@ -406,7 +404,7 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
     for (XmlElement means =
              first(std::u16string(kSettlement) + u"/ram:SpecifiedTradeSettlementPaymentMeans", StartNode);
          means; means = means.next_sibling()) {
-      if (!same_text(means.local_name(), u"SpecifiedTradeSettlementPaymentMeans")) continue;
+      if (!is_named(means, u"SpecifiedTradeSettlementPaymentMeans")) continue;
       auto bank = std::make_unique<TvxEINVOICESellerBank>();
       assign(u"ram:TypeCode", means, bank->typeCode);
       if (const XmlElement account = first(u"ram:PayeePartyCreditorFinancialAccount", means)) {
@@ -427,24 +425,3 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
   return true;
 }
 
-bool TvxCEFACTMashaller::WriteLongDateTimeTags(XmlElement, const std::u16string&, TDateTime, bool, bool) {
-  not_built();
-}
-bool TvxCEFACTMashaller::WriteHeaderInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteSellerInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBuyerInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteShippinInformation(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteOrderInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteDeliveryNoteInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteTermsInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteDeliveryInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WritePaymentInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBankInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteMonetaryInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteBillingInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteTaxInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteLineInformations(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteLookALikeFile(XmlElement) { not_built(); }
-bool TvxCEFACTMashaller::WriteContractInformations(XmlElement) { not_built(); }
-TStringList* TvxCEFACTMashaller::GetMainDocumentText() { not_built(); }
-vx::XmlDocument* TvxCEFACTMashaller::DocumentToXML(vx::XmlDocument*, TStringList*) { not_built(); }

@@ -3,8 +3,11 @@
 // document into the model: detection, dates, guideline probe, header,
 // parties, order reference, terms, delivery, delivery notes, payment data
 // and bank accounts (cii_reader.cpp), taxes, totals, lines and embedded
-// files (cii_reader_lines.cpp). The write steps raise "not built yet" for
-// now. One marshaller and its document belong to one thread at a time.
+// files (cii_reader_lines.cpp). Writes the model into the CII template:
+// pipeline, dates, header and parties (cii_writer.cpp), lines
+// (cii_writer_lines.cpp), references, settlement, totals and embedded files
+// (cii_writer_settlement.cpp). One marshaller and its document belong to
+// one thread at a time.
 #pragma once
 #include <string>
 
@@ -83,9 +86,27 @@ class TvxCEFACTMashaller : public TvxEINVOICEMarshaller {
   // The rows of one line with its allowances and charges; raises for an
   // invalid date.
   bool ReadLine(vx::XmlElement Line, TvxEINVOICELineItem& Item);
+  // One allowance or charge of a line below the line item; false (and a
+  // warning) for an amount of 0.
+  bool WriteLineAllowanceCharge(TvxEINVOICEItemTradeAllowanceCharge& Entry, vx::XmlElement LineItem);
+  // Embeds the file at FilePath as a referenced document of the agreement;
+  // false when it gives no bytes (nothing is added then).
+  bool WriteAttachmentFile(vx::XmlElement StartNode, const std::u16string& FilePath, const std::u16string& MimeType,
+                           const std::u16string& TypeCode, const std::u16string& Description);
 
   bool FUseCurrency = false;
 };
 
 // The address that stands for a buyer whose contact gives none.
 inline constexpr char16_t kBuyerPlaceholderEmail[] = u"no-address@invalid.invalid";
+// The writer's fill-ins: the electronic address of a seller or buyer
+// without one, and the contact e-mail of an XRechnung seller without one.
+inline constexpr char16_t kElectronicAddressPlaceholderEmail[] = u"no-electronic-address@invalid.invalid";
+inline constexpr char16_t kContactPlaceholderEmail[] = u"no-contact@invalid.invalid";
+// The guideline identifiers of the template: XRechnung 1.2 and 2.x (the
+// version follows), XRechnung 3.0, and the PEPPOL BIS Billing 3.0 process.
+inline constexpr char16_t kXRechnungGuidelinePrefix[] =
+    u"urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_";
+inline constexpr char16_t kXRechnung3Guideline[] =
+    u"urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
+inline constexpr char16_t kPeppolBillingProcess[] = u"urn:fdc:peppol.eu:2017:poacc:billing:01:1.0";

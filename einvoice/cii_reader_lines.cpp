@@ -6,6 +6,7 @@
 #include "einvoice/cii_read_util.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/model_lists.h"
+#include "einvoice/xml_section_lookup.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
@@ -18,19 +19,25 @@ namespace {
 using vx::XmlElement;
 using namespace vx::cii;
 
-bool is_named(XmlElement element, const std::u16string& local) { return same_text(element.local_name(), local); }
-
 double number(XmlElement element, double fallback) {
   return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
 }
 
-// target := the trimmed text (blank too) when the element along path exists.
-void assign_text(const std::u16string& path, XmlElement start, std::u16string& target) {
-  if (const XmlElement element = first(path, start)) target = trimmed_text(element);
+// target := the trimmed text (blank too) when there is the element.
+void assign_text(XmlElement element, std::u16string& target) {
+  if (element) target = trimmed_text(element);
 }
 
-void assign_number(const std::u16string& path, XmlElement start, double& target, double fallback = 0) {
-  if (const XmlElement element = first(path, start)) target = number(element, fallback);
+void assign_text(std::u16string_view path, XmlElement start, std::u16string& target) {
+  assign_text(first(path, start), target);
+}
+
+void assign_number(XmlElement element, double& target, double fallback = 0) {
+  if (element) target = number(element, fallback);
+}
+
+void assign_number(std::u16string_view path, XmlElement start, double& target, double fallback = 0) {
+  assign_number(first(path, start), target, fallback);
 }
 
 // Base64 text as the 8-bit characters it is made of; other characters are
@@ -86,49 +93,44 @@ bool TvxCEFACTMashaller::ReadMonetaryInformations(XmlElement StartNode) {
 }
 
 bool TvxCEFACTMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
-  assign_text(u"ram:SpecifiedTradeProduct/ram:Name", Line, Item.name);
-  assign_text(u"ram:SpecifiedTradeProduct/ram:Description", Line, Item.details);
-  assign_text(u"ram:AssociatedDocumentLineDocument/ram:LineID", Line, Item.id);
-  assign_text(u"ram:SpecifiedTradeProduct/ram:GlobalID", Line, Item.globalArticleId);
-  assign_text(u"ram:SpecifiedTradeProduct/ram:SellerAssignedID", Line, Item.sellerArticleId);
-  assign_text(u"ram:SpecifiedTradeProduct/ram:BuyerAssignedID", Line, Item.buyerArticleId);
-  assign_text(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument/ram:LineId", Line, Item.orderPos);
-  assign_text(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument/ram:IssuerAssignedID", Line,
-              Item.orderId);
-  if (const XmlElement order = first(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument", Line))
+  const vx::XmlSectionLookup product(u"SpecifiedTradeProduct", Line), document(u"AssociatedDocumentLineDocument", Line),
+      agreement(u"SpecifiedLineTradeAgreement", Line), delivery(u"SpecifiedLineTradeDelivery", Line),
+      settlement(u"SpecifiedLineTradeSettlement", Line);
+  assign_text(product.find(u"ram:Name"), Item.name);
+  assign_text(product.find(u"ram:Description"), Item.details);
+  assign_text(document.find(u"ram:LineID"), Item.id);
+  assign_text(product.find(u"ram:GlobalID"), Item.globalArticleId);
+  assign_text(product.find(u"ram:SellerAssignedID"), Item.sellerArticleId);
+  assign_text(product.find(u"ram:BuyerAssignedID"), Item.buyerArticleId);
+  assign_text(agreement.find(u"ram:BuyerOrderReferencedDocument/ram:LineId"), Item.orderPos);
+  assign_text(agreement.find(u"ram:BuyerOrderReferencedDocument/ram:IssuerAssignedID"), Item.orderId);
+  if (const XmlElement order = agreement.find(u"ram:BuyerOrderReferencedDocument"))
     ReadDate(u"ram:FormattedIssueDateTime/a:DateTimeString", order, Item.orderDate);
-  if (const XmlElement note = first(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument", Line))
+  if (const XmlElement note = delivery.find(u"ram:DeliveryNoteReferencedDocument"))
     ReadDate(u"ram:FormattedIssueDateTime/a:DateTimeString", note, Item.deliveryNoteDate);
-  assign_text(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument/ram:LineId", Line,
-              Item.deliveryNoteItem);
-  assign_text(u"ram:SpecifiedLineTradeDelivery/ram:DeliveryNoteReferencedDocument/ram:IssuerAssignedID", Line,
-              Item.deliveryNoteNumber);
-  if (const XmlElement event = first(u"ram:SpecifiedLineTradeDelivery/ram:ActualDeliverySupplyChainEvent", Line))
+  assign_text(delivery.find(u"ram:DeliveryNoteReferencedDocument/ram:LineId"), Item.deliveryNoteItem);
+  assign_text(delivery.find(u"ram:DeliveryNoteReferencedDocument/ram:IssuerAssignedID"), Item.deliveryNoteNumber);
+  if (const XmlElement event = delivery.find(u"ram:ActualDeliverySupplyChainEvent"))
     ReadDate(u"ram:OccurrenceDateTime/udt:DateTimeString", event, Item.deliveryDate);
-  if (const XmlElement basis =
-          first(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", Line)) {
+  if (const XmlElement basis = agreement.find(u"ram:NetPriceProductTradePrice/ram:BasisQuantity")) {
     Item.priceBasisQuantity = number(basis, 0);
     basis.attribute(u"unitCode", Item.unitId);
   }
-  assign_number(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount", Line,
-                Item.singlePrice);
-  if (const XmlElement quantity = first(u"ram:SpecifiedLineTradeDelivery/ram:BilledQuantity", Line)) {
+  assign_number(agreement.find(u"ram:NetPriceProductTradePrice/ram:ChargeAmount"), Item.singlePrice);
+  if (const XmlElement quantity = delivery.find(u"ram:BilledQuantity")) {
     Item.quantity = number(quantity, 0);
     quantity.attribute(u"unitCode", Item.unitId);
   }
-  assign_number(
-      u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation/ram:LineTotalAmount", Line,
-      Item.lineTotalAmount);
-  assign_text(u"ram:SpecifiedLineTradeSettlement/ram:ReceivableSpecifiedTradeAccountingAccount/ram:ID", Line,
-              Item.costCentre);
-  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:RateApplicablePercent", Line,
-                Item.tradeTax, -1);
-  assign_number(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CalculatedAmount", Line, Item.taxAmount);
-  if (const XmlElement period = first(u"ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", Line)) {
+  assign_number(settlement.find(u"ram:SpecifiedTradeSettlementLineMonetarySummation/ram:LineTotalAmount"),
+                Item.lineTotalAmount);
+  assign_text(settlement.find(u"ram:ReceivableSpecifiedTradeAccountingAccount/ram:ID"), Item.costCentre);
+  assign_number(settlement.find(u"ram:ApplicableTradeTax/ram:RateApplicablePercent"), Item.tradeTax, -1);
+  assign_number(settlement.find(u"ram:ApplicableTradeTax/ram:CalculatedAmount"), Item.taxAmount);
+  if (const XmlElement period = settlement.find(u"ram:BillingSpecifiedPeriod")) {
     ReadDate(u"ram:StartDateTime/udt:DateTimeString", period, Item.deliveryPeriodStart);
     ReadDate(u"ram:EndDateTime/udt:DateTimeString", period, Item.deliveryPeriodEnd);
   }
-  for (XmlElement charge = first(u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge", Line); charge;
+  for (XmlElement charge = settlement.find(u"ram:SpecifiedTradeAllowanceCharge"); charge;
        charge = charge.next_sibling()) {
     if (!is_named(charge, u"specifiedtradeallowancecharge")) continue;
     try {

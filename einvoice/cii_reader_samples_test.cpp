@@ -1,9 +1,5 @@
 // The vendored public CII invoices read through the pipeline and compared
 // with an independent libxml2 XPath reading of the same files.
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +7,12 @@
 #include <vector>
 
 #include "einvoice/cii_test_util.h"
+#include "einvoice/cii_write_test_util.h"
+#include "einvoice/xpath_test_util.h"
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
+#include "testing/xsd_test_util.h"
 
 namespace {
 
@@ -26,37 +25,7 @@ struct Figures {
   int lines = 0, taxes = 0;
 };
 
-class XPathReader {
- public:
-  explicit XPathReader(const std::string& bytes) {
-    doc_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
-    if (doc_ == nullptr) return;
-    ctx_ = xmlXPathNewContext(doc_);
-    xmlXPathRegisterNs(ctx_, BAD_CAST "rsm", BAD_CAST "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
-    xmlXPathRegisterNs(ctx_, BAD_CAST "ram",
-                       BAD_CAST "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
-    xmlXPathRegisterNs(ctx_, BAD_CAST "udt", BAD_CAST "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
-  }
-  ~XPathReader() {
-    if (ctx_ != nullptr) xmlXPathFreeContext(ctx_);
-    if (doc_ != nullptr) xmlFreeDoc(doc_);
-  }
-  bool ok() const { return ctx_ != nullptr; }
-  std::string text(const std::string& expr) {
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST("normalize-space(" + expr + ")").c_str(), ctx_);
-    std::string value = result != nullptr && result->stringval != nullptr
-                            ? reinterpret_cast<const char*>(result->stringval)
-                            : std::string();
-    xmlXPathFreeObject(result);
-    return value;
-  }
-  double number(const std::string& expr) { return std::stod("0" + text(expr)); }
-  int count(const std::string& expr) { return static_cast<int>(std::stod(text("count(" + expr + ")"))); }
-
- private:
-  xmlDocPtr doc_ = nullptr;
-  xmlXPathContextPtr ctx_ = nullptr;
-};
+using vx::test::XPathReader;
 
 Figures independent_figures(const std::string& bytes) {
   XPathReader x(bytes);
@@ -120,26 +89,53 @@ std::vector<std::pair<std::string, std::string>> derived(const std::string& byte
   return {{"renamed prefixes", renamed}, {"no qdt declaration", without_qdt}, {"comments", commented}};
 }
 
-TEST(CiiReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
-  int files = 0;
+// The vendored samples: path and bytes.
+std::vector<std::pair<std::filesystem::path, std::string>> samples() {
+  std::vector<std::pair<std::filesystem::path, std::string>> out;
   for (const char* folder : kSampleFolders)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() != ".xml") continue;
-      ++files;
       std::string bytes;
-      ASSERT_TRUE(vx::read_whole_file(entry.path().string(), bytes).ok());
-      const Figures expected = independent_figures(bytes);
-      EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(entry.path().string()), nullptr));
-      auto read = vx::test::read_cii(bytes);
-      EXPECT_EQ(read->result, 0) << entry.path();
-      expect_figures(read->document, expected, entry.path().filename().string());
-      for (const auto& [label, variant] : derived(bytes)) {
-        auto again = vx::test::read_cii(variant);
-        EXPECT_EQ(again->result, 0) << entry.path() << " " << label;
-        expect_figures(again->document, expected, entry.path().filename().string() + ", " + label);
-      }
+      EXPECT_TRUE(vx::read_whole_file(entry.path().string(), bytes).ok()) << entry.path();
+      out.emplace_back(entry.path(), std::move(bytes));
     }
-  EXPECT_GE(files, 24);
+  EXPECT_GE(out.size(), 24u);
+  return out;
+}
+
+TEST(CiiReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
+  for (const auto& [path, bytes] : samples()) {
+    const Figures expected = independent_figures(bytes);
+    EXPECT_TRUE(TvxCEFACTMashaller::IsOwnDocumentType(vx::utf8_to_utf16(path.string()), nullptr));
+    auto read = vx::test::read_cii(bytes);
+    EXPECT_EQ(read->result, 0) << path;
+    expect_figures(read->document, expected, path.filename().string());
+    for (const auto& [label, variant] : derived(bytes)) {
+      auto again = vx::test::read_cii(variant);
+      EXPECT_EQ(again->result, 0) << path << " " << label;
+      expect_figures(again->document, expected, path.filename().string() + ", " + label);
+    }
+  }
+}
+
+// Each sample read, written again with the template of its version, checked
+// against the CII D16B schema and read back to the same figures.
+TEST(CiiWriterSamples, PublicInvoicesWriteSchemaValidAndReadBack) {
+  const std::string schema = "testdata/einvoice/schemas/cii-d16b/data/standard/CrossIndustryInvoice_100pD16B.xsd";
+  for (const auto& [path, bytes] : samples()) {
+    const Figures expected = independent_figures(bytes);
+    auto read = vx::test::read_cii(bytes);
+    ASSERT_EQ(read->result, 0) << path;
+    // The reader keeps its internal type codes; the writer writes typeCode
+    // as it stands, so the UNTDID code goes back there first.
+    read->document.typeCode = read->document.typeCodeRaw;
+    const std::string written = vx::test::write_cii(read->document);
+    for (const std::string& message : vx::test::validate_against_xsd(written, schema))
+      ADD_FAILURE() << path.filename() << ": " << message;
+    auto again = vx::test::read_cii(written);
+    EXPECT_EQ(again->result, 0) << path;
+    expect_figures(again->document, expected, path.filename().string() + ", written");
+  }
 }
 
 }  // namespace

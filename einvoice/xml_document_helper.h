@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "einvoice/xml_scheme_adapter.h"
 #include "platform/xml/xml_element.h"
@@ -20,7 +21,7 @@ class TXMLDocumentHelper {
   // The first element along Path below StartNode, matching each step by its
   // local name; a matching child whose subtree lacks the rest is passed
   // over. No element gives a null element.
-  static vx::XmlElement GetFirstNode(const std::u16string& Path, vx::XmlElement StartNode);
+  static vx::XmlElement GetFirstNode(std::u16string_view Path, vx::XmlElement StartNode);
   // The deepest element of Path that exists below StartNode, matching whole
   // names and taking the first candidate (the last one on the inner steps
   // with UseAlwaysLastNode); FoundNodePath gets the steps that exist.

@@ -28,4 +28,13 @@ bool load_einvoice_xml_file(XmlDocument& document, const std::u16string& path, s
   return document.load_file(utf16_to_utf8(path), einvoice_options(), error);
 }
 
+bool load_einvoice_template(XmlDocument& document, const TStringList& lines, std::string& error) {
+  std::u16string text;
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += u"\r\n";
+    text += lines.Get(i);
+  }
+  return load_einvoice_xml(document, utf16_to_utf8(text), error);
+}
+
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/classes/string_list.h"
 #include "platform/rtl/process_setting.h"
 #include "platform/xml/xml_document.h"
 
@@ -26,5 +27,8 @@ ProcessSetting<EInvoiceXmlLimits>& einvoice_xml_limits_setting();
 // message in error (the document is then empty).
 bool load_einvoice_xml(XmlDocument& document, std::string_view bytes, std::string& error);
 bool load_einvoice_xml_file(XmlDocument& document, const std::u16string& path, std::string& error);
+// A writer's template (GetMainDocumentText): the lines joined by CR LF and
+// parsed as above.
+bool load_einvoice_template(XmlDocument& document, const TStringList& lines, std::string& error);
 
 }  // namespace vx

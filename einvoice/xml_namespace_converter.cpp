@@ -2,6 +2,7 @@
 
 #include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_load.h"
+#include "einvoice/xml_name_match.h"
 #include "einvoice/xml_scheme_adapter.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
@@ -15,16 +16,24 @@ namespace {
 // Not empty, which means "not declared", and never a prefix.
 constexpr char16_t kNoPrefix[] = u"#default";
 
+// Lower-case namespace URI -> canonical prefix; built once, read-only.
+const std::map<std::u16string, std::u16string>& element_table() {
+  static const std::map<std::u16string, std::u16string> table = [] {
+    const std::pair<const char16_t*, const char16_t*> elements[] = {
+        {vx::kCiiQdt100Namespace, u"a"},  {vx::kCiiRsmNamespace, u"rsm"}, {vx::kCiiQdt10Namespace, u"qdt"},
+        {vx::kCiiRamNamespace, u"ram"},   {vx::kCiiUdtNamespace, u"udt"}, {vx::kSapProxyNamespace, u"qdt"},
+        {vx::kXmlSchemaNamespace, u"xs"},
+    };
+    std::map<std::u16string, std::u16string> out;
+    for (const auto& [uri, prefix] : elements) out[LowerCaseCopy(uri)] = prefix;
+    return out;
+  }();
+  return table;
+}
+
 }  // namespace
 
-TvxEInvoiceNameSpaceConverter::TvxEInvoiceNameSpaceConverter(const std::u16string& aPathToXML)
-    : FXMLPath(aPathToXML) {
-  const std::pair<const char16_t*, const char16_t*> elements[] = {
-      {vx::kCiiQdt100Namespace, u"a"}, {vx::kCiiRsmNamespace, u"rsm"},     {vx::kCiiQdt10Namespace, u"qdt"},
-      {vx::kCiiRamNamespace, u"ram"},  {vx::kCiiUdtNamespace, u"udt"},     {vx::kSapProxyNamespace, u"qdt"},
-      {vx::kXmlSchemaNamespace, u"xs"},
-  };
-  for (const auto& [uri, prefix] : elements) FElementTable[LowerCaseCopy(uri)] = prefix;
+TvxEInvoiceNameSpaceConverter::TvxEInvoiceNameSpaceConverter(const std::u16string& aPathToXML) : FXMLPath(aPathToXML) {
   for (const char16_t* prefix : {u"a", u"rsm", u"qdt", u"ram", u"udt"}) FConvertTable[prefix] = u"";
 }
 
@@ -38,7 +47,7 @@ std::u16string TvxEInvoiceNameSpaceConverter::Convert(const std::u16string& ANod
 }
 
 bool TvxEInvoiceNameSpaceConverter::Equals(const std::u16string& ANodeName, vx::XmlElement ANode) const {
-  return TvxStrings::EqualsW(TXMLDocumentHelper::GetLocalName(ANodeName), ANode.local_name(), true, true);
+  return vx::name_equals(ANode.local_name_utf8(), vx::local_part(ANodeName));
 }
 
 vx::XmlElement TvxEInvoiceNameSpaceConverter::GetChildNotes(const std::u16string& ANodeName,
@@ -48,8 +57,8 @@ vx::XmlElement TvxEInvoiceNameSpaceConverter::GetChildNotes(const std::u16string
 
 bool TvxEInvoiceNameSpaceConverter::ReadNamespace(vx::XmlElement AStartNode) {
   for (const vx::XmlNode::Attribute& attribute : AStartNode.attributes()) {
-    auto known = FElementTable.find(LowerCaseCopy(attribute.value));
-    if (known == FElementTable.end()) continue;
+    auto known = element_table().find(LowerCaseCopy(attribute.value));
+    if (known == element_table().end()) continue;
     FConvertTable[known->second] =
         attribute.name == u"xmlns" ? std::u16string(kNoPrefix) : TXMLDocumentHelper::GetLocalName(attribute.name);
   }

@@ -40,7 +40,6 @@ class TvxEInvoiceNameSpaceConverter : public TObject {
   bool FActive = false;
   std::u16string FXMLPath;
   std::map<std::u16string, std::u16string> FConvertTable;  // canonical prefix -> document prefix
-  std::map<std::u16string, std::u16string> FElementTable;  // lower-case namespace URI -> canonical prefix
 };
 
 namespace vx {

@@ -26,17 +26,18 @@ int32_t depth_of(const pugi::xml_node& root) {
   pugi::xml_node n = root.first_child();
   while (n) {
     deepest = std::max(deepest, depth);
-    if (n.first_child()) {
-      n = n.first_child();
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
       ++depth;
       continue;
     }
-    while (!n.next_sibling()) {
+    pugi::xml_node next;
+    while (!(next = n.next_sibling())) {
       n = n.parent();
       --depth;
       if (n == root) return deepest;
     }
-    n = n.next_sibling();
+    n = next;
   }
   return deepest;
 }

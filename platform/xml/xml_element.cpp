@@ -1,5 +1,9 @@
 #include "platform/xml/xml_element.h"
 
+#include <string.h>
+
+#include <array>
+
 #include <pugixml.hpp>
 
 #include "platform/text/text_convert.h"
@@ -28,8 +32,17 @@ pugi::xml_node previous_element(pugi::xml_node n) {
 void check_element_name(std::u16string_view name) {
   if (name.empty()) throw EXmlError("empty element name");
   static constexpr std::u16string_view kNever = u"!\"#$%&'()*+,/;<=>?@[\\]^`{|}~";
+  // The refused ASCII characters as a table: names are checked on every
+  // element a writer creates.
+  static const std::array<bool, 128> refused = [] {
+    std::array<bool, 128> table{};
+    for (size_t c = 0; c <= 0x20; ++c) table[c] = true;
+    table[0x7F] = true;
+    for (char16_t c : kNever) table[c] = true;
+    return table;
+  }();
   bool valid = !(name[0] == u'-' || name[0] == u'.' || (name[0] >= u'0' && name[0] <= u'9'));
-  for (char16_t c : name) valid = valid && c > u' ' && c != 0x7F && kNever.find(c) == std::u16string_view::npos;
+  for (char16_t c : name) valid = valid && !(c < 0x80 && refused[c]);
   if (!valid) throw EXmlError("invalid element name \"" + utf16_to_utf8(name) + "\"");
 }
 
@@ -40,8 +53,7 @@ std::string_view local_part(std::string_view name) {
 
 }  // namespace
 
-XmlElement::XmlElement(const XmlNode& node)
-    : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
+XmlElement::XmlElement(const XmlNode& node) : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
 
 pugi::xml_node_struct* XmlElement::checked() const {
   if (node_ == nullptr) throw EXmlError("no element");
@@ -50,9 +62,16 @@ pugi::xml_node_struct* XmlElement::checked() const {
 
 std::u16string XmlElement::name() const { return utf16(wrap(node_).name()); }
 
-std::u16string XmlElement::local_name() const {
-  return utf8_to_utf16(local_part(wrap(node_).name()));
+std::string_view XmlElement::name_utf8() const { return node_ ? wrap(node_).name() : std::string_view(); }
+
+std::string_view XmlElement::local_name_utf8() const {
+  const std::string_view name = name_utf8();
+  const void* colon = memrchr(name.data(), ':', name.size());
+  if (colon == nullptr) return name;
+  return name.substr(static_cast<size_t>(static_cast<const char*>(colon) - name.data()) + 1);
 }
+
+std::u16string XmlElement::local_name() const { return utf8_to_utf16(local_part(wrap(node_).name())); }
 
 std::u16string XmlElement::prefix() const {
   std::string_view name = wrap(node_).name();
@@ -102,6 +121,10 @@ std::u16string XmlElement::text() const {
   std::string joined;
   pugi::xml_node root = wrap(node_);
   if (!root) return {};
+  // The common case, one text child, without joining first.
+  pugi::xml_node only = root.first_child();
+  if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+    return utf8_to_utf16(only.value());
   // Walks the subtree without recursion: deep documents stay off the stack.
   pugi::xml_node n = root.first_child();
   while (n) {

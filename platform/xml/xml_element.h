@@ -31,6 +31,12 @@ class XmlElement {
   std::u16string name() const;
   std::u16string local_name() const;
   std::u16string prefix() const;
+  // The qualified name as the document holds it, UTF-8, without a copy:
+  // valid until the element is renamed or removed (empty on no element).
+  // For name comparisons in loops that must not convert every name.
+  std::string_view name_utf8() const;
+  // The part of name_utf8 after its last ":" (the whole name without one).
+  std::string_view local_name_utf8() const;
 
   // The parent element; no element above the document element.
   XmlElement parent() const;

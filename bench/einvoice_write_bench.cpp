@@ -1,0 +1,129 @@
+// Writing a CII e-invoice (template load, the write pipeline, save to
+// bytes) for the models read from the vendored public samples, beside a
+// pugixml parse plus save and a libxml2 parse plus xmlDocDumpMemory of the
+// bytes our writer produced; and the write of generated models of 200 and
+// 2,000 lines (the time per line should not grow).
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <filesystem>
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "einvoice/cii_reader.h"
+#include "einvoice/model_lists.h"
+#include "einvoice/xml_load.h"
+#include "platform/files/file_io.h"
+
+namespace {
+
+std::unique_ptr<TvxEINVOICEDocument> read_model(const std::string& bytes) {
+  auto document = std::make_unique<TvxEINVOICEDocument>();
+  vx::XmlDocument xml;
+  std::string error;
+  if (!vx::load_einvoice_xml(xml, bytes, error)) return nullptr;
+  TvxCEFACTMashaller marshaller(document.get());
+  marshaller.SetSaveXMLAttachm(false);
+  if (marshaller.XmlToDocument(xml) != 0) return nullptr;
+  document->typeCode = document->typeCodeRaw;
+  return document;
+}
+
+std::string write_model(TvxEINVOICEDocument& document) {
+  TvxCEFACTMashaller marshaller(&document);
+  std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
+  vx::XmlDocument xml;
+  std::string error;
+  if (!vx::load_einvoice_template(xml, *lines, error)) return std::string();
+  marshaller.DocumentToXML(&xml, nullptr);
+  return xml.save_utf8_indented();
+}
+
+// The models of the samples; the writer fills in model fields on the first
+// run, so every later run writes the same model.
+std::vector<std::unique_ptr<TvxEINVOICEDocument>>& models() {
+  static std::vector<std::unique_ptr<TvxEINVOICEDocument>> out = [] {
+    std::vector<std::unique_ptr<TvxEINVOICEDocument>> read;
+    for (const char* folder : {"testdata/einvoice/cii", "testdata/einvoice/xrechnung"})
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml") continue;
+        std::string bytes;
+        if (!vx::read_whole_file(entry.path().string(), bytes).ok()) continue;
+        if (auto model = read_model(bytes)) read.push_back(std::move(model));
+      }
+    return read;
+  }();
+  return out;
+}
+
+const std::vector<std::string>& written() {
+  static const std::vector<std::string> out = [] {
+    std::vector<std::string> bytes;
+    for (auto& model : models()) bytes.push_back(write_model(*model));
+    return bytes;
+  }();
+  return out;
+}
+
+void BM_CiiWrite(benchmark::State& state) {
+  written();
+  for (auto _ : state)
+    for (auto& model : models()) benchmark::DoNotOptimize(write_model(*model));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(models().size()));
+}
+BENCHMARK(BM_CiiWrite);
+
+void BM_PugixmlParseSave(benchmark::State& state) {
+  for (auto _ : state)
+    for (const std::string& bytes : written()) {
+      pugi::xml_document document;
+      document.load_buffer(bytes.data(), bytes.size());
+      std::ostringstream out;
+      document.save(out, "  ");
+      benchmark::DoNotOptimize(out.str());
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+}
+BENCHMARK(BM_PugixmlParseSave);
+
+void BM_Libxml2ParseDump(benchmark::State& state) {
+  for (auto _ : state)
+    for (const std::string& bytes : written()) {
+      xmlDocPtr document =
+          xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
+      xmlChar* dump = nullptr;
+      int size = 0;
+      xmlDocDumpMemory(document, &dump, &size);
+      benchmark::DoNotOptimize(dump);
+      xmlFree(dump);
+      xmlFreeDoc(document);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+}
+BENCHMARK(BM_Libxml2ParseDump);
+
+std::unique_ptr<TvxEINVOICEDocument> generated_model(int lines) {
+  auto document = std::make_unique<TvxEINVOICEDocument>();
+  document->documentId = u"G-1";
+  document->typeCode = u"380";
+  for (int i = 1; i <= lines; ++i) {
+    document->addLineItemEx(u"Article", u"H87", u"EUR", 2, 9.95, 19.9);
+    auto* line = vx::entry_at<TvxEINVOICELineItem>(document->lineItems, i - 1);
+    line->orderPos = u"1";
+    line->tradeTax = 19;
+  }
+  return document;
+}
+
+void BM_CiiWriteLines(benchmark::State& state) {
+  auto model = generated_model(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(write_model(*model));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CiiWriteLines)->Arg(200)->Arg(2000);
+
+}  // namespace

@@ -1,0 +1,35 @@
+// XmlSectionLookup: many first-element lookups below one section of a
+// document (a line item's product, agreement, delivery, settlement) without
+// walking the section's parent, or the section's children, again for each.
+// find(rest) gives what TXMLDocumentHelper::GetFirstNode(step + "/" + rest,
+// parent) gives. Used by the CII reader. A lookup belongs to one thread and
+// is valid while its document is unchanged.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "einvoice/xml_name_match.h"
+#include "platform/xml/xml_element.h"
+
+namespace vx {
+
+class XmlSectionLookup {
+ public:
+  // step_local: a local name; the text outlives the lookup.
+  XmlSectionLookup(std::u16string_view step_local, XmlElement parent);
+  XmlElement find(std::u16string_view rest) const;
+
+ private:
+  struct Child {
+    XmlElement element;
+    std::string_view local_name;
+  };
+  XmlElement find_in_first(std::u16string_view rest) const;
+
+  NameMatcher step_;
+  XmlElement first_;             // the first child of parent that matches step
+  std::vector<Child> children_;  // of first_, in document order
+};
+
+}  // namespace vx
