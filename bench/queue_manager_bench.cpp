@@ -24,6 +24,7 @@
 #include "platform/db/connection.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_record_fill.h"
+#include "platform/process/heap_policy.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/database_link.h"
 #include "runtime/database_schema.h"
@@ -99,6 +100,7 @@ bool round(TvxQueueManager& manager, TDocumentQueueRecord& record) {
 }
 
 void run_manager(benchmark::State& state, const std::u16string& connection_string) {
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
   BenchInstallation installation(connection_string);
   TvxQueueManager manager;
   const TDocumentQueueRecord prototype = bench_document(int(state.range(0)));
@@ -126,6 +128,7 @@ void BM_QueueRound_Manager(benchmark::State& state) { run_manager(state, u""); }
 
 // The statements of one round, captured once, replayed on sqlite3 directly.
 void BM_QueueRound_Replay(benchmark::State& state) {
+  vx::keep_freed_heap_for_reuse();
   BenchInstallation installation(u"");
   std::vector<Captured> captured;
   {

@@ -4,8 +4,10 @@
 
 #include "config/doc_log_store_reader.h"
 #include "daemon/startup_checks.h"
+#include "platform/process/heap_policy.h"
 
 int main() {
+  vx::keep_freed_heap_for_reuse();
   // The console tools read the audit log's settings from the store.
   vx::use_store_for_doc_log_settings();
   std::string message;

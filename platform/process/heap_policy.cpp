@@ -1,0 +1,10 @@
+// The heap policy: see heap_policy.h.
+#include "platform/process/heap_policy.h"
+
+#include <malloc.h>
+
+namespace vx {
+
+bool keep_freed_heap_for_reuse() { return mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedHeapBytes)) == 1; }
+
+}  // namespace vx
