@@ -91,7 +91,7 @@ class Resolver {
 
   void routine(Routine& r, int32_t index) {
     begin_scope(&r, index);
-    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false, {}});
+    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false, r.params[i].type_key});
     scope_.next_slot = static_cast<int32_t>(r.params.size());
     if (r.is_function) {
       r.result_slot = scope_.next_slot++;
@@ -286,8 +286,14 @@ class Resolver {
         // The base of an indexed target may be an object with a default
         // property, so it is read, not assigned.
         for (auto& a : e.args) value(a);
-        if (e.a->kind == ExprKind::Member) member(*e.a, MemberSite::Indexed, &e.args);
-        else expr(*e.a, Use::Value);
+        if (e.a->kind == ExprKind::Member) {
+          member(*e.a, MemberSite::Indexed, &e.args);
+        } else {
+          // "T[i]" on a variable declared with a class: its default property.
+          std::u16string type = e.a->kind == ExprKind::Name && scope_.with_slots.empty() ? declared_type(e.a->key) : u"";
+          expr(*e.a, Use::Value);
+          if (!type.empty()) add_member_site(std::move(type), e, MemberSite::Default, &e.args);
+        }
         return;
       case ExprKind::Member:
         member(e);
@@ -314,11 +320,16 @@ class Resolver {
     }
     std::u16string type = e.a->kind == ExprKind::Name && scope_.with_slots.empty() ? declared_type(e.a->key) : u"";
     value(e.a);
-    if (type.empty()) return;
+    if (!type.empty()) add_member_site(std::move(type), e, kind, args);
+  }
+
+  void add_member_site(std::u16string type, const Expr& e, MemberSite::Kind kind, const std::vector<ExprPtr>* args) {
     MemberSite site;
     site.type_key = std::move(type);
-    site.name = e.name;
-    site.key = e.key;
+    if (kind != MemberSite::Default) {
+      site.name = e.name;
+      site.key = e.key;
+    }
     site.kind = kind;
     site.line = e.line;
     site.column = e.column;

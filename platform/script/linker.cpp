@@ -195,13 +195,22 @@ void Runtime::check_sites(LoadedUnit& u) {
   for (const MemberSite& site : u.code->member_sites) check_member(u, site);
 }
 
-// A member of a variable declared with a host class: its name, argument
-// count, by-reference positions and index count.
+// A member of a variable or parameter declared with a host class: its name,
+// argument count, by-reference positions and index count.
 void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
   auto it = classes.find(site.type_key);
   if (it == classes.end() || records.count(site.type_key)) return;
   ClassEntry& cls = *it->second;
   auto text = [](int n) { return vx::utf8_to_utf16(std::to_string(n)); };
+  if (site.kind == MemberSite::Default) {
+    const auto* props = cls.default_props();
+    if (!props) link_error(u, site.line, site.column, u"class " + cls.Name() + u" has no default property");
+    for (const PropEntry& p : *props)
+      if (p.IndexCount == site.arg_count) return;
+    int n = site.arg_count;
+    link_error(u, site.line, site.column,
+               u"property " + props->front().Name + u" takes no " + text(n) + (n == 1 ? u" index" : u" indexes"));
+  }
   if (const auto* methods = cls.find_methods(site.key)) {
     if (site.kind == MemberSite::Indexed) return;  // indexes the method's result
     const MethodEntry& m = methods->front();

@@ -740,7 +740,8 @@ Variant Runtime::eval_index(const Expr& e) {
   }
   if (ScriptObject* obj = script_object(base); obj && obj->as_host()) {
     HostObject* h = live_host(base);
-    const PropEntry* p = find_prop(h->entry().default_props(), idx.size(), u"default", false);
+    const auto* props = h->entry().default_props();
+    const PropEntry* p = find_prop(props, idx.size(), props ? props->front().Name : u"default", false);
     if (!p) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
     return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
   }
@@ -920,7 +921,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
     if (!member) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
     throw EScriptError("unknown member " + vx::utf16_to_utf8(h->Class().name) + "." + vx::utf16_to_utf8(member->name));
   }
-  const PropEntry* p = find_prop(props, index_exprs.size(), member ? member->name : u"default", index_exprs.empty());
+  const PropEntry* p = find_prop(props, index_exprs.size(), member ? member->name : props->front().Name, index_exprs.empty());
   if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
   std::vector<Variant> args;
   for (const auto& a : index_exprs) args.push_back(eval(*a));

@@ -100,6 +100,7 @@ struct Param {
   std::u16string name, key;
   bool by_ref = false;
   ExprPtr default_value;
+  std::u16string type_key;  // a declared type that may be a host class of the engine
 };
 
 // A declared variable or constant of a routine or the unit, initialised on
