@@ -104,7 +104,10 @@ ClassEntry* Engine::FindClass(const std::u16string& name) const {
   return it == rt_->classes.end() ? nullptr : it->second.get();
 }
 
-void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) { rt_->class_types[std::type_index(type)] = &cls; }
+void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) {
+  rt_->class_types[std::type_index(type)] = &cls;
+  cls.set_bound_type(&type);
+}
 
 void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls) {
   if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");

@@ -268,6 +268,25 @@ TEST(HostBinding, ObjectLifetime) {
   EXPECT_EQ(table.kept.size(), 1u);
 }
 
+TEST(HostBinding, ObjectReadInPlaceOutlivesAByReferenceArgumentThatReplacesIt) {
+  Doc doc;
+  Engine engine;
+  auto doc_cls = BindClass<Doc>(engine, u"TDoc");
+  doc_cls.Property(u"Child", &Doc::GetChild);
+  auto child_cls = BindClass<Child>(engine, u"TChild");
+  // Empties its by-reference argument, then uses the object it was called on.
+  child_cls.entry().DefineMethod(u"Release", 1, ResultKind::String, nullptr, [](CallContext& ctx) {
+    ctx.SetInputArg(0, Variant());
+    ctx.ReturnOutputArg(Variant(ctx.CurrentObject<Child>()->Name()));
+  }).SetVarArgs({0});
+  engine.AddObject(u"Doc", &doc, doc_cls.entry());
+  engine.SetSourceCode(
+      u"function P(var W); begin Result := W.Release(W); end;\n"
+      u"V := Doc.Child; R := V.Release(V); W := Doc.Child; P(W);\n"
+      u"Result := [R, VarIsEmpty(V), VarIsEmpty(W)];");
+  EXPECT_EQ(items_text(engine.Execute()), "child,True,True");
+}
+
 // A table that stores what it is given, then may fail: from the call on the
 // object is the table's, whatever the call's outcome.
 struct StrictTable {

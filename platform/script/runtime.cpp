@@ -113,6 +113,7 @@ void* CallContext::current_object(const std::type_info& type) const {
   };
   if (!self_) throw EScriptError(where() + " needs an object");
   if (!self_->alive()) runtime_.raise_freed(self_->Class());
+  if (self_->entry().bound_type() == &type) return self_->object();  // the common case, without a look-up
   ClassEntry* want = ClassOf(type);
   if (want && !self_->Class().inherits_from(want->info()))
     throw EScriptError(where() + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
@@ -417,9 +418,16 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
     ~Release() { stack.release(mark, values, count); }
   } release{stack_, mark, values, args.size()};
   std::vector<std::pair<const VariableBinding*, size_t>> write_back;
+  // The variable that holds `self` may be what a by-reference argument
+  // replaces during the call: then the call keeps the object's wrapper.
+  std::shared_ptr<HostObject> keep;
+  auto keep_self = [&] {
+    if (self && !keep) keep = self->shared_from_this();
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const Expr& a = *args[i];
     if (m.by_ref(i)) {
+      keep_self();
       if (!is_variable_expr(a))
         throw EScriptError("variable required for argument " + std::to_string(i + 1) + " of " + vx::utf16_to_utf8(m.Name));
       if (a.kind == ExprKind::Free && link_of(a).kind == Binding::HostVar) {
@@ -429,6 +437,7 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
         values[i] = Variant::Ref(lvalue(a));
       }
     } else if (a.kind == ExprKind::Local && frame_.slots[a.index].is_ref()) {
+      keep_self();
       values[i] = frame_.slots[a.index];  // a var parameter arrives by reference
     } else {
       values[i] = eval(a);
@@ -460,7 +469,7 @@ Variant Runtime::host_member(HostObject& h, const Expr& e, std::span<const ExprP
   ClassEntry& cls = h.entry();
   if (const auto* methods = cls.find_methods(e.key)) return call_entry(methods->front(), args, &h, &cls);
   if (e.key == u"free" && args.empty()) {
-    free_object(make_object_value(std::static_pointer_cast<ScriptObject>(std::shared_ptr<HostObject>(std::shared_ptr<HostObject>{}, &h))));
+    free_object(make_object_value(h.shared_from_this()));
     return Variant();
   }
   if (e.key == u"classname" && args.empty()) return Variant(h.Class().name);
@@ -816,8 +825,15 @@ Variant Runtime::eval_member(const Expr& e) {
       throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
     }
   }
-  Variant base = eval(*e.a);
-  const Variant& v = base.deref();
+  // The object is read in place when nothing before the call can change
+  // its variable (call_entry keeps it alive across by-reference arguments).
+  Variant held;
+  const Variant* place = args_without_effects(args) ? variable_place(*e.a) : nullptr;
+  if (!place) {
+    held = eval(*e.a);
+    place = &held;
+  }
+  const Variant& v = place->deref();
   if (is_object(v) && v.object() == nullptr) {
     if (e.key == u"free" && args.empty()) return Variant();
     throw EScriptError("object reference is nil");
@@ -832,6 +848,47 @@ Variant Runtime::eval_member(const Expr& e) {
   if (e.key == u"free" && values.empty()) return Variant();
   if (e.key == u"classname" && values.empty()) return Variant(obj->Class().name);
   throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(e.name));
+}
+
+const Variant* Runtime::variable_place(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Local: return &frame_.slots[e.index];
+    case ExprKind::Global: return &frame_.unit->globals[static_cast<size_t>(e.index)];
+    case ExprKind::Free: {
+      const Binding& b = link_of(e);
+      if (b.kind == Binding::Var) return b.var;
+      if (b.kind == Binding::ImplicitLocal) return &frame_.slots[b.slot];
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+bool Runtime::args_without_effects(std::span<const ExprPtr> args) const {
+  for (const auto& a : args)
+    if (!without_effects(*a)) return false;
+  return true;
+}
+
+// Reads of variables, constants and literals, and operators on them: an
+// expression whose evaluation runs no script or host code.
+bool Runtime::without_effects(const Expr& e) const {
+  switch (e.kind) {
+    case ExprKind::Literal:
+    case ExprKind::Local:
+    case ExprKind::Global:
+      return true;
+    case ExprKind::Free: {
+      Binding::Kind k = link_of(e).kind;
+      return k == Binding::Var || k == Binding::ImplicitLocal || k == Binding::Const;
+    }
+    case ExprKind::Unary:
+      return without_effects(*e.a);
+    case ExprKind::Binary:
+      return without_effects(*e.a) && without_effects(*e.b);
+    default:
+      return false;
+  }
 }
 
 Variant Runtime::eval_with_name(const Expr& e) {
@@ -1141,10 +1198,13 @@ Flow Runtime::exec_for(const Stmt& s) {
   Op advance = s.down ? Op::Sub : Op::Add;
   auto past = [&](const Variant& v) { return s.down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
   if (past(start)) return Flow::Normal;
-  bool fast = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref()) &&
-              s.target->kind == ExprKind::Local;
-  if (fast) {
-    Variant& var = frame_.slots[s.target->index].deref_target();
+  // A loop over integers on a plain variable counts in place; the variable
+  // stays where it is for the whole loop.
+  const Variant* place = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref())
+                             ? variable_place(*s.target)
+                             : nullptr;
+  if (place) {
+    Variant& var = const_cast<Variant&>(place->deref());
     int64_t cur = start.to_int64(), hi = limit.to_int64(), st = step.to_int64();
     if (s.down) st = -st;
     bool wide = start.VarType() == varInt64;
@@ -1154,7 +1214,7 @@ Flow Runtime::exec_for(const Stmt& s) {
       if (f == Flow::Break) return Flow::Normal;
       if (f == Flow::Exit) return f;
       point(s);
-      Variant& v = frame_.slots[s.target->index].deref_target();
+      Variant& v = var;
       if (!fast_int(v)) {
         // The body changed the variable's kind: continue on the general path.
         Variant next = binary_op(advance, v, step);

@@ -115,6 +115,11 @@ class Runtime {
   Variant eval_index(const Expr& e);
   Variant eval_member(const Expr& e);
   Variant eval_with_name(const Expr& e);
+  // The variable an object expression reads, for reading it in place;
+  // nullptr when `e` is no plain variable.
+  const Variant* variable_place(const Expr& e);
+  bool args_without_effects(std::span<const ExprPtr> args) const;
+  bool without_effects(const Expr& e) const;
   Variant eval_free(const Expr& e, const Binding& b, std::span<const ExprPtr> args, bool bare);
   Variant index_value(const Variant& base, std::span<const Variant> indexes);
   bool eval_in(const Expr& e);
