@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/script/basic_parser.h"
 #include "platform/script/lexer.h"
 #include "platform/script/pascal_parser.h"
 #include "platform/script/script_error.h"
@@ -160,7 +161,8 @@ class Resolver {
       return;
     }
     if (is_function_self(e.key)) {
-      if (use == Use::Target) {
+      // Basic reads the result so far through the function's bare name.
+      if (use == Use::Target || (use == Use::Value && u_.Language == ScriptLanguage::Basic)) {
         e.kind = ExprKind::Local;
         e.index = scope_.routine->result_slot;
       } else {
@@ -305,6 +307,9 @@ class Resolver {
         value(e.a);
         value(e.b);
         return;
+      case ExprKind::CaseIs:
+        value(e.b);
+        return;
       default:
         return;
     }
@@ -399,7 +404,11 @@ class Resolver {
       fallback->args = std::move(e.args);
       std::vector<int32_t> saved = std::move(scope_.with_slots);
       scope_.with_slots.clear();
+      // Most such calls reach a member of the with object: the fallback name
+      // is not refused when linking finds nothing for it.
+      with_fallback_ = true;
       call_outside_with(*fallback);
+      with_fallback_ = false;
       scope_.with_slots = std::move(saved);
       e.kind = ExprKind::WithName;
       e.with_slots = scope_.with_slots;
@@ -433,7 +442,7 @@ class Resolver {
     e.index = free_entry(callee, u"", -1);
     FreeName& f = u_.free_names[static_cast<size_t>(e.index)];
     f.plain_use = true;
-    if (!f.called_with_args && !e.args.empty()) {
+    if (!f.called_with_args && !e.args.empty() && !with_fallback_) {
       f.called_with_args = true;
       f.call_line = e.line;
       f.call_column = e.column;
@@ -559,7 +568,7 @@ class Resolver {
       case StmtKind::TryExcept:
         statements(s.body);
         for (auto& h : s.handlers) {
-          expr(*h.class_ref, Use::ClassRef);
+          if (h.class_ref) expr(*h.class_ref, Use::ClassRef);
           if (h.name) {
             h.slot = scope_.next_slot++;
             scope_.locals.push_back({h.name->key, h.slot, false, {}});
@@ -590,6 +599,12 @@ class Resolver {
         expr(*s.target, Use::Target);
         check_target(*s.target);
         return;
+      case StmtKind::ReDim:
+        point(s);
+        for (auto& o : s.operands) value(o);
+        expr(*s.target, Use::Target);
+        check_target(*s.target);
+        return;
       case StmtKind::AppendAssign:
         return;
     }
@@ -613,6 +628,7 @@ class Resolver {
   Scope scope_;
   int32_t main_next_global_ = 0;
   std::vector<int> lines_;
+  bool with_fallback_ = false;
 };
 
 }  // namespace
@@ -626,9 +642,7 @@ const Routine* CompiledUnit::find_routine(const std::u16string& key) const {
 CompiledUnitHandle compile_unit(const std::u16string& source, const std::u16string& unit_name,
                                 ScriptLanguage language) {
   g_compile_count.fetch_add(1, std::memory_order_relaxed);
-  if (language == ScriptLanguage::Basic)
-    throw ScriptCompileError(u"basic syntax is not supported", unit_name, 1, 1);
-  UnitTree tree = parse_pascal(source, unit_name);
+  UnitTree tree = language == ScriptLanguage::Basic ? parse_basic(source, unit_name) : parse_pascal(source, unit_name);
   auto unit = std::make_shared<CompiledUnit>();
   unit->UnitName = unit_name;
   unit->UnitKey = name_key(unit_name);
@@ -638,6 +652,7 @@ CompiledUnitHandle compile_unit(const std::u16string& source, const std::u16stri
   unit->globals = std::move(tree.globals);
   unit->routines = std::move(tree.routines);
   unit->main = std::move(tree.main);
+  unit->option_explicit = tree.option_explicit;
   Resolver(*unit).run();
   return unit;
 }

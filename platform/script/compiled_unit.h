@@ -70,6 +70,7 @@ class CompiledUnit {
   std::u16string UnitKey;
   std::u16string SourceCode;
   ScriptLanguage Language = ScriptLanguage::Pascal;
+  bool option_explicit = false;  // declared in the unit ("Option Explicit")
 
   std::vector<UsesEntry> uses;
   std::vector<GlobalDecl> globals;       // declared globals: slot = index

@@ -115,7 +115,7 @@ void Runtime::link_unit(LoadedUnit& u) {
     if (!unit_by_key(use.key) && !library_unit(use.key))
       link_error(u, use.line, use.column, u"unit " + use.name + u" not found");
 
-  bool explicit_decl = engine_.Options.OptionExplicit;
+  bool explicit_decl = engine_.Options.OptionExplicit || code.option_explicit;
   std::vector<char> needed(code.free_names.size(), 0);
   for (size_t i = 0; i < code.free_names.size(); ++i) needed[i] = code.free_names[i].plain_use;
   // Qualified names first: "Unit.Name" binds to the unit's name, else the
@@ -141,7 +141,10 @@ void Runtime::link_unit(LoadedUnit& u) {
       if (!f.qualifier_key.empty() || !needed[i] || (f.routine < 0) != (pass == 0)) continue;
       Binding b = resolve_external(u, f.key);
       if (b.kind == Binding::Unbound) {
-        if (f.called_with_args) link_error(u, f.call_line, f.call_column, u"undeclared identifier: " + f.name);
+        // Basic indexes a variable with parentheses: "A(1)" on an assigned name.
+        bool basic_index = code.Language == ScriptLanguage::Basic && f.assigned;
+        if (f.called_with_args && !basic_index)
+          link_error(u, f.call_line, f.call_column, u"undeclared identifier: " + f.name);
         if (explicit_decl) link_error(u, f.line, f.column, u"undeclared identifier: " + f.name);
         if (f.routine < 0) {
           b.kind = Binding::Var;

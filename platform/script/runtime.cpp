@@ -891,14 +891,26 @@ bool Runtime::without_effects(const Expr& e) const {
   }
 }
 
+bool Runtime::host_has_member(const HostObject& h, const std::u16string& key) const {
+  const ClassEntry& cls = h.entry();
+  return cls.find_methods(key) || cls.find_props(key) || cls.find_constant(key) || key == u"free" ||
+         key == u"classname";
+}
+
 Variant Runtime::eval_with_name(const Expr& e) {
   std::vector<Variant> values;
   bool call = e.parens;
+  std::span<const ExprPtr> args;
+  if (call) args = e.b->args;
+  for (auto it = e.with_slots.rbegin(); it != e.with_slots.rend(); ++it) {
+    HostObject* h = live_host(frame_.slots[*it]);
+    if (h && host_has_member(*h, e.key)) return host_member(*h, e, args, !call);
+  }
   if (call)
-    for (const auto& a : e.b->args) values.push_back(eval(*a));
+    for (const auto& a : args) values.push_back(eval(*a));
   for (auto it = e.with_slots.rbegin(); it != e.with_slots.rend(); ++it) {
     ScriptObject* obj = script_object(frame_.slots[*it]);
-    if (!obj) continue;
+    if (!obj || obj->as_host()) continue;
     Variant out;
     if (call ? obj->call_method(e.key, values, out) : obj->get_member(e.key, out)) return out;
   }
@@ -1033,6 +1045,14 @@ void Runtime::assign(const Expr& target, Variant value) {
     }
     case ExprKind::WithName:
       for (auto it = target.with_slots.rbegin(); it != target.with_slots.rend(); ++it) {
+        if (HostObject* h = live_host(frame_.slots[*it])) {
+          if (!h->entry().find_props(target.key)) continue;
+          const PropEntry* p = find_prop(h->entry().find_props(target.key), 0, target.name, true);
+          if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
+          Variant arg[1] = {value};
+          call_handler(p->Setter, arg, h, &h->entry(), p->Name);
+          return;
+        }
         ScriptObject* obj = script_object(frame_.slots[*it]);
         if (obj && obj->set_member(target.key, value)) return;
       }
@@ -1127,10 +1147,33 @@ Flow Runtime::exec(const Stmt& s) {
       point(s);
       exec_inc_dec(s);
       return Flow::Normal;
+    case StmtKind::ReDim:
+      point(s);
+      exec_redim(s);
+      return Flow::Normal;
     case StmtKind::Empty:
       return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+void Runtime::exec_redim(const Stmt& s) {
+  std::vector<std::pair<int32_t, int32_t>> bounds;
+  for (const auto& o : s.operands) bounds.emplace_back(0, eval(*o).to_int32());
+  Variant fresh = Variant::FromArrayBounds(bounds);
+  if (s.preserve) {
+    // The elements whose indexes exist in both keep their values.
+    Variant old = eval(*s.target);
+    const Variant& o = old.deref();
+    if (bounds.size() != 1 || (o.is_array() && o.array_dim_count() != 1))
+      throw EScriptError("ReDim Preserve takes one dimension");
+    if (o.is_array()) {
+      int32_t hi = std::min(bounds[0].second, o.array_high_bound());
+      for (int32_t i = std::max(0, o.array_low_bound()); i <= hi; ++i)
+        fresh.array_element_mut(std::span<const int32_t>(&i, 1)) = o.array_element(std::span<const int32_t>(&i, 1));
+    }
+  }
+  assign(*s.target, std::move(fresh));
 }
 
 void Runtime::exec_append(const Stmt& s) {
@@ -1195,9 +1238,17 @@ Flow Runtime::exec_for(const Stmt& s) {
   Variant limit = eval(*s.limit);
   Variant step = s.step ? eval(*s.step) : Variant(int32_t{1});
   if (loose_equal(step, Variant(int32_t{0}))) throw EScriptError("for loop step must not be 0");
-  Op advance = s.down ? Op::Sub : Op::Add;
-  auto past = [&](const Variant& v) { return s.down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
-  if (past(start)) return Flow::Normal;
+  bool down = s.down;
+  if (s.basic_for && loose_compare(step, Variant(int32_t{0})) < 0) {
+    down = true;
+    step = unary_op(Op::Neg, step);
+  }
+  Op advance = down ? Op::Sub : Op::Add;
+  auto past = [&](const Variant& v) { return down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
+  if (past(start)) {
+    if (s.basic_for) assign(*s.target, start);
+    return Flow::Normal;
+  }
   // A loop over integers on a plain variable counts in place; the variable
   // stays where it is for the whole loop.
   const Variant* place = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref())
@@ -1206,7 +1257,7 @@ Flow Runtime::exec_for(const Stmt& s) {
   if (place) {
     Variant& var = const_cast<Variant&>(place->deref());
     int64_t cur = start.to_int64(), hi = limit.to_int64(), st = step.to_int64();
-    if (s.down) st = -st;
+    if (down) st = -st;
     bool wide = start.VarType() == varInt64;
     var = int_value(cur, wide);
     for (;;) {
@@ -1218,18 +1269,21 @@ Flow Runtime::exec_for(const Stmt& s) {
       if (!fast_int(v)) {
         // The body changed the variable's kind: continue on the general path.
         Variant next = binary_op(advance, v, step);
-        if (past(next)) return Flow::Normal;
-        v = std::move(next);
+        bool done = past(next);
+        if (!done || s.basic_for) v = std::move(next);
+        if (done) return Flow::Normal;
         continue;
       }
       int64_t next = 0;
       if (__builtin_add_overflow(*v.int_payload(), st, &next)) return Flow::Normal;
-      if (s.down ? next < hi : next > hi) return Flow::Normal;
+      bool done = down ? next < hi : next > hi;
+      if (done && !s.basic_for) return Flow::Normal;
       if (v.VarType() == varInteger && next >= std::numeric_limits<int32_t>::min() &&
           next <= std::numeric_limits<int32_t>::max())
         v.set_integer(varInteger, next);
       else
         v = Variant(next);
+      if (done) return Flow::Normal;
     }
   }
   assign(*s.target, start);
@@ -1239,8 +1293,9 @@ Flow Runtime::exec_for(const Stmt& s) {
     if (f == Flow::Exit) return f;
     point(s);
     Variant next = binary_op(advance, eval(*s.target), step);
-    if (past(next)) return Flow::Normal;
-    assign(*s.target, std::move(next));
+    bool done = past(next);
+    if (!done || s.basic_for) assign(*s.target, std::move(next));
+    if (done) return Flow::Normal;
   }
 }
 
@@ -1275,7 +1330,8 @@ Flow Runtime::exec_case(const Stmt& s) {
     for (const auto& label : b.labels) {
       bool hit = label->kind == ExprKind::Range
                      ? loose_compare(sel, eval(*label->a)) >= 0 && loose_compare(sel, eval(*label->b)) <= 0
-                     : loose_equal(sel, eval(*label));
+                 : label->kind == ExprKind::CaseIs ? truth(binary_op(label->op, sel, eval(*label->b)))
+                                                   : loose_equal(sel, eval(*label));
       if (hit) return exec_list(b.body);
     }
   }
@@ -1307,8 +1363,10 @@ Flow Runtime::handle_exception(const Stmt& s, const ScriptThrow& t) {
   }
   ScriptObject* obj = script_object(t.value);
   for (const Handler& h : s.handlers) {
-    const ClassInfo* cls = class_ref(*h.class_ref);
-    if (!obj || !obj->Class().inherits_from(*cls)) continue;
+    if (h.class_ref) {
+      const ClassInfo* cls = class_ref(*h.class_ref);
+      if (!obj || !obj->Class().inherits_from(*cls)) continue;
+    }
     if (h.slot >= 0) frame_.slots[h.slot] = t.value;
     handling_.push_back(&t);
     Handling guard{handling_};

@@ -115,6 +115,7 @@ class Runtime {
   Variant eval_index(const Expr& e);
   Variant eval_member(const Expr& e);
   Variant eval_with_name(const Expr& e);
+  bool host_has_member(const HostObject& h, const std::u16string& key) const;
   // The variable an object expression reads, for reading it in place;
   // nullptr when `e` is no plain variable.
   const Variant* variable_place(const Expr& e);
@@ -153,6 +154,7 @@ class Runtime {
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
   void exec_append(const Stmt& s);
   void exec_inc_dec(const Stmt& s);
+  void exec_redim(const Stmt& s);
   [[noreturn]] void exec_raise(const Stmt& s);
 
   void point(const Stmt& s) {
