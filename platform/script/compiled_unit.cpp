@@ -62,6 +62,7 @@ class Resolver {
     }
     statements(u_.main.body);
     u_.main.slot_count = scope_.next_slot;
+    for (const LocalSym& l : scope_.locals) u_.main.local_slots.emplace_back(l.key, l.slot);
     u_.global_slot_count = main_next_global_;
 
     for (size_t i = 0; i < u_.routines.size(); ++i) routine(*u_.routines[i], static_cast<int32_t>(i));
@@ -115,6 +116,7 @@ class Resolver {
     r.decls.clear();
     if (r.has_body) statements(r.body);
     r.slot_count = scope_.next_slot;
+    for (const LocalSym& l : scope_.locals) r.local_slots.emplace_back(l.key, l.slot);
   }
 
   const LocalSym* find_local(const std::u16string& key) const {

@@ -242,6 +242,12 @@ void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
 }
 
 void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle main) {
+  {
+    // The breakpoint flags of the old units go with them.
+    std::lock_guard lock(debug.mutex);
+    debug.live.clear();
+    debug.live_code.clear();
+  }
   units_.clear();
   main_.reset();
   linked_units_.clear();
@@ -267,8 +273,10 @@ void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle mai
   } catch (...) {
     units_.clear();
     main_.reset();
+    attach_breakpoints();
     throw;
   }
+  attach_breakpoints();
   for (auto& u : units_) initialise_globals(*u);
   initialise_globals(*main_);
   linked_units_ = std::move(units);

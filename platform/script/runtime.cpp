@@ -269,15 +269,25 @@ void Runtime::initialise_globals(LoadedUnit& u) {
 }
 
 namespace {
+// The run's span: registration refused, Running true, the running events.
 struct RunningFlag {
-  bool& flag;
-  explicit RunningFlag(bool& f) : flag(f) { flag = true; }
-  ~RunningFlag() { flag = false; }
+  Runtime& rt;
+  explicit RunningFlag(Runtime& r) : rt(r) {
+    rt.registry.running = true;
+    rt.set_running(true);
+  }
+  ~RunningFlag() {
+    rt.registry.running = false;
+    try {
+      rt.set_running(false);
+    } catch (...) {  // an event handler's failure cannot leave a destructor
+    }
+  }
 };
 }  // namespace
 
 Variant Runtime::run_main() {
-  RunningFlag running(registry.running);
+  RunningFlag running(*this);
   const Routine& main = main_->code->main;
   Frame saved = frame_;
   ValueStack::Mark m = stack_.mark();
@@ -304,7 +314,7 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
   }
   if (!r) throw ScriptRuntimeError("routine " + vx::utf16_to_utf8(name) + " not found", u"EScriptError",
                                    u"routine " + name + u" not found", u"", 0, 0, true);
-  RunningFlag running(registry.running);
+  RunningFlag running(*this);
   int32_t n = input ? 1 : 0;
   if (n < r->required || n > static_cast<int32_t>(r->params.size()) || !r->has_body)
     throw ScriptRuntimeError("wrong number of arguments for " + vx::utf16_to_utf8(r->name), u"EScriptError",
@@ -355,6 +365,7 @@ Variant Runtime::run_body(const Routine& r) {
 
 Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const ExprPtr> args) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
@@ -370,6 +381,7 @@ Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const E
 
 Variant Runtime::call_with_values(LoadedUnit& u, const Routine& r, std::span<Variant> values, bool) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
@@ -406,6 +418,7 @@ Variant Runtime::call_handler(const RoutineHandler& h, std::span<Variant> values
 
 Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls) {
   auto n = static_cast<int>(args.size());
+  if (watch_no_calls_) refuse_watch_call();
   if (n < m.min_args() || (m.ArgCount >= 0 && n > m.ArgCount))
     throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(m.Name));
   ValueStack::Mark mark = stack_.mark();

@@ -13,6 +13,7 @@
 #include <typeindex>
 
 #include "platform/script/compiled_unit.h"
+#include "platform/script/debugger.h"
 #include "platform/script/host_object.h"
 #include "platform/script/record_value.h"
 #include "platform/script/engine.h"
@@ -41,10 +42,14 @@ struct Binding {
 
 struct LoadedUnit {
   CompiledUnitHandle code;
+  BreakLines breaks;
   std::vector<Variant> globals;
   std::vector<Binding> links;
   std::unordered_map<std::u16string, int32_t> implicit_globals;
 };
+
+// Unwinds a halted run past every handler and finally block.
+struct HaltSignal {};
 
 // A script exception on its way up: the raised value and where it was raised.
 struct ScriptThrow {
@@ -81,6 +86,12 @@ class Runtime {
   std::unordered_map<std::u16string, Variant> objects;  // AddObject
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
   std::unordered_map<std::type_index, std::shared_ptr<const RecordType>> record_types;
+
+  DebugState debug;
+  // Debugging on the engine's thread (debugger.cpp).
+  void attach_breakpoints();
+  void evaluate_watches();
+  void set_running(bool running);
 
   Variant wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter, const Trackable* tracked);
   // The live host object of a value; nullptr for nil and values that are no
@@ -157,11 +168,25 @@ class Runtime {
   void exec_redim(const Stmt& s);
   [[noreturn]] void exec_raise(const Stmt& s);
 
+  // A statement point: the position for the debugger, and one look at its
+  // attention word (breakpoints in other lines cost a flag test).
   void point(const Stmt& s) {
+    const Stmt* prev = cur_stmt_;
     cur_stmt_ = &s;
-    if (attention_.load(std::memory_order_relaxed)) on_attention();
+    debug.position.store(&s, std::memory_order_relaxed);
+    debug.position_unit.store(frame_.unit->code.get(), std::memory_order_relaxed);
+    uint32_t a = debug.attention.load(std::memory_order_relaxed);
+    if (a) [[unlikely]] {
+      if (a == DebugState::kBreak && !frame_.unit->breaks.at(s.line)) return;
+      on_attention(s, prev);
+    }
   }
-  void on_attention() {}
+  void on_attention(const Stmt& s, const Stmt* prev);
+  // Watches (watches.cpp).
+  void resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const vx::script::Routine* routine);
+  std::u16string watch_text(const Variant& value);
+  [[noreturn]] static void refuse_watch_call();
+  void pause_here(bool breakpoint);
 
   ScriptThrow convert_current_exception();
   ScriptThrow make_throw(Variant value);
@@ -183,7 +208,7 @@ class Runtime {
   Frame frame_;
   int depth_ = 0;
   const Stmt* cur_stmt_ = nullptr;
-  std::atomic<uint32_t> attention_{0};
+  bool watch_no_calls_ = false;  // a watch is being evaluated without calls
   std::vector<const ScriptThrow*> handling_;
   std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> dynamic_classes_;
 };

@@ -130,6 +130,8 @@ struct Routine {
   int32_t slot_count = 0;
   std::vector<VarInit> inits;
   StmtList body;
+  // Names of parameters, locals and Result with their frame slots (watches).
+  std::vector<std::pair<std::u16string, int32_t>> local_slots;
   // Parser-only: names of local consts and vars, in declaration order.
   struct LocalDecl {
     std::u16string name, key;
