@@ -248,6 +248,7 @@ void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle mai
     debug.live.clear();
     debug.live_code.clear();
   }
+  position_unit_ = nullptr;
   units_.clear();
   main_.reset();
   linked_units_.clear();

@@ -170,11 +170,14 @@ class Runtime {
 
   // A statement point: the position for the debugger, and one look at its
   // attention word (breakpoints in other lines cost a flag test).
-  void point(const Stmt& s) {
+  [[gnu::always_inline]] void point(const Stmt& s) {
     const Stmt* prev = cur_stmt_;
     cur_stmt_ = &s;
     debug.position.store(&s, std::memory_order_relaxed);
-    debug.position_unit.store(frame_.unit->code.get(), std::memory_order_relaxed);
+    if (frame_.unit != position_unit_) [[unlikely]] {
+      position_unit_ = frame_.unit;
+      debug.position_unit.store(frame_.unit->code.get(), std::memory_order_relaxed);
+    }
     uint32_t a = debug.attention.load(std::memory_order_relaxed);
     if (a) [[unlikely]] {
       if (a == DebugState::kBreak && !frame_.unit->breaks.at(s.line)) return;
@@ -208,6 +211,7 @@ class Runtime {
   Frame frame_;
   int depth_ = 0;
   const Stmt* cur_stmt_ = nullptr;
+  const LoadedUnit* position_unit_ = nullptr;  // the unit debug.position_unit names
   bool watch_no_calls_ = false;  // a watch is being evaluated without calls
   std::vector<const ScriptThrow*> handling_;
   std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> dynamic_classes_;
