@@ -1,5 +1,5 @@
-// The script engine: one run context for scripts in the system's Pascal
-// subset. Holds the main script and a list of units, compiles them (or takes
+// The script engine: one run context for scripts in the system's Pascal and
+// Basic subsets. Holds the main script and a list of units, compiles them (or takes
 // compiled units from a cache), links them with the host names registered on
 // it and runs the main block or one routine.
 // An Engine is used by one thread at a time; engines on different threads
