@@ -147,10 +147,14 @@ class BasicParser : public ParserBase {
     unit.globals.push_back(std::move(g));
   }
 
-  // "As T": the key of a type that may be a host class or record.
-  std::u16string as_type() {
+  // "As T": the key of a type that may be a host class or record. "As New
+  // T" also gives the variable's initial value, T.Create.
+  std::u16string as_type(ExprPtr* created = nullptr) {
     if (!accept_word(u"as")) return {};
-    if (accept_word(u"new")) fail_at(cur(), u"'As New' is not supported; assign New T");
+    if (created && is_word(u"new")) {
+      *created = new_expression();
+      return {};
+    }
     std::u16string key = name_token().key;
     while (accept_sym(u".")) key = name_token().key;
     if (accept_sym(u"(")) expect_sym(u")");
@@ -158,9 +162,9 @@ class BasicParser : public ParserBase {
   }
 
   static bool language_type(const std::u16string& key) {
-    static constexpr std::array<std::u16string_view, 16> kTypes = {
+    static constexpr std::array<std::u16string_view, 15> kTypes = {
         u"integer", u"long", u"short", u"byte", u"boolean", u"string", u"char", u"double", u"single",
-        u"decimal", u"currency", u"date", u"variant", u"object", u"int64", u"variant"};
+        u"decimal", u"currency", u"date", u"variant", u"object", u"int64"};
     return std::find(kTypes.begin(), kTypes.end(), key) != kTypes.end();
   }
 
@@ -182,11 +186,11 @@ class BasicParser : public ParserBase {
         }
         expect_sym(u")");
       }
-      d.type_key = as_type();
+      d.type_key = as_type(constants ? nullptr : &d.init);
       if (constants) {
         expect_sym(u"=");
         d.init = expression();
-      } else if (accept_sym(u"=")) {
+      } else if (!d.init && accept_sym(u"=")) {
         d.init = expression();
       }
       add(std::move(d));

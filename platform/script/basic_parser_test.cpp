@@ -97,8 +97,8 @@ TEST(BasicCompile, FormsAndOperators) {
        "Sub Bump(A)\n A = A + 1\nEnd Sub\nX = 1\nBump X\nCall Bump(X)\nResult = [F(4), G(1), G(1, 2), X]",
        "8,6,3,1"},
       {"Set L = New TStringList\nL.Add \"b\"\nWith L\n .Add \"a\"\n .Sorted = True\nEnd With\nSet M = L\n"
-       "Result = [L.CommaText, M Is L, L Is Nothing, Nothing Is Nothing]",
-       "a,b,True,False,True"},
+       "Dim N As New TStringList\nResult = [L.CommaText, M Is L, L Is Nothing, Nothing Is Nothing, N.Count]",
+       "a,b,True,False,True,0"},
       {"Try\n StrToInt(\"x\")\nCatch E As EAbort\n R = \"abort\"\nCatch E As EConvertError\n R = E.ClassName\nEnd Try\n"
        "Try\n Raise \"text\"\nExcept\n S = \"caught\"\nEnd Try\nResult = [R, S]",
        "EConvertError,caught"},
