@@ -177,12 +177,16 @@ class Runtime {
     if (frame_.unit != position_unit_) [[unlikely]] {
       position_unit_ = frame_.unit;
       debug.position_unit.store(frame_.unit->code.get(), std::memory_order_relaxed);
+      break_lines_ = frame_.unit->breaks.lines.get();
+      break_size_ = frame_.unit->breaks.size;
     }
     uint32_t a = debug.attention.load(std::memory_order_relaxed);
-    if (a) [[unlikely]] {
-      if (a == DebugState::kBreak && !frame_.unit->breaks.at(s.line)) return;
-      on_attention(s, prev);
-    }
+    if (a == 0) return;
+    // Breakpoints only: most statements are on lines without one.
+    if (a == DebugState::kBreak &&
+        (static_cast<size_t>(s.line) >= break_size_ || !break_lines_[s.line].load(std::memory_order_relaxed)))
+      return;
+    on_attention(s, prev);
   }
   void on_attention(const Stmt& s, const Stmt* prev);
   // Watches (watches.cpp).
@@ -212,6 +216,8 @@ class Runtime {
   int depth_ = 0;
   const Stmt* cur_stmt_ = nullptr;
   const LoadedUnit* position_unit_ = nullptr;  // the unit debug.position_unit names
+  const std::atomic<uint8_t>* break_lines_ = nullptr;  // its breakpoint flags
+  size_t break_size_ = 0;
   bool watch_no_calls_ = false;  // a watch is being evaluated without calls
   std::vector<const ScriptThrow*> handling_;
   std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> dynamic_classes_;
