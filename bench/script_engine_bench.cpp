@@ -2,7 +2,9 @@
 // recursive Fibonacci, building a text and method calls on a bound C++
 // object (a Lua userdata with C functions in its metatable). Compilation and loading stay
 // outside the timed loops; each case checks its result. Each engine case
-// reports its time as a multiple of Lua's ("x_lua").
+// reports its time as a multiple of Lua's ("x_lua"); the Basic twins and the
+// sum loop with a debugger breakpoint that is never reached also as a
+// multiple of the Pascal program's time ("x_pascal").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +25,10 @@ namespace {
 using vx::script::Engine;
 
 std::map<std::string, double>& lua_seconds() {
+  static std::map<std::string, double> times;
+  return times;
+}
+std::map<std::string, double>& script_seconds() {
   static std::map<std::string, double> times;
   return times;
 }
@@ -84,9 +90,17 @@ void run_lua(benchmark::State& state, const std::string& name, const char* chunk
   lua_seconds()[name] = per_iteration(total, state);
 }
 
+struct Variation {
+  vx::script::ScriptLanguage language = vx::script::ScriptLanguage::Pascal;
+  bool breakpoint = false;  // one breakpoint on a line without statements
+  std::string pascal_twin;  // the Pascal run this one is compared with
+};
+
 void run_engine(benchmark::State& state, const std::string& name, const char16_t* source, int size,
-                int64_t expected) {
+                int64_t expected, const Variation& variation = {}) {
   Engine engine;
+  engine.DefaultLanguage = variation.language;
+  if (variation.breakpoint) engine.ToggleBreakpoint(u"", 1000);
   vx::script::samples::bind_counter(engine);
   engine.AddConstant(u"Size", Variant(size));
   engine.SetSourceCode(source);
@@ -99,8 +113,14 @@ void run_engine(benchmark::State& state, const std::string& name, const char16_t
     total += std::chrono::steady_clock::now() - start;
     if (got.to_int64() != expected) state.SkipWithError("wrong result");
   }
+  double seconds = per_iteration(total, state);
   auto it = lua_seconds().find(name);
-  if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = per_iteration(total, state) / it->second;
+  if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = seconds / it->second;
+  if (variation.pascal_twin.empty()) {
+    script_seconds()[name] = seconds;
+  } else if (auto twin = script_seconds().find(variation.pascal_twin); twin != script_seconds().end()) {
+    state.counters["x_pascal"] = seconds / twin->second;
+  }
 }
 
 const char* const kLuaSum =
@@ -129,10 +149,25 @@ void BM_Script_Counter(benchmark::State& s) {
   run_engine(s, "counter", vx::script::samples::kCounter, 1000000, 500000500000);
 }
 
+void BM_Script_SumWithBreakpoint(benchmark::State& s) {
+  run_engine(s, "sum", vx::script::samples::kSum, 10000000, 50000005000000, {.breakpoint = true, .pascal_twin = "sum"});
+}
+void BM_Script_SumBasic(benchmark::State& s) {
+  run_engine(s, "sum", vx::script::samples::kSumBasic, 10000000, 50000005000000,
+             {.language = vx::script::ScriptLanguage::Basic, .pascal_twin = "sum"});
+}
+void BM_Script_FibBasic(benchmark::State& s) {
+  run_engine(s, "fib", vx::script::samples::kFibBasic, 27, 196418,
+             {.language = vx::script::ScriptLanguage::Basic, .pascal_twin = "fib"});
+}
+
 BENCHMARK(BM_Lua_Sum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Sum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_SumWithBreakpoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_SumBasic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_FibBasic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Counter)->Unit(benchmark::kMillisecond);

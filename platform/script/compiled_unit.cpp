@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/script/basic_parser.h"
 #include "platform/script/lexer.h"
 #include "platform/script/pascal_parser.h"
 #include "platform/script/script_error.h"
@@ -61,6 +62,7 @@ class Resolver {
     }
     statements(u_.main.body);
     u_.main.slot_count = scope_.next_slot;
+    for (const LocalSym& l : scope_.locals) u_.main.local_slots.emplace_back(l.key, l.slot);
     u_.global_slot_count = main_next_global_;
 
     for (size_t i = 0; i < u_.routines.size(); ++i) routine(*u_.routines[i], static_cast<int32_t>(i));
@@ -91,7 +93,7 @@ class Resolver {
 
   void routine(Routine& r, int32_t index) {
     begin_scope(&r, index);
-    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false, {}});
+    for (size_t i = 0; i < r.params.size(); ++i) scope_.locals.push_back({r.params[i].key, static_cast<int32_t>(i), false, r.params[i].type_key});
     scope_.next_slot = static_cast<int32_t>(r.params.size());
     if (r.is_function) {
       r.result_slot = scope_.next_slot++;
@@ -114,6 +116,7 @@ class Resolver {
     r.decls.clear();
     if (r.has_body) statements(r.body);
     r.slot_count = scope_.next_slot;
+    for (const LocalSym& l : scope_.locals) r.local_slots.emplace_back(l.key, l.slot);
   }
 
   const LocalSym* find_local(const std::u16string& key) const {
@@ -160,7 +163,8 @@ class Resolver {
       return;
     }
     if (is_function_self(e.key)) {
-      if (use == Use::Target) {
+      // Basic reads the result so far through the function's bare name.
+      if (use == Use::Target || (use == Use::Value && u_.Language == ScriptLanguage::Basic)) {
         e.kind = ExprKind::Local;
         e.index = scope_.routine->result_slot;
       } else {
@@ -286,8 +290,14 @@ class Resolver {
         // The base of an indexed target may be an object with a default
         // property, so it is read, not assigned.
         for (auto& a : e.args) value(a);
-        if (e.a->kind == ExprKind::Member) member(*e.a, MemberSite::Indexed, &e.args);
-        else expr(*e.a, Use::Value);
+        if (e.a->kind == ExprKind::Member) {
+          member(*e.a, MemberSite::Indexed, &e.args);
+        } else {
+          // "T[i]" on a variable declared with a class: its default property.
+          std::u16string type = e.a->kind == ExprKind::Name && scope_.with_slots.empty() ? declared_type(e.a->key) : u"";
+          expr(*e.a, Use::Value);
+          if (!type.empty()) add_member_site(std::move(type), e, MemberSite::Default, &e.args);
+        }
         return;
       case ExprKind::Member:
         member(e);
@@ -297,6 +307,9 @@ class Resolver {
         return;
       case ExprKind::Range:
         value(e.a);
+        value(e.b);
+        return;
+      case ExprKind::CaseIs:
         value(e.b);
         return;
       default:
@@ -314,11 +327,16 @@ class Resolver {
     }
     std::u16string type = e.a->kind == ExprKind::Name && scope_.with_slots.empty() ? declared_type(e.a->key) : u"";
     value(e.a);
-    if (type.empty()) return;
+    if (!type.empty()) add_member_site(std::move(type), e, kind, args);
+  }
+
+  void add_member_site(std::u16string type, const Expr& e, MemberSite::Kind kind, const std::vector<ExprPtr>* args) {
     MemberSite site;
     site.type_key = std::move(type);
-    site.name = e.name;
-    site.key = e.key;
+    if (kind != MemberSite::Default) {
+      site.name = e.name;
+      site.key = e.key;
+    }
     site.kind = kind;
     site.line = e.line;
     site.column = e.column;
@@ -388,7 +406,11 @@ class Resolver {
       fallback->args = std::move(e.args);
       std::vector<int32_t> saved = std::move(scope_.with_slots);
       scope_.with_slots.clear();
+      // Most such calls reach a member of the with object: the fallback name
+      // is not refused when linking finds nothing for it.
+      with_fallback_ = true;
       call_outside_with(*fallback);
+      with_fallback_ = false;
       scope_.with_slots = std::move(saved);
       e.kind = ExprKind::WithName;
       e.with_slots = scope_.with_slots;
@@ -422,7 +444,7 @@ class Resolver {
     e.index = free_entry(callee, u"", -1);
     FreeName& f = u_.free_names[static_cast<size_t>(e.index)];
     f.plain_use = true;
-    if (!f.called_with_args && !e.args.empty()) {
+    if (!f.called_with_args && !e.args.empty() && !with_fallback_) {
       f.called_with_args = true;
       f.call_line = e.line;
       f.call_column = e.column;
@@ -548,7 +570,7 @@ class Resolver {
       case StmtKind::TryExcept:
         statements(s.body);
         for (auto& h : s.handlers) {
-          expr(*h.class_ref, Use::ClassRef);
+          if (h.class_ref) expr(*h.class_ref, Use::ClassRef);
           if (h.name) {
             h.slot = scope_.next_slot++;
             scope_.locals.push_back({h.name->key, h.slot, false, {}});
@@ -579,6 +601,12 @@ class Resolver {
         expr(*s.target, Use::Target);
         check_target(*s.target);
         return;
+      case StmtKind::ReDim:
+        point(s);
+        for (auto& o : s.operands) value(o);
+        expr(*s.target, Use::Target);
+        check_target(*s.target);
+        return;
       case StmtKind::AppendAssign:
         return;
     }
@@ -602,6 +630,7 @@ class Resolver {
   Scope scope_;
   int32_t main_next_global_ = 0;
   std::vector<int> lines_;
+  bool with_fallback_ = false;
 };
 
 }  // namespace
@@ -615,9 +644,7 @@ const Routine* CompiledUnit::find_routine(const std::u16string& key) const {
 CompiledUnitHandle compile_unit(const std::u16string& source, const std::u16string& unit_name,
                                 ScriptLanguage language) {
   g_compile_count.fetch_add(1, std::memory_order_relaxed);
-  if (language == ScriptLanguage::Basic)
-    throw ScriptCompileError(u"basic syntax is not supported", unit_name, 1, 1);
-  UnitTree tree = parse_pascal(source, unit_name);
+  UnitTree tree = language == ScriptLanguage::Basic ? parse_basic(source, unit_name) : parse_pascal(source, unit_name);
   auto unit = std::make_shared<CompiledUnit>();
   unit->UnitName = unit_name;
   unit->UnitKey = name_key(unit_name);
@@ -627,6 +654,7 @@ CompiledUnitHandle compile_unit(const std::u16string& source, const std::u16stri
   unit->globals = std::move(tree.globals);
   unit->routines = std::move(tree.routines);
   unit->main = std::move(tree.main);
+  unit->option_explicit = tree.option_explicit;
   Resolver(*unit).run();
   return unit;
 }

@@ -44,10 +44,11 @@ struct FreeCallSite {
   int line = 0, column = 0;
 };
 
-// A member access on a variable declared with a class type ("var T:
-// TvxScriptThreads;"), checked when linking knows the class.
+// A member access on a variable or parameter declared with a class type
+// ("var T: TvxScriptThreads;"), checked when linking knows the class.
+// Default: "T[i]", the default property (name and key empty).
 struct MemberSite {
-  enum Kind : uint8_t { Bare, Call, Indexed };
+  enum Kind : uint8_t { Bare, Call, Indexed, Default };
   std::u16string type_key;
   std::u16string name, key;
   Kind kind = Bare;
@@ -69,6 +70,7 @@ class CompiledUnit {
   std::u16string UnitKey;
   std::u16string SourceCode;
   ScriptLanguage Language = ScriptLanguage::Pascal;
+  bool option_explicit = false;  // declared in the unit ("Option Explicit")
 
   std::vector<UsesEntry> uses;
   std::vector<GlobalDecl> globals;       // declared globals: slot = index

@@ -40,9 +40,36 @@ Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std
 }
 
 void Engine::Compile() {
-  for (Script& s : Scripts) s.Compile();
-  main_.Language = DefaultLanguage;
-  main_.Compile();
+  try {
+    for (Script& s : Scripts) s.Compile();
+    main_.Language = DefaultLanguage;
+    main_.Compile();
+  } catch (const ScriptCompileError& e) {
+    if (OnCompileError) OnCompileError(e);
+    throw;
+  }
+}
+
+// Runs with the error events: compile and link errors, an error that leaves
+// the run uncaught; a halt becomes EScriptHalted.
+template <class Run>
+Variant Engine::run_reporting(Run run) {
+  try {
+    rt_->prepare();
+  } catch (const ScriptCompileError& e) {
+    if (OnCompileError) OnCompileError(e);
+    throw;
+  }
+  try {
+    return run();
+  } catch (const HaltSignal&) {
+    const Stmt* at = rt_->debug.position.load(std::memory_order_relaxed);
+    const CompiledUnit* unit = rt_->debug.position_unit.load(std::memory_order_relaxed);
+    throw EScriptHalted(unit ? unit->UnitName : std::u16string(), at ? at->line : 0, at ? at->column : 0);
+  } catch (const ScriptRuntimeError& e) {
+    if (OnRuntimeError) OnRuntimeError(e);
+    throw;
+  }
 }
 
 CompiledUnitHandle Engine::SaveCode() {
@@ -56,18 +83,15 @@ void Engine::LoadCode(CompiledUnitHandle code) {
 }
 
 Variant Engine::Execute() {
-  rt_->prepare();
-  return rt_->run_main();
+  return run_reporting([&] { return rt_->run_main(); });
 }
 
 Variant Engine::ExecuteSubroutine(const std::u16string& name) {
-  rt_->prepare();
-  return rt_->run_routine(name, nullptr);
+  return run_reporting([&] { return rt_->run_routine(name, nullptr); });
 }
 
 Variant Engine::ExecuteSubroutine(const std::u16string& name, Variant& input) {
-  rt_->prepare();
-  return rt_->run_routine(name, &input);
+  return run_reporting([&] { return rt_->run_routine(name, &input); });
 }
 
 void Engine::DefineRoutine(const std::u16string& name, int argCount, RoutineHandler handler) {
@@ -104,7 +128,10 @@ ClassEntry* Engine::FindClass(const std::u16string& name) const {
   return it == rt_->classes.end() ? nullptr : it->second.get();
 }
 
-void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) { rt_->class_types[std::type_index(type)] = &cls; }
+void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) {
+  rt_->class_types[std::type_index(type)] = &cls;
+  cls.set_bound_type(&type);
+}
 
 void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls) {
   if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
@@ -123,6 +150,5 @@ void Engine::DefineRecord(std::shared_ptr<RecordType> type) {
   ++rt_->registry.generation;
 }
 
-bool Engine::Running() const { return rt_->registry.running; }
 
 }  // namespace vx::script

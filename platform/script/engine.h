@@ -1,5 +1,5 @@
-// The script engine: one run context for scripts in the system's Pascal
-// subset. Holds the main script and a list of units, compiles them (or takes
+// The script engine: one run context for scripts in the system's Pascal and
+// Basic subsets. Holds the main script and a list of units, compiles them (or takes
 // compiled units from a cache), links them with the host names registered on
 // it and runs the main block or one routine.
 // An Engine is used by one thread at a time; engines on different threads
@@ -13,8 +13,10 @@
 #include <span>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/script/compiled_unit.h"
+#include "platform/script/debugger.h"
 #include "platform/script/script_class.h"
 #include "platform/script/script_error.h"
 #include "platform/variant/variant.h"
@@ -190,11 +192,61 @@ class Engine {
   void DefineRecord(std::shared_ptr<RecordType> type);
   // Publishes a borrowed object under a global name.
   void AddObject(const std::u16string& name, void* object, ClassEntry& cls);
+
+  // ---- debugging ----
+  // "Any thread": callable from any thread while the engine runs, pauses or
+  // is idle. The events are called on the engine's thread; set them before
+  // a run (an empty function clears one).
+
+  // True from the start to the end of Execute or ExecuteSubroutine (any thread).
   bool Running() const;
+  // True stops the engine before its next statement; false resumes (any thread).
+  bool Paused() const;
+  void SetPaused(bool paused);
+  // Ends the run at the next statement (at once when paused) without running
+  // except or finally blocks; the run raises EScriptHalted (any thread).
+  void Halt();
+  // Whether a breakpoint is set on the line (1-based) of the unit (empty
+  // name: the main script) after the toggle (any thread).
+  bool ToggleBreakpoint(const std::u16string& unit, int line);
+  // While paused: resume and stop at the next statement at any depth, at the
+  // same or a smaller depth, or after the current routine returned. While
+  // running: a pause request (any thread).
+  void TraceInto();
+  void StepOver();
+  void RunUntilReturn();
+  // The statement about to run or where the engine is paused: its 1-based
+  // line (0 before the first) and its unit (any thread; the unit stays
+  // valid while the engine keeps its code).
+  int CurrentLine() const;
+  const CompiledUnit* CurrentUnit() const;
+  // The zero-based row of the unit's last statement point; -1 without any
+  // (any thread once linked; compiles the unit when the engine is idle).
+  int LastInstructionRow(const std::u16string& unit);
+  // Adds an enabled watch (any thread); the watch list as it stands.
+  void AddWatch(const std::u16string& expression);
+  std::vector<Watch> Watches() const;
+  // Evaluates the enabled watches in the current frame (engine thread only:
+  // inside an event or while the engine does not run).
+  void EvaluateWatches();
+  // Watches may call routines and methods (off by default: watch texts come
+  // from outside).
+  bool WatchCallsAllowed = false;
+  // Line tables and local names are always kept; accepted for callers that set it.
+  bool ExpandedDebugInfo = false;
+
+  std::function<void(const ScriptCompileError&)> OnCompileError;
+  std::function<void(const ScriptRuntimeError&)> OnRuntimeError;
+  std::function<void()> OnBreakpointStop;
+  std::function<void()> OnSingleDebugHook;
+  std::function<void()> OnDebugHook;
+  std::function<void()> OnPauseChanged;
+  std::function<void()> OnRunningChanged;
 
  private:
   friend class Runtime;
-class HostObject;
+  template <class Run>
+  Variant run_reporting(Run run);
   Script main_;
   std::unique_ptr<Runtime> rt_;
 };

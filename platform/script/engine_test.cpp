@@ -290,15 +290,19 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
     const char16_t* source;
     int size;
     Variant expected;
+    ScriptLanguage language = ScriptLanguage::Pascal;
   };
   const Case cases[] = {
       {samples::kSum, 100000, Variant(int64_t{5000050000})},
       {samples::kFib, 15, Variant(610)},
       {samples::kStrings, 2000, Variant(8893)},
       {samples::kCounter, 1000000, Variant(int64_t{500000500000})},
+      {samples::kSumBasic, 100000, Variant(int64_t{5000050000}), ScriptLanguage::Basic},
+      {samples::kFibBasic, 15, Variant(610), ScriptLanguage::Basic},
   };
   for (const Case& c : cases) {
     Engine engine;
+    engine.DefaultLanguage = c.language;
     samples::bind_counter(engine);
     engine.AddConstant(u"Size", Variant(c.size));
     engine.SetSourceCode(c.source);

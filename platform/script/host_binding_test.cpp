@@ -268,6 +268,25 @@ TEST(HostBinding, ObjectLifetime) {
   EXPECT_EQ(table.kept.size(), 1u);
 }
 
+TEST(HostBinding, ObjectReadInPlaceOutlivesAByReferenceArgumentThatReplacesIt) {
+  Doc doc;
+  Engine engine;
+  auto doc_cls = BindClass<Doc>(engine, u"TDoc");
+  doc_cls.Property(u"Child", &Doc::GetChild);
+  auto child_cls = BindClass<Child>(engine, u"TChild");
+  // Empties its by-reference argument, then uses the object it was called on.
+  child_cls.entry().DefineMethod(u"Release", 1, ResultKind::String, nullptr, [](CallContext& ctx) {
+    ctx.SetInputArg(0, Variant());
+    ctx.ReturnOutputArg(Variant(ctx.CurrentObject<Child>()->Name()));
+  }).SetVarArgs({0});
+  engine.AddObject(u"Doc", &doc, doc_cls.entry());
+  engine.SetSourceCode(
+      u"function P(var W); begin Result := W.Release(W); end;\n"
+      u"V := Doc.Child; R := V.Release(V); W := Doc.Child; P(W);\n"
+      u"Result := [R, VarIsEmpty(V), VarIsEmpty(W)];");
+  EXPECT_EQ(items_text(engine.Execute()), "child,True,True");
+}
+
 // A table that stores what it is given, then may fail: from the call on the
 // object is the table's, whatever the call's outcome.
 struct StrictTable {
@@ -404,6 +423,9 @@ TEST(HostBinding, MembersOfTypedVariablesAreCheckedWhenLinking) {
       {u"var T: TTestSet;\nT.Add();", u"wrong number of arguments for Add", 2, 3},
       {u"var T: TTestSet;\nT.Nope;", u"unknown member TTestSet.Nope", 2, 3},
       {u"procedure P; var L: TStringList; begin L.Find('a', 'b'); end;", u"variable required for argument 2 of Find", 1, 52},
+      {u"procedure P(T: TTestSet); begin X := T.Count; end;", u"property Count needs 1 index", 1, 40},
+      {u"var T: TTestSet;\nX := T[0];", u"class TTestSet has no default property", 2, 7},
+      {u"procedure P(const L: TStringList); begin X := L[1, 2]; end;", u"property Strings takes no 2 indexes", 1, 48},
       {u"C := TStringList;", u"a class name is not a value", 1, 6},
       {u"procedure MyProc(Sender); begin end;\nL := TStringList.Create; L.OnChange := MyProc;",
        u"event handlers are not supported", 2, 40},

@@ -11,7 +11,7 @@
 
 namespace vx::script {
 
-class HostObject : public ScriptObject {
+class HostObject : public ScriptObject, public std::enable_shared_from_this<HostObject> {
  public:
   // Owned: made by a constructor or handed over by the host; Borrowed: the
   // host or another engine owns it; Transferred: the script gave it to a

@@ -19,8 +19,6 @@ std::u16string name_key(std::u16string_view name) {
 
 namespace {
 
-bool ident_start(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0xC0; }
-bool ident_part(char16_t c) { return ident_start(c) || (c >= u'0' && c <= u'9'); }
 bool digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 int hex_value(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -28,6 +26,66 @@ int hex_value(char16_t c) {
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
 }
+
+}  // namespace
+
+void set_integer(Token& t, int64_t v, bool fits32) {
+  t.value = fits32 ? Variant(static_cast<int32_t>(v)) : Variant(v);
+}
+
+bool scan_decimal(const std::u16string& src, size_t& pos, Token& t) {
+  size_t start = pos;
+  t.kind = Tok::Integer;
+  while (pos < src.size() && digit(src[pos])) ++pos;
+  bool real = false;
+  if (pos + 1 < src.size() && src[pos] == u'.' && digit(src[pos + 1])) {
+    real = true;
+    ++pos;
+    while (pos < src.size() && digit(src[pos])) ++pos;
+  }
+  if (pos < src.size() && (src[pos] == u'e' || src[pos] == u'E')) {
+    size_t p = pos + 1;
+    if (p < src.size() && (src[p] == u'+' || src[p] == u'-')) ++p;
+    if (p < src.size() && digit(src[p])) {
+      real = true;
+      pos = p;
+      while (pos < src.size() && digit(src[pos])) ++pos;
+    }
+  }
+  t.text = src.substr(start, pos - start);
+  std::string ascii(t.text.begin(), t.text.end());
+  if (real) {
+    t.kind = Tok::Real;
+    t.value = Variant(std::strtod(ascii.c_str(), nullptr));
+    return true;
+  }
+  uint64_t v = 0;
+  for (char ch : ascii) {
+    if (v > (std::numeric_limits<uint64_t>::max() - 9) / 10) return false;
+    v = v * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+  set_integer(t, static_cast<int64_t>(v), v <= 0x7FFFFFFF);
+  return true;
+}
+
+bool scan_hex(const std::u16string& src, size_t& pos, Token& t) {
+  t.kind = Tok::Integer;
+  uint64_t v = 0;
+  bool overflow = false;
+  while (pos < src.size() && hex_value(src[pos]) >= 0) {
+    if (v >> 60) overflow = true;
+    v = v * 16 + static_cast<uint64_t>(hex_value(src[pos++]));
+  }
+  set_integer(t, static_cast<int64_t>(v), v <= 0x7FFFFFFF);
+  return !overflow;
+}
+
+bool ident_start(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0xC0; }
+bool ident_part(char16_t c) { return ident_start(c) || (c >= u'0' && c <= u'9'); }
+int hex_digit(char16_t c) { return hex_value(c); }
+
+namespace {
 
 class PascalLexer {
  public:
@@ -113,52 +171,11 @@ class PascalLexer {
     size_t start = pos_;
     if (src_[pos_] == u'$') {
       ++pos_;
-      uint64_t v = 0;
-      bool overflow = false;
-      while (pos_ < src_.size() && hex_value(src_[pos_]) >= 0) {
-        if (v >> 60) overflow = true;
-        v = v * 16 + static_cast<uint64_t>(hex_value(src_[pos_++]));
-      }
-      if (overflow) fail(u"integer constant too large", t.line, t.column);
-      set_integer(t, static_cast<int64_t>(v), v <= 0x7FFFFFFF);
+      if (!scan_hex(src_, pos_, t)) fail(u"integer constant too large", t.line, t.column);
       t.text = src_.substr(start, pos_ - start);
       return;
     }
-    while (pos_ < src_.size() && digit(src_[pos_])) ++pos_;
-    bool real = false;
-    if (pos_ + 1 < src_.size() && src_[pos_] == u'.' && digit(src_[pos_ + 1])) {
-      real = true;
-      ++pos_;
-      while (pos_ < src_.size() && digit(src_[pos_])) ++pos_;
-    }
-    if (pos_ < src_.size() && (src_[pos_] == u'e' || src_[pos_] == u'E')) {
-      size_t p = pos_ + 1;
-      if (p < src_.size() && (src_[p] == u'+' || src_[p] == u'-')) ++p;
-      if (p < src_.size() && digit(src_[p])) {
-        real = true;
-        pos_ = p;
-        while (pos_ < src_.size() && digit(src_[pos_])) ++pos_;
-      }
-    }
-    t.text = src_.substr(start, pos_ - start);
-    std::string ascii(t.text.begin(), t.text.end());
-    if (real) {
-      t.kind = Tok::Real;
-      t.value = Variant(std::strtod(ascii.c_str(), nullptr));
-      return;
-    }
-    uint64_t v = 0;
-    for (char ch : ascii) {
-      if (v > (std::numeric_limits<uint64_t>::max() - 9) / 10) fail(u"integer constant too large", t.line, t.column);
-      v = v * 10 + static_cast<uint64_t>(ch - '0');
-    }
-    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-      fail(u"integer constant too large", t.line, t.column);
-    set_integer(t, static_cast<int64_t>(v), v <= 0x7FFFFFFF);
-  }
-
-  static void set_integer(Token& t, int64_t v, bool fits32) {
-    t.value = fits32 ? Variant(static_cast<int32_t>(v)) : Variant(v);
+    if (!scan_decimal(src_, pos_, t)) fail(u"integer constant too large", t.line, t.column);
   }
 
   void string(Token& t) {

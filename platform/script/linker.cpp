@@ -115,7 +115,7 @@ void Runtime::link_unit(LoadedUnit& u) {
     if (!unit_by_key(use.key) && !library_unit(use.key))
       link_error(u, use.line, use.column, u"unit " + use.name + u" not found");
 
-  bool explicit_decl = engine_.Options.OptionExplicit;
+  bool explicit_decl = engine_.Options.OptionExplicit || code.option_explicit;
   std::vector<char> needed(code.free_names.size(), 0);
   for (size_t i = 0; i < code.free_names.size(); ++i) needed[i] = code.free_names[i].plain_use;
   // Qualified names first: "Unit.Name" binds to the unit's name, else the
@@ -141,7 +141,10 @@ void Runtime::link_unit(LoadedUnit& u) {
       if (!f.qualifier_key.empty() || !needed[i] || (f.routine < 0) != (pass == 0)) continue;
       Binding b = resolve_external(u, f.key);
       if (b.kind == Binding::Unbound) {
-        if (f.called_with_args) link_error(u, f.call_line, f.call_column, u"undeclared identifier: " + f.name);
+        // Basic indexes a variable with parentheses: "A(1)" on an assigned name.
+        bool basic_index = code.Language == ScriptLanguage::Basic && f.assigned;
+        if (f.called_with_args && !basic_index)
+          link_error(u, f.call_line, f.call_column, u"undeclared identifier: " + f.name);
         if (explicit_decl) link_error(u, f.line, f.column, u"undeclared identifier: " + f.name);
         if (f.routine < 0) {
           b.kind = Binding::Var;
@@ -195,13 +198,22 @@ void Runtime::check_sites(LoadedUnit& u) {
   for (const MemberSite& site : u.code->member_sites) check_member(u, site);
 }
 
-// A member of a variable declared with a host class: its name, argument
-// count, by-reference positions and index count.
+// A member of a variable or parameter declared with a host class: its name,
+// argument count, by-reference positions and index count.
 void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
   auto it = classes.find(site.type_key);
   if (it == classes.end() || records.count(site.type_key)) return;
   ClassEntry& cls = *it->second;
   auto text = [](int n) { return vx::utf8_to_utf16(std::to_string(n)); };
+  if (site.kind == MemberSite::Default) {
+    const auto* props = cls.default_props();
+    if (!props) link_error(u, site.line, site.column, u"class " + cls.Name() + u" has no default property");
+    for (const PropEntry& p : *props)
+      if (p.IndexCount == site.arg_count) return;
+    int n = site.arg_count;
+    link_error(u, site.line, site.column,
+               u"property " + props->front().Name + u" takes no " + text(n) + (n == 1 ? u" index" : u" indexes"));
+  }
   if (const auto* methods = cls.find_methods(site.key)) {
     if (site.kind == MemberSite::Indexed) return;  // indexes the method's result
     const MethodEntry& m = methods->front();
@@ -230,6 +242,13 @@ void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
 }
 
 void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle main) {
+  {
+    // The breakpoint flags of the old units go with them.
+    std::lock_guard lock(debug.mutex);
+    debug.live.clear();
+    debug.live_code.clear();
+  }
+  position_unit_ = nullptr;
   units_.clear();
   main_.reset();
   linked_units_.clear();
@@ -255,8 +274,10 @@ void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle mai
   } catch (...) {
     units_.clear();
     main_.reset();
+    attach_breakpoints();
     throw;
   }
+  attach_breakpoints();
   for (auto& u : units_) initialise_globals(*u);
   initialise_globals(*main_);
   linked_units_ = std::move(units);

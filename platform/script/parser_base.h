@@ -42,6 +42,7 @@ class ParserBase {
   }
   std::u16string describe(const Token& t) const {
     if (t.kind == Tok::End) return u"end of text";
+    if (t.kind == Tok::Symbol && t.text == u"\n") return u"end of line";
     if (t.kind == Tok::String) return u"'" + t.text + u"'";
     if (t.kind == Tok::Integer || t.kind == Tok::Real) return u"'" + t.text + u"'";
     return u"'" + t.text + u"'";

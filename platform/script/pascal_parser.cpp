@@ -299,11 +299,12 @@ class PascalParser : public ParserBase {
       do {
         names.push_back(expect_ident());
       } while (accept_sym(u","));
-      if (accept_sym(u":")) type_spec(nullptr);
+      std::u16string type_key;
+      if (accept_sym(u":")) type_key = type_spec(nullptr);
       ExprPtr def;
       if (accept_sym(u"=")) def = expression();
       for (size_t i = 0; i < names.size(); ++i) {
-        Param p{names[i].text, names[i].key, by_ref, nullptr};
+        Param p{names[i].text, names[i].key, by_ref, nullptr, type_key};
         if (def) p.default_value = i + 1 == names.size() ? std::move(def) : clone_literal_bound(*def);
         r.params.push_back(std::move(p));
       }

@@ -69,13 +69,6 @@ TEST(PascalCompile, ErrorInsideAUnitNamesTheUnit) {
   }
 }
 
-TEST(PascalCompile, BasicIsNotSupportedYet) {
-  Engine engine;
-  engine.DefaultLanguage = ScriptLanguage::Basic;
-  engine.SetSourceCode(u"Dim X");
-  EXPECT_THROW(engine.Execute(), ScriptCompileError);
-}
-
 TEST(PascalCompile, NestingTooDeepIsRefused) {
   std::u16string deep = u"X := " + std::u16string(300, u'(') + u"1" + std::u16string(300, u')') + u";";
   try {

@@ -233,6 +233,39 @@ void add_classes(Engine& e) {
     std::u16string n = name;
     e.DefineClass(name).DefineMethod(u"Create", -1, ResultKind::Object, nullptr, [n](Ctx&) { not_supported(n); }, true);
   }
+  add_dialog_constants(e);
+}
+
+// The dialog types, buttons, button sets and modal results of the class
+// library, so that dialog calls compile (and then raise as above).
+void add_dialog_constants(Engine& e) {
+  struct Named {
+    const char16_t* name;
+    int32_t value;
+  };
+  static constexpr Named kValues[] = {
+      {u"mtWarning", 0},  {u"mtError", 1},     {u"mtInformation", 2}, {u"mtConfirmation", 3}, {u"mtCustom", 4},
+      {u"mbYes", 0},      {u"mbNo", 1},        {u"mbOK", 2},          {u"mbCancel", 3},       {u"mbAbort", 4},
+      {u"mbRetry", 5},    {u"mbIgnore", 6},    {u"mbAll", 7},         {u"mbNoToAll", 8},      {u"mbYesToAll", 9},
+      {u"mbHelp", 10},    {u"mbClose", 11},    {u"mrNone", 0},        {u"mrOk", 1},           {u"mrCancel", 2},
+      {u"mrAbort", 3},    {u"mrRetry", 4},     {u"mrIgnore", 5},      {u"mrYes", 6},          {u"mrNo", 7},
+      {u"mrClose", 8},    {u"mrHelp", 9},      {u"mrTryAgain", 10},   {u"mrContinue", 11},    {u"mrAll", 12},
+      {u"mrNoToAll", 13}, {u"mrYesToAll", 14},
+  };
+  for (const Named& n : kValues) e.AddConstant(n.name, Variant(n.value));
+  struct Set {
+    const char16_t* name;
+    std::initializer_list<int32_t> buttons;
+  };
+  const Set kSets[] = {
+      {u"mbYesNo", {0, 1}},          {u"mbYesNoCancel", {0, 1, 3}},       {u"mbYesAllNoAllCancel", {0, 9, 1, 8, 3}},
+      {u"mbOKCancel", {2, 3}},       {u"mbAbortRetryIgnore", {4, 5, 6}},  {u"mbAbortIgnore", {4, 6}},
+  };
+  for (const Set& set : kSets) {
+    std::vector<Variant> items;
+    for (int32_t b : set.buttons) items.emplace_back(b);
+    e.AddConstant(set.name, Variant::FromArray(std::move(items)));
+  }
 }
 
 }  // namespace vx::script::rtl

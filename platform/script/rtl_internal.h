@@ -29,5 +29,6 @@ void add_numbers(Engine& engine);
 void add_dates(Engine& engine);
 void add_variants(Engine& engine);
 void add_classes(Engine& engine);
+void add_dialog_constants(Engine& engine);
 
 }  // namespace vx::script::rtl

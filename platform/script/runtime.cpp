@@ -113,6 +113,7 @@ void* CallContext::current_object(const std::type_info& type) const {
   };
   if (!self_) throw EScriptError(where() + " needs an object");
   if (!self_->alive()) runtime_.raise_freed(self_->Class());
+  if (self_->entry().bound_type() == &type) return self_->object();  // the common case, without a look-up
   ClassEntry* want = ClassOf(type);
   if (want && !self_->Class().inherits_from(want->info()))
     throw EScriptError(where() + " called on an object of class " + vx::utf16_to_utf8(self_->Class().name));
@@ -268,15 +269,25 @@ void Runtime::initialise_globals(LoadedUnit& u) {
 }
 
 namespace {
+// The run's span: registration refused, Running true, the running events.
 struct RunningFlag {
-  bool& flag;
-  explicit RunningFlag(bool& f) : flag(f) { flag = true; }
-  ~RunningFlag() { flag = false; }
+  Runtime& rt;
+  explicit RunningFlag(Runtime& r) : rt(r) {
+    rt.registry.running = true;
+    rt.set_running(true);
+  }
+  ~RunningFlag() {
+    rt.registry.running = false;
+    try {
+      rt.set_running(false);
+    } catch (...) {  // an event handler's failure cannot leave a destructor
+    }
+  }
 };
 }  // namespace
 
 Variant Runtime::run_main() {
-  RunningFlag running(registry.running);
+  RunningFlag running(*this);
   const Routine& main = main_->code->main;
   Frame saved = frame_;
   ValueStack::Mark m = stack_.mark();
@@ -303,7 +314,7 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
   }
   if (!r) throw ScriptRuntimeError("routine " + vx::utf16_to_utf8(name) + " not found", u"EScriptError",
                                    u"routine " + name + u" not found", u"", 0, 0, true);
-  RunningFlag running(registry.running);
+  RunningFlag running(*this);
   int32_t n = input ? 1 : 0;
   if (n < r->required || n > static_cast<int32_t>(r->params.size()) || !r->has_body)
     throw ScriptRuntimeError("wrong number of arguments for " + vx::utf16_to_utf8(r->name), u"EScriptError",
@@ -354,6 +365,7 @@ Variant Runtime::run_body(const Routine& r) {
 
 Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const ExprPtr> args) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
@@ -369,6 +381,7 @@ Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const E
 
 Variant Runtime::call_with_values(LoadedUnit& u, const Routine& r, std::span<Variant> values, bool) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
@@ -405,6 +418,7 @@ Variant Runtime::call_handler(const RoutineHandler& h, std::span<Variant> values
 
 Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls) {
   auto n = static_cast<int>(args.size());
+  if (watch_no_calls_) refuse_watch_call();
   if (n < m.min_args() || (m.ArgCount >= 0 && n > m.ArgCount))
     throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(m.Name));
   ValueStack::Mark mark = stack_.mark();
@@ -417,9 +431,16 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
     ~Release() { stack.release(mark, values, count); }
   } release{stack_, mark, values, args.size()};
   std::vector<std::pair<const VariableBinding*, size_t>> write_back;
+  // The variable that holds `self` may be what a by-reference argument
+  // replaces during the call: then the call keeps the object's wrapper.
+  std::shared_ptr<HostObject> keep;
+  auto keep_self = [&] {
+    if (self && !keep) keep = self->shared_from_this();
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const Expr& a = *args[i];
     if (m.by_ref(i)) {
+      keep_self();
       if (!is_variable_expr(a))
         throw EScriptError("variable required for argument " + std::to_string(i + 1) + " of " + vx::utf16_to_utf8(m.Name));
       if (a.kind == ExprKind::Free && link_of(a).kind == Binding::HostVar) {
@@ -429,6 +450,7 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
         values[i] = Variant::Ref(lvalue(a));
       }
     } else if (a.kind == ExprKind::Local && frame_.slots[a.index].is_ref()) {
+      keep_self();
       values[i] = frame_.slots[a.index];  // a var parameter arrives by reference
     } else {
       values[i] = eval(a);
@@ -460,7 +482,7 @@ Variant Runtime::host_member(HostObject& h, const Expr& e, std::span<const ExprP
   ClassEntry& cls = h.entry();
   if (const auto* methods = cls.find_methods(e.key)) return call_entry(methods->front(), args, &h, &cls);
   if (e.key == u"free" && args.empty()) {
-    free_object(make_object_value(std::static_pointer_cast<ScriptObject>(std::shared_ptr<HostObject>(std::shared_ptr<HostObject>{}, &h))));
+    free_object(make_object_value(h.shared_from_this()));
     return Variant();
   }
   if (e.key == u"classname" && args.empty()) return Variant(h.Class().name);
@@ -740,7 +762,8 @@ Variant Runtime::eval_index(const Expr& e) {
   }
   if (ScriptObject* obj = script_object(base); obj && obj->as_host()) {
     HostObject* h = live_host(base);
-    const PropEntry* p = find_prop(h->entry().default_props(), idx.size(), u"default", false);
+    const auto* props = h->entry().default_props();
+    const PropEntry* p = find_prop(props, idx.size(), props ? props->front().Name : u"default", false);
     if (!p) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
     return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
   }
@@ -815,8 +838,15 @@ Variant Runtime::eval_member(const Expr& e) {
       throw EScriptError("unknown member " + vx::utf16_to_utf8(b.cls->name) + "." + vx::utf16_to_utf8(e.name));
     }
   }
-  Variant base = eval(*e.a);
-  const Variant& v = base.deref();
+  // The object is read in place when nothing before the call can change
+  // its variable (call_entry keeps it alive across by-reference arguments).
+  Variant held;
+  const Variant* place = args_without_effects(args) ? variable_place(*e.a) : nullptr;
+  if (!place) {
+    held = eval(*e.a);
+    place = &held;
+  }
+  const Variant& v = place->deref();
   if (is_object(v) && v.object() == nullptr) {
     if (e.key == u"free" && args.empty()) return Variant();
     throw EScriptError("object reference is nil");
@@ -833,14 +863,67 @@ Variant Runtime::eval_member(const Expr& e) {
   throw EScriptError("unknown member " + vx::utf16_to_utf8(obj->Class().name) + "." + vx::utf16_to_utf8(e.name));
 }
 
+const Variant* Runtime::variable_place(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Local: return &frame_.slots[e.index];
+    case ExprKind::Global: return &frame_.unit->globals[static_cast<size_t>(e.index)];
+    case ExprKind::Free: {
+      const Binding& b = link_of(e);
+      if (b.kind == Binding::Var) return b.var;
+      if (b.kind == Binding::ImplicitLocal) return &frame_.slots[b.slot];
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+bool Runtime::args_without_effects(std::span<const ExprPtr> args) const {
+  for (const auto& a : args)
+    if (!without_effects(*a)) return false;
+  return true;
+}
+
+// Reads of variables, constants and literals, and operators on them: an
+// expression whose evaluation runs no script or host code.
+bool Runtime::without_effects(const Expr& e) const {
+  switch (e.kind) {
+    case ExprKind::Literal:
+    case ExprKind::Local:
+    case ExprKind::Global:
+      return true;
+    case ExprKind::Free: {
+      Binding::Kind k = link_of(e).kind;
+      return k == Binding::Var || k == Binding::ImplicitLocal || k == Binding::Const;
+    }
+    case ExprKind::Unary:
+      return without_effects(*e.a);
+    case ExprKind::Binary:
+      return without_effects(*e.a) && without_effects(*e.b);
+    default:
+      return false;
+  }
+}
+
+bool Runtime::host_has_member(const HostObject& h, const std::u16string& key) const {
+  const ClassEntry& cls = h.entry();
+  return cls.find_methods(key) || cls.find_props(key) || cls.find_constant(key) || key == u"free" ||
+         key == u"classname";
+}
+
 Variant Runtime::eval_with_name(const Expr& e) {
   std::vector<Variant> values;
   bool call = e.parens;
+  std::span<const ExprPtr> args;
+  if (call) args = e.b->args;
+  for (auto it = e.with_slots.rbegin(); it != e.with_slots.rend(); ++it) {
+    HostObject* h = live_host(frame_.slots[*it]);
+    if (h && host_has_member(*h, e.key)) return host_member(*h, e, args, !call);
+  }
   if (call)
-    for (const auto& a : e.b->args) values.push_back(eval(*a));
+    for (const auto& a : args) values.push_back(eval(*a));
   for (auto it = e.with_slots.rbegin(); it != e.with_slots.rend(); ++it) {
     ScriptObject* obj = script_object(frame_.slots[*it]);
-    if (!obj) continue;
+    if (!obj || obj->as_host()) continue;
     Variant out;
     if (call ? obj->call_method(e.key, values, out) : obj->get_member(e.key, out)) return out;
   }
@@ -920,7 +1003,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
     if (!member) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
     throw EScriptError("unknown member " + vx::utf16_to_utf8(h->Class().name) + "." + vx::utf16_to_utf8(member->name));
   }
-  const PropEntry* p = find_prop(props, index_exprs.size(), member ? member->name : u"default", index_exprs.empty());
+  const PropEntry* p = find_prop(props, index_exprs.size(), member ? member->name : props->front().Name, index_exprs.empty());
   if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
   std::vector<Variant> args;
   for (const auto& a : index_exprs) args.push_back(eval(*a));
@@ -975,6 +1058,14 @@ void Runtime::assign(const Expr& target, Variant value) {
     }
     case ExprKind::WithName:
       for (auto it = target.with_slots.rbegin(); it != target.with_slots.rend(); ++it) {
+        if (HostObject* h = live_host(frame_.slots[*it])) {
+          if (!h->entry().find_props(target.key)) continue;
+          const PropEntry* p = find_prop(h->entry().find_props(target.key), 0, target.name, true);
+          if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
+          Variant arg[1] = {value};
+          call_handler(p->Setter, arg, h, &h->entry(), p->Name);
+          return;
+        }
         ScriptObject* obj = script_object(frame_.slots[*it]);
         if (obj && obj->set_member(target.key, value)) return;
       }
@@ -1069,10 +1160,33 @@ Flow Runtime::exec(const Stmt& s) {
       point(s);
       exec_inc_dec(s);
       return Flow::Normal;
+    case StmtKind::ReDim:
+      point(s);
+      exec_redim(s);
+      return Flow::Normal;
     case StmtKind::Empty:
       return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+void Runtime::exec_redim(const Stmt& s) {
+  std::vector<std::pair<int32_t, int32_t>> bounds;
+  for (const auto& o : s.operands) bounds.emplace_back(0, eval(*o).to_int32());
+  Variant fresh = Variant::FromArrayBounds(bounds);
+  if (s.preserve) {
+    // The elements whose indexes exist in both keep their values.
+    Variant old = eval(*s.target);
+    const Variant& o = old.deref();
+    if (bounds.size() != 1 || (o.is_array() && o.array_dim_count() != 1))
+      throw EScriptError("ReDim Preserve takes one dimension");
+    if (o.is_array()) {
+      int32_t hi = std::min(bounds[0].second, o.array_high_bound());
+      for (int32_t i = std::max(0, o.array_low_bound()); i <= hi; ++i)
+        fresh.array_element_mut(std::span<const int32_t>(&i, 1)) = o.array_element(std::span<const int32_t>(&i, 1));
+    }
+  }
+  assign(*s.target, std::move(fresh));
 }
 
 void Runtime::exec_append(const Stmt& s) {
@@ -1137,15 +1251,26 @@ Flow Runtime::exec_for(const Stmt& s) {
   Variant limit = eval(*s.limit);
   Variant step = s.step ? eval(*s.step) : Variant(int32_t{1});
   if (loose_equal(step, Variant(int32_t{0}))) throw EScriptError("for loop step must not be 0");
-  Op advance = s.down ? Op::Sub : Op::Add;
-  auto past = [&](const Variant& v) { return s.down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
-  if (past(start)) return Flow::Normal;
-  bool fast = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref()) &&
-              s.target->kind == ExprKind::Local;
-  if (fast) {
-    Variant& var = frame_.slots[s.target->index].deref_target();
+  bool down = s.down;
+  if (s.basic_for && loose_compare(step, Variant(int32_t{0})) < 0) {
+    down = true;
+    step = unary_op(Op::Neg, step);
+  }
+  Op advance = down ? Op::Sub : Op::Add;
+  auto past = [&](const Variant& v) { return down ? loose_compare(v, limit) < 0 : loose_compare(v, limit) > 0; };
+  if (past(start)) {
+    if (s.basic_for) assign(*s.target, start);
+    return Flow::Normal;
+  }
+  // A loop over integers on a plain variable counts in place; the variable
+  // stays where it is for the whole loop.
+  const Variant* place = fast_int(start.deref()) && fast_int(limit.deref()) && fast_int(step.deref())
+                             ? variable_place(*s.target)
+                             : nullptr;
+  if (place) {
+    Variant& var = const_cast<Variant&>(place->deref());
     int64_t cur = start.to_int64(), hi = limit.to_int64(), st = step.to_int64();
-    if (s.down) st = -st;
+    if (down) st = -st;
     bool wide = start.VarType() == varInt64;
     var = int_value(cur, wide);
     for (;;) {
@@ -1153,22 +1278,25 @@ Flow Runtime::exec_for(const Stmt& s) {
       if (f == Flow::Break) return Flow::Normal;
       if (f == Flow::Exit) return f;
       point(s);
-      Variant& v = frame_.slots[s.target->index].deref_target();
+      Variant& v = var;
       if (!fast_int(v)) {
         // The body changed the variable's kind: continue on the general path.
         Variant next = binary_op(advance, v, step);
-        if (past(next)) return Flow::Normal;
-        v = std::move(next);
+        bool done = past(next);
+        if (!done || s.basic_for) v = std::move(next);
+        if (done) return Flow::Normal;
         continue;
       }
       int64_t next = 0;
       if (__builtin_add_overflow(*v.int_payload(), st, &next)) return Flow::Normal;
-      if (s.down ? next < hi : next > hi) return Flow::Normal;
+      bool done = down ? next < hi : next > hi;
+      if (done && !s.basic_for) return Flow::Normal;
       if (v.VarType() == varInteger && next >= std::numeric_limits<int32_t>::min() &&
           next <= std::numeric_limits<int32_t>::max())
         v.set_integer(varInteger, next);
       else
         v = Variant(next);
+      if (done) return Flow::Normal;
     }
   }
   assign(*s.target, start);
@@ -1178,8 +1306,9 @@ Flow Runtime::exec_for(const Stmt& s) {
     if (f == Flow::Exit) return f;
     point(s);
     Variant next = binary_op(advance, eval(*s.target), step);
-    if (past(next)) return Flow::Normal;
-    assign(*s.target, std::move(next));
+    bool done = past(next);
+    if (!done || s.basic_for) assign(*s.target, std::move(next));
+    if (done) return Flow::Normal;
   }
 }
 
@@ -1214,7 +1343,8 @@ Flow Runtime::exec_case(const Stmt& s) {
     for (const auto& label : b.labels) {
       bool hit = label->kind == ExprKind::Range
                      ? loose_compare(sel, eval(*label->a)) >= 0 && loose_compare(sel, eval(*label->b)) <= 0
-                     : loose_equal(sel, eval(*label));
+                 : label->kind == ExprKind::CaseIs ? truth(binary_op(label->op, sel, eval(*label->b)))
+                                                   : loose_equal(sel, eval(*label));
       if (hit) return exec_list(b.body);
     }
   }
@@ -1246,8 +1376,10 @@ Flow Runtime::handle_exception(const Stmt& s, const ScriptThrow& t) {
   }
   ScriptObject* obj = script_object(t.value);
   for (const Handler& h : s.handlers) {
-    const ClassInfo* cls = class_ref(*h.class_ref);
-    if (!obj || !obj->Class().inherits_from(*cls)) continue;
+    if (h.class_ref) {
+      const ClassInfo* cls = class_ref(*h.class_ref);
+      if (!obj || !obj->Class().inherits_from(*cls)) continue;
+    }
     if (h.slot >= 0) frame_.slots[h.slot] = t.value;
     handling_.push_back(&t);
     Handling guard{handling_};

@@ -13,6 +13,7 @@
 #include <typeindex>
 
 #include "platform/script/compiled_unit.h"
+#include "platform/script/debugger.h"
 #include "platform/script/host_object.h"
 #include "platform/script/record_value.h"
 #include "platform/script/engine.h"
@@ -41,10 +42,14 @@ struct Binding {
 
 struct LoadedUnit {
   CompiledUnitHandle code;
+  BreakLines breaks;
   std::vector<Variant> globals;
   std::vector<Binding> links;
   std::unordered_map<std::u16string, int32_t> implicit_globals;
 };
+
+// Unwinds a halted run past every handler and finally block.
+struct HaltSignal {};
 
 // A script exception on its way up: the raised value and where it was raised.
 struct ScriptThrow {
@@ -82,6 +87,12 @@ class Runtime {
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
   std::unordered_map<std::type_index, std::shared_ptr<const RecordType>> record_types;
 
+  DebugState debug;
+  // Debugging on the engine's thread (debugger.cpp).
+  void attach_breakpoints();
+  void evaluate_watches();
+  void set_running(bool running);
+
   Variant wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter, const Trackable* tracked);
   // The live host object of a value; nullptr for nil and values that are no
   // host objects; raises for a freed one.
@@ -115,6 +126,12 @@ class Runtime {
   Variant eval_index(const Expr& e);
   Variant eval_member(const Expr& e);
   Variant eval_with_name(const Expr& e);
+  bool host_has_member(const HostObject& h, const std::u16string& key) const;
+  // The variable an object expression reads, for reading it in place;
+  // nullptr when `e` is no plain variable.
+  const Variant* variable_place(const Expr& e);
+  bool args_without_effects(std::span<const ExprPtr> args) const;
+  bool without_effects(const Expr& e) const;
   Variant eval_free(const Expr& e, const Binding& b, std::span<const ExprPtr> args, bool bare);
   Variant index_value(const Variant& base, std::span<const Variant> indexes);
   bool eval_in(const Expr& e);
@@ -148,13 +165,35 @@ class Runtime {
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
   void exec_append(const Stmt& s);
   void exec_inc_dec(const Stmt& s);
+  void exec_redim(const Stmt& s);
   [[noreturn]] void exec_raise(const Stmt& s);
 
-  void point(const Stmt& s) {
+  // A statement point: the position for the debugger, and one look at its
+  // attention word (breakpoints in other lines cost a flag test).
+  [[gnu::always_inline]] void point(const Stmt& s) {
+    const Stmt* prev = cur_stmt_;
     cur_stmt_ = &s;
-    if (attention_.load(std::memory_order_relaxed)) on_attention();
+    debug.position.store(&s, std::memory_order_relaxed);
+    if (frame_.unit != position_unit_) [[unlikely]] {
+      position_unit_ = frame_.unit;
+      debug.position_unit.store(frame_.unit->code.get(), std::memory_order_relaxed);
+      break_lines_ = frame_.unit->breaks.lines.get();
+      break_size_ = frame_.unit->breaks.size;
+    }
+    uint32_t a = debug.attention.load(std::memory_order_relaxed);
+    if (a == 0) return;
+    // Breakpoints only: most statements are on lines without one.
+    if (a == DebugState::kBreak &&
+        (static_cast<size_t>(s.line) >= break_size_ || !break_lines_[s.line].load(std::memory_order_relaxed)))
+      return;
+    on_attention(s, prev);
   }
-  void on_attention() {}
+  void on_attention(const Stmt& s, const Stmt* prev);
+  // Watches (watches.cpp).
+  void resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const vx::script::Routine* routine);
+  std::u16string watch_text(const Variant& value);
+  [[noreturn]] static void refuse_watch_call();
+  void pause_here(bool breakpoint);
 
   ScriptThrow convert_current_exception();
   ScriptThrow make_throw(Variant value);
@@ -176,7 +215,10 @@ class Runtime {
   Frame frame_;
   int depth_ = 0;
   const Stmt* cur_stmt_ = nullptr;
-  std::atomic<uint32_t> attention_{0};
+  const LoadedUnit* position_unit_ = nullptr;  // the unit debug.position_unit names
+  const std::atomic<uint8_t>* break_lines_ = nullptr;  // its breakpoint flags
+  size_t break_size_ = 0;
+  bool watch_no_calls_ = false;  // a watch is being evaluated without calls
   std::vector<const ScriptThrow*> handling_;
   std::unordered_map<std::u16string, std::unique_ptr<ClassInfo>> dynamic_classes_;
 };

@@ -90,6 +90,10 @@ TEST_F(RuntimeLibrary, ByReferenceRoutinesErrorsAndStubs) {
 
   engine.SetSourceCode(u"try MessageDlg('x', 0, 0, 0); except on E: Exception do Result := E.Message; end;");
   EXPECT_EQ(engine.Execute(), Variant(u"MessageDlg is not supported on this platform"));
+  engine.SetSourceCode(
+      u"try MessageDlg('x', mtConfirmation, mbYesNoCancel, 0); except on E: Exception do R := E.Message; end;\n"
+      u"Result := [R, mtInformation, mbOK, mbYesToAll, mrOk, mrNo, mrYesToAll, Length(mbYesAllNoAllCancel)];");
+  EXPECT_EQ(items_text(engine.Execute()), "MessageDlg is not supported on this platform,2,2,9,1,7,14,5");
   engine.SetSourceCode(u"try S := TMemoryStream.Create; except on E: Exception do Result := E.Message; end;");
   EXPECT_EQ(engine.Execute(), Variant(u"TMemoryStream is not supported on this platform"));
 }

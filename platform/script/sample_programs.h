@@ -21,6 +21,14 @@ inline const char16_t* const kFib =
     u"function Fib(N); begin if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2); end;\n"
     u"Result := Fib(Size);";
 
+// The Basic twins of kSum and kFib.
+inline const char16_t* const kSumBasic =
+    u"Function Sum(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n    S = S + I\n  Next\n  Sum = S\nEnd Function\n"
+    u"Result = Sum(Size)\n";
+inline const char16_t* const kFibBasic =
+    u"Function Fib(N)\n  If N < 2 Then\n    Fib = N\n  Else\n    Fib = Fib(N - 1) + Fib(N - 2)\n  End If\n"
+    u"End Function\nResult = Fib(Size)\n";
+
 // A text of the numbers 1..Size, each followed by ","; its length.
 inline const char16_t* const kStrings =
     u"function Build(N); var I, S; begin S := ''; for I := 1 to N do S := S + IntToStr(I) + ','; "

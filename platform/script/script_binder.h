@@ -201,10 +201,10 @@ template <class F, class Self, size_t... I>
 void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, std::index_sequence<I...>) {
   using traits = callable<F>;
   using Args = typename traits::args;
-  [[maybe_unused]] auto arg = [&](int i) -> Variant {
+  [[maybe_unused]] auto arg = [&](int i) -> const Variant& {
     if (i < ctx.InputArgCount()) return ctx.GetInputArg(i);
     size_t d = static_cast<size_t>(i - o.required());
-    return d < o.defaults.size() ? o.defaults[d] : Variant();
+    return d < o.defaults.size() ? o.defaults[d] : ctx.GetInputArg(i);  // Null
   };
   std::tuple<stored_param<std::tuple_element_t<I, Args>>...> values{
       param_from<std::tuple_element_t<I, Args>>(arg(static_cast<int>(I)), ctx)...};

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,9 @@ class ClassEntry {
   void AddVariable(const std::u16string& name, VariableBinding binding);
 
   const std::u16string& Name() const { return info_.name; }
+  // The C++ type the binder tied to this entry (null for none).
+  const std::type_info* bound_type() const { return bound_type_; }
+  void set_bound_type(const std::type_info* type) { bound_type_ = type; }
   ClassEntry* Parent() const { return parent_; }
   const ClassInfo& info() const { return info_; }
 
@@ -115,6 +119,7 @@ class ClassEntry {
   std::unordered_map<std::u16string, Variant> constants_;
   std::unordered_map<std::u16string, VariableBinding> variables_;
   std::u16string default_key_;
+  const std::type_info* bound_type_ = nullptr;
 };
 
 // A library of host names: Init registers them into the engine.

@@ -47,6 +47,14 @@ class ScriptRuntimeError : public ScriptError {
   using ScriptError::ScriptError;
 };
 
+// A run ended by Halt: "script halted", where the engine stopped.
+class EScriptHalted : public ScriptRuntimeError {
+ public:
+  EScriptHalted(std::u16string unit_name, int line, int column)
+      : ScriptRuntimeError("script halted", u"EScriptHalted", u"script halted", std::move(unit_name), line, column,
+                           true) {}
+};
+
 }  // namespace vx::script
 
 // Run-time errors the engine raises inside scripts.

@@ -36,6 +36,7 @@ enum class ExprKind : uint8_t {
   ArrayLit,    // args
   Range,       // a .. b, inside set literals and case labels
   WithName,    // name looked up among the with objects in with_slots (innermost last), else b
+  CaseIs,      // case label "Is <op> b": the selector compared with b
 };
 
 struct Expr;
@@ -58,7 +59,8 @@ struct Expr {
 
 enum class StmtKind : uint8_t {
   Empty, Assign, AppendAssign, Expr, Block, If, Case, ForTo, ForIn, While, Repeat, With,
-  TryExcept, TryFinally, Raise, Exit, Break, Continue, IncDec
+  TryExcept, TryFinally, Raise, Exit, Break, Continue, IncDec,
+  ReDim  // target := a fresh array with bounds 0..operands[i]; preserve keeps the elements that fit
 };
 
 struct Stmt;
@@ -73,7 +75,7 @@ struct CaseBranch {
 struct Handler {
   ExprPtr name;        // E in "on E: C do" (parser output), null without a name
   int32_t slot = -1;   // frame slot of E, -1 without a name
-  ExprPtr class_ref;   // the class C; null for the bare except part
+  ExprPtr class_ref;   // the class C; null for any value (Basic "Catch E")
   StmtList body;
 };
 
@@ -94,12 +96,17 @@ struct Stmt {
   std::vector<int32_t> with_slots;
   bool bare_except = false;  // "try .. except stmts end" without on-handlers
   bool has_else = false;     // an else part, even an empty one
+  bool preserve = false;     // ReDim Preserve
+  // Basic For: the step's sign gives the direction, and after a normal end
+  // the variable holds the first value past the limit.
+  bool basic_for = false;
 };
 
 struct Param {
   std::u16string name, key;
   bool by_ref = false;
   ExprPtr default_value;
+  std::u16string type_key;  // a declared type that may be a host class of the engine
 };
 
 // A declared variable or constant of a routine or the unit, initialised on
@@ -123,6 +130,8 @@ struct Routine {
   int32_t slot_count = 0;
   std::vector<VarInit> inits;
   StmtList body;
+  // Names of parameters, locals and Result with their frame slots (watches).
+  std::vector<std::pair<std::u16string, int32_t>> local_slots;
   // Parser-only: names of local consts and vars, in declaration order.
   struct LocalDecl {
     std::u16string name, key;
@@ -156,6 +165,7 @@ struct UnitTree {
   std::vector<GlobalDecl> globals;
   std::vector<std::unique_ptr<Routine>> routines;
   Routine main;  // the top-level statements
+  bool option_explicit = false;  // variables of this unit must be declared
 };
 
 }  // namespace vx::script
