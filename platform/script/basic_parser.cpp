@@ -73,6 +73,15 @@ class BasicParser : public ParserBase {
     return t;
   }
 
+  // "Name:" first on its line, the colon right after the name, is a label;
+  // "Name : Next" calls Name and starts the next statement.
+  bool at_label() const {
+    const bool line_start = pos_ == 0 || (toks_[pos_ - 1].kind == Tok::Symbol && toks_[pos_ - 1].text == u"\n");
+    const Token& colon = peek();
+    return line_start && !reserved(cur().key) && colon.kind == Tok::Symbol && colon.text == u":" &&
+           colon.line == cur().line && colon.column == cur().column + static_cast<int>(cur().text.size());
+  }
+
   // Words refused wherever a statement or declaration may start.
   void refuse_words() {
     const Token& t = cur();
@@ -80,7 +89,7 @@ class BasicParser : public ParserBase {
     const std::u16string& k = t.key;
     if (k == u"on" && peek().kind == Tok::Ident && peek().key == u"error")
       fail_at(t, u"on error is not supported; use Try");
-    if (k == u"goto" || k == u"gosub") fail_at(t, u"goto is not supported");
+    if (k == u"goto" || k == u"gosub" || at_label()) fail_at(t, u"goto is not supported");
     if (k == u"class" || k == u"type" || k == u"property") fail_at(t, u"type declarations are not supported");
     if (k == u"declare") fail_at(t, u"external library calls are not supported");
     if (k == u"static") fail_at(t, u"static is not supported");

@@ -127,6 +127,8 @@ TEST(BasicCompile, ErrorsCarryTextAndPosition) {
       {"On Error Resume Next", "on error is not supported; use Try", 1, 1},
       {"X = 1\nGoTo Done", "goto is not supported", 2, 1},
       {"GoSub Work", "goto is not supported", 1, 1},
+      {"X = 1\nDone:\nX = 2", "goto is not supported", 2, 1},
+      {"Sub P()\n  Again: X = 1\nEnd Sub", "goto is not supported", 2, 3},
       {"Class Foo\nEnd Class", "type declarations are not supported", 1, 1},
       {"Type TRec\nEnd Type", "type declarations are not supported", 1, 1},
       {"Property Get Size()\nEnd Property", "type declarations are not supported", 1, 1},
