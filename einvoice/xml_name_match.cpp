@@ -48,9 +48,10 @@ bool name_equals(std::string_view utf8_name, std::u16string_view name) {
 
 NameMatcher::NameMatcher(std::u16string_view name) : name_(trim_view(name)) {
   for (char16_t c : name_) ascii_ = ascii_ && c < 0x80;
+  if (ascii_ && !name_.empty()) last_folded_ = static_cast<unsigned>(name_.back()) | 0x20;
 }
 
-bool NameMatcher::matches(std::string_view utf8_name) const {
+bool NameMatcher::matches_trimmed(std::string_view utf8_name) const {
   const std::string_view a = trim_view(utf8_name);
   if (!ascii_) return name_equals(a, name_);
   // An ASCII name of n units equals only names of n UTF-16 units. UTF-8

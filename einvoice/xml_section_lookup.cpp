@@ -6,6 +6,7 @@ namespace vx {
 
 XmlSectionLookup::XmlSectionLookup(std::u16string_view step_local, XmlElement parent)
     : step_(step_local), first_(TXMLDocumentHelper::GetFirstNode(step_local, parent)) {
+  children_.reserve(8);  // a line's sections seldom hold more
   for (XmlElement child = first_.first_child(); child; child = child.next_sibling())
     children_.push_back({child, child.local_name_utf8()});
 }
