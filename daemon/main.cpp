@@ -4,8 +4,11 @@
 
 #include "config/doc_log_store_reader.h"
 #include "daemon/startup_checks.h"
+#include "platform/http/http_client.h"
 
 int main() {
+  // Before any thread makes an HTTP client.
+  vx::http_client_global_init();
   // The console tools read the audit log's settings from the store.
   vx::use_store_for_doc_log_settings();
   std::string message;
