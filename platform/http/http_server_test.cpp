@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http/loopback_test_util.h"
+#include "testing/basic_test_util.h"
 
 namespace vx {
 namespace {
@@ -187,14 +188,25 @@ TEST_F(HttpServerTest, ServesEveryBindingOnOnePort) {
   EXPECT_FALSE(other.start());
 }
 
-TEST_F(HttpServerTest, AnswersHeadWithoutBodyAndAFailingHandlerWith500) {
+TEST_F(HttpServerTest, AnswersFilesHeadWithoutBodyAndAFailingHandlerWith500) {
+  test::TempDir folder {"vx-http-"};
+  test::write_file(folder / "site.css", "body {}");
   HttpServer server(on_loopback([](HttpServerSettings&) {}));
-  server.set_handler([](const HttpServerRequest& request, HttpServerResponse& response) {
+  server.set_handler([&](const HttpServerRequest& request, HttpServerResponse& response) {
     if (request.raw_path == "/throw") throw std::runtime_error("boom");
+    if (request.raw_path.rfind("/pub/", 0) == 0) {
+      response.content_type = "text/css";
+      response.file_path = folder / request.document.substr(5);
+      return;
+    }
     response.body = "12345";
   });
   ASSERT_TRUE(server.start());
   RawConnection connection("127.0.0.1", server.bound_port());
+  EXPECT_EQ(connection.exchange("GET /pub/site.css HTTP/1.1\r\nHost: h\r\n\r\n"),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 7\r\n\r\nbody {}");
+  EXPECT_EQ(connection.exchange("GET /pub/missing.css HTTP/1.1\r\nHost: h\r\n\r\n"),
+            "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(connection.exchange("GET /throw HTTP/1.1\r\nHost: h\r\n\r\n"),
             "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
   // The head alone: the 5 bytes of the length never come.
