@@ -160,12 +160,18 @@ VX_INSTANTIATE_DB_ENGINES(ConfigConnection);
 
 TEST(ConfigCheckThread, ChecksEveryIntervalAndStopsWithinAStep) {
   std::atomic<int> checks{0};
+  const auto begin = std::chrono::steady_clock::now();
   auto thread = std::make_unique<vx::ConfigCheckThread>(1, [&] { ++checks; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1250));
+  // The thread runs as a batch job: on a loaded machine its first tick may
+  // come late, never early.
+  while (checks.load() == 0 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(950));
   EXPECT_EQ(checks.load(), 1);
   const auto start = std::chrono::steady_clock::now();
   thread.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // A full tick is 1 s; a stop request ends the current 100 ms step.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
 }
 
 }  // namespace

@@ -19,16 +19,21 @@
 #include <vector>
 
 #include "config/config_keys.h"
+#include "config/config_package_records.h"
 #include "config/config_store_records.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
+#include "platform/sysutils/format_settings.h"
 #include "platform/variant/variant.h"
 
 namespace vx {
 class Connection;
 class ResultSet;
 class ConfigCheckThread;
+class XmlDocument;
+class XmlNode;
 }  // namespace vx
 
 class TvxConfigManager {
@@ -167,6 +172,96 @@ class TvxConfigManager {
   // The help text of a topic: the system node first, then the customer node.
   bool Check4ContextHelp(const std::u16string& Key, std::u16string& HelpBuffer, TContextHelpArea& CHArea);
 
+  // --- Deleting trees and properties (config_delete.cpp) ---------------------------
+  // With BackupChanges an export of what goes first ("backup failed (...)!"
+  // and nothing deleted when it cannot be written); false for a missing
+  // node. Rows go one at a time, descendants before their parents.
+  bool DeleteConfigTree(const std::u16string& Key);
+  // The value rows of the node; its child nodes stay. "backup failed!"
+  // when the backup export reports a message.
+  bool DeleteNodeProperties(const std::u16string& Key);
+
+  // --- Rename, search and format settings (config_rename_search.cpp) ------------
+  // False with "configuration node with name <name> already exists!" when
+  // any row of the same parent (the node itself included) has the name.
+  // Drops the cached paths at and below the node's old path.
+  bool RenameKeyById(const TIdType& KeyId, const std::u16string& NewName);
+  // False, Message untouched, for a missing node.
+  bool RenameKey(const std::u16string& Key, const std::u16string& NewName);
+  // Names and values matching Value ("*" any text; without one, anywhere);
+  // binary values never. MaxHits 0 or less: every hit.
+  bool Search(const std::u16string& Value, int32_t MaxHits, TSearchResults& Results);
+  // The process's format settings with the formats and separators of
+  // "/velmo/Classes/Behaviour/Local", writing missing values with the
+  // process's ones.
+  TFormatSettings GetV4FormatSettings();
+
+  // --- Node XML, key segments and value backups (config_node_xml.cpp) -----------
+  // The config string "vxConfig" of the node's values; empty when they
+  // cannot be read.
+  std::string GetNodeXML(const std::u16string& Key);
+  // The config string "vxNodes" with one "Node" per child (or descendant).
+  std::string GetNodesXML(const std::u16string& Key, bool Recursive, bool RelativeNames, bool JustNames);
+  // False when XML is no config string; else its parameters become values
+  // of the node.
+  bool SaveNodeXML(const std::u16string& Key, std::string& XML);
+  // The segments of the stored form, as stored ("%2F" stays); always true.
+  static bool GetNodeParts(const std::u16string& Key, TStrings& NodeParts);
+  static std::u16string GetTopNodeName(const std::u16string& Key);
+  // Path itself when it fits MaxLen, else its leading folders that fit,
+  // ".../" and the last node name.
+  static std::u16string GetShortPath(const std::u16string& Path, int32_t MaxLen);
+  // Below one of the folders of script and resource namespaces (any case).
+  static bool IsNameSpaceNode(const std::u16string& Key);
+  // Copies the named values of Key into a new node "Backup_<time stamp>"
+  // below "/velmo/Classes/Backups" + Key, after deleting the oldest
+  // non-persistent backups beyond MaxBackups (none when negative).
+  bool CreateBackup(const std::u16string& Key, const std::vector<std::u16string>& Properties,
+                    const std::u16string& Comment, int32_t MaxBackups, bool Persistent);
+
+  // --- Export and import (config_export.cpp, config_import.cpp) --------------------
+  // Writes the subtree at RootKey to FileName (extension ".xml"): a new
+  // file replaces an existing one only when complete, so a failure leaves
+  // it as it was; a package without OverwritePackage is added to an
+  // existing package file. ValidProperties may be null (every value).
+  bool Export(const std::u16string& RootKey, const std::u16string& FileName, bool SubNodes, bool AsPackage,
+              const std::u16string& PackageName, const std::u16string& PackageVersion,
+              const std::u16string& InfoText, bool OverwritePackage, TCharEncodeType Encoding,
+              const TProgressCallBackProc& CallBack, TStrings* ValidProperties,
+              TvxPackageDescriptionType InfoTextType, bool PWProtectScripts, const std::string& ScriptPassword,
+              bool IncludeChangeInfos, const std::u16string& ReleaseRequired,
+              TvxExportFormatVersion FormatVersion);
+  // Reads an export file, or each member of a ZIP archive of them, into the
+  // store. Archive members are extracted by their base name into a private
+  // folder that is removed afterwards; names leaving the folder refuse the
+  // archive. False without a message for a missing file. The object's
+  // TrackChanges and Username change for the whole run, so no other thread
+  // may use it meanwhile. Imported values include scripts the daemon runs:
+  // an import is as trusted as the file's source (the package digest
+  // detects damage, not forgery).
+  bool Import(const std::u16string& RootKey, const std::u16string& FileName, std::u16string& InfoText,
+              const TProgressCallBackProc& CallBack, bool Overwrite, bool UploadPackageData, bool OnlyNodeCallback,
+              bool KeepUserContent, bool IgnoreReleaseWarning);
+
+  // --- Packages (config_packages.cpp) ------------------------------------------------
+  static TvxExportFormatVersion GetExportFormatVersion(const std::u16string& Version);
+  static std::u16string GetExportFormatVersionStr(TvxExportFormatVersion Version);
+  static TvxPackageDescriptionType GetPackageDescriptionType(const std::u16string& DType);
+  static std::u16string GetPackageDescriptionTypeStr(TvxPackageDescriptionType DType);
+  // Reads the header of a loaded export document into Info. "Unknown XML
+  // filetype!" for another root and "Package hash mismatch (<hash>)!" for a
+  // package whose digest does not fit, in Message (raised with
+  // RaiseExceptions); the digest is an unkeyed MD5 and detects damage only.
+  void GetPackageInformation(vx::XmlDocument& XMLDocument, Tv4PackageInformation& Info);
+  // The same for a file; a missing file leaves Info unchanged.
+  void GetPackageInformation(const std::u16string& FileName, Tv4PackageInformation& Info);
+  // The header and the node list of a file (value names with
+  // IncludeProperties).
+  Tv4PackageInformation GetPackageDetails(const std::u16string& FileName, bool IncludeProperties);
+  bool GetPackageDetails(const std::u16string& FileName, bool& IsPackage, std::u16string& InfoText,
+                         std::u16string& InfoTextType, std::u16string& PackageName, std::u16string& PackageVersion,
+                         std::u16string& PackageId, TvxPackageNodes& NodeList);
+
   // --- Test seam -----------------------------------------------------------------
   // The number of level queries path resolutions have run.
   uint64_t LevelQueryCount() const { return level_queries_.load(); }
@@ -199,6 +294,12 @@ class TvxConfigManager {
   void append_listed_nodes(const vx::ResultSet& rows, const std::u16string& base, TConfigNodes& NodeList);
   void visit_nodes(const std::u16string& root, const std::u16string& key, const std::u16string& name,
                    const TIdType& id, int level, bool AddParentNodes, bool AddRootNodes, TConfigNodes& NodeList);
+  struct ExportContext;
+  void export_node(ExportContext& context, const std::u16string& key, const std::u16string& name,
+                   vx::XmlNode& parent);
+  struct ImportContext;
+  void import_file(ImportContext& context, const std::u16string& file);
+  void import_node(ImportContext& context, const std::u16string& key, const TProperties& values);
   bool write_value(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
                    const std::u16string* DataType, const std::u16string& User, TDateTime Date, bool ForceTrackChanges);
 

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "foundation/files_internal.h"
+#include "foundation/free_name_attempts.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "foundation/zip_limits.h"
+#include "foundation/zip_names.h"
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
@@ -34,6 +36,28 @@ ProcessSetting<ZipLimits>& zip_limits_setting() {
 ZipLimits zip_limits() { return zip_limits_setting().get(); }
 
 void set_zip_limits(const ZipLimits& limits) { zip_limits_setting().set(limits); }
+
+std::vector<std::string> safe_zip_components(std::string name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  std::vector<std::string> parts;
+  if (name.empty() || name[0] == '/') return {};
+  if (name.size() >= 2 && name[1] == ':') return {};
+  size_t from = 0;
+  for (;;) {
+    size_t slash = name.find('/', from);
+    std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part == "..") return {};
+    if (part.find('\0') != std::string::npos) return {};
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  // A trailing "/" marks a folder entry: an empty last part stands for it.
+  if (!name.empty() && name.back() == '/') parts.push_back(std::string());
+  if (parts.empty() || (parts.size() == 1 && parts[0].empty())) return {};
+  return parts;
+}
 
 }  // namespace vx
 
@@ -106,31 +130,6 @@ void extract_entry(zip_t* z, zip_uint64_t index, int fd, uint64_t& budget) {
   }
 }
 
-// The stored name of an entry split into its folders and file name, "\"
-// taken as "/"; empty for a name that would leave the target folder
-// (absolute, drive or UNC prefix, a ".." component) or names nothing.
-std::vector<std::string> safe_components(std::string name) {
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  std::vector<std::string> parts;
-  if (name.empty() || name[0] == '/') return {};
-  if (name.size() >= 2 && name[1] == ':') return {};
-  size_t from = 0;
-  for (;;) {
-    size_t slash = name.find('/', from);
-    std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-    if (part == "..") return {};
-    if (part.find('\0') != std::string::npos) return {};
-    if (!part.empty() && part != ".") parts.push_back(part);
-    if (slash == std::string::npos) break;
-    from = slash + 1;
-  }
-  // A trailing "/" marks a folder entry: an empty last part stands for it.
-  if (!name.empty() && name.back() == '/') parts.push_back(std::string());
-  if (parts.empty() || (parts.size() == 1 && parts[0].empty())) return {};
-  return parts;
-}
-
 // Opens (creating where missing) the folder `name` below `dir`; a symbolic
 // link is never followed.
 vx::UniqueFd open_sub_folder(int dir, const std::string& name) {
@@ -151,20 +150,21 @@ class FreeNames {
   // becomes the name used.
   vx::UniqueFd create(int dir, const std::u16string& folder, std::u16string& leaf) {
     uint32_t& next = next_[folder + leaf];
-    const std::u16string ext = vx::extract_file_ext(leaf);
-    const std::u16string base = leaf.substr(0, leaf.size() - ext.size());
-    for (uint32_t n = std::max<uint32_t>(next, 1); n < 99999999; ++n) {
-      const std::u16string candidate = n == 1 ? leaf : base + u"-" + vx::utf8_to_utf16(std::to_string(n)) + ext;
-      int fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = -1;
+    std::u16string used;
+    const uint32_t n = vx::create_at_free_name(leaf, next, [&](const std::u16string& candidate) {
+      fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd >= 0) {
-        next = n + 1;
-        leaf = candidate;
-        return vx::UniqueFd(fd);
+        used = candidate;
+        return vx::FreeNameAttempt::created;
       }
-      if (errno != EEXIST) break;
-    }
-    fail("cannot create file");
+      return errno == EEXIST ? vx::FreeNameAttempt::taken : vx::FreeNameAttempt::failed;
+    });
+    if (n == 0) fail("cannot create file");
+    next = n + 1;
+    leaf = used;
+    return vx::UniqueFd(fd);
   }
 
  private:
@@ -244,7 +244,7 @@ bool TvxFiles::GetFilesFromZip(const std::u16string& ZipFile, const std::u16stri
       // libzip passes names it guesses to be UTF-8 unchanged; an overlong or
       // otherwise broken one could not be listed as the path created.
       if (!stored || !vx::is_valid_utf8(stored)) return false;
-      names.push_back(safe_components(stored));
+      names.push_back(vx::safe_zip_components(stored));
       if (names.back().empty()) return false;
     }
 

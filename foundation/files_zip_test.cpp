@@ -152,9 +152,14 @@ TEST_F(ZipTest, EntriesOutsideTheTargetAreRefused) {
 // Many entries of one name take the free names in order, in time linear in
 // their count.
 TEST_F(ZipTest, SameNamedEntriesGetTheNextFreeNamesInLinearTime) {
+#if defined(__SANITIZE_THREAD__)
+  const int count = 4000;  // every file call is several times slower here
+#else
+  const int count = 20000;
+#endif
   std::filesystem::create_directory(os_dir() + "out");
   write("out/a.txt", "there before");
-  std::vector<std::pair<std::string, std::string>> same(20000, {"a.txt", "x"});
+  std::vector<std::pair<std::string, std::string>> same(count, {"a.txt", "x"});
   same.emplace_back("sub/a.txt", "y");  // another folder counts on its own
   write("many.zip", raw_zip(same));
   TStringList content;
@@ -163,12 +168,13 @@ TEST_F(ZipTest, SameNamedEntriesGetTheNextFreeNamesInLinearTime) {
   // Seconds even on a loaded machine; probing every name from the start
   // took 21 s for 2,000 entries, so 20,000 would take about half an hour.
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(120));
-  ASSERT_EQ(content.Count(), 20001);
+  const std::string last = "out/a-" + std::to_string(count + 1) + ".txt";
+  ASSERT_EQ(content.Count(), count + 1);
   EXPECT_EQ(content[0], p("out/a-2.txt"));
-  EXPECT_EQ(content[19999], p("out/a-20001.txt"));
-  EXPECT_EQ(content[20000], p("out/sub/a.txt"));
+  EXPECT_EQ(content[count - 1], p(last));
+  EXPECT_EQ(content[count], p("out/sub/a.txt"));
   EXPECT_EQ(read("out/a.txt"), "there before");
-  EXPECT_EQ(read("out/a-20001.txt"), "x");
+  EXPECT_EQ(read(last), "x");
 }
 
 // A stored name that is not valid UTF-8 (here the overlong C1 80) refuses

@@ -1,4 +1,5 @@
-// The limits of zip extraction (TvxFiles.GetFilesFromZip, GetFileFromZip):
+// The limits of zip extraction (TvxFiles.GetFilesFromZip, GetFileFromZip, and
+// the configuration import's archive reader, zip_reader.h):
 // the bytes written in one call and the entries of an archive. One
 // process-wide setting with generous defaults, for tests and the daemon's
 // configuration. Reading and setting are internally locked.

@@ -51,6 +51,24 @@ def bson_string(text):
 
 
 def main():
+    # Configuration export files and packages: a package with description
+    # and nested nodes, the oldest format with UTF-8 bytes as 8-bit
+    # characters, a filtered export, a file of another kind.
+    put("package_details", "package.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><v4Document FormatVersion="1.5" Type="Package" PackageName="Demo" '
+        'PackageVersion="1.2.3.4" PackageDate="2024-01-02 03:04:05" PackageId="0123456789ABCDEF0123456789ABCDEF" '
+        'Hash="00000000000000000000000000000000" ReleaseRequired="5.2.0.0"><Info Contains="MarkDown">a\nb</Info>'
+        '<Content RootNode="/pkg"><Property Name="a" DataType="UCS4STR">1</Property><Node Name="x%2Fy">'
+        '<Property Name="bin" DataType="BINARY" Compressed="true">eJwLSUzPSc1RSM7PLShKLS4GABmNBGQ=</Property>'
+        '<Node Name="deep"/></Node></Content><Content RootNode="/two"/></v4Document>')
+    put("package_details", "format-1.2.xml",
+        '<v4Document FormatVersion="1.2" Type="Default"><Content RootNode="/old">'
+        '<Property Name="Gr\u00c3\u00b6\u00c3\u0178e" DataType="DATE">000B4645h02932E00h</Property>'
+        '</Content></v4Document>')
+    put("package_details", "filtered.xml",
+        '<v4Document FormatVersion="1.4" Type="Default"><Content RootNode="/" Complete="false">'
+        '<Node Name="" Complete="false"><Property/></Node></Content></v4Document>')
+    put("package_details", "other-root.xml", '<vxConfig><Node>x</Node></vxConfig>')
     # JSON and binary BSON.
     put("json", "object.json", '{"a":1,"b":[true,null,2.5,"x\\u00e4\\n"],"c":{"d":-3,"e":1e300},"f":"\\ud83d\\ude00"}')
     put("json", "array.json", "[1, -2147483649, 9223372036854775807, 0.1, \"\", {}]")

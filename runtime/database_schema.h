@@ -24,13 +24,15 @@ const SchemaPart& schema_part_runtime();
 // DIMENSION, CHANGEUSER and CHANGEDATE) and first generation.
 const SchemaPart& schema_part_configuration();
 const SchemaPart& schema_part_configuration_v1();
+// The processing queue table vx_queue.
+const SchemaPart& schema_part_queue();
 
 // Runs the parts for the connection's engine, in order, in one transaction;
 // tables that exist stay as they are. Raises EDatabaseError.
 void create_database_tables(Connection& connection, std::initializer_list<const SchemaPart*> parts);
 
-// The parts vxdbinit creates: the runtime tables and the second-generation
-// configuration table.
+// The parts vxdbinit creates: the runtime tables, the second-generation
+// configuration table and the queue table.
 void create_system_tables(Connection& connection);
 
 }  // namespace vx

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/classes/stream.h"
 #include "platform/files/file_io.h"
@@ -129,21 +131,64 @@ struct FileIo : TDES::ChunkIo {
     return n < 0 ? 0 : n;
   }
   void write(const uint8_t* buffer, int64_t count) override {
-    if (!vx::write_all(out.get(), reinterpret_cast<const char*>(buffer), static_cast<size_t>(count)))
+    if (!vx::write_all(out, reinterpret_cast<const char*>(buffer), static_cast<size_t>(count)))
       throw EFileError("DES: Error writing output file");
   }
-  // Opens both files; gives the input's size.
-  int64_t open(const std::string& input, const std::string& output) {
+  // Opens the input; gives its size.
+  int64_t open_input(const std::string& input) {
     in.reset(::open(os_name(input).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0) throw EFileError("DES: Input file not found");
-    out.reset(::open(os_name(output).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!out.valid()) throw EFileError("DES: Could not open output file");
     return st.st_size;
   }
   vx::UniqueFd in;
-  vx::UniqueFd out;
+  int out = -1;
 };
+
+// Runs `cipher` (given the io and the input's size) from one file into the
+// other. A regular output file, new or old, is written beside and renamed
+// into place when complete: a failure leaves the old file as it was, and an
+// output that names the input does not destroy the input while it is read.
+// Other outputs (a device, a pipe) are written directly.
+template <class Cipher>
+void cipher_files(const std::string& input, const std::string& output, Cipher cipher) {
+  FileIo io;
+  const int64_t size = io.open_input(input);
+  std::string target = os_name(output);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    vx::UniqueFd out(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!out.valid()) throw EFileError("DES: Could not open output file");
+    io.out = out.get();
+    cipher(io, size);
+    return;
+  }
+  if (exists) {  // a link keeps pointing at the file it named
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::file;
+  options.new_file_mode = true;
+  if (exists) options.mode = static_cast<int>(st.st_mode & 07777);
+  std::exception_ptr failure;
+  vx::Status status = vx::replace_file_with(target, options, [&](int fd) {
+    io.out = fd;
+    try {
+      cipher(io, size);
+    } catch (...) {
+      failure = std::current_exception();
+      return vx::Status::Error("write", "", EIO);
+    }
+    return vx::Status::Ok();
+  });
+  if (failure) std::rethrow_exception(failure);
+  if (!status)
+    throw EFileError(status.operation() == "create" ? "DES: Could not open output file" : "DES: Error writing output file");
+}
 
 }  // namespace
 
@@ -261,7 +306,7 @@ void TDES::DecString(const std::string& Input, std::string& Output) {
   data.resize(data.size() / 8 * 8);
   auto* p = reinterpret_cast<uint8_t*>(data.data());
   for (size_t i = 0; i < data.size(); i += 8) decipher_in_place(p + i);
-  data.resize(data.size() - padding_to_remove(p, data.size()));
+  data.erase(data.size() - padding_to_remove(p, data.size()));  // never grows
   Output = std::move(data);
 }
 
@@ -335,14 +380,12 @@ void TDES::DecStream(TStream& Input, TStream& Output) {
 
 void TDES::EncFile(const std::string& InputFileName, const std::string& OutputFileName) {
   check_ready();
-  FileIo io;
-  encipher_chunks(io, io.open(InputFileName, OutputFileName), false);
+  cipher_files(InputFileName, OutputFileName, [this](FileIo& io, int64_t size) { encipher_chunks(io, size, false); });
 }
 
 void TDES::DecFile(const std::string& InputFileName, const std::string& OutputFileName) {
   check_ready();
-  FileIo io;
-  decipher_chunks(io, io.open(InputFileName, OutputFileName), false);
+  cipher_files(InputFileName, OutputFileName, [this](FileIo& io, int64_t size) { decipher_chunks(io, size, false); });
 }
 
 void TDES::CBCMACBlock(TBlock& MAC) {

@@ -2,9 +2,12 @@
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
+#include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -343,6 +346,44 @@ TEST_F(DesFileTest, FileErrors) {
       EXPECT_STREQ(e.what(), "DES: Error writing output file");
     }
   }
+}
+
+// The output is replaced only when complete: a failed write keeps the old
+// file, and an output that names the input round-trips in place.
+TEST_F(DesFileTest, OutputReplacedOnlyWhenComplete) {
+  std::mt19937 rng(7);
+  const std::string plain = random_bytes(rng, 70000);
+  write("in", plain);
+  write("out", "old");
+  TDES des;
+  set_fips_key(des);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool thrown = false;
+  try {
+    des.EncFile(dir_ + "in", dir_ + "out");
+  } catch (const EFileError& e) {
+    thrown = true;
+    EXPECT_STREQ(e.what(), "DES: Error writing output file");
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(read("out"), "old");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 2u);  // no temp file left
+
+  set_fips_key(des);
+  des.EncFile(dir_ + "in", dir_ + "in");
+  EXPECT_EQ(read("in").size(), plain.size() / 8 * 8 + 8);
+  set_fips_key(des);
+  des.DecFile(dir_ + "in", dir_ + "in");
+  EXPECT_TRUE(read("in") == plain);
 }
 
 TEST(CRC32, CheckValueContinuationAndZlib) {

@@ -6,6 +6,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/db/result_set.h"
 #include "platform/db/statement.h"
 #include "platform/text/case_fold.h"
@@ -15,14 +16,6 @@
 #include "runtime/vx_console_tools.h"
 
 namespace {
-
-// Column names go into statement text: plain identifiers only.
-bool plain_identifier(const std::string& name) {
-  if (name.empty() || name.size() > 63) return false;
-  for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return !(name[0] >= '0' && name[0] <= '9');
-}
 
 void open_audit_database(vx::Connection& connection, const std::u16string& connection_string) {
   vx::OpenOptions options;
@@ -94,7 +87,7 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
       TStringList meta_fields;
       for (size_t i = 0; i < shape.column_count(); ++i) {
         const std::string& name = shape.column_name(i);
-        if (!plain_identifier(name)) continue;
+        if (!vx::is_plain_identifier(name)) continue;
         const std::string upper = vx::ascii_upper_copy(name);
         present[upper] = name;
         if (upper.rfind("META_", 0) == 0) meta_fields.Add(vx::utf8_to_utf16(upper));

@@ -2,9 +2,9 @@
 
 #include "foundation/vx_strings.h"
 
-namespace {
+namespace vx {
 
-std::u16string with_crlf(const std::u16string& text) {
+std::u16string restore_crlf(const std::u16string& text) {
   if (text.find(u"\r\n") != std::u16string::npos) return text;
   std::u16string out;
   out.reserve(text.size());
@@ -15,7 +15,7 @@ std::u16string with_crlf(const std::u16string& text) {
   return out;
 }
 
-}  // namespace
+}  // namespace vx
 
 std::u16string TvxIXMLDocumentTools::GetAttribute(const vx::XmlNode& XMLNode, const std::u16string& Attribute,
                                                   const std::u16string& Default) {
@@ -56,5 +56,5 @@ Variant TvxIXMLDocumentTools::GetNodeValue(const vx::XmlNode& XMLNode) {
     text = XMLNode.value();
     if (text.empty()) return Variant::Null();
   }
-  return Variant(with_crlf(text));
+  return Variant(vx::restore_crlf(text));
 }

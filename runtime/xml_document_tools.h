@@ -31,3 +31,9 @@ class TvxIXMLDocumentTools {
   // text without CR LF gets CR LF for each line feed.
   static Variant GetNodeValue(const vx::XmlNode& XMLNode);
 };
+
+namespace vx {
+// A text without a CR LF pair gets CR LF for each LF: the line-break rule of
+// element values here and of texts read back from configuration exports.
+std::u16string restore_crlf(const std::u16string& text);
+}  // namespace vx

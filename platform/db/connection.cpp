@@ -40,17 +40,21 @@ DbBackend& Connection::backend() {
 }
 
 void Connection::begin(bool write) {
-  backend().run_script(write ? dialect().begin_write_statement : dialect().begin_statement);
+  const char* sql = write ? dialect().begin_write_statement : dialect().begin_statement;
+  notify_observer(sql, {});
+  backend().run_script(sql);
   in_transaction_ = true;
 }
 
 void Connection::commit() {
   in_transaction_ = false;
+  notify_observer(dialect().commit_statement, {});
   backend().run_script(dialect().commit_statement);
 }
 
 void Connection::rollback() {
   in_transaction_ = false;
+  notify_observer(dialect().rollback_statement, {});
   backend().run_script(dialect().rollback_statement);
 }
 

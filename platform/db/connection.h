@@ -6,7 +6,9 @@
 // at a time; distinct connections on distinct threads freely.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/db/connection_string.h"
@@ -52,6 +54,15 @@ class Connection {
   // Statements without parameters, separated by ";".
   void run_script(const std::string& sql);
 
+  // Sees the text and parameters of every statement the connection runs
+  // (the transaction statements without parameters) before it runs; for
+  // tools that capture what a component sends. None by default.
+  using StatementObserver = std::function<void(const std::string& sql, std::span<const NamedValue> params)>;
+  void observe_statements(StatementObserver observer) { observer_ = std::move(observer); }
+  void notify_observer(const std::string& sql, std::span<const NamedValue> params) const {
+    if (observer_) observer_(sql, params);
+  }
+
   // Used by Statement; raises EDatabaseError when not open.
   DbBackend& backend();
 
@@ -60,6 +71,7 @@ class Connection {
   OpenOptions options_;
   std::unique_ptr<DbBackend> backend_;
   bool in_transaction_ = false;
+  StatementObserver observer_;
 };
 
 }  // namespace vx

@@ -49,6 +49,13 @@ bool digits(std::string_view text, size_t pos, size_t count, int& value) {
 
 const Dialect& dialect_of(DbEngine engine) { return engine == DbEngine::sqlite ? kSqlite : kPostgres; }
 
+bool is_plain_identifier(std::string_view name) {
+  if (name.empty() || name.size() > 63 || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 std::string date_time_text(TDateTime value) {
   uint16_t y, mo, d, h, mi, s, ms;
   DecodeDateTime(value, y, mo, d, h, mi, s, ms);

@@ -34,6 +34,10 @@ struct Dialect {
 
 const Dialect& dialect_of(DbEngine engine);
 
+// A name that may go into statement text as a table or column name: ASCII
+// letters, digits and "_", not starting with a digit, 1 to 63 characters.
+bool is_plain_identifier(std::string_view name);
+
 // A date-time as the text both engines store and compare:
 // "YYYY-MM-DD HH:MM:SS.SSS" (independent of the locale).
 std::string date_time_text(TDateTime value);

@@ -30,10 +30,14 @@ Statement& Statement::bind(std::string_view name, Variant value) {
 
 ResultSet Statement::query() {
   ResultSet rows;
+  connection_->notify_observer(sql_, params_);
   connection_->backend().run(sql_, params_, &rows);
   return rows;
 }
 
-int64_t Statement::execute() { return connection_->backend().run(sql_, params_, nullptr); }
+int64_t Statement::execute() {
+  connection_->notify_observer(sql_, params_);
+  return connection_->backend().run(sql_, params_, nullptr);
+}
 
 }  // namespace vx

@@ -1,0 +1,218 @@
+// The queue manager's round of one document (CreateQueueRecord in database
+// mode, ClaimQueueRecord, GetQueueRecord with blob data, DeleteQueueRecord)
+// for a document of 20 fields and 1 blob and one of 20 fields and 10 blobs,
+// beside the same statements (captured once from the manager's connection)
+// replayed through the sqlite3 C interface with prepared statements, on one
+// SQLite file in WAL mode. The counter "statements" is the number of
+// statements per document. With a PostgreSQL test cluster (VX_PG_FIXTURE, a
+// state file of scripts/pg-test-cluster.sh) the manager's round also runs
+// there. The audit log is off.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/vx_strings.h"
+#include "foundation/vx_tools.h"
+#include "platform/db/connection.h"
+#include "platform/text/text_convert.h"
+#include "queue/queue_record_fill.h"
+#include "queue/vx_queue_manager.h"
+#include "runtime/database_link.h"
+#include "runtime/database_schema.h"
+#include "runtime/doc_log_settings.h"
+
+namespace vx::test {
+// Reaches the manager's connection to capture what it sends.
+struct QueueManagerSeam {
+  static Connection& connection(TvxQueueManager& manager) { return *manager.ADOConnection; }
+};
+}  // namespace vx::test
+
+namespace {
+
+struct Captured {
+  std::string sql;
+  std::vector<vx::NamedValue> params;
+};
+
+// An install root in a temp folder whose link file names the database.
+class BenchInstallation {
+ public:
+  explicit BenchInstallation(const std::u16string& connection_string) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx-queuebench-XXXXXX").string();
+    root_ = std::string(mkdtemp(pattern.data())) + "/";
+    std::filesystem::create_directories(root_ + "cfg");
+    std::filesystem::create_directories(root_ + "registry");
+    setenv("VX_REGISTRY_DIR", (root_ + "registry").c_str(), 1);
+    setenv("VELMOSYS", root_.c_str(), 1);
+    const std::u16string link =
+        connection_string.empty() ? vx::utf8_to_utf16("Provider=SQLite;Data Source=" + root_ + "queue.db")
+                                  : connection_string;
+    TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), link);
+    vx::Connection connection;
+    vx::OpenOptions options;
+    options.create_missing = true;
+    vx::open_system_database(connection, link, options);
+    vx::create_system_tables(connection);
+    vx::doc_log_settings_reader_setting().set([](const std::u16string&) {
+      vx::DocLogSettings settings;
+      settings.doc_log_create = false;
+      return std::optional<vx::DocLogSettings>(settings);
+    });
+  }
+  ~BenchInstallation() { std::filesystem::remove_all(root_); }
+  std::string database_file() const { return root_ + "queue.db"; }
+
+ private:
+  std::string root_;
+};
+
+TDocumentQueueRecord bench_document(int blobs) {
+  TDocumentQueueRecord record;
+  InitQueueRecord(record);
+  record.State = vxQS_Idle;
+  record.Task = vxQT_Export;
+  record.Application = u"bench";
+  for (int i = 0; i < 20; ++i)
+    AddQueueRecordMetaField(record, vx::utf8_to_utf16("Field" + std::to_string(i)),
+                            vx::utf8_to_utf16("value of field " + std::to_string(i)), 100, false);
+  for (int i = 0; i < blobs; ++i)
+    AddQueueRecordBlob(record, u"", vx::utf8_to_utf16("page" + std::to_string(i)), std::string(20000, char('a' + i)),
+                       u"application/pdf", u".pdf", false, u"", u"", "", -1, -1, vxCM_None);
+  return record;
+}
+
+// One round on a record of its own; false when a step failed.
+bool round(TvxQueueManager& manager, TDocumentQueueRecord& record) {
+  const TIdType id = record.Id;
+  TDocumentQueueRecord read;
+  return manager.CreateQueueRecord(record, vxBD_Database, vxTM_Copy, u"bench") && manager.ClaimQueueRecord(id, 3) &&
+         manager.GetQueueRecord(read, id, -1, true) && manager.DeleteQueueRecord(id.str(), u"bench");
+}
+
+void run_manager(benchmark::State& state, const std::u16string& connection_string) {
+  BenchInstallation installation(connection_string);
+  TvxQueueManager manager;
+  const TDocumentQueueRecord prototype = bench_document(int(state.range(0)));
+  std::vector<Captured> captured;
+  vx::test::QueueManagerSeam::connection(manager).observe_statements(
+      [&](const std::string& sql, std::span<const vx::NamedValue> params) {
+        captured.push_back({sql, {params.begin(), params.end()}});
+      });
+  TDocumentQueueRecord record = prototype;
+  if (!round(manager, record)) state.SkipWithError("the round failed");
+  vx::test::QueueManagerSeam::connection(manager).observe_statements(nullptr);
+  for (auto _ : state) {
+    // The caller's record is made outside the measured time.
+    state.PauseTiming();
+    record = prototype;
+    record.Id = TvxStrings::CreateId();
+    state.ResumeTiming();
+    if (!round(manager, record)) state.SkipWithError("the round failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["statements"] = double(captured.size());
+}
+
+void BM_QueueRound_Manager(benchmark::State& state) { run_manager(state, u""); }
+
+// The statements of one round, captured once, replayed on sqlite3 directly.
+void BM_QueueRound_Replay(benchmark::State& state) {
+  BenchInstallation installation(u"");
+  std::vector<Captured> captured;
+  {
+    TvxQueueManager manager;
+    vx::test::QueueManagerSeam::connection(manager).observe_statements(
+        [&](const std::string& sql, std::span<const vx::NamedValue> params) {
+          captured.push_back({sql, {params.begin(), params.end()}});
+        });
+    TDocumentQueueRecord record = bench_document(int(state.range(0)));
+    round(manager, record);
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(installation.database_file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  std::map<std::string, sqlite3_stmt*> prepared;
+  for (const Captured& c : captured)
+    if (!prepared.count(c.sql)) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v3(db, c.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      prepared[c.sql] = stmt;
+    }
+  std::vector<sqlite3_stmt*> order;
+  for (const Captured& c : captured) order.push_back(prepared[c.sql]);
+  for (auto _ : state) {
+    for (size_t i = 0; i < captured.size(); ++i) {
+      sqlite3_stmt* s = order[i];
+      for (const vx::NamedValue& p : captured[i].params) {
+        const int index = sqlite3_bind_parameter_index(s, (":" + p.name).c_str());
+        if (const std::u16string* text = p.value.text())
+          sqlite3_bind_text16(s, index, text->data(), int(text->size() * 2), SQLITE_TRANSIENT);
+        else if (const std::string* bytes = p.value.bytes())
+          sqlite3_bind_blob64(s, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+        else
+          sqlite3_bind_int64(s, index, p.value.to_int64());
+      }
+      while (sqlite3_step(s) == SQLITE_ROW)
+        for (int col = 0; col < sqlite3_column_count(s); ++col) {
+          if (sqlite3_column_type(s, col) == SQLITE_BLOB) {
+            std::string bytes(static_cast<const char*>(sqlite3_column_blob(s, col)), sqlite3_column_bytes(s, col));
+            benchmark::DoNotOptimize(bytes);
+          } else {
+            std::u16string text(static_cast<const char16_t*>(sqlite3_column_text16(s, col)),
+                                size_t(sqlite3_column_bytes16(s, col)) / 2);
+            benchmark::DoNotOptimize(text);
+          }
+        }
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
+  for (auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["statements"] = double(captured.size());
+}
+
+// The cluster of scripts/pg-test-cluster.sh named by VX_PG_FIXTURE, with a
+// new database for the run; empty without one.
+std::u16string postgres_connection_string() {
+  const char* state_file = getenv("VX_PG_FIXTURE");
+  if (!state_file) return u"";
+  std::ifstream file(state_file);
+  std::map<std::string, std::string> values;
+  for (std::string line; std::getline(file, line);)
+    if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  if (values["port"].empty()) return u"";
+  const std::string database = "vxbench_" + std::to_string(getpid());
+  const std::string base = "Provider=PostgreSQL;Host=" + values["host"] + ";Port=" + values["port"] + ";User ID=" +
+                           values["user"] + ";SSL Mode=disable;Database=";
+  vx::Connection admin;
+  vx::open_system_database(admin, vx::utf8_to_utf16(base + "postgres"), vx::OpenOptions{});
+  admin.run_script("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+  admin.run_script("CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0");
+  return vx::utf8_to_utf16(base + database);
+}
+
+void BM_QueueRound_ManagerPostgreSQL(benchmark::State& state) {
+  static const std::u16string connection_string = postgres_connection_string();
+  if (connection_string.empty()) {
+    state.SkipWithError("no PostgreSQL test cluster (VX_PG_FIXTURE)");
+    return;
+  }
+  run_manager(state, connection_string);
+}
+
+}  // namespace
+
+BENCHMARK(BM_QueueRound_Manager)->Arg(1)->Arg(10);
+BENCHMARK(BM_QueueRound_Replay)->Arg(1)->Arg(10);
+BENCHMARK(BM_QueueRound_ManagerPostgreSQL)->Arg(1)->Arg(10);

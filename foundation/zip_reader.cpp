@@ -1,0 +1,63 @@
+#include "foundation/zip_reader.h"
+
+#include <zip.h>
+
+#include <vector>
+
+#include "foundation/zip_limits.h"
+#include "platform/rtl/exception.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+
+struct ZipReader::Archive {
+  zip_t* z = nullptr;
+  ~Archive() {
+    if (z) zip_discard(z);
+  }
+};
+
+ZipReader::ZipReader(const std::u16string& file) : archive_(std::make_unique<Archive>()) {
+  int error = 0;
+  archive_->z = zip_open(utf16_to_utf8(file).c_str(), ZIP_RDONLY, &error);
+  if (!archive_->z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    std::string message = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw Exception(message);
+  }
+  count_ = zip_get_num_entries(archive_->z, 0);
+  if (count_ < 0) throw Exception(zip_strerror(archive_->z));
+  if (uint64_t(count_) > zip_limits().max_entries) throw Exception("too many zip entries");
+}
+
+ZipReader::~ZipReader() = default;
+
+int64_t ZipReader::count() const { return count_; }
+
+std::string ZipReader::name(int64_t index) const {
+  const char* stored = zip_get_name(archive_->z, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+  if (!stored) throw Exception(zip_strerror(archive_->z));
+  return stored;
+}
+
+std::string ZipReader::extract(const std::string& stored_name, uint64_t& budget) const {
+  const zip_int64_t index = zip_name_locate(archive_->z, stored_name.c_str(), ZIP_FL_ENC_GUESS);
+  if (index < 0) throw Exception(zip_strerror(archive_->z));
+  zip_file_t* file = zip_fopen_index(archive_->z, zip_uint64_t(index), 0);
+  if (!file) throw Exception(zip_strerror(archive_->z));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+  std::string bytes;
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, block.data(), block.size());
+    if (n < 0) throw Exception(zip_file_strerror(file));
+    if (n == 0) return bytes;
+    if (uint64_t(n) > budget) throw Exception("zip extraction limit exceeded");
+    budget -= uint64_t(n);
+    bytes.append(block.data(), size_t(n));
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,212 @@
+// TvxQueueManager: deleting documents with their blob files, state changes
+// and the claim (see vx_queue_manager.h).
+#include <vector>
+
+#include "foundation/vx_files.h"
+#include "platform/datetime/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+#include "platform/text/trim.h"
+#include "queue/queue_manager_internal.h"
+#include "queue/queue_statements.h"
+#include "queue/vx_queue_manager.h"
+#include "runtime/vx_console_tools.h"
+
+using namespace vx::queue_internal;
+
+namespace {
+
+// Appends `value` unless `list` holds it.
+void add_once(std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& held : list)
+    if (held == value) return;
+  list.push_back(value);
+}
+
+}  // namespace
+
+bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16string& UserName) {
+  TDocumentQueueRecord record;
+  if (!GetQueueRecord(record, Id, -1, false)) return false;
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  const std::u16string id = vx::ansi_to_utf16(Id);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    try {
+      vx::Statement(*ADOConnection, "DELETE FROM " + table() + " WHERE ID = :KEYNAME")
+          .bind("KEYNAME", ansi_value(Id))
+          .execute();
+      for (const TvxBlob& blob : record.Blobs)
+        if (!blob.BlobLink.empty() && TvxFiles::FileExists(blob.BlobLink)) TvxFiles::ForceDeleteFile(blob.BlobLink);
+      audit(vxLog_Delete, u"document deleted from processing queue", Id, "", u"localhost", UserName, u"", {});
+      return true;
+    } catch (const std::exception& e) {
+      Message = u"error deleting queue record with id " + id + u" (" + vx::utf8_to_utf16(e.what()) + u")";
+      vx::sleep_msecs(250);
+      CheckADOConnection();
+    }
+  }
+  audit(vxLog_Error, u"cannot delete document from processing queue (" + Message + u")", Id, "", u"localhost",
+        UserName, u"", {});
+  return false;
+}
+
+bool TvxQueueManager::DeleteQueueRecord(const std::string& StackId, const std::string& KeyHash,
+                                        const std::u16string& UserName) {
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    const std::string& tbl = table();
+    const vx::ResultSet rows =
+        vx::Statement(*ADOConnection, "SELECT ID,BLOBLINK FROM " + tbl + " WHERE ID IN (SELECT ID FROM " + tbl +
+                                          " WHERE STACKID = :STACKID AND KEYHASH = :KEYHASH)")
+            .bind("STACKID", ansi_value(StackId))
+            .bind("KEYHASH", ansi_value(KeyHash))
+            .query();
+    std::vector<std::string> ids;
+    std::vector<std::u16string> files;
+    for (size_t row = 0; row < rows.row_count(); ++row) {
+      const std::u16string link = link_file_name(vx::trim_copy(rows.text(row, "BLOBLINK")));
+      if (!link.empty()) files.push_back(BlobPath + link);
+      add_once(ids, ansi_of(rows, row, "ID"));
+    }
+    vx::Statement remove(*ADOConnection, "DELETE FROM " + tbl + " WHERE ID = :ID");
+    for (const std::string& id : ids) {
+      remove.bind("ID", ansi_value(id)).execute();
+      audit(vxLog_Delete, u"document deleted from processing queue", id, "", u"localhost", UserName, u"", {});
+    }
+    for (const std::u16string& file : files)
+      if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
+    return true;
+  } catch (const std::exception& e) {
+    fail(u"error deleting queue records with stackid " + vx::ansi_to_utf16(StackId) + u" and keyhash " +
+             vx::ansi_to_utf16(KeyHash) + u" (",
+         e);
+    return false;
+  }
+}
+
+bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    const std::string& tbl = table();
+    const vx::ResultSet rows = vx::Statement(*ADOConnection, "SELECT ID,BLOBLINK FROM " + tbl).query();
+    std::vector<std::string> ids;
+    for (size_t row = 0; row < rows.row_count(); ++row) {
+      // Only files of the blob folder: a stored link never names a path elsewhere.
+      const std::u16string link = link_file_name(vx::trim_copy(rows.text(row, "BLOBLINK")));
+      if (!link.empty() && TvxFiles::FileExists(BlobPath + link)) TvxFiles::ForceDeleteFile(BlobPath + link);
+      add_once(ids, ansi_of(rows, row, "ID"));
+    }
+    vx::Statement remove(*ADOConnection, "DELETE FROM " + tbl + " WHERE ID = :DOCID");
+    for (const std::string& id : ids) {
+      remove.bind("DOCID", ansi_value(id)).execute();
+      audit(vxLog_Delete, u"document deleted from processing queue", id, "", u"localhost", UserName, u"", {});
+    }
+    return true;
+  } catch (const std::exception& e) {
+    fail(u"error deleting all queue records (", e);
+    return false;
+  }
+}
+
+bool TvxQueueManager::change_state(const std::u16string& failure, const std::string& sql,
+                                   const std::initializer_list<std::pair<const char*, Variant>>& params) {
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    vx::Statement update(*ADOConnection, "UPDATE " + table() + sql);
+    for (const auto& [name, value] : params) update.bind(name, value);
+    update.execute();
+    return true;
+  } catch (const std::exception& e) {
+    fail(failure, e);
+    return false;
+  }
+}
+
+bool TvxQueueManager::ResetAllQueueRecords(const std::u16string&) {
+  const TDateTime now = Now();
+  return change_state(u"error resetting all queue records (",
+                      " SET STATE = :STATE, RETRIES = :RETRIES, RETRYDATE = :RETRYDATE, CHANGEDATE = :CHANGEDATE "
+                      "WHERE NOT STATE = :PROCSTATE AND SUBID = 0",
+                      {{"STATE", Variant(u"IDLE")},
+                       {"RETRIES", Variant(int64_t(0))},
+                       {"PROCSTATE", Variant(u"PROCESSING")},
+                       {"RETRYDATE", queue_date(now)},
+                       {"CHANGEDATE", queue_date(now)}});
+}
+
+bool TvxQueueManager::SuspendAllQueueRecords(const std::u16string&) {
+  return change_state(u"error suspending all queue records (",
+                      " SET STATE = :STATE, CHANGEDATE = :CHANGEDATE WHERE NOT STATE = :PROCSTATE AND SUBID = 0",
+                      {{"STATE", Variant(u"ONHOLD")},
+                       {"PROCSTATE", Variant(u"PROCESSING")},
+                       {"CHANGEDATE", queue_date(Now())}});
+}
+
+namespace {
+constexpr char kResetOne[] =
+    " SET STATE = :STATE, RETRIES = :RETRIES, RETRYDATE = :RETRYDATE, CHANGEDATE = :CHANGEDATE WHERE ID = :KEYNAME "
+    "AND SUBID = 0";
+}  // namespace
+
+bool TvxQueueManager::ResetQueueRecord(const std::string& Id, const std::u16string& UserName) {
+  const TDateTime now = Now();
+  if (!change_state(u"error reseting queue record with id " + vx::ansi_to_utf16(Id) + u" (", kResetOne,
+                    {{"KEYNAME", ansi_value(Id)},
+                     {"RETRIES", Variant(int64_t(0))},
+                     {"STATE", Variant(u"IDLE")},
+                     {"RETRYDATE", queue_date(now)},
+                     {"CHANGEDATE", queue_date(now)}}))
+    return false;
+  try {
+    ConsoleTools->DocLog(u"reset", u"document state resetted", Id, "", u"localhost", UserName, u"", {}, vxLog_Unknown);
+  } catch (...) {
+  }
+  return true;
+}
+
+bool TvxQueueManager::SuspendQueueRecord(const std::string& Id, int32_t Days, const std::u16string& UserName) {
+  const TDateTime now = Now();
+  if (!change_state(u"error suspending queue record with id " + vx::ansi_to_utf16(Id) + u" (", kResetOne,
+                    {{"KEYNAME", ansi_value(Id)},
+                     {"RETRIES", Variant(int64_t(0))},
+                     {"STATE", Variant(u"ONHOLD")},
+                     {"RETRYDATE", queue_date(now + Days)},
+                     {"CHANGEDATE", queue_date(now)}}))
+    return false;
+  try {
+    ConsoleTools->DocLog(u"suspend", u"document suspended", Id, "", u"localhost", UserName, u"", {}, vxLog_Unknown);
+  } catch (...) {
+  }
+  return true;
+}
+
+bool TvxQueueManager::SetQueueRecordState(const std::string& Id, TvxQueueState State) {
+  const std::string state = QueueStateToStr(State);
+  return change_state(u"error setting queue state \"" + vx::ansi_to_utf16(state) + u"\" for record with id " +
+                          vx::ansi_to_utf16(Id) + u" (",
+                      " SET STATE = :STATE WHERE ID = :KEYNAME AND SUBID = 0",
+                      {{"KEYNAME", ansi_value(Id)}, {"STATE", ansi_value(state)}});
+}
+
+bool TvxQueueManager::SetStackRecordsState(const std::string& StackId, TvxQueueState State) {
+  const std::string state = QueueStateToStr(State);
+  return change_state(u"error setting stack state \"" + vx::ansi_to_utf16(state) + u"\" for records with stackid " +
+                          vx::ansi_to_utf16(StackId) + u" (",
+                      " SET STATE = :STATE WHERE STACKID = :KEYNAME AND SUBID = 0",
+                      {{"KEYNAME", ansi_value(StackId)}, {"STATE", ansi_value(state)}});
+}
+
+bool TvxQueueManager::ClaimQueueRecord(const TIdType& Id, int32_t MaxRetries) {
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    return vx::claim_queue_record(*ADOConnection, QueueTableName, Id, MaxRetries);
+  } catch (const std::exception& e) {
+    fail(u"error claiming queue record with id " + Id.text() + u" (", e);
+    return false;
+  }
+}
