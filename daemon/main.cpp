@@ -4,10 +4,13 @@
 
 #include "config/doc_log_store_reader.h"
 #include "daemon/startup_checks.h"
+#include "platform/http/http_client.h"
 #include "platform/process/heap_policy.h"
 
 int main() {
   vx::keep_freed_heap_for_reuse();
+  // Before any thread makes an HTTP client.
+  vx::http_client_global_init();
   // The console tools read the audit log's settings from the store.
   vx::use_store_for_doc_log_settings();
   std::string message;

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
-  libicu-dev libpcre2-dev zlib1g-dev libssl-dev
+  libicu-dev libpcre2-dev zlib1g-dev libssl-dev libboost-dev libcurl4-openssl-dev
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev liblua5.4-dev libpugixml-dev
   libsqlite3-dev libpq-dev postgresql
   clang libclang-rt-14-dev

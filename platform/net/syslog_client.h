@@ -28,6 +28,12 @@ std::string syslog_datagram(const SyslogMessage& message);
 
 class SyslogClient {
  public:
+  // The peer that activate connects to; a client made inactive keeps them.
+  std::string host = "localhost";
+  uint16_t port = 514;
+  uint32_t receive_timeout_ms = 2000;
+
+  Status activate() { return connect(host, port, receive_timeout_ms); }
   // Resolves and connects once; the connection is kept for later sends.
   Status connect(const std::string& host, uint16_t port, uint32_t recv_timeout_ms) {
     return socket_.connect(host, port, recv_timeout_ms);

@@ -1,0 +1,48 @@
+// The records of the HTTP client (http_client.h): the settings of one
+// client, one request and what came back. Plain values; safe to copy
+// between threads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/http/tls_settings.h"
+
+namespace vx {
+
+struct HttpClientSettings {
+  uint32_t connect_timeout_ms = 5000;
+  uint32_t read_timeout_ms = 300000;  // longest stretch without any byte moving; 0: none
+  bool follow_redirects = false;
+  int32_t max_redirects = 2;          // only while following
+  bool cookies = false;               // a cookie store for the one call
+  int32_t max_auth_retries = 1;       // kept for the callers that authenticate
+  std::string bound_ip;               // local interface or address; empty: any
+  uint16_t bound_port = 0;            // local port; 0: any
+  uint16_t bound_port_min = 0;        // a local port range, used when both are set
+  uint16_t bound_port_max = 0;
+  std::optional<TlsSettings> tls;     // none: https is refused
+  // Checks the server's certificate and name against the system's trusted
+  // store and the root certificate file; off only for legacy peers.
+  bool verify_server = true;
+};
+
+struct HttpClientRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::string> headers;  // complete lines "Name: value"
+  std::string body;                  // sent for PUT, POST and PATCH, else when not empty
+};
+
+struct HttpClientResult {
+  bool ok = false;          // the exchange completed (whatever the status)
+  std::string error;        // why not
+  int32_t status_code = 0;  // of the last answer; also after a failure
+  std::string status_text;
+  std::vector<std::string> raw_headers;  // lines of the last header block, no status line
+  std::string body;
+};
+
+}  // namespace vx
