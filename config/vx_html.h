@@ -15,8 +15,7 @@
 
 class TvxHTML {
  public:
-  // The HTML version (the script names call it the HTML specification):
-  // "Unknown", "4.01", "5.0", "5.1".
+  // The HTML version as text: "Unknown", "4.01", "5.0", "5.1".
   static std::u16string GetHTMLSpecificationStr(TvxHTMLSpec HTMLSpec);
   // Exactly "5.1", "5.0" or "4.01"; any other text gives vxHTML_Unknown.
   static TvxHTMLSpec GetHTMLSpecification(const std::u16string& HTMLSpec);

@@ -7,6 +7,7 @@
 
 #include "runtime/console_tools_test_util.h"
 #include "testing/basic_test_util.h"
+#include "testing/file_test_util.h"
 
 namespace {
 
@@ -120,9 +121,8 @@ TEST_F(ConsoleToolsTest, SizeTestMovesToTheNextNumberAtOneHundredMebibytes) {
     std::filesystem::remove_all(base_ + "/log");
     std::filesystem::create_directories(base_ + "/log");
     const std::string full = log_stem() + "-20240305.txt";
-    const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_EQ(::ftruncate(fd, c.size), 0);  // sparse
-    ::close(fd);
+    ASSERT_TRUE(vx::test::write_file(full, ""));
+    std::filesystem::resize_file(full, static_cast<uintmax_t>(c.size));  // sparse
     auto tools = make_tools();
     tools->Log(u"info", u"abc", u"localhost", 0, vxLOT_System);
     tools->LogThread->WriteLogCycle();

@@ -70,7 +70,7 @@ std::string folder_of(const std::u16string& path) {
 // append to, or creates the missing one.
 vx::UniqueFd open_log_file(const std::u16string& name) {
   const std::string path = vx::utf16_to_utf8(name);
-  vx::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+  vx::UniqueFd fd = vx::open_for_append(path, false, 0);
   if (fd.valid()) return fd;
   const std::string folder = folder_of(name);
   if (!folder.empty()) TvxFiles::CreatePath(vx::utf8_to_utf16(folder), true);
@@ -78,7 +78,7 @@ vx::UniqueFd open_log_file(const std::u16string& name) {
     report("could not append file for write operation (" + std::to_string(errno) + ")");
     return fd;
   }
-  fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640));
+  fd = vx::open_for_append(path, true, 0640);
   if (!fd.valid()) report("rewrite file exception (" + std::to_string(errno) + ")");
   return fd;
 }

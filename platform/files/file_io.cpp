@@ -104,6 +104,11 @@ Status replace_file(const std::string& path, std::string_view bytes, const Repla
   return replace_file_with(path, options, [&](int fd) { return write_all(fd, bytes); });
 }
 
+UniqueFd open_for_append(const std::string& path, bool create, int mode) {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+  return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
 Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write) {
   std::string temp = options.temp.empty() ? default_temp(path) : options.temp;
   UniqueFd fd = create_temp(temp, options.new_file_mode);

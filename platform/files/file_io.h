@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/rtl/status.h"
+#include "platform/rtl/unique_fd.h"
 
 namespace vx {
 
@@ -59,6 +60,11 @@ struct ReplaceOptions {
   // umask) instead of 0600; `mode` still applies over them.
   bool new_file_mode = false;
 };
+
+// Opens a file for appending (log files): every write goes to its end. A
+// missing file is created with `mode` when `create` is set; a symbolic link
+// is refused. Invalid on failure, with errno set.
+UniqueFd open_for_append(const std::string& path, bool create, int mode);
 
 // Writes the new content to the descriptor of the temp file.
 using ContentWriter = std::function<Status(int fd)>;
