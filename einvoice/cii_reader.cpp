@@ -8,6 +8,7 @@
 #include "einvoice/xml_load.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_conversion.h"
+#include "platform/rtl/last_error.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
@@ -271,6 +272,7 @@ bool TvxCEFACTMashaller::ReadOrderInformations(XmlElement StartNode) {
     const std::u16string key = order->id;
     vx::append_entry(FDocument->orders, key, std::move(order));
   } catch (...) {
+    vx::record_current_exception("ReadOrderInformations");
     // an order that does not read is left out
   }
   return true;
@@ -311,6 +313,7 @@ bool TvxCEFACTMashaller::ReadTermsInformations(XmlElement StartNode) {
       vx::append_counted(FDocument->termsOfPaym, std::move(term));
     }
   } catch (...) {
+    vx::record_current_exception("ReadTermsInformations");
     // a terms element that does not read ends the walk; those before stay
   }
   if (FDocument->termsOfPaym.Count() == 1) {
@@ -348,6 +351,7 @@ bool TvxCEFACTMashaller::ReadDeliveryInformations(XmlElement StartNode) {
     }
     vx::append_counted(FDocument->deliveries, std::move(entry));
   } catch (...) {
+    vx::record_current_exception("ReadDeliveryInformations");
     // a delivery that does not read is left out
   }
   return true;
@@ -420,6 +424,7 @@ bool TvxCEFACTMashaller::ReadBankInformations(XmlElement StartNode) {
       vx::append_counted(FDocument->seller->bankDatas, std::move(bank));
     }
   } catch (...) {
+    vx::record_current_exception("ReadBankInformations");
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
+#include "platform/rtl/last_error.h"
 #include "platform/files/new_file_in_folder.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
@@ -145,6 +146,7 @@ bool TvxCEFACTMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
       assign_text(u"ram:Reason", charge, entry->description);
       vx::append_counted(Item.tradeAllowanceCharge, std::move(entry));
     } catch (...) {
+      vx::record_current_exception("ReadLine");
       // an allowance or charge that does not read is left out
     }
   }
@@ -161,6 +163,7 @@ bool TvxCEFACTMashaller::ReadLineInformations(XmlElement StartNode) {
       ReadLine(line, *item);
       vx::append_counted(FDocument->lineItems, std::move(item));
     } catch (...) {
+      vx::record_current_exception("ReadLineInformations");
       all_read = false;
     }
   }

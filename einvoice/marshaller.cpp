@@ -7,6 +7,7 @@
 #include "einvoice/xml_load.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "platform/rtl/last_error.h"
 #include "platform/classes/string_list.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -32,6 +33,7 @@ int32_t TvxEINVOICEMarshaller::XmlToDocument(vx::XmlDocument& XmlDocument) {
     ReadSteps(root, false);
     return 0;
   } catch (...) {
+    vx::record_current_exception("XmlToDocument");
     return 5;
   }
 }
@@ -51,6 +53,7 @@ int32_t TvxEINVOICEMarshaller::XmlToDocument(const std::u16string& Path, vx::Xml
     ReadSteps(root, true);
     return 0;
   } catch (...) {
+    vx::record_current_exception("XmlToDocument");
     return 5;
   }
 }
