@@ -7,6 +7,7 @@
 
 #include "foundation/records_basic.h"
 #include "foundation/vx_date_time.h"
+#include "queue/queue_record.h"
 #include "platform/db/result_set.h"
 #include "platform/text/text_convert.h"
 #include "platform/variant/variant.h"
@@ -41,6 +42,26 @@ inline int64_t int_of(const ResultSet& rows, size_t row, std::string_view column
 inline TDateTime date_of(const ResultSet& rows, size_t row, std::string_view column) {
   const std::u16string text = rows.text(row, column);
   return text.empty() ? 0 : TvxDateTime::TimeStampStrToDateTime(text);
+}
+
+// The columns a header list and a full read share: ids, state, task, dates,
+// priority and the origin texts (`StateStr`/`TaskStr` are left to the read).
+inline void read_listed_columns(const ResultSet& rows, size_t row, TDocumentQueueRecord& r) {
+  r.Id = ansi_of(rows, row, "ID");
+  r.StackId = ansi_of(rows, row, "STACKID");
+  r.State = StrToQueueState(rows.text(row, "STATE"), vxQS_Unknown);
+  r.Task = StrToQueueTask(rows.text(row, "TASK"), vxQT_Unknown);
+  r.Retries = int32_t(int_of(rows, row, "RETRIES"));
+  r.CreationDate = date_of(rows, row, "CREATIONDATE");
+  r.ChangeDate = date_of(rows, row, "CHANGEDATE");
+  r.RetryDate = date_of(rows, row, "RETRYDATE");
+  r.Priority = int32_t(int_of(rows, row, "PRIORITY"));
+  r.UserName = rows.text(row, "USERNAME");
+  r.Client = rows.text(row, "CLIENT");
+  r.Application = rows.text(row, "APPLICATION");
+  r.Origin = rows.text(row, "ORIGIN");
+  r.Subject = rows.text(row, "SUBJECT");
+  r.Messages = rows.text(row, "MESSAGES");
 }
 
 }  // namespace vx::queue_internal

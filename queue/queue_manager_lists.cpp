@@ -74,21 +74,7 @@ bool TvxQueueManager::read_headers(TDocumentQueueRecords& QueueList, vx::Stateme
   size_t filled = 0;
   for (size_t row = size_t(std::max(Start, 0)); row < rows.row_count() && filled < QueueList.size(); ++row) {
     TDocumentQueueRecord& r = QueueList[filled];
-    r.Id = ansi_of(rows, row, "ID");
-    r.StackId = ansi_of(rows, row, "STACKID");
-    r.State = StrToQueueState(rows.text(row, "STATE"), vxQS_Unknown);
-    r.Task = StrToQueueTask(rows.text(row, "TASK"), vxQT_Unknown);
-    r.Retries = int32_t(int_of(rows, row, "RETRIES"));
-    r.CreationDate = date_of(rows, row, "CREATIONDATE");
-    r.ChangeDate = date_of(rows, row, "CHANGEDATE");
-    r.RetryDate = date_of(rows, row, "RETRYDATE");
-    r.Priority = int32_t(int_of(rows, row, "PRIORITY"));
-    r.UserName = rows.text(row, "USERNAME");
-    r.Client = rows.text(row, "CLIENT");
-    r.Application = rows.text(row, "APPLICATION");
-    r.Origin = rows.text(row, "ORIGIN");
-    r.Subject = rows.text(row, "SUBJECT");
-    r.Messages = rows.text(row, "MESSAGES");
+    read_listed_columns(rows, row, r);
     r.Blobs.resize(1);
     r.Blobs[0].BlobName = rows.text(row, "BLOBNAME");
     ++filled;

@@ -31,24 +31,9 @@ constexpr char kColumnsWithoutData[] =
 }  // namespace
 
 void TvxQueueManager::read_header(const vx::ResultSet& rows, size_t row, TDocumentQueueRecord& r) const {
-  r.Id = ansi_of(rows, row, "ID");
-  r.StackId = ansi_of(rows, row, "STACKID");
-  const std::u16string state = rows.text(row, "STATE"), task = rows.text(row, "TASK");
-  r.State = StrToQueueState(state, vxQS_Unknown);
-  r.StateStr = vx::utf16_to_ansi(state);
-  r.Task = StrToQueueTask(task, vxQT_Unknown);
-  r.TaskStr = vx::utf16_to_ansi(task);
-  r.Retries = int32_t(int_of(rows, row, "RETRIES"));
-  r.CreationDate = date_of(rows, row, "CREATIONDATE");
-  r.ChangeDate = date_of(rows, row, "CHANGEDATE");
-  r.RetryDate = date_of(rows, row, "RETRYDATE");
-  r.Priority = int32_t(int_of(rows, row, "PRIORITY"));
-  r.UserName = rows.text(row, "USERNAME");
-  r.Client = rows.text(row, "CLIENT");
-  r.Application = rows.text(row, "APPLICATION");
-  r.Origin = rows.text(row, "ORIGIN");
-  r.Subject = rows.text(row, "SUBJECT");
-  r.Messages = rows.text(row, "MESSAGES");
+  read_listed_columns(rows, row, r);
+  r.StateStr = ansi_of(rows, row, "STATE");
+  r.TaskStr = ansi_of(rows, row, "TASK");
   r.Project = rows.text(row, "PROJECT");
   r.Destination = rows.text(row, "DESTINATION");
   r.ExportTitle = rows.text(row, "EXPORTTITLE");
