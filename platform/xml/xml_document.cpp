@@ -100,6 +100,14 @@ std::u16string XmlNode::value() const {
   return utf16(n.value());
 }
 
+std::u16string XmlNode::element_text() const {
+  pugi::xml_node first = wrap(node_).first_child();
+  if (!first) return std::u16string();
+  if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
+    throw EXmlError("element does not hold a single text node");
+  return utf16(first.value());
+}
+
 bool XmlNode::has_attribute(std::u16string_view name) const {
   return static_cast<bool>(wrap(node_).attribute(utf8(name).c_str()));
 }

@@ -60,6 +60,10 @@ class XmlNode {
   std::u16string name() const;
   // Text and CDATA nodes: their text; other nodes the empty text.
   std::u16string value() const;
+  // The text of an element that holds no node or a single text or CDATA
+  // node; raises EXmlError "element does not hold a single text node" for
+  // any other content.
+  std::u16string element_text() const;
 
   bool has_attribute(std::u16string_view name) const;
   // False when the attribute is missing.

@@ -56,6 +56,26 @@ TEST(XmlDocument, ParsesAndNormalisesLineBreaks) {
   EXPECT_EQ(r.first_child().next_sibling().kind(), vx::XmlNodeKind::text);
 }
 
+TEST(XmlDocument, ElementTextWantsASingleTextNode) {
+  vx::XmlDocument doc;
+  std::string error;
+  ASSERT_TRUE(doc.load("<r><e/><t>a</t><c><![CDATA[<x>]]></c><m>a<![CDATA[b]]></m><k><e/></k></r>", error))
+      << error;
+  vx::XmlNode r = doc.document_element();
+  EXPECT_EQ(r.first_element(u"e").element_text(), u"");
+  EXPECT_EQ(r.first_element(u"t").element_text(), u"a");
+  EXPECT_EQ(r.first_element(u"c").element_text(), u"<x>");
+  EXPECT_EQ(vx::XmlNode().element_text(), u"");
+  for (const char16_t* name : {u"m", u"k"}) {
+    try {
+      r.first_element(name).element_text();
+      ADD_FAILURE() << vx::test::u8(name);
+    } catch (const vx::EXmlError& e) {
+      EXPECT_STREQ(e.what(), "element does not hold a single text node");
+    }
+  }
+}
+
 TEST(XmlDocument, RefusesDtdsBadTextAndOversizedInput) {
   vx::XmlDocument doc;
   std::string error;
