@@ -79,6 +79,9 @@ class TvxHTTPRequest : public TObject {
   const std::u16string& Host() const { return FHost; }
 
  private:
+  // The server side fills host and peer address of a received request.
+  friend class TvxIndy;
+
   vx::HttpHeaderStore header_;
   std::string FCommandStr;
   TvxHTTPCommands FCommand = vxHC_Unknown;
