@@ -71,6 +71,17 @@ class TvxQueueTools {
   // DocType, MimeType, Size, Date, State and the name as text.
   bool CreateBlobListXML(TvxBlobs& Blobs, std::string& XML);
 
+  // --- Upload (document_upload.cpp) ---------------------------------------------
+  // Sends every blob (from its BlobLink file when that exists, else its data,
+  // expanded when compressed) with a PUT of "vxblobupload" and takes the
+  // returned BlobId as BlobRefId (blobs sent from memory lose their data),
+  // then the document XML with options with a PUT of "vxdocupload"; each
+  // answer must be 201, and a blob's BlobHash the MD5 of the bytes sent.
+  // With DeleteSourceBlobs the BlobLink files are deleted afterwards. DocId
+  // gets the DocumentId answered. False with the failure text in Message.
+  bool UploadDocumentXML(TDocumentQueueRecord& QueueItem, const std::u16string& ServerUrl, bool DeleteSourceBlobs,
+                         std::string& DocId, const std::string& SessionId);
+
   // --- Document JSON (document_json_writer.cpp, document_json_reader.cpp) ------
   // The document JSON (compact, ASCII) of the record, changing the record as
   // CreateDocumentXML does; with IncludeBlobData "Data" for blobs without a
