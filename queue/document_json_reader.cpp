@@ -185,16 +185,9 @@ void read_root(const TgoBsonDocument& root, TDocumentQueueRecord& r, bool new_id
   r.CheckSum = TIdType(text(root, u"CheckSum", u""));
   r.KeyHash = TIdType(text(root, u"KeyHash", u""));
   r.Priority = integer32(root, u"Priority", 0);
-  const std::pair<const char16_t*, std::u16string*> texts[] = {
-      {u"UserName", &r.UserName},         {u"Client", &r.Client},
-      {u"Application", &r.Application},   {u"Origin", &r.Origin},
-      {u"Project", &r.Project},           {u"Destination", &r.Destination},
-      {u"ExportTitle", &r.ExportTitle},   {u"Exportservice", &r.ExportService},
-      {u"EngineBuffer", &r.EngineBuffer}, {u"ScriptBuffer", &r.ScriptBuffer},
-      {u"ConvertScheme", &r.ConvertScheme}, {u"ScriptScheme", &r.ScriptScheme},
-      {u"PostScriptScheme", &r.PostScriptScheme}, {u"ExportScheme", &r.ExportScheme},
-      {u"Subject", &r.Subject},           {u"Messages", &r.Messages}};
-  for (const auto& [name, value] : texts) *value = text(root, name, u"");
+  for (const vx::ExchangeTextOption& option : vx::kExchangeTextOptions) r.*option.field = text(root, option.name, u"");
+  r.Subject = text(root, u"Subject", u"");
+  r.Messages = text(root, u"Messages", u"");
 }
 
 }  // namespace

@@ -90,12 +90,36 @@ TEST_F(DocumentJson, ExactTextWithoutAndWithOptions) {
   const TgoBsonDocument doc = TgoBsonDocument::Parse(json);
   std::vector<std::u16string> keys;
   for (const TgoBsonElement& e : doc) keys.push_back(e.Name);
-  EXPECT_EQ(keys, (std::vector<std::u16string>{
-                      u"Id", u"StackId", u"CreationDate", u"ChangeDate", u"Language", u"Subject", u"Messages",
-                      u"State", u"Task", u"RetryDate", u"CheckSum", u"KeyHash", u"Priority", u"UserName", u"Client",
-                      u"Application", u"Origin", u"Project", u"Destination", u"ExportTitle", u"Exportservice",
-                      u"EngineBuffer", u"ScriptBuffer", u"ConvertScheme", u"ScriptScheme", u"PostScriptScheme",
-                      u"ExportScheme", u"Fields", u"Rows", u"Blobs"}));
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"Id",
+                                               u"StackId",
+                                               u"CreationDate",
+                                               u"ChangeDate",
+                                               u"Language",
+                                               u"Subject",
+                                               u"Messages",
+                                               u"State",
+                                               u"Task",
+                                               u"RetryDate",
+                                               u"CheckSum",
+                                               u"KeyHash",
+                                               u"Priority",
+                                               u"UserName",
+                                               u"Client",
+                                               u"Application",
+                                               u"Origin",
+                                               u"Project",
+                                               u"Destination",
+                                               u"ExportTitle",
+                                               u"Exportservice",
+                                               u"EngineBuffer",
+                                               u"ScriptBuffer",
+                                               u"ConvertScheme",
+                                               u"ScriptScheme",
+                                               u"PostScriptScheme",
+                                               u"ExportScheme",
+                                               u"Fields",
+                                               u"Rows",
+                                               u"Blobs"}));
   EXPECT_TRUE(doc[u"Priority"].IsInt32());
   EXPECT_EQ(doc[u"KeyHash"].AsString(), full.KeyHash.text());
   EXPECT_NE(json.find("\"J\\u00fcrgen\\u20ac\\ud83d\\ude00\""), std::string::npos);
@@ -119,10 +143,12 @@ TEST_F(DocumentJson, FieldObjects) {
       {field(u"F", Variant(0.1), 101), "{ \"Name\" : \"F\", \"Value\" : 0.1, \"Type\" : \"DOUBLE\" }"},
       {field(u"F", Variant(std::numeric_limits<double>::quiet_NaN()), 100),
        "{ \"Name\" : \"F\", \"Value\" : NaN, \"Type\" : \"DOUBLE\" }"},
-      {zoned, "{ \"Name\" : \"Z\", \"Value\" : 5, \"Type\" : \"INT\", \"ExternalId\" : \"Ext\", \"Confidence\" : 100, "
-              "\"Zone\" : [2, 10, 20, 30, 40] }"},
-      {dated, "{ \"Name\" : \"D\", \"Value\" : \"2024-03-05\", \"Type\" : \"DATE\", \"Confidence\" : 42, "
-              "\"Alternatives\" : [{ \"Value\" : true }] }"},
+      {zoned,
+       "{ \"Name\" : \"Z\", \"Value\" : 5, \"Type\" : \"INT\", \"ExternalId\" : \"Ext\", \"Confidence\" : 100, "
+       "\"Zone\" : [2, 10, 20, 30, 40] }"},
+      {dated,
+       "{ \"Name\" : \"D\", \"Value\" : \"2024-03-05\", \"Type\" : \"DATE\", \"Confidence\" : 42, "
+       "\"Alternatives\" : [{ \"Value\" : true }] }"},
   };
   for (const Case& c : cases) EXPECT_EQ(field_json(c.field), c.json);
 
@@ -145,11 +171,12 @@ TEST_F(DocumentJson, RowsAndBlobs) {
   r.MetaTableData = sample_record().MetaTableData;
   r.MetaTableData.Rows[0].Columns.push_back(TvxMetaTableDataColumnField{Variant(int32_t{9}), 100, {}, 0});
   std::string json = write(r, false, false);
-  EXPECT_NE(json.find("\"Rows\" : [{ \"Fields\" : [{ \"Name\" : \"Pos\", \"Value\" : 1, \"Type\" : \"INT64\" }, { "
-                      "\"Name\" : \"Art\", \"Value\" : \"Schraube\", \"Type\" : \"UCS4STR\", \"Confidence\" : 42 }, { "
-                      "\"Name\" : \"Preis\", \"Value\" : 0.5, \"Type\" : \"DOUBLE\" }, { \"Name\" : \"\", \"Value\" : 9, "
-                      "\"Type\" : \"INT\" }] }, { \"Confidence\" : 88, \"Zone\" : [1, 0, 0, 0, 0], \"Fields\" : [{ "),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("\"Rows\" : [{ \"Fields\" : [{ \"Name\" : \"Pos\", \"Value\" : 1, \"Type\" : \"INT64\" }, { "
+                "\"Name\" : \"Art\", \"Value\" : \"Schraube\", \"Type\" : \"UCS4STR\", \"Confidence\" : 42 }, { "
+                "\"Name\" : \"Preis\", \"Value\" : 0.5, \"Type\" : \"DOUBLE\" }, { \"Name\" : \"\", \"Value\" : 9, "
+                "\"Type\" : \"INT\" }] }, { \"Confidence\" : 88, \"Zone\" : [1, 0, 0, 0, 0], \"Fields\" : [{ "),
+      std::string::npos)
       << json;
   EXPECT_NE(json.find("\"Name\" : \"Preis\", \"Value\" : null, \"Type\" : \"NULL\""), std::string::npos);
   r.MetaTableData.Header.clear();
@@ -236,8 +263,9 @@ TEST_F(DocumentJson, ReaderRootKeys) {
   EXPECT_EQ(read("{ }", true).Id.size(), 32u);
 
   EXPECT_EQ(read("{ \"State\" : \"nonsense\" }").State, vxQS_Unknown);
-  TDocumentQueueRecord mixed = read("{ \"Priority\" : \"7\", \"Subject\" : 12, \"Retries\" : 2.5, \"Id\" : \"X\", "
-                                    "\"URIDocId\" : \"doc://Repo/U1/5\" }");
+  TDocumentQueueRecord mixed = read(
+      "{ \"Priority\" : \"7\", \"Subject\" : 12, \"Retries\" : 2.5, \"Id\" : \"X\", "
+      "\"URIDocId\" : \"doc://Repo/U1/5\" }");
   EXPECT_EQ(mixed.Priority, 7);
   EXPECT_EQ(mixed.Subject, u"12");
   EXPECT_EQ(mixed.Retries, 2);

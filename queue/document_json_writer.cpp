@@ -59,15 +59,8 @@ void add_options(TgoBsonDocument& root, const TDocumentQueueRecord& r) {
   root.Add(u"CheckSum", text(r.CheckSum.str()));
   root.Add(u"KeyHash", text(r.KeyHash.str()));
   root.Add(u"Priority", TgoBsonValue(r.Priority));
-  const std::pair<const char16_t*, const std::u16string*> texts[] = {
-      {u"UserName", &r.UserName},         {u"Client", &r.Client},
-      {u"Application", &r.Application},   {u"Origin", &r.Origin},
-      {u"Project", &r.Project},           {u"Destination", &r.Destination},
-      {u"ExportTitle", &r.ExportTitle},   {u"Exportservice", &r.ExportService},
-      {u"EngineBuffer", &r.EngineBuffer}, {u"ScriptBuffer", &r.ScriptBuffer},
-      {u"ConvertScheme", &r.ConvertScheme}, {u"ScriptScheme", &r.ScriptScheme},
-      {u"PostScriptScheme", &r.PostScriptScheme}, {u"ExportScheme", &r.ExportScheme}};
-  for (const auto& [name, value] : texts) root.Add(name, TgoBsonValue(*value));
+  for (const vx::ExchangeTextOption& option : vx::kExchangeTextOptions)
+    root.Add(option.name, TgoBsonValue(r.*option.field));
 }
 
 TgoBsonDocument field_object(const TvxMetaField& field) {
@@ -143,8 +136,8 @@ TgoBsonDocument blob_object(const TvxBlob& blob, bool include_data) {
 
 }  // namespace
 
-bool TvxQueueTools::CreateDocumentJson(TDocumentQueueRecord& QueueItem, std::string& DocumentJson,
-                                       bool IncludeOptions, bool IncludeBlobData) {
+bool TvxQueueTools::CreateDocumentJson(TDocumentQueueRecord& QueueItem, std::string& DocumentJson, bool IncludeOptions,
+                                       bool IncludeBlobData) {
   try {
     if (QueueItem.MetaData.empty()) QueueItem.MetaData = MetaDataFromXML(QueueItem.MetaDataBuffer);
     if (QueueItem.MetaTableData.Rows.empty() && !vx::trim_view(QueueItem.MetaTableDataBuffer).empty())
@@ -157,7 +150,7 @@ bool TvxQueueTools::CreateDocumentJson(TDocumentQueueRecord& QueueItem, std::str
     root.Add(u"StackId", text(QueueItem.StackId.str()));
     if (!QueueItem.Repository.empty())
       root.Add(u"URIDocId", TgoBsonValue(BuildDocumentUri(QueueItem.Repository, QueueItem.Id,
-                                                           static_cast<int32_t>(QueueItem.Version))));
+                                                          static_cast<int32_t>(QueueItem.Version))));
     root.Add(u"CreationDate", date(QueueItem.CreationDate));
     root.Add(u"ChangeDate", date(QueueItem.ChangeDate));
     root.Add(u"Language", text(QueueItem.Language));

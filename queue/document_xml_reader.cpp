@@ -40,9 +40,7 @@ void in_section(const std::u16string& prefix, Body body) {
   }
 }
 
-int32_t to_int32(int64_t value) {
-  return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
-}
+int32_t to_int32(int64_t value) { return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value); }
 
 std::u16string attribute(const vx::XmlNode& node, const char16_t* name, const std::u16string& fallback) {
   return TvxIXMLDocumentTools::GetAttribute(node, name, fallback);
@@ -72,9 +70,7 @@ double confidence(const vx::XmlNode& node, double bad) {
   return TvxConversion::StrToReal(text, false, bad);
 }
 
-int32_t page(const vx::XmlNode& node) {
-  return to_int32(TvxConversion::StrToInt(attribute(node, u"Page", u"0"), 0));
-}
+int32_t page(const vx::XmlNode& node) { return to_int32(TvxConversion::StrToInt(attribute(node, u"Page", u"0"), 0)); }
 
 TRelRect zone(const vx::XmlNode& node) {
   std::u16string text;
@@ -127,19 +123,14 @@ void read_options(const vx::XmlNode& options, TDocumentQueueRecord& r) {
     r.KeyHash = TIdType(option_or(options, u"KeyHash", u""));
     current = u"Priority";
     r.Priority = to_int32(TvxConversion::StrToInt(option_or(options, u"Priority", u"0"), 0));
-    const std::pair<const char16_t*, std::u16string*> texts[] = {
-        {u"UserName", &r.UserName},         {u"Client", &r.Client},
-        {u"Application", &r.Application},   {u"Origin", &r.Origin},
-        {u"Project", &r.Project},           {u"Destination", &r.Destination},
-        {u"ExportTitle", &r.ExportTitle},   {u"Exportservice", &r.ExportService},
-        {u"EngineBuffer", &r.EngineBuffer}, {u"ScriptBuffer", &r.ScriptBuffer},
-        {u"ConvertScheme", &r.ConvertScheme}, {u"ScriptScheme", &r.ScriptScheme},
-        {u"PostScriptScheme", &r.PostScriptScheme}, {u"ExportScheme", &r.ExportScheme},
-        {u"Subject", &r.Subject},           {u"Messages", &r.Messages}};
-    for (const auto& [name, text] : texts) {
-      current = name;
-      *text = option_or(options, name, u"");
+    for (const vx::ExchangeTextOption& option : vx::kExchangeTextOptions) {
+      current = option.name;
+      r.*option.field = option_or(options, option.name, u"");
     }
+    current = u"Subject";
+    r.Subject = option_or(options, u"Subject", u"");
+    current = u"Messages";
+    r.Messages = option_or(options, u"Messages", u"");
   } catch (const std::exception& e) {
     throw SectionError(u"error parsing xml options (" + current + u") (", e);
   }

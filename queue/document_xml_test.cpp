@@ -50,11 +50,12 @@ TEST_F(DocumentXmlWriter, WritesOptionsFieldsTableAndBlobsAsTheFormatSays) {
   EXPECT_EQ(attr(root, u"URIDocId"), u"<none>");
   const vx::XmlNode options = root.first_element(u"Options");
   EXPECT_EQ(child_names(options),
-            (std::vector<std::u16string>{u"State", u"Task", u"CreationDate", u"ChangeDate", u"RetryDate", u"Language",
-                                         u"CheckSum", u"KeyHash", u"Priority", u"Subject", u"UserName", u"Client",
-                                         u"Application", u"Origin", u"Project", u"Destination", u"ExportTitle",
-                                         u"Exportservice", u"EngineBuffer", u"ScriptBuffer", u"ConvertScheme",
-                                         u"ScriptScheme", u"PostScriptScheme", u"ExportScheme", u"Messages"}));
+            (std::vector<std::u16string>{
+                u"State",         u"Task",         u"CreationDate",     u"ChangeDate",   u"RetryDate",
+                u"Language",      u"CheckSum",     u"KeyHash",          u"Priority",     u"Subject",
+                u"UserName",      u"Client",       u"Application",      u"Origin",       u"Project",
+                u"Destination",   u"ExportTitle",  u"Exportservice",    u"EngineBuffer", u"ScriptBuffer",
+                u"ConvertScheme", u"ScriptScheme", u"PostScriptScheme", u"ExportScheme", u"Messages"}));
   EXPECT_EQ(options.first_element(u"State").element_text(), u"WARNING");
   EXPECT_EQ(options.first_element(u"KeyHash").element_text(), r.KeyHash.text());
   EXPECT_EQ(options.first_element(u"CreationDate").element_text(), u"000B4686h02AEE0D2h");
@@ -113,8 +114,13 @@ TEST_F(DocumentXmlWriter, ChangesTheCallersRecordAsItWrites) {
   ASSERT_TRUE(tools_->CreateDocumentXML(r, xml, false));
   EXPECT_EQ(r.MetaData[2].IntField, u"");
   EXPECT_EQ(r.MetaData[2].ExtField, u"ext");
-  EXPECT_EQ(parse(xml).document_element().first_element(u"Content").first_element(u"Index").first_child()
-                .next_sibling().next_sibling(),
+  EXPECT_EQ(parse(xml)
+                .document_element()
+                .first_element(u"Content")
+                .first_element(u"Index")
+                .first_child()
+                .next_sibling()
+                .next_sibling(),
             vx::XmlNode());
 }
 
@@ -143,7 +149,8 @@ TEST_F(DocumentXmlWriter, EmptyRecordAndBlobSources) {
   tools_->Message = u"before";
   EXPECT_FALSE(tools_->CreateDocumentXML(r, xml, false));
   EXPECT_EQ(xml, "");
-  EXPECT_EQ(u8(tools_->Message), "error creating document xml (blob stream exception of file " + work_ + "missing.bin)");
+  EXPECT_EQ(u8(tools_->Message),
+            "error creating document xml (blob stream exception of file " + work_ + "missing.bin)");
 }
 
 TEST_F(DocumentXmlWriter, CompressedBlobIsWrittenExpanded) {
@@ -188,14 +195,12 @@ TEST_F(DocumentXmlRoundTrip, WithOptionsKeepsEverythingTheFormatCarries) {
   EXPECT_EQ(back.CheckSum, r.CheckSum);
   EXPECT_EQ(back.KeyHash, r.KeyHash);
   EXPECT_EQ(back.Priority, 4);
-  for (auto member : {&TDocumentQueueRecord::UserName, &TDocumentQueueRecord::Client,
-                      &TDocumentQueueRecord::Application, &TDocumentQueueRecord::Origin,
-                      &TDocumentQueueRecord::Project, &TDocumentQueueRecord::Destination,
-                      &TDocumentQueueRecord::ExportTitle, &TDocumentQueueRecord::ExportService,
-                      &TDocumentQueueRecord::EngineBuffer, &TDocumentQueueRecord::ScriptBuffer,
-                      &TDocumentQueueRecord::ConvertScheme, &TDocumentQueueRecord::ScriptScheme,
-                      &TDocumentQueueRecord::PostScriptScheme, &TDocumentQueueRecord::ExportScheme,
-                      &TDocumentQueueRecord::Subject})
+  for (auto member :
+       {&TDocumentQueueRecord::UserName, &TDocumentQueueRecord::Client, &TDocumentQueueRecord::Application,
+        &TDocumentQueueRecord::Origin, &TDocumentQueueRecord::Project, &TDocumentQueueRecord::Destination,
+        &TDocumentQueueRecord::ExportTitle, &TDocumentQueueRecord::ExportService, &TDocumentQueueRecord::EngineBuffer,
+        &TDocumentQueueRecord::ScriptBuffer, &TDocumentQueueRecord::ConvertScheme, &TDocumentQueueRecord::ScriptScheme,
+        &TDocumentQueueRecord::PostScriptScheme, &TDocumentQueueRecord::ExportScheme, &TDocumentQueueRecord::Subject})
     EXPECT_EQ(u8(back.*member), u8(r.*member));
   EXPECT_EQ(u8(back.Messages), "first\nsecond");  // option texts keep the parser's LF
   EXPECT_EQ(back.Language, "de");
@@ -417,9 +422,14 @@ TEST_F(DocumentXmlReader, ReferencesMustBePlainFileNames) {
     std::string name;
   } cases[] = {
       // A blob without extension and MIME type gets ".", which names no file.
-      {"../4711", ".tif", "../4711.tif"}, {"4711", "/x", "4711/x"}, {"4711", ".tif", "4711.tif"},  // a link
-      {".", ".tif", "..tif"},             {"..", ".tif", "...tif"}, {"4711", "", "4711."},
-      {"4711", ".abcdefghijklmnopq", "4711.abcdefghijklmnopq"},     {std::string(201, 'a'), ".tif", std::string(201, 'a') + ".tif"},
+      {"../4711", ".tif", "../4711.tif"},
+      {"4711", "/x", "4711/x"},
+      {"4711", ".tif", "4711.tif"},  // a link
+      {".", ".tif", "..tif"},
+      {"..", ".tif", "...tif"},
+      {"4711", "", "4711."},
+      {"4711", ".abcdefghijklmnopq", "4711.abcdefghijklmnopq"},
+      {std::string(201, 'a'), ".tif", std::string(201, 'a') + ".tif"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(vx::test::write_file(work_ + "docs/doc.xml",

@@ -14,11 +14,11 @@
 #include "platform/text/trim.h"
 #include "platform/xml/xml_document.h"
 #include "queue/document_uri.h"
+#include "queue/document_xml_texts.h"
 #include "queue/exchange_common.h"
 #include "queue/metadata_buffer.h"
 #include "queue/queue_record_fill.h"
 #include "queue/table_data_xml.h"
-#include "queue/document_xml_texts.h"
 #include "queue/vx_queue_tools.h"
 #include "queue/zone_text.h"
 
@@ -53,15 +53,8 @@ void add_options(vx::XmlNode& options, const TDocumentQueueRecord& r, bool all) 
   }
   add_option(options, u"Subject", r.Subject);
   if (all) {
-    const std::pair<const char16_t*, const std::u16string*> texts[] = {
-        {u"UserName", &r.UserName},         {u"Client", &r.Client},
-        {u"Application", &r.Application},   {u"Origin", &r.Origin},
-        {u"Project", &r.Project},           {u"Destination", &r.Destination},
-        {u"ExportTitle", &r.ExportTitle},   {u"Exportservice", &r.ExportService},
-        {u"EngineBuffer", &r.EngineBuffer}, {u"ScriptBuffer", &r.ScriptBuffer},
-        {u"ConvertScheme", &r.ConvertScheme}, {u"ScriptScheme", &r.ScriptScheme},
-        {u"PostScriptScheme", &r.PostScriptScheme}, {u"ExportScheme", &r.ExportScheme}};
-    for (const auto& [name, text] : texts) add_option(options, name, *text);
+    for (const vx::ExchangeTextOption& option : vx::kExchangeTextOptions)
+      add_option(options, option.name, r.*option.field);
   }
   add_option(options, u"Messages", r.Messages);
 }
@@ -86,7 +79,8 @@ void add_field(vx::XmlNode& index, const TvxMetaField& field) {
   vx::XmlNode alternatives = node.append_element(u"Alternatives");
   for (const TvxAlternativeValue& alternative : field.Alternatives) {
     vx::XmlNode a = alternatives.append_element(u"Alternative");
-    if (alternative.VarType != field.VarType) a.set_attribute(u"DataType", TvxTypes::GetVarTypeStr(alternative.VarType));
+    if (alternative.VarType != field.VarType)
+      a.set_attribute(u"DataType", TvxTypes::GetVarTypeStr(alternative.VarType));
     add_position(a, alternative, field_confidence);
     a.set_text(TvxTypes::VarToStrExt(alternative.VarValue));
   }
@@ -158,8 +152,8 @@ bool TvxQueueTools::CreateDocumentXML(TDocumentQueueRecord& QueueItem, std::stri
     root.set_attribute(u"Id", QueueItem.Id.text());
     root.set_attribute(u"StackId", QueueItem.StackId.text());
     if (!QueueItem.Repository.empty())
-      root.set_attribute(u"URIDocId", BuildDocumentUri(QueueItem.Repository, QueueItem.Id,
-                                                       static_cast<int32_t>(QueueItem.Version)));
+      root.set_attribute(u"URIDocId",
+                         BuildDocumentUri(QueueItem.Repository, QueueItem.Id, static_cast<int32_t>(QueueItem.Version)));
 
     if (QueueItem.MetaData.empty()) QueueItem.MetaData = MetaDataFromXML(QueueItem.MetaDataBuffer);
     if (QueueItem.Subject.empty()) QueueItem.Subject = BuildQueueSubject(QueueItem);

@@ -30,8 +30,8 @@ bool plain_extension(std::u16string_view extension) {
   if (extension.empty()) return true;
   if (extension.front() != u'.' || extension.size() < 2 || extension.size() > kMaxExtensionLength + 1) return false;
   for (char16_t c : extension.substr(1)) {
-    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-                    c == u'_';
+    const bool ok =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
     if (!ok) return false;
   }
   return true;

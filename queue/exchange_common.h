@@ -1,4 +1,5 @@
-// What the document exchange formats (XML and JSON) share: the bytes a blob
+// What the document exchange formats (XML and JSON) share: the text
+// options, the bytes a blob
 // is exchanged with, the completion of a blob just read (extension, MIME
 // type, the look-up of its referenced file, its size), whether a reader's
 // input names a file, and writing a document file with its archive. Used by
@@ -9,8 +10,32 @@
 #include <string>
 
 #include "foundation/records_document.h"
+#include "queue/queue_record.h"
 
 namespace vx {
+
+// The text options of both formats from "UserName" to "ExportScheme", in
+// the order they are written, with the record field each one carries.
+struct ExchangeTextOption {
+  const char16_t* name;
+  std::u16string TDocumentQueueRecord::*field;
+};
+inline constexpr ExchangeTextOption kExchangeTextOptions[] = {
+    {u"UserName", &TDocumentQueueRecord::UserName},
+    {u"Client", &TDocumentQueueRecord::Client},
+    {u"Application", &TDocumentQueueRecord::Application},
+    {u"Origin", &TDocumentQueueRecord::Origin},
+    {u"Project", &TDocumentQueueRecord::Project},
+    {u"Destination", &TDocumentQueueRecord::Destination},
+    {u"ExportTitle", &TDocumentQueueRecord::ExportTitle},
+    {u"Exportservice", &TDocumentQueueRecord::ExportService},
+    {u"EngineBuffer", &TDocumentQueueRecord::EngineBuffer},
+    {u"ScriptBuffer", &TDocumentQueueRecord::ScriptBuffer},
+    {u"ConvertScheme", &TDocumentQueueRecord::ConvertScheme},
+    {u"ScriptScheme", &TDocumentQueueRecord::ScriptScheme},
+    {u"PostScriptScheme", &TDocumentQueueRecord::PostScriptScheme},
+    {u"ExportScheme", &TDocumentQueueRecord::ExportScheme},
+};
 
 // The bytes of the blob as exchanged: BlobData expanded when Compressed;
 // the blob itself is not changed. Raises the expansion's exception.

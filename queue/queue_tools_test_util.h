@@ -97,8 +97,8 @@ class QueueToolsTest : public InstalledLayoutTest {
     text.Confidence = 100;
     r.MetaData = {number, text};
 
-    r.MetaTableData.Header = {{u"Pos", u"Position", varInt64}, {u"Art", u"Artikel", varOleStr},
-                              {u"Preis", u"Price", varDouble}};
+    r.MetaTableData.Header = {
+        {u"Pos", u"Position", varInt64}, {u"Art", u"Artikel", varOleStr}, {u"Preis", u"Price", varDouble}};
     for (int i = 0; i < 2; ++i) {
       TvxMetaTableDataRow row;
       row.Confidence = i == 0 ? 100 : 87.5;

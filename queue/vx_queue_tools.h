@@ -50,8 +50,8 @@ class TvxQueueTools {
                        bool LoadBlobRefData);
   // As LoadDocumentXML, but DocumentXML is always parsed as XML text, never
   // opened as a file: for text that comes from outside.
-  bool LoadDocumentXMLFromText(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId,
-                               bool LoadBlobRefs, bool LoadBlobRefData);
+  bool LoadDocumentXMLFromText(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId, bool LoadBlobRefs,
+                               bool LoadBlobRefData);
   // Reads the file of every blob without data into BlobData and clears its
   // BlobRefId and BlobLink. Raises Exception "blob reference <path> not
   // found" for a missing file and "unable to load blob data from <path>" for
@@ -63,8 +63,7 @@ class TvxQueueTools {
   // CreateZip, adds that file to FileName with ".zip" in place of its
   // extension. False with Message "error creating document xml file (...)",
   // or the writer's Message when the XML cannot be built (no file written).
-  bool SaveDocumentXML(std::u16string& FileName, bool CreateZip, TDocumentQueueRecord& QueueItem,
-                       bool IncludeOptions);
+  bool SaveDocumentXML(std::u16string& FileName, bool CreateZip, TDocumentQueueRecord& QueueItem, bool IncludeOptions);
   // "vxDocuments": per record Id, Date, Blobs (BlobCount), Subject, Messages.
   bool CreateDocumentListXML(TDocumentQueueRecords& QueueItems, std::string& XML);
   // "vxBlobs": per blob its BlobRefId as Id, TackId, SortId, Extension,
@@ -92,8 +91,7 @@ class TvxQueueTools {
   // Writes the JSON with blob data to FileName (and the ".zip" archive with
   // CreateZip). False with Message "error creating document json file
   // (...)"; never raises.
-  bool SaveDocumentJson(std::u16string& FileName, bool CreateZip, TDocumentQueueRecord& QueueItem,
-                        bool IncludeOptions);
+  bool SaveDocumentJson(std::u16string& FileName, bool CreateZip, TDocumentQueueRecord& QueueItem, bool IncludeOptions);
   // Fills the record from the JSON text, or from the file when DocumentJson
   // is the absolute path of an existing ".json" file (any case); references
   // resolved as LoadDocumentXML does. On failure Message is "error loading
