@@ -197,6 +197,7 @@ def main():
 
     web_seeds()
     metadata_seeds()
+    document_exchange_seeds()
 
 
 def metadata_seeds():
@@ -219,6 +220,35 @@ def metadata_seeds():
         '<vxMetaData FormatVersion="2.0"><A Alternatives="2000000000">1</A></vxMetaData>')
     put("metadata_buffers", "entity.xml",
         '<!DOCTYPE t [<!ENTITY e "x">]><vxMetaData><A>&e;</A></vxMetaData>')
+
+
+def document_exchange_seeds():
+    # Document exchange XML and JSON, as hot folders and uploads hand them over.
+    put("document_exchange", "document.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><vxDocument Id="A1" StackId="S" URIDocId="doc://R/A1/3"><Options>'
+        '<State>ERROR</State><CreationDate>000B4686h02AEE0D2h</CreationDate><Priority>4</Priority>'
+        '<Subject>s</Subject></Options><Content><Index><Field Name="Total" ExternalId="T" DataType="DOUBLE" '
+        'Confidence="87.5" Page="2" Zone="10,20,30,40">12.5<Alternatives><Alternative Confidence="50">12'
+        '</Alternative></Alternatives></Field><Table><Header><Fields><Field Id="0" ExternalId="P" DataType="INT">'
+        'Pos</Field></Fields></Header><Rows><Row Confidence="87.50"><Col Id="0">7</Col></Row></Rows></Table>'
+        '</Index><Blobs><Blob><Id>B1</Id><Name>a.pdf</Name><MimeType>application/pdf</MimeType><Extension>.PDF'
+        '</Extension><Size>3</Size><Date>000B4686h02932E00h</Date><Pages>1</Pages><Data><![CDATA[YWJj]]></Data>'
+        '</Blob><Blob><Extension>.tif</Extension><Reference>4711</Reference></Blob></Blobs></Content></vxDocument>')
+    put("document_exchange", "bad-column.xml",
+        '<vxDocument><Content><Index><Table><Header><Fields><Field>a</Field></Fields></Header><Rows><Row>'
+        '<Col Id="3">x</Col></Row></Rows></Table></Index></Content></vxDocument>')
+    put("document_exchange", "entity.xml", '<!DOCTYPE t [<!ENTITY e "x">]><vxDocument><Options><Subject>&e;'
+        '</Subject></Options></vxDocument>')
+    put("document_exchange", "document.json",
+        '{ "Id" : "A", "StackId" : "S", "URIDocId" : "doc://R/A/3", "CreationDate" : "2024-03-05T12:30:15.250Z", '
+        '"State" : "IDLE", "Priority" : "7", "Fields" : [{ "Name" : "F", "Value" : NaN, "Type" : "DOUBLE", '
+        '"Zone" : [2, 10, 20, 30, 40], "Alternatives" : [{ "Value" : true, "Confidence" : 42 }] }], '
+        '"Rows" : [{ "Fields" : [{ "Name" : "A", "Value" : 1 }, { "Name" : "B", "Value" : "x" }] }, '
+        '{ "Confidence" : 88, "Fields" : [{ "Name" : "C", "Value" : "2024-03-05", "Type" : "DATE" }] }], '
+        '"Blobs" : [{ "Id" : "B", "Data" : "AAEC", "MimeType" : "application/pdf" }, '
+        '{ "Reference" : "R", "Extension" : ".pdf" }] }')
+    put("document_exchange", "wrong-kinds.json", '{ "Fields" : {}, "Rows" : [1], "Blobs" : [{ "Zone" : 1 }] }')
+    put("document_exchange", "duplicate-key.json", '{ "Id" : "A", "Id" : "B" }')
 
 
 def web_seeds():
