@@ -2,11 +2,6 @@
 // CreateBlobListXML: document files with their archive, and the two lists.
 #include <string>
 
-#include "foundation/vx_date_time.h"
-#include "foundation/vx_files.h"
-#include "foundation/vx_tools.h"
-#include "platform/files/path_parts.h"
-#include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "queue/document_xml_texts.h"

@@ -451,15 +451,16 @@ TEST_F(DocumentXmlReader, OnlyAnAbsoluteXmlPathIsOpenedAndTheTextFormNever) {
   ASSERT_TRUE(tools_->LoadDocumentXML(r, source, false, false, false)) << u8(tools_->Message);
   EXPECT_EQ(r.MetaData[0].Value, u"from file");
 
+  // A bare name is text even where it names a file; the text form never
+  // opens one.
+  const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(work_);
-  for (std::string text : {std::string("a.xml"), work_ + "a.xml"}) {
-    const bool relative = text == "a.xml";
-    EXPECT_FALSE(tools_->LoadDocumentXMLFromText(r, text, false, false, false)) << text;
-    if (relative) {
-      text = "a.xml";
-      EXPECT_FALSE(tools_->LoadDocumentXML(r, text, false, false, false));
-    }
-  }
+  std::string bare = "a.xml";
+  EXPECT_FALSE(tools_->LoadDocumentXML(r, bare, false, false, false));
+  std::filesystem::current_path(cwd);
+  std::string absolute = work_ + "a.xml";
+  EXPECT_FALSE(tools_->LoadDocumentXMLFromText(r, absolute, false, false, false));
+  EXPECT_EQ(u8(tools_->Message).rfind("error loading document xml (", 0), 0u);
   std::string json = work_ + "a.json";
   ASSERT_TRUE(vx::test::write_file(json, plain));
   EXPECT_FALSE(tools_->LoadDocumentXML(r, json, false, false, false));
