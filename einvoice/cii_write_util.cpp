@@ -35,6 +35,22 @@ std::u16string exponent_to_fixed(const std::u16string& text) {
   return sign + u"0." + std::u16string(static_cast<size_t>(-exponent - 1), u'0') + digits;
 }
 
+// number / 10^places as decimal text: the integer digits, and with places
+// the point and that many fraction digits.
+std::u16string decimal_text(uint64_t number, int places, bool minus) {
+  char16_t buffer[32];
+  char16_t* const end = buffer + sizeof buffer / sizeof buffer[0];
+  char16_t* p = end;
+  for (int i = 0; i < places; ++i, number /= 10) *--p = static_cast<char16_t>(u'0' + number % 10);
+  if (places > 0) *--p = u'.';
+  do {
+    *--p = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  if (minus) *--p = u'-';
+  return std::u16string(p, end);
+}
+
 // |value| * 10^decimals rounded half away from zero on the exact binary
 // value, as FormatFloat rounds (the decimal expansion of a double never
 // comes near enough to a half for its twenty extra digits to differ from
@@ -77,27 +93,10 @@ bool short_decimal(double value, std::u16string& text) {
     if (scaled >= 1e15) return false;
     const double digits = std::nearbyint(scaled);
     if (digits == 0 || digits / kPowers[places] != std::fabs(value)) continue;
-    char16_t buffer[32];
-    char16_t* end = buffer + sizeof buffer / sizeof buffer[0];
-    char16_t* p = end;
-    auto number = static_cast<uint64_t>(digits);
-    for (int i = 0; i < places; ++i, number /= 10) *--p = static_cast<char16_t>(u'0' + number % 10);
-    if (places > 0) *--p = u'.';
-    do {
-      *--p = static_cast<char16_t>(u'0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    if (value < 0) *--p = u'-';
-    text.assign(p, end);
+    text = decimal_text(static_cast<uint64_t>(digits), places, value < 0);
     return true;
   }
   return false;
-}
-
-bool all_zero_digits(const char16_t* begin, const char16_t* end) {
-  for (; begin != end; ++begin)
-    if (*begin != u'0' && *begin != u'.') return false;
-  return true;
 }
 
 }  // namespace
@@ -109,17 +108,7 @@ std::u16string fixed_number(double value, int decimals) {
   uint64_t scaled = 0;
   if (!exact_scaled(value, places, scaled))
     return FormatFloat(places == 4 ? u"0.0000" : u"0.00", value, writer_settings());
-  char16_t buffer[32];
-  char16_t* end = buffer + sizeof buffer / sizeof buffer[0];
-  char16_t* p = end;
-  for (int i = 0; i < places; ++i, scaled /= 10) *--p = static_cast<char16_t>(u'0' + scaled % 10);
-  *--p = u'.';
-  do {
-    *--p = static_cast<char16_t>(u'0' + scaled % 10);
-    scaled /= 10;
-  } while (scaled != 0);
-  if (value < 0 && !all_zero_digits(p, end)) *--p = u'-';
-  return std::u16string(p, end);
+  return decimal_text(scaled, places, value < 0 && scaled != 0);
 }
 
 std::u16string general_number(double value) {
