@@ -21,88 +21,6 @@
 
 namespace {
 
-const std::vector<std::string>& samples() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> out;
-    for (const char* folder : {"testdata/einvoice/cii", "testdata/einvoice/xrechnung"})
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::string bytes;
-        if (vx::read_whole_file(entry.path().string(), bytes).ok()) out.push_back(std::move(bytes));
-      }
-    return out;
-  }();
-  return files;
-}
-
-bool read_invoice(const std::string& bytes) {
-  vx::XmlDocument xml;
-  std::string error;
-  if (!vx::load_einvoice_xml(xml, bytes, error)) return false;
-  TvxEINVOICEDocument document;
-  TvxCEFACTMashaller marshaller(&document);
-  marshaller.SetSaveXMLAttachm(false);
-  return marshaller.XmlToDocument(xml) == 0;
-}
-
-void BM_CiiRead(benchmark::State& state) {
-  for (auto _ : state)
-    for (const std::string& bytes : samples()) benchmark::DoNotOptimize(read_invoice(bytes));
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
-}
-BENCHMARK(BM_CiiRead);
-
-void BM_PugixmlParse(benchmark::State& state) {
-  for (auto _ : state)
-    for (const std::string& bytes : samples()) {
-      pugi::xml_document document;
-      benchmark::DoNotOptimize(document.load_buffer(bytes.data(), bytes.size()));
-    }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
-}
-BENCHMARK(BM_PugixmlParse);
-
-void BM_Libxml2Parse(benchmark::State& state) {
-  for (auto _ : state)
-    for (const std::string& bytes : samples()) {
-      xmlDocPtr document =
-          xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
-      benchmark::DoNotOptimize(document);
-      xmlFreeDoc(document);
-    }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
-}
-BENCHMARK(BM_Libxml2Parse);
-
-std::string generated_invoice(int lines) {
-  std::string body;
-  for (int i = 1; i <= lines; ++i)
-    body +=
-        "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" + std::to_string(i) +
-        "</ram:LineID></ram:AssociatedDocumentLineDocument><ram:SpecifiedTradeProduct><ram:Name>Article</ram:Name>"
-        "</ram:SpecifiedTradeProduct><ram:SpecifiedLineTradeAgreement><ram:BuyerOrderReferencedDocument>"
-        "<ram:LineID>1</ram:LineID></ram:BuyerOrderReferencedDocument><ram:NetPriceProductTradePrice>"
-        "<ram:ChargeAmount>9.95</ram:ChargeAmount></ram:NetPriceProductTradePrice></ram:SpecifiedLineTradeAgreement>"
-        "<ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode=\"H87\">2</ram:BilledQuantity>"
-        "</ram:SpecifiedLineTradeDelivery><ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax>"
-        "<ram:RateApplicablePercent>19</ram:RateApplicablePercent></ram:ApplicableTradeTax>"
-        "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>19.9</ram:LineTotalAmount>"
-        "</ram:SpecifiedTradeSettlementLineMonetarySummation></ram:SpecifiedLineTradeSettlement>"
-        "</ram:IncludedSupplyChainTradeLineItem>";
-  return "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
-         "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
-         "<rsm:ExchangedDocument><ram:ID>G-1</ram:ID><ram:TypeCode>380</ram:TypeCode></rsm:ExchangedDocument>"
-         "<rsm:SupplyChainTradeTransaction>" +
-         body + "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>";
-}
-
-void BM_CiiReadLines(benchmark::State& state) {
-  const std::string bytes = generated_invoice(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(read_invoice(bytes));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_CiiReadLines)->Arg(200)->Arg(2000);
-
 // The .xml files of the folders.
 std::vector<std::string> files_of(std::initializer_list<const char*> folders) {
   std::vector<std::string> out;
@@ -163,6 +81,49 @@ void libxml2_all(benchmark::State& state, const std::vector<std::string>& files)
     }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
+
+const std::vector<std::string>& samples() {
+  static const std::vector<std::string> files = files_of({"testdata/einvoice/cii", "testdata/einvoice/xrechnung"});
+  return files;
+}
+
+bool read_invoice(const std::string& bytes) { return read_with<TvxCEFACTMashaller>(bytes); }
+
+void BM_CiiRead(benchmark::State& state) { read_all<TvxCEFACTMashaller>(state, samples()); }
+BENCHMARK(BM_CiiRead);
+void BM_PugixmlParse(benchmark::State& state) { pugixml_all(state, samples()); }
+BENCHMARK(BM_PugixmlParse);
+void BM_Libxml2Parse(benchmark::State& state) { libxml2_all(state, samples()); }
+BENCHMARK(BM_Libxml2Parse);
+
+std::string generated_invoice(int lines) {
+  std::string body;
+  for (int i = 1; i <= lines; ++i)
+    body +=
+        "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" + std::to_string(i) +
+        "</ram:LineID></ram:AssociatedDocumentLineDocument><ram:SpecifiedTradeProduct><ram:Name>Article</ram:Name>"
+        "</ram:SpecifiedTradeProduct><ram:SpecifiedLineTradeAgreement><ram:BuyerOrderReferencedDocument>"
+        "<ram:LineID>1</ram:LineID></ram:BuyerOrderReferencedDocument><ram:NetPriceProductTradePrice>"
+        "<ram:ChargeAmount>9.95</ram:ChargeAmount></ram:NetPriceProductTradePrice></ram:SpecifiedLineTradeAgreement>"
+        "<ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode=\"H87\">2</ram:BilledQuantity>"
+        "</ram:SpecifiedLineTradeDelivery><ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax>"
+        "<ram:RateApplicablePercent>19</ram:RateApplicablePercent></ram:ApplicableTradeTax>"
+        "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>19.9</ram:LineTotalAmount>"
+        "</ram:SpecifiedTradeSettlementLineMonetarySummation></ram:SpecifiedLineTradeSettlement>"
+        "</ram:IncludedSupplyChainTradeLineItem>";
+  return "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+         "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+         "<rsm:ExchangedDocument><ram:ID>G-1</ram:ID><ram:TypeCode>380</ram:TypeCode></rsm:ExchangedDocument>"
+         "<rsm:SupplyChainTradeTransaction>" +
+         body + "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>";
+}
+
+void BM_CiiReadLines(benchmark::State& state) {
+  const std::string bytes = generated_invoice(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(read_invoice(bytes));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CiiReadLines)->Arg(200)->Arg(2000);
 
 void BM_UblRead(benchmark::State& state) { read_all<TvxUBLMashaller>(state, ubl_samples()); }
 BENCHMARK(BM_UblRead);

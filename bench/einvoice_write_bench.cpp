@@ -36,8 +36,11 @@ std::unique_ptr<TvxEINVOICEDocument> read_model(const std::string& bytes) {
   return document;
 }
 
-std::string write_model(TvxEINVOICEDocument& document) {
-  TvxCEFACTMashaller marshaller(&document);
+// The saved bytes of document written by a fresh Marshaller onto its
+// template.
+template <class Marshaller>
+std::string write_with(TvxEINVOICEDocument& document) {
+  Marshaller marshaller(&document);
   std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
   vx::XmlDocument xml;
   std::string error;
@@ -45,6 +48,8 @@ std::string write_model(TvxEINVOICEDocument& document) {
   marshaller.DocumentToXML(&xml, nullptr);
   return xml.save_utf8_indented();
 }
+
+std::string write_model(TvxEINVOICEDocument& document) { return write_with<TvxCEFACTMashaller>(document); }
 
 // The models of the samples; the writer fills in model fields on the first
 // run, so every later run writes the same model.
@@ -80,22 +85,21 @@ void BM_CiiWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CiiWrite);
 
-void BM_PugixmlParseSave(benchmark::State& state) {
+void pugixml_parse_save(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : written()) {
+    for (const std::string& bytes : files) {
       pugi::xml_document document;
       document.load_buffer(bytes.data(), bytes.size());
       std::ostringstream out;
       document.save(out, "  ");
       benchmark::DoNotOptimize(out.str());
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
-BENCHMARK(BM_PugixmlParseSave);
 
-void BM_Libxml2ParseDump(benchmark::State& state) {
+void libxml2_parse_dump(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : written()) {
+    for (const std::string& bytes : files) {
       xmlDocPtr document =
           xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
       xmlChar* dump = nullptr;
@@ -105,8 +109,12 @@ void BM_Libxml2ParseDump(benchmark::State& state) {
       xmlFree(dump);
       xmlFreeDoc(document);
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
+
+void BM_PugixmlParseSave(benchmark::State& state) { pugixml_parse_save(state, written()); }
+BENCHMARK(BM_PugixmlParseSave);
+void BM_Libxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(state, written()); }
 BENCHMARK(BM_Libxml2ParseDump);
 
 std::unique_ptr<TvxEINVOICEDocument> generated_model(int lines) {
@@ -146,13 +154,7 @@ std::unique_ptr<TvxEINVOICEDocument> read_fatturapa_model(const std::string& byt
 }
 
 std::string write_fatturapa(TvxEINVOICEDocument& document) {
-  TvxFatturaPADocumentMarshaller marshaller(&document);
-  std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
-  vx::XmlDocument xml;
-  std::string error;
-  if (!vx::load_einvoice_template(xml, *lines, error)) return std::string();
-  marshaller.DocumentToXML(&xml, nullptr);
-  return xml.save_utf8_indented();
+  return write_with<TvxFatturaPADocumentMarshaller>(document);
 }
 
 const std::vector<std::string>& fatturapa_samples() {
@@ -190,33 +192,9 @@ void BM_FatturaPAWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_FatturaPAWrite);
 
-void BM_FatturaPAPugixmlParseSave(benchmark::State& state) {
-  for (auto _ : state)
-    for (const std::string& bytes : fatturapa_written()) {
-      pugi::xml_document document;
-      document.load_buffer(bytes.data(), bytes.size());
-      std::ostringstream out;
-      document.save(out, "  ");
-      benchmark::DoNotOptimize(out.str());
-    }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fatturapa_written().size()));
-}
+void BM_FatturaPAPugixmlParseSave(benchmark::State& state) { pugixml_parse_save(state, fatturapa_written()); }
 BENCHMARK(BM_FatturaPAPugixmlParseSave);
-
-void BM_FatturaPALibxml2ParseDump(benchmark::State& state) {
-  for (auto _ : state)
-    for (const std::string& bytes : fatturapa_written()) {
-      xmlDocPtr document =
-          xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
-      xmlChar* dump = nullptr;
-      int size = 0;
-      xmlDocDumpMemory(document, &dump, &size);
-      benchmark::DoNotOptimize(dump);
-      xmlFree(dump);
-      xmlFreeDoc(document);
-    }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fatturapa_written().size()));
-}
+void BM_FatturaPALibxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(state, fatturapa_written()); }
 BENCHMARK(BM_FatturaPALibxml2ParseDump);
 
 // Lines that all refer to one order and one delivery note.

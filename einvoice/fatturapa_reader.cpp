@@ -3,10 +3,10 @@
 #include "einvoice/cii_read_util.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/fatturapa_read_util.h"
+#include "einvoice/marshaller_detect.h"
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_entry_walk.h"
-#include "einvoice/xml_load.h"
 #include "foundation/vx_date_time.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/trim.h"
@@ -78,16 +78,7 @@ const TvxMarshallerClass& TvxFatturaPADocumentMarshaller::ClassInfo() {
 
 bool TvxFatturaPADocumentMarshaller::IsOwnDocumentType(const std::u16string& Path, TvxDevLog* DevLog) {
   vx::einvoice_trace(DevLog, u"Fattura PA tests its accountability");
-  const size_t dot = Path.rfind(u'.');
-  if (dot == std::u16string::npos || !same_text(Path.substr(dot), u".xml")) return false;
-  vx::XmlDocument document;
-  std::string error;
-  if (!vx::load_einvoice_xml_file(document, Path, error)) {
-    vx::einvoice_trace(DevLog, u"Wrong document format");
-    return false;
-  }
-  const XmlElement root(document.document_element());
-  return root && same_text(root.local_name(), u"FatturaElettronica");
+  return vx::xml_file_root_is(Path, DevLog, u"Wrong document format", {u"FatturaElettronica"});
 }
 
 std::u16string TvxFatturaPADocumentMarshaller::GetMainNodeName() { return u"p:FatturaElettronica"; }

@@ -187,13 +187,17 @@ TEST(FatturaPAReader, TaxesBanksAndTotals) {
       "</DettaglioPagamento>";
   const std::string line = "<DettaglioLinee><NumeroLinea>9</NumeroLinea></DettaglioLinee>";
   auto read = read_fattura(fattura_document(
-      "", fattura_body("<DatiGeneraliDocumento/>", line + goods, payment) +
+      "", fattura_body("<DatiGeneraliDocumento/><DatiOrdineAcquisto><IdDocumento>A</IdDocumento></DatiOrdineAcquisto>",
+                       line + goods, payment) +
               fattura_body("<DatiGeneraliDocumento><ImportoTotaleDocumento>9</ImportoTotaleDocumento>"
-                           "</DatiGeneraliDocumento>",
+                           "</DatiGeneraliDocumento><DatiOrdineAcquisto><IdDocumento>B</IdDocumento>"
+                           "</DatiOrdineAcquisto>",
                            line + line + goods, payment)));
   ASSERT_EQ(read->result, 0);
   TvxEINVOICEDocument& d = read->document;
   EXPECT_EQ(d.lineItems.Count(), 1);  // the first body only
+  ASSERT_EQ(d.orders.Count(), 1);
+  EXPECT_EQ(d.orders.Strings(0), u"A");
   ASSERT_EQ(d.tax.Count(), 2);
   auto* second = vx::entry_at<TvxEINVOICETax>(d.tax, 1);
   EXPECT_EQ(second->typeCode, u"N2.2");

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "einvoice/cii_read_util.h"
+#include "einvoice/marshaller_detect.h"
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_entry_walk.h"
-#include "einvoice/xml_load.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_strings_ex.h"
 #include "platform/rtl/exception.h"
@@ -72,16 +72,7 @@ const TvxMarshallerClass& TvxUBLMashaller::ClassInfo() {
 
 bool TvxUBLMashaller::IsOwnDocumentType(const std::u16string& Path, TvxDevLog* DevLog) {
   vx::einvoice_trace(DevLog, u"UBL tests its accountability");
-  const size_t dot = Path.rfind(u'.');
-  if (dot == std::u16string::npos || !same_text(Path.substr(dot), u".xml")) return false;
-  vx::XmlDocument document;
-  std::string error;
-  if (!vx::load_einvoice_xml_file(document, Path, error)) {
-    vx::einvoice_trace(DevLog, u"wrong document format");
-    return false;
-  }
-  const XmlElement root(document.document_element());
-  return root && (same_text(root.local_name(), u"Invoice") || same_text(root.local_name(), u"CreditNote"));
+  return vx::xml_file_root_is(Path, DevLog, u"wrong document format", {u"Invoice", u"CreditNote"});
 }
 
 bool TvxUBLMashaller::TestMainNodeName(const std::u16string& ANodeName) {

@@ -2,16 +2,14 @@
 #include <memory>
 
 #include "einvoice/cii_read_util.h"
+#include "einvoice/embedded_file.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/ubl_reader.h"
 #include "einvoice/xml_entry_walk.h"
-#include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_math.h"
-#include "platform/files/new_file_in_folder.h"
 #include "platform/rtl/last_error.h"
-#include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 
 namespace {
@@ -37,15 +35,6 @@ void carry_number(const char16_t* path, XmlElement start, double& target) {
 
 void carry_text(const char16_t* path, XmlElement start, std::u16string& target) {
   if (std::u16string text = trimmed_text(first(path, start)); !text.empty()) target = std::move(text);
-}
-
-// Base64 text as the 8-bit characters it is made of; other characters are
-// skipped by the decoder anyway.
-std::string ascii_bytes(const std::u16string& text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (char16_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return bytes;
 }
 
 // An allowance or charge of a line; the percentage from cbc:BaseAmount.
@@ -173,7 +162,9 @@ bool TvxUBLMashaller::ReadIncludedFiles(XmlElement StartNode) {
   if (folder.empty() || folder.back() != u'/') folder += u'/';
   if (folder == u"/" || !TvxFiles::PathExists(folder)) return false;
   bool stored = false;
-  std::u16string file_name, mime_code;
+  // Name, MIME code, description and type code carry over to a later
+  // reference that lacks them.
+  std::u16string file_name, mime_code, description, type_code;
   for (XmlElement reference = vx::this_or_next_named(first(u"cac:AdditionalDocumentReference", StartNode),
                                                      u"cac:AdditionalDocumentReference");
        reference; reference = vx::next_named(reference, u"cac:AdditionalDocumentReference")) {
@@ -182,18 +173,15 @@ bool TvxUBLMashaller::ReadIncludedFiles(XmlElement StartNode) {
     if (!binary) continue;
     binary.attribute(u"filename", file_name);
     binary.attribute(u"mimeCode", mime_code);
-    const std::string bytes = TvxBase64::Base64ToStr(ascii_bytes(trimmed_text(binary)));
-    if (vx::trim_view(file_name).empty() || vx::trim_view(std::string_view(bytes)).empty()) continue;
-    // The name comes from the invoice: the file is created inside the
-    // folder under its base name, never over an existing file.
-    std::string written;
-    if (!vx::write_new_file_in_folder(vx::utf16_to_utf8(folder), vx::utf16_to_utf8(file_name), bytes, written).ok())
+    const XmlElement description_element = first(u"cbc:DocumentDescription", reference);
+    const XmlElement type_element = first(u"cbc:DocumentTypeCode", reference);
+    const std::u16string this_description = description_element ? trimmed_text(description_element) : description;
+    const std::u16string this_type = type_element ? trimmed_text(type_element) : type_code;
+    if (!vx::store_embedded_file(*FDocument, folder, file_name, vx::decode_embedded_base64(trimmed_text(binary)),
+                                 this_description, mime_code, this_type))
       continue;
-    const std::u16string path = vx::utf8_to_utf16(written);
-    FDocument->addattachment(file_name, trimmed_text(first(u"cbc:DocumentDescription", reference)), path, mime_code,
-                             trimmed_text(first(u"cbc:DocumentTypeCode", reference)));
-    vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)->ReaderCreatedPath =
-        path;
+    description = this_description;
+    type_code = this_type;
     stored = true;
   }
   return stored;

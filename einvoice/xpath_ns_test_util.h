@@ -1,6 +1,6 @@
-// Test support of the UBL and FatturaPA tests: an independent reading of
-// e-invoice bytes with libxml2 XPath, with the prefixes the caller
-// registers for their namespaces. Test-only.
+// Test support of the e-invoice tests: an independent reading of e-invoice
+// bytes with libxml2 XPath, with the prefixes the caller registers for
+// their namespaces (the CII, UBL and FatturaPA tests). Test-only.
 #pragma once
 
 #include <libxml/parser.h>
@@ -32,6 +32,8 @@ class NsXPathReader {
   bool ok() const { return ctx_ != nullptr; }
   // The string value of expr with blanks normalised.
   std::string text(const std::string& expr) { return evaluate("normalize-space(" + expr + ")"); }
+  // The string value of expr as it stands.
+  std::string string_value(const std::string& expr) { return evaluate("string(" + expr + ")"); }
   double number(const std::string& expr) { return std::stod("0" + text(expr)); }
   int count(const std::string& expr) { return static_cast<int>(std::stod(text("count(" + expr + ")"))); }
   // The names of the child elements of the first element of expr, joined
