@@ -132,9 +132,7 @@ BENCHMARK(BM_UblPugixmlParse);
 void BM_UblLibxml2Parse(benchmark::State& state) { libxml2_all(state, ubl_samples()); }
 BENCHMARK(BM_UblLibxml2Parse);
 
-void BM_FatturaPARead(benchmark::State& state) {
-  read_all<TvxFatturaPADocumentMarshaller>(state, fatturapa_samples());
-}
+void BM_FatturaPARead(benchmark::State& state) { read_all<TvxFatturaPADocumentMarshaller>(state, fatturapa_samples()); }
 BENCHMARK(BM_FatturaPARead);
 void BM_FatturaPAPugixmlParse(benchmark::State& state) { pugixml_all(state, fatturapa_samples()); }
 BENCHMARK(BM_FatturaPAPugixmlParse);

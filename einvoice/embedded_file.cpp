@@ -22,8 +22,7 @@ bool store_embedded_file(TvxEINVOICEDocument& document, const std::u16string& fo
                          const std::u16string& type_code) {
   if (trim_view(original_name).empty() || trim_view(std::string_view(bytes)).empty()) return false;
   std::string written;
-  if (!write_new_file_in_folder(utf16_to_utf8(folder), utf16_to_utf8(original_name), bytes, written).ok())
-    return false;
+  if (!write_new_file_in_folder(utf16_to_utf8(folder), utf16_to_utf8(original_name), bytes, written).ok()) return false;
   const std::u16string path = utf8_to_utf16(written);
   document.addattachment(original_name, description, path, mime_type, type_code);
   entry_at<TvxEINVOICEAttachment>(document.attachments, document.attachments.Count() - 1)->ReaderCreatedPath = path;

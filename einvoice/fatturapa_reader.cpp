@@ -155,7 +155,8 @@ bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode)
         created->id = id;
         std::u16string date;
         // an order whose date does not convert is not kept
-        if (read_text(u"Data", entry, date)) created->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
+        if (read_text(u"Data", entry, date))
+          created->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
         order = vx::append_entry(FDocument->orders, id, std::move(created));
       }
       const std::u16string position = trimmed_text(first(u"NumItem", entry));

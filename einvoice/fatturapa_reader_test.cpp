@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "einvoice/cii_test_util.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/fatturapa_test_util.h"
 #include "einvoice/model_lists.h"
@@ -38,6 +39,10 @@ TEST(FatturaPAReader, DetectionRootAndDates) {
   }
   EXPECT_EQ(read_fattura(fattura_document("", "", "p:FatturaElettronicaSemplificata"))->result, 4);
 
+  vx::test::DevLogRecorder log;  // the class-level test traces whatever Debug says
+  EXPECT_FALSE(TvxFatturaPADocumentMarshaller::IsOwnDocumentType(vx::utf8_to_utf16(dir / "broken.xml"), log.log()));
+  EXPECT_TRUE(log.has_line(u"Fattura PA tests its accountability"));
+  EXPECT_TRUE(log.has_line(u"Wrong document format"));
   TvxEINVOICEDocument document;
   std::unique_ptr<TvxEINVOICEMarshaller> made(TvxFatturaPADocumentMarshaller::ClassInfo().Create(&document));
   EXPECT_EQ(made->GetMainNodeName(), u"p:FatturaElettronica");
@@ -53,10 +58,11 @@ TEST(FatturaPAReader, DetectionRootAndDates) {
   EXPECT_EQ(made->ConvertDocumentStringToDateTime(u"2017-01-10", u"dd.mm.yyyy"), 0);
   EXPECT_THROW(made->ConvertDocumentStringToDateTime(u"2017-02-30", u"ISO 8601:2004"), EConvertError);
   // a header date that does not convert ends the read
-  EXPECT_EQ(read_fattura(fattura_document(
-                             "", fattura_body("<DatiGeneraliDocumento><Data>2017-13-01</Data></DatiGeneraliDocumento>")))
-                ->result,
-            5);
+  EXPECT_EQ(
+      read_fattura(
+          fattura_document("", fattura_body("<DatiGeneraliDocumento><Data>2017-13-01</Data></DatiGeneraliDocumento>")))
+          ->result,
+      5);
 }
 
 TEST(FatturaPAReader, HeaderAndParties) {
@@ -171,7 +177,8 @@ TEST(FatturaPAReader, OrdersDeliveryNotesAndLineReferences) {
   direct.monetarySum->lineTotalAmount = 77;
   TvxFatturaPADocumentMarshaller marshaller(&direct);
   vx::XmlDocument xml;
-  EXPECT_FALSE(marshaller.ReadLineInformations(vx::test::parse_einvoice(xml, fattura_document("", fattura_body(general, lines)))));
+  EXPECT_FALSE(marshaller.ReadLineInformations(
+      vx::test::parse_einvoice(xml, fattura_document("", fattura_body(general, lines)))));
   EXPECT_EQ(direct.lineItems.Count(), 2);
   EXPECT_EQ(direct.monetarySum->lineTotalAmount, 77);
 }

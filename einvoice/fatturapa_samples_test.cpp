@@ -89,11 +89,13 @@ TEST(FatturaPASamples, WrittenAgainTheyAreSchemaValid) {
     }
     // the description comes back in the same parts
     FatturaXPath original(bytes), again(written);
-    const std::string causale = "/p:FatturaElettronica/FatturaElettronicaBody[1]/DatiGenerali/"
-                                "DatiGeneraliDocumento/Causale";
+    const std::string causale =
+        "/p:FatturaElettronica/FatturaElettronicaBody[1]/DatiGenerali/"
+        "DatiGeneraliDocumento/Causale";
     ASSERT_EQ(again.count(causale), original.count(causale));
     for (int i = 1; i <= original.count(causale); ++i)
-      EXPECT_EQ(again.text(causale + "[" + std::to_string(i) + "]"), original.text(causale + "[" + std::to_string(i) + "]"));
+      EXPECT_EQ(again.text(causale + "[" + std::to_string(i) + "]"),
+                original.text(causale + "[" + std::to_string(i) + "]"));
   }
 }
 

@@ -144,16 +144,15 @@ bool TvxFatturaPADocumentMarshaller::WriteHeaderInformation(XmlElement StartNode
 void TvxFatturaPADocumentMarshaller::WriteAddress(XmlElement Party, const TvxAddress& Address) {
   XmlElement seat = Party.append_child(u"Sede");
   append_if_filled(seat, u"Indirizzo", Address.lineOne);
-  append_text(seat, u"CAP",
-              filled(Address.postcode) && Address.postcode.size() == 5 ? Address.postcode : u"00000");
+  append_text(seat, u"CAP", filled(Address.postcode) && Address.postcode.size() == 5 ? Address.postcode : u"00000");
   append_if_filled(seat, u"Comune", Address.city);
   append_if_filled(seat, u"Nazione", Address.countryId);
 }
 
 bool TvxFatturaPADocumentMarshaller::WriteSellerInformation(XmlElement StartNode) {
   const TvxEINVOICESeller& seller = *FDocument->seller;
-  XmlElement vat = vx::cii::create_pair(u"FatturaElettronicaHeader/CedentePrestatore/DatiAnagrafici/IdFiscaleIVA",
-                                              StartNode);
+  XmlElement vat =
+      vx::cii::create_pair(u"FatturaElettronicaHeader/CedentePrestatore/DatiAnagrafici/IdFiscaleIVA", StartNode);
   XmlElement personal = vat.parent();
   if (filled(seller.salesTaxId)) {
     std::u16string country, code;
@@ -179,7 +178,8 @@ bool TvxFatturaPADocumentMarshaller::WriteBuyerInformation(XmlElement StartNode)
     if (filled(buyer.salesTaxId)) {
       std::u16string country, code;
       split_vat_number(buyer.salesTaxId, country, code);
-      if (country.empty() && filled(buyer.countryId)) split_vat_number(buyer.countryId + buyer.salesTaxId, country, code);
+      if (country.empty() && filled(buyer.countryId))
+        split_vat_number(buyer.countryId + buyer.salesTaxId, country, code);
       append_if_filled(vat, u"IdPaese", country);
       append_if_filled(vat, u"IdCodice", code);
     } else {

@@ -220,7 +220,8 @@ void TvxFatturaPADocumentMarshaller::WriteLine(XmlElement Lines, TvxEINVOICELine
     XmlElement other = line.append_child(u"AltriDatiGestionali");
     append_text(other, u"TipoDato", exemption.ExemptionType);
     append_if_filled(other, u"RiferimentoTesto", exemption.ExemptionDescription);
-    if (exemption.ExemptionDate > 0) WriteLongDateTimeTags(other, u"RiferimentoData", exemption.ExemptionDate, false, false);
+    if (exemption.ExemptionDate > 0)
+      WriteLongDateTimeTags(other, u"RiferimentoData", exemption.ExemptionDate, false, false);
   }
 }
 
@@ -253,8 +254,8 @@ bool TvxFatturaPADocumentMarshaller::WriteTaxInformations(XmlElement StartNode) 
   }
   Trace(stamp ? u"WriteStamp is: -1" : u"WriteStamp is: 0");
   if (!stamp) return true;
-  XmlElement data = TXMLDocumentHelper::GetFirstNode(
-      u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
+  XmlElement data =
+      TXMLDocumentHelper::GetFirstNode(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
   if (!data) {
     Trace(u"DatiGeneraliDocumento is nil ");
     return true;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "einvoice/cii_test_util.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/fatturapa_test_util.h"
 #include "einvoice/model_lists.h"
@@ -252,9 +255,8 @@ TEST(FatturaPAWriter, LongDescriptionIsCutIntoCausaleParts) {
   }
 }
 
-// A model with everything the writer writes, which must be schema-valid.
-TEST(FatturaPAWriter, CompleteModelIsSchemaValid) {
-  TvxEINVOICEDocument d;
+// A model with everything the writer writes.
+void complete_model(TvxEINVOICEDocument& d) {
   d.transmitterId = u"IT01234567890";
   d.progresiveId = u"00001";
   d.accountingDate = EncodeDate(2024, 1, 2);
@@ -294,9 +296,79 @@ TEST(FatturaPAWriter, CompleteModelIsSchemaValid) {
   d.addSellerBank(u"", u"", u"IT61Y0542811101000000654321", u"", u"");
   add_tax(d, 22, 102, 22.44).taxStamp = true;
   d.addDelivery(EncodeDateTime(2024, 1, 3, 10, 30, 0, 0));
-  const std::string written = write_fattura(d);
-  for (const std::string& message : vx::test::validate_against_xsd(written, vx::test::kFatturaSchema))
+}
+
+TEST(FatturaPAWriter, CompleteModelIsSchemaValid) {
+  TvxEINVOICEDocument d;
+  complete_model(d);
+  for (const std::string& message : vx::test::validate_against_xsd(write_fattura(d), vx::test::kFatturaSchema))
     ADD_FAILURE() << message;
+}
+
+// Rules of the writer that the FatturaPA 1.2.1 schema rejects, kept as
+// they are because the model lacks the data the schema wants or the rule
+// is the writer's own; each variant of the complete model gives exactly
+// the one message named.
+TEST(FatturaPAWriter, RulesTheSchemaRejects) {
+  struct Case {
+    const char* rule;
+    std::function<void(TvxEINVOICEDocument&)> change;
+    std::string message;
+  } cases[] = {
+      // WriteHeaderInformation step 1: IdTrasmittente stays empty without transmitterId
+      {"no transmitter", [](auto& d) { d.transmitterId.clear(); },
+       "Element 'IdTrasmittente': Missing child element(s)"},
+      // WriteHeaderInformation step 6: Data and Numero only when accountingDate and the number are set
+      {"no date and number",
+       [](auto& d) {
+         d.accountingDate = 0;
+         d.documentId.clear();
+       },
+       "Element 'DatiBollo': This element is not expected. Expected is ( Data )"},
+      // WriteHeaderInformation step 7 runs before the orders are written
+      {"incoming invoice with orders",
+       [](auto& d) {
+         d.IsIncommingInvoice = true;
+         d.SequentialId = u"S-1";
+       },
+       "Element 'DatiOrdineAcquisto': This element is not expected"},
+      // WriteBuyerInformation step 6: the buyer's Contatti, which the schema's buyer lacks
+      {"buyer e-mail", [](auto& d) { d.buyer->emailAddress = u"b@x.it"; },
+       "Element 'Contatti': This element is not expected"},
+      // WriteDeliveryInformations: one DatiTrasporto per delivery
+      {"two deliveries", [](auto& d) { d.addDelivery(EncodeDate(2024, 1, 4)); },
+       "Element 'DatiTrasporto': This element is not expected"},
+  };
+  for (const Case& c : cases) {
+    TvxEINVOICEDocument d;
+    complete_model(d);
+    c.change(d);
+    const std::vector<std::string> messages =
+        vx::test::validate_against_xsd(write_fattura(d), vx::test::kFatturaSchema);
+    ASSERT_EQ(messages.size(), 1u) << c.rule;
+    EXPECT_NE(messages[0].find(c.message), std::string::npos) << c.rule << ": " << messages[0];
+  }
+}
+
+TEST(FatturaPAWriter, TracesOnlyInDebug) {
+  vx::test::DevLogRecorder log;
+  TvxEINVOICEDocument d;
+  d.addOrder(u"", 0);
+  add_tax(d, 22, 100, 22).taxStamp = true;
+  write_fattura(d, [&](auto& m) { m.SetDevLog(log.log()); });
+  EXPECT_TRUE(log.lines().empty());
+  write_fattura(d, [&](auto& m) {
+    m.SetDevLog(log.log());
+    m.SetDebug(true);
+  });
+  for (const char16_t* line : {u"Starting convert document to xml in FatturaPA format.",
+                               u"WriteHeaderInformation starts on Node "
+                               u"ns0:FatturaElettronica",
+                               u"DateIdStrategy is strict and OrderId is empty so all data will be ignored",
+                               u"TaxRate: 22, BasisAmount: "
+                               u"100, TaxAmount: 22",
+                               u"WriteStamp is: -1", u"WriteStamp Parrent is not nil ", u"Tax written..."})
+    EXPECT_TRUE(log.has_line(line)) << vx::utf16_to_utf8(line);
 }
 
 }  // namespace

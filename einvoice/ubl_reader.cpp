@@ -35,8 +35,7 @@ bool read_text(const std::u16string& path, XmlElement start, std::u16string& tar
 void read_street(XmlElement address, TvxAddress& party) {
   if (read_text(u"cbc:StreetName", address, party.lineOne)) {
     std::u16string number;
-    if (read_text(u"cbc:BuildingNumber", address, number))
-      party.lineOne = vx::trim_copy(party.lineOne + u" " + number);
+    if (read_text(u"cbc:BuildingNumber", address, number)) party.lineOne = vx::trim_copy(party.lineOne + u" " + number);
     return;
   }
   const XmlElement line = first(u"cac:AddressLine", address);

@@ -71,8 +71,8 @@ class TvxUBLMashaller : public TvxEINVOICEMarshaller {
 
  private:
   // The common procedure of seller and buyer below the party element.
-  void ReadParty(vx::XmlElement PartyElement, TvxAddress& Party, std::u16string& SchemeID,
-                 std::u16string& EmailAddress, std::u16string& SalesTaxId, std::u16string& TaxId, bool Buyer);
+  void ReadParty(vx::XmlElement PartyElement, TvxAddress& Party, std::u16string& SchemeID, std::u16string& EmailAddress,
+                 std::u16string& SalesTaxId, std::u16string& TaxId, bool Buyer);
   // One line with its allowances and charges.
   void ReadLine(vx::XmlElement Line, TvxEINVOICELineItem& Item);
   // The date of the first element along Path below Start, when its text is

@@ -106,7 +106,8 @@ void TvxUBLMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
   const XmlElement order = first(u"cac:OrderLineReference", Line);
   Item.orderPos = trimmed_text(first(u"cbc:LineID", order));
   Item.orderId = trimmed_text(first(u"cac:OrderReference/cbc:ID", order));
-  Item.orderDate = ConvertDocumentStringToDateTime(trimmed_text(first(u"cac:OrderReference/cbc:IssueDate", order)), u"");
+  Item.orderDate =
+      ConvertDocumentStringToDateTime(trimmed_text(first(u"cac:OrderReference/cbc:IssueDate", order)), u"");
   date(u"cac:Delivery/cbc:ActualDeliveryDate", Item.deliveryDate);
   Item.deliveryNoteItem = trimmed_text(first(u"cac:DespatchLineReference/cbc:LineID", Line));
   Item.deliveryNoteNumber = trimmed_text(first(u"cac:DespatchLineReference/cac:DocumentReference/cbc:ID", Line));
@@ -121,9 +122,8 @@ void TvxUBLMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
   Item.lineTotalAmount = number(first(u"cbc:LineExtensionAmount", Line), 0);
   Item.costCentre = trimmed_text(first(u"cbc:AccountingCostCode", Line));
   assign_number(u"cac:ClassifiedTaxCategory/cbc:Percent", item, Item.tradeTax, -1);
-  for (XmlElement charge =
-           vx::this_or_next_named(first(u"cac:AllowanceCharge", Line), u"cac:AllowanceCharge");
-       charge; charge = vx::next_named(charge, u"cac:AllowanceCharge")) {
+  for (XmlElement charge = vx::this_or_next_named(first(u"cac:AllowanceCharge", Line), u"cac:AllowanceCharge"); charge;
+       charge = vx::next_named(charge, u"cac:AllowanceCharge")) {
     try {
       auto entry = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();
       read_allowance_charge(charge, *entry);

@@ -37,9 +37,9 @@ TEST(UblReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
   EXPECT_EQ(samples.size(), 23u);
   for (const auto& [path, bytes] : samples) {
     SCOPED_TRACE(path.filename().string());
-    vx::test::NsXPathReader x(
-        bytes, {{"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
-                {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
+    vx::test::NsXPathReader x(bytes,
+                              {{"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
+                               {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
     ASSERT_TRUE(x.ok());
     EXPECT_TRUE(TvxUBLMashaller::IsOwnDocumentType(vx::utf8_to_utf16(path.string()), nullptr));
     auto read = vx::test::read_ubl(bytes);

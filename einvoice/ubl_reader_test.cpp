@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "einvoice/cii_test_util.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/ubl_test_util.h"
 #include "foundation/vx_base64.h"
@@ -37,6 +38,10 @@ TEST(UblReader, DetectsByExtensionAndRootLocalName) {
     ASSERT_TRUE(vx::replace_file(dir / c.name, c.xml, {}).ok());
     EXPECT_EQ(TvxUBLMashaller::IsOwnDocumentType(vx::utf8_to_utf16(dir / c.name), nullptr), c.expected) << c.name;
   }
+  vx::test::DevLogRecorder log;  // the class-level test traces whatever Debug says
+  EXPECT_FALSE(TvxUBLMashaller::IsOwnDocumentType(vx::utf8_to_utf16(dir / "broken.xml"), log.log()));
+  EXPECT_TRUE(log.has_line(u"UBL tests its accountability"));
+  EXPECT_TRUE(log.has_line(u"wrong document format"));
   TvxEINVOICEDocument document;
   std::unique_ptr<TvxEINVOICEMarshaller> made(TvxUBLMashaller::ClassInfo().Create(&document));
   EXPECT_EQ(made->GetMainNodeName(), u"ubl:Invoice");
@@ -99,7 +104,7 @@ TEST(UblReader, HeaderNotesDatesAndTerms) {
   ASSERT_EQ(d.termsOfPaym.Count(), 2);
   auto* first = vx::entry_at<TvxEINVOICETermsOfPayment>(d.termsOfPaym, 0);
   EXPECT_EQ(first->desc(), u"net\r\n30 days");
-  EXPECT_EQ(first->issueDate, EncodeDate(2024, 4, 9));  // the document's due date
+  EXPECT_EQ(first->issueDate, EncodeDate(2024, 4, 9));                                 // the document's due date
   EXPECT_EQ(vx::entry_at<TvxEINVOICETermsOfPayment>(d.termsOfPaym, 1)->issueDate, 0);  // its own, unreadable
 
   EXPECT_EQ(read_ubl(ubl_document("<cbc:ID>1</cbc:ID>"))->document.description, u"");
@@ -155,9 +160,9 @@ TEST(UblReader, Parties) {
   EXPECT_EQ(b.salesTaxId, u"DE123");
 
   // no postal address: no tax registrations; party identification as id
-  auto bare = read_ubl(ubl_document(party("AccountingCustomerParty",
-                                          "<cac:PartyIdentification><cbc:ID>P-9</cbc:ID></cac:PartyIdentification>" +
-                                              kVatScheme)));
+  auto bare = read_ubl(
+      ubl_document(party("AccountingCustomerParty",
+                         "<cac:PartyIdentification><cbc:ID>P-9</cbc:ID></cac:PartyIdentification>" + kVatScheme)));
   EXPECT_EQ(bare->document.buyer->id, u"P-9");
   EXPECT_EQ(bare->document.buyer->salesTaxId, u"");
   EXPECT_EQ(bare->document.buyer->taxId, u"");
@@ -169,8 +174,10 @@ TEST(UblReader, DespatchReferencesPaymentMeansAndTaxes) {
       "</cac:DespatchDocumentReference><cac:DespatchDocumentReference><cbc:ID>D2</cbc:ID>"
       "</cac:DespatchDocumentReference><cac:ReceiptDocumentReference><cbc:ID>R</cbc:ID></cac:ReceiptDocumentReference>"
       "<cac:DespatchDocumentReference><cbc:ID>D3</cbc:ID></cac:DespatchDocumentReference>"
-      "<cac:PaymentMeans><cbc:PaymentMeansCode>58</cbc:PaymentMeansCode><cac:PayeeFinancialAccount><cbc:ID>DE02</cbc:ID>"
-      "<cac:FinancialInstitutionBranch><cbc:ID>BIC1</cbc:ID></cac:FinancialInstitutionBranch></cac:PayeeFinancialAccount>"
+      "<cac:PaymentMeans><cbc:PaymentMeansCode>58</cbc:PaymentMeansCode><cac:PayeeFinancialAccount><cbc:ID>DE02</"
+      "cbc:ID>"
+      "<cac:FinancialInstitutionBranch><cbc:ID>BIC1</cbc:ID></cac:FinancialInstitutionBranch></"
+      "cac:PayeeFinancialAccount>"
       "</cac:PaymentMeans><cbc:Note>between</cbc:Note><cac:PaymentMeans><cbc:PaymentMeansCode>30</cbc:PaymentMeansCode>"
       "</cac:PaymentMeans>"
       "<cac:TaxTotal><cbc:TaxAmount>26.6</cbc:TaxAmount><cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount>"
@@ -209,9 +216,10 @@ TEST(UblReader, DespatchReferencesPaymentMeansAndTaxes) {
 }
 
 TEST(UblReader, LinesWithAllowancesAndCharges) {
-  const std::string charge = "<cac:AllowanceCharge><cbc:ChargeIndicator>TRUE</cbc:ChargeIndicator><cbc:Amount "
-                             "currencyID=\"EUR\">5</cbc:Amount><cbc:BaseAmount>50</cbc:BaseAmount>"
-                             "<cbc:AllowanceChargeReason>Freight</cbc:AllowanceChargeReason></cac:AllowanceCharge>";
+  const std::string charge =
+      "<cac:AllowanceCharge><cbc:ChargeIndicator>TRUE</cbc:ChargeIndicator><cbc:Amount "
+      "currencyID=\"EUR\">5</cbc:Amount><cbc:BaseAmount>50</cbc:BaseAmount>"
+      "<cbc:AllowanceChargeReason>Freight</cbc:AllowanceChargeReason></cac:AllowanceCharge>";
   const std::string allowance =
       "<cac:AllowanceCharge><cbc:ChargeIndicator>false</cbc:ChargeIndicator><cbc:Amount>1.5</cbc:Amount>"
       "<cbc:AllowanceChargeReason>Discount</cbc:AllowanceChargeReason><cbc:AllowanceChargeReason>B"
@@ -298,8 +306,8 @@ TEST(UblReader, EmbeddedDocumentsStayInsideTheFolder) {
   const std::string folder = dir / "look";
   std::filesystem::create_directory(folder);
   ASSERT_TRUE(vx::replace_file(folder + "/a.pdf", "taken", {}).ok());
-  const std::string xml = ubl_document(embedded("a.pdf", "first") + embedded("../x.pdf", "second") +
-                                       embedded("/tmp/abs.pdf", "   ", "A3"));
+  const std::string xml =
+      ubl_document(embedded("a.pdf", "first") + embedded("../x.pdf", "second") + embedded("/tmp/abs.pdf", "   ", "A3"));
   auto read = read_ubl(xml, folder);
   ASSERT_EQ(read->result, 0);
   TvxEINVOICEDocument& d = read->document;

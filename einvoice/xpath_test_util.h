@@ -12,13 +12,12 @@ namespace vx::test {
 class XPathReader : public NsXPathReader {
  public:
   explicit XPathReader(const std::string& bytes)
-      : NsXPathReader(
-            bytes,
-            {{"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
-             {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
-             {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
-             {"a", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
-             {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"}}) {}
+      : NsXPathReader(bytes,
+                      {{"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+                       {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
+                       {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
+                       {"a", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
+                       {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"}}) {}
 };
 
 }  // namespace vx::test
