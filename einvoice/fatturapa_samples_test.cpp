@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,10 +63,9 @@ TEST(FatturaPASamples, PublicInvoicesReadLikeAnIndependentReading) {
   }
 }
 
-// Schema messages that the writer's own rules cause with these samples,
-// each with the rule that causes it.
-const std::map<std::string, std::vector<std::string>> kKnownDeviations = {};
-
+// The writer's rules that the schema rejects (FatturaPAWriter.
+// RulesTheSchemaRejects) are not met by these samples: no message is
+// expected.
 TEST(FatturaPASamples, WrittenAgainTheyAreSchemaValid) {
   for (const auto& [name, bytes] : samples()) {
     SCOPED_TRACE(name);
@@ -80,13 +78,8 @@ TEST(FatturaPASamples, WrittenAgainTheyAreSchemaValid) {
     d.accountingDate = d.issueDate;
     d.sapDocumentType = d.name;
     const std::string written = vx::test::write_fattura(d);
-    const auto known = kKnownDeviations.find(name);
-    for (const std::string& message : vx::test::validate_against_xsd(written, vx::test::kFatturaSchema)) {
-      bool listed = false;
-      if (known != kKnownDeviations.end())
-        for (const std::string& part : known->second) listed = listed || message.find(part) != std::string::npos;
-      if (!listed) ADD_FAILURE() << message;
-    }
+    for (const std::string& message : vx::test::validate_against_xsd(written, vx::test::kFatturaSchema))
+      ADD_FAILURE() << message;
     // the description comes back in the same parts
     FatturaXPath original(bytes), again(written);
     const std::string causale =
