@@ -115,7 +115,7 @@ bool TvxFatturaPADocumentMarshaller::WriteHeaderInformation(XmlElement StartNode
       destination = u"0000000";
     else
       destination = recipient;
-    if (recipient.size() == 6 && !buyer.RecipientID.empty()) format = u"FPA12";
+    if (recipient.size() == 6) format = u"FPA12";
   }
   append_text(transmission, u"FormatoTrasmissione", format);
   append_text(transmission, u"CodiceDestinatario", destination);
