@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/gzip_stream.h"
+#include "config/http_date.h"
 #include "config/http_request.h"
 #include "config/http_response.h"
 #include "config/vx_indy.h"
@@ -13,8 +14,6 @@
 #include "platform/datetime/clock.h"
 #include "platform/http/http_server_records.h"
 #include "platform/rtl/exception.h"
-#include "platform/sysutils/date_time_format.h"
-#include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_velmo.h"
 
@@ -109,11 +108,6 @@ std::string public_file(const std::string& document) {
   return path;
 }
 
-std::string http_date(TDateTime when) {
-  static const TFormatSettings english = TFormatSettings::Invariant();
-  return vx::utf16_to_ansi(FormatDateTime(u"ddd, dd mmm yyyy hh:nn:ss", when, english)) + " GMT";
-}
-
 }  // namespace
 
 bool TvxIndy::SetHTTPResponse(vx::HttpServerResponse& AResponseInfo, int32_t HTTPCode, const std::string& Content,
@@ -145,7 +139,7 @@ bool TvxIndy::SetHTTPResponse(const vx::HttpServerRequest& ARequestInfo, vx::Htt
   AResponseInfo.reason = status_text(200);
   AResponseInfo.content_type = vx::utf16_to_ansi(TvxFiles::GetMIMEType(vx::utf8_to_utf16(path), u"text/plain"));
   AResponseInfo.content_encoding.clear();
-  AResponseInfo.expires = http_date(NowUTC() + Expires);
+  AResponseInfo.expires = vx::http_date(NowUTC() + Expires);
   AResponseInfo.body.clear();
   AResponseInfo.file_path = path;
   return true;
