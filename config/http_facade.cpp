@@ -8,22 +8,16 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace {
-
-std::string trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // Name and value of a header line, split at its first ":" and trimmed; a
 // line without ":" is the value of the empty name.
 std::pair<std::string, std::string> header_pair(const std::string& line) {
   const size_t colon = line.find(':');
-  if (colon == std::string::npos) return {std::string(), trim(line)};
-  return {trim(line.substr(0, colon)), trim(line.substr(colon + 1))};
+  if (colon == std::string::npos) return {std::string(), vx::trim_copy(line)};
+  return {vx::trim_copy(line.substr(0, colon)), vx::trim_copy(line.substr(colon + 1))};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ const char* method_of(TvxHTTPCommands command, bool& sends_body) {
     case vxHC_Patch: return "PATCH";
     default: return nullptr;
   }
-}
-
-std::string trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -81,8 +75,8 @@ bool TvxHTTP::Execute(const std::u16string& AUrl, TvxHTTPCommands ACommandType) 
   for (const std::string& line : result.raw_headers) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = trim(line.substr(0, colon));
-    const std::string value = trim(line.substr(colon + 1));
+    const std::string name = vx::trim_copy(line.substr(0, colon));
+    const std::string value = vx::trim_copy(line.substr(colon + 1));
     response.SetHeader(vx::ansi_to_utf16(name), value);
     const std::string lower = vx::ascii_lower_copy(name);
     if (lower == "content-type") content_type = value;
@@ -93,11 +87,11 @@ bool TvxHTTP::Execute(const std::u16string& AUrl, TvxHTTPCommands ACommandType) 
   const std::string lower_type = vx::ascii_lower_copy(content_type);
   const size_t at = lower_type.find("charset=", semicolon == std::string::npos ? content_type.size() : semicolon);
   if (at != std::string::npos) {
-    charset = trim(content_type.substr(at + 8, content_type.find(';', at) - (at + 8)));
+    charset = vx::trim_copy(content_type.substr(at + 8, content_type.find(';', at) - (at + 8)));
     if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
       charset = charset.substr(1, charset.size() - 2);
   }
-  response.SetContentType(vx::ansi_to_utf16(trim(content_type.substr(0, semicolon))));
+  response.SetContentType(vx::ansi_to_utf16(vx::trim_copy(content_type.substr(0, semicolon))));
   response.SetCharSet(charset);
   Inflate();
   return response.Code() / 100 == 2;

@@ -5,18 +5,12 @@
 #include "foundation/vx_registry.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace vx {
 namespace {
 
 constexpr char16_t kHttpKey[] = u"SOFTWARE\\velmo\\System\\HTTP\\";
-
-std::u16string trim(const std::u16string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // Whether the registry value `name` lists `host`.
 bool host_listed(const std::u16string& name, const std::u16string& host) {
@@ -27,7 +21,7 @@ bool host_listed(const std::u16string& name, const std::u16string& host) {
   while (start <= list.size()) {
     size_t end = list.find_first_of(u";,", start);
     if (end == std::u16string::npos) end = list.size();
-    const std::u16string item = trim(list.substr(start, end - start));
+    const std::u16string item = trim_copy(list.substr(start, end - start));
     if (!item.empty() && item == host) return true;
     start = end + 1;
   }

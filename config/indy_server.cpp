@@ -16,6 +16,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_velmo.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -67,13 +68,6 @@ int zlib_level(int32_t level) {
     case 2: return -1;
     default: return 9;
   }
-}
-
-std::string trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 // The file below the public folder that a document path after "/pub/"
@@ -186,8 +180,8 @@ std::unique_ptr<TvxHTTPRequest> TvxIndy::GetHTTPRequestObject(const vx::HttpServ
   for (const std::string& line : ARequestInfo.raw_headers) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = trim(line.substr(0, colon));
-    const std::string value = trim(line.substr(colon + 1));
+    const std::string name = vx::trim_copy(line.substr(0, colon));
+    const std::string value = vx::trim_copy(line.substr(colon + 1));
     if (!name.empty()) request->SetHeader(vx::ansi_to_utf16(name), value);
   }
   TvxEncoding encoding = vxENC_None;
