@@ -1,13 +1,5 @@
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <functional>
-#include <thread>
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/http_answers_test_util.h"
@@ -24,15 +16,7 @@
 namespace {
 
 using vx::test::AnswerServer;
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using vx::test::message_of;
 
 std::string name_of(auto member) { return std::string(enum_member_names(member)[static_cast<size_t>(member)]); }
 
@@ -217,30 +201,19 @@ TEST_F(PlatformTlsTest, AServerOfferingTls11OnlyFails) {
   SSL_CTX_set_cipher_list(context, "DEFAULT:@SECLEVEL=0");
   ASSERT_EQ(SSL_CTX_use_certificate_chain_file(context, certs_.server_cert.c_str()), 1);
   ASSERT_EQ(SSL_CTX_use_PrivateKey_file(context, certs_.server_key.c_str(), SSL_FILETYPE_PEM), 1);
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  int handshake = 0;
-  std::thread serve([&] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, fd);
-    handshake = SSL_accept(ssl);
-    SSL_free(ssl);
-    ::close(fd);
-  });
   // Trusted, so only the protocol version can fail the call.
   set_http_value(u"PlatformTrustedHosts", u"127.0.0.1");
-  TvxHTTP http;
-  const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-  EXPECT_NE(message_of([&] { http.Execute(vx::utf8_to_utf16(url), vxHC_Get); }), "(nothing raised)");
-  serve.join();
-  ::close(listener);
+  int handshake = 0;
+  {
+    vx::test::OneConnectionServer server([&](int fd) {
+      SSL* ssl = SSL_new(context);
+      SSL_set_fd(ssl, fd);
+      handshake = SSL_accept(ssl);
+      SSL_free(ssl);
+    });
+    TvxHTTP http;
+    EXPECT_NE(message_of([&] { http.Execute(server.url("https"), vxHC_Get); }), "(nothing raised)");
+  }
   SSL_CTX_free(context);
   EXPECT_NE(handshake, 1);
 }
