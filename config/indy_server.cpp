@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/gzip_stream.h"
+#include "config/http_date.h"
 #include "config/http_request.h"
 #include "config/http_response.h"
 #include "config/vx_indy.h"
@@ -13,10 +14,9 @@
 #include "platform/datetime/clock.h"
 #include "platform/http/http_server_records.h"
 #include "platform/rtl/exception.h"
-#include "platform/sysutils/date_time_format.h"
-#include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_velmo.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -70,13 +70,6 @@ int zlib_level(int32_t level) {
   }
 }
 
-std::string trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
 // The file below the public folder that a document path after "/pub/"
 // names: "?" removed; NUL, "\" and ".." steps that leave the folder refuse
 // it, and so does a resolved path (links followed) outside the folder.
@@ -107,11 +100,6 @@ std::string public_file(const std::string& document) {
   const std::string path = resolved;
   if (path.compare(0, folder.size(), folder) != 0) return {};
   return path;
-}
-
-std::string http_date(TDateTime when) {
-  static const TFormatSettings english = TFormatSettings::Invariant();
-  return vx::utf16_to_ansi(FormatDateTime(u"ddd, dd mmm yyyy hh:nn:ss", when, english)) + " GMT";
 }
 
 }  // namespace
@@ -145,7 +133,7 @@ bool TvxIndy::SetHTTPResponse(const vx::HttpServerRequest& ARequestInfo, vx::Htt
   AResponseInfo.reason = status_text(200);
   AResponseInfo.content_type = vx::utf16_to_ansi(TvxFiles::GetMIMEType(vx::utf8_to_utf16(path), u"text/plain"));
   AResponseInfo.content_encoding.clear();
-  AResponseInfo.expires = http_date(NowUTC() + Expires);
+  AResponseInfo.expires = vx::http_date(NowUTC() + Expires);
   AResponseInfo.body.clear();
   AResponseInfo.file_path = path;
   return true;
@@ -192,8 +180,8 @@ std::unique_ptr<TvxHTTPRequest> TvxIndy::GetHTTPRequestObject(const vx::HttpServ
   for (const std::string& line : ARequestInfo.raw_headers) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = trim(line.substr(0, colon));
-    const std::string value = trim(line.substr(colon + 1));
+    const std::string name = vx::trim_copy(line.substr(0, colon));
+    const std::string value = vx::trim_copy(line.substr(colon + 1));
     if (!name.empty()) request->SetHeader(vx::ansi_to_utf16(name), value);
   }
   TvxEncoding encoding = vxENC_None;

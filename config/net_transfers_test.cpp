@@ -2,11 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/http_answers_test_util.h"
+#include "config/process_class_factory.h"
 #include "config/vx_net.h"
 #include "platform/http/loopback_test_util.h"
 #include "platform/rtl/exception.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using vx::test::AnswerServer;
+using vx::test::message_of;
 
 std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -27,15 +29,6 @@ bool exists(const std::string& path) {
 std::u16string closed_url() {
   vx::test::ScriptedServer probe([](int) {});
   return u16("http://127.0.0.1:" + std::to_string(probe.port()) + "/");
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 class NetTransfersTest : public ::testing::Test {
@@ -100,6 +93,23 @@ TEST_F(NetTransfersTest, PutBufferSendsTheVerbAndTheBufferAsIs) {
                 sent.raw_headers.end());
     }
   }
+}
+
+TEST_F(NetTransfersTest, TimeOutsComeFromTheProcessWideFactory) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  factory->HttpClientOptions.ReadTimeout = 300;
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  // Reads the request and then says nothing until the client gives up.
+  vx::test::OneConnectionServer silent([](int fd) {
+    char buffer[4096];
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int32_t code = -1;
+  EXPECT_EQ(message_of([&] { TvxNet::HTTPGet(silent.url("http"), code); }), "internet open url exception code 28");
+  EXPECT_LT(vx::test::elapsed_ms(start), 3000);
 }
 
 // The progress procedure's record and its abort choice.
@@ -173,34 +183,23 @@ TEST_F(NetTransfersTest, PutFileDeletesOnlyAfterASuccessfulAnswer) {
 // An answer that comes before the whole file went (a 201 right after the
 // request head, then the connection closes) must not delete the file.
 TEST_F(NetTransfersTest, PutFileKeepsAFileThatDidNotGoWhole) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::thread answer([listener] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    std::string head;
-    char byte;
-    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
-    vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ::close(fd);
-  });
   const std::string file = dir_ / "big.bin";
   vx::test::write_file(file, std::string(8 << 20, 'b'));
   int32_t code = 0;
   bool complete = true;
-  try {
-    complete = TvxNet::HTTPPutFile(u16("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"),
-                                   u16(file), code, nullptr, true);
-  } catch (const Exception&) {
-    complete = false;  // the close came before the answer was read
+  {
+    vx::test::OneConnectionServer early([](int fd) {
+      std::string head;
+      char byte;
+      while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
+      vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    try {
+      complete = TvxNet::HTTPPutFile(early.url("http"), u16(file), code, nullptr, true);
+    } catch (const Exception&) {
+      complete = false;  // the close came before the answer was read
+    }
   }
-  answer.join();
-  ::close(listener);
   EXPECT_FALSE(complete);
   EXPECT_TRUE(exists(file));
 }
