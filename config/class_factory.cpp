@@ -200,7 +200,7 @@ std::unique_ptr<vx::HttpServer> TvxClassFactory::CreateHttpServer(int32_t Port, 
   return server;
 }
 
-std::unique_ptr<vx::HttpClient> TvxClassFactory::CreateHttpClient(const std::u16string& ServerUrl) {
+std::unique_ptr<vx::HttpClient> TvxClassFactory::CreateHttpClient(const std::u16string& ServerUrl) const {
   const TvxHttpClientOptions& options = HttpClientOptions;
   vx::HttpClientSettings settings;
   settings.max_auth_retries = options.MaxAuthRetries;

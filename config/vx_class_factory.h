@@ -38,7 +38,7 @@ class TvxClassFactory {
   // A client with the client options; TLS when "UseSSL" is on or ServerUrl
   // begins with "https://" in any case. The server's certificate is checked
   // unless VerifyServerCertificate is off.
-  std::unique_ptr<vx::HttpClient> CreateHttpClient(const std::u16string& ServerUrl);
+  std::unique_ptr<vx::HttpClient> CreateHttpClient(const std::u16string& ServerUrl) const;
   // The console tools of this service instance from the start parameters
   // "svcmode", "instanceid" and "instancetoken" (else the environment
   // variable VX_INSTANCETOKEN, else a new id), with the store's syslog and

@@ -4,7 +4,10 @@
 // received query and the percent-encoding helpers (net_urls.cpp); the
 // multipart body reader and the raw-header field reader (net_multipart.cpp),
 // the cross-site-scripting check and style templates (net_web_text.cpp), and
-// the style-sheet and script compressors (net_compress.cpp).
+// the style-sheet and script compressors (net_compress.cpp); the local
+// addresses, address patterns and ranges (net_addresses.cpp); URL parts,
+// the port test, XML-safe texts and the status test (net_url_parts.cpp);
+// the transfers of the internet client profile (net_transfers.cpp).
 // Stateless; safe on any thread.
 #pragma once
 
@@ -15,8 +18,13 @@
 #include "config/multi_part.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "platform/classes/string_list.h"
 #include "platform/variant/variant.h"
 #include "runtime/dictionary.h"
+
+// The progress procedure of a file upload: bytes sent so far, the file
+// size; setting Abort stops the upload.
+using TvxHTTPProgressProc = void (*)(const std::u16string& AFile, uint32_t AmtSent, uint32_t TotalAmt, bool& Abort);
 
 class TvxNet {
  public:
@@ -104,4 +112,75 @@ class TvxNet {
   // Lines joined by one blank, comments removed, kept comments on lines of
   // their own; strings and regular expressions are left intact.
   static std::u16string CompressJavaScript(const std::u16string& JavaScript);
+
+  // --- Addresses (net_addresses.cpp) ---
+
+  // Adds the IPv4 addresses of the host name, in the resolver's order; when
+  // it gives loopback addresses only, the non-loopback IPv4 addresses of
+  // the interfaces follow. False when the name does not resolve.
+  static bool GetLocalIP(TStrings& IPList);
+  // The first of them, or "127.0.0.1".
+  static std::u16string GetSingleLocalIP();
+  // Type by ":" (IPv6) or "." (IPv4); up to 8 parts, decimal for IPv4 and
+  // hexadecimal for IPv6, "*" and invalid parts -1, empty parts 0, missing
+  // parts -1; "::" is not expanded.
+  static TvxIPAddress GetIPFromStr(const std::u16string& IP);
+  // One entry per item separated by ";", "," or CR LF (a final separator
+  // gives a last entry of type unknown). Always true.
+  static bool GetIPListFromStr(const std::u16string& List, TvxIPRanges& IPList);
+  // Whether IP matches an entry of IPList, read from the entries' Address
+  // texts: "::" expanded, an IPv4-mapped address (either side) as IPv4,
+  // "*" matches any part, missing trailing parts of an IPv4 entry match
+  // anything; an entry with another part that is no number matches nothing.
+  static bool IsIPInRange(const std::u16string& IP, TvxIPRanges& IPList);
+  // "127.0.0.1", the three spellings of "::1", or "localhost" in any case.
+  static bool IsLocalHost(const std::u16string& IP);
+
+  // --- URL parts and small tests (net_url_parts.cpp) ---
+  //
+  // The URL parts read the text after the first "//" (a text without "//"
+  // from its second character on); the authority ends at the next "/".
+
+  static bool IsHTTPSUrl(const std::u16string& AUrl);
+  // The number after the authority's first ":", 0 when none or invalid.
+  static uint16_t GetPortFromUrl(const std::u16string& AUrl);
+  static std::u16string GetServerFromUrl(const std::u16string& AUrl);
+  // From the "/" after the authority, query included; "/" when none.
+  static std::u16string GetPathFromUrl(const std::u16string& AUrl);
+  // Whether a listening socket can be opened on Port on every interface.
+  static bool PortIsFree(int32_t Port);
+  // Controls below 32 other than CR and LF become blanks; unless IsCData,
+  // "&", "<", ">", '"' and "'" become entities. True.
+  static bool PrepareXMLString(std::u16string& Data, bool IsCData);
+  // 200 to 299.
+  static bool CheckHTTPResponseCode(int32_t Code);
+
+  // --- Transfers of the internet client profile (net_transfers.cpp) ---
+  //
+  // Agent "VELMO 5.2", the proxies of the environment, no caching,
+  // redirects followed, certificates checked (TLS 1.2 at least), the
+  // time-outs of the process-wide class factory. An HTTP status never
+  // raises; the raw header lines start with the status line, each ended by
+  // CR LF.
+
+  // Raises "internet open url exception code " + the transport's error
+  // number when no answer came.
+  static std::string HTTPGet(const std::u16string& AUrl, int32_t& AResponseCode, const std::string& ARequestHeader,
+                             std::string& AResponseHeader);
+  static std::string HTTPGet(const std::u16string& AUrl, int32_t& AResponseCode);
+  // ABuffer as body with the verb ACommand. Raises "http send request
+  // exception code " + number when no answer came.
+  static std::string HTTPPutBuffer(const std::u16string& AUrl, std::string& ABuffer, int32_t& AResponseCode,
+                                   const std::string& ARequestHeader, std::string& AResponseHeader,
+                                   const std::string& ACommand);
+  static std::string HTTPPutBuffer(const std::u16string& AUrl, std::string& ABuffer, int32_t& AResponseCode);
+  // PUT of the file in blocks of 4096 bytes, Progress after each block;
+  // true when every byte went. Raises "file handle exception code " +
+  // errno when the file does not open, "http response code " + number +
+  // " (" + message + ")" when no answer came (not after an abort). Deletes
+  // the file after a 2xx answer when DelFile.
+  static bool HTTPPutFile(const std::u16string& AUrl, const std::u16string& AFile, int32_t& AResponseCode,
+                          std::string& AResponseHeader, TvxHTTPProgressProc Progress, bool DelFile);
+  static bool HTTPPutFile(const std::u16string& AUrl, const std::u16string& AFile, int32_t& AResponseCode,
+                          TvxHTTPProgressProc Progress, bool DelFile);
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/doc_log_store_reader.h"
+#include "config/process_class_factory.h"
 #include "daemon/startup_checks.h"
 #include "platform/http/http_client.h"
 #include "platform/process/heap_policy.h"
@@ -11,12 +12,16 @@ int main() {
   vx::keep_freed_heap_for_reuse();
   // Before any thread makes an HTTP client.
   vx::http_client_global_init();
+  // The client settings of every HTTP call of the program.
+  vx::create_process_class_factory();
   // The console tools read the audit log's settings from the store.
   vx::use_store_for_doc_log_settings();
   std::string message;
   if (!RunStartupSelfTests(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
+    vx::free_process_class_factory();
     return 1;
   }
+  vx::free_process_class_factory();
   return 0;
 }

@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   const HttpClientSettings* settings = nullptr;
+  const HttpClientRequest* request = nullptr;
   HttpClientResult* result = nullptr;
   Clock::time_point last_activity = Clock::now();
   curl_off_t moved = 0;
@@ -44,6 +45,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer->result->raw_headers.push_back(std::move(line));
   }
   return size * count;
+}
+
+size_t on_read(char* buffer, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const int64_t got = transfer->request->body_source(buffer, size * count);
+  if (got < 0) {
+    transfer->result->aborted = true;
+    return CURL_READFUNC_ABORT;
+  }
+  transfer->last_activity = Clock::now();
+  return static_cast<size_t>(got);
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
@@ -102,6 +114,7 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   CURL* curl = handle.get();
   Transfer transfer;
   transfer.settings = &settings_;
+  transfer.request = &request;
   transfer.result = &result;
   char error_text[CURL_ERROR_SIZE] = {};
 
@@ -116,6 +129,11 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, settings_.follow_redirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(settings_.max_redirects));
   if (settings_.cookies) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  if (!settings_.user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.user_agent.c_str());
+  if (settings_.negotiate_auth) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_NEGOTIATE));
+    curl_easy_setopt(curl, CURLOPT_USERPWD, ":");
+  }
   if (!settings_.bound_ip.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, settings_.bound_ip.c_str());
   if (settings_.bound_port_min > 0 && settings_.bound_port_max >= settings_.bound_port_min) {
     curl_easy_setopt(curl, CURLOPT_LOCALPORT, static_cast<long>(settings_.bound_port_min));
@@ -151,7 +169,13 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   } else if (method != "GET" || sends_body) {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
-  if (sends_body) {
+  if (request.body_source) {
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body_size));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  } else if (sends_body) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
   }
@@ -165,7 +189,7 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   };
   for (const std::string& line : request.headers) add_header(line);
   add_header("Expect:");
-  if (sends_body && !has_header(request.headers, "Content-Type")) add_header("Content-Type:");
+  if ((sends_body || request.body_source) && !has_header(request.headers, "Content-Type")) add_header("Content-Type:");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   const CURLcode code = curl_easy_perform(curl);
@@ -173,8 +197,10 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status_code = static_cast<int32_t>(status);
   result.ok = code == CURLE_OK;
+  result.error_code = static_cast<int32_t>(code);
   if (transfer.stalled) {
     result.error = "read timed out";
+    result.error_code = CURLE_OPERATION_TIMEDOUT;
   } else if (!transfer.tls_status) {
     result.error = transfer.tls_status.ToString();
   } else if (code != CURLE_OK) {

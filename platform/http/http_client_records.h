@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct HttpClientSettings {
   // Checks the server's certificate and name against the system's trusted
   // store and the root certificate file; off only for legacy peers.
   bool verify_server = true;
+  std::string user_agent;             // the User-Agent header; none when empty
+  // Answers a Negotiate challenge with the user's default credentials
+  // (GSS-API); off, no credentials are ever sent on their own.
+  bool negotiate_auth = false;
 };
 
 struct HttpClientRequest {
@@ -34,11 +39,20 @@ struct HttpClientRequest {
   std::string url;
   std::vector<std::string> headers;  // complete lines "Name: value"
   std::string body;                  // sent for PUT, POST and PATCH, else when not empty
+  // When set, the body is read from here in place of `body`: each call
+  // fills up to `size` bytes of `buffer` and gives their count (0 at the
+  // end), or kAbortBody to stop the transfer. body_size is announced as
+  // the body's length.
+  std::function<int64_t(char* buffer, size_t size)> body_source;
+  int64_t body_size = 0;
+  static constexpr int64_t kAbortBody = -1;
 };
 
 struct HttpClientResult {
   bool ok = false;          // the exchange completed (whatever the status)
   std::string error;        // why not
+  int32_t error_code = 0;   // the transport's number for it (libcurl's), 0 when ok
+  bool aborted = false;     // the body source stopped the transfer
   int32_t status_code = 0;  // of the last answer; also after a failure
   std::string status_text;
   std::vector<std::string> raw_headers;  // lines of the last header block, no status line

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <thread>
+
+#include "config/class_factory_environment_test_util.h"
+#include "config/http_answers_test_util.h"
+#include "config/vx_net.h"
+#include "platform/http/loopback_test_util.h"
+#include "platform/rtl/exception.h"
+#include "testing/basic_test_util.h"
+
+namespace {
+
+using vx::test::AnswerServer;
+
+std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// A port nothing listens on: bound, then closed.
+std::u16string closed_url() {
+  vx::test::ScriptedServer probe([](int) {});
+  return u16("http://127.0.0.1:" + std::to_string(probe.port()) + "/");
+}
+
+std::string message_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+class NetTransfersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.started()); }
+  AnswerServer server_;
+  vx::test::TempDir dir_;
+};
+
+TEST_F(NetTransfersTest, GetHandsBackEveryStatusWithBodyAndRawHeaders) {
+  int32_t code = -1;
+  std::string header = "old";
+  const std::string body = TvxNet::HTTPGet(server_.url("/status/404"), code, "X-Mine: 1\r\n", header);
+  EXPECT_EQ(body, "page 404");
+  EXPECT_EQ(code, 404);
+  EXPECT_EQ(header.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << header;
+  EXPECT_NE(header.find("X-Answer: 404\r\n"), std::string::npos) << header;
+  const vx::HttpServerRequest sent = server_.last();
+  auto has = [&sent](const std::string& line) {
+    return std::find(sent.raw_headers.begin(), sent.raw_headers.end(), line) != sent.raw_headers.end();
+  };
+  EXPECT_TRUE(has("X-Mine: 1"));
+  EXPECT_TRUE(has("User-Agent: VELMO 5.2"));
+  EXPECT_TRUE(has("Cache-Control: no-cache"));
+  EXPECT_TRUE(has("Pragma: no-cache"));
+
+  // Redirects are followed.
+  EXPECT_EQ(TvxNet::HTTPGet(server_.url("/redirect"), code), "page 200");
+  EXPECT_EQ(code, 200);
+}
+
+TEST_F(NetTransfersTest, TransportFailuresRaiseWithTheErrorNumber) {
+  const std::u16string url = closed_url();
+  int32_t code = -1;
+  EXPECT_EQ(message_of([&] { TvxNet::HTTPGet(url, code); }), "internet open url exception code 7");
+  EXPECT_EQ(code, 0);
+  std::string buffer = "x";
+  EXPECT_EQ(message_of([&] { TvxNet::HTTPPutBuffer(url, buffer, code); }), "http send request exception code 7");
+  const std::string file = dir_ / "f.bin";
+  vx::test::write_file(file, "abc");
+  const std::string put = message_of([&] { TvxNet::HTTPPutFile(url, u16(file), code, nullptr, false); });
+  EXPECT_EQ(put.rfind("http response code 7 (", 0), 0u) << put;
+  EXPECT_EQ(put.back(), ')');
+  EXPECT_EQ(message_of([&] { TvxNet::HTTPPutFile(server_.url("/echo"), u16(dir_ / "missing"), code, nullptr, false); }),
+            "file handle exception code 2");
+}
+
+TEST_F(NetTransfersTest, PutBufferSendsTheVerbAndTheBufferAsIs) {
+  struct Case {
+    std::string verb, body;
+  } cases[] = {{"PUT", ""}, {"DELETE", ""}, {"POST", std::string("a\0b", 3)}, {"PROPFIND", "<x/>"}};
+  for (Case& c : cases) {
+    int32_t code = 0;
+    std::string header;
+    const std::string body = TvxNet::HTTPPutBuffer(server_.url("/echo"), c.body, code, "", header, c.verb);
+    EXPECT_EQ(code, 201) << c.verb;
+    EXPECT_EQ(body, c.verb + ":" + c.body);
+    const vx::HttpServerRequest sent = server_.last();
+    EXPECT_EQ(sent.method, c.verb);
+    if (c.body.empty() && c.verb == "PUT") {
+      EXPECT_NE(std::find(sent.raw_headers.begin(), sent.raw_headers.end(), "Content-Length: 0"),
+                sent.raw_headers.end());
+    }
+  }
+}
+
+// The progress procedure's record and its abort choice.
+struct ProgressLog {
+  static inline std::vector<uint32_t> sent;
+  static inline uint32_t total = 0;
+  static inline size_t abort_after = 0;  // 0: never
+  static void record(const std::u16string&, uint32_t AmtSent, uint32_t TotalAmt, bool& Abort) {
+    sent.push_back(AmtSent);
+    total = TotalAmt;
+    if (abort_after != 0 && sent.size() >= abort_after) Abort = true;
+  }
+  static void reset(size_t abort) {
+    sent.clear();
+    total = 0;
+    abort_after = abort;
+  }
+};
+
+TEST_F(NetTransfersTest, PutFileSendsBlocksAndReportsProgress) {
+  struct Case {
+    size_t size;
+    size_t abort_after;
+    bool complete;
+    std::vector<uint32_t> progress;
+  } cases[] = {
+      {4096, 0, true, {4096}},
+      {10000, 0, true, {4096, 8192, 10000}},
+      {10000, 1, false, {4096}},
+      {0, 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir_ / ("f" + std::to_string(c.size));
+    std::string content(c.size, 'x');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+    vx::test::write_file(file, content);
+    ProgressLog::reset(c.abort_after);
+    int32_t code = -1;
+    std::string header;
+    const size_t before = server_.requests().size();
+    const bool complete =
+        TvxNet::HTTPPutFile(server_.url("/echo"), u16(file), code, header, ProgressLog::record, false);
+    EXPECT_EQ(complete, c.complete) << c.size;
+    EXPECT_EQ(ProgressLog::sent, c.progress) << c.size;
+    if (c.complete) {
+      EXPECT_EQ(code, 201);
+      EXPECT_EQ(ProgressLog::total, c.progress.empty() ? 0u : c.size);
+      EXPECT_EQ(server_.last().body, content);
+      EXPECT_EQ(server_.last().method, "PUT");
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(server_.requests().size(), before) << "an aborted upload reached the handler";
+    }
+  }
+}
+
+TEST_F(NetTransfersTest, PutFileDeletesOnlyAfterASuccessfulAnswer) {
+  const std::string file = dir_ / "upload.txt";
+  int32_t code = 0;
+  vx::test::write_file(file, "content");
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/500"), u16(file), code, nullptr, true));
+  EXPECT_EQ(code, 500);
+  EXPECT_TRUE(exists(file));
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/200"), u16(file), code, nullptr, false));
+  EXPECT_TRUE(exists(file));
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/echo"), u16(file), code, nullptr, true));
+  EXPECT_EQ(code, 201);
+  EXPECT_FALSE(exists(file));
+}
+
+// An answer that comes before the whole file went (a 201 right after the
+// request head, then the connection closes) must not delete the file.
+TEST_F(NetTransfersTest, PutFileKeepsAFileThatDidNotGoWhole) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::thread answer([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string head;
+    char byte;
+    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
+    vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ::close(fd);
+  });
+  const std::string file = dir_ / "big.bin";
+  vx::test::write_file(file, std::string(8 << 20, 'b'));
+  int32_t code = 0;
+  bool complete = true;
+  try {
+    complete = TvxNet::HTTPPutFile(u16("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"),
+                                   u16(file), code, nullptr, true);
+  } catch (const Exception&) {
+    complete = false;  // the close came before the answer was read
+  }
+  answer.join();
+  ::close(listener);
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(exists(file));
+}
+
+}  // namespace
