@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "config/vx_config_manager.h"
+#include "config/vx_indy.h"
 #include "config/vx_net.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
+#include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "runtime/vx_velmo.h"
 
@@ -157,6 +159,21 @@ std::u16string TvxConfigManager::GetServiceToken(TvxMosrelService Service, int32
     return GetConfigValue(TvxVelmo::GetV4ClusterNodePath(ClusterNode), u"InstanceToken", Variant(u""), true)
         .to_string();
   return registered_instance_value(Service, ClusterNode, InstanceId, u"InstanceToken");
+}
+
+bool TvxConfigManager::RegisterServiceToChangeEvent(const std::u16string& ChangeEvent,
+                                                    const std::u16string& InstanceToken) {
+  try {
+    const std::string url =
+        TvxNet::BuildUrl(GetServiceUrl(vxESVC_MOSREL, 0, 0), u"vxRegisterToChangeEvent",
+                         {u"InstanceToken=" + InstanceToken, u"EventFlag=" + ChangeEvent}, vxENC_Mega);
+    int32_t code = 0;
+    TvxIndy::HTTPGet(vx::ansi_to_utf16(url), code);
+    return code == 200;
+  } catch (const std::exception& error) {
+    set_message(vx::utf8_to_utf16(error.what()));
+    return false;
+  }
 }
 
 bool TvxConfigManager::PublishPermissionObjects(const std::u16string& SourcePath,

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include "config/config_store_test_util.h"
+#include "config/fake_main_server_test_util.h"
+#include "config/vx_net.h"
 #include "foundation/vx_registry.h"
+#include "runtime/key_ring_test_util.h"
 #include "foundation/vx_tools.h"
 #include "runtime/vx_velmo.h"
 #include "testing/utf16_test_util.h"
@@ -172,6 +175,25 @@ TEST_P(ServiceRegistry, PermissionObjectsMirrorTheSourceAndKeepNodesInUse) {
   EXPECT_TRUE(s_->NodeExists(target + u"Gone", false));
   EXPECT_FALSE(s_->NodeExists(target + u"Old", false));
   EXPECT_FALSE(s_->NodeExists(target + u"Off", false));
+}
+
+TEST_P(ServiceRegistry, ChangeEventRegistrationIsTrueOnlyFor200) {
+  vx::test::ScopedTestKeyRing ring;
+  vx::test::FakeMainServer main_server;
+  ASSERT_TRUE(s_->SetConfigValue(TvxVelmo::GetV4ClusterNodePath(0), u"InstanceUrl", Variant(main_server.root_url())));
+  EXPECT_TRUE(s_->RegisterServiceToChangeEvent(u"ConfigChanged", u"TOKEN1"));
+  ASSERT_EQ(main_server.requests().size(), 1u);
+  TvxEncoding encoding = vxENC_None;
+  const TvxUrlParams params = TvxNet::ParseUrlParams(main_server.requests()[0].query, encoding);
+  EXPECT_EQ(encoding, vxENC_Mega);
+  EXPECT_EQ(u8(TvxNet::GetUrlParamValue(u"InstanceToken", params, u"", false)), "TOKEN1");
+  EXPECT_EQ(u8(TvxNet::GetUrlParamValue(u"EventFlag", params, u"", false)), "ConfigChanged");
+
+  main_server.set_register_status(204);
+  EXPECT_FALSE(s_->RegisterServiceToChangeEvent(u"ConfigChanged", u"TOKEN1"));
+  main_server.set_register_status(500);
+  EXPECT_FALSE(s_->RegisterServiceToChangeEvent(u"ConfigChanged", u"TOKEN1"));
+  EXPECT_NE(u8(s_->Message).find("500"), std::string::npos) << u8(s_->Message);
 }
 
 VX_INSTANTIATE_DB_ENGINES(ServiceRegistry);

@@ -285,6 +285,9 @@ class TvxConfigManager {
   // The registered token, empty when none (for the main server an empty
   // InstanceToken value is created when missing).
   std::u16string GetServiceToken(TvxMosrelService Service, int32_t ClusterNode, int32_t InstanceId);
+  // Asks the main server to notify the instance of a kind of change; true
+  // exactly when it answers 200; any failure leaves its text in Message.
+  bool RegisterServiceToChangeEvent(const std::u16string& ChangeEvent, const std::u16string& InstanceToken);
   // Mirrors the tree at SourcePath into "/velmo/Permissions/Objects/" +
   // PermissionObject: nodes whose source is gone (or inactive with
   // CheckActiveState) are deleted unless a session holds them
