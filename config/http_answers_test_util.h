@@ -4,18 +4,26 @@
 // a compressed "hello gzip" / "hello deflate" with their Content-Encoding
 // ("/gzip-upper" says "GZIP"), "/echo" the request's method and body.
 // Every request is recorded. The handler runs on connection threads; the
-// records are behind a mutex.
+// records are behind a mutex. Also a listener that gives its first
+// connection to the test's function untouched (early answers, other TLS
+// versions), and the message of an Exception a call raises.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "config/gzip_stream.h"
 #include "platform/http/http_server.h"
+#include "platform/rtl/exception.h"
 
 namespace vx::test {
 
@@ -32,6 +40,56 @@ inline std::string raw_deflate(const std::string& data) {
   deflateEnd(&z);
   return out;
 }
+
+// The message of the Exception that call raises; "(nothing raised)" else.
+inline std::string message_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+// Listens on 127.0.0.1 and runs `serve` on the first connection in a thread
+// of its own; the destructor waits for it and closes the connection.
+class OneConnectionServer {
+ public:
+  explicit OneConnectionServer(std::function<void(int fd)> serve) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 1);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, serve = std::move(serve)] {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      serve(fd);
+      ::close(fd);
+    });
+  }
+  ~OneConnectionServer() {
+    ::shutdown(listener_, SHUT_RDWR);  // ends a wait for a connection that never came
+    thread_.join();
+    ::close(listener_);
+  }
+  OneConnectionServer(const OneConnectionServer&) = delete;
+  OneConnectionServer& operator=(const OneConnectionServer&) = delete;
+
+  std::u16string url(const std::string& scheme) const {
+    const std::string text = scheme + "://127.0.0.1:" + std::to_string(port_) + "/";
+    return std::u16string(text.begin(), text.end());
+  }
+
+ private:
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
 
 class AnswerServer {
  public:

@@ -1,5 +1,7 @@
 #include "config/http_request.h"
 
+#include "config/http_date.h"
+
 #include <array>
 #include <string_view>
 
@@ -9,7 +11,6 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_types.h"
 #include "platform/datetime/clock.h"
-#include "platform/sysutils/date_time_format.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 
@@ -27,12 +28,6 @@ TvxHTTPCommands command_of(std::string_view text) {
   for (size_t i = vxHC_Head; i < kCommandTexts.size(); ++i)
     if (kCommandTexts[i] == text) return static_cast<TvxHTTPCommands>(i);
   return vxHC_Unknown;
-}
-
-// The HTTP date of now (RFC 9110): English names whatever the locale.
-std::string http_date_now() {
-  static const TFormatSettings english = TFormatSettings::Invariant();
-  return vx::utf16_to_ansi(FormatDateTime(u"ddd, dd mmm yyyy hh:nn:ss", NowUTC(), english)) + " GMT";
 }
 
 }  // namespace
@@ -77,10 +72,10 @@ void TvxHTTPRequest::SetCommandStr(const std::string& Value) {
   FCommand = command_of(FCommandStr);
 }
 
-std::string TvxHTTPRequest::RawHeader() {
-  header_.set(u"Date", http_date_now());
+void TvxHTTPRequest::WriteClientHeaders(const std::string& UserAgent) {
+  header_.set(u"Date", vx::http_date(NowUTC()));
   header_.set(u"Accept-Encoding", "gzip");
-  header_.set(u"User-Agent", "VELMO 5.2");
+  header_.set(u"User-Agent", UserAgent);
   if (FAuthentication.AuthType == vxHAT_Basic) {
     std::string credentials = vx::utf16_to_ansi(FAuthentication.UserName + u":" + FAuthentication.Password);
     header_.set(u"Authorization", "Basic " + TvxBase64::StrToBase64(credentials, false));
@@ -90,6 +85,10 @@ std::string TvxHTTPRequest::RawHeader() {
                                              : "application/octet-stream";
   header_.set(u"Content-Type", type);
   header_.set(u"Content-Length", std::to_string(FContentText.size()));
+}
+
+std::string TvxHTTPRequest::RawHeader() {
+  WriteClientHeaders("VELMO 5.2");
   // The digest's hexadecimal text is encoded, not its 16 bytes: the
   // receivers of the family compare that form.
   header_.set(u"Content-MD5", TvxBase64::StrToBase64(TvxMD5::GetMD5FromString(FContentText), false));

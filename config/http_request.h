@@ -79,6 +79,15 @@ class TvxHTTPRequest : public TObject {
   const std::u16string& Host() const { return FHost; }
 
  private:
+  // The server side fills host and peer address of a received request;
+  // the client facade writes the client headers with its own agent.
+  friend class TvxIndy;
+  friend class TvxHTTP;
+
+  // "Date", "Accept-Encoding", "User-Agent", "Authorization" for Basic
+  // credentials, "Content-Type" and "Content-Length".
+  void WriteClientHeaders(const std::string& UserAgent);
+
   vx::HttpHeaderStore header_;
   std::string FCommandStr;
   TvxHTTPCommands FCommand = vxHC_Unknown;

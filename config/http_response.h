@@ -41,6 +41,9 @@ class TvxHTTPResponse : public TObject {
   TStream& ContentStream() { return FContentStream; }
 
  private:
+  // The client facade fills raw header lines and content encoding.
+  friend class TvxHTTP;
+
   vx::HttpHeaderStore header_;
   int32_t FCode = 200;
   std::u16string FContentType;

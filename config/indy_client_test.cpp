@@ -13,15 +13,7 @@
 namespace {
 
 using vx::test::AnswerServer;
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using vx::test::message_of;
 
 class IndyClientTest : public ::testing::Test {
  protected:

@@ -12,17 +12,11 @@
 #include "foundation/vx_conversion.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace {
 
 constexpr size_t kParts = 8;
-
-std::u16string trim(const std::u16string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 std::vector<std::u16string> split(const std::u16string& text, char16_t separator) {
   std::vector<std::u16string> parts;
@@ -116,7 +110,7 @@ std::optional<Pattern> read_ipv6(const std::u16string& text, bool entry) {
 }
 
 std::optional<Pattern> read_pattern(const std::u16string& text, bool entry) {
-  const std::u16string trimmed = trim(text);
+  const std::u16string trimmed = vx::trim_copy(text);
   if (trimmed.find(u':') != std::u16string::npos) return read_ipv6(trimmed, entry);
   if (trimmed.find(u'.') != std::u16string::npos) return read_ipv4(trimmed, entry);
   return std::nullopt;
@@ -177,7 +171,7 @@ std::u16string TvxNet::GetSingleLocalIP() {
 
 TvxIPAddress TvxNet::GetIPFromStr(const std::u16string& IP) {
   TvxIPAddress address;
-  address.Address = trim(IP);
+  address.Address = vx::trim_copy(IP);
   address.IPType = address.Address.find(u':') != std::u16string::npos   ? vxIPv6
                    : address.Address.find(u'.') != std::u16string::npos ? vxIPv4
                                                                         : vxIPUnknown;
@@ -203,7 +197,7 @@ TvxIPAddress TvxNet::GetIPFromStr(const std::u16string& IP) {
 }
 
 bool TvxNet::GetIPListFromStr(const std::u16string& List, TvxIPRanges& IPList) {
-  std::u16string text = trim(List);
+  std::u16string text = vx::trim_copy(List);
   std::u16string joined;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u';') {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <thread>
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/http_answers_test_util.h"
@@ -15,6 +14,7 @@
 namespace {
 
 using vx::test::AnswerServer;
+using vx::test::message_of;
 
 std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -27,15 +27,6 @@ bool exists(const std::string& path) {
 std::u16string closed_url() {
   vx::test::ScriptedServer probe([](int) {});
   return u16("http://127.0.0.1:" + std::to_string(probe.port()) + "/");
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 class NetTransfersTest : public ::testing::Test {
@@ -173,34 +164,23 @@ TEST_F(NetTransfersTest, PutFileDeletesOnlyAfterASuccessfulAnswer) {
 // An answer that comes before the whole file went (a 201 right after the
 // request head, then the connection closes) must not delete the file.
 TEST_F(NetTransfersTest, PutFileKeepsAFileThatDidNotGoWhole) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::thread answer([listener] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    std::string head;
-    char byte;
-    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
-    vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ::close(fd);
-  });
   const std::string file = dir_ / "big.bin";
   vx::test::write_file(file, std::string(8 << 20, 'b'));
   int32_t code = 0;
   bool complete = true;
-  try {
-    complete = TvxNet::HTTPPutFile(u16("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"),
-                                   u16(file), code, nullptr, true);
-  } catch (const Exception&) {
-    complete = false;  // the close came before the answer was read
+  {
+    vx::test::OneConnectionServer early([](int fd) {
+      std::string head;
+      char byte;
+      while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1) head += byte;
+      vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    try {
+      complete = TvxNet::HTTPPutFile(early.url("http"), u16(file), code, nullptr, true);
+    } catch (const Exception&) {
+      complete = false;  // the close came before the answer was read
+    }
   }
-  answer.join();
-  ::close(listener);
   EXPECT_FALSE(complete);
   EXPECT_TRUE(exists(file));
 }

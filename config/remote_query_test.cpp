@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "config/fake_main_server_test_util.h"
+#include "config/http_answers_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
 #include "runtime/key_ring_test_util.h"
@@ -13,6 +12,7 @@
 namespace {
 
 using vx::test::FakeMainServer;
+using vx::test::message_of;
 using vx::test::u8;
 
 // Four columns (string, integer, date-time, blob) and seven rows.
@@ -25,15 +25,6 @@ std::string result_xml() {
          "<f Size=\"4\" Type=\"3\" Key=\"false\">Id</f><f Size=\"8\" Type=\"11\" Key=\"false\">Stamp</f>"
          "<f Size=\"0\" Type=\"15\" Key=\"false\">Data</f></Fields><Rows>" +
          rows + "</Rows></result>";
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 class RemoteQuery : public ::testing::Test {
