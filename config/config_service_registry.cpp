@@ -40,8 +40,8 @@ bool TvxConfigManager::service_entries(TConfigNodes& Entries) {
 }
 
 std::u16string TvxConfigManager::service_entry_stem(const TConfigNode& Entry) {
-  return ProgramStem(GetConfigValue(std::u16string(kServices) + u"/" + Entry.Name, u"ServicePath", Variant(u""), false)
-                         .to_string());
+  return ProgramStem(
+      GetConfigValue(std::u16string(kServices) + u"/" + Entry.Name, u"ServicePath", Variant(u""), false).to_string());
 }
 
 bool TvxConfigManager::ssl_flag() {
@@ -68,8 +68,7 @@ bool TvxConfigManager::PublishInstanceToken(const TIdType& Token, int32_t Instan
     SetConfigValue(path, u"InstanceToken", Variant(Token.text()));
     SetConfigValue(path, u"InstanceHandle", Variant(static_cast<uint32_t>(::getpid())));
     if (InstancePort > 0 && !manual) {
-      const std::string url =
-          TvxNet::BuildUrl(ssl, TvxTools::GetComputerNameEx(3), InstancePort, u"", {}, vxENC_None);
+      const std::string url = TvxNet::BuildUrl(ssl, TvxTools::GetComputerNameEx(3), InstancePort, u"", {}, vxENC_None);
       SetConfigValue(path, u"InstancePort", Variant(InstancePort));
       SetConfigValue(path, u"InstanceUrl", Variant(std::u16string(url.begin(), url.end())));
     }
@@ -114,8 +113,9 @@ void TvxConfigManager::walk_cluster_instances(int32_t ClusterNode, bool Reset,
 }
 
 bool TvxConfigManager::ResetReadyStates(int32_t ClusterNode) {
-  walk_cluster_instances(ClusterNode, true,
-                         [this](const std::u16string& path) { SetConfigValue(path, u"InstanceReady", Variant(false)); });
+  walk_cluster_instances(ClusterNode, true, [this](const std::u16string& path) {
+    SetConfigValue(path, u"InstanceReady", Variant(false));
+  });
   return true;
 }
 

@@ -6,8 +6,8 @@
 #include "config/fake_main_server_test_util.h"
 #include "config/vx_net.h"
 #include "foundation/vx_registry.h"
-#include "runtime/key_ring_test_util.h"
 #include "foundation/vx_tools.h"
+#include "runtime/key_ring_test_util.h"
 #include "runtime/vx_velmo.h"
 #include "testing/utf16_test_util.h"
 
@@ -49,8 +49,8 @@ class ServiceRegistry : public vx::test::ConfigStoreTest {
 };
 
 TEST(ProgramStem, WindowsAndLinuxPathsOfOneProgramCompareEqual) {
-  for (const char16_t* path : {u"C:\\velmo\\sys\\vxkespsrv.exe", u"/opt/velmo/sys/vxkespsrv", u"VXKESPSRV.EXE",
-                               u"\\\\host\\share/VxKespSrv"})
+  for (const char16_t* path :
+       {u"C:\\velmo\\sys\\vxkespsrv.exe", u"/opt/velmo/sys/vxkespsrv", u"VXKESPSRV.EXE", u"\\\\host\\share/VxKespSrv"})
     EXPECT_EQ(u8(TvxConfigManager::ProgramStem(path)), "vxkespsrv") << u8(path);
   EXPECT_EQ(u8(TvxConfigManager::ProgramStem(u"C:\\tools\\vxkespsrv.exe.bak")), "vxkespsrv.exe.bak");
 }
@@ -106,8 +106,7 @@ TEST_P(ServiceRegistry, UrlLookupsAndDefaults) {
   // A KESP entry found by its port; its URL comes back with a final "/".
   entry(u"KESP", u"C:\\velmo\\sys\\vxkespsrv.exe", 4420);
   ASSERT_TRUE(s_->PublishInstanceToken(TIdType("TK"), 1, 4421));
-  EXPECT_EQ(u8(s_->GetServiceUrl(vxESVC_KESP, 0, 1)),
-            "https://" + u8(TvxTools::GetComputerNameEx(3)) + ":4421/");
+  EXPECT_EQ(u8(s_->GetServiceUrl(vxESVC_KESP, 0, 1)), "https://" + u8(TvxTools::GetComputerNameEx(3)) + ":4421/");
   EXPECT_EQ(u8(s_->GetServiceToken(vxESVC_KESP, 0, 1)), "TK");
   EXPECT_EQ(u8(s_->GetServiceToken(vxESVC_KESP, 0, 2)), "");
 
@@ -128,11 +127,11 @@ TEST_P(ServiceRegistry, ReadyStatesFollowTheClusterNumbering) {
   service(u"S2", true, 0);
   service(u"S3", false, 3);
   ASSERT_TRUE(s_->ResetReadyStates(0));
-  EXPECT_EQ(s_->GetConfigValue(std::u16string(kServices) + u"S1/Cluster/Node 0", u"Instances", Variant(), false)
-                .to_int32(),
-            2);
-  for (int32_t i : {0, 1}) EXPECT_TRUE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 0, i),
-                                                             u"InstanceReady"));
+  EXPECT_EQ(
+      s_->GetConfigValue(std::u16string(kServices) + u"S1/Cluster/Node 0", u"Instances", Variant(), false).to_int32(),
+      2);
+  for (int32_t i : {0, 1})
+    EXPECT_TRUE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 0, i), u"InstanceReady"));
   EXPECT_FALSE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 0, 2), u"InstanceReady"));
   EXPECT_FALSE(s_->NodeExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S2", 0, 0), false));
   EXPECT_FALSE(s_->NodeExists(std::u16string(kServices) + u"S3/Cluster", false));
@@ -143,8 +142,8 @@ TEST_P(ServiceRegistry, ReadyStatesFollowTheClusterNumbering) {
   ASSERT_TRUE(s_->SetConfigValue(node2, u"Instances", Variant(int32_t{2})));
   ASSERT_TRUE(s_->ResetReadyStates(2));
   EXPECT_FALSE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 2, 0), u"InstanceReady"));
-  for (int32_t i : {1, 2}) EXPECT_TRUE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 2, i),
-                                                             u"InstanceReady"));
+  for (int32_t i : {1, 2})
+    EXPECT_TRUE(s_->ConfigValueExists(TvxVelmo::GetV4ClusterNodeServicePath(u"S1", 2, i), u"InstanceReady"));
 
   // Counted: not ready with a token. Instance 0 ready, 1 without a token.
   EXPECT_EQ(s_->CheckReadyStates(0), 0);

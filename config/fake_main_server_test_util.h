@@ -132,8 +132,8 @@ class FakeMainServer {
       }
       answer = script_.result_xml;
     } else if (call.command == "vxremotequery") {
-      answer = config_string({{u"Result", Variant(script_.put_result)},
-                              {u"Message", Variant(vx::utf8_to_utf16(script_.put_message))}});
+      answer = config_string(
+          {{u"Result", Variant(script_.put_result)}, {u"Message", Variant(vx::utf8_to_utf16(script_.put_message))}});
     }
     set_status(response, status);
     response.body = TvxCipher::EncodeString(answer, token);

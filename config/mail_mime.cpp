@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/vx_base64.h"
+#include "platform/rtl/exception.h"
 
 namespace vx {
 namespace {
@@ -70,8 +71,8 @@ const char* importance(int32_t priority) {
 }
 
 // Each word: "=?utf-8?B?" + Base64 + "?=" within 75 characters, so at
-  // most 45 bytes of text (60 Base64 characters) per word, cut between
-  // UTF-8 sequences.
+// most 45 bytes of text (60 Base64 characters) per word, cut between
+// UTF-8 sequences.
 std::string encoded_words(std::string_view text, const char* separator) {
   std::string result;
   size_t at = 0;
@@ -92,6 +93,11 @@ std::string encoded_words(std::string_view text, const char* separator) {
 }
 
 }  // namespace
+
+void check_header_field(std::u16string_view text) {
+  if (text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos)
+    throw Exception(u"line break or null character in a mail header field refused");
+}
 
 std::string encode_header_text(std::string_view text) {
   return needs_encoding(text) ? encoded_words(text, "\r\n ") : std::string(text);
@@ -183,8 +189,8 @@ std::string write_mime_message(const MailMessage& message) {
     out += "\r\n" + dashes + "\r\n";
     append_header(out, "Content-Type", part.content_type + "; name=" + name);
     append_header(out, "Content-Transfer-Encoding", "base64");
-    append_header(out, "Content-Disposition", std::string(part.inline_part ? "inline" : "attachment") +
-                                                  "; filename=" + name);
+    append_header(out, "Content-Disposition",
+                  std::string(part.inline_part ? "inline" : "attachment") + "; filename=" + name);
     if (!part.content_id.empty()) append_header(out, "Content-ID", "<" + part.content_id + ">");
     out += "\r\n" + TvxBase64::StrToBase64(part.data, true);
     if (!part.data.empty()) out += "\r\n";

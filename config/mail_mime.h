@@ -42,6 +42,10 @@ struct MailMessage {
   std::string boundary;
 };
 
+// Raises Exception for text meant for a header field that holds CR, LF or
+// NUL: a line break would start a header of the sender's choosing.
+void check_header_field(std::u16string_view text);
+
 // The whole message: header lines, an empty line and the multipart body,
 // every line ending in CR LF.
 std::string write_mime_message(const MailMessage& message);

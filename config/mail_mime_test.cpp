@@ -9,7 +9,9 @@ namespace {
 
 TEST(MailMime, HeaderTextEncodedOnlyWhenNeeded) {
   EXPECT_EQ(encode_header_text("Monthly report"), "Monthly report");
-  EXPECT_EQ(encode_header_text("Gr\xC3\xBC\xC3\x9F" "e"), "=?utf-8?B?R3LDvMOfZQ==?=");
+  EXPECT_EQ(encode_header_text("Gr\xC3\xBC\xC3\x9F"
+                               "e"),
+            "=?utf-8?B?R3LDvMOfZQ==?=");
   // A look-alike of an encoded word is encoded too, so no reader decodes it.
   EXPECT_EQ(encode_header_text("=?x?"), "=?utf-8?B?PT94Pw==?=");
   // Long texts become several words, each within 75 characters, never
@@ -27,7 +29,8 @@ TEST(MailMime, HeaderTextEncodedOnlyWhenNeeded) {
     start = end + 3;
   }
   EXPECT_EQ(words, 2) << encoded;
-  EXPECT_EQ(encoded.substr(0, encoded.find("\r\n")), "=?utf-8?B?w6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6Q=?=");
+  EXPECT_EQ(encoded.substr(0, encoded.find("\r\n")),
+            "=?utf-8?B?w6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6Q=?=");
 }
 
 TEST(MailMime, AddressesQuoteOrEncodeTheName) {
@@ -65,14 +68,12 @@ TEST(MailMime, MessageHasHeadersTextAndFileParts) {
   message.boundary = "B";
   message.files = {{"logo.png", "image/png", "logo1", true, "PNG"}};
   const std::string text = write_mime_message(message);
-  for (const char* line : {"From: \"Ann\" <a@x.test>\r\n", "Reply-To: <a@x.test>\r\n", "To: \"b@y.test\" <b@y.test>\r\n",
-                           "Date: Mon, 14 Dec 2026 09:05:07 +0100\r\n", "Message-ID: <vxMAPI1@host.test>\r\n",
-                           "X-Priority: 1\r\n", "Importance: high\r\n",
-                           "Content-Type: multipart/related; boundary=\"B\"\r\n",
-                           "\r\n--B\r\nContent-Type: text/html; charset=utf-8\r\n",
-                           "Content-Type: image/png; name=\"logo.png\"\r\n",
-                           "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-ID: <logo1>\r\n\r\nUE5H\r\n",
-                           "\r\n--B--\r\n"})
+  for (const char* line :
+       {"From: \"Ann\" <a@x.test>\r\n", "Reply-To: <a@x.test>\r\n", "To: \"b@y.test\" <b@y.test>\r\n",
+        "Date: Mon, 14 Dec 2026 09:05:07 +0100\r\n", "Message-ID: <vxMAPI1@host.test>\r\n", "X-Priority: 1\r\n",
+        "Importance: high\r\n", "Content-Type: multipart/related; boundary=\"B\"\r\n",
+        "\r\n--B\r\nContent-Type: text/html; charset=utf-8\r\n", "Content-Type: image/png; name=\"logo.png\"\r\n",
+        "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-ID: <logo1>\r\n\r\nUE5H\r\n", "\r\n--B--\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
   EXPECT_EQ(text.find("Bcc"), std::string::npos);
 }
@@ -107,9 +108,8 @@ TEST(MailHeaders, StoredMessageUnfoldsHeadersAndNamesItsEnvelope) {
       "From: Ann <a@x.test>\r\nTo: b@y.test,\r\n c@z.test\nCC: d@w.test\r\nBcc: e@v.test\r\n"
       "Subject: s\r\n\r\nbody\r\n\r\nmore\r\n";
   const StoredMessage message = split_stored_message(raw);
-  EXPECT_EQ(message.header_lines,
-            (std::vector<std::string>{"From: Ann <a@x.test>", "To: b@y.test, c@z.test", "CC: d@w.test",
-                                      "Bcc: e@v.test", "Subject: s"}));
+  EXPECT_EQ(message.header_lines, (std::vector<std::string>{"From: Ann <a@x.test>", "To: b@y.test, c@z.test",
+                                                            "CC: d@w.test", "Bcc: e@v.test", "Subject: s"}));
   EXPECT_EQ(message.body, "body\r\n\r\nmore\r\n");
   const StoredEnvelope envelope = stored_envelope(message);
   EXPECT_EQ(envelope.from, "a@x.test");

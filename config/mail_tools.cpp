@@ -27,16 +27,7 @@ std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
 
 std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
 
-// A header line ends at CR or LF; NUL cuts it for many readers. Text that
-// would end up in a header must hold neither.
-void check_header_text(const std::u16string& text) {
-  if (text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos)
-    throw Exception(u"line break or null character in a mail header field refused");
-}
-
-int32_t x_priority(TvxMsgPriority priority) {
-  return priority <= vxMP_Lowest ? static_cast<int32_t>(priority) + 1 : 3;
-}
+int32_t x_priority(TvxMsgPriority priority) { return priority <= vxMP_Lowest ? static_cast<int32_t>(priority) + 1 : 3; }
 
 // The pieces of a ","-separated list as the route takes them: a "," is
 // appended unless the list is empty or ends with one, and every "," ends a
@@ -79,8 +70,8 @@ bool TvxMailTools::LoadV4SMTPConfig() {
     SenderName = value(u"SenderName", Variant(u"velmo Services")).to_string();
     Authentication = value(u"Authentication", Variant(false)).to_bool();
     Username = value(u"User", Variant(u"")).to_string();
-    Password = vx::ansi_to_utf16(
-        TvxCipher::DecodeLogon(vx::utf16_to_ansi(value(u"Password", Variant(u"")).to_string())));
+    Password =
+        vx::ansi_to_utf16(TvxCipher::DecodeLogon(vx::utf16_to_ansi(value(u"Password", Variant(u"")).to_string())));
     AllowPlainAuthentication = value(u"AllowPlainAuthentication", Variant(false)).to_bool();
     vxMosrelUrl = store.GetServiceUrl(vxESVC_MOSREL, 0, 0);
     return value(u"Active", Variant(true)).to_bool();
@@ -123,7 +114,7 @@ void TvxMailTools::build_message(vx::MailMessage& message, vx::SmtpEnvelope& env
                                  const std::u16string& recipients, const std::u16string& ccs,
                                  const std::u16string& bccs, const std::u16string& subject,
                                  const std::u16string& body) {
-  for (const std::u16string* text : std::initializer_list<const std::u16string*>{&sender, &SenderName, &subject, &ContentType}) check_header_text(*text);
+  for (std::u16string_view text : {sender, SenderName, subject, ContentType}) vx::check_header_field(text);
   const std::u16string id = u"vxMAPI" + FormatDateTime(u"yyyymmddhhnnsszzz", Now()) + TvxTools::CreateId().text();
   message.message_id = utf8(id) + "@" + utf8(TvxTools::GetComputerNameEx(3));
   message.date = mail_date();
@@ -140,7 +131,7 @@ void TvxMailTools::build_message(vx::MailMessage& message, vx::SmtpEnvelope& env
   envelope.from = utf8(vx::trim_copy(sender));
   auto add_list = [&](const std::u16string& list, std::vector<vx::MailAddress>* header) {
     for (const std::u16string& piece : list_pieces(list)) {
-      check_header_text(piece);
+      vx::check_header_field(piece);
       if (header != nullptr) header->push_back({utf8(piece), utf8(piece)});
       const std::u16string bare = vx::trim_copy(piece);
       if (!bare.empty()) envelope.recipients.push_back(utf8(bare));
@@ -197,8 +188,8 @@ bool TvxMailTools::SendMail(const std::u16string& SMTPServer, int32_t SMTPPort, 
     if (ZipAttachments) pack_attachments(zip_file);
     for (const TvxAttachment& attachment : FAttachments) {
       if (!attachment.Active || attachment.FileName.empty() || !TvxFiles::FileExists(attachment.FileName)) continue;
-      check_header_text(attachment.DisplayName);
-      check_header_text(attachment.ContentId);
+      vx::check_header_field(attachment.DisplayName);
+      vx::check_header_field(attachment.ContentId);
       vx::MailFilePart part;
       const vx::Status read = vx::read_whole_file(utf8(attachment.FileName), part.data);
       if (!read.ok()) throw Exception(vx::utf8_to_utf16(read.ToString()));

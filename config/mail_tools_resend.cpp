@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "config/mail_headers.h"
+#include "config/mail_mime.h"
 #include "config/vx_mail_tools.h"
 #include "platform/files/file_io.h"
 #include "platform/http/http_client.h"
@@ -34,10 +35,6 @@ class ESMTPTransferError : public Exception {
  public:
   using Exception::Exception;
 };
-
-bool has_line_breaker(const std::u16string& text) {
-  return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos;
-}
 
 // Recipient as it stands in the To line: ASCII as given, else each
 // mailbox with its display name encoded.
@@ -106,17 +103,23 @@ bool TvxMailTools::resend(const std::u16string& EMLFile, const std::u16string* R
     vx::StoredEnvelope envelope = original;
     if (Recipient != nullptr) {
       // Both texts go into header lines as they are.
-      if (has_line_breaker(Sender) || has_line_breaker(*Recipient))
-        throw Exception(u"line break or null character in a mail header field refused");
+      vx::check_header_field(Sender);
+      vx::check_header_field(*Recipient);
       const std::string sender = utf8(Sender);
       for (std::string& line : message.header_lines) {
         const std::string name = vx::header_name(line);
-        if (name == "FROM:") line = "From: " + sender;
-        else if (name == "SENDER:") line = "Sender: " + sender;
-        else if (name == "REPLY-TO:") line = "Reply-To: " + sender;
-        else if (name == "TO:") line = "To: " + recipient_header(*Recipient);
-        else if (name == "CC:") line = "CC:";
-        else if (name == "BCC:") line = "BCC:";
+        if (name == "FROM:")
+          line = "From: " + sender;
+        else if (name == "SENDER:")
+          line = "Sender: " + sender;
+        else if (name == "REPLY-TO:")
+          line = "Reply-To: " + sender;
+        else if (name == "TO:")
+          line = "To: " + recipient_header(*Recipient);
+        else if (name == "CC:")
+          line = "CC:";
+        else if (name == "BCC:")
+          line = "BCC:";
       }
       raw = vx::join_stored_message(message);
       envelope = vx::stored_envelope(message);

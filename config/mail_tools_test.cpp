@@ -185,7 +185,8 @@ TEST_F(MailTools, AuthenticationNeedsTlsUnlessPlainIsAllowed) {
   // With STARTTLS offered the login follows it.
   vx::test::TestCertificates certificates = vx::test::make_test_certificates(folder_.path());
   vx::ProcessSetting<vx::SmtpTrust>::Scoped trust(vx::smtp_trust_setting(), vx::SmtpTrust{certificates.ca_cert});
-  FakeSmtpServer tls_server(vx::test::FakeSmtpOptions::with_starttls(certificates.server_cert, certificates.server_key));
+  FakeSmtpServer tls_server(
+      vx::test::FakeSmtpOptions::with_starttls(certificates.server_cert, certificates.server_key));
   mail_.SMTPPort = tls_server.port();
   mail_.AllowPlainAuthentication = false;
   mail_.UseSASL = false;
@@ -216,8 +217,8 @@ TEST_F(MailTools, ResendRewritesSenderAndRecipientHeaders) {
   ASSERT_TRUE(mail_.SendMail(u16(folder_ / "m.eml"))) << u8(mail_.Message);
   EXPECT_EQ(last().data, eml);
   EXPECT_EQ(last().from, "<old@x.test>");
-  EXPECT_EQ(last().recipients, (std::vector<std::string>{"<first@x.test>", "<second@x.test>", "<c@x.test>",
-                                                         "<b@x.test>"}));
+  EXPECT_EQ(last().recipients,
+            (std::vector<std::string>{"<first@x.test>", "<second@x.test>", "<c@x.test>", "<b@x.test>"}));
 
   // Without a To header the recipients the stored headers name get it.
   vx::test::write_file(folder_ / "n.eml", "From: old@x.test\r\nCc: c@x.test\r\nSubject: s\r\n\r\nx\r\n");
@@ -250,9 +251,14 @@ TEST_F(MailTools, XmlMailCountsOnlyCreated) {
   std::string body = request.body;
   ASSERT_TRUE(config.ParseConfigString(body, root, false)) << body;
   EXPECT_EQ(u8(root), "vxMail");
-  for (const auto& [name, value] : {std::pair{u"Sender", "robot@x.test"}, {u"SenderName", "Robot"},
-                                    {u"Recipients", "a@x.test"}, {u"CC", "c@x.test"}, {u"BCC", ""},
-                                    {u"Subject", "Subject"}, {u"Body", "Body"}, {u"Priority", "Highest"}})
+  for (const auto& [name, value] : {std::pair{u"Sender", "robot@x.test"},
+                                    {u"SenderName", "Robot"},
+                                    {u"Recipients", "a@x.test"},
+                                    {u"CC", "c@x.test"},
+                                    {u"BCC", ""},
+                                    {u"Subject", "Subject"},
+                                    {u"Body", "Body"},
+                                    {u"Priority", "Highest"}})
     EXPECT_EQ(u8(config.GetConfigParam(name).to_string()), value) << u8(name);
 
   main_server.set_mail_status(200);

@@ -39,8 +39,7 @@ bool has_text(const vx::XmlNode& element) {
 
 std::u16string required_attribute(const vx::XmlNode& element, std::u16string_view name) {
   std::u16string value;
-  if (!element.attribute(name, value))
-    throw Exception(u"column attribute " + std::u16string(name) + u" missing");
+  if (!element.attribute(name, value)) throw Exception(u"column attribute " + std::u16string(name) + u" missing");
   return value;
 }
 
@@ -93,9 +92,7 @@ TvxRemoteQuery::~TvxRemoteQuery() {
   if (FAutoCloseSession) CloseSession();
 }
 
-void TvxRemoteQuery::SetRootUrl(const std::u16string& Value) {
-  FRootUrl = vx::ansi_to_utf16(vx::utf16_to_ansi(Value));
-}
+void TvxRemoteQuery::SetRootUrl(const std::u16string& Value) { FRootUrl = vx::ansi_to_utf16(vx::utf16_to_ansi(Value)); }
 
 void TvxRemoteQuery::new_token() { FSecuToken = TvxTools::CreateId().str(); }
 
@@ -123,9 +120,9 @@ void TvxRemoteQuery::CreateSession() {
       throw Exception(u"user and password are not sent readable over http");
     new_token();
     int32_t code = 0;
-    const std::string body = http_get(
-        u"vxcreatesession", {u"user=" + User, u"password=" + Password, u"secutoken=" + vx::ansi_to_utf16(FSecuToken)},
-        code);
+    const std::string body =
+        http_get(u"vxcreatesession",
+                 {u"user=" + User, u"password=" + Password, u"secutoken=" + vx::ansi_to_utf16(FSecuToken)}, code);
     if (code != 200) throw Exception(u"http response code " + number(code));
     FSessionTicker = TvxTools::GetTickCount();
     std::string config = TvxCipher::DecodeString(body, FSecuToken);
@@ -186,7 +183,6 @@ void TvxRemoteQuery::with_session_check(const std::function<void()>& Work) {
   }
   after_use();
 }
-
 
 bool TvxRemoteQuery::query_attempt(const std::u16string& Statement, int32_t& Code) {
   new_token();

@@ -25,7 +25,7 @@ std::string field_bytes(const TvxRQField& field) {
     case ftVarBytes:
     case ftBlob:
       return field.Value.VarType() == varString ? field.Value.to_ansi_string()
-                                                 : vx::utf16_to_ansi(field.Value.to_string());
+                                                : vx::utf16_to_ansi(field.Value.to_string());
     default:
       return vx::utf16_to_utf8(field.Value.to_string());
   }
@@ -103,8 +103,8 @@ void TvxRemoteQuery::send_records(TvxRQRecords& RQRecords, const std::string& Ta
   if (IsUpdate) body = TvxCipher::EncodeString(body, FSecuToken);
   int32_t code = 0;
   const std::string answer = http_put(
-      u"vxremotequery",
-      {u"sessionid=" + vx::ansi_to_utf16(SessionId), u"secutoken=" + vx::ansi_to_utf16(FSecuToken)}, body, code);
+      u"vxremotequery", {u"sessionid=" + vx::ansi_to_utf16(SessionId), u"secutoken=" + vx::ansi_to_utf16(FSecuToken)},
+      body, code);
   if (code != 200) throw Exception(command + u" exception!");
   std::string config = TvxCipher::DecodeString(answer, FSecuToken);
   TvxConfigTools tools;

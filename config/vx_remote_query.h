@@ -63,8 +63,8 @@ class TvxRemoteQuery {
   void InitRecords(TvxRQRecords& RQRecords, int32_t Count);
   // A RecordId beyond the last record appends one record; raises "field not
   // found!" when the record has no slot for Name and Extend is off.
-  void SetFieldValueByName(TvxRQRecords& RQRecords, int32_t RecordId, const std::u16string& Name,
-                           const Variant& Value, TFieldType DataType, bool Key, bool Extend);
+  void SetFieldValueByName(TvxRQRecords& RQRecords, int32_t RecordId, const std::u16string& Name, const Variant& Value,
+                           TFieldType DataType, bool Key, bool Extend);
   // Raise "insert exception!" / "update exception!" for a status other than
   // 200, "... exception (" + the answer's Message + ")!" when it reports
   // failure, and "possible SQL injection attack detected!" for a value that
@@ -87,8 +87,8 @@ class TvxRemoteQuery {
  private:
   // One request through the layer of ComClass; the body, the status in Code.
   std::string http_get(const std::u16string& Command, const std::vector<std::u16string>& Parameters, int32_t& Code);
-  std::string http_put(const std::u16string& Command, const std::vector<std::u16string>& Parameters,
-                       std::string Body, int32_t& Code);
+  std::string http_put(const std::u16string& Command, const std::vector<std::u16string>& Parameters, std::string Body,
+                       int32_t& Code);
   void new_token();
   bool session_due() const;
   void check_session();

@@ -51,7 +51,7 @@ class FakeSmtpServer {
  public:
   explicit FakeSmtpServer(FakeSmtpOptions options = {}) : options_(std::move(options)) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -100,7 +100,7 @@ class FakeSmtpServer {
 
   void run() {
     while (!stop_) {
-      pollfd poll_fd {listen_fd_, POLLIN, 0};
+      pollfd poll_fd{listen_fd_, POLLIN, 0};
       if (::poll(&poll_fd, 1, 50) <= 0) continue;
       Session session;
       session.fd = ::accept(listen_fd_, nullptr, nullptr);
@@ -133,7 +133,7 @@ class FakeSmtpServer {
       if (session.ssl != nullptr && SSL_pending(session.ssl) > 0) {
         got = SSL_read(session.ssl, chunk, sizeof chunk);
       } else {
-        pollfd poll_fd {session.fd, POLLIN, 0};
+        pollfd poll_fd{session.fd, POLLIN, 0};
         if (::poll(&poll_fd, 1, 5000) <= 0) return false;
         got = session.ssl != nullptr ? SSL_read(session.ssl, chunk, sizeof chunk)
                                      : static_cast<int>(::recv(session.fd, chunk, sizeof chunk, 0));
@@ -208,8 +208,8 @@ class FakeSmtpServer {
           std::lock_guard<std::mutex> guard(lock_);
           mails_.push_back(mail);
         }
-        send(session, options_.data_reply == 250 ? "250 queued\r\n"
-                                                 : std::to_string(options_.data_reply) + " refused\r\n");
+        send(session,
+             options_.data_reply == 250 ? "250 queued\r\n" : std::to_string(options_.data_reply) + " refused\r\n");
       } else if (command == "RSET" || command == "NOOP") {
         send(session, "250 ok\r\n");
       } else if (command == "QUIT") {
