@@ -2,6 +2,9 @@
 // trace off) over the vendored public samples, beside a plain pugixml parse
 // and a libxml2 xmlReadMemory of the same bytes; and the read of generated
 // invoices of 200 and 2,000 lines (the time per line should not grow).
+// Likewise the UBL and FatturaPA readers over their vendored samples, and
+// the FatturaPA read of generated invoices whose lines all refer to one
+// order and one delivery note.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -11,62 +14,86 @@
 #include <vector>
 
 #include "einvoice/cii_reader.h"
+#include "einvoice/fatturapa_marshaller.h"
+#include "einvoice/ubl_reader.h"
 #include "einvoice/xml_load.h"
 #include "platform/files/file_io.h"
 
 namespace {
 
-const std::vector<std::string>& samples() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> out;
-    for (const char* folder : {"testdata/einvoice/cii", "testdata/einvoice/xrechnung"})
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::string bytes;
-        if (vx::read_whole_file(entry.path().string(), bytes).ok()) out.push_back(std::move(bytes));
-      }
-    return out;
-  }();
+// The .xml files of the folders.
+std::vector<std::string> files_of(std::initializer_list<const char*> folders) {
+  std::vector<std::string> out;
+  for (const char* folder : folders)
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".xml") continue;
+      std::string bytes;
+      if (vx::read_whole_file(entry.path().string(), bytes).ok()) out.push_back(std::move(bytes));
+    }
+  return out;
+}
+
+const std::vector<std::string>& ubl_samples() {
+  static const std::vector<std::string> files = files_of({"testdata/einvoice/ubl", "testdata/einvoice/xrechnung-ubl"});
   return files;
 }
 
-bool read_invoice(const std::string& bytes) {
+const std::vector<std::string>& fatturapa_samples() {
+  static const std::vector<std::string> files = files_of({"testdata/einvoice/fatturapa"});
+  return files;
+}
+
+template <class Marshaller>
+bool read_with(const std::string& bytes) {
   vx::XmlDocument xml;
   std::string error;
   if (!vx::load_einvoice_xml(xml, bytes, error)) return false;
   TvxEINVOICEDocument document;
-  TvxCEFACTMashaller marshaller(&document);
+  Marshaller marshaller(&document);
   marshaller.SetSaveXMLAttachm(false);
   return marshaller.XmlToDocument(xml) == 0;
 }
 
-void BM_CiiRead(benchmark::State& state) {
+// Reads every file of files with Marshaller per iteration.
+template <class Marshaller>
+void read_all(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : samples()) benchmark::DoNotOptimize(read_invoice(bytes));
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
+    for (const std::string& bytes : files) benchmark::DoNotOptimize(read_with<Marshaller>(bytes));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
-BENCHMARK(BM_CiiRead);
 
-void BM_PugixmlParse(benchmark::State& state) {
+void pugixml_all(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : samples()) {
+    for (const std::string& bytes : files) {
       pugi::xml_document document;
       benchmark::DoNotOptimize(document.load_buffer(bytes.data(), bytes.size()));
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
-BENCHMARK(BM_PugixmlParse);
 
-void BM_Libxml2Parse(benchmark::State& state) {
+void libxml2_all(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : samples()) {
+    for (const std::string& bytes : files) {
       xmlDocPtr document =
           xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
       benchmark::DoNotOptimize(document);
       xmlFreeDoc(document);
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
+
+const std::vector<std::string>& samples() {
+  static const std::vector<std::string> files = files_of({"testdata/einvoice/cii", "testdata/einvoice/xrechnung"});
+  return files;
+}
+
+bool read_invoice(const std::string& bytes) { return read_with<TvxCEFACTMashaller>(bytes); }
+
+void BM_CiiRead(benchmark::State& state) { read_all<TvxCEFACTMashaller>(state, samples()); }
+BENCHMARK(BM_CiiRead);
+void BM_PugixmlParse(benchmark::State& state) { pugixml_all(state, samples()); }
+BENCHMARK(BM_PugixmlParse);
+void BM_Libxml2Parse(benchmark::State& state) { libxml2_all(state, samples()); }
 BENCHMARK(BM_Libxml2Parse);
 
 std::string generated_invoice(int lines) {
@@ -97,5 +124,49 @@ void BM_CiiReadLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CiiReadLines)->Arg(200)->Arg(2000);
+
+void BM_UblRead(benchmark::State& state) { read_all<TvxUBLMashaller>(state, ubl_samples()); }
+BENCHMARK(BM_UblRead);
+void BM_UblPugixmlParse(benchmark::State& state) { pugixml_all(state, ubl_samples()); }
+BENCHMARK(BM_UblPugixmlParse);
+void BM_UblLibxml2Parse(benchmark::State& state) { libxml2_all(state, ubl_samples()); }
+BENCHMARK(BM_UblLibxml2Parse);
+
+void BM_FatturaPARead(benchmark::State& state) { read_all<TvxFatturaPADocumentMarshaller>(state, fatturapa_samples()); }
+BENCHMARK(BM_FatturaPARead);
+void BM_FatturaPAPugixmlParse(benchmark::State& state) { pugixml_all(state, fatturapa_samples()); }
+BENCHMARK(BM_FatturaPAPugixmlParse);
+void BM_FatturaPALibxml2Parse(benchmark::State& state) { libxml2_all(state, fatturapa_samples()); }
+BENCHMARK(BM_FatturaPALibxml2Parse);
+
+// A FatturaPA invoice of lines that all refer to one order and one
+// delivery note.
+std::string generated_fatturapa(int lines) {
+  std::string order = "<DatiOrdineAcquisto>", note = "<DatiDDT><NumeroDDT>D-1</NumeroDDT><DataDDT>2024-01-02</DataDDT>",
+              details;
+  for (int i = 1; i <= lines; ++i) {
+    const std::string id = std::to_string(i);
+    order += "<RiferimentoNumeroLinea>" + id + "</RiferimentoNumeroLinea>";
+    note += "<RiferimentoNumeroLinea>" + id + "</RiferimentoNumeroLinea>";
+    details += "<DettaglioLinee><NumeroLinea>" + id +
+               "</NumeroLinea><Descrizione>Articolo</Descrizione><Quantita>2.00</Quantita><PrezzoUnitario>9.95"
+               "</PrezzoUnitario><PrezzoTotale>19.90</PrezzoTotale><AliquotaIVA>22.00</AliquotaIVA></DettaglioLinee>";
+  }
+  order += "<IdDocumento>PO-1</IdDocumento><Data>2024-01-01</Data><NumItem>1</NumItem></DatiOrdineAcquisto>";
+  note += "</DatiDDT>";
+  return "<p:FatturaElettronica versione=\"FPR12\" "
+         "xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\"><FatturaElettronicaHeader/>"
+         "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Divisa>EUR"
+         "</Divisa><Data>2024-01-03</Data><Numero>G-1</Numero></DatiGeneraliDocumento>" +
+         order + note + "</DatiGenerali><DatiBeniServizi>" + details +
+         "</DatiBeniServizi></FatturaElettronicaBody></p:FatturaElettronica>";
+}
+
+void BM_FatturaPAReadLines(benchmark::State& state) {
+  const std::string bytes = generated_fatturapa(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(read_with<TvxFatturaPADocumentMarshaller>(bytes));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FatturaPAReadLines)->Arg(200)->Arg(2000);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // bytes) for the models read from the vendored public samples, beside a
 // pugixml parse plus save and a libxml2 parse plus xmlDocDumpMemory of the
 // bytes our writer produced; and the write of generated models of 200 and
-// 2,000 lines (the time per line should not grow).
+// 2,000 lines (the time per line should not grow). Likewise the FatturaPA
+// writer for the models of its vendored samples, and for generated models
+// whose lines all refer to one order and one delivery note.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "einvoice/cii_reader.h"
+#include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_load.h"
 #include "platform/files/file_io.h"
@@ -33,8 +36,11 @@ std::unique_ptr<TvxEINVOICEDocument> read_model(const std::string& bytes) {
   return document;
 }
 
-std::string write_model(TvxEINVOICEDocument& document) {
-  TvxCEFACTMashaller marshaller(&document);
+// The saved bytes of document written by a fresh Marshaller onto its
+// template.
+template <class Marshaller>
+std::string write_with(TvxEINVOICEDocument& document) {
+  Marshaller marshaller(&document);
   std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
   vx::XmlDocument xml;
   std::string error;
@@ -42,6 +48,8 @@ std::string write_model(TvxEINVOICEDocument& document) {
   marshaller.DocumentToXML(&xml, nullptr);
   return xml.save_utf8_indented();
 }
+
+std::string write_model(TvxEINVOICEDocument& document) { return write_with<TvxCEFACTMashaller>(document); }
 
 // The models of the samples; the writer fills in model fields on the first
 // run, so every later run writes the same model.
@@ -77,22 +85,21 @@ void BM_CiiWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CiiWrite);
 
-void BM_PugixmlParseSave(benchmark::State& state) {
+void pugixml_parse_save(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : written()) {
+    for (const std::string& bytes : files) {
       pugi::xml_document document;
       document.load_buffer(bytes.data(), bytes.size());
       std::ostringstream out;
       document.save(out, "  ");
       benchmark::DoNotOptimize(out.str());
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
-BENCHMARK(BM_PugixmlParseSave);
 
-void BM_Libxml2ParseDump(benchmark::State& state) {
+void libxml2_parse_dump(benchmark::State& state, const std::vector<std::string>& files) {
   for (auto _ : state)
-    for (const std::string& bytes : written()) {
+    for (const std::string& bytes : files) {
       xmlDocPtr document =
           xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml", nullptr, XML_PARSE_NONET);
       xmlChar* dump = nullptr;
@@ -102,8 +109,12 @@ void BM_Libxml2ParseDump(benchmark::State& state) {
       xmlFree(dump);
       xmlFreeDoc(document);
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(written().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
+
+void BM_PugixmlParseSave(benchmark::State& state) { pugixml_parse_save(state, written()); }
+BENCHMARK(BM_PugixmlParseSave);
+void BM_Libxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(state, written()); }
 BENCHMARK(BM_Libxml2ParseDump);
 
 std::unique_ptr<TvxEINVOICEDocument> generated_model(int lines) {
@@ -125,5 +136,95 @@ void BM_CiiWriteLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CiiWriteLines)->Arg(200)->Arg(2000);
+
+// The FatturaPA writer changes the model it writes (orders gain line
+// references on every write), so each write gets a fresh model, made while
+// the timer is paused.
+std::unique_ptr<TvxEINVOICEDocument> read_fatturapa_model(const std::string& bytes) {
+  auto document = std::make_unique<TvxEINVOICEDocument>();
+  vx::XmlDocument xml;
+  std::string error;
+  if (!vx::load_einvoice_xml(xml, bytes, error)) return nullptr;
+  TvxFatturaPADocumentMarshaller marshaller(document.get());
+  if (marshaller.XmlToDocument(xml) != 0) return nullptr;
+  document->transmitterId = u"IT01234567890";
+  document->progresiveId = u"00001";
+  document->accountingDate = document->issueDate;
+  return document;
+}
+
+std::string write_fatturapa(TvxEINVOICEDocument& document) {
+  return write_with<TvxFatturaPADocumentMarshaller>(document);
+}
+
+const std::vector<std::string>& fatturapa_samples() {
+  static const std::vector<std::string> out = [] {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("testdata/einvoice/fatturapa")) {
+      std::string bytes;
+      if (entry.path().extension() == ".xml" && vx::read_whole_file(entry.path().string(), bytes).ok())
+        files.push_back(std::move(bytes));
+    }
+    return files;
+  }();
+  return out;
+}
+
+const std::vector<std::string>& fatturapa_written() {
+  static const std::vector<std::string> out = [] {
+    std::vector<std::string> bytes;
+    for (const std::string& sample : fatturapa_samples())
+      if (auto model = read_fatturapa_model(sample)) bytes.push_back(write_fatturapa(*model));
+    return bytes;
+  }();
+  return out;
+}
+
+void BM_FatturaPAWrite(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<TvxEINVOICEDocument>> fresh;
+    for (const std::string& sample : fatturapa_samples()) fresh.push_back(read_fatturapa_model(sample));
+    state.ResumeTiming();
+    for (auto& model : fresh) benchmark::DoNotOptimize(write_fatturapa(*model));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fatturapa_samples().size()));
+}
+BENCHMARK(BM_FatturaPAWrite);
+
+void BM_FatturaPAPugixmlParseSave(benchmark::State& state) { pugixml_parse_save(state, fatturapa_written()); }
+BENCHMARK(BM_FatturaPAPugixmlParseSave);
+void BM_FatturaPALibxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(state, fatturapa_written()); }
+BENCHMARK(BM_FatturaPALibxml2ParseDump);
+
+// Lines that all refer to one order and one delivery note.
+std::unique_ptr<TvxEINVOICEDocument> generated_fatturapa_model(int lines) {
+  auto document = std::make_unique<TvxEINVOICEDocument>();
+  document->documentId = u"G-1";
+  document->accountingDate = 45000;
+  document->addOrder(u"PO-1", 45000);
+  document->addDeliveryNote(u"D-1", 45001);
+  for (int i = 1; i <= lines; ++i) {
+    document->addLineItemEx(u"Articolo", u"PZ", u"EUR", 2, 9.95, 19.9);
+    auto* line = vx::entry_at<TvxEINVOICELineItem>(document->lineItems, i - 1);
+    line->id = vx::decimal_key(i);
+    line->orderId = u"PO-1";
+    line->orderPos = u"1";
+    line->deliveryNoteNumber = u"D-1";
+    line->tradeTax = 22;
+  }
+  return document;
+}
+
+void BM_FatturaPAWriteLines(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto model = generated_fatturapa_model(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(write_fatturapa(*model));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FatturaPAWriteLines)->Arg(200)->Arg(2000);
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/http_answers_test_util.h"
+#include "config/process_class_factory.h"
 #include "config/vx_net.h"
 #include "platform/http/loopback_test_util.h"
 #include "platform/rtl/exception.h"
@@ -91,6 +93,23 @@ TEST_F(NetTransfersTest, PutBufferSendsTheVerbAndTheBufferAsIs) {
                 sent.raw_headers.end());
     }
   }
+}
+
+TEST_F(NetTransfersTest, TimeOutsComeFromTheProcessWideFactory) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  factory->HttpClientOptions.ReadTimeout = 300;
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  // Reads the request and then says nothing until the client gives up.
+  vx::test::OneConnectionServer silent([](int fd) {
+    char buffer[4096];
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int32_t code = -1;
+  EXPECT_EQ(message_of([&] { TvxNet::HTTPGet(silent.url("http"), code); }), "internet open url exception code 28");
+  EXPECT_LT(vx::test::elapsed_ms(start), 3000);
 }
 
 // The progress procedure's record and its abort choice.

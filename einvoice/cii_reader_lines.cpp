@@ -5,13 +5,12 @@
 
 #include "einvoice/cii_read_util.h"
 #include "einvoice/cii_reader.h"
+#include "einvoice/embedded_file.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_section_lookup.h"
 #include "foundation/case_copy.h"
-#include "foundation/vx_base64.h"
 #include "foundation/vx_conversion.h"
 #include "platform/rtl/last_error.h"
-#include "platform/files/new_file_in_folder.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 
@@ -39,15 +38,6 @@ void assign_number(XmlElement element, double& target, double fallback = 0) {
 
 void assign_number(std::u16string_view path, XmlElement start, double& target, double fallback = 0) {
   assign_number(first(path, start), target, fallback);
-}
-
-// Base64 text as the 8-bit characters it is made of; other characters are
-// skipped by the decoder anyway.
-std::string ascii_bytes(const std::u16string& text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (char16_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return bytes;
 }
 
 bool is_folder(const std::u16string& path) {
@@ -187,16 +177,10 @@ bool TvxCEFACTMashaller::ReadIncludedFiles(XmlElement StartNode) {
     std::u16string original_name, mime_type;
     binary.attribute(u"filename", original_name);
     binary.attribute(u"mimeCode", mime_type);
-    const std::string bytes = TvxBase64::Base64ToStr(ascii_bytes(binary.text()));
-    if (vx::trim_copy(original_name).empty() || vx::trim_copy(std::string_view(bytes)).empty()) continue;
-    std::string written;
-    if (!vx::write_new_file_in_folder(vx::utf16_to_utf8(folder), vx::utf16_to_utf8(original_name), bytes, written).ok())
-      continue;
-    const std::u16string path = vx::utf8_to_utf16(written);
     const std::u16string description = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:Name", doc));
-    FDocument->addattachment(original_name, description, path, mime_type, type_code);
-    vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)->ReaderCreatedPath =
-        path;
+    if (!vx::store_embedded_file(*FDocument, folder, original_name, vx::decode_embedded_base64(binary.text()),
+                                 description, mime_type, type_code))
+      continue;
     stored = true;
   }
   return stored;

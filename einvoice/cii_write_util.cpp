@@ -1,6 +1,7 @@
 #include "einvoice/cii_write_util.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "einvoice/xml_document_helper.h"
@@ -34,14 +35,86 @@ std::u16string exponent_to_fixed(const std::u16string& text) {
   return sign + u"0." + std::u16string(static_cast<size_t>(-exponent - 1), u'0') + digits;
 }
 
+// number / 10^places as decimal text: the integer digits, and with places
+// the point and that many fraction digits.
+std::u16string decimal_text(uint64_t number, int places, bool minus) {
+  char16_t buffer[32];
+  char16_t* const end = buffer + sizeof buffer / sizeof buffer[0];
+  char16_t* p = end;
+  for (int i = 0; i < places; ++i, number /= 10) *--p = static_cast<char16_t>(u'0' + number % 10);
+  if (places > 0) *--p = u'.';
+  do {
+    *--p = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  if (minus) *--p = u'-';
+  return std::u16string(p, end);
+}
+
+// |value| * 10^decimals rounded half away from zero on the exact binary
+// value, as FormatFloat rounds (the decimal expansion of a double never
+// comes near enough to a half for its twenty extra digits to differ from
+// the exact value). False for NaN, infinities and magnitudes from 2^48 up.
+bool exact_scaled(double value, int decimals, uint64_t& scaled) {
+  if (!std::isfinite(value)) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1) * 2^exponent
+  if (fraction == 0) {
+    scaled = 0;
+    return true;
+  }
+  if (exponent > 48) return false;  // the scaled value stays below 2^62
+  // |value| = mantissa * 2^(exponent - 53), mantissa below 2^53.
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  uint64_t power = 1;
+  for (int i = 0; i < decimals; ++i) power *= 10;
+  const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * power;
+  const int shift = 53 - exponent;
+  if (shift >= 127) {
+    scaled = 0;  // product < 2^67 is far below a half
+  } else {
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    const unsigned __int128 rest = product & ((half << 1) - 1);
+    scaled = static_cast<uint64_t>(product >> shift) + (rest >= half ? 1 : 0);
+  }
+  return true;
+}
+
+// The general form of a value that is the nearest double of a decimal of
+// at most 15 digits with up to 4 places (the rates, quantities and amounts
+// of an invoice): rounded to 15 significant digits, such a value gives back
+// that decimal, so its digits are written as they are. False for any other
+// value.
+bool short_decimal(double value, std::u16string& text) {
+  static constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+  if (value == 0 || !std::isfinite(value)) return false;
+  for (int places = 0; places < 5; ++places) {
+    const double scaled = std::fabs(value) * kPowers[places];
+    if (scaled >= 1e15) return false;
+    const double digits = std::nearbyint(scaled);
+    if (digits == 0 || digits / kPowers[places] != std::fabs(value)) continue;
+    text = decimal_text(static_cast<uint64_t>(digits), places, value < 0);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::u16string fixed_number(double value, int decimals) {
-  return FormatFloat(decimals == 4 ? u"0.0000" : u"0.00", value, writer_settings());
+  // The amounts of an invoice take the exact way below; what it cannot
+  // hold (huge magnitudes, NaN, infinities) goes through the picture.
+  const int places = decimals == 4 ? 4 : 2;
+  uint64_t scaled = 0;
+  if (!exact_scaled(value, places, scaled))
+    return FormatFloat(places == 4 ? u"0.0000" : u"0.00", value, writer_settings());
+  return decimal_text(scaled, places, value < 0 && scaled != 0);
 }
 
 std::u16string general_number(double value) {
-  std::u16string text = FloatToStr(value, writer_settings());
+  std::u16string text;
+  if (short_decimal(value, text)) return text;
+  text = FloatToStr(value, writer_settings());
   const double magnitude = std::fabs(value);
   if (magnitude >= 0.00001 && magnitude < 0.0001 && text.find(u'E') != std::u16string::npos)
     return exponent_to_fixed(text);

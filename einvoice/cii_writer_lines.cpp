@@ -10,11 +10,11 @@ namespace {
 using vx::XmlElement;
 using namespace vx::cii;
 
-// Line paths from the root; the inner steps resolve through the last line
-// item, the one of the line being written.
-constexpr char16_t kLine[] = u"rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem/";
-
-std::u16string line_path(const char16_t* steps) { return kLine + std::u16string(steps); }
+// The new line item with its document, from the root. The sections of the
+// line are created below that item: it is the last line item, the one the
+// paths from the root would resolve through.
+constexpr char16_t kLineDocument[] =
+    u"rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem/ram:AssociatedDocumentLineDocument";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ bool TvxCEFACTMashaller::WriteLineInformations(XmlElement StartNode) {
   bool generated_id = false;
   for (int32_t i = 0; i < FDocument->lineItems.Count(); ++i) {
     TvxEINVOICELineItem& line = *vx::entry_at<TvxEINVOICELineItem>(FDocument->lineItems, i);
-    XmlElement document = create_pair(line_path(u"ram:AssociatedDocumentLineDocument"), StartNode);
+    XmlElement document = create_pair(kLineDocument, StartNode);
     if (!document) continue;
     XmlElement item = document.parent();
     if (!filled(line.id)) {
@@ -45,8 +45,7 @@ bool TvxCEFACTMashaller::WriteLineInformations(XmlElement StartNode) {
     const bool order_date = extended && line.orderDate > 1;
     const bool order_line = generated_id && filled(line.orderPos);
     if (order_id || order_date || order_line) {
-      XmlElement order =
-          create_new(line_path(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument"), StartNode, true);
+      XmlElement order = create_new(u"ram:SpecifiedLineTradeAgreement/ram:BuyerOrderReferencedDocument", item, true);
       if (order_id) append_text(order, u"ram:IssuerAssignedID", line.orderId);
       if (order_line) append_text(order, u"ram:LineID", line.orderPos);
       if (order_date) WriteLongDateTimeTags(order, u"ram:FormattedIssueDateTime", line.orderDate, false, false);
@@ -57,14 +56,13 @@ bool TvxCEFACTMashaller::WriteLineInformations(XmlElement StartNode) {
           filled(FDocument->payment->invoiceCurrencyCode) ? FDocument->payment->invoiceCurrencyCode : u"EUR";
     if (line.priceBasisQuantity == 0) line.priceBasisQuantity = 1;
     if (!filled(line.unitId) || equals(line.unitId, u"ST")) line.unitId = u"C62";
-    XmlElement price =
-        create_new(line_path(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice"), StartNode, true);
+    XmlElement price = create_new(u"ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice", item, true);
     XmlElement charge = append_text(price, u"ram:ChargeAmount", fixed_number(line.singlePrice, 4));
     if (FUseCurrency) with_attribute(charge, u"currencyID", line.currency);
     with_attribute(append_text(price, u"ram:BasisQuantity", general_number(line.priceBasisQuantity)), u"unitCode",
                    line.unitId);
 
-    XmlElement delivery = create_new(line_path(u"ram:SpecifiedLineTradeDelivery"), StartNode, true);
+    XmlElement delivery = create_new(u"ram:SpecifiedLineTradeDelivery", item, true);
     with_attribute(append_text(delivery, u"ram:BilledQuantity", fixed_number(line.quantity, 4)), u"unitCode",
                    line.unitId);
     if (filled(line.shipToName) && extended) {
@@ -86,8 +84,7 @@ bool TvxCEFACTMashaller::WriteLineInformations(XmlElement StartNode) {
       WriteLongDateTimeTags(note, u"ram:FormattedIssueDateTime", line.deliveryNoteDate, false, false);
     }
 
-    XmlElement tax =
-        create_pair(line_path(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax"), StartNode, true);
+    XmlElement tax = create_pair(u"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax", item, true);
     if (line.taxAmount > -1 && extended) {
       XmlElement amount = append_text(tax, u"ram:CalculatedAmount", fixed_number(line.taxAmount, 2));
       if (FUseCurrency) with_attribute(amount, u"currencyID", line.currency);
@@ -108,16 +105,14 @@ bool TvxCEFACTMashaller::WriteLineInformations(XmlElement StartNode) {
     if (rate) append_text(tax, u"ram:RateApplicablePercent", general_number(line.tradeTax));
 
     if (line.writeDeliveryPeriode()) {
-      XmlElement period =
-          create_new(line_path(u"ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod"), StartNode, true);
+      XmlElement period = create_new(u"ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", item, true);
       WriteLongDateTimeTags(period, u"ram:StartDateTime", line.deliveryPeriodStart, false, false);
       WriteLongDateTimeTags(period, u"ram:EndDateTime", line.deliveryPeriodEnd, false, false);
     }
     for (int32_t k = 0; k < line.tradeAllowanceCharge.Count(); ++k)
       WriteLineAllowanceCharge(*vx::entry_at<TvxEINVOICEItemTradeAllowanceCharge>(line.tradeAllowanceCharge, k), item);
     XmlElement sums =
-        create_new(line_path(u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation"),
-                   StartNode, true);
+        create_new(u"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation", item, true);
     XmlElement total = append_text(sums, u"ram:LineTotalAmount", fixed_number(line.lineTotalAmount, 4));
     if (FUseCurrency) with_attribute(total, u"currencyID", line.currency);
     if (filled(line.costCentre))

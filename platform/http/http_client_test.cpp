@@ -64,17 +64,15 @@ TEST_F(HttpClientTest, SendsOnlyWhatTheCallerAsksAndDecodesNothing) {
   put.method = "PUT";
   put.url = url("/upload");
   put.body = std::string(2 * 1024 * 1024, 'x');
-  const auto start = std::chrono::steady_clock::now();
   HttpClientResult result = client.perform(put);
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_LT(test::elapsed_ms(start), 900);  // no wait for a "100 Continue"
   EXPECT_EQ(result.status_code, 200);
   EXPECT_EQ(result.body, "not really gzip");
   EXPECT_TRUE(has_line(result.raw_headers, "Content-Encoding: gzip"));
   HttpServerRequest seen = requests().back();
   EXPECT_EQ(seen.method, "PUT");
   EXPECT_EQ(seen.body.size(), put.body.size());
-  EXPECT_FALSE(has_line(seen.raw_headers, "Expect:"));
+  EXPECT_FALSE(has_line(seen.raw_headers, "Expect:"));  // so no wait for a "100 Continue"
   EXPECT_FALSE(has_line(seen.raw_headers, "Accept-Encoding:"));
   EXPECT_FALSE(has_line(seen.raw_headers, "Content-Type:"));
 

@@ -211,13 +211,18 @@ TEST(ScriptDebugger, Watches) {
   EXPECT_EQ(boom_calls, 1);
 
   // A watch added from another thread while a loop runs is evaluated at the
-  // next stop; evaluating from that thread during the run is refused.
+  // next stop; evaluating from that thread during the run is refused. The
+  // pause may come before the first increment, so the hook steps on until
+  // the watch holds.
   Engine looping;
   looping.SetSourceCode(u"I := 0;\nwhile I < 100000000 do\n  I := I + 1;\nResult := I;");
   std::u16string refused;
   looping.OnSingleDebugHook = [&] {
     looping.EvaluateWatches();
-    looping.Halt();
+    if (watch_result(looping, 0) == u"True")
+      looping.Halt();
+    else
+      looping.TraceInto();
   };
   std::thread other([&] {
     while (!looping.Running()) std::this_thread::sleep_for(1ms);

@@ -11,6 +11,7 @@
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_encoding.h"
+#include "platform/xml/xml_utf8_text.h"
 
 namespace vx {
 namespace {
@@ -120,11 +121,11 @@ std::vector<XmlNode::Attribute> XmlNode::attributes() const {
 void XmlNode::set_attribute(std::u16string_view name, std::u16string_view value) {
   if (name.empty()) throw EXmlError("empty attribute name");
   pugi::xml_node n = wrap(node_);
-  std::string key = utf8(name);
+  const XmlUtf8Text key(name);
   pugi::xml_attribute a = n.attribute(key.c_str());
   if (!a) a = n.append_attribute(key.c_str());
-  if (!a) throw EXmlError("attribute " + key + " cannot be set");
-  a.set_value(utf8(value).c_str());
+  if (!a) throw EXmlError("attribute " + std::string(key.c_str()) + " cannot be set");
+  a.set_value(XmlUtf8Text(value).c_str());
 }
 
 void XmlNode::set_variant_attribute(std::u16string_view name, const Variant& value) {

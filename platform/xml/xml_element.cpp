@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "platform/text/text_convert.h"
+#include "platform/xml/xml_utf8_text.h"
 
 namespace vx {
 namespace {
@@ -144,7 +145,7 @@ void XmlElement::set_text(std::u16string_view text) {
   pugi::xml_node n = wrap(checked());
   while (pugi::xml_node c = n.first_child()) n.remove_child(c);
   if (text.empty()) return;
-  n.append_child(pugi::node_pcdata).set_value(utf16_to_utf8(text).c_str());
+  n.append_child(pugi::node_pcdata).set_value(XmlUtf8Text(text).c_str());
 }
 
 std::vector<XmlNode::Attribute> XmlElement::attributes() const { return node().attributes(); }
@@ -187,7 +188,7 @@ XmlElement XmlElement::insert_child(int32_t position, std::u16string_view name) 
 
 XmlElement XmlElement::named(std::u16string_view name) {
   if (!node_) throw EXmlError("element cannot be added here");
-  wrap(node_).set_name(utf16_to_utf8(name).c_str());
+  wrap(node_).set_name(XmlUtf8Text(name).c_str());
   return *this;
 }
 

@@ -1,0 +1,62 @@
+// Small helpers of the FatturaPA reader (fatturapa_reader*.cpp): the
+// trimmed text of an element along a path and the walks over repeated
+// entries (the first element a path finds and its following siblings of
+// the same full name). Internal; stateless.
+#pragma once
+#include <string>
+
+#include "einvoice/cii_read_util.h"
+#include "einvoice/xml_entry_walk.h"
+
+namespace vx::fatturapa {
+
+// target := the trimmed text of the first element along path, when it is
+// there and not blank.
+inline bool read_text(std::u16string_view path, XmlElement start, std::u16string& target) {
+  std::u16string text = cii::trimmed_text(cii::first(path, start));
+  if (text.empty()) return false;
+  target = std::move(text);
+  return true;
+}
+
+// The elements named name among element and its following siblings, for a
+// range-based for.
+class Siblings {
+ public:
+  Siblings(XmlElement element, std::u16string_view name) : first_(this_or_next_named(element, name)), name_(name) {}
+  class iterator {
+   public:
+    iterator(XmlElement at, std::u16string_view name) : at_(at), name_(name) {}
+    XmlElement operator*() const { return at_; }
+    iterator& operator++() {
+      at_ = next_named(at_, name_);
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return !(at_ == other.at_); }
+
+   private:
+    XmlElement at_;
+    std::u16string_view name_;
+  };
+  iterator begin() const { return iterator(first_, name_); }
+  iterator end() const { return iterator(XmlElement(), name_); }
+
+ private:
+  XmlElement first_;
+  std::u16string_view name_;
+};
+
+// The entries along path: the first element it finds and its following
+// siblings, each counted when its full name is the path's last step.
+class Entries : public Siblings {
+ public:
+  Entries(std::u16string_view path, XmlElement start) : Siblings(cii::first(path, start), last_step(path)) {}
+
+ private:
+  static std::u16string_view last_step(std::u16string_view path) {
+    const size_t slash = path.rfind(u'/');
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  }
+};
+
+}  // namespace vx::fatturapa

@@ -1,0 +1,242 @@
+#include <memory>
+
+#include "einvoice/cii_read_util.h"
+#include "einvoice/fatturapa_marshaller.h"
+#include "einvoice/fatturapa_read_util.h"
+#include "einvoice/marshaller_detect.h"
+#include "einvoice/marshaller_trace.h"
+#include "einvoice/model_lists.h"
+#include "einvoice/xml_entry_walk.h"
+#include "foundation/vx_date_time.h"
+#include "platform/rtl/last_error.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+using vx::XmlElement;
+using vx::cii::first;
+using vx::cii::same_text;
+using vx::cii::trimmed_text;
+using namespace vx::fatturapa;
+
+constexpr char16_t kDocumentData[] = u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento";
+
+// Cognome and Nome as the name, when Denominazione gave none: for the
+// seller both trimmed, for the buyer as they stand.
+void read_person_name(XmlElement personal, std::u16string& name, bool trim_parts) {
+  if (read_text(u"Anagrafica/Denominazione", personal, name)) return;
+  const XmlElement surname = first(u"Anagrafica/Cognome", personal);
+  if (trimmed_text(surname).empty()) return;
+  const XmlElement given = first(u"Anagrafica/Nome", personal);
+  if (!given) {
+    name = trimmed_text(surname);
+    return;
+  }
+  name = trim_parts ? vx::trim_copy(trimmed_text(surname) + u" " + trimmed_text(given))
+                    : vx::trim_copy(surname.text() + u" " + given.text());
+}
+
+// IdPaese directly followed by IdCodice; "IT" without a country.
+void read_vat_id(XmlElement personal, std::u16string& sales_tax_id) {
+  const std::u16string code = first(u"IdFiscaleIVA/IdCodice", personal).text();
+  if (vx::trim_view(code).empty()) return;
+  const std::u16string country = first(u"IdFiscaleIVA/IdPaese", personal).text();
+  sales_tax_id = vx::trim_copy((vx::trim_view(country).empty() ? std::u16string(u"IT") : country) + code);
+}
+
+// Sede: CAP, Indirizzo with NumeroCivico, Comune, Nazione.
+void read_address(XmlElement party, TvxAddress& address) {
+  read_text(u"Sede/CAP", party, address.postcode);
+  std::u16string street;
+  if (read_text(u"Sede/Indirizzo", party, street)) {
+    std::u16string number;
+    address.lineOne = read_text(u"Sede/NumeroCivico", party, number) ? vx::trim_copy(street + u" " + number) : street;
+  }
+  read_text(u"Sede/Comune", party, address.city);
+  read_text(u"Sede/Nazione", party, address.countryId);
+}
+
+}  // namespace
+
+TvxFatturaPADocumentMarshaller::TvxFatturaPADocumentMarshaller(TvxEINVOICEDocument* Document)
+    : TvxEINVOICEMarshaller(Document) {
+  FDocument->documentType = FatturaPA;
+  FDocument->xmlType = FatturaPA_v1x;
+  FDebug = false;
+  FDateIdStrategy = DateIDStrictly;
+  FDissolvePriceUnit = true;
+}
+
+const TvxMarshallerClass& TvxFatturaPADocumentMarshaller::ClassInfo() {
+  static const TvxMarshallerClass info{u"TvxFatturaPADocumentMarshaller",
+                                       &TvxFatturaPADocumentMarshaller::IsOwnDocumentType,
+                                       [](TvxEINVOICEDocument* Document) -> TvxEINVOICEMarshaller* {
+                                         return new TvxFatturaPADocumentMarshaller(Document);
+                                       }};
+  return info;
+}
+
+bool TvxFatturaPADocumentMarshaller::IsOwnDocumentType(const std::u16string& Path, TvxDevLog* DevLog) {
+  vx::einvoice_trace(DevLog, u"Fattura PA tests its accountability");
+  return vx::xml_file_root_is(Path, DevLog, u"Wrong document format", {u"FatturaElettronica"});
+}
+
+std::u16string TvxFatturaPADocumentMarshaller::GetMainNodeName() { return u"p:FatturaElettronica"; }
+
+bool TvxFatturaPADocumentMarshaller::TestMainNodeName(const std::u16string& ANodeName) {
+  return SameMainNodeName(ANodeName);
+}
+
+TDateTime TvxFatturaPADocumentMarshaller::ConvertDocumentStringToDateTime(const std::u16string& Content,
+                                                                          const std::u16string& Format) {
+  const bool with_time = same_text(Format, u"ISO 8601:2004_HH:MM:SS");
+  if (!with_time && !vx::trim_view(Format).empty() && !same_text(Format, u"ISO 8601:2004")) return 0;
+  std::u16string digits;
+  for (char16_t c : Content)
+    if (c != u'-' && !(with_time && (c == u':' || c == u'T'))) digits += c;
+  if (with_time) return TvxDateTime::StrToDateTime_YYYYMMDDHHNNSS(digits.substr(0, 14));
+  return TvxDateTime::StrToDateTime_YYYYMMDD(digits);
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadHeaderInformation(XmlElement StartNode) {
+  const XmlElement base = first(kDocumentData, StartNode);
+  read_text(u"Numero", base, FDocument->documentId);
+  read_text(u"TipoDocumento", base, FDocument->name);
+  std::u16string date;
+  if (read_text(u"Data", base, date)) FDocument->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
+  std::u16string causale;
+  const XmlElement first_causale = first(u"Causale", base);
+  const std::u16string name = first_causale ? first_causale.name() : std::u16string();
+  for (XmlElement part = first_causale; part && part.name() == name; part = part.next_sibling())
+    causale += u" " + trimmed_text(part);
+  FDocument->description = vx::trim_copy(causale);
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode) {
+  const XmlElement base = first(u"FatturaElettronicaHeader/CedentePrestatore", StartNode);
+  if (!base) return true;
+  TvxEINVOICESeller& seller = *FDocument->seller;
+  read_text(u"IscrizioneREA/NumeroREA", base, seller.id);
+  const XmlElement personal = first(u"DatiAnagrafici", base);
+  read_text(u"Anagrafica/CodEORI", personal, seller.buyerRef);
+  read_person_name(personal, seller.name, true);
+  read_text(u"FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Email", StartNode, seller.emailAddress);
+  read_address(base, seller);
+  read_text(u"CodiceFiscale", personal, seller.taxId);
+  read_vat_id(personal, seller.salesTaxId);
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) {
+  const XmlElement base = first(u"FatturaElettronicaHeader/CessionarioCommittente", StartNode);
+  if (!base) return true;
+  TvxEINVOICEBuyer& buyer = *FDocument->buyer;
+  const XmlElement personal = first(u"DatiAnagrafici", base);
+  read_text(u"Anagrafica/CodEORI", personal, buyer.id);
+  read_person_name(personal, buyer.name, false);
+  read_text(u"Contatti/Email", base, buyer.emailAddress);
+  read_address(base, buyer);
+  read_text(u"CodiceFiscale", personal, buyer.taxId);
+  read_vat_id(personal, buyer.salesTaxId);
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode) {
+  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiOrdineAcquisto", StartNode)) {
+    XmlElement id_element = first(u"IdDocumento", entry);
+    const std::u16string id = trimmed_text(id_element);
+    if (id.empty()) continue;
+    id_element.set_text(id);
+    TvxEINVOICEOrder* order = static_cast<TvxEINVOICEOrder*>(FDocument->orders.Get(id));
+    try {
+      if (order == nullptr) {
+        auto created = std::make_unique<TvxEINVOICEOrder>();
+        created->id = id;
+        std::u16string date;
+        // an order whose date does not convert is not kept
+        if (read_text(u"Data", entry, date))
+          created->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
+        order = vx::append_entry(FDocument->orders, id, std::move(created));
+      }
+      const std::u16string position = trimmed_text(first(u"NumItem", entry));
+      for (XmlElement line : Siblings(first(u"RiferimentoNumeroLinea", entry), u"RiferimentoNumeroLinea")) {
+        const std::u16string text = line.text();
+        if (vx::trim_view(text).empty()) continue;
+        if (!position.empty())
+          order->LineOrderPosRef.Put(text, position);
+        else
+          order->LineOrderPosRef.Put(vx::trim_copy(text), std::u16string());
+      }
+    } catch (...) {
+      vx::record_current_exception("ReadOrderInformations");
+      // the entry's reading ends here; the walk goes on
+    }
+  }
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadTermsInformations(XmlElement) { return false; }
+
+bool TvxFatturaPADocumentMarshaller::ReadDeliveryInformations(XmlElement StartNode) {
+  for (XmlElement transport = first(u"FatturaElettronicaBody/DatiGenerali/DatiTrasporto", StartNode); transport;
+       transport = transport.next_sibling()) {
+    try {
+      TDateTime date = 0;
+      if (const XmlElement delivered = first(u"DataOraConsegna", transport)) {
+        const std::u16string text = delivered.text();
+        if (!vx::trim_view(text).empty()) date = ConvertDocumentStringToDateTime(text, u"ISO 8601:2004_HH:MM:SS");
+      } else {
+        const std::u16string text = first(u"DataInizioTrasporto", transport).text();
+        if (!vx::trim_view(text).empty()) date = ConvertDocumentStringToDateTime(text, u"ISO 8601:2004");
+      }
+      if (date != 0) FDocument->addDelivery(date);
+    } catch (...) {
+      vx::record_current_exception("ReadDeliveryInformations");
+      // a delivery that does not read is left out
+    }
+  }
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadDeliveryNoteInformations(XmlElement StartNode) {
+  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiDDT", StartNode)) {
+    try {
+      auto note = std::make_unique<TvxEINVOICEDeliveryNote>();
+      read_text(u"NumeroDDT", entry, note->id);
+      std::u16string date;
+      if (read_text(u"DataDDT", entry, date)) note->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
+      for (XmlElement line : Siblings(first(u"RiferimentoNumeroLinea", entry), u"RiferimentoNumeroLinea"))
+        if (std::u16string text = trimmed_text(line); !text.empty()) note->LineReference.Add(text);
+      vx::append_counted(FDocument->deliveryNotes, std::move(note));
+    } catch (...) {
+      vx::record_current_exception("ReadDeliveryNoteInformations");
+      // a delivery note that does not read is left out
+    }
+  }
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadPaymentInformations(XmlElement StartNode) {
+  if (const XmlElement base = first(kDocumentData, StartNode)) {
+    FDocument->payment->paymentReference = u"1";
+    read_text(u"Divisa", base, FDocument->payment->invoiceCurrencyCode);
+  }
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadBankInformations(XmlElement StartNode) {
+  std::u16string iban, means, bic, abi, name;
+  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode)) {
+    read_text(u"IBAN", entry, iban);
+    read_text(u"ModalitaPagamento", entry, means);
+    read_text(u"BIC", entry, bic);
+    read_text(u"ABI", entry, abi);
+    read_text(u"IstitutoFinanziario", entry, name);
+    if (iban.empty() && means.empty() && bic.empty() && abi.empty() && name.empty()) continue;
+    FDocument->addSellerBank(bic, abi, iban, name, means);
+  }
+  return true;
+}
+
+bool TvxFatturaPADocumentMarshaller::ReadIncludedFiles(XmlElement) { return false; }
