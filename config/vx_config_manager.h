@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -262,6 +263,39 @@ class TvxConfigManager {
                          std::u16string& InfoTextType, std::u16string& PackageName, std::u16string& PackageVersion,
                          std::u16string& PackageId, TvxPackageNodes& NodeList);
 
+  // --- Service registry and permission objects (config_service_registry.cpp) ----------
+  // The file name of a program path after its last "\" or "/", lower case,
+  // without ".exe": Windows and Linux entries of one program compare equal.
+  static std::u16string ProgramStem(const std::u16string& Path);
+  // Writes token, process id and (with a port above 0, unless the URLs are
+  // kept by hand) port and URL at every service entry that names the
+  // running program or whose RootPort plus InstanceId is InstancePort. The
+  // token is readable in the store by design (peers read it there).
+  bool PublishInstanceToken(const TIdType& Token, int32_t InstanceId, int32_t InstancePort);
+  // Marks the instance ready at the first entry naming the running program.
+  bool PublishReadyState(int32_t InstanceId);
+  // InstanceReady false for every expected instance of the active services
+  // of the cluster node; always true.
+  bool ResetReadyStates(int32_t ClusterNode);
+  // The instances with a token that are not ready yet.
+  int32_t CheckReadyStates(int32_t ClusterNode);
+  // The registered root URL with a final "/"; else the local default port's
+  // URL; the main server's URL as stored ("http://localhost:4040" when none).
+  std::u16string GetServiceUrl(TvxMosrelService Service, int32_t ClusterNode, int32_t InstanceId);
+  // The registered token, empty when none (for the main server an empty
+  // InstanceToken value is created when missing).
+  std::u16string GetServiceToken(TvxMosrelService Service, int32_t ClusterNode, int32_t InstanceId);
+  // Asks the main server to notify the instance of a kind of change; true
+  // exactly when it answers 200; any failure leaves its text in Message.
+  bool RegisterServiceToChangeEvent(const std::u16string& ChangeEvent, const std::u16string& InstanceToken);
+  // Mirrors the tree at SourcePath into "/velmo/Permissions/Objects/" +
+  // PermissionObject: nodes whose source is gone (or inactive with
+  // CheckActiveState) are deleted unless a session holds them
+  // (SessionToken); Roles and SingleInstance are copied. False when a
+  // listing, a deletion or a write failed.
+  bool PublishPermissionObjects(const std::u16string& SourcePath, const std::u16string& PermissionObject,
+                                bool SingleInstance, bool CheckActiveState);
+
   // --- Test seam -----------------------------------------------------------------
   // The number of level queries path resolutions have run.
   uint64_t LevelQueryCount() const { return level_queries_.load(); }
@@ -300,6 +334,15 @@ class TvxConfigManager {
   struct ImportContext;
   void import_file(ImportContext& context, const std::u16string& file);
   void import_node(ImportContext& context, const std::u16string& key, const TProperties& values);
+  bool service_entries(TConfigNodes& Entries);
+  std::u16string service_entry_stem(const TConfigNode& Entry);
+  bool ssl_flag();
+  // Calls Visit with the path of every expected instance of the active
+  // service entries on the cluster node (Reset: writes the node-0 copies).
+  void walk_cluster_instances(int32_t ClusterNode, bool Reset,
+                              const std::function<void(const std::u16string&)>& Visit);
+  std::u16string registered_instance_value(TvxMosrelService Service, int32_t ClusterNode, int32_t InstanceId,
+                                           const std::u16string& Name);
   bool write_value(const std::u16string& Key, const std::u16string& VarName, const Variant& Value,
                    const std::u16string* DataType, const std::u16string& User, TDateTime Date, bool ForceTrackChanges);
 

@@ -261,6 +261,13 @@ def web_seeds():
     put("multipart", "unclosed.txt", "--b\r\nContent-Disposition: form-data; name=\"x\r\n\r\nrest")
     put("multipart", "raw-header.txt", "BlobHash\nHTTP/1.1 200 OK\r\nBlobHash: ABC\r\nContent-Length: 3")
 
+    # Stored mail messages for the re-send: folded lines, groups, quoted
+    # names and comments, a message without an empty line.
+    put("stored_mail", "folded.eml", "From: \"Lee, Ann\" <a@x.test>\r\nTo: b@y.test,\r\n c@z.test\r\n"
+        "Cc: team: d@w.test, (note) e@v.test;\r\nSubject: s\r\n\r\nbody\r\n")
+    put("stored_mail", "no-body.eml", "Sender: <s@x.test>\nBcc: <unclosed@x.test\n\tmore")
+    put("stored_mail", "comments.eml", "To: ((nested) comment) \"q\\\"uote\" <q@x.test>,,\r\n\r\n")
+
     # Texts for the XSS check and the compressors.
     put("web_text", "entities.txt", "&#60;script&#x3C;script &#0060;script JaVa ScRiPt: 2000 \"q\";")
     put("web_text", "css.txt", "/*! licence */\r\na {\r\n  color: red; /* note */\r\n}\r\n/* open")

@@ -56,6 +56,28 @@ inline std::string error_of(const std::function<void()>& f) {
 }
 
 // Every test gets its own folder with a ring file named by VX_KEYRING.
+// A test ring for the lifetime of the object (VX_KEYRING), for fixtures
+// that are no KeyRingTest.
+class ScopedTestKeyRing {
+ public:
+  explicit ScopedTestKeyRing(int seed = 1) {
+    const std::string path = temp_.folder() + "vxkeyring.json";
+    vx::test::write_file(path, test_key_ring_json(seed));
+    chmod(path.c_str(), 0600);
+    setenv("VX_KEYRING", path.c_str(), 1);
+    vx::reload_key_ring();
+  }
+  ~ScopedTestKeyRing() {
+    unsetenv("VX_KEYRING");
+    vx::reload_key_ring();
+  }
+  ScopedTestKeyRing(const ScopedTestKeyRing&) = delete;
+  ScopedTestKeyRing& operator=(const ScopedTestKeyRing&) = delete;
+
+ private:
+  vx::test::TempDir temp_{"vx_keyring_"};
+};
+
 class KeyRingTest : public ::testing::Test {
  protected:
   void SetUp() override { use_ring(test_key_ring_json(1)); }
