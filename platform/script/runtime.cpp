@@ -598,10 +598,8 @@ Variant Runtime::eval(const Expr& e) {
       return eval_free(e, link_of(e), e.args, false);
     case ExprKind::RoutineCall:
       return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
-    case ExprKind::Unary: {
-      Variant scratch;
-      return unary_op(e.op, operand(*e.a, scratch));
-    }
+    case ExprKind::Unary:
+      return eval_unary(e);
     case ExprKind::Binary:
       return eval_binary(e);
     case ExprKind::Index:
@@ -609,17 +607,25 @@ Variant Runtime::eval(const Expr& e) {
     case ExprKind::Member:
     case ExprKind::MethodCall:
       return eval_member(e);
-    case ExprKind::ArrayLit: {
-      std::vector<Variant> items;
-      items.reserve(e.args.size());
-      for (const auto& a : e.args) items.push_back(eval(*a));
-      return Variant::FromArray(std::move(items));
-    }
+    case ExprKind::ArrayLit:
+      return eval_array(e);
     case ExprKind::WithName:
       return eval_with_name(e);
     default:
       throw EScriptError("invalid expression");
   }
+}
+
+Variant Runtime::eval_unary(const Expr& e) {
+  Variant scratch;
+  return unary_op(e.op, operand(*e.a, scratch));
+}
+
+Variant Runtime::eval_array(const Expr& e) {
+  std::vector<Variant> items;
+  items.reserve(e.args.size());
+  for (const auto& a : e.args) items.push_back(eval(*a));
+  return Variant::FromArray(std::move(items));
 }
 
 Variant Runtime::eval_binary(const Expr& e) {
@@ -1091,7 +1097,7 @@ Flow Runtime::exec(const Stmt& s) {
     case StmtKind::Assign:
       point(s);
       if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-      else assign(*s.target, eval(*s.value));
+      else exec_assign(s);
       return Flow::Normal;
     case StmtKind::AppendAssign:
       point(s);
@@ -1115,27 +1121,11 @@ Flow Runtime::exec(const Stmt& s) {
     case StmtKind::ForIn:
       return exec_for_in(s);
     case StmtKind::While:
-      for (;;) {
-        point(s);
-        if (!condition(*s.value)) return Flow::Normal;
-        Flow f = exec_list(s.body);
-        if (f == Flow::Break) return Flow::Normal;
-        if (f == Flow::Exit) return f;
-      }
+      return exec_while(s);
     case StmtKind::Repeat:
-      for (;;) {
-        Flow f = exec_list(s.body);
-        if (f == Flow::Break) return Flow::Normal;
-        if (f == Flow::Exit) return f;
-        point(s);
-        if (condition(*s.value)) return Flow::Normal;
-      }
-    case StmtKind::With: {
-      for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
-      Flow f = exec_list(s.body);
-      for (int32_t slot : s.with_slots) frame_.slots[slot] = Variant();
-      return f;
-    }
+      return exec_repeat(s);
+    case StmtKind::With:
+      return exec_with(s);
     case StmtKind::TryExcept:
       return exec_try_except(s);
     case StmtKind::TryFinally:
@@ -1145,10 +1135,7 @@ Flow Runtime::exec(const Stmt& s) {
       exec_raise(s);
     case StmtKind::Exit:
       point(s);
-      if (s.value) {
-        if (frame_.routine->result_slot < 0) throw EScriptError("exit with a value outside a function");
-        frame_.slots[frame_.routine->result_slot] = eval(*s.value);
-      }
+      if (s.value) exec_exit_value(s);
       return Flow::Exit;
     case StmtKind::Break:
       point(s);
@@ -1168,6 +1155,40 @@ Flow Runtime::exec(const Stmt& s) {
       return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+void Runtime::exec_assign(const Stmt& s) { assign(*s.target, eval(*s.value)); }
+
+Flow Runtime::exec_while(const Stmt& s) {
+  for (;;) {
+    point(s);
+    if (!condition(*s.value)) return Flow::Normal;
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+  }
+}
+
+Flow Runtime::exec_repeat(const Stmt& s) {
+  for (;;) {
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+    point(s);
+    if (condition(*s.value)) return Flow::Normal;
+  }
+}
+
+Flow Runtime::exec_with(const Stmt& s) {
+  for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
+  Flow f = exec_list(s.body);
+  for (int32_t slot : s.with_slots) frame_.slots[slot] = Variant();
+  return f;
+}
+
+void Runtime::exec_exit_value(const Stmt& s) {
+  if (frame_.routine->result_slot < 0) throw EScriptError("exit with a value outside a function");
+  frame_.slots[frame_.routine->result_slot] = eval(*s.value);
 }
 
 void Runtime::exec_redim(const Stmt& s) {

@@ -122,6 +122,10 @@ class Runtime {
   bool condition(const Expr& e);
   void store_value(Variant& slot, const Expr& e);
   const Variant& operand(const Expr& e, Variant& scratch);
+  // The uncommon kinds of eval, out of line so that eval itself needs no
+  // stack frame on its common paths.
+  Variant eval_unary(const Expr& e);
+  Variant eval_array(const Expr& e);
   Variant eval_binary(const Expr& e);
   Variant eval_index(const Expr& e);
   Variant eval_member(const Expr& e);
@@ -157,6 +161,13 @@ class Runtime {
 
   Flow exec(const Stmt& s);
   Flow exec_list(const StmtList& list);
+  // The statements of exec other than the plainest, out of line so that
+  // exec itself stays small.
+  void exec_assign(const Stmt& s);
+  Flow exec_while(const Stmt& s);
+  Flow exec_repeat(const Stmt& s);
+  Flow exec_with(const Stmt& s);
+  void exec_exit_value(const Stmt& s);
   Flow exec_for(const Stmt& s);
   Flow exec_for_in(const Stmt& s);
   Flow exec_case(const Stmt& s);
