@@ -20,10 +20,26 @@ bool simple_operand(const Expr& e) {
   return e.kind == ExprKind::Literal || e.kind == ExprKind::Local || e.kind == ExprKind::Global;
 }
 
+// An expression that Runtime::try_int may read as an integer.
+inline bool may_be_int(const Expr& e) { return simple_operand(e) || e.kind == ExprKind::Binary; }
+
 inline Variant int_value(int64_t v, bool wide) {
   if (!wide && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
     return Variant(static_cast<int32_t>(v));
   return Variant(v);
+}
+
+// `x op y` for the comparisons Eq .. Ge, without a branch on the operator:
+// bit 0, 1 or 2 of the operator's mask answers for x < y, x == y, x > y.
+inline bool int_compare(Op op, int64_t x, int64_t y) {
+  static_assert(static_cast<int>(Op::Ne) == static_cast<int>(Op::Eq) + 1 &&
+                static_cast<int>(Op::Lt) == static_cast<int>(Op::Eq) + 2 &&
+                static_cast<int>(Op::Gt) == static_cast<int>(Op::Eq) + 3 &&
+                static_cast<int>(Op::Le) == static_cast<int>(Op::Eq) + 4 &&
+                static_cast<int>(Op::Ge) == static_cast<int>(Op::Eq) + 5);
+  constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+  int order = x < y ? 0 : x == y ? 1 : 2;
+  return (kMasks[static_cast<int>(op) - static_cast<int>(Op::Eq)] >> order) & 1;
 }
 
 inline bool fast_int(const Variant& v) {
@@ -347,10 +363,10 @@ void Runtime::initialise(Variant& target, const VarInit& init) {
   }
 }
 
-Variant Runtime::run_body(const Routine& r) {
+[[gnu::always_inline]] inline Variant Runtime::run_body(const Routine& r) {
   Variant* slots = frame_.slots;
-  for (size_t i = 0; i < r.params.size(); ++i)
-    if (slots[i].is_empty() && r.params[i].default_value && i >= static_cast<size_t>(r.required))
+  for (size_t i = static_cast<size_t>(r.required); i < r.params.size(); ++i)
+    if (slots[i].is_empty() && r.params[i].default_value)
       slots[i] = eval(*r.params[i].default_value);
   for (const VarInit& init : r.inits) initialise(slots[init.slot], init);
   try {
@@ -515,15 +531,15 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
 // Integer arithmetic on variables and literals without building Variants.
 // Evaluates nothing and gives false when `e` is not such an expression or a
 // value is not a 32- or 64-bit integer.
+// Tests rather than a jump table: most operands are locals and literals, and
+// a branch per kind is predicted better than one shared indirect jump.
 bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
   const Variant* v;
-  switch (e.kind) {
-    case ExprKind::Literal: v = &e.value; break;
-    case ExprKind::Local: v = &frame_.slots[e.index].deref(); break;
-    case ExprKind::Global: v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref(); break;
-    case ExprKind::Binary: return try_int_binary(e, out, wide);
-    default: return false;
-  }
+  if (e.kind == ExprKind::Local) v = &frame_.slots[e.index].deref();
+  else if (e.kind == ExprKind::Literal) v = &e.value;
+  else if (e.kind == ExprKind::Binary) return may_be_int(*e.a) && try_int_binary(e, out, wide);
+  else if (e.kind == ExprKind::Global) v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+  else return false;
   uint16_t t = v->VarType();
   if (t != varInteger && t != varInt64) return false;
   out = *v->int_payload();
@@ -536,11 +552,14 @@ bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
   int64_t x, y;
   bool wx = false, wy = false;
   if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
-  bool bad = e.op == Op::Add ? __builtin_add_overflow(x, y, &out)
-             : e.op == Op::Sub ? __builtin_sub_overflow(x, y, &out)
-                               : __builtin_mul_overflow(x, y, &out);
+  bool bad;
+  switch (e.op) {
+    case Op::Add: bad = __builtin_add_overflow(x, y, &out); break;
+    case Op::Sub: bad = __builtin_sub_overflow(x, y, &out); break;
+    default: bad = __builtin_mul_overflow(x, y, &out); break;
+  }
   if (bad) return false;  // the general path raises
-  wide = wx || wy || out < std::numeric_limits<int32_t>::min() || out > std::numeric_limits<int32_t>::max();
+  wide = wx | wy | (out != static_cast<int32_t>(out));  // Int64 operand, or a result beyond 32 bits
   return true;
 }
 
@@ -549,26 +568,23 @@ bool Runtime::condition(const Expr& e) {
     int64_t x, y;
     bool wx, wy;
     if (try_int(*e.a, x, wx) && try_int(*e.b, y, wy)) {
-      switch (e.op) {
-        case Op::Eq: return x == y;
-        case Op::Ne: return x != y;
-        case Op::Lt: return x < y;
-        case Op::Gt: return x > y;
-        case Op::Le: return x <= y;
-        default: return x >= y;
-      }
+      return int_compare(e.op, x, y);
     }
   }
   return truth(eval(e));
 }
 
-void Runtime::store_value(Variant& slot, const Expr& e) {
+[[gnu::always_inline]] inline void Runtime::store_value(Variant& slot, const Expr& e) {
   int64_t v;
   bool wide;
   if (try_int(e, v, wide)) {
     slot.set_integer(wide ? varInt64 : varInteger, v);
     return;
   }
+  store_evaluated(slot, e);
+}
+
+void Runtime::store_evaluated(Variant& slot, const Expr& e) {
   slot = eval(e);
   if (RecordObject* r = record_of(slot)) slot = r->copy();  // records are values
 }
@@ -598,10 +614,8 @@ Variant Runtime::eval(const Expr& e) {
       return eval_free(e, link_of(e), e.args, false);
     case ExprKind::RoutineCall:
       return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
-    case ExprKind::Unary: {
-      Variant scratch;
-      return unary_op(e.op, operand(*e.a, scratch));
-    }
+    case ExprKind::Unary:
+      return eval_unary(e);
     case ExprKind::Binary:
       return eval_binary(e);
     case ExprKind::Index:
@@ -609,17 +623,31 @@ Variant Runtime::eval(const Expr& e) {
     case ExprKind::Member:
     case ExprKind::MethodCall:
       return eval_member(e);
-    case ExprKind::ArrayLit: {
-      std::vector<Variant> items;
-      items.reserve(e.args.size());
-      for (const auto& a : e.args) items.push_back(eval(*a));
-      return Variant::FromArray(std::move(items));
-    }
+    case ExprKind::ArrayLit:
+      return eval_array(e);
     case ExprKind::WithName:
       return eval_with_name(e);
     default:
       throw EScriptError("invalid expression");
   }
+}
+
+Variant Runtime::eval_operand(const Expr& e) {
+  if (e.kind == ExprKind::RoutineCall)
+    return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+  return eval(e);
+}
+
+Variant Runtime::eval_unary(const Expr& e) {
+  Variant scratch;
+  return unary_op(e.op, operand(*e.a, scratch));
+}
+
+Variant Runtime::eval_array(const Expr& e) {
+  std::vector<Variant> items;
+  items.reserve(e.args.size());
+  for (const auto& a : e.args) items.push_back(eval(*a));
+  return Variant::FromArray(std::move(items));
 }
 
 Variant Runtime::eval_binary(const Expr& e) {
@@ -646,9 +674,9 @@ Variant Runtime::eval_binary(const Expr& e) {
   }
   // The left value is copied unless the right operand cannot change it.
   bool simple_right = simple_operand(*e.b);
-  Variant ls = simple_right ? Variant() : eval(*e.a);
+  Variant ls = simple_right ? Variant() : eval_operand(*e.a);
   const Variant& l = simple_right ? operand(*e.a, ls) : ls;
-  Variant rs = simple_right ? Variant() : eval(*e.b);
+  Variant rs = simple_right ? Variant() : eval_operand(*e.b);
   const Variant& r = simple_right ? operand(*e.b, rs) : rs;
   uint16_t tl = l.VarType(), tr = r.VarType();
   if (tl == varInteger && tr == varInteger) {
@@ -1091,7 +1119,7 @@ Flow Runtime::exec(const Stmt& s) {
     case StmtKind::Assign:
       point(s);
       if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-      else assign(*s.target, eval(*s.value));
+      else exec_assign(s);
       return Flow::Normal;
     case StmtKind::AppendAssign:
       point(s);
@@ -1115,27 +1143,11 @@ Flow Runtime::exec(const Stmt& s) {
     case StmtKind::ForIn:
       return exec_for_in(s);
     case StmtKind::While:
-      for (;;) {
-        point(s);
-        if (!condition(*s.value)) return Flow::Normal;
-        Flow f = exec_list(s.body);
-        if (f == Flow::Break) return Flow::Normal;
-        if (f == Flow::Exit) return f;
-      }
+      return exec_while(s);
     case StmtKind::Repeat:
-      for (;;) {
-        Flow f = exec_list(s.body);
-        if (f == Flow::Break) return Flow::Normal;
-        if (f == Flow::Exit) return f;
-        point(s);
-        if (condition(*s.value)) return Flow::Normal;
-      }
-    case StmtKind::With: {
-      for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
-      Flow f = exec_list(s.body);
-      for (int32_t slot : s.with_slots) frame_.slots[slot] = Variant();
-      return f;
-    }
+      return exec_repeat(s);
+    case StmtKind::With:
+      return exec_with(s);
     case StmtKind::TryExcept:
       return exec_try_except(s);
     case StmtKind::TryFinally:
@@ -1145,10 +1157,7 @@ Flow Runtime::exec(const Stmt& s) {
       exec_raise(s);
     case StmtKind::Exit:
       point(s);
-      if (s.value) {
-        if (frame_.routine->result_slot < 0) throw EScriptError("exit with a value outside a function");
-        frame_.slots[frame_.routine->result_slot] = eval(*s.value);
-      }
+      if (s.value) exec_exit_value(s);
       return Flow::Exit;
     case StmtKind::Break:
       point(s);
@@ -1168,6 +1177,40 @@ Flow Runtime::exec(const Stmt& s) {
       return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+void Runtime::exec_assign(const Stmt& s) { assign(*s.target, eval(*s.value)); }
+
+Flow Runtime::exec_while(const Stmt& s) {
+  for (;;) {
+    point(s);
+    if (!condition(*s.value)) return Flow::Normal;
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+  }
+}
+
+Flow Runtime::exec_repeat(const Stmt& s) {
+  for (;;) {
+    Flow f = exec_list(s.body);
+    if (f == Flow::Break) return Flow::Normal;
+    if (f == Flow::Exit) return f;
+    point(s);
+    if (condition(*s.value)) return Flow::Normal;
+  }
+}
+
+Flow Runtime::exec_with(const Stmt& s) {
+  for (size_t i = 0; i < s.operands.size(); ++i) frame_.slots[s.with_slots[i]] = eval(*s.operands[i]);
+  Flow f = exec_list(s.body);
+  for (int32_t slot : s.with_slots) frame_.slots[slot] = Variant();
+  return f;
+}
+
+void Runtime::exec_exit_value(const Stmt& s) {
+  if (frame_.routine->result_slot < 0) throw EScriptError("exit with a value outside a function");
+  frame_.slots[frame_.routine->result_slot] = eval(*s.value);
 }
 
 void Runtime::exec_redim(const Stmt& s) {

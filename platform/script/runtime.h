@@ -120,8 +120,18 @@ class Runtime {
   inline bool try_int(const Expr& e, int64_t& out, bool& wide);
   bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
   bool condition(const Expr& e);
-  void store_value(Variant& slot, const Expr& e);
+  // `slot` := the value of `e`; integer arithmetic on variables and
+  // literals is stored without building a Variant.
+  inline void store_value(Variant& slot, const Expr& e);
+  void store_evaluated(Variant& slot, const Expr& e);
   const Variant& operand(const Expr& e, Variant& scratch);
+  // The uncommon kinds of eval, out of line so that eval itself needs no
+  // stack frame on its common paths.
+  Variant eval_unary(const Expr& e);
+  // eval, with calls of the unit's routines made directly (operands of
+  // binary operators).
+  Variant eval_operand(const Expr& e);
+  Variant eval_array(const Expr& e);
   Variant eval_binary(const Expr& e);
   Variant eval_index(const Expr& e);
   Variant eval_member(const Expr& e);
@@ -149,7 +159,7 @@ class Runtime {
                              bool bare);
   bool assign_host(const Expr& target, const Variant& value);
   bool is_variable_expr(const Expr& e) const;
-  Variant run_body(const vx::script::Routine& r);
+  inline Variant run_body(const vx::script::Routine& r);
   void initialise(Variant& target, const VarInit& init);
 
   Variant& lvalue(const Expr& e);
@@ -157,6 +167,13 @@ class Runtime {
 
   Flow exec(const Stmt& s);
   Flow exec_list(const StmtList& list);
+  // The statements of exec other than the plainest, out of line so that
+  // exec itself stays small.
+  void exec_assign(const Stmt& s);
+  Flow exec_while(const Stmt& s);
+  Flow exec_repeat(const Stmt& s);
+  Flow exec_with(const Stmt& s);
+  void exec_exit_value(const Stmt& s);
   Flow exec_for(const Stmt& s);
   Flow exec_for_in(const Stmt& s);
   Flow exec_case(const Stmt& s);

@@ -22,7 +22,7 @@ class ValueStack {
   Mark mark() const { return {block_, used_}; }
 
   // `count` Empty slots.
-  Variant* alloc(size_t count) {
+  [[gnu::always_inline]] Variant* alloc(size_t count) {
     if (blocks_.empty() || used_ + count > blocks_[block_].size) next_block(count);
     Variant* p = blocks_[block_].data.get() + used_;
     used_ += count;
@@ -32,7 +32,10 @@ class ValueStack {
   // Empties the slots and returns to `m`.
   void release(Mark m, Variant* slots, size_t count) {
     for (size_t i = 0; i < count; ++i)
-      if (!slots[i].is_empty()) slots[i] = Variant();
+      if (!slots[i].is_empty()) {
+        std::destroy_at(&slots[i]);
+        std::construct_at(&slots[i]);
+      }
     block_ = m.block;
     used_ = m.used;
   }
@@ -44,7 +47,7 @@ class ValueStack {
     size_t size;
   };
 
-  void next_block(size_t count) {
+  [[gnu::noinline]] void next_block(size_t count) {
     size_t next = blocks_.empty() ? 0 : block_ + 1;
     while (next < blocks_.size() && blocks_[next].size < count) ++next;
     if (next >= blocks_.size()) {

@@ -292,6 +292,82 @@ std::u16string shortest_real_text(double value, bool single_precision) {
 
 }  // namespace vx
 
+// ---- storage ---------------------------------------------------------------
+
+static_assert(sizeof(void*) == sizeof(uint64_t) && sizeof(double) == sizeof(uint64_t));
+
+// Calls `f` with a null pointer of the owning kind at `index`.
+template <class F>
+void Variant::Storage::with_owning_kind(uint8_t index, F&& f) {
+  switch (index) {
+    case index_of<std::u16string>: f(static_cast<std::u16string*>(nullptr)); return;
+    case index_of<std::string>: f(static_cast<std::string*>(nullptr)); return;
+    case index_of<std::shared_ptr<void>>: f(static_cast<std::shared_ptr<void>*>(nullptr)); return;
+    case index_of<std::shared_ptr<const Array>>: f(static_cast<std::shared_ptr<const Array>*>(nullptr)); return;
+    case index_of<std::shared_ptr<const std::string>>:
+      f(static_cast<std::shared_ptr<const std::string>*>(nullptr));
+      return;
+    default: f(static_cast<Bcd*>(nullptr)); return;
+  }
+}
+
+void Variant::Storage::copy_owning(const Storage& other) {
+  with_owning_kind(other.index_, [&]<class T>(T*) {
+    static_assert(sizeof(T) <= sizeof(Raw) && alignof(T) <= alignof(Raw));
+    ::new (static_cast<void*>(raw_.bytes)) T(*other.get_if<T>());
+  });
+  index_ = other.index_;
+}
+
+void Variant::Storage::move_owning(Storage& other) noexcept {
+  with_owning_kind(other.index_, [&]<class T>(T*) {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    ::new (static_cast<void*>(raw_.bytes)) T(std::move(*other.get_if<T>()));
+  });
+  index_ = other.index_;
+}
+
+void Variant::Storage::destroy_owning() noexcept {
+  with_owning_kind(index_, [&]<class T>(T*) { get_if<T>()->~T(); });
+  index_ = 0;
+}
+
+void Variant::Storage::assign_owning(const Storage& other) {
+  if (index_ == other.index_) {
+    with_owning_kind(index_, [&]<class T>(T*) { *get_if<T>() = *other.get_if<T>(); });
+    return;
+  }
+  Storage copy(other);  // a failed copy leaves this value as it was
+  move_assign_owning(copy);
+}
+
+void Variant::Storage::move_assign_owning(Storage& other) noexcept {
+  if (index_ == other.index_) {
+    with_owning_kind(index_, [&]<class T>(T*) { *get_if<T>() = std::move(*other.get_if<T>()); });
+    return;
+  }
+  if (index_ >= kFirstOwning) destroy_owning();
+  if (other.index_ < kFirstOwning) copy_plain(other);
+  else move_owning(other);
+}
+
+bool Variant::Storage::same_as(const Storage& other) const noexcept {
+  if (index_ != other.index_) return false;
+  switch (index_) {
+    case 0: return true;
+    case index_of<int64_t>: return *get_if<int64_t>() == *other.get_if<int64_t>();
+    case index_of<uint64_t>: return *get_if<uint64_t>() == *other.get_if<uint64_t>();
+    case index_of<double>: return *get_if<double>() == *other.get_if<double>();
+    case index_of<void*>: return *get_if<void*>() == *other.get_if<void*>();
+    case index_of<const Variant*>: return *get_if<const Variant*>() == *other.get_if<const Variant*>();
+    default: {
+      bool same = false;
+      with_owning_kind(index_, [&]<class T>(T*) { same = *get_if<T>() == *other.get_if<T>(); });
+      return same;
+    }
+  }
+}
+
 // ---- construction --------------------------------------------------------
 
 Variant Variant::Null() noexcept {
@@ -389,26 +465,26 @@ Variant Variant::FromBcd(const std::u16string& value) {
 
 const Variant& Variant::deref_chain() const noexcept {
   const Variant* v = this;
-  while (const Variant* const* target = std::get_if<const Variant*>(&v->value_)) v = *target;
+  while (const Variant* const* target = v->value_.get_if<const Variant*>()) v = *target;
   return *v;
 }
 
 uint16_t Variant::ref_type() const noexcept { return static_cast<uint16_t>(deref_chain().type_ | varByRef); }
 
 void* Variant::object() const noexcept {
-  if (void* const* p = std::get_if<void*>(&value_)) return *p;
+  if (void* const* p = value_.get_if<void*>()) return *p;
   if (auto* h = handle()) return h->get();
   return nullptr;
 }
 
 int32_t Variant::array_dim_count() const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_))
+  if (auto* array = value_.get_if<std::shared_ptr<const Array>>())
     return (*array)->bounds.empty() ? 1 : static_cast<int32_t>((*array)->bounds.size());
   return bytes() ? 1 : 0;
 }
 
 std::pair<int32_t, int32_t> Variant::array_bounds(int32_t dim) const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_); array && !(*array)->bounds.empty()) {
+  if (auto* array = value_.get_if<std::shared_ptr<const Array>>(); array && !(*array)->bounds.empty()) {
     if (dim < 1 || dim > static_cast<int32_t>((*array)->bounds.size())) return {0, -1};
     return (*array)->bounds[dim - 1];
   }
@@ -435,13 +511,13 @@ size_t Variant::element_offset(const Array& array, std::span<const int32_t> inde
 }
 
 const Variant& Variant::array_element(std::span<const int32_t> indexes) const {
-  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  auto* array = value_.get_if<std::shared_ptr<const Array>>();
   if (!array) throw EVariantInvalidOpError("invalid variant operation");
   return (*array)->items[element_offset(**array, indexes)];
 }
 
 std::span<Variant> Variant::array_items_mut() {
-  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  auto* array = value_.get_if<std::shared_ptr<const Array>>();
   if (!array) return {};
   if (array->use_count() > 1) *array = std::make_shared<const Array>(**array);
   // Unshared storage made by this class: writing it changes no other copy.
@@ -449,29 +525,29 @@ std::span<Variant> Variant::array_items_mut() {
 }
 
 Variant& Variant::array_element_mut(std::span<const int32_t> indexes) {
-  auto* array = std::get_if<std::shared_ptr<const Array>>(&value_);
+  auto* array = value_.get_if<std::shared_ptr<const Array>>();
   if (!array) throw EVariantInvalidOpError("invalid variant operation");
   size_t offset = element_offset(**array, indexes);
   return array_items_mut()[offset];
 }
 
 std::span<const Variant> Variant::array_items() const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) return (*array)->items;
+  if (auto* array = value_.get_if<std::shared_ptr<const Array>>()) return (*array)->items;
   return {};
 }
 
 const std::string* Variant::bytes() const noexcept {
-  if (auto* bytes = std::get_if<std::shared_ptr<const std::string>>(&value_)) return bytes->get();
+  if (auto* bytes = value_.get_if<std::shared_ptr<const std::string>>()) return bytes->get();
   return nullptr;
 }
 
 int32_t Variant::array_low_bound() const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) return (*array)->low_bound;
+  if (auto* array = value_.get_if<std::shared_ptr<const Array>>()) return (*array)->low_bound;
   return 0;
 }
 
 int32_t Variant::array_high_bound() const noexcept {
-  if (auto* array = std::get_if<std::shared_ptr<const Array>>(&value_)) {
+  if (auto* array = value_.get_if<std::shared_ptr<const Array>>()) {
     if (!(*array)->bounds.empty()) return (*array)->bounds[0].second;
     return (*array)->low_bound + static_cast<int32_t>((*array)->items.size()) - 1;
   }
@@ -480,13 +556,13 @@ int32_t Variant::array_high_bound() const noexcept {
 }
 
 const std::string* Variant::bcd_digits() const noexcept {
-  const Bcd* bcd = std::get_if<Bcd>(&value_);
+  const Bcd* bcd = value_.get_if<Bcd>();
   return bcd ? &bcd->digits : nullptr;
 }
 
 int64_t Variant::currency_scaled() const noexcept {
   if (type_ != varCurrency) return 0;
-  return std::get<int64_t>(value_);
+  return value_.get<int64_t>();
 }
 
 // ---- conversions ---------------------------------------------------------
@@ -520,17 +596,17 @@ int64_t Variant::to_int64() const {
     case varLongWord:
     case varInt64:
     case varError:
-      return std::get<int64_t>(v.value_);
+      return v.value_.get<int64_t>();
     case varUInt64:
-      return static_cast<int64_t>(std::get<uint64_t>(v.value_));
+      return static_cast<int64_t>(v.value_.get<uint64_t>());
     case varBoolean:
-      return std::get<int64_t>(v.value_) ? -1 : 0;
+      return v.value_.get<int64_t>() ? -1 : 0;
     case varSingle:
     case varDouble:
     case varDate:
-      return vx::round_half_even(std::get<double>(v.value_));
+      return vx::round_half_even(v.value_.get<double>());
     case varCurrency:
-      return round_currency(std::get<int64_t>(v.value_));
+      return round_currency(v.value_.get<int64_t>());
     default:
       break;
   }
@@ -567,17 +643,17 @@ double Variant::to_double() const {
     case varLongWord:
     case varInt64:
     case varError:
-      return static_cast<double>(std::get<int64_t>(v.value_));
+      return static_cast<double>(v.value_.get<int64_t>());
     case varUInt64:
-      return static_cast<double>(std::get<uint64_t>(v.value_));
+      return static_cast<double>(v.value_.get<uint64_t>());
     case varBoolean:
-      return std::get<int64_t>(v.value_) ? -1.0 : 0.0;
+      return v.value_.get<int64_t>() ? -1.0 : 0.0;
     case varSingle:
     case varDouble:
     case varDate:
-      return std::get<double>(v.value_);
+      return v.value_.get<double>();
     case varCurrency:
-      return static_cast<double>(std::get<int64_t>(v.value_)) / kCurrencyScale;
+      return static_cast<double>(v.value_.get<int64_t>()) / kCurrencyScale;
     default:
       break;
   }
@@ -606,9 +682,9 @@ bool Variant::to_bool() const {
     case varSingle:
     case varDouble:
     case varDate:
-      return std::get<double>(v.value_) != 0;
+      return v.value_.get<double>() != 0;
     case varUInt64:
-      return std::get<uint64_t>(v.value_) != 0;
+      return v.value_.get<uint64_t>() != 0;
     case varEmpty:
       return false;
     case varSmallint:
@@ -621,7 +697,7 @@ bool Variant::to_bool() const {
     case varError:
     case varBoolean:
     case varCurrency:
-      return std::get<int64_t>(v.value_) != 0;
+      return v.value_.get<int64_t>() != 0;
     default:
       v.cast_error(varBoolean);
   }
@@ -640,19 +716,19 @@ std::u16string Variant::to_string() const {
     case varLongWord:
     case varInt64:
     case varError:
-      return ascii_to_utf16(std::to_string(std::get<int64_t>(v.value_)));
+      return ascii_to_utf16(std::to_string(v.value_.get<int64_t>()));
     case varUInt64:
-      return ascii_to_utf16(std::to_string(std::get<uint64_t>(v.value_)));
+      return ascii_to_utf16(std::to_string(v.value_.get<uint64_t>()));
     case varBoolean:
-      return std::get<int64_t>(v.value_) ? u"True" : u"False";
+      return v.value_.get<int64_t>() ? u"True" : u"False";
     case varSingle:
-      return vx::shortest_real_text(std::get<double>(v.value_), true);
+      return vx::shortest_real_text(v.value_.get<double>(), true);
     case varDouble:
-      return vx::shortest_real_text(std::get<double>(v.value_), false);
+      return vx::shortest_real_text(v.value_.get<double>(), false);
     case varCurrency:
-      return currency_text(std::get<int64_t>(v.value_));
+      return currency_text(v.value_.get<int64_t>());
     case varDate: {
-      double date = std::get<double>(v.value_);
+      double date = v.value_.get<double>();
       if (!(date >= kMinDate && date < kMaxDate)) v.cast_error(varUString);
       return DateTimeToStr(date, *DefaultFormatSettings());
     }
@@ -682,7 +758,7 @@ std::string Variant::to_ansi_string() const {
 
 int64_t Variant::to_currency_scaled() const {
   const Variant& v = deref();
-  if (v.type_ == varCurrency) return std::get<int64_t>(v.value_);
+  if (v.type_ == varCurrency) return v.value_.get<int64_t>();
   if (const std::string* bcd = v.bcd_digits()) {
     Currency currency;
     if (vx::try_text_to_currency(ascii_to_utf16(*bcd), u'.', currency)) return currency.Scaled;
@@ -818,13 +894,13 @@ Variant Variant::as_type(uint16_t code) const {
 
 bool operator==(const Variant& a, const Variant& b) noexcept {
   if (a.type_ != b.type_) return false;
-  if (auto* array = std::get_if<std::shared_ptr<const Variant::Array>>(&a.value_)) {
-    const auto& other = std::get<std::shared_ptr<const Variant::Array>>(b.value_);
+  if (auto* array = a.value_.get_if<std::shared_ptr<const Variant::Array>>()) {
+    const auto& other = b.value_.get<std::shared_ptr<const Variant::Array>>();
     return (*array)->low_bound == other->low_bound && (*array)->bounds == other->bounds &&
            (*array)->items == other->items;
   }
   if (const std::string* bytes = a.bytes()) return *bytes == *b.bytes();
-  return a.value_ == b.value_;
+  return a.value_.same_as(b.value_);
 }
 
 // ---- free functions ------------------------------------------------------

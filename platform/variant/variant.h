@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <span>
 #include <string>
@@ -60,6 +62,14 @@ namespace vx {
 constexpr bool is_integer_var_code(uint16_t code) {
   return code == varSmallint || code == varInteger || code == varShortInt || code == varByte ||
          code == varWord || code == varLongWord || code == varInt64;
+}
+
+// The position (from 1) of T among Kinds; 0 when it is none of them.
+template <class T, class... Kinds>
+constexpr uint8_t variant_kind_index() {
+  uint8_t position = 0, found = 0;
+  ((++position, found = (found == 0 && std::is_same_v<T, Kinds>) ? position : found), ...);
+  return found;
 }
 
 }  // namespace vx
@@ -181,24 +191,23 @@ class Variant {
   // Fast access for evaluators: the whole-number payload of the integer
   // kinds (and Booleans, 0 or 1), the real payload of Single, Double and
   // Date; nullptr for other kinds.
-  const int64_t* int_payload() const noexcept { return std::get_if<int64_t>(&value_); }
-  const double* real_payload() const noexcept { return std::get_if<double>(&value_); }
+  const int64_t* int_payload() const noexcept { return value_.get_if<int64_t>(); }
+  const double* real_payload() const noexcept { return value_.get_if<double>(); }
   // Stores an integer of the given integer code without reallocating.
   void set_integer(uint16_t code, int64_t value) noexcept {
     type_ = code;
-    if (auto* p = std::get_if<int64_t>(&value_)) *p = value;
-    else value_ = value;
+    value_.set_int(value);
   }
   // The UTF-16 or 8-bit text held, writable in place (texts are held by
   // value, so appending to them is linear); nullptr for other kinds.
-  std::u16string* mutable_text() noexcept { return std::get_if<std::u16string>(&value_); }
-  std::string* mutable_ansi_text() noexcept { return std::get_if<std::string>(&value_); }
+  std::u16string* mutable_text() noexcept { return value_.get_if<std::u16string>(); }
+  std::string* mutable_ansi_text() noexcept { return value_.get_if<std::string>(); }
   // The handle of an object made by FromHandle; nullptr otherwise.
-  const std::shared_ptr<void>* handle() const noexcept { return std::get_if<std::shared_ptr<void>>(&value_); }
+  const std::shared_ptr<void>* handle() const noexcept { return value_.get_if<std::shared_ptr<void>>(); }
 
   // Raw access; each returns nullptr (empty span) when the kind differs.
-  const std::u16string* text() const noexcept { return std::get_if<std::u16string>(&value_); }
-  const std::string* ansi_text() const noexcept { return std::get_if<std::string>(&value_); }
+  const std::u16string* text() const noexcept { return value_.get_if<std::u16string>(); }
+  const std::string* ansi_text() const noexcept { return value_.get_if<std::string>(); }
   void* object() const noexcept;
   // Elements of a variant array (low bound first) or the bytes of a byte
   // array (as one std::string).
@@ -278,9 +287,99 @@ class Variant {
     std::string digits;
     friend bool operator==(const Bcd&, const Bcd&) = default;
   };
-  using Storage = std::variant<std::monostate, int64_t, uint64_t, double, std::u16string,
-                               std::string, void*, const Variant*, std::shared_ptr<void>,
-                               std::shared_ptr<const Array>, std::shared_ptr<const std::string>, Bcd>;
+  // The payload: empty, or one value of the kinds below, tagged by its
+  // position in that list. The plain kinds (numbers and pointers) are copied,
+  // moved and dropped inline; texts, handles, arrays and BCD numbers, which
+  // own memory, go through the out-of-line members in variant.cpp. Copy and
+  // move behave as std::variant's would (a moved-from text is an empty text
+  // of the same kind).
+  class Storage {
+   public:
+    // The tag of kind T: 1 for int64_t ... 11 for Bcd; 0 for no kind.
+    template <class T>
+    static constexpr uint8_t index_of =
+        vx::variant_kind_index<T, int64_t, uint64_t, double, void*, const Variant*, std::u16string, std::string,
+                               std::shared_ptr<void>, std::shared_ptr<const Array>,
+                               std::shared_ptr<const std::string>, Bcd>();
+    // Kinds from this position on own memory.
+    static constexpr uint8_t kFirstOwning = 6;
+
+    Storage() noexcept = default;
+    template <class T>
+      requires(index_of<std::remove_cvref_t<T>> != 0)
+    Storage(T&& value) noexcept(std::is_nothrow_constructible_v<std::remove_cvref_t<T>, T&&>) {
+      using U = std::remove_cvref_t<T>;
+      ::new (static_cast<void*>(raw_.bytes)) U(std::forward<T>(value));
+      index_ = index_of<U>;
+    }
+    Storage(const Storage& other) {
+      if (other.index_ < kFirstOwning) copy_plain(other);
+      else copy_owning(other);
+    }
+    Storage(Storage&& other) noexcept {
+      if (other.index_ < kFirstOwning) copy_plain(other);
+      else move_owning(other);
+    }
+    Storage& operator=(const Storage& other) {
+      if (index_ < kFirstOwning && other.index_ < kFirstOwning) copy_plain(other);
+      else if (this != &other) assign_owning(other);
+      return *this;
+    }
+    Storage& operator=(Storage&& other) noexcept {
+      if (index_ < kFirstOwning && other.index_ < kFirstOwning) copy_plain(other);
+      else if (this != &other) move_assign_owning(other);
+      return *this;
+    }
+    ~Storage() {
+      if (index_ >= kFirstOwning) destroy_owning();
+    }
+
+    template <class T>
+    T* get_if() noexcept {
+      return index_ == index_of<T> ? std::launder(reinterpret_cast<T*>(raw_.bytes)) : nullptr;
+    }
+    template <class T>
+    const T* get_if() const noexcept {
+      return index_ == index_of<T> ? std::launder(reinterpret_cast<const T*>(raw_.bytes)) : nullptr;
+    }
+    // The value of a kind known to be held; raises std::bad_variant_access otherwise.
+    template <class T>
+    const T& get() const {
+      if (index_ != index_of<T>) throw std::bad_variant_access();
+      return *get_if<T>();
+    }
+    // Holds `value` from now on, without allocating.
+    void set_int(int64_t value) noexcept {
+      if (index_ >= kFirstOwning) destroy_owning();
+      ::new (static_cast<void*>(raw_.bytes)) int64_t(value);
+      index_ = index_of<int64_t>;
+    }
+    // Same kind and equal value; NaN differs from itself.
+    bool same_as(const Storage& other) const noexcept;
+
+   private:
+    // Through a local word, so that copying a value onto itself is no
+    // overlapping memcpy.
+    void copy_plain(const Storage& other) noexcept {
+      uint64_t word;
+      std::memcpy(&word, other.raw_.bytes, sizeof word);
+      std::memcpy(raw_.bytes, &word, sizeof word);
+      index_ = other.index_;
+    }
+    void copy_owning(const Storage& other);
+    void move_owning(Storage& other) noexcept;
+    void assign_owning(const Storage& other);
+    void move_assign_owning(Storage& other) noexcept;
+    void destroy_owning() noexcept;
+    template <class F>
+    static void with_owning_kind(uint8_t index, F&& f);
+
+    union Raw {
+      uint64_t word = 0;  // an empty value starts as zeros
+      alignas(std::u16string) unsigned char bytes[sizeof(std::u16string)];
+    } raw_;
+    uint8_t index_ = 0;
+  };
 
   template <class T>
   static constexpr uint16_t integer_code() {
