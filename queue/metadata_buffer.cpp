@@ -1,6 +1,7 @@
 #include "queue/metadata_buffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "queue/zone_text.h"
 #include "runtime/config_tools.h"
 #include "runtime/xml_document_tools.h"
+#include "runtime/xml_tools.h"
 
 namespace {
 
@@ -303,9 +305,74 @@ std::optional<TvxMetaData> read_direct(const std::string& buffer) {
   return result;
 }
 
+// --- The direct writer: the XML built without the parameter list ----------
+
+// The confidence as FloatToStr writes it; whole numbers up to 100 (the
+// usual ones) without the formatter.
+std::u16string confidence_text(double confidence) {
+  if (confidence >= 0 && confidence <= 100 && confidence == std::floor(confidence) && !std::signbit(confidence))
+    return vx::ansi_to_utf16(std::to_string(static_cast<int>(confidence)));
+  return FloatToStr(confidence, *DefaultFormatSettings());
+}
+
+std::u16string prepared(const std::u16string& text) { return TvxXMLTools::PrepareString(text, false, false); }
+
+// The attributes add_value_attributes gives, as the writer of the list
+// sets them.
+void set_value_attributes(vx::XmlNode& e, uint16_t var_type, double confidence, int32_t page, const TRelRect& zone) {
+  e.set_attribute(u"DataType", prepared(TvxTypes::GetVarTypeStr(var_type)));
+  e.set_attribute(u"Confidence", prepared(confidence_text(confidence)));
+  if (page > 0) e.set_variant_attribute(u"Page", Variant(page));
+  if (!TvxTypes::IsRectEmpty(zone)) e.set_attribute(u"Zone", prepared(vx::ansi_to_utf16(RelRectToStr(zone))));
+}
+
+// The text of the general path, made with the same calls on the XML
+// document in the same order. None when a field name is a path or two
+// fields share an element name (the list's writer puts alternatives into
+// the first element of a name): the general path writes those.
+std::optional<std::string> write_direct(const TvxMetaData& MetaData) {
+  vx::XmlDocument doc;
+  doc.set_declaration(u"1.0", u"UTF-8");
+  vx::XmlNode root = doc.node().append_element(u"vxMetaData");
+  root.set_attribute(u"FormatVersion", u"2.0");
+  root.set_attribute(u"Compressed", u"false");
+  root.set_attribute(u"Encoding", u"none");
+  std::unordered_set<std::u16string> element_names;
+  for (const TvxMetaField& field : MetaData) {
+    const std::u16string name = TvxConfigTools::PrepareParamName(field.IntField);
+    if (name.find(u'/') != std::u16string::npos) return std::nullopt;
+    if (name.empty()) continue;  // no key: the list takes no parameter
+    const std::u16string element_name = TvxConfigTools::GetElementName(name);
+    if (!element_names.insert(element_name).second) return std::nullopt;
+    vx::XmlNode e = root.append_element(element_name);
+    if (element_name != name) e.set_attribute(u"Name", name);
+    e.set_text(prepared(TvxTypes::VarIsInitial(field.VarValue) ? field.Value : TvxTypes::VarToStrExt(field.VarValue)));
+    if (field.ExtField != field.IntField) e.set_attribute(u"ExternalId", prepared(field.ExtField));
+    set_value_attributes(e, field.VarType, field.Confidence, field.Page, field.Zone);
+    if (field.Alternatives.empty()) continue;
+    e.set_variant_attribute(u"Alternatives", Variant(static_cast<int32_t>(field.Alternatives.size())));
+    vx::XmlNode list = e.append_element(u"Alternatives");
+    for (size_t j = 0; j < field.Alternatives.size(); ++j) {
+      const TvxAlternativeValue& alternative = field.Alternatives[j];
+      vx::XmlNode a = list.append_element(u"A" + vx::ansi_to_utf16(std::to_string(j)));
+      a.set_text(prepared(TvxTypes::VarToStrExt(alternative.VarValue)));
+      set_value_attributes(a, alternative.VarType, alternative.Confidence, alternative.Page, alternative.Zone);
+    }
+  }
+  return doc.save_utf8();
+}
+
 }  // namespace
 
-std::string MetaDataToXML(const TvxMetaData& MetaData) { return vx::metadata_to_config_string(MetaData); }
+std::string MetaDataToXML(const TvxMetaData& MetaData) {
+  // Whatever the direct writer does not take, or fails on, the general
+  // path writes (and reports) as it always did.
+  try {
+    if (std::optional<std::string> text = write_direct(MetaData)) return std::move(*text);
+  } catch (...) {
+  }
+  return vx::metadata_to_config_string(MetaData);
+}
 
 TvxMetaData MetaDataFromXML(const std::string& Buffer) {
   if (vx::trim_view(Buffer).empty()) return {};

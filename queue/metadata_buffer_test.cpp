@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -265,6 +266,55 @@ TEST(MetaDataBuffer, DirectReaderReadsAsTheGeneralPath) {
       "<!DOCTYPE x><vxMetaData/>",
   };
   for (const std::string& buffer : buffers) expect_same_reading(buffer);
+}
+
+// The direct writer against the general path: byte-identical texts, also
+// for names, values and numbers that need care, and for the field sets the
+// direct writer leaves to the general path.
+TEST(MetaDataBuffer, DirectWriterWritesAsTheGeneralPath) {
+  TvxAlternativeValue alternative;
+  alternative.VarValue = Variant(12.5);
+  alternative.VarType = varDouble;
+  alternative.Confidence = 40;
+  alternative.Page = 3;
+  alternative.Zone = {1, 2, 4, 6, 3, 4};
+  TvxAlternativeValue empty_alternative;
+  auto with_alternatives = [&](TvxMetaField f) {
+    f.Alternatives = {alternative, empty_alternative};
+    return f;
+  };
+  const std::vector<double> confidences = {0, -0.0, 100, 99.999, 87.5, 100.5, 1e300, -5, 1e15, 1e-7,
+                                           std::numeric_limits<double>::quiet_NaN()};
+  TvxMetaData numbers;
+  for (size_t i = 0; i < confidences.size(); ++i)
+    numbers.push_back(field(u"C" + vx::ansi_to_utf16(std::to_string(i)), u"x", Variant(u"v"), varOleStr,
+                            confidences[i], static_cast<int32_t>(i) - 2, i % 2 ? TRelRect{} : TRelRect{1, 2, 3, 4, 2, 2}));
+  TvxMetaField text_only = field(u"Note", u"Note", Variant(), varOleStr, 100);
+  text_only.Value = u"line 1\r\nline 2\ttab";
+  const std::vector<TvxMetaData> sets = {
+      {},
+      numbers,
+      {field(u" padded ", u" padded ", Variant(u"1"), varOleStr, 100),
+       with_alternatives(field(u"/lead", u"lead", Variant(u"2"), varOleStr, 100)),
+       with_alternatives(field(u"first name", u"first name", Variant(u"3"), varOleStr, 100)),
+       field(u"1st", u"", Variant(int32_t{-4}), varInteger, 100), field(u"xmlX", u"xmlX", Variant(true), varBoolean, 1),
+       with_alternatives(field(u"a:b ", u"a:b", Variant(u"<&>\"'\x01\u00e9\u20ac\U0001F600"), varOleStr, 100)),
+       field(u"", u"", Variant(u"no key"), varOleStr, 100), field(u"  ", u"x", Variant(u"no key"), varOleStr, 100),
+       text_only, field(u"Lone", u"Lone", Variant(std::u16string(1, char16_t(0xD800))), varOleStr, 100),
+       field(u"Date", u"Date", Variant::FromDate(45000.25), varDate, 100)},
+      {field(u"A", u"A", Variant(u"1"), varOleStr, 100), with_alternatives(field(u"A", u"A", Variant(u"2"), varOleStr, 9))},
+      {field(u"A", u"A", Variant(u"1"), varOleStr, 100), field(u"a", u"a", Variant(u"2"), varOleStr, 100)},
+      {field(u"a b", u"x", Variant(u"1"), varOleStr, 100), with_alternatives(field(u"a_b", u"y", Variant(u"2"), varOleStr, 100))},
+      {with_alternatives(field(u"a/b", u"a/b", Variant(u"1"), varOleStr, 100)), field(u"a", u"a", Variant(u"2"), varOleStr, 5)},
+  };
+  for (const TvxMetaData& fields : sets) {
+    const std::string general = vx::metadata_to_config_string(fields);
+    EXPECT_EQ(MetaDataToXML(fields), general);
+    expect_same_reading(general);
+  }
+  vx::test::ProcessSettingsSaver saver;
+  SetDefaultFormatSettings(TFormatSettings::FromLocaleName(u"de-DE"));
+  EXPECT_EQ(MetaDataToXML(numbers), vx::metadata_to_config_string(numbers));
 }
 
 TEST(MetaDataBuffer, EmptyAndMalformedBuffers) {
