@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/case_copy.h"
-
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"

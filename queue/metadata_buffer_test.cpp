@@ -163,6 +163,16 @@ TEST(MetaDataBuffer, ReadsMissingAndEmptyAttributes) {
   EXPECT_LE(read[3].Alternatives.size(), 10u);
 }
 
+TvxAlternativeValue sample_alternative(int32_t page) {
+  TvxAlternativeValue alternative;
+  alternative.VarValue = Variant(12.5);
+  alternative.VarType = varDouble;
+  alternative.Confidence = 40;
+  alternative.Page = page;
+  alternative.Zone = {1, 2, 4, 6, 3, 4};
+  return alternative;
+}
+
 // The direct reader against the general path: every buffer gives the same
 // fields or the same failure, whether the direct reader takes it or leaves
 // it to the general path.
@@ -215,12 +225,7 @@ TEST(MetaDataBuffer, DirectReaderReadsAsTheGeneralPath) {
       field(u"xmlData", u"x", Variant::FromDate(45000.5), varDate, 99.125),
       field(u"Empty", u"Empty", Variant(u""), varOleStr, 100),
   };
-  TvxAlternativeValue alternative;
-  alternative.VarValue = Variant(12.5);
-  alternative.VarType = varDouble;
-  alternative.Confidence = 40;
-  alternative.Page = 1;
-  alternative.Zone = {1, 2, 4, 6, 3, 4};
+  const TvxAlternativeValue alternative = sample_alternative(1);
   written[1].Alternatives = {alternative, alternative, alternative};
   written[2].Alternatives = {alternative};
   const std::string head = "<?xml version=\"1.0\"?><vxMetaData FormatVersion=\"2.0\">";
@@ -272,13 +277,8 @@ TEST(MetaDataBuffer, DirectReaderReadsAsTheGeneralPath) {
 // for names, values and numbers that need care, and for the field sets the
 // direct writer leaves to the general path.
 TEST(MetaDataBuffer, DirectWriterWritesAsTheGeneralPath) {
-  TvxAlternativeValue alternative;
-  alternative.VarValue = Variant(12.5);
-  alternative.VarType = varDouble;
-  alternative.Confidence = 40;
-  alternative.Page = 3;
-  alternative.Zone = {1, 2, 4, 6, 3, 4};
-  TvxAlternativeValue empty_alternative;
+  const TvxAlternativeValue alternative = sample_alternative(3);
+  const TvxAlternativeValue empty_alternative;
   auto with_alternatives = [&](TvxMetaField f) {
     f.Alternatives = {alternative, empty_alternative};
     return f;
