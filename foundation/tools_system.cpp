@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "foundation/case_copy.h"
@@ -107,7 +108,25 @@ std::u16string TvxTools::GetComputerNameEx(uint32_t Format) {
   }
 }
 
-std::u16string TvxTools::GetUserName() { return vx::trim_copy(vx::utf8_to_utf16(vx::user_name(geteuid()))); }
+std::u16string TvxTools::GetUserName() {
+  // The account of a user id does not change while the process runs, so
+  // the user database (a file read per look-up) is asked once per effective
+  // user id; a process that changes its effective user gets the new name,
+  // and an id without account (its number as name) is asked again.
+  static std::mutex lock;
+  static uid_t cached_uid = 0;
+  static std::u16string cached_name;
+  static bool cached = false;
+  const uid_t uid = geteuid();
+  std::lock_guard guard(lock);
+  if (cached && cached_uid == uid) return cached_name;
+  std::optional<vx::UserAccount> account = vx::user_account(uid);
+  if (!account) return vx::utf8_to_utf16(std::to_string(uid));
+  cached_name = vx::trim_copy(vx::utf8_to_utf16(account->name));
+  cached_uid = uid;
+  cached = true;
+  return cached_name;
+}
 
 std::u16string TvxTools::GetUserNameEx(uint32_t Format) {
   if (Format == 3) {  // the display name, where the user database has one

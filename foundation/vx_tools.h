@@ -96,7 +96,8 @@ class TvxTools {
   // domain, 3 and 7 the fully qualified name; 8 the empty text; above 8
   // raises Exception "unknown format descriptor".
   static std::u16string GetComputerNameEx(uint32_t Format);
-  // The effective user's name, trimmed.
+  // The effective user's name, trimmed (looked up once per effective user
+  // id of the process).
   static std::u16string GetUserName();
   // 3 the display name from the user database when it has one; every
   // other format takes the fallback: 0, 3, 7, 9 the user; 1, 2, 8, 10, 11

@@ -3,8 +3,9 @@
 // its alternatives as elements A0, A1, ... below "Alternatives"), written
 // into the queue table's column METADATA and read back by the queue
 // manager, the exchange formats, the TULM server and the pipeline.
-// Stateless; each call makes its own config-string object, safe on any
-// thread.
+// Buffers in the writer's form are read from their XML directly; every
+// other buffer goes through the config-string parameter list (the general
+// path below), with the same results. Stateless; safe on any thread.
 #pragma once
 
 #include <string>
@@ -25,3 +26,11 @@ std::string MetaDataToXML(const TvxMetaData& MetaData);
 // does not parse. The alternatives of all fields together are at most as
 // many as the buffer has parameters; a larger "Alternatives" count is cut.
 TvxMetaData MetaDataFromXML(const std::string& Buffer);
+
+namespace vx {
+// The general path through the config-string parameter list: the
+// reference the direct forms above are held to, and the reader of the
+// buffers the direct reader leaves to it. Same texts, results and errors.
+std::string metadata_to_config_string(const TvxMetaData& MetaData);
+TvxMetaData metadata_from_config_string(const std::string& Buffer);
+}  // namespace vx
