@@ -304,7 +304,9 @@ class Variant {
     // Kinds from this position on own memory.
     static constexpr uint8_t kFirstOwning = 6;
 
-    Storage() noexcept = default;
+    // User-provided, so that a const object holding a Variant may be
+    // default-initialised (the members' initialisers still apply).
+    Storage() noexcept {}
     template <class T>
       requires(index_of<std::remove_cvref_t<T>> != 0)
     Storage(T&& value) noexcept(std::is_nothrow_constructible_v<std::remove_cvref_t<T>, T&&>) {
