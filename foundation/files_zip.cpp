@@ -150,12 +150,11 @@ class FreeNames {
   // becomes the name used.
   vx::UniqueFd create(int dir, const std::u16string& folder, std::u16string& leaf) {
     uint32_t& next = next_[folder + leaf];
-    int fd = -1;
+    vx::UniqueFd fd;
     std::u16string used;
     const uint32_t n = vx::create_at_free_name(leaf, next, [&](const std::u16string& candidate) {
-      fd = openat(dir, vx::utf16_to_utf8(candidate).c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-      if (fd >= 0) {
+      fd = vx::create_new_file_at(dir, vx::utf16_to_utf8(candidate), 0666);
+      if (fd.valid()) {
         used = candidate;
         return vx::FreeNameAttempt::created;
       }
@@ -164,7 +163,7 @@ class FreeNames {
     if (n == 0) fail("cannot create file");
     next = n + 1;
     leaf = used;
-    return vx::UniqueFd(fd);
+    return fd;
   }
 
  private:

@@ -369,6 +369,7 @@ std::string MetaDataToXML(const TvxMetaData& MetaData) {
   try {
     if (std::optional<std::string> text = write_direct(MetaData)) return std::move(*text);
   } catch (...) {
+    // The general path below writes the same fields and raises with the reason.
   }
   return vx::metadata_to_config_string(MetaData);
 }
@@ -380,6 +381,7 @@ TvxMetaData MetaDataFromXML(const std::string& Buffer) {
   try {
     if (std::optional<TvxMetaData> fields = read_direct(Buffer)) return std::move(*fields);
   } catch (...) {
+    // The general path below reads the same buffer and raises with the reason.
   }
   return vx::metadata_from_config_string(Buffer);
 }

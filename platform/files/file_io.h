@@ -66,6 +66,11 @@ struct ReplaceOptions {
 // is refused. Invalid on failure, with errno set.
 UniqueFd open_for_append(const std::string& path, bool create, int mode);
 
+// Creates a new file `leaf` (one name, no "/") in the folder open as
+// `dir_fd`, for writing: never an existing file, never through a symbolic
+// link. Invalid on failure, with errno set (EEXIST: the name is taken).
+UniqueFd create_new_file_at(int dir_fd, const std::string& leaf, int mode);
+
 // Writes the new content to the descriptor of the temp file.
 using ContentWriter = std::function<Status(int fd)>;
 

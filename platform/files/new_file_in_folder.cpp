@@ -55,7 +55,7 @@ Status write_new_file_in_folder(const std::string& folder, std::string_view outs
     const std::string leaf = candidate(name, attempt);
     // The name holds no "/" and is neither "." nor "..", so it names an
     // entry of the folder itself.
-    const int fd = openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = create_new_file_at(dir, leaf, 0600).release();
     if (fd < 0) {
       if (errno == EEXIST || errno == ELOOP) continue;
       result = Status::FromErrno("create", root + leaf);
