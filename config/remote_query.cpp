@@ -12,6 +12,7 @@
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "runtime/config_tools.h"
@@ -148,7 +149,9 @@ void TvxRemoteQuery::CloseSession() {
       http_get(u"vxclosesession",
                {u"sessionid=" + vx::ansi_to_utf16(SessionId), u"secutoken=" + vx::ansi_to_utf16(FSecuToken)}, code);
     } catch (...) {
-      // Closing is a courtesy: the server's idle time-out ends it too.
+      // Closing is a courtesy: the server's idle time-out ends it too. The
+      // reason stays readable as this thread's last error.
+      vx::record_current_exception("close remote query session");
     }
   }
   Connected = false;
