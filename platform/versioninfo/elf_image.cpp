@@ -104,4 +104,8 @@ std::optional<ByteRange> find_elf_section(const ByteSource& image, std::string_v
   return std::nullopt;
 }
 
+std::vector<std::string> elf_export_names(const ByteSource&) { return {}; }
+
+bool is_elf_shared_object_for_this_machine(const ByteSource&) { return false; }
+
 }  // namespace vx
