@@ -1,0 +1,135 @@
+// TvxEngineManager: the engine plug-ins of one process. It takes each
+// engine's library from the configuration store into its engine folder,
+// keeps the engines in its list, loads and starts them and calls their entry
+// point, recovering from a fault inside a library. The daemon makes one and
+// shares it between its threads.
+// Internally locked by three recursive locks, always taken in this order:
+// RecognitionLock, EngineCallLock, EngineListLock (a thread takes a lock only
+// while it holds none later in the order, or holds that lock already).
+// EngineCallLock serialises every entry-point call and every operation that
+// loads, replaces or frees a library; EngineListLock guards the list.
+// Message is per calling thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engines/engine_records.h"
+#include "engines/thread_message.h"
+#include "foundation/enumerations.h"
+#include "foundation/records_basic.h"
+#include "platform/classes/string_list.h"
+#include "platform/datetime/date_time.h"
+#include "platform/dynlib/guarded_buffer.h"
+#include "platform/sysutils/format_settings.h"
+
+class TvxConfigManager;
+class TvxConsoleTools;
+
+class TvxEngineManager {
+ public:
+  // Reads the settings of "/velmo/Software/Basics/Common" (creating missing
+  // ones). Raises "error loading configmanager engine version 5.4.0(...)"
+  // when the configuration store cannot be reached.
+  TvxEngineManager();
+  // Finalizes every engine (shutdown), then frees everything; errors are
+  // swallowed.
+  ~TvxEngineManager();
+  TvxEngineManager(const TvxEngineManager&) = delete;
+  TvxEngineManager& operator=(const TvxEngineManager&) = delete;
+
+  // --- Registry (engine_manager.cpp, engine_download.cpp) ------------------------
+  // Makes the engine usable: writes its library from the store when the
+  // local file is missing or differs, registers it when asked and
+  // initializes it. False only for an error; Message tells what happened.
+  bool DownloadEngine(const std::u16string& EngineName, TEngineType EngineType, const std::u16string& EnginePath,
+                      bool AutoRegister, const std::u16string& InitString);
+  // The same into DefEnginePath, registering, without InitString.
+  bool DownloadEngine(const std::u16string& EngineName, TEngineType EngineType);
+  // Appends an entry (no check for one of the same kind and name).
+  bool RegisterEngine(const std::u16string& Name, const TIdType& Id, const std::u16string& Description,
+                      const std::u16string& LibPath, const std::u16string& Config, const std::u16string& Script,
+                      TDateTime CreaDate, TDateTime ChangeDate, const std::string& Hash,
+                      const std::u16string& RootKey, TEngineType EngineType, bool UnicodeSupport);
+  // Finalizes the engine and clears Registered; the entry stays.
+  bool UnRegisterEngine(int32_t Id);
+  // The first engine of the kind whose upper-cased name equals the trimmed,
+  // upper-cased EngineName; -1 when there is none.
+  int32_t GetEngineIntId(TEngineType EngineType, const std::u16string& EngineName);
+  static std::u16string GetEngineConfigPathFromType(TEngineType EType);
+  // Every node below the kind's folder, at any depth, relative to it in
+  // display form ("/A", "/B", "/B/C").
+  bool GetEngineList(TEngineType EType, TStrings& List);
+  // Every engine is checked against the store on its next download.
+  void ForceUpdate();
+  // Deletes every file of DefEnginePath (no sub-folders); always true.
+  bool ClearPluginPath();
+
+  // --- Library binding and calls (engine_calls.cpp) ---------------------------------
+  bool InitializeEngine(int32_t Id, const std::u16string& InitString);
+  bool FinalizeEngine(int32_t Id, bool ShutDown);
+  bool FinalizeEngines(bool ShutDown);
+  bool ReInitializeEngine(int32_t Id);
+  // One call: 0, the engine's non-zero result, or -1 when the call failed
+  // without one (bad id, fault inside the library).
+  int32_t ExecEngineFuncEx2(int32_t EngineId, int32_t fCode, const std::u16string& Value, std::u16string& fResult,
+                            std::u16string& fMsg);
+  bool ExecEngineFuncEx(int32_t EngineId, int32_t fCode, const std::u16string& Value, std::u16string& fResult,
+                        std::u16string& fMsg);
+  bool ExecEngineFunc(int32_t EngineId, int32_t fCode, const std::u16string& Value, std::u16string& fResult);
+  // Codes 110, 800 and 850; the answer of 850 becomes Config (in memory
+  // only) and the result. Raises on any failure.
+  std::u16string ConfigureEngine(int32_t EngineId);
+  // The exported names of an ELF shared object in symbol-table order;
+  // empty for anything else.
+  static std::vector<std::u16string> GetLibraryExportNames(const std::u16string& LibPath);
+  // The library exports "vxSTDCALLSupport" (any case).
+  static bool SupportsStdCall(const std::u16string& LibPath);
+
+  // Holds EngineCallLock for the scope: a whole sequence of engine calls
+  // that no other thread may interleave.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> ScopeEngineCalls() {
+    return std::unique_lock<std::recursive_mutex>(EngineCallLock);
+  }
+
+  // --- Fields, in order ----------------------------------------------------------
+  uint32_t EngineLeaseTime = 0;
+  std::recursive_mutex EngineListLock;
+  std::recursive_mutex RecognitionLock;
+  std::recursive_mutex EngineCallLock;
+  std::unique_ptr<TvxConfigManager> ConfigManager;
+  TEngines Engines;
+  vx::ThreadMessage Message;
+  std::string Version;
+  std::u16string DefEnginePath;
+  int32_t MaxSingleBlobNameLen = 0;
+  int32_t MaxOutputBlobNameLen = 0;
+  std::u16string DefaultBlobNameTemplate;
+  std::u16string DefaultBlobViewNameTemplate;
+  TFormatSettings v4FormatSettings;
+  TvxConsoleTools* ConsoleTools = nullptr;  // not owned; no log lines while unset
+  // The OriginalFilename of the outside capture system's export engine,
+  // whose versions before 5.4 are refused; empty: no check.
+  std::u16string CaptureExportLibraryName;
+  // Makes the object that loads and calls one library (the in-process form
+  // by default).
+  std::function<std::unique_ptr<vx::dynlib::IEngineLibrary>()> LibraryFactory;
+
+ private:
+  struct CallOutcome;
+  void destroy() noexcept;
+  bool valid_id(int32_t id);
+  CallOutcome call_entry(TEngine& engine, int32_t code, const std::u16string& value);
+  void bind_entry(TEngine& engine);
+  void log_debug(const std::u16string& text);
+
+  // The message buffers of the two text widths and the data buffer of
+  // every call; calls are serialised, so one of each serves the manager.
+  vx::dynlib::GuardedBuffer wide_message_;
+  vx::dynlib::GuardedBuffer ansi_message_;
+  vx::dynlib::GuardedBuffer data_;
+};
