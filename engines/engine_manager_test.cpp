@@ -2,6 +2,8 @@
 // plug-in and the installed layout's SQLite store.
 #include "engines/vx_engine_manager.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,6 +12,9 @@
 #include "engines/engine_manager_test_util.h"
 #include "foundation/vx_files.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/unique_fd.h"
+#include "platform/versioninfo/images_test_util.h"
+#include "platform/versioninfo/version_block.h"
 #include "testing/basic_test_util.h"
 #include "testing/list_test_util.h"
 
@@ -160,6 +165,83 @@ TEST_F(EngineDownload, UnregisteringAndDestructionFinalizeTheEngine) {
   manager_.reset();
   EXPECT_EQ(count_log("900|"), 2);
   EXPECT_FALSE(is_mapped(local2));
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A PE image (a Windows DLL) with a version resource.
+std::string windows_library() {
+  vx::VersionBlockValues values;
+  values.fixed.product_version_ms = vx::version_ms(1, 0);
+  values.translations = {{0x0409, 1200}};
+  values.string_tables = {{{0x0409, 1200}, {{u"ProductVersion", u"1.0.0.0"}, {u"OriginalFilename", u"fake.dll"}}}};
+  return vx::test_images::make_pe_image(vx::build_version_block(values), true);
+}
+
+using EngineLibraryChecks = EngineManagerTest;
+
+TEST_F(EngineLibraryChecks, ChoosesTheSuffixAndRefusesFilesThatAreNoLibraryOfThisMachine) {
+  TvxEngineManager& m = manager();
+  m.CaptureExportLibraryName = vx::utf8_to_utf16(VX_FAKE_ENGINE_CAPTURE_NAME);
+  store_library(kConversionFolder + u"W64/", VX_FAKE_ENGINE_PATH, u" Win64");
+  store_library(kConversionFolder + u"Plain/", VX_FAKE_ENGINE_PATH, u"");
+  store_bytes(kConversionFolder + u"Both/", windows_library(), u"");
+  store_library(kConversionFolder + u"Both/", VX_FAKE_ENGINE_PATH, u" Linux64");
+  store_bytes(kConversionFolder + u"Pe/", windows_library(), u"");
+  store_library(kConversionFolder + u"NoVersion/", VX_FAKE_ENGINE_NOVERSION_PATH);
+  store_library(kConversionFolder + u"Capture53/", VX_FAKE_ENGINE_CAPTURE53_PATH);
+  store_library(kConversionFolder + u"Capture54/", VX_FAKE_ENGINE_CAPTURE54_PATH);
+  const std::u16string no_info = u"error downloading engine from database (cannot load file information from ";
+  struct Case {
+    std::u16string engine;
+    bool result;
+    std::u16string message;  // the local file follows when it ends in "from "
+    bool file_stays;
+  } cases[] = {
+      {u"W64", false,
+       u"error downloading engine from database (engine \"/velmo/Engines/Conversion/W64/\" not found (Linux64))",
+       false},
+      {u"Plain", true, u"engine \"/velmo/Engines/Conversion/Plain/\" version 1.0 successfully downloaded and initialized",
+       true},
+      {u"Both", true, u"engine \"/velmo/Engines/Conversion/Both/\" version 1.0 successfully downloaded and initialized",
+       true},
+      {u"Pe", false, no_info, false},
+      {u"NoVersion", false, no_info, false},
+      {u"Capture53", false, u"error downloading engine from database (incompatible engine version)", false},
+      {u"Capture54", true,
+       u"engine \"/velmo/Engines/Conversion/Capture54/\" version 1.0 successfully downloaded and initialized", true},
+  };
+  for (const Case& c : cases) {
+    const std::u16string local = m.DefEnginePath + u"fake_engine_" + c.engine + u".so";
+    EXPECT_EQ(m.DownloadEngine(c.engine, vxET_ConversionEngine), c.result) << u8(c.engine);
+    EXPECT_EQ(m.Message.get(), c.message.ends_with(u"from ") ? c.message + local + u")" : c.message) << u8(c.engine);
+    EXPECT_EQ(std::filesystem::exists(vx::utf16_to_utf8(local)), c.file_stays) << u8(c.engine);
+  }
+}
+
+TEST_F(EngineLibraryChecks, AFileInUseIsKeptAndTheEngineRestartsFromIt) {
+  store_library(kConv1, VX_FAKE_ENGINE_PATH);
+  TvxEngineManager& m = manager();
+  ASSERT_TRUE(m.DownloadEngine(u"Conv1", vxET_ConversionEngine)) << u8(m.Message.get());
+  const std::string local = vx::utf16_to_utf8(m.Engines[0].LibraryPath);
+  const std::string old_bytes = read_file(local);
+  {
+    vx::UniqueFd held(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_SH), 0);
+    store_library(kConv1, VX_FAKE_ENGINE_STDCALL_PATH);
+    m.ForceUpdate();
+    EXPECT_TRUE(m.DownloadEngine(u"Conv1", vxET_ConversionEngine)) << u8(m.Message.get());
+  }
+  EXPECT_EQ(m.Message.get(), u"engine \"/velmo/Engines/Conversion/Conv1/\" version 1.0 successfully downloaded and initialized");
+  EXPECT_EQ(count_log("900|"), 1);
+  EXPECT_EQ(count_log("100|"), 2);
+  EXPECT_EQ(read_file(local), old_bytes);
+  EXPECT_TRUE(m.Engines[0].Initialized);
 }
 
 }  // namespace

@@ -67,15 +67,20 @@ class EngineManagerTest : public InstalledLayoutTest {
     return *manager_;
   }
 
-  // Puts the built file `library` into the store node: "LibraryName",
-  // "LibraryHash" (upper-case MD5) and "LibraryData" (Base64) with the
-  // suffix, "LibraryConfig" (by default naming the fake's log) and
-  // "UnicodeSupport".
+  // Puts the built file `library` into the store node (store_bytes).
   void store_library(const std::u16string& node, const std::string& library,
                      const std::u16string& suffix = u" Linux64", std::optional<std::u16string> config = {},
                      bool unicode = true, const std::u16string& library_name = u"fake_engine.so") {
     const std::string bytes = read_file(library);
     ASSERT_FALSE(bytes.empty()) << library;
+    store_bytes(node, bytes, suffix, config, unicode, library_name);
+  }
+  // Puts library bytes into the store node: "LibraryName", "LibraryHash"
+  // (upper-case MD5) and "LibraryData" (Base64) with the suffix,
+  // "LibraryConfig" (by default naming the fake's log) and "UnicodeSupport".
+  void store_bytes(const std::u16string& node, const std::string& bytes, const std::u16string& suffix,
+                   std::optional<std::u16string> config = {}, bool unicode = true,
+                   const std::u16string& library_name = u"fake_engine.so") {
     TvxConfigManager& s = store();
     ASSERT_TRUE(s.SetConfigValue(node, u"LibraryName" + suffix, Variant(library_name)));
     ASSERT_TRUE(s.SetConfigValue(node, u"LibraryHash" + suffix, Variant(TvxMD5::GetMD5FromString(bytes))));
