@@ -45,6 +45,7 @@ class ScopedEnvValue {
 };
 
 inline const std::u16string kConversionFolder = u"/velmo/Engines/Conversion/";
+inline std::u16string conv1_node() { return kConversionFolder + u"Conv1/"; }
 
 class EngineManagerTest : public InstalledLayoutTest {
  protected:
@@ -116,7 +117,18 @@ class EngineManagerTest : public InstalledLayoutTest {
     return handle != nullptr;
   }
 
-  std::u16string engine_folder() { return manager().DefEnginePath; }
+  // Stores the fake (or `library`) as a conversion engine whose
+  // configuration names the log and adds `config`, downloads it with
+  // `init_string` and gives its id (-1 when the download failed).
+  int32_t add_engine(const std::u16string& name, const std::u16string& config, const std::u16string& init_string = u"",
+                     bool unicode = true, const std::string& library = VX_FAKE_ENGINE_PATH,
+                     TEngineType type = vxET_ConversionEngine) {
+    TvxEngineManager& m = manager();
+    const std::u16string node = TvxEngineManager::GetEngineConfigPathFromType(type) + name + u"/";
+    store_library(node, library, u" Linux64", config.empty() ? log_config() : log_config() + u";" + config, unicode);
+    if (!m.DownloadEngine(name, type, u"", true, init_string)) return -1;
+    return m.GetEngineIntId(type, name);
+  }
 
   std::unique_ptr<ScopedEnvValue> data_home_;
   std::string log_;
