@@ -12,6 +12,7 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_conversion.h"
 #include "platform/dynlib/call_fault.h"
+#include "platform/dynlib/guarded_call.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
@@ -267,17 +268,18 @@ TvxEngineManager::CallOutcome TvxEngineManager::call_entry(TEngine& engine, int3
   const bool stdcall = engine.DllInterfaceType == vxEIT_STDCALL;
   void* entry = wide ? reinterpret_cast<void*>(stdcall ? engine.WSTDCALLLibFunction : engine.WLibFunction)
                      : reinterpret_cast<void*>(stdcall ? engine.ASTDCALLLibFunction : engine.ALibFunction);
-  if (!entry || !engine.LibHandle) {
-    // Not called: it fails as the call of a null entry point would.
-    outcome.kind = CallOutcome::fault;
-    outcome.class_name = u"EAccessViolation";
-    outcome.text = u"access violation at address 0000000000000000 (the engine's entry point is not bound)";
-    return outcome;
-  }
   int32_t result = 0;
   vx::dynlib::CallFault fault;
-  if (!engine.LibHandle->Call(reinterpret_cast<vx::dynlib::EntryPoint>(entry), code, data_.data(), size, message,
-                              result, fault)) {
+  // An engine without a bound entry point is not called: it fails as the
+  // call of a null entry point would.
+  bool returned = false;
+  if (entry && engine.LibHandle) {
+    returned = engine.LibHandle->Call(reinterpret_cast<vx::dynlib::EntryPoint>(entry), code, data_.data(), size,
+                                      message, result, fault);
+  } else {
+    fault = vx::dynlib::NullEntryFault();
+  }
+  if (!returned) {
     outcome.kind = CallOutcome::fault;
     outcome.class_name = vx::utf8_to_utf16(fault.class_name);
     outcome.text = vx::utf8_to_utf16(fault.text);

@@ -1,0 +1,203 @@
+// One engine call through the engine manager (ExecEngineFuncEx2) beside a
+// direct call of the same entry point of the same library file, for UTF-16
+// and for 8-bit engines, on the fake plug-in (engines/fake) with "echo" and a
+// 10-character value. The manager's call zero-fills its 100000-byte data
+// buffer, copies the value in and the answer and message out, and runs the
+// entry point inside the guarded section; the direct call copies the value
+// into a 100000-byte buffer it keeps and reads the answer back.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/vx_config_manager.h"
+#include "engines/vx_engine_manager.h"
+#include "foundation/records_engine.h"
+#include "foundation/vx_base64.h"
+#include "foundation/vx_md5.h"
+#include "foundation/vx_registry.h"
+#include "foundation/vx_tools.h"
+#include "platform/db/connection.h"
+#include "platform/text/text_convert.h"
+#include "runtime/database_link.h"
+#include "runtime/database_schema.h"
+
+namespace {
+
+const std::u16string kWideValue = u"abcdefghij";
+
+// An installation in a temp folder (registry, link file, SQLite store, the
+// user's data folder) holding the fake as "Wide" and "Ansi", and a manager
+// that has both downloaded.
+class EngineBench {
+ public:
+  EngineBench() {
+    char pattern[] = "/tmp/vx-engine-bench-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    setenv("VX_REGISTRY_DIR", (root_ + "/registry/").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ + "/data-home").c_str(), 1);
+    unsetenv("VELMOSYS");
+    for (const char* folder : {"/cfg", "/sys", "/data"}) std::filesystem::create_directories(root_ + folder);
+    std::ofstream(root_ + "/sys/vxmosrelsrv") << "#!/bin/sh\n";
+    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path",
+                          Variant(vx::utf8_to_utf16(root_ + "/")), true);
+    const std::u16string connection_string = u"Provider=SQLite;Data Source=data/system.db";
+    TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "/cfg/vxsyscfg.udl"), connection_string);
+    {
+      vx::Connection connection;
+      vx::OpenOptions options;
+      options.create_missing = true;
+      vx::open_system_database(connection, connection_string, options);
+      vx::create_system_tables(connection);
+    }
+    store_engine(u"Wide", true);
+    store_engine(u"Ansi", false);
+    manager_ = std::make_unique<TvxEngineManager>();
+    if (!manager_->DownloadEngine(u"Wide", vxET_ConversionEngine) ||
+        !manager_->DownloadEngine(u"Ansi", vxET_ConversionEngine))
+      std::fprintf(stderr, "download failed: %s\n", vx::utf16_to_utf8(manager_->Message.get()).c_str());
+    wide_ = manager_->GetEngineIntId(vxET_ConversionEngine, u"Wide");
+    ansi_ = manager_->GetEngineIntId(vxET_ConversionEngine, u"Ansi");
+  }
+  ~EngineBench() {
+    manager_.reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  TvxEngineManager& manager() { return *manager_; }
+  int32_t id(bool wide) const { return wide ? wide_ : ansi_; }
+
+ private:
+  static void store_engine(const std::u16string& name, bool unicode) {
+    std::ifstream in(VX_FAKE_ENGINE_PATH, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TvxConfigManager store(false, u"", u"vx_configuration");
+    const std::u16string node = u"/velmo/Engines/Conversion/" + name + u"/";
+    store.SetConfigValue(node, u"LibraryName Linux64", Variant(u"fake_engine.so"));
+    store.SetConfigValue(node, u"LibraryHash Linux64", Variant(TvxMD5::GetMD5FromString(bytes)));
+    store.SetConfigValue(node, u"LibraryData Linux64", Variant(TvxBase64::StrToBase64(bytes, false)));
+    store.SetConfigValue(node, u"LibraryConfig", Variant(u"echo=600"));
+    store.SetConfigValue(node, u"UnicodeSupport", Variant(unicode));
+  }
+
+  std::string root_;
+  std::unique_ptr<TvxEngineManager> manager_;
+  int32_t wide_ = -1;
+  int32_t ansi_ = -1;
+};
+
+std::unique_ptr<EngineBench> g_bench;
+
+void manager_call(benchmark::State& state, bool wide) {
+  TvxEngineManager& m = g_bench->manager();
+  const int32_t id = g_bench->id(wide);
+  std::u16string answer, message;
+  for (auto _ : state) {
+    if (m.ExecEngineFuncEx2(id, 600, kWideValue, answer, message) != 0 || answer != kWideValue) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same entry point of the manager's library file, called directly.
+void direct_call(benchmark::State& state, bool wide) {
+  const std::u16string path = g_bench->manager().Engines[g_bench->id(wide)].LibraryPath;
+  void* library = dlopen(vx::utf16_to_utf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    state.SkipWithError("dlopen failed");
+    return;
+  }
+  std::vector<char> data(100000), message(100000);
+  if (wide) {
+    auto entry = reinterpret_cast<TWEngineFunc>(dlsym(library, "vxWideConvert"));
+    auto* buffer = reinterpret_cast<char16_t*>(data.data());
+    for (auto _ : state) {
+      std::memcpy(buffer, kWideValue.data(), (kWideValue.size() + 1) * 2);
+      message[0] = message[1] = 0;
+      const int32_t result = entry(600, buffer, static_cast<int32_t>(data.size()),
+                                   reinterpret_cast<char16_t*>(message.data()));
+      std::u16string answer(buffer);
+      if (result != 0 || answer != kWideValue) {
+        state.SkipWithError("call failed");
+        break;
+      }
+    }
+  } else {
+    auto entry = reinterpret_cast<TAEngineFunc>(dlsym(library, "vxConvert"));
+    const std::string value = vx::utf16_to_ansi(kWideValue);
+    for (auto _ : state) {
+      std::memcpy(data.data(), value.c_str(), value.size() + 1);
+      message[0] = 0;
+      const int32_t result = entry(600, data.data(), static_cast<int32_t>(data.size()), message.data());
+      std::u16string answer = vx::ansi_to_utf16(data.data());
+      if (result != 0 || answer != kWideValue) {
+        state.SkipWithError("call failed");
+        break;
+      }
+    }
+  }
+  dlclose(library);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ManagerCall_Wide(benchmark::State& state) { manager_call(state, true); }
+void BM_DirectCall_Wide(benchmark::State& state) { direct_call(state, true); }
+void BM_ManagerCall_Ansi(benchmark::State& state) { manager_call(state, false); }
+void BM_DirectCall_Ansi(benchmark::State& state) { direct_call(state, false); }
+
+// The console table, then the calls per second of both forms and the
+// manager's time per call against the direct call's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Real time per call in seconds, the least of the repetitions.
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
+      if (!added) it->second = std::min(it->second, seconds);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* width : {"Wide", "Ansi"}) {
+      const auto manager = seconds_.find(std::string("BM_ManagerCall_") + width);
+      const auto direct = seconds_.find(std::string("BM_DirectCall_") + width);
+      if (manager == seconds_.end() || direct == seconds_.end()) continue;
+      std::printf("%s: manager %.0f calls/s, direct %.0f calls/s, manager %.2f x direct time per call\n", width,
+                  1 / manager->second, 1 / direct->second, manager->second / direct->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_ManagerCall_Wide);
+BENCHMARK(BM_DirectCall_Wide);
+BENCHMARK(BM_ManagerCall_Ansi);
+BENCHMARK(BM_DirectCall_Ansi);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  g_bench = std::make_unique<EngineBench>();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  g_bench.reset();
+  return 0;
+}
