@@ -27,17 +27,17 @@ class FakeEngine {
  public:
   static constexpr std::size_t kBufferSize = 100000;
 
-  // Loads `path` and binds its UTF-16 conversion entry point; fails the test
+  // Loads `path` and binds the UTF-16 entry point `entry`; fails the test
   // when either does not work.
-  explicit FakeEngine(const std::string& path = VX_FAKE_ENGINE_PATH) : library_(MakeInProcessEngineLibrary()) {
+  explicit FakeEngine(const std::string& path = VX_FAKE_ENGINE_PATH, const char* entry = "vxWideConvert")
+      : library_(MakeInProcessEngineLibrary()) {
     std::string error;
     EXPECT_TRUE(library_->Load(path, error)) << error;
-    entry_ = reinterpret_cast<EntryPoint>(library_->Bind("vxWideConvert"));
+    entry_ = reinterpret_cast<EntryPoint>(library_->Bind(entry));
     EXPECT_NE(entry_, nullptr);
   }
 
-  // One call of the UTF-16 conversion entry point with `value`, which must
-  // fit the data buffer.
+  // One call with `value`, which must fit the data buffer.
   FakeAnswer Call(std::int32_t code, const std::u16string& value = u"") {
     data_.Reset(kBufferSize);
     std::memcpy(data_.data(), value.data(), value.size() * 2);
@@ -48,6 +48,19 @@ class FakeEngine {
     answer.data = static_cast<const char16_t*>(data_.data());
     answer.message = static_cast<const char16_t*>(message_.data());
     return answer;
+  }
+
+  // One call of the 8-bit entry point `entry` with `value`; the answer.
+  std::string CallAnsi(const char* entry, std::int32_t code, const std::string& value) {
+    data_.Reset(kBufferSize);
+    std::memcpy(data_.data(), value.data(), value.size());
+    static_cast<char*>(message_.data())[0] = 0;
+    std::int32_t result = -1;
+    CallFault fault;
+    EXPECT_TRUE(library_->Call(reinterpret_cast<EntryPoint>(library_->Bind(entry)), code, data_.data(), kBufferSize,
+                               message_.data(), result, fault))
+        << fault.text;
+    return static_cast<const char*>(data_.data());
   }
 
   IEngineLibrary& library() { return *library_; }
