@@ -132,6 +132,21 @@ def main():
         with open(obj, "rb") as f:
             put("version_block", "elf-object.o", f.read())
 
+    # Engine plug-ins: a small shared object with exports of every kind
+    # (default, protected, weak, hidden), stripped of its static symbols.
+    with tempfile.TemporaryDirectory() as temp:
+        source, lib = os.path.join(temp, "p.c"), os.path.join(temp, "p.so")
+        with open(source, "w") as f:
+            f.write("int vxConvert(int c) { return c; }\n"
+                    "__attribute__((visibility(\"protected\"))) int vxExport(int c) { return c; }\n"
+                    "__attribute__((weak)) int vxSTDCALLSupport;\n"
+                    "__attribute__((visibility(\"hidden\"))) int hidden(int c) { return c; }\n")
+        subprocess.run(["gcc", "-shared", "-fPIC", "-Os", "-nostdlib", "-Wl,-z,noseparate-code",
+                        "-Wl,-z,max-page-size=4096", "-o", lib, source], check=True)
+        subprocess.run(["strip", "--strip-all", lib], check=True)
+        with open(lib, "rb") as f:
+            put("elf_exports", "plugin.so", f.read())
+
     # Zip archives: a plain one, and the archives that found faults.
     path = os.path.join(ROOT, "zip_extract", "plain.zip")
     os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -289,7 +289,8 @@ static void touch(const char* path) {
 }
 
 static void crash(void) {
-  int* volatile target = NULL;
+  volatile int* target = NULL;
+  __asm__ volatile("" : "+r"(target)); /* the compiler may not assume it is still null */
   *target = 1;
 }
 

@@ -2,7 +2,9 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +107,11 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     state.jump = nullptr;
     state.signal = signal;
     state.address = info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+    // Our handler blocks nothing, but a wrapper around it may have (the
+    // thread sanitizer blocks every signal while it runs a handler): the
+    // jump back restores the mask of the interrupted code, so that the next
+    // fault is not blocked.
+    if (context != nullptr) pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
     siglongjmp(*jump, 1);
   }
   pass_on(signal, info, context);
@@ -169,8 +176,8 @@ bool RunGuarded(void (*body)(void*), void* context, CallFault& fault) {
   GuardState& state = t_guard;
   sigjmp_buf* const outer = state.jump;
   sigjmp_buf jump;
-  // The handlers block no signal (SA_NODEFER, empty mask), so the jump back
-  // finds the mask as it was and need not save it.
+  // The handler restores the signal mask before it jumps back, so the jump
+  // buffer need not save it (which would cost a system call per call).
   if (sigsetjmp(jump, 0) != 0) {
     state.jump = outer;
     report_signal(state, fault);
