@@ -4,7 +4,8 @@
 // 10-character value. The manager's call zero-fills its 100000-byte data
 // buffer, copies the value in and the answer and message out, and runs the
 // entry point inside the guarded section; the direct call copies the value
-// into a 100000-byte buffer it keeps and reads the answer back.
+// into a 100000-byte buffer it keeps and reads the answer back. The zero-fill
+// alone is measured too: it is the largest part of the manager's cost.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
+#include "platform/dynlib/guarded_buffer.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_link.h"
 #include "runtime/database_schema.h"
@@ -47,8 +49,8 @@ class EngineBench {
     unsetenv("VELMOSYS");
     for (const char* folder : {"/cfg", "/sys", "/data"}) std::filesystem::create_directories(root_ + folder);
     std::ofstream(root_ + "/sys/vxmosrelsrv") << "#!/bin/sh\n";
-    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path",
-                          Variant(vx::utf8_to_utf16(root_ + "/")), true);
+    Variant root(vx::utf8_to_utf16(root_ + "/"));
+    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", root, true);
     const std::u16string connection_string = u"Provider=SQLite;Data Source=data/system.db";
     TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "/cfg/vxsyscfg.udl"), connection_string);
     {
@@ -150,6 +152,17 @@ void direct_call(benchmark::State& state, bool wide) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The part of a manager's call that the protocol prescribes: the zero-fill
+// of the 100000-byte data buffer (one more byte for UTF-16).
+void BM_ZeroFill(benchmark::State& state) {
+  vx::dynlib::GuardedBuffer buffer(100001);
+  for (auto _ : state) {
+    buffer.Reset(100001);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ManagerCall_Wide(benchmark::State& state) { manager_call(state, true); }
 void BM_DirectCall_Wide(benchmark::State& state) { direct_call(state, true); }
 void BM_ManagerCall_Ansi(benchmark::State& state) { manager_call(state, false); }
@@ -171,12 +184,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    const auto fill = seconds_.find("BM_ZeroFill");
     for (const char* width : {"Wide", "Ansi"}) {
       const auto manager = seconds_.find(std::string("BM_ManagerCall_") + width);
       const auto direct = seconds_.find(std::string("BM_DirectCall_") + width);
       if (manager == seconds_.end() || direct == seconds_.end()) continue;
       std::printf("%s: manager %.0f calls/s, direct %.0f calls/s, manager %.2f x direct time per call\n", width,
                   1 / manager->second, 1 / direct->second, manager->second / direct->second);
+      if (fill != seconds_.end())
+        std::printf("%s: zero-fill %.0f ns, the rest of the manager's call %.0f ns\n", width, fill->second * 1e9,
+                    (manager->second - direct->second - fill->second) * 1e9);
     }
   }
 
@@ -186,6 +203,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+BENCHMARK(BM_ZeroFill);
 BENCHMARK(BM_ManagerCall_Wide);
 BENCHMARK(BM_DirectCall_Wide);
 BENCHMARK(BM_ManagerCall_Ansi);

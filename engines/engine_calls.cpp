@@ -52,12 +52,8 @@ const char* entry_name(TEngineType type, bool wide) {
 // The text an engine wrote into a buffer: up to its first terminator inside
 // the buffer, or the whole buffer when it wrote none.
 std::u16string wide_text(const void* buffer, size_t bytes) {
-  const size_t units = bytes / 2;
-  std::u16string text(units, u'\0');
-  std::memcpy(text.data(), buffer, units * 2);
-  size_t end = text.find(u'\0');
-  if (end != std::u16string::npos) text.resize(end);
-  return text;
+  const std::u16string_view units(static_cast<const char16_t*>(buffer), bytes / 2);
+  return std::u16string(units.substr(0, units.find(u'\0')));
 }
 
 std::u16string ansi_text(const void* buffer, size_t bytes) {

@@ -168,11 +168,6 @@ TEST(LibraryExports, ListsTheDynamicSymbolTableLikeNm) {
   EXPECT_FALSE(TvxEngineManager::SupportsStdCall(vx::utf8_to_utf16(text)));
 }
 
-}  // namespace
-}  // namespace vx::test
-
-namespace vx::test {
-namespace {
 
 using EngineCall = EngineManagerTest;
 

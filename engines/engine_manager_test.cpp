@@ -167,11 +167,6 @@ TEST_F(EngineDownload, UnregisteringAndDestructionFinalizeTheEngine) {
   EXPECT_FALSE(is_mapped(local2));
 }
 
-}  // namespace
-}  // namespace vx::test
-
-namespace vx::test {
-namespace {
 
 // A PE image (a Windows DLL) with a version resource.
 std::string windows_library() {
@@ -195,6 +190,9 @@ TEST_F(EngineLibraryChecks, ChoosesTheSuffixAndRefusesFilesThatAreNoLibraryOfThi
   store_library(kConversionFolder + u"NoVersion/", VX_FAKE_ENGINE_NOVERSION_PATH);
   store_library(kConversionFolder + u"Capture53/", VX_FAKE_ENGINE_CAPTURE53_PATH);
   store_library(kConversionFolder + u"Capture54/", VX_FAKE_ENGINE_CAPTURE54_PATH);
+  // A name written on Windows: stem and extension follow the last "\".
+  store_library(kConversionFolder + u"WinPath/", VX_FAKE_ENGINE_PATH, u" Linux64", {}, true,
+                u"C:\\velmo\\engines\\fake_engine.so");
   const std::u16string no_info = u"error downloading engine from database (cannot load file information from ";
   struct Case {
     std::u16string engine;
@@ -214,6 +212,8 @@ TEST_F(EngineLibraryChecks, ChoosesTheSuffixAndRefusesFilesThatAreNoLibraryOfThi
       {u"Capture53", false, u"error downloading engine from database (incompatible engine version)", false},
       {u"Capture54", true,
        u"engine \"/velmo/Engines/Conversion/Capture54/\" version 1.0 successfully downloaded and initialized", true},
+      {u"WinPath", true,
+       u"engine \"/velmo/Engines/Conversion/WinPath/\" version 1.0 successfully downloaded and initialized", true},
   };
   for (const Case& c : cases) {
     const std::u16string local = m.DefEnginePath + u"fake_engine_" + c.engine + u".so";
@@ -242,6 +242,24 @@ TEST_F(EngineLibraryChecks, AFileInUseIsKeptAndTheEngineRestartsFromIt) {
   EXPECT_EQ(count_log("100|"), 2);
   EXPECT_EQ(read_file(local), old_bytes);
   EXPECT_TRUE(m.Engines[0].Initialized);
+}
+
+TEST_F(EngineLibraryChecks, ARefreshKeepsDatesThatAreMissingOrNoDate) {
+  store_library(conv1_node(), VX_FAKE_ENGINE_PATH);
+  TvxEngineManager& m = manager();
+  ASSERT_TRUE(m.DownloadEngine(u"Conv1", vxET_ConversionEngine)) << u8(m.Message.get());
+  const TDateTime registered = m.Engines[0].CreaDate;
+  const TDateTime changed = m.Engines[0].ChangeDate;
+  EXPECT_GT(registered, 0);
+  ASSERT_TRUE(store().SetConfigValue(conv1_node(), u"CreationDate", Variant(u"no date")));
+  m.ForceUpdate();
+  ASSERT_TRUE(m.DownloadEngine(u"Conv1", vxET_ConversionEngine)) << u8(m.Message.get());
+  EXPECT_EQ(m.Engines[0].CreaDate, registered);
+  EXPECT_EQ(m.Engines[0].ChangeDate, changed);
+  ASSERT_TRUE(store().SetConfigValue(conv1_node(), u"CreationDate", Variant::FromDate(40000.5)));
+  m.ForceUpdate();
+  ASSERT_TRUE(m.DownloadEngine(u"Conv1", vxET_ConversionEngine)) << u8(m.Message.get());
+  EXPECT_EQ(m.Engines[0].CreaDate, 40000.5);
 }
 
 }  // namespace
