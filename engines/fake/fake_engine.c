@@ -26,26 +26,28 @@
 FAKE_EXPORT const int vxSTDCALLSupport = 1;
 #endif
 
-enum { kMaxSettings = 64, kMaxKey = 64, kMaxValue = 4096 };
-enum { kMaxFields = 256, kMaxField = 128, kMaxFieldValue = 1024 };
+enum { kMaxSettings = 64, kMaxFields = 256, kMaxKey = 128, kMaxValue = 4096 };
 enum { kPendingSize = 65536, kMessageSize = 100000 };
 
-struct Setting {
+/* A key and its value: a setting, or a field a user exit remembers. */
+struct Entry {
   char key[kMaxKey];
   char value[kMaxValue];
 };
 
-struct Field {
-  char name[kMaxField];
-  char value[kMaxFieldValue];
+/* A table of entries; the slot of a key is found or added by `entry_for`. */
+struct Table {
+  struct Entry* entries;
+  int count;
+  int capacity;
 };
 
 static int g_loads;                 /* load counter, counted by the constructor */
 static int g_calls_running;         /* calls inside an entry point right now */
-static struct Setting g_settings[kMaxSettings];
-static int g_setting_count;
-static struct Field g_fields[kMaxFields];  /* user exits: Field=Value of code 300 */
-static int g_field_count;
+static struct Entry g_setting_entries[kMaxSettings];
+static struct Table g_settings = {g_setting_entries, 0, kMaxSettings};
+static struct Entry g_field_entries[kMaxFields];  /* user exits: Field=Value of code 300 */
+static struct Table g_fields = {g_field_entries, 0, kMaxFields};
 static int g_log_fd = -1;
 static char g_log_path[kMaxValue];
 static char g_pending[kPendingSize];  /* log lines of calls before the log was known */
@@ -177,22 +179,26 @@ static void write_text(int wide, void* buffer, size_t capacity, const char* text
 
 /* ---- settings ---- */
 
-static const char* setting(const char* key) {
-  for (int i = g_setting_count - 1; i >= 0; --i) {
-    if (strcmp(g_settings[i].key, key) == 0) return g_settings[i].value;
+/* The value of `key`, or NULL. */
+static const char* lookup(const struct Table* table, const char* key) {
+  for (int i = 0; i < table->count; ++i) {
+    if (strcmp(table->entries[i].key, key) == 0) return table->entries[i].value;
   }
   return NULL;
 }
 
-static void set_setting(const char* key, size_t key_size, const char* value, size_t value_size) {
+/* Sets the value of the key of `key_size` bytes, adding it when missing;
+   keys and values that do not fit are cut, keys beyond the table dropped. */
+static void store(struct Table* table, const char* key, size_t key_size, const char* value, size_t value_size) {
   if (key_size == 0 || key_size >= kMaxKey) return;
-  struct Setting* slot = NULL;
-  for (int i = 0; i < g_setting_count && slot == NULL; ++i) {
-    if (strlen(g_settings[i].key) == key_size && memcmp(g_settings[i].key, key, key_size) == 0) slot = &g_settings[i];
+  struct Entry* slot = NULL;
+  for (int i = 0; i < table->count && slot == NULL; ++i) {
+    struct Entry* entry = &table->entries[i];
+    if (strlen(entry->key) == key_size && memcmp(entry->key, key, key_size) == 0) slot = entry;
   }
   if (slot == NULL) {
-    if (g_setting_count == kMaxSettings) return;
-    slot = &g_settings[g_setting_count++];
+    if (table->count == table->capacity) return;
+    slot = &table->entries[table->count++];
     memcpy(slot->key, key, key_size);
     slot->key[key_size] = '\0';
   }
@@ -201,13 +207,15 @@ static void set_setting(const char* key, size_t key_size, const char* value, siz
   slot->value[value_size] = '\0';
 }
 
+static const char* setting(const char* key) { return lookup(&g_settings, key); }
+
 /* key=value items separated by ";"; later keys win. */
 static void read_settings(const char* text) {
   while (*text != '\0') {
     const char* end = strchr(text, ';');
     if (end == NULL) end = text + strlen(text);
     const char* eq = memchr(text, '=', (size_t)(end - text));
-    if (eq != NULL) set_setting(text, (size_t)(eq - text), eq + 1, (size_t)(end - eq - 1));
+    if (eq != NULL) store(&g_settings, text, (size_t)(eq - text), eq + 1, (size_t)(end - eq - 1));
     text = *end == ';' ? end + 1 : end;
   }
 }
@@ -310,26 +318,12 @@ static void overrun(char* data, int32_t size) {
 
 static void remember_field(const char* item) {
   const char* eq = strchr(item, '=');
-  if (eq == NULL || (size_t)(eq - item) >= kMaxField) return;
-  const size_t name_size = (size_t)(eq - item);
-  struct Field* slot = NULL;
-  for (int i = 0; i < g_field_count && slot == NULL; ++i) {
-    if (strlen(g_fields[i].name) == name_size && memcmp(g_fields[i].name, item, name_size) == 0) slot = &g_fields[i];
-  }
-  if (slot == NULL) {
-    if (g_field_count == kMaxFields) return;
-    slot = &g_fields[g_field_count++];
-    memcpy(slot->name, item, name_size);
-    slot->name[name_size] = '\0';
-  }
-  snprintf(slot->value, sizeof slot->value, "%s", eq + 1);
+  if (eq != NULL) store(&g_fields, item, (size_t)(eq - item), eq + 1, strlen(eq + 1));
 }
 
 static const char* remembered_field(const char* name) {
-  for (int i = 0; i < g_field_count; ++i) {
-    if (strcmp(g_fields[i].name, name) == 0) return g_fields[i].value;
-  }
-  return "";
+  const char* value = lookup(&g_fields, name);
+  return value != NULL ? value : "";
 }
 
 static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t size, void* message) {
@@ -395,27 +389,16 @@ static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t
   return result;
 }
 
-FAKE_EXPORT int32_t vxWideConvert(int32_t fCode, char16_t* fData, int32_t fSize, char16_t* Msg) {
-  return handle(1, 0, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxConvert(int32_t fCode, char* fData, int32_t fSize, char* Msg) {
-  return handle(0, 0, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxWideExport(int32_t fCode, char16_t* fData, int32_t fSize, char16_t* Msg) {
-  return handle(1, 0, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxExport(int32_t fCode, char* fData, int32_t fSize, char* Msg) {
-  return handle(0, 0, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxWideUserexit(int32_t fCode, char16_t* fData, int32_t fSize, char16_t* Msg) {
-  return handle(1, 1, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxUserexit(int32_t fCode, char* fData, int32_t fSize, char* Msg) {
-  return handle(0, 1, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxWideRecoEngine(int32_t fCode, char16_t* fData, int32_t fSize, char16_t* Msg) {
-  return handle(1, 0, fCode, fData, fSize, Msg);
-}
-FAKE_EXPORT int32_t vxRecoEngine(int32_t fCode, char* fData, int32_t fSize, char* Msg) {
-  return handle(0, 0, fCode, fData, fSize, Msg);
-}
+/* The eight entry points: name, text width, whether it is a user exit. */
+#define FAKE_ENTRY_POINT(name, unit, wide, user_exit)                          \
+  FAKE_EXPORT int32_t name(int32_t fCode, unit* fData, int32_t fSize, unit* Msg) { \
+    return handle(wide, user_exit, fCode, fData, fSize, Msg);                 \
+  }
+FAKE_ENTRY_POINT(vxWideConvert, char16_t, 1, 0)
+FAKE_ENTRY_POINT(vxConvert, char, 0, 0)
+FAKE_ENTRY_POINT(vxWideExport, char16_t, 1, 0)
+FAKE_ENTRY_POINT(vxExport, char, 0, 0)
+FAKE_ENTRY_POINT(vxWideUserexit, char16_t, 1, 1)
+FAKE_ENTRY_POINT(vxUserexit, char, 0, 1)
+FAKE_ENTRY_POINT(vxWideRecoEngine, char16_t, 1, 0)
+FAKE_ENTRY_POINT(vxRecoEngine, char, 0, 0)

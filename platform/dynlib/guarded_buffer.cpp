@@ -36,7 +36,8 @@ void GuardedBuffer::Reset(std::size_t size) {
   const std::size_t page = page_size();
   // An odd size gets one spare byte, so that the start stays even.
   const std::size_t span = size + (size & 1);
-  if (span > mapping_size_ - (mapping_ != nullptr ? page : 0) || mapping_ == nullptr) {
+  const std::size_t usable_now = mapping_ != nullptr ? mapping_size_ - page : 0;
+  if (mapping_ == nullptr || span > usable_now) {
     const std::size_t usable = span == 0 ? page : (span + page - 1) / page * page;
     void* memory = mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();

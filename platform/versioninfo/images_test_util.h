@@ -1,5 +1,5 @@
 // Test support: minimal PE and ELF images carrying a given version block,
-// made byte by byte. Used by the version-block tests and the foundation's
+// and ELF shared objects with a given dynamic symbol table, made byte by byte. Used by the version-block tests and the foundation's
 // version-tool tests. Header only; values only.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vx::test_images {
 
@@ -94,53 +95,118 @@ inline std::string make_pe_image(const std::string& block, bool pe32_plus) {
   return im.take();
 }
 
-// A minimal ELF image with the sections "", ".vxversion" (holding `block`)
-// and ".shstrtab".
-inline std::string make_elf_image(const std::string& block, bool is64, bool big_endian) {
-  Image im(big_endian);
+// One section header of a made-up ELF image.
+struct ElfSection {
+  uint32_t name, type;
+  uint64_t offset, size;
+  uint32_t link = 0;
+  uint64_t entry_size = 0;
+};
+
+// Writes the identification and type of an ELF header (the machine is x86-64
+// for ELF64, i386 for ELF32).
+inline void put_elf_header(Image& im, bool is64, bool big_endian, uint16_t type) {
   im.put_bytes(0, std::string("\x7F" "ELF", 4));
   im.put(4, is64 ? 2 : 1, 1);
   im.put(5, big_endian ? 2 : 1, 1);
   im.put(6, 1, 1);
-  im.put16(16, 2);  // executable
+  im.put16(16, type);
   im.put16(18, is64 ? 62 : 3);
   im.put32(20, 1);
-  const size_t header = is64 ? 64 : 52, entsize = is64 ? 64 : 40;
+  im.put16(is64 ? 52 : 40, is64 ? 64 : 52);
+}
+
+// Writes the section header table at `table_at` (the image ends with it) and
+// points the ELF header at it; `names_index` is the section-name table.
+inline void put_elf_sections(Image& im, bool is64, size_t table_at, const std::vector<ElfSection>& sections,
+                             uint16_t names_index) {
+  const size_t entsize = is64 ? 64 : 40;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const size_t at = table_at + i * entsize;
+    const ElfSection& sec = sections[i];
+    im.put32(at, sec.name);
+    im.put32(at + 4, sec.type);
+    if (is64) {
+      im.put64(at + 24, sec.offset);
+      im.put64(at + 32, sec.size);
+      im.put32(at + 40, sec.link);
+      im.put64(at + 56, sec.entry_size);
+    } else {
+      im.put32(at + 16, sec.offset);
+      im.put32(at + 20, sec.size);
+      im.put32(at + 24, sec.link);
+      im.put32(at + 36, sec.entry_size);
+    }
+  }
+  im.resize(table_at + sections.size() * entsize);
+  if (is64) {
+    im.put64(40, table_at);
+  } else {
+    im.put32(32, table_at);
+  }
+  im.put16(is64 ? 58 : 46, entsize);
+  im.put16(is64 ? 60 : 48, sections.size());
+  im.put16(is64 ? 62 : 50, names_index);
+}
+
+// A minimal ELF image with the sections "", ".vxversion" (holding `block`)
+// and ".shstrtab".
+inline std::string make_elf_image(const std::string& block, bool is64, bool big_endian) {
+  Image im(big_endian);
+  put_elf_header(im, is64, big_endian, 2);  // executable
+  const size_t header = is64 ? 64 : 52;
   const std::string names("\0.shstrtab\0.vxversion\0", 22);
   const size_t block_at = header, names_at = block_at + block.size();
   const size_t table_at = (names_at + names.size() + 7) & ~size_t{7};
   im.put_bytes(block_at, block);
   im.put_bytes(names_at, names);
-  struct Sec {
-    uint32_t name, type;
-    uint64_t offset, size;
-  } secs[] = {{0, 0, 0, 0}, {11, 1, block_at, block.size()}, {1, 3, names_at, names.size()}};
-  for (size_t i = 0; i < 3; ++i) {
-    const size_t at = table_at + i * entsize;
-    im.put32(at, secs[i].name);
-    im.put32(at + 4, secs[i].type);
-    if (is64) {
-      im.put64(at + 24, secs[i].offset);
-      im.put64(at + 32, secs[i].size);
-    } else {
-      im.put32(at + 16, secs[i].offset);
-      im.put32(at + 20, secs[i].size);
-    }
+  put_elf_sections(im, is64, table_at, {{0, 0, 0, 0}, {11, 1, block_at, block.size()}, {1, 3, names_at, names.size()}},
+                   2);
+  return im.take();
+}
+
+// A symbol of a made-up dynamic symbol table.
+struct ElfSymbol {
+  std::string name;
+  unsigned binding;     // STB_LOCAL 0, STB_GLOBAL 1, STB_WEAK 2
+  unsigned visibility;  // STV_DEFAULT 0, STV_INTERNAL 1, STV_HIDDEN 2, STV_PROTECTED 3
+  uint16_t section;     // 0: undefined
+};
+
+// A minimal ELF shared object with the sections "", ".dynsym" (holding the
+// null symbol and `symbols`), ".dynstr" and ".shstrtab";
+// `name_offset_shift` moves every name offset (to point past the table).
+inline std::string make_elf_symbols_image(const std::vector<ElfSymbol>& symbols, bool is64, bool big_endian,
+                                          uint32_t name_offset_shift = 0) {
+  Image im(big_endian);
+  put_elf_header(im, is64, big_endian, 3);  // shared object
+  const size_t header = is64 ? 64 : 52, symsize = is64 ? 24 : 16;
+  std::string strings(1, '\0');
+  std::vector<uint32_t> offsets;
+  for (const ElfSymbol& s : symbols) {
+    offsets.push_back(static_cast<uint32_t>(strings.size()) + name_offset_shift);
+    strings += s.name + '\0';
   }
-  im.resize(table_at + 3 * entsize);
-  if (is64) {
-    im.put64(40, table_at);
-    im.put16(52, header);
-    im.put16(58, entsize);
-    im.put16(60, 3);
-    im.put16(62, 2);
-  } else {
-    im.put32(32, table_at);
-    im.put16(40, header);
-    im.put16(46, entsize);
-    im.put16(48, 3);
-    im.put16(50, 2);
+  const std::string names("\0.dynsym\0.dynstr\0.shstrtab\0", 27);
+  const size_t strings_at = header, names_at = strings_at + strings.size();
+  const size_t symbols_at = (names_at + names.size() + 7) & ~size_t{7};
+  const size_t symbols_size = (symbols.size() + 1) * symsize;
+  im.put_bytes(strings_at, strings);
+  im.put_bytes(names_at, names);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const size_t at = symbols_at + (i + 1) * symsize;
+    const size_t info_at = is64 ? at + 4 : at + 12;
+    im.put32(at, offsets[i]);
+    im.put(info_at, (symbols[i].binding << 4) | 2, 1);  // STT_FUNC
+    im.put(info_at + 1, symbols[i].visibility, 1);
+    im.put16(info_at + 2, symbols[i].section);
   }
+  put_elf_sections(im, is64, symbols_at + symbols_size,
+                   {{0, 0, 0, 0},
+                    {1, 11, symbols_at, symbols_size, 2, symsize},
+                    {9, 3, strings_at, strings.size()},
+                    {17, 3, names_at, names.size()}},
+                   3);
   return im.take();
 }
 
