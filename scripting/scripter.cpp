@@ -136,7 +136,7 @@ void TvxScripter::compile_units(int32_t id, const std::vector<vx::script::Script
     script.UnitCompilation[i].UnitName = created[i]->UnitName;
     ScriptManager->SetScriptUnitCompilation(id, static_cast<int32_t>(i), created[i]->SaveCode());
   }
-  ScriptManager->SetScriptCompilation(id, FScripter->MainScript().SaveCode());
+  ScriptManager->SetScriptCompilation(id, FScripter->SaveCode());
 }
 
 template <class Run>

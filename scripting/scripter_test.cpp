@@ -150,6 +150,22 @@ TEST_F(ScripterTest, BasicIncludeUnitUnderAPascalMainScript) {
   EXPECT_EQ(result.to_int32(), 42);
 }
 
+// The daemon sets the engine's language to the script's before a step; the
+// main script is compiled and cached in that language.
+TEST_F(ScripterTest, BasicMainScriptIsCompiledAndCachedAsBasic) {
+  script(u"BMain", "X = 6 * 7\r\nResult = X");
+  set(u"/velmo/Scripts/BMain", u"Engine", Variant(u"Basic"));
+  TvxScriptManager m;
+  const int32_t id = load(m, u"BMain");
+  for (int round = 0; round < 2; ++round) {
+    TvxScripter runner(true);
+    runner.ScriptManager = &m;
+    runner.Scripter()->DefaultLanguage = vx::engine_language(m.Scripts[static_cast<size_t>(id)].Language);
+    runner.SetScriptId(id);
+    EXPECT_EQ(runner.Execute().to_int32(), 42) << "round " << round;
+  }
+}
+
 TEST_F(ScripterTest, EngineOptionsComeFromTheRegistryUnlessFastInit) {
   set_system_value(u"ExplicitVarDeclaration", Variant(true));
   TvxScripter read(false);
