@@ -28,13 +28,16 @@ bool read_option(const std::u16string& name, bool fallback) {
 class RunUnits {
  public:
   explicit RunUnits(vx::script::Engine& engine) : engine_(engine) {}
-  ~RunUnits() {
+  ~RunUnits() { drop(); }
+  RunUnits(const RunUnits&) = delete;
+  RunUnits& operator=(const RunUnits&) = delete;
+  // Takes the units out of the engine again.
+  void drop() {
     auto& scripts = engine_.Scripts;
     for (auto it = scripts.begin(); it != scripts.end();)
       it = std::find(created.begin(), created.end(), &*it) != created.end() ? scripts.erase(it) : it + 1;
+    created.clear();
   }
-  RunUnits(const RunUnits&) = delete;
-  RunUnits& operator=(const RunUnits&) = delete;
   std::vector<vx::script::Script*> created;
 
  private:
@@ -114,9 +117,20 @@ void TvxScripter::prepare_units(const TvxScript& script, std::vector<vx::script:
   }
 }
 
-bool TvxScripter::load_cached_units(int32_t id, std::vector<vx::script::Script*>& created) {
+bool TvxScripter::prepared_from(const TvxScript& script, const std::vector<vx::script::Script*>& created) const {
+  if (created.size() != script.Includes.size() || FScripter->SourceCode() != vx::ansi_to_utf16(script.Script))
+    return false;
+  for (size_t i = 0; i < created.size(); ++i) {
+    const TvxInclude& include = script.Includes[i];
+    if (created[i]->UnitName != include.UnitName || created[i]->SourceCode != vx::ansi_to_utf16(include.Script) ||
+        created[i]->Language != vx::engine_language(include.Language))
+      return false;
+  }
+  return true;
+}
+
+void TvxScripter::load_cached_units(int32_t id, std::vector<vx::script::Script*>& created) {
   const TvxScript& script = ScriptManager->Scripts[static_cast<size_t>(id)];
-  if (!script.Compiled) return false;
   for (size_t i = 0; i < script.UnitCompilation.size(); ++i) {
     vx::script::CompiledUnitHandle code = ScriptManager->GetScriptUnitCompilation(id, static_cast<int32_t>(i));
     if (!code) throw Exception("compiled code of unit " + vx::utf16_to_utf8(script.UnitCompilation[i].UnitName) +
@@ -126,7 +140,6 @@ bool TvxScripter::load_cached_units(int32_t id, std::vector<vx::script::Script*>
     unit.LoadCode(std::move(code));
   }
   FScripter->LoadCode(ScriptManager->GetScriptCompilation(id));
-  return true;
 }
 
 void TvxScripter::compile_units(int32_t id, const std::vector<vx::script::Script*>& created) {
@@ -151,17 +164,23 @@ Variant TvxScripter::run(Run run_engine) {
     {
       TReadLockHold hold(ScriptManager->ScriptLock);
       const TvxScript& script = ScriptManager->Scripts[static_cast<size_t>(id)];
-      if (FDebugActive || !FPreCompiling || !script.Compiled) {
+      // The choice and the cached path share one hold, so a reload cannot
+      // empty the cache between them.
+      prepared = FDebugActive || !FPreCompiling || !script.Compiled;
+      if (prepared)
         prepare_units(script, units.created);
-        prepared = true;
-      } else if (!load_cached_units(id, units.created)) {
-        // A reload emptied the cache since the check above: compile after all.
-        prepare_units(script, units.created);
-        prepared = true;
-      }
+      else
+        load_cached_units(id, units.created);
     }
     if (prepared && !FDebugActive) {
       TWriteLockHold hold(ScriptManager->ScriptLock);
+      // A reload between the two holds changed the texts: prepare them again,
+      // so the cache never keeps code of an earlier text.
+      const TvxScript& script = ScriptManager->Scripts[static_cast<size_t>(id)];
+      if (!prepared_from(script, units.created)) {
+        units.drop();
+        prepare_units(script, units.created);
+      }
       compile_units(id, units.created);
     }
   }

@@ -112,7 +112,9 @@ class TvxScripter {
   template <class Run>
   Variant run(Run run_engine);
   void prepare_units(const TvxScript& script, std::vector<vx::script::Script*>& created);
-  bool load_cached_units(int32_t id, std::vector<vx::script::Script*>& created);
+  // Whether the prepared units and main text are those of the script.
+  bool prepared_from(const TvxScript& script, const std::vector<vx::script::Script*>& created) const;
+  void load_cached_units(int32_t id, std::vector<vx::script::Script*>& created);
   void compile_units(int32_t id, const std::vector<vx::script::Script*>& created);
 
   vx::script::Engine* FScripter = nullptr;
