@@ -225,7 +225,8 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSAPConnectionParameter"};
   // Rows 15-19, 21 and 25-30 (the class bindings) are wired in with them.
   auto built = [](int n) { return n <= 6; };
-  const auto rows = TvxScripter::RegistrationRows();
+  TvxScripter runner(true);
+  const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);
   for (int n = 1; n <= 39; ++n) {
     const TvxScriptLibraryRow& row = rows[static_cast<size_t>(n - 1)];
