@@ -62,9 +62,11 @@ bool TvxScriptEngineHandler::SetResource(const std::u16string& Name, const Varia
 
   bool result = true;
   if (Context == vxSEHC_Server && Persist && !node.empty()) {
-    const bool pool_or_other = (which == 0 && node.compare(0, 16, u"/velmo/Resources") == 0) || which > 0;
+    // Pool, scheme and project resources are plain values of their node;
+    // a script's own (or a new) resource is its "Resource " property.
+    const bool plain = which > 0 || (which == 0 && node.compare(0, 16, u"/velmo/Resources") == 0);
     TvxConfigManager store(false, u"", u"vx_configuration");
-    result = store.SetConfigValue(node, pool_or_other ? value_name : u"Resource " + value_name, Value);
+    result = store.SetConfigValue(node, plain ? value_name : u"Resource " + value_name, Value);
   }
   if (!result) return false;
   if (which < 0) {

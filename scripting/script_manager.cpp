@@ -16,7 +16,7 @@ TvxScriptManager::TvxScriptManager()
                                               Variant(true), false);
     return true;
   });
-  FAutoIncludeManagement = automatic.is_empty() ? true : vx::scripting::to_bool_or(automatic, true);
+  FAutoIncludeManagement = vx::scripting::to_bool_or(automatic, true);
 }
 
 TvxScriptManager::~TvxScriptManager() = default;
