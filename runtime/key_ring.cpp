@@ -127,6 +127,9 @@ KeyRing parse_key_ring(std::string_view json) {
   ring.script_lock_key = digits(doc, u"script_lock_key", "script_lock_key");
   ring.change_protection_salt = digits(doc, u"change_protection_salt", "change_protection_salt");
   require(ring.change_protection_salt.size() == 45, "change_protection_salt", "45 decimal digits");
+  ring.script_password_salt = text(doc, u"script_password_salt", "script_password_salt");
+  require(ring.script_password_salt.size() == 54 && all_of(ring.script_password_salt, is_lower_or_digit),
+          "script_password_salt", "54 lower-case letters and digits");
 
   TgoBsonDocument dcw = object(doc, u"dcw", "dcw");
   ring.dcw_cipher_symbols = text(dcw, u"cipher_symbols", "dcw.cipher_symbols");

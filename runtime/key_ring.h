@@ -1,6 +1,7 @@
 // The key ring: the keys, identifiers, salt and tables that the ciphers and
-// URL encodings (vx_cipher.h), script locking, the change protection of
-// config strings and the SNMP sender build on. They live in one setting file
+// URL encodings (vx_cipher.h), script locking and the digests of script
+// passwords, the change protection of config strings and the SNMP sender
+// build on. They live in one setting file
 // and nowhere in the sources, so that every program of an installation uses
 // the same values and an installation can replace them. The default file is
 // runtime/defaults/vxkeyring.json; installation copies it into the
@@ -34,6 +35,7 @@ struct KeyRing {
   std::string internal_pass_key;      // digits
   std::string script_lock_key;        // digits
   std::string change_protection_salt;  // 45 digits
+  std::string script_password_salt;    // 54 lower-case letters and digits (script password digests)
   std::string dcw_cipher_symbols;     // 71 distinct printable characters
   std::vector<std::string> dcw_plain_entries;  // 71 non-empty texts (UTF-8)
   std::vector<std::string> dcw_key_rows;       // 10 rows of at least 8 digits

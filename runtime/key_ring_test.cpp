@@ -27,6 +27,7 @@ TEST(KeyRingDefaults, DefaultFilePassesValidation) {
   vx::KeyRing ring = vx::parse_key_ring(text);
   EXPECT_EQ(ring.fixed_identifier.size(), 67u);
   EXPECT_EQ(ring.change_protection_salt.size(), 45u);
+  EXPECT_EQ(ring.script_password_salt.size(), 54u);
   EXPECT_EQ(ring.snmp_community, "public");
   EXPECT_EQ(ring.snmp_enterprise_oid, "1.3.6.1.4.1.32473");
   EXPECT_EQ(ring.internal_max_age_seconds, 86400);
@@ -50,6 +51,8 @@ TEST(KeyRingDefaults, InvalidValuesAreRefusedWithTheirField) {
       {"\"mega\": \"1111\"", "\"mega\": \"\"", "pass_keys.mega"},
       {"\"script_lock_key\": \"4441\"", "\"script_lock_key\": 4441", "script_lock_key"},
       {"\"change_protection_salt\": \"5", "\"change_protection_salt\": \"", "change_protection_salt"},
+      {"\"script_password_salt\": \"p", "\"script_password_salt\": \"", "script_password_salt"},
+      {"\"script_password_salt\": \"p", "\"script_password_salt\": \"P", "script_password_salt"},
       {"\"cipher_symbols\": \"AB", "\"cipher_symbols\": \"AA", "dcw.cipher_symbols"},
       {"\"plain_entries\": [\"a\", ", "\"plain_entries\": [", "dcw.plain_entries"},
       {"\"plain_entries\": [\"a\"", "\"plain_entries\": [\"\"", "dcw.plain_entries"},

@@ -40,6 +40,7 @@ inline std::string test_key_ring_json(int seed, const std::string& internal_max_
          std::string(66, 'S') + d + "\", \"pass_keys\": {\"mega\": \"111" + d + "\", \"service\": \"222" + d +
          "\", \"internal\": \"333" + d + "\"}, \"script_lock_key\": \"444" + d +
          "\", \"change_protection_salt\": \"" + std::string(44, '5') + d +
+         "\", \"script_password_salt\": \"" + std::string(53, 'p') + d +
          "\", \"dcw\": {\"cipher_symbols\": \"" + symbols + "\", \"plain_entries\": [" + plain +
          "], \"key_rows\": [" + rows + "]}, \"snmp\": {\"community\": \"test\", \"enterprise_oid\": \"1.3.6.1.4.1.99\"}, " +
          "\"max_age_seconds\": {\"mega\": " + mega_max_age + ", \"service\": 0, \"internal\": " + internal_max_age + "}}";

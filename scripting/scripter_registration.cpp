@@ -1,0 +1,71 @@
+// The registration list of TvxScripter: the engine options, the run-time
+// library, the script libraries of the system and the classes published to
+// scripts, in the order in which they are registered into every engine.
+#include "platform/script/engine.h"
+#include "scripting/vx_scripter.h"
+
+namespace {
+
+void set_options(TvxScripter& runner, vx::script::Engine& engine) {
+  engine.Options.OptionExplicit = runner.OptionExplicit();
+  engine.Options.ShortBooleanEval = runner.ShortBooleanEval();
+  engine.Options.AllowDLLCalls = runner.AllowDllCalls();
+  engine.Options.PreventStackInitialization = runner.PreventStackInit();
+}
+
+// Every engine registers its run-time library when it is made, before any
+// library of the system (platform/script/runtime_library.h).
+void runtime_library(TvxScripter&, vx::script::Engine&) {}
+
+// Rows without a function are not built yet and register nothing:
+// 7 comes with the common script functions, 8, 9, 10, 12 and 14 with the
+// script threads and data libraries, 11 with the document object, 13, 23,
+// 24 and 31-39 with the data layer's JSON, data containers and SAP
+// connector, 20 with imaging and 22 with the Dreva toolkit.
+// Rows 15-19, 21 and 25-30 are the class bindings of the foundation,
+// runtime and configuration classes, wired in when those bindings land.
+constexpr TvxScriptLibraryRow kRows[] = {
+    {1, "engine options", set_options},
+    {2, "TatClassesLibrary", runtime_library},
+    {3, "TatTypesLibrary", runtime_library},
+    {4, "TatWindowsLibrary", runtime_library},
+    {5, "TatDelphiSystemLibrary", runtime_library},
+    {6, "TatSystemLibrary", runtime_library},
+    {7, "TvxCommonScriptFunctions", nullptr},
+    {8, "Tv4ScriptLibrary", nullptr},
+    {9, "TvxRQScriptLibrary", nullptr},
+    {10, "TvxFastXMLScriptLibrary", nullptr},
+    {11, "TvxDocumentScriptLibrary", nullptr},
+    {12, "TvxFastArrayScriptLibrary", nullptr},
+    {13, "TvxJsonScriptLibrary", nullptr},
+    {14, "TvxScriptThreadScriptLibrary", nullptr},
+    {15, "TvxTools", nullptr},
+    {16, "TvxStrings", nullptr},
+    {17, "TvxFiles", nullptr},
+    {18, "TvxDateTime", nullptr},
+    {19, "TvxConversion", nullptr},
+    {20, "TvxImaging", nullptr},
+    {21, "TvxVelmo", nullptr},
+    {22, "TvxApproxStr", nullptr},
+    {23, "TvxObjectContainer", nullptr},
+    {24, "TvxDataObject", nullptr},
+    {25, "TvxHTTPAuthentication", nullptr},
+    {26, "TvxHTTPRequest", nullptr},
+    {27, "TvxHTTPResponse", nullptr},
+    {28, "TvxHTTP", nullptr},
+    {29, "TvxMultipartFormDataPart", nullptr},
+    {30, "TvxMultipartFormData", nullptr},
+    {31, "TvxSAP", nullptr},
+    {32, "TvxSapTable", nullptr},
+    {33, "TvxSapFunction", nullptr},
+    {34, "TvxSapConnection", nullptr},
+    {35, "TvxSapFunctionData", nullptr},
+    {36, "TvxSapParameters", nullptr},
+    {37, "TvxSapTableColumns", nullptr},
+    {38, "TvxSapTableColumn", nullptr},
+    {39, "TvxSAPConnectionParameter", nullptr},
+};
+
+}  // namespace
+
+std::span<const TvxScriptLibraryRow> TvxScripter::RegistrationRows() { return kRows; }
