@@ -1,0 +1,33 @@
+// XmlChildLookup: many first-element lookups below one element (a line
+// item, a party, an entry of a repeated section) without walking its
+// children again for each: find(path) gives what
+// TXMLDocumentHelper::GetFirstNode(path, element) gives. Used by the
+// section lookup and the FatturaPA reader. A lookup belongs to one thread
+// and is valid while its document is unchanged.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/xml/xml_element.h"
+
+namespace vx {
+
+class XmlChildLookup {
+ public:
+  // No element gives a lookup that finds nothing.
+  explicit XmlChildLookup(XmlElement element);
+  XmlElement element() const { return element_; }
+  XmlElement find(std::u16string_view path) const;
+
+ private:
+  struct Child {
+    XmlElement element;
+    std::string_view local_name;
+  };
+
+  XmlElement element_;
+  std::vector<Child> children_;  // in document order
+};
+
+}  // namespace vx
