@@ -127,8 +127,10 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
 
 bool TvxFatturaPADocumentMarshaller::ReadMonetaryInformations(XmlElement StartNode) {
   const XmlElement data = first(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
-  if (data && first(u"ImportoTotaleDocumento", data))
-    return assign_number(u"ImportoTotaleDocumento", data, FDocument->monetarySum->grandTotalAmount);
+  if (const XmlElement total = first(u"ImportoTotaleDocumento", data)) {
+    FDocument->monetarySum->grandTotalAmount = number(total, 0);
+    return true;
+  }
   const XmlElement payment = first(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
   return payment && assign_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
 }

@@ -6,9 +6,13 @@
 namespace vx {
 
 XmlChildLookup::XmlChildLookup(XmlElement element) : element_(element) {
-  children_.reserve(12);  // the sections of an invoice seldom hold more
-  for (XmlElement child = element.first_child(); child; child = child.next_sibling())
-    children_.push_back({child, child.local_name_utf8()});
+  for (XmlElement child = element.first_child(); child; child = child.next_sibling()) {
+    const Child entry{child, child.local_name_utf8()};
+    if (held_count_ < kHeld)
+      held_[held_count_++] = entry;
+    else
+      more_.push_back(entry);
+  }
 }
 
 // GetFirstNode(path, element_) over the children read once: one leading and
@@ -21,12 +25,16 @@ XmlElement XmlChildLookup::find(std::u16string_view path) const {
   const bool more = slash != std::u16string_view::npos;
   const NameMatcher local(local_part(path.substr(0, slash)));
   const std::u16string_view deeper = more ? path.substr(slash + 1) : std::u16string_view();
-  for (const Child& child : children_) {
-    if (!local.matches(child.local_name)) continue;
-    if (!more) return child.element;
-    if (XmlElement found = TXMLDocumentHelper::GetFirstNode(deeper, child.element)) return found;
-  }
-  return {};
+  const auto found_in = [&](const Child* begin, const Child* end) -> XmlElement {
+    for (const Child* child = begin; child != end; ++child) {
+      if (!local.matches(child->local_name)) continue;
+      if (!more) return child->element;
+      if (XmlElement found = TXMLDocumentHelper::GetFirstNode(deeper, child->element)) return found;
+    }
+    return {};
+  };
+  if (XmlElement found = found_in(held_.data(), held_.data() + held_count_)) return found;
+  return found_in(more_.data(), more_.data() + more_.size());
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 // and is valid while its document is unchanged.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +27,13 @@ class XmlChildLookup {
     std::string_view local_name;
   };
 
+  // The children in document order: the first ones held here, without a
+  // heap block, the rest (seldom any) in more_.
+  static constexpr size_t kHeld = 12;
   XmlElement element_;
-  std::vector<Child> children_;  // in document order
+  std::array<Child, kHeld> held_;
+  size_t held_count_ = 0;
+  std::vector<Child> more_;
 };
 
 }  // namespace vx

@@ -52,13 +52,13 @@ int32_t depth_of(const pugi::xml_node& root) {
 bool may_nest_deeper(std::string_view bytes, int32_t max_depth) {
   const int64_t enough = 2 * static_cast<int64_t>(max_depth);
   if (static_cast<int64_t>(bytes.size()) < enough) return false;
-  // Counted in blocks of a fixed size, which the compiler turns into vector
-  // code, with a stop once enough are found.
-  constexpr size_t kBlock = 256;
+  // Counted in blocks of a fixed size whose count fits a byte, which the
+  // compiler turns into vector code, with a stop once enough are found.
+  constexpr size_t kBlock = 240;
   int64_t count = 0;
   size_t at = 0;
   for (; at + kBlock <= bytes.size(); at += kBlock) {
-    unsigned block_count = 0;
+    uint8_t block_count = 0;
     for (size_t i = 0; i < kBlock; ++i) block_count += bytes[at + i] == '<';
     count += block_count;
     if (count >= enough) return true;
