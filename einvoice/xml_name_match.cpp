@@ -45,13 +45,15 @@ bool name_equals(std::string_view utf8_name, std::u16string_view name) {
 }
 
 NameMatcher::NameMatcher(std::u16string_view name) : name_(trim_view(name)) {
-  bool colon = false;
+  // One pass without branches: matchers are made for every lookup.
+  unsigned any = 0, colons = 0;
   for (char16_t c : name_) {
-    ascii_ = ascii_ && c < 0x80;
-    colon = colon || c == u':';
+    any |= c;
+    colons += c == u':';
   }
+  ascii_ = any < 0x80;
   if (ascii_ && !name_.empty()) last_folded_ = static_cast<unsigned>(name_.back()) | 0x20;
-  plain_local_ = ascii_ && !name_.empty() && !colon;
+  plain_local_ = ascii_ && !name_.empty() && colons == 0;
 }
 
 bool NameMatcher::matches_local_part(std::string_view qualified) const {
