@@ -7,7 +7,7 @@
 
 #include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_name_match.h"
-#include "foundation/case_copy.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_element.h"
 
@@ -30,10 +30,8 @@ inline std::u16string trimmed_text(XmlElement element) {
   return text;
 }
 
-// Equal after trimming and case folding.
-inline bool same_text(const std::u16string& a, const std::u16string& b) {
-  return LowerCaseCopy(trim_copy(a)) == LowerCaseCopy(trim_copy(b));
-}
+// Equal after trimming and case folding (LowerCaseCopy on both).
+inline bool same_text(std::u16string_view a, std::u16string_view b) { return lower_equal(trim_view(a), trim_view(b)); }
 
 // The element's local name equals local_name as same_text compares them,
 // without converting the element's name.

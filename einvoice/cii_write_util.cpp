@@ -52,9 +52,12 @@ std::u16string decimal_text(uint64_t number, int places, bool minus) {
 }
 
 // |value| * 10^decimals rounded half away from zero on the exact binary
-// value, as FormatFloat rounds (the decimal expansion of a double never
-// comes near enough to a half for its twenty extra digits to differ from
-// the exact value). False for NaN, infinities and magnitudes from 2^48 up.
+// value, as FormatFloat rounds: it rounds on twenty more digits, which can
+// only differ when the scaled value lies within 0.5e-20 of a half. With
+// |value| = mantissa * 2^-shift that distance is a multiple of
+// 2^(decimals - shift), so up to a shift of decimals + 67 it cannot. False
+// for NaN, infinities, magnitudes from 2^48 up (from 2^38 up with 7
+// decimals: the scaled value stays below 2^62) and the tiniest magnitudes.
 bool exact_scaled(double value, int decimals, uint64_t& scaled) {
   if (!std::isfinite(value)) return false;
   int exponent = 0;
@@ -63,20 +66,17 @@ bool exact_scaled(double value, int decimals, uint64_t& scaled) {
     scaled = 0;
     return true;
   }
-  if (exponent > 48) return false;  // the scaled value stays below 2^62
-  // |value| = mantissa * 2^(exponent - 53), mantissa below 2^53.
+  if (exponent > (decimals > 4 ? 38 : 48)) return false;
+  // |value| = mantissa * 2^-shift, mantissa below 2^53.
+  const int shift = 53 - exponent;
+  if (shift - decimals > 67) return false;
   const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
   uint64_t power = 1;
   for (int i = 0; i < decimals; ++i) power *= 10;
   const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * power;
-  const int shift = 53 - exponent;
-  if (shift >= 127) {
-    scaled = 0;  // product < 2^67 is far below a half
-  } else {
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    const unsigned __int128 rest = product & ((half << 1) - 1);
-    scaled = static_cast<uint64_t>(product >> shift) + (rest >= half ? 1 : 0);
-  }
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  const unsigned __int128 rest = product & ((half << 1) - 1);
+  scaled = static_cast<uint64_t>(product >> shift) + (rest >= half ? 1 : 0);
   return true;
 }
 
@@ -103,11 +103,12 @@ bool short_decimal(double value, std::u16string& text) {
 
 std::u16string fixed_number(double value, int decimals) {
   // The amounts of an invoice take the exact way below; what it cannot
-  // hold (huge magnitudes, NaN, infinities) goes through the picture.
-  const int places = decimals == 4 ? 4 : 2;
+  // hold (huge and tiny magnitudes, NaN, infinities) goes through the
+  // picture.
+  const int places = decimals == 4 || decimals == 7 ? decimals : 2;
   uint64_t scaled = 0;
   if (!exact_scaled(value, places, scaled))
-    return FormatFloat(places == 4 ? u"0.0000" : u"0.00", value, writer_settings());
+    return FormatFloat(places == 7 ? u"0.0000000" : places == 4 ? u"0.0000" : u"0.00", value, writer_settings());
   return decimal_text(scaled, places, value < 0 && scaled != 0);
 }
 

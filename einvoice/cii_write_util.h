@@ -1,8 +1,9 @@
 // Small helpers of the CII writer (cii_writer*.cpp): the number forms with
-// the writer's own format settings (fixed with 2 or 4 decimals, general),
-// the eight-digit date, the text tests of the write tables and the three
-// ways of creating section elements by path. Internal; stateless, safe on
-// any thread (a document belongs to one thread at a time).
+// the writer's own format settings (fixed with 2, 4 or 7 decimals, general;
+// also used by the FatturaPA writer), the eight-digit date, the text tests
+// of the write tables and the three ways of creating section elements by
+// path. Internal; stateless, safe on any thread (a document belongs to one
+// thread at a time).
 #pragma once
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ inline constexpr char16_t kAgreementPath[] = u"rsm:SupplyChainTradeTransaction/r
 inline constexpr char16_t kDeliveryPath[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeDelivery";
 inline constexpr char16_t kSettlementPath[] = u"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement";
 
-// value rounded to decimals places, "." as separator, no grouping.
+// value rounded to decimals places (2, 4 or 7; 2 for any other count), "."
+// as separator, no grouping.
 std::u16string fixed_number(double value, int decimals);
 // The shortest form with up to 15 significant digits; fixed notation from a
 // magnitude of 0.00001 up, exponent notation below.

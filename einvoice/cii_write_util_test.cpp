@@ -44,6 +44,27 @@ TEST(CiiWriteUtil, FixedNumbersMatchThePictureForm) {
   }
 }
 
+// The seven decimals of the FatturaPA unit prices, from the magnitudes
+// where the exact rounding gives way to the picture (tiny ones, and 2^38
+// up) to the halves of the last place.
+TEST(CiiWriteUtil, SevenDecimalsMatchThePictureForm) {
+  const auto expect = [](double value) {
+    for (double v : {value, -value})
+      EXPECT_EQ(vx::cii::fixed_number(v, 7), FormatFloat(u"0.0000000", v, TFormatSettings::Invariant()))
+          << "value " << v;
+  };
+  const double cases[] = {0.0,    9.95,   0.00000005, 0.00000015, 3.5e-7,         1.23456785,     0.12345675,
+                          1e-9,   1e-320, 5e-324,     std::ldexp(1.0, -21), std::ldexp(1.0, 38) - 0.5,
+                          std::ldexp(1.0, 38) + 0.5,  1e15,           std::nan("")};
+  for (double value : cases) expect(value);
+  std::mt19937_64 random(59);
+  std::uniform_int_distribution<int64_t> halves(0, 2'000'000'000);
+  for (int i = 0; i < 3000; ++i) {
+    const double half = (2.0 * static_cast<double>(halves(random)) + 1) / (i % 2 ? 2e7 : 2e11);
+    for (double v : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300)}) expect(v);
+  }
+}
+
 // Outside the magnitudes from 0.00001 up to 0.0001, which the writer keeps
 // in fixed notation, the general form is FloatToStr's.
 TEST(CiiWriteUtil, GeneralNumbersMatchFloatToStr) {

@@ -1,19 +1,29 @@
 // Small helpers of the FatturaPA reader (fatturapa_reader*.cpp): the
-// trimmed text of an element along a path and the walks over repeated
-// entries (the first element a path finds and its following siblings of
-// the same full name). Internal; stateless.
+// trimmed text of an element along a path (below an element or a lookup)
+// and the walks over repeated entries (the first element a path
+// finds and its following siblings of the same full name). Internal;
+// stateless.
 #pragma once
 #include <string>
 
 #include "einvoice/cii_read_util.h"
+#include "einvoice/xml_child_lookup.h"
+#include "einvoice/xml_section_lookup.h"
 #include "einvoice/xml_entry_walk.h"
 
 namespace vx::fatturapa {
 
+// The first element along path below start: an element, the element of a
+// child lookup, or the section of a section lookup.
+inline XmlElement first_of(std::u16string_view path, XmlElement start) { return cii::first(path, start); }
+inline XmlElement first_of(std::u16string_view path, const XmlChildLookup& start) { return start.find(path); }
+inline XmlElement first_of(std::u16string_view path, const XmlSectionLookup& start) { return start.find(path); }
+
 // target := the trimmed text of the first element along path, when it is
 // there and not blank.
-inline bool read_text(std::u16string_view path, XmlElement start, std::u16string& target) {
-  std::u16string text = cii::trimmed_text(cii::first(path, start));
+template <class Start>
+bool read_text(std::u16string_view path, const Start& start, std::u16string& target) {
+  std::u16string text = cii::trimmed_text(first_of(path, start));
   if (text.empty()) return false;
   target = std::move(text);
   return true;

@@ -23,11 +23,11 @@ constexpr char16_t kDocumentData[] = u"FatturaElettronicaBody/DatiGenerali/DatiG
 
 // Cognome and Nome as the name, when Denominazione gave none: for the
 // seller both trimmed, for the buyer as they stand.
-void read_person_name(XmlElement personal, std::u16string& name, bool trim_parts) {
+void read_person_name(const vx::XmlChildLookup& personal, std::u16string& name, bool trim_parts) {
   if (read_text(u"Anagrafica/Denominazione", personal, name)) return;
-  const XmlElement surname = first(u"Anagrafica/Cognome", personal);
+  const XmlElement surname = personal.find(u"Anagrafica/Cognome");
   if (trimmed_text(surname).empty()) return;
-  const XmlElement given = first(u"Anagrafica/Nome", personal);
+  const XmlElement given = personal.find(u"Anagrafica/Nome");
   if (!given) {
     name = trimmed_text(surname);
     return;
@@ -37,23 +37,24 @@ void read_person_name(XmlElement personal, std::u16string& name, bool trim_parts
 }
 
 // IdPaese directly followed by IdCodice; "IT" without a country.
-void read_vat_id(XmlElement personal, std::u16string& sales_tax_id) {
-  const std::u16string code = first(u"IdFiscaleIVA/IdCodice", personal).text();
+void read_vat_id(const vx::XmlChildLookup& personal, std::u16string& sales_tax_id) {
+  const std::u16string code = personal.find(u"IdFiscaleIVA/IdCodice").text();
   if (vx::trim_view(code).empty()) return;
-  const std::u16string country = first(u"IdFiscaleIVA/IdPaese", personal).text();
+  const std::u16string country = personal.find(u"IdFiscaleIVA/IdPaese").text();
   sales_tax_id = vx::trim_copy((vx::trim_view(country).empty() ? std::u16string(u"IT") : country) + code);
 }
 
 // Sede: CAP, Indirizzo with NumeroCivico, Comune, Nazione.
 void read_address(XmlElement party, TvxAddress& address) {
-  read_text(u"Sede/CAP", party, address.postcode);
+  const vx::XmlSectionLookup seat(u"Sede", party);
+  read_text(u"CAP", seat, address.postcode);
   std::u16string street;
-  if (read_text(u"Sede/Indirizzo", party, street)) {
+  if (read_text(u"Indirizzo", seat, street)) {
     std::u16string number;
-    address.lineOne = read_text(u"Sede/NumeroCivico", party, number) ? vx::trim_copy(street + u" " + number) : street;
+    address.lineOne = read_text(u"NumeroCivico", seat, number) ? vx::trim_copy(street + u" " + number) : street;
   }
-  read_text(u"Sede/Comune", party, address.city);
-  read_text(u"Sede/Nazione", party, address.countryId);
+  read_text(u"Comune", seat, address.city);
+  read_text(u"Nazione", seat, address.countryId);
 }
 
 }  // namespace
@@ -99,13 +100,13 @@ TDateTime TvxFatturaPADocumentMarshaller::ConvertDocumentStringToDateTime(const 
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadHeaderInformation(XmlElement StartNode) {
-  const XmlElement base = first(kDocumentData, StartNode);
+  const vx::XmlChildLookup base(first(kDocumentData, StartNode));
   read_text(u"Numero", base, FDocument->documentId);
   read_text(u"TipoDocumento", base, FDocument->name);
   std::u16string date;
   if (read_text(u"Data", base, date)) FDocument->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
   std::u16string causale;
-  const XmlElement first_causale = first(u"Causale", base);
+  const XmlElement first_causale = base.find(u"Causale");
   const std::u16string name = first_causale ? first_causale.name() : std::u16string();
   for (XmlElement part = first_causale; part && part.name() == name; part = part.next_sibling())
     causale += u" " + trimmed_text(part);
@@ -117,8 +118,9 @@ bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode)
   const XmlElement base = first(u"FatturaElettronicaHeader/CedentePrestatore", StartNode);
   if (!base) return true;
   TvxEINVOICESeller& seller = *FDocument->seller;
-  read_text(u"IscrizioneREA/NumeroREA", base, seller.id);
-  const XmlElement personal = first(u"DatiAnagrafici", base);
+  const vx::XmlChildLookup party(base);
+  read_text(u"IscrizioneREA/NumeroREA", party, seller.id);
+  const vx::XmlChildLookup personal(party.find(u"DatiAnagrafici"));
   read_text(u"Anagrafica/CodEORI", personal, seller.buyerRef);
   read_person_name(personal, seller.name, true);
   read_text(u"FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Email", StartNode, seller.emailAddress);
@@ -132,10 +134,11 @@ bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) 
   const XmlElement base = first(u"FatturaElettronicaHeader/CessionarioCommittente", StartNode);
   if (!base) return true;
   TvxEINVOICEBuyer& buyer = *FDocument->buyer;
-  const XmlElement personal = first(u"DatiAnagrafici", base);
+  const vx::XmlChildLookup party(base);
+  const vx::XmlChildLookup personal(party.find(u"DatiAnagrafici"));
   read_text(u"Anagrafica/CodEORI", personal, buyer.id);
   read_person_name(personal, buyer.name, false);
-  read_text(u"Contatti/Email", base, buyer.emailAddress);
+  read_text(u"Contatti/Email", party, buyer.emailAddress);
   read_address(base, buyer);
   read_text(u"CodiceFiscale", personal, buyer.taxId);
   read_vat_id(personal, buyer.salesTaxId);
@@ -143,8 +146,10 @@ bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) 
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode) {
-  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiOrdineAcquisto", StartNode)) {
-    XmlElement id_element = first(u"IdDocumento", entry);
+  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiOrdineAcquisto", StartNode)) {
+    // Setting the id's text below leaves the entry's children as they are.
+    const vx::XmlChildLookup entry(element);
+    XmlElement id_element = entry.find(u"IdDocumento");
     const std::u16string id = trimmed_text(id_element);
     if (id.empty()) continue;
     id_element.set_text(id);
@@ -159,8 +164,8 @@ bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode)
           created->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
         order = vx::append_entry(FDocument->orders, id, std::move(created));
       }
-      const std::u16string position = trimmed_text(first(u"NumItem", entry));
-      for (XmlElement line : Siblings(first(u"RiferimentoNumeroLinea", entry), u"RiferimentoNumeroLinea")) {
+      const std::u16string position = trimmed_text(entry.find(u"NumItem"));
+      for (XmlElement line : Siblings(entry.find(u"RiferimentoNumeroLinea"), u"RiferimentoNumeroLinea")) {
         const std::u16string text = line.text();
         if (vx::trim_view(text).empty()) continue;
         if (!position.empty())
@@ -200,13 +205,14 @@ bool TvxFatturaPADocumentMarshaller::ReadDeliveryInformations(XmlElement StartNo
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadDeliveryNoteInformations(XmlElement StartNode) {
-  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiDDT", StartNode)) {
+  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiDDT", StartNode)) {
     try {
+      const vx::XmlChildLookup entry(element);
       auto note = std::make_unique<TvxEINVOICEDeliveryNote>();
       read_text(u"NumeroDDT", entry, note->id);
       std::u16string date;
       if (read_text(u"DataDDT", entry, date)) note->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
-      for (XmlElement line : Siblings(first(u"RiferimentoNumeroLinea", entry), u"RiferimentoNumeroLinea"))
+      for (XmlElement line : Siblings(entry.find(u"RiferimentoNumeroLinea"), u"RiferimentoNumeroLinea"))
         if (std::u16string text = trimmed_text(line); !text.empty()) note->LineReference.Add(text);
       vx::append_counted(FDocument->deliveryNotes, std::move(note));
     } catch (...) {
@@ -227,7 +233,8 @@ bool TvxFatturaPADocumentMarshaller::ReadPaymentInformations(XmlElement StartNod
 
 bool TvxFatturaPADocumentMarshaller::ReadBankInformations(XmlElement StartNode) {
   std::u16string iban, means, bic, abi, name;
-  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode)) {
+  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode)) {
+    const vx::XmlChildLookup entry(element);
     read_text(u"IBAN", entry, iban);
     read_text(u"ModalitaPagamento", entry, means);
     read_text(u"BIC", entry, bic);

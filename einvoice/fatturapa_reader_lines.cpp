@@ -23,15 +23,17 @@ double number(XmlElement element, double fallback) {
 }
 
 // target := the number of the element when it is there.
-bool assign_number(std::u16string_view path, XmlElement start, double& target, double fallback = 0) {
-  const XmlElement element = first(path, start);
+template <class Start>
+bool assign_number(std::u16string_view path, const Start& start, double& target, double fallback = 0) {
+  const XmlElement element = first_of(path, start);
   if (element) target = number(element, fallback);
   return static_cast<bool>(element);
 }
 
 // target := the number of the element when its text is not blank.
-bool carry_number(std::u16string_view path, XmlElement start, double& target) {
-  const XmlElement element = first(path, start);
+template <class Start>
+bool carry_number(std::u16string_view path, const Start& start, double& target) {
+  const XmlElement element = first_of(path, start);
   if (trimmed_text(element).empty()) return false;
   target = number(element, 0);
   return true;
@@ -70,9 +72,9 @@ class LineReferences {
 };
 
 // The EAN code as the global id, the first other code as the seller's.
-void read_article_codes(XmlElement line, TvxEINVOICELineItem& item) {
+void read_article_codes(const vx::XmlChildLookup& line, TvxEINVOICELineItem& item) {
   bool global = false, seller = false;
-  for (XmlElement code : Siblings(first(u"CodiceArticolo", line), u"CodiceArticolo")) {
+  for (XmlElement code : Siblings(line.find(u"CodiceArticolo"), u"CodiceArticolo")) {
     const XmlElement type = first(u"CodiceTipo", code);
     if (!type) continue;
     const std::u16string value = first(u"CodiceValore", code).text();
@@ -108,7 +110,8 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
   double calculated = 0, basis = 0, percent = -1, tax_sum = 0, basis_sum = 0;
   std::u16string nature, chargeability;
   bool read = false;
-  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo", StartNode)) {
+  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo", StartNode)) {
+    const vx::XmlChildLookup entry(element);
     if (carry_number(u"Imposta", entry, calculated)) tax_sum += calculated;
     if (carry_number(u"ImponibileImporto", entry, basis)) basis_sum += basis;
     carry_number(u"AliquotaIVA", entry, percent);
@@ -124,8 +127,10 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
 
 bool TvxFatturaPADocumentMarshaller::ReadMonetaryInformations(XmlElement StartNode) {
   const XmlElement data = first(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
-  if (data && first(u"ImportoTotaleDocumento", data))
-    return assign_number(u"ImportoTotaleDocumento", data, FDocument->monetarySum->grandTotalAmount);
+  if (const XmlElement total = first(u"ImportoTotaleDocumento", data)) {
+    FDocument->monetarySum->grandTotalAmount = number(total, 0);
+    return true;
+  }
   const XmlElement payment = first(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
   return payment && assign_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
 }
@@ -135,10 +140,11 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
   const std::u16string currency = FDocument->payment->invoiceCurrencyCode;
   double line_sum = 0;
   bool all_read = true;
-  for (XmlElement entry : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee", StartNode)) {
+  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee", StartNode)) {
     try {
+      const vx::XmlChildLookup entry(element);
       auto item = std::make_unique<TvxEINVOICELineItem>();
-      if (const XmlElement id = first(u"NumeroLinea", entry)) item->id = trimmed_text(id);
+      if (const XmlElement id = entry.find(u"NumeroLinea")) item->id = trimmed_text(id);
       read_article_codes(entry, *item);
       if (TvxEINVOICEOrder* order = references.order(item->id)) {
         item->orderId = order->id;
@@ -152,12 +158,12 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
         item->deliveryNoteNumber = note->id;
         item->deliveryNoteDate = note->issueDate;
       }
-      if (const XmlElement unit = first(u"UnitaMisura", entry)) item->unitId = trimmed_text(unit);
+      if (const XmlElement unit = entry.find(u"UnitaMisura")) item->unitId = trimmed_text(unit);
       assign_number(u"PrezzoUnitario", entry, item->singlePrice);
       assign_number(u"Quantita", entry, item->quantity);
       if (assign_number(u"PrezzoTotale", entry, item->lineTotalAmount)) line_sum += item->lineTotalAmount;
       assign_number(u"AliquotaIVA", entry, item->tradeTax, -1);
-      for (XmlElement charge : Siblings(first(u"ScontoMaggiorazione", entry), u"ScontoMaggiorazione")) {
+      for (XmlElement charge : Siblings(entry.find(u"ScontoMaggiorazione"), u"ScontoMaggiorazione")) {
         try {
           auto added = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();
           read_allowance_charge(charge, *added, currency);

@@ -2,27 +2,19 @@
 
 #include <cstdio>
 
+#include "einvoice/cii_write_util.h"
 #include "foundation/vx_strings.h"
 #include "platform/sysutils/date_time_format.h"
-#include "platform/sysutils/format.h"
 #include "platform/sysutils/format_settings.h"
 
 namespace vx::fatturapa {
 namespace {
 
-const TFormatSettings& writer_settings() {
-  static const TFormatSettings settings = TFormatSettings::Invariant();
-  return settings;
-}
-
 constexpr size_t kCausaleLength = 200;
 
 }  // namespace
 
-std::u16string fixed(double value, int decimals) {
-  const char16_t* picture = decimals == 7 ? u"0.0000000" : decimals == 4 ? u"0.0000" : u"0.00";
-  return FormatFloat(picture, value, writer_settings());
-}
+std::u16string fixed(double value, int decimals) { return cii::fixed_number(value, decimals); }
 
 std::u16string date_text(TDateTime date, bool long_form) {
   uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;

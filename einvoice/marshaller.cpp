@@ -17,8 +17,10 @@ TvxEINVOICEMarshaller::TvxEINVOICEMarshaller(TvxEINVOICEDocument* Document)
 
 TvxEINVOICEMarshaller::~TvxEINVOICEMarshaller() = default;
 
-void TvxEINVOICEMarshaller::Trace(const std::u16string& text) {
-  if (FDebug) vx::einvoice_trace(FDevLog, text);
+// A view: the fixed trace lines of the pipelines make no string while the
+// trace is off.
+void TvxEINVOICEMarshaller::Trace(std::u16string_view text) {
+  if (FDebug) vx::einvoice_trace(FDevLog, std::u16string(text));
 }
 
 int32_t TvxEINVOICEMarshaller::XmlToDocument(vx::XmlDocument& XmlDocument) {
@@ -28,7 +30,7 @@ int32_t TvxEINVOICEMarshaller::XmlToDocument(vx::XmlDocument& XmlDocument) {
     if (!root) throw Exception("the XML document has no document element");
     if (FSchemeAdapter.size() >= 2) TXMLDocumentHelper::SchemeNameChanged(root, FSchemeAdapter);
     FNameSpConverter->ReadNamespace(root);
-    Trace(u"baseNode : " + root.name());
+    if (FDebug) Trace(u"baseNode : " + root.name());
     if (!TestMainNodeName(root.local_name())) return 4;
     ReadSteps(root, false);
     return 0;

@@ -10,6 +10,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "einvoice/model_document.h"
 #include "einvoice/model_enums.h"
@@ -105,7 +106,7 @@ class TvxEINVOICEMarshaller : public TObject {
 
  protected:
   // Adds text to DevLog when Debug is set and a log is given.
-  void Trace(const std::u16string& text);
+  void Trace(std::u16string_view text);
 
   TvxEINVOICEDocument* FDocument;
   TSchemeAdapter FSchemeAdapter;

@@ -46,7 +46,7 @@ vx::XmlElement first_node(std::u16string_view path, vx::XmlElement start) {
   const std::u16string_view rest = more ? path.substr(slash + 1) : std::u16string_view();
   const vx::NameMatcher local(path.substr(local_start, (more ? slash : path.size()) - local_start));
   for (vx::XmlElement child = start.first_child(); child; child = child.next_sibling()) {
-    if (!local.matches(child.local_name_utf8())) continue;
+    if (!local.matches_local(child.name_utf8())) continue;
     if (!more) return child;
     if (vx::XmlElement found = first_node(rest, child)) return found;
   }

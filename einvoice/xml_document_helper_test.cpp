@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "einvoice/xml_child_lookup.h"
 #include "einvoice/xml_test_util.h"
 
 namespace {
@@ -45,6 +46,26 @@ TEST(XmlDocumentHelper, GetFirstNodeMatchesLocalNamesWithBacktracking) {
   XmlElement content = TXMLDocumentHelper::GetFirstNode(u"rsm:ExchangedDocument/ram:IncludedNote/ram:Content", root);
   ASSERT_TRUE(content);
   EXPECT_EQ(u8(content.text()), "second");
+}
+
+// A child lookup finds what GetFirstNode finds below its element, also
+// among children beyond those it holds without a heap block, and where the
+// first candidate lacks the rest of the path.
+TEST(XmlDocumentHelper, ChildLookupFindsWhatGetFirstNodeFinds) {
+  std::string children;
+  for (int i = 0; i < 15; ++i) children += "<ram:C" + std::to_string(i) + ">" + std::to_string(i) + "</ram:C" +
+                                           std::to_string(i) + ">";
+  vx::XmlDocument document;
+  XmlElement root = parse_einvoice(document, "<r xmlns:ram='urn:r' xmlns:x='urn:x'><ram:S><ram:A/></ram:S>" + children +
+                                                 "<x:S><ram:B>b</ram:B></x:S><S><ram:A>a</ram:A></S><ram:c14>x</ram:c14></r>");
+  const vx::XmlChildLookup lookup(root);
+  for (const char16_t* path : {u"ram:C0", u"C3", u"c11", u"ram:C14", u"C15", u"S", u"S/B", u"ram:S/ram:A", u"/S/B/",
+                               u"x:s/b", u"S/Missing", u"", u"C1/X"}) {
+    EXPECT_EQ(lookup.find(path), TXMLDocumentHelper::GetFirstNode(path, root)) << u8(path);
+  }
+  EXPECT_EQ(u8(lookup.find(u"C13").text()), "13");
+  EXPECT_EQ(u8(lookup.find(u"S/B").text()), "b");
+  EXPECT_FALSE(vx::XmlChildLookup(XmlElement()).find(u"C1"));
 }
 
 TEST(XmlDocumentHelper, StepMatchesAnyPrefixOfTheLocalName) {

@@ -10,8 +10,6 @@
 namespace vx {
 namespace {
 
-char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 enum class Match { kEqual, kDifferent, kNotAscii };
 
 // Both sides trimmed. Up to the first non-ASCII unit on either side the two
@@ -24,7 +22,7 @@ Match ascii_match(std::string_view a, std::u16string_view b) {
   for (size_t i = 0; i < common; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
     if (ca >= 0x80 || b[i] >= 0x80) return Match::kNotAscii;
-    if (ascii_lower(ca) != ascii_lower(b[i])) return Match::kDifferent;
+    if (NameMatcher::ascii_lower(ca) != NameMatcher::ascii_lower(b[i])) return Match::kDifferent;
   }
   if (a.size() == b.size()) return Match::kEqual;
   const bool rest_ascii = a.size() > b.size() ? static_cast<unsigned char>(a[common]) < 0x80 : b[common] < 0x80;
@@ -47,8 +45,20 @@ bool name_equals(std::string_view utf8_name, std::u16string_view name) {
 }
 
 NameMatcher::NameMatcher(std::u16string_view name) : name_(trim_view(name)) {
-  for (char16_t c : name_) ascii_ = ascii_ && c < 0x80;
+  // One pass without branches: matchers are made for every lookup.
+  unsigned any = 0, colons = 0;
+  for (char16_t c : name_) {
+    any |= c;
+    colons += c == u':';
+  }
+  ascii_ = any < 0x80;
   if (ascii_ && !name_.empty()) last_folded_ = static_cast<unsigned>(name_.back()) | 0x20;
+  plain_local_ = ascii_ && !name_.empty() && colons == 0;
+}
+
+bool NameMatcher::matches_local_part(std::string_view qualified) const {
+  const size_t colon = qualified.rfind(':');
+  return matches(colon == std::string_view::npos ? qualified : qualified.substr(colon + 1));
 }
 
 bool NameMatcher::matches_trimmed(std::string_view utf8_name) const {

@@ -44,12 +44,35 @@ class NameMatcher {
     }
     return matches_trimmed(utf8_name);
   }
+  // matches() on the local part of a qualified name (after its last ":"),
+  // without looking for that colon first: for a plain ASCII name, a
+  // qualified name that ends in it right after a ":", or is it, matches and
+  // one that differs in the ASCII letters of its end does not.
+  bool matches_local(std::string_view qualified) const {
+    const size_t n = name_.size();
+    if (plain_local_ && qualified.size() >= n && static_cast<unsigned char>(qualified.back()) > 0x20) {
+      const char* tail = qualified.data() + qualified.size() - n;
+      size_t i = n;
+      for (; i > 0; --i) {
+        const auto c = static_cast<unsigned char>(tail[i - 1]);
+        if (c >= 0x80 || c == ':') break;  // beyond ASCII, or a shorter local part
+        if (ascii_lower(c) != ascii_lower(name_[i - 1])) return false;
+      }
+      if (i == 0 && (qualified.size() == n || tail[-1] == ':')) return true;
+    }
+    return matches_local_part(qualified);
+  }
+
+  // An ASCII capital as its small letter; any other unit as it is.
+  static char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
  private:
   bool matches_trimmed(std::string_view utf8_name) const;
+  bool matches_local_part(std::string_view qualified) const;
 
   std::u16string_view name_;  // trimmed
   bool ascii_ = true;
+  bool plain_local_ = false;  // ASCII, not empty, no ":"
   // The last unit of an ASCII name with bit 0x20 set: equal for a letter in
   // either case, and no byte beyond ASCII maps onto it. 0 for an empty name.
   unsigned last_folded_ = 0;

@@ -42,4 +42,23 @@ TEST(XmlNameMatch, AgreesWithTheUtf16Comparisons) {
   EXPECT_FALSE(vx::name_equals("ram:ID", u"ram:IDs"));
 }
 
+// The test on a qualified name's end gives what the matcher gives on the
+// part after the name's last ":", for every pair of the tables.
+TEST(XmlNameMatch, LocalMatchAgreesWithTheLocalPart) {
+  const char* const qualified[] = {"ram:ID",   "ID",      "id",          "p:Data",  "DataDDT", "ns:x:Data", "Data",
+                                   "xData",    "a:Da:ta", "p:\xE2\x84\xAA", "k",       "p:Name ",  " Name",
+                                   "p: Name",  ":Name",   "Name:",       "",        "p:N\xC3\xA4me"};
+  const char16_t* const names[] = {u"ID", u"Data", u"k", u"K", u"Name", u" Name ", u"ta", u"N\u00E4me", u"a:ID", u""};
+  for (const char16_t* name : names) {
+    const vx::NameMatcher matcher(name);
+    for (const char* utf8 : qualified) {
+      const std::string_view full(utf8);
+      const size_t colon = full.rfind(':');
+      const std::string_view local = colon == std::string_view::npos ? full : full.substr(colon + 1);
+      EXPECT_EQ(matcher.matches_local(full), matcher.matches(local))
+          << utf8 << " against " << vx::utf16_to_utf8(name);
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "platform/text/case_fold.h"
 #include "platform/xml/xml_document.h"
 
 namespace {
@@ -57,8 +58,12 @@ vx::XmlElement TvxEInvoiceNameSpaceConverter::GetChildNotes(const std::u16string
 
 bool TvxEInvoiceNameSpaceConverter::ReadNamespace(vx::XmlElement AStartNode) {
   for (const vx::XmlNode::Attribute& attribute : AStartNode.attributes()) {
-    auto known = element_table().find(LowerCaseCopy(attribute.value));
-    if (known == element_table().end()) continue;
+    // The keys are in lower case already: the value is compared folded,
+    // without a lower-case copy of every attribute value.
+    const auto& table = element_table();
+    auto known = table.begin();
+    while (known != table.end() && !vx::lower_equal(attribute.value, known->first)) ++known;
+    if (known == table.end()) continue;
     FConvertTable[known->second] =
         attribute.name == u"xmlns" ? std::u16string(kNoPrefix) : TXMLDocumentHelper::GetLocalName(attribute.name);
   }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
+#include "einvoice/xml_child_lookup.h"
 #include "einvoice/xml_name_match.h"
 #include "platform/xml/xml_element.h"
 
@@ -21,15 +21,8 @@ class XmlSectionLookup {
   XmlElement find(std::u16string_view rest) const;
 
  private:
-  struct Child {
-    XmlElement element;
-    std::string_view local_name;
-  };
-  XmlElement find_in_first(std::u16string_view rest) const;
-
   NameMatcher step_;
-  XmlElement first_;             // the first child of parent that matches step
-  std::vector<Child> children_;  // of first_, in document order
+  XmlChildLookup first_;  // below the first child of parent that matches step
 };
 
 }  // namespace vx

@@ -69,6 +69,20 @@ locale_t c_locale() {
 bool try_text_to_float(std::u16string_view text, char16_t decimal_separator, double& value) {
   ScannedReal s;
   if (!scan_real(text, decimal_separator, s)) return false;
+  // Up to 15 digits scaled by a power of ten up to 22 either way (the
+  // amounts and rates of documents): both are exact doubles, so the one
+  // correctly rounded multiplication or division gives what strtod gives.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int64_t scale = s.exponent - s.fraction_digits;
+  if (s.digits.size() <= 15 && scale >= -22 && scale <= 22) {
+    uint64_t digits = 0;
+    for (char d : s.digits) digits = digits * 10 + static_cast<uint64_t>(d - '0');
+    const double magnitude = scale < 0 ? static_cast<double>(digits) / kPowers[-scale]
+                                       : static_cast<double>(digits) * kPowers[scale];
+    value = s.negative ? -magnitude : magnitude;
+    return true;
+  }
   std::string c = s.negative ? "-" : "";
   c += s.digits;
   c += 'e';

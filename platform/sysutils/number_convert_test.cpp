@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -41,6 +46,27 @@ TEST(TryStrToFloat, UsesOnlyTheGivenDecimalSeparator) {
     }
   }
   EXPECT_THROW(StrToFloat(u"abc", TFormatSettings::Invariant()), EConvertError);
+}
+
+// Short decimals take a way of their own; every text, short or long, reads
+// as strtod reads it, bit for bit and with the sign of a zero.
+TEST(TryStrToFloat, ReadsAsStrtod) {
+  std::vector<std::string> texts = {"0",     "-0",    "0.000", "9.95",     "19.90",    "0.1",  "123456789012345",
+                                    "1234567890123456", "1e22", "1e23",    "1e-22",    "1e-23", "-7.5e-3",
+                                    "0.30000000000000004", "9007199254740993", "2.2250738585072014e-308"};
+  std::mt19937_64 random(61);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = (i % 3 == 0 ? "-" : "") + std::to_string(random() % 10'000'000'000'000'000ULL >> (i % 40));
+    if (i % 2) text.insert(text.size() - std::min<size_t>(text.size() - 1, i % 9), ".");
+    if (i % 5 == 0) text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double value = 0;
+    ASSERT_TRUE(vx::try_text_to_float(vx::utf8_to_utf16(text), u'.', value)) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << ": " << value << " / " << expected;
+  }
 }
 
 TEST(TryStrToCurr, RoundsToFourDecimalsTiesToEven) {

@@ -49,16 +49,30 @@ char16_t fold_lower(char16_t c) {
   return r > 0xFFFF ? c : static_cast<char16_t>(r);
 }
 
+// The loops below take the tables once, not once per unit.
 std::u16string upper_copy(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) c = fold_upper(c);
+  const FoldTables& t = tables();
+  for (char16_t& c : out) c = c < kTableSize ? t.upper[c] : fold_upper(c);
   return out;
 }
 
 std::u16string lower_copy(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) c = fold_lower(c);
+  const FoldTables& t = tables();
+  for (char16_t& c : out) c = c < kTableSize ? t.lower[c] : fold_lower(c);
   return out;
+}
+
+bool lower_equal(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  const FoldTables& t = tables();
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i], y = b[i];
+    if (x != y && (x < kTableSize ? t.lower[x] : fold_lower(x)) != (y < kTableSize ? t.lower[y] : fold_lower(y)))
+      return false;
+  }
+  return true;
 }
 
 std::string upper_copy_ansi(std::string_view text) { return utf16_to_ansi(upper_copy(ansi_to_utf16(text))); }

@@ -13,6 +13,8 @@ char16_t fold_upper(char16_t c);
 char16_t fold_lower(char16_t c);
 std::u16string upper_copy(std::u16string_view text);
 std::u16string lower_copy(std::u16string_view text);
+// lower_copy(a) == lower_copy(b), without the copies.
+bool lower_equal(std::u16string_view a, std::u16string_view b);
 
 // The same for 8-bit text in the ANSI code page: each byte is taken to
 // UTF-16, folded and taken back.

@@ -43,6 +43,30 @@ int32_t depth_of(const pugi::xml_node& root) {
   return deepest;
 }
 
+// Whether the nodes parsed from bytes could nest deeper than max_depth (as
+// depth_of counts). An element that holds a node has a start and an end
+// tag, and a node below the document element is one: a node at depth
+// max_depth + 1 needs 2 max_depth "<" above and in it. Every "<" gives at
+// least one byte 0x3C in any encoding, so with fewer such bytes the tree
+// need not be walked.
+bool may_nest_deeper(std::string_view bytes, int32_t max_depth) {
+  const int64_t enough = 2 * static_cast<int64_t>(max_depth);
+  if (static_cast<int64_t>(bytes.size()) < enough) return false;
+  // Counted in blocks of a fixed size whose count fits a byte, which the
+  // compiler turns into vector code, with a stop once enough are found.
+  constexpr size_t kBlock = 240;
+  int64_t count = 0;
+  size_t at = 0;
+  for (; at + kBlock <= bytes.size(); at += kBlock) {
+    uint8_t block_count = 0;
+    for (size_t i = 0; i < kBlock; ++i) block_count += bytes[at + i] == '<';
+    count += block_count;
+    if (count >= enough) return true;
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] == '<';
+  return count >= enough;
+}
+
 // The size cap of a load: the options' own, else that of xml_limits().
 int64_t size_cap(const XmlLoadOptions& options) {
   return options.max_bytes >= 0 ? options.max_bytes : xml_limits().max_bytes;
@@ -241,7 +265,7 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
       return false;
     }
   }
-  if (depth_of(*doc_) > limits.max_depth) {
+  if (may_nest_deeper(bytes, limits.max_depth) && depth_of(*doc_) > limits.max_depth) {
     error = "document nested deeper than " + std::to_string(limits.max_depth) + " levels";
     doc_->reset();
     return false;

@@ -93,6 +93,30 @@ TEST(XmlDocument, RefusesDtdsBadTextAndOversizedInput) {
   EXPECT_NE(error.find("deeper"), std::string::npos) << error;
 }
 
+// The depth counts text nodes too, whether the tree is walked or the
+// count of "<" already rules a deeper tree out, in UTF-16 as in UTF-8.
+TEST(XmlDocument, DepthLimitCountsTextNodes) {
+  vx::ProcessSetting<vx::XmlLimits>::Scoped limits(vx::xml_limits_setting(), {1000, 3});
+  const auto utf16le = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {"<a><b>t</b></a>", true},
+      {"<a><b><c/><c/><c>t</c></b></a>", false},
+      {"<a><b><c/><c/><c/></b></a>", true},
+      {"<a><b><c>t</c></b></a>", false},
+      {utf16le("<a><b><c>t</c></b></a>"), false},
+      {utf16le("<a><b>t</b></a>"), true},
+  };
+  vx::XmlDocument doc;
+  for (const auto& [bytes, loads] : cases) {
+    std::string error;
+    EXPECT_EQ(doc.load(bytes, error), loads) << bytes << ": " << error;
+  }
+}
+
 TEST(XmlDocument, VariantTexts) {
   struct Case {
     Variant value;

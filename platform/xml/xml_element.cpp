@@ -17,13 +17,19 @@ std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : "");
 
 bool is_element(const pugi::xml_node& n) { return n.type() == pugi::node_element; }
 
+// The type of no node is node_null: one call per step tells both apart.
+bool is_other_node(const pugi::xml_node& n) {
+  const pugi::xml_node_type type = n.type();
+  return type != pugi::node_null && type != pugi::node_element;
+}
+
 pugi::xml_node next_element(pugi::xml_node n) {
-  while (n && !is_element(n)) n = n.next_sibling();
+  while (is_other_node(n)) n = n.next_sibling();
   return n;
 }
 
 pugi::xml_node previous_element(pugi::xml_node n) {
-  while (n && !is_element(n)) n = n.previous_sibling();
+  while (is_other_node(n)) n = n.previous_sibling();
   return n;
 }
 
