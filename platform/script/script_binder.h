@@ -207,11 +207,11 @@ int score_for(const Variant& v) {
                             k == ScriptConversionKind::Integer, k == ScriptConversionKind::Text,
                             k == ScriptConversionKind::Boolean);
   } else {
+    // Enumerations take their ordinals, so they score as integers.
     constexpr bool character = is_char_type<U>;
-    return conversion_score(v, typeid(U),
-                            (std::is_arithmetic_v<U> && !std::is_same_v<U, bool> && !character) ||
-                                std::is_same_v<U, Currency>,
-                            std::is_integral_v<U> && !std::is_same_v<U, bool> && !character,
+    constexpr bool integer = (std::is_integral_v<U> && !std::is_same_v<U, bool> && !character) || std::is_enum_v<U>;
+    return conversion_score(v, typeid(U), integer || std::is_floating_point_v<U> || std::is_same_v<U, Currency>,
+                            integer,
                             std::is_same_v<U, std::u16string> || std::is_same_v<U, std::string> || character,
                             std::is_same_v<U, bool>);
   }
@@ -316,8 +316,17 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
       }
     } else if constexpr (object_ref_param<R>) {
       // A reference to an object the host keeps (a request's credentials):
-      // borrowed, as a pointer result is.
-      ctx.ReturnOutputArg(ToVariant(&r, ctx));
+      // borrowed, as a pointer result is. An object that is not Trackable
+      // itself lives as long as the object it came from when that one is
+      // Trackable (a member list of a request), so the script cannot reach
+      // it after its owner went.
+      using U = std::remove_cvref_t<R>;
+      ClassEntry* cls = ctx.ClassOf(typeid(U));
+      const Trackable* tracked = nullptr;
+      if constexpr (std::is_base_of_v<Trackable, U>) tracked = &r;
+      else if constexpr (!std::is_void_v<Self> && std::is_base_of_v<Trackable, Self>) tracked = self;
+      if (cls) ctx.ReturnOutputArg(ctx.ObjectValue(const_cast<U*>(&r), *cls, false, {}, tracked));
+      else ctx.ReturnOutputArg(ToVariant(&r, ctx));
     } else if constexpr (std::is_floating_point_v<R>) {
       ctx.ReturnOutputArg(o.result_date ? Variant::FromDate(static_cast<double>(r)) : ToVariant(r, ctx));
     } else if constexpr (is_real_vector<std::remove_cvref_t<R>>::value) {
