@@ -1,7 +1,8 @@
 // Script binding of TvxStrings: every public class method, one line each.
 // Where overloads differ only in UTF-16 and 8-bit text, the UTF-16 form is
 // bound first, so a script's text picks it. The forms over the hashed and
-// the 8-bit string lists are not bound: scripts cannot make those lists.
+// the 8-bit string lists are not bound where another form of the name takes
+// the same arguments: scripts cannot make those lists.
 #include "foundation/vx_strings.h"
 #include "platform/script/script_binder.h"
 #include "scripting/class_bindings.h"
@@ -14,6 +15,12 @@ namespace {
 using S = const std::u16string&;
 using A = const std::string&;
 using L = const TStringList&;
+
+// The form of GetNewestDate over a hashed list (which scripts cannot make)
+// keeps its argument count and raises.
+TDateTime GetNewestDateOfHashedList(TFUTURE_TYPE, bool, const Variant&) {
+  throw EScriptError("TvxStrings.GetNewestDate is not supported on this platform");
+}
 
 void bind(ClassBinder<TvxStrings>& c) {
   c.Record<TBetweenSearchResult>(u"TBetweenSearchResult")
@@ -206,6 +213,7 @@ void bind(ClassBinder<TvxStrings>& c) {
       .NotSupported(u"GetCleanDateHashedStringList")  // takes and fills hashed string lists
       .Method(u"GetNewestDate", static_cast<TDateTime (*)(TFUTURE_TYPE, L)>(&TvxStrings::GetNewestDate))
       .ResultIsDate()
+      .Method(u"GetNewestDate", &GetNewestDateOfHashedList)
       .Method(u"GetOldestDate", &TvxStrings::GetOldestDate)
       .ResultIsDate();
 

@@ -81,8 +81,12 @@ TEST(ClassBindings, RecordsObjectsAndVarParameters) {
        "bc2"},
       // By-reference texts written back.
       {"TvxStrings.SplitFirstStringW('k=v', '=', L, R); Result := L + '|' + R;", "k|v"},
-      // An 8-bit character parameter and a TIdType argument cut to 32 characters.
+      // An 8-bit character parameter.
       {"Result := TvxStrings.FlatString('a b', '-', False);", "a-b"},
+      // A record variable as a by-reference parameter.
+      {"var T: TTimeStamp; B := TvxDateTime.StrToTimeStamp('000B2408h02932E00h', T); "
+       "Result := IntToStr(T.Date) + '/' + IntToStr(T.Time);",
+       "730120/43200000"},
       // A list the script made, filled by the host and handed back.
       {"L := TStringList.Create; S := TvxStrings.GetAllNumbers('a 12 b 3,5', False, True, L).CommaText; L.Free; "
        "Result := S;",

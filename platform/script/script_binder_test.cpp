@@ -25,16 +25,9 @@ struct vx::script::ScriptConversion<ShortCode> {
 namespace vx::script {
 namespace {
 
+using testing::error_of;
 using testing::items_text;
 
-std::u16string error_of(Engine& engine) {
-  try {
-    engine.Execute();
-  } catch (const ScriptError& e) {
-    return e.ErrorMessage;
-  }
-  return u"(no error)";
-}
 
 enum Mode { ModeA, ModeB };
 
