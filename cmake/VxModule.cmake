@@ -49,6 +49,8 @@ function(vx_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS} vx_testing
                           GTest::gtest GTest::gmock GTest::gtest_main)
     vx_use_pch(${name}_tests TEST)
+    # Tests that read the sources themselves find them here.
+    target_compile_definitions(${name}_tests PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     set(fixture_properties "")
     if(VX_FIXTURE STREQUAL "postgres")
       vx_postgres_fixture()

@@ -7,11 +7,14 @@
 
 #include "foundation/enum_names.h"
 #include "platform/classes/object.h"
+#include "platform/script/trackable.h"
 
 #define VX_MEMBERS_TvxHTTPAuthenticationType(X) X(vxHAT_None) X(vxHAT_Basic) X(vxHAT_Bearer)
 VX_ENUM(TvxHTTPAuthenticationType, VX_MEMBERS_TvxHTTPAuthenticationType)
 
-class TvxHTTPAuthentication : public TObject {
+// Trackable: scripts that keep it after its owner freed it get an error, not a
+// dangling object.
+class TvxHTTPAuthentication : public TObject, public vx::script::Trackable {
  public:
   TvxHTTPAuthenticationType AuthType = vxHAT_None;
   std::u16string UserName;  // Basic

@@ -13,10 +13,13 @@
 #include "foundation/enumerations.h"
 #include "platform/classes/stream.h"
 #include "platform/classes/string_list.h"
+#include "platform/script/trackable.h"
 #include "platform/variant/variant.h"
 #include "runtime/dictionary.h"
 
-class TvxHTTPRequest : public TObject {
+// Trackable: scripts that keep it after its owner freed it get an error, not a
+// dangling object.
+class TvxHTTPRequest : public TObject, public vx::script::Trackable {
  public:
   using TvxHTTPHeader = ::TvxHTTPHeader;
 

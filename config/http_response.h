@@ -10,8 +10,11 @@
 #include "config/http_header_store.h"
 #include "platform/classes/stream.h"
 #include "platform/classes/string_list.h"
+#include "platform/script/trackable.h"
 
-class TvxHTTPResponse : public TObject {
+// Trackable: scripts that keep it after its owner freed it get an error, not a
+// dangling object.
+class TvxHTTPResponse : public TObject, public vx::script::Trackable {
  public:
   using TvxHTTPHeader = ::TvxHTTPHeader;
 

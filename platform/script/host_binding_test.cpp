@@ -15,17 +15,10 @@
 namespace vx::script {
 namespace {
 
+using testing::error_of;
 using testing::items_text;
 using testing::u;
 
-std::u16string error_of(Engine& engine) {
-  try {
-    engine.Execute();
-  } catch (const ScriptError& e) {
-    return e.ErrorMessage;
-  }
-  return u"(no error)";
-}
 
 // Routines shaped like the common library's: optional and by-reference arguments.
 class TestLibrary : public ScriptLibrary {

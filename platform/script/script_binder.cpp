@@ -1,10 +1,58 @@
 #include "platform/script/script_binder.h"
 
+#include <atomic>
 #include <climits>
 
 #include "platform/text/text_convert.h"
 
 namespace vx::script {
+
+namespace {
+std::atomic<uint64_t> tables_built{0};
+}
+
+char16_t char_from_variant(const Variant& value) {
+  const Variant& v = value.deref();
+  if (v.is_empty() || v.is_null()) return 0;
+  uint16_t t = v.VarType();
+  if (t == varUString || t == varOleStr || t == varString) {
+    std::u16string text = v.to_string();
+    return text.empty() ? char16_t(0) : text[0];
+  }
+  return static_cast<char16_t>(v.to_int64());
+}
+
+char ansi_char_from_variant(const Variant& value) {
+  const Variant& v = value.deref();
+  if (v.is_empty() || v.is_null()) return 0;
+  uint16_t t = v.VarType();
+  if (t == varUString || t == varOleStr || t == varString) {
+    std::string text = v.to_ansi_string();
+    return text.empty() ? char(0) : text[0];
+  }
+  return static_cast<char>(v.to_int64());
+}
+
+void raise_unchecked_object() {
+  throw EScriptError("an object of this class cannot be passed here: its class is not published to scripts");
+}
+
+RoutineHandler not_supported_handler(const std::u16string& class_name, const std::u16string& member) {
+  std::string text = vx::utf16_to_utf8(class_name) + "." + vx::utf16_to_utf8(member) + " is not supported on this platform";
+  return [text](CallContext&) { throw EScriptError(text); };
+}
+
+void ClassTable::DefineIn(Engine& engine) const {
+  for (const std::shared_ptr<RecordType>& record : records_)
+    if (!engine.FindClass(record->info.name)) engine.DefineRecord(record);
+  if (engine.FindClass(name_)) return;
+  ClassEntry& entry = engine.DefineClass(name_, parent_);
+  if (type_) engine.SetClassType(entry, *type_);
+  for (const Step& step : steps_) step(engine, entry);
+}
+
+uint64_t ClassTable::BuiltCount() { return tables_built.load(); }
+void ClassTable::count_built() { tables_built.fetch_add(1); }
 
 int conversion_score(const Variant& value, const std::type_info& type, bool number, bool integer, bool text,
                      bool boolean) {

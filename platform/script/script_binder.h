@@ -1,9 +1,15 @@
 // The template binder: publishes a C++ class's members to scripts with one
 // line each, deducing parameter and result types from the member pointer.
 // Include it only in the .cpp files that hold bindings. Bindings are made
-// before a run, on the engine's thread.
+// before a run, on the engine's thread. A class table (MakeClassTable) is
+// built once per process and then defined in any number of engines; it is
+// read-only after building, so engines on any threads define from it at once.
+// Higher layers add conversions for their own types by specialising
+// ScriptConversion (see below).
 #pragma once
 
+#include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +33,48 @@ template <class T>
 struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_real_vector : std::false_type {};
+template <class T>
+  requires std::is_floating_point_v<T>
+struct is_real_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_shared_ptr : std::false_type {};
+template <class T>
+struct is_shared_ptr<std::shared_ptr<T>> : std::true_type {};
+
+// How an argument scores against a parameter of a type with its own conversion.
+enum class ScriptConversionKind { Text, Number, Integer, Boolean, Other };
+
+// The conversion of a type the binder does not know (a class of a higher
+// layer). A layer that publishes members using such a type specialises it:
+//   template <> struct vx::script::ScriptConversion<TMyId> {
+//     static constexpr ScriptConversionKind kind = ScriptConversionKind::Text;
+//     static TMyId FromVariant(const Variant& value);
+//     static Variant ToVariant(const TMyId& value);
+//   };
+// The specialisation must be visible in every file that binds members with
+// the type (keep it in one header beside the bindings).
+template <class T>
+struct ScriptConversion;
+
+template <class T>
+concept has_script_conversion = requires(const Variant& v, const T& t) {
+  { ScriptConversion<T>::FromVariant(v) } -> std::same_as<T>;
+  { ScriptConversion<T>::ToVariant(t) } -> std::same_as<Variant>;
+  ScriptConversion<T>::kind;
+};
+
+template <class T>
+constexpr bool is_char_type = std::is_same_v<T, char16_t> || std::is_same_v<T, char>;
+
+// A character parameter takes the first character of a text (0 for an
+// empty one) or a character code; results are texts of one character.
+char16_t char_from_variant(const Variant& value);
+char ansi_char_from_variant(const Variant& value);
+// The C++ class of an object parameter has no script class in the engine:
+// the object cannot be checked, so it is refused.
+[[noreturn]] void raise_unchecked_object();
 
 template <class T>
 T FromVariant(const Variant& v, CallContext& ctx);
@@ -36,12 +84,18 @@ Variant ToVariant(const T& value, CallContext& ctx);
 template <class T>
 T FromVariant(const Variant& value, CallContext& ctx) {
   const Variant& v = value.deref();
-  if constexpr (std::is_same_v<T, Variant>) {
+  if constexpr (has_script_conversion<T>) {
+    return ScriptConversion<T>::FromVariant(v);
+  } else if constexpr (std::is_same_v<T, Variant>) {
     return v;
   } else if constexpr (std::is_same_v<T, bool>) {
     return v.to_bool();
   } else if constexpr (std::is_enum_v<T>) {
     return static_cast<T>(v.to_int64());
+  } else if constexpr (std::is_same_v<T, char16_t>) {
+    return char_from_variant(v);
+  } else if constexpr (std::is_same_v<T, char>) {
+    return ansi_char_from_variant(v);
   } else if constexpr (std::is_integral_v<T>) {
     return static_cast<T>(v.to_int64());
   } else if constexpr (std::is_floating_point_v<T>) {
@@ -54,7 +108,9 @@ T FromVariant(const Variant& value, CallContext& ctx) {
     return v.to_ansi_string();
   } else if constexpr (std::is_pointer_v<T>) {
     using U = std::remove_cv_t<std::remove_pointer_t<T>>;
-    return ctx.template GetInputArgAsObjectOf<U>(v);
+    U* object = ctx.template GetInputArgAsObjectOf<U>(v);
+    if (object && !ctx.ClassOf(typeid(U))) raise_unchecked_object();
+    return object;
   } else if constexpr (is_vector<T>::value) {
     T out;
     if (v.is_empty()) return out;
@@ -69,12 +125,18 @@ T FromVariant(const Variant& value, CallContext& ctx) {
 
 template <class T>
 Variant ToVariant(const T& value, CallContext& ctx) {
-  if constexpr (std::is_same_v<T, Variant>) {
+  if constexpr (has_script_conversion<T>) {
+    return ScriptConversion<T>::ToVariant(value);
+  } else if constexpr (std::is_same_v<T, Variant>) {
     return value;
   } else if constexpr (std::is_same_v<T, bool>) {
     return Variant(value);
   } else if constexpr (std::is_enum_v<T>) {
     return Variant(static_cast<int32_t>(value));
+  } else if constexpr (std::is_same_v<T, char16_t>) {
+    return Variant(std::u16string(1, value));
+  } else if constexpr (std::is_same_v<T, char>) {
+    return Variant(std::string(1, value));
   } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T>) {
     return Variant(value);
   } else if constexpr (std::is_same_v<T, Currency>) {
@@ -88,6 +150,18 @@ Variant ToVariant(const T& value, CallContext& ctx) {
     const Trackable* tracked = nullptr;
     if constexpr (std::is_base_of_v<Trackable, U>) tracked = value;
     return ctx.ObjectValue(const_cast<U*>(value), *cls, false, {}, tracked);
+  } else if constexpr (is_shared_ptr<T>::value) {
+    // A shared object (a part of a dictionary that shares its objects): the
+    // script's value holds a share of it, so the object lives while the
+    // script keeps it; Free lets go of that share.
+    using U = std::remove_cv_t<typename T::element_type>;
+    if (!value) return Variant::FromObject(nullptr, varDispatch);
+    ClassEntry* cls = ctx.ClassOf(typeid(U));
+    if (!cls) return Variant::FromObject(const_cast<U*>(value.get()), varDispatch);
+    const Trackable* tracked = nullptr;
+    if constexpr (std::is_base_of_v<Trackable, U>) tracked = value.get();
+    return ctx.ObjectValue(const_cast<U*>(value.get()), *cls, true, [share = value](void*) mutable { share.reset(); },
+                           tracked);
   } else if constexpr (is_vector<T>::value) {
     std::vector<Variant> items;
     for (const auto& item : value) items.push_back(ToVariant(item, ctx));
@@ -127,9 +201,20 @@ int conversion_score(const Variant& value, const std::type_info& type, bool numb
 template <class T>
 int score_for(const Variant& v) {
   using U = std::remove_cvref_t<T>;
-  return conversion_score(v, typeid(U), (std::is_arithmetic_v<U> && !std::is_same_v<U, bool>) || std::is_same_v<U, Currency>,
-                          std::is_integral_v<U> && !std::is_same_v<U, bool>,
-                          std::is_same_v<U, std::u16string> || std::is_same_v<U, std::string>, std::is_same_v<U, bool>);
+  if constexpr (has_script_conversion<U>) {
+    constexpr ScriptConversionKind k = ScriptConversion<U>::kind;
+    return conversion_score(v, typeid(U), k == ScriptConversionKind::Number || k == ScriptConversionKind::Integer,
+                            k == ScriptConversionKind::Integer, k == ScriptConversionKind::Text,
+                            k == ScriptConversionKind::Boolean);
+  } else {
+    // Enumerations take their ordinals, so they score as integers.
+    constexpr bool character = is_char_type<U>;
+    constexpr bool integer = (std::is_integral_v<U> && !std::is_same_v<U, bool> && !character) || std::is_enum_v<U>;
+    return conversion_score(v, typeid(U), integer || std::is_floating_point_v<U> || std::is_same_v<U, Currency>,
+                            integer,
+                            std::is_same_v<U, std::u16string> || std::is_same_v<U, std::string> || character,
+                            std::is_same_v<U, bool>);
+  }
 }
 
 // ---- callable traits --------------------------------------------------------------
@@ -189,7 +274,7 @@ struct BoundOverload {
   std::vector<Variant> defaults;  // for the trailing parameters
   std::vector<int> owned_params;  // TakesOwnership
   bool returns_owned = false;
-  bool result_date = false;  // a TDateTime (double) result becomes a date
+  bool result_date = false;  // a TDateTime (double) result, or an array of them, becomes dates
   std::function<int(CallContext&)> score;
   std::function<void(CallContext&, const BoundOverload&)> invoke;
   int required() const { return params - static_cast<int>(defaults.size()); }
@@ -229,8 +314,29 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
       } else {
         ctx.ReturnOutputArg(ToVariant(r, ctx));
       }
+    } else if constexpr (object_ref_param<R>) {
+      // A reference to an object the host keeps (a request's credentials):
+      // borrowed, as a pointer result is. An object that is not Trackable
+      // itself lives as long as the object it came from when that one is
+      // Trackable (a member list of a request), so the script cannot reach
+      // it after its owner went.
+      using U = std::remove_cvref_t<R>;
+      ClassEntry* cls = ctx.ClassOf(typeid(U));
+      const Trackable* tracked = nullptr;
+      if constexpr (std::is_base_of_v<Trackable, U>) tracked = &r;
+      else if constexpr (!std::is_void_v<Self> && std::is_base_of_v<Trackable, Self>) tracked = self;
+      if (cls) ctx.ReturnOutputArg(ctx.ObjectValue(const_cast<U*>(&r), *cls, false, {}, tracked));
+      else ctx.ReturnOutputArg(ToVariant(&r, ctx));
     } else if constexpr (std::is_floating_point_v<R>) {
       ctx.ReturnOutputArg(o.result_date ? Variant::FromDate(static_cast<double>(r)) : ToVariant(r, ctx));
+    } else if constexpr (is_real_vector<std::remove_cvref_t<R>>::value) {
+      if (o.result_date) {
+        std::vector<Variant> items;
+        for (double d : r) items.push_back(Variant::FromDate(d));
+        ctx.ReturnOutputArg(Variant::FromArray(std::move(items)));
+      } else {
+        ctx.ReturnOutputArg(ToVariant(r, ctx));
+      }
     } else {
       ctx.ReturnOutputArg(ToVariant(r, ctx));
     }
@@ -286,25 +392,73 @@ BoundOverload make_overload(F fn) {
 void define_overloads(ClassEntry& cls, const std::u16string& name, std::shared_ptr<std::vector<BoundOverload>> list,
                       bool class_method);
 
+// One class's bindings as its binder lines made them, with the records bound
+// beside it: built once (MakeClassTable), then defined in any number of
+// engines. Read-only after building.
+class ClassTable {
+ public:
+  using Step = std::function<void(Engine&, ClassEntry&)>;
+
+  ClassTable(std::u16string name, std::u16string parent, const std::type_info* type)
+      : name_(std::move(name)), parent_(std::move(parent)), type_(type) {}
+  const std::u16string& Name() const { return name_; }
+
+  // Defines the records, then the class with every member, in `engine`. A
+  // record or class whose name the engine knows already stays as it is
+  // (no redefinition); classes of parameter types are not defined with it.
+  void DefineIn(Engine& engine) const;
+
+  // How many tables MakeClassTable has built in this process.
+  static uint64_t BuiltCount();
+
+ private:
+  template <class T>
+  friend class ClassBinder;
+  template <class T>
+  friend class RecordBinder;
+  template <class T, class Fill>
+  friend std::shared_ptr<const ClassTable> MakeClassTable(const std::u16string&, const std::u16string&, Fill);
+  static void count_built();
+
+  std::u16string name_, parent_;
+  const std::type_info* type_;
+  std::vector<std::shared_ptr<RecordType>> records_;
+  std::vector<Step> steps_;  // in binding order
+};
+
+// The raising handler of a member the binder cannot carry:
+// "<Class>.<Member> is not supported on this platform".
+RoutineHandler not_supported_handler(const std::u16string& class_name, const std::u16string& member);
+
+template <class T>
+class RecordBinder;
+
+// The binder of one class. Made by BindClass it defines each line in that
+// engine at once (and `entry()` is the engine's class entry); made for a
+// table it only records the lines.
 template <class T>
 class ClassBinder {
  public:
-  ClassBinder(Engine& engine, ClassEntry& cls) : engine_(engine), class_(cls) {
+  ClassBinder(Engine& engine, ClassEntry& cls)
+      : table_(std::make_shared<ClassTable>(cls.Name(), std::u16string(), nullptr)), engine_(&engine), class_(&cls) {
     if constexpr (!std::is_void_v<T>) engine.SetClassType(cls, typeid(T));
   }
-  ClassEntry& entry() { return class_; }
+  explicit ClassBinder(std::shared_ptr<ClassTable> table) : table_(std::move(table)) {}
+  ClassEntry& entry() { return *class_; }
 
   // A class-method constructor: makes a T owned by the script.
   ClassBinder& Constructor(const std::u16string& name = u"Create") {
     if constexpr (std::is_default_constructible_v<T>) {
-      ClassEntry* cls = &class_;
-      class_.DefineMethod(name, 0, ResultKind::Object, cls, [cls](CallContext& ctx) {
-        ClassEntry* target = ctx.CurrentClass() ? ctx.CurrentClass() : cls;
-        T* object = new T();
-        const Trackable* tracked = nullptr;
-        if constexpr (std::is_base_of_v<Trackable, T>) tracked = object;
-        ctx.ReturnOutputArg(ctx.ObjectValue(object, *target, true, [](void* p) { delete static_cast<T*>(p); }, tracked));
-      }, true);
+      add_step([name](Engine&, ClassEntry& entry) {
+        ClassEntry* cls = &entry;
+        entry.DefineMethod(name, 0, ResultKind::Object, cls, [cls](CallContext& ctx) {
+          ClassEntry* target = ctx.CurrentClass() ? ctx.CurrentClass() : cls;
+          T* object = new T();
+          const Trackable* tracked = nullptr;
+          if constexpr (std::is_base_of_v<Trackable, T>) tracked = object;
+          ctx.ReturnOutputArg(ctx.ObjectValue(object, *target, true, [](void* p) { delete static_cast<T*>(p); }, tracked));
+        }, true);
+      });
     }
     return *this;
   }
@@ -315,12 +469,29 @@ class ClassBinder {
   template <class F>
   ClassBinder& Method(const std::u16string& name, F fn) {
     auto& list = overloads_[name];
-    if (!list) list = std::make_shared<std::vector<BoundOverload>>();
+    bool first = !list;
+    if (first) list = std::make_shared<std::vector<BoundOverload>>();
     list->push_back(make_overload<T>(fn));
     last_ = list;
     last_name_ = name;
     last_class_method_ = !callable<F>::is_member;
-    define_overloads(class_, name, list, last_class_method_);
+    if (first) {
+      // The table defines the name once, with the overloads as building left them.
+      table_->steps_.push_back([name, list, class_method = last_class_method_](Engine&, ClassEntry& entry) {
+        define_overloads(entry, name, list, class_method);
+      });
+    }
+    if (class_) define_overloads(*class_, name, list, last_class_method_);
+    return *this;
+  }
+
+  // A member whose types the binder cannot carry: it takes any arguments and
+  // raises "<Class>.<Member> is not supported on this platform".
+  ClassBinder& NotSupported(const std::u16string& name, bool class_method = true) {
+    RoutineHandler handler = not_supported_handler(table_->name_, name);
+    add_step([name, handler, class_method](Engine&, ClassEntry& entry) {
+      entry.DefineMethod(name, -1, ResultKind::None, nullptr, handler, class_method);
+    });
     return *this;
   }
 
@@ -329,7 +500,7 @@ class ClassBinder {
   ClassBinder& Defaults(V... values) {
     if (last_) {
       last_->back().defaults = {Variant(values)...};
-      define_overloads(class_, last_name_, last_, last_class_method_);
+      if (class_) define_overloads(*class_, last_name_, last_, last_class_method_);
     }
     return *this;
   }
@@ -337,7 +508,9 @@ class ClassBinder {
     if (last_) last_->back().returns_owned = true;
     return *this;
   }
-  // The last method's TDateTime result is a date-time value, not a real.
+  // The date-time marker: the last method's TDateTime result (or array of
+  // them) goes back as date-time values (VarType 7), not as reals. Date-time
+  // parameters need no marker: a date converts to its real.
   ClassBinder& ResultIsDate() {
     if (last_) last_->back().result_date = true;
     return *this;
@@ -357,8 +530,30 @@ class ClassBinder {
     define_property(name, getter, setter, true);
     return *this;
   }
+  // A public data member as a read-write property.
+  template <class V, class C>
+  ClassBinder& Field(const std::u16string& name, V C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "a field of another class");
+    RoutineHandler get = [member](CallContext& ctx) { ctx.ReturnOutputArg(ToVariant(ctx.CurrentObject<T>()->*member, ctx)); };
+    RoutineHandler set = [member](CallContext& ctx) {
+      ctx.CurrentObject<T>()->*member = FromVariant<V>(ctx.GetInputArg(0), ctx);
+    };
+    add_step([name, get, set](Engine&, ClassEntry& entry) { entry.DefineProp(name, ResultKind::Variant, get, set, 0); });
+    return *this;
+  }
+
+  // A record type used by the class's members, defined with the class.
+  template <class R>
+  RecordBinder<R> Record(const std::u16string& name) {
+    return RecordBinder<R>(table_, engine_, name);
+  }
 
  private:
+  void add_step(ClassTable::Step step) {
+    if (class_) step(*engine_, *class_);
+    table_->steps_.push_back(std::move(step));
+  }
+
   template <class G, class S>
   void define_property(const std::u16string& name, G getter, S setter, bool is_default) {
     using GT = callable<G>;
@@ -370,12 +565,15 @@ class ClassBinder {
       auto set_overload = std::make_shared<BoundOverload>(make_overload<T>(setter));
       set = [set_overload](CallContext& ctx) { set_overload->invoke(ctx, *set_overload); };
     }
-    class_.DefineProp(name, ResultKind::Variant, std::move(get), std::move(set), indexes);
-    if (is_default) class_.SetDefaultProperty(name);
+    add_step([name, get, set, is_default](Engine&, ClassEntry& entry) {
+      entry.DefineProp(name, ResultKind::Variant, get, set, indexes);
+      if (is_default) entry.SetDefaultProperty(name);
+    });
   }
 
-  Engine& engine_;
-  ClassEntry& class_;
+  std::shared_ptr<ClassTable> table_;
+  Engine* engine_ = nullptr;
+  ClassEntry* class_ = nullptr;
   std::map<std::u16string, std::shared_ptr<std::vector<BoundOverload>>> overloads_;
   std::shared_ptr<std::vector<BoundOverload>> last_;
   std::u16string last_name_;
@@ -383,18 +581,24 @@ class ClassBinder {
 };
 
 // The binder of a record type: one Field line per published field. The
-// type is defined in the engine when the binder goes out of scope.
+// type is defined in the engine when the binder goes out of scope (or kept
+// in the class table it was made for).
 template <class T>
 class RecordBinder {
  public:
-  RecordBinder(Engine& engine, const std::u16string& name) : engine_(engine), type_(std::make_shared<RecordType>()) {
+  RecordBinder(Engine& engine, const std::u16string& name) : RecordBinder(nullptr, &engine, name) {}
+  RecordBinder(std::shared_ptr<ClassTable> table, Engine* engine, const std::u16string& name)
+      : table_(std::move(table)), engine_(engine), type_(std::make_shared<RecordType>()) {
     type_->info.name = name;
     for (char16_t c : name) type_->info.key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     type_->type = &typeid(T);
     type_->make = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
     type_->copy = [](const void* p) { return std::static_pointer_cast<void>(std::make_shared<T>(*static_cast<const T*>(p))); };
   }
-  ~RecordBinder() { engine_.DefineRecord(type_); }
+  ~RecordBinder() {
+    if (table_) table_->records_.push_back(type_);
+    if (engine_) engine_->DefineRecord(type_);
+  }
   RecordBinder(const RecordBinder&) = delete;
   RecordBinder& operator=(const RecordBinder&) = delete;
 
@@ -410,7 +614,8 @@ class RecordBinder {
   }
 
  private:
-  Engine& engine_;
+  std::shared_ptr<ClassTable> table_;
+  Engine* engine_;
   std::shared_ptr<RecordType> type_;
 };
 
@@ -423,6 +628,24 @@ RecordBinder<T> BindRecord(Engine& engine, const std::u16string& name) {
 template <class T>
 ClassBinder<T> BindClass(Engine& engine, const std::u16string& name, const std::u16string& parent = {}) {
   return ClassBinder<T>(engine, engine.DefineClass(name, parent));
+}
+
+// Builds the table of class `name` (under `parent`, else TObject) for the
+// C++ type T: `fill(binder)` writes its binding lines. Keep the result in a
+// function-local static so it is built once per process:
+//   static const auto table = MakeClassTable<TvxFiles>(u"TvxFiles", {}, bind_files);
+//   table->DefineIn(engine);
+template <class T, class Fill>
+std::shared_ptr<const ClassTable> MakeClassTable(const std::u16string& name, const std::u16string& parent, Fill fill) {
+  const std::type_info* type = nullptr;
+  if constexpr (!std::is_void_v<T>) type = &typeid(T);
+  auto table = std::make_shared<ClassTable>(name, parent, type);
+  {
+    ClassBinder<T> binder(table);
+    fill(binder);
+  }
+  ClassTable::count_built();
+  return table;
 }
 
 // Free functions as global routines.

@@ -17,6 +17,16 @@ inline Variant run(const std::u16string& source) {
   return engine.Execute();
 }
 
+// The message of the script error the engine's run raises.
+inline std::u16string error_of(Engine& engine) {
+  try {
+    engine.Execute();
+  } catch (const ScriptError& e) {
+    return e.ErrorMessage;
+  }
+  return u"(no error)";
+}
+
 // The array's elements as text ("2,1,55"), for comparing whole results.
 inline std::string items_text(const Variant& v) {
   std::string out;
