@@ -2,6 +2,7 @@
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
+#include "scripting/class_bindings.h"
 #include "scripting/vx_scripter.h"
 
 namespace {
@@ -17,13 +18,17 @@ void set_options(TvxScripter& runner, vx::script::Engine& engine) {
 // library of the system (platform/script/runtime_library.h).
 void runtime_library(TvxScripter&, vx::script::Engine&) {}
 
+// A published class needs nothing of the runner.
+template <void (*Register)(vx::script::Engine&)>
+void publish(TvxScripter&, vx::script::Engine& engine) {
+  Register(engine);
+}
+
 // Rows without a function are not built yet and register nothing:
 // 7 comes with the common script functions, 8, 9, 10, 12 and 14 with the
 // script threads and data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector, 20 with imaging and 22 with the Dreva toolkit.
-// Rows 15-19, 21 and 25-30 are the class bindings of the foundation,
-// runtime and configuration classes, wired in when those bindings land.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -39,22 +44,22 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {12, "TvxFastArrayScriptLibrary", nullptr},
     {13, "TvxJsonScriptLibrary", nullptr},
     {14, "TvxScriptThreadScriptLibrary", nullptr},
-    {15, "TvxTools", nullptr},
-    {16, "TvxStrings", nullptr},
-    {17, "TvxFiles", nullptr},
-    {18, "TvxDateTime", nullptr},
-    {19, "TvxConversion", nullptr},
+    {15, "TvxTools", publish<RegisterTvxToolsClass>},
+    {16, "TvxStrings", publish<RegisterTvxStringsClass>},
+    {17, "TvxFiles", publish<RegisterTvxFilesClass>},
+    {18, "TvxDateTime", publish<RegisterTvxDateTimeClass>},
+    {19, "TvxConversion", publish<RegisterTvxConversionClass>},
     {20, "TvxImaging", nullptr},
-    {21, "TvxVelmo", nullptr},
+    {21, "TvxVelmo", publish<RegisterTvxVelmoClass>},
     {22, "TvxApproxStr", nullptr},
     {23, "TvxObjectContainer", nullptr},
     {24, "TvxDataObject", nullptr},
-    {25, "TvxHTTPAuthentication", nullptr},
-    {26, "TvxHTTPRequest", nullptr},
-    {27, "TvxHTTPResponse", nullptr},
-    {28, "TvxHTTP", nullptr},
-    {29, "TvxMultipartFormDataPart", nullptr},
-    {30, "TvxMultipartFormData", nullptr},
+    {25, "TvxHTTPAuthentication", publish<RegisterTvxHTTPAuthenticationClass>},
+    {26, "TvxHTTPRequest", publish<RegisterTvxHTTPRequestClass>},
+    {27, "TvxHTTPResponse", publish<RegisterTvxHTTPResponseClass>},
+    {28, "TvxHTTP", publish<RegisterTvxHTTPClass>},
+    {29, "TvxMultipartFormDataPart", publish<RegisterTvxMultipartFormDataPartClass>},
+    {30, "TvxMultipartFormData", publish<RegisterTvxMultipartFormDataClass>},
     {31, "TvxSAP", nullptr},
     {32, "TvxSapTable", nullptr},
     {33, "TvxSapFunction", nullptr},

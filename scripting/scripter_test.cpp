@@ -223,8 +223,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  // Rows 15-19, 21 and 25-30 (the class bindings) are wired in with them.
-  auto built = [](int n) { return n <= 6; };
+  auto built = [](int n) { return n <= 6 || (n >= 15 && n <= 19) || n == 21 || (n >= 25 && n <= 30); };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);
@@ -234,6 +233,12 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
     EXPECT_STREQ(row.What, names[n - 1]);
     EXPECT_EQ(row.Register != nullptr, built(n)) << "row " << n;
   }
+}
+
+TEST_F(ScripterTest, RunsSeeThePublishedClasses) {
+  TvxScripter runner(true);
+  runner.SetSourceCode(u"Result := TvxStrings.FillIntNullW(7, 3) + TvxFiles.ExtractPureFileName('a/b.c.txt');");
+  EXPECT_EQ(runner.Execute().to_string(), u"007b.c");
 }
 
 }  // namespace
