@@ -178,9 +178,12 @@ void TvxRemoteQuery::with_session_check(const std::function<void()>& Work) {
     Work();
   } catch (...) {
     // The time-out counts from this use even when it failed.
+    // The first failure goes to the caller; this one stays readable as the
+    // thread's last error.
     try {
       after_use();
     } catch (...) {
+      vx::record_current_exception("remote query session check");
     }
     throw;
   }

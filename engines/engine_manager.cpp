@@ -11,6 +11,7 @@
 #include "foundation/vx_tools.h"
 #include "platform/dynlib/engine_library.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 
@@ -59,9 +60,11 @@ TvxEngineManager::TvxEngineManager() {
 TvxEngineManager::~TvxEngineManager() { destroy(); }
 
 void TvxEngineManager::destroy() noexcept {
+  // Freeing never raises; a failure stays readable as this thread's last error.
   try {
     FinalizeEngines(true);
   } catch (...) {
+    vx::record_current_exception("finalize engines");
   }
   try {
     std::lock_guard call(EngineCallLock);
@@ -69,6 +72,7 @@ void TvxEngineManager::destroy() noexcept {
     Engines.clear();
     ConfigManager.reset();
   } catch (...) {
+    vx::record_current_exception("free engine manager");
   }
 }
 
