@@ -117,8 +117,8 @@ TEST_F(SapClientTest, CallSendsTheRequestAndReadsTheResponse) {
             "set BIRTH=20240506 8\n"
             "bytes PIC=414201 3\n"
             "set AT=143005 6\n"
-            "append\n"
-            "append\n"
+            "append T_LOG\n"
+            "append T_LOG\n"
             "set ID=9 1\n");
   EXPECT_EQ(response_.Parameter(u"EV_BYTE").VarType(), varSmallint);
   EXPECT_EQ(response_.Parameter(u"EV_BYTE").to_int32(), 200);

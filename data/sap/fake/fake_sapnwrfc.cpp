@@ -61,6 +61,7 @@ struct Container {
   const Function* function = nullptr;
   const LineType* line = nullptr;
   bool table = false;
+  std::string name;
   Row fields;
   std::map<std::string, std::unique_ptr<Container>> children;
   std::vector<Row> rows;
@@ -198,6 +199,7 @@ Container* child(Container* function, const std::string& name, int type) {
     slot = std::make_unique<Container>();
     slot->line = &state().types[parameter->line];
     slot->table = type == RFCTYPE_TABLE;
+    slot->name = name;
   }
   return slot.get();
 }
@@ -577,7 +579,7 @@ FAKE_EXPORT RFC_STRUCTURE_HANDLE RfcAppendNewRow(RFC_TABLE_HANDLE tableHandle, R
   Container* table = reinterpret_cast<Container*>(tableHandle);
   table->rows.emplace_back();
   table->current = table->rows.size() - 1;
-  s.received += "append\n";
+  s.received += "append " + table->name + "\n";
   set_error(error, Rfc_Ok, nullptr);
   return tableHandle;
 }
