@@ -1,15 +1,28 @@
 // Test support of the SAP connector: points the binding at the fake RFC
 // library (data/sap/fake/), loads it, and steers it through its control
-// export. Test-only; one test thread at a time.
+// export; the text of an exception an action raises. Test-only; one test
+// thread at a time.
 #pragma once
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <string>
 
 #include "data/sap/netweaver_api.h"
+#include "platform/rtl/exception.h"
 
 namespace vx::test {
+
+// The message of the Exception `action` raises; "(nothing raised)" else.
+inline std::string error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
 
 class FakeRfc {
  public:

@@ -73,6 +73,23 @@ std::u16string cut(const std::vector<SAP_UC>& buffer, unsigned length) {
 
 constexpr unsigned kTextBuffer = 2050;
 
+// A text getter's call with a buffer of 2050 units, once more with the
+// reported length when that is too small; the text is cut at the reported
+// length or the buffer's end.
+template <class Call>
+Rfc_Rc read_growing(Call call, std::u16string& text, RFC_ERROR_INFO* error) {
+  std::vector<SAP_UC> buffer(kTextBuffer);
+  unsigned length = 0;
+  Rfc_Rc rc = call(buffer.data(), static_cast<unsigned>(buffer.size()), &length);
+  if (error->code == Rfc_Buffer_Too_Small) {
+    buffer.assign(size_t(length) + 1, 0);
+    length = 0;
+    rc = call(buffer.data(), static_cast<unsigned>(buffer.size()), &length);
+  }
+  text = cut(buffer, length);
+  return rc;
+}
+
 }  // namespace
 
 ProcessSetting<std::string>& sapnwrfc_library_setting() {
@@ -116,32 +133,22 @@ void* TvxNetWeaverAPI::EntryPoint(NetWeaverExport which) {
 Rfc_Rc TvxNetWeaverAPI::RfcGetString2(DATA_CONTAINER_HANDLE ADataHandle, const SAP_UC* AName,
                                       std::u16string& AString, RFC_ERROR_INFO* AErrorInfo) const {
   auto get = Entry<RfcGetString_fn>(NetWeaverExport::RfcGetString);
-  std::vector<SAP_UC> buffer(vx::sap::kTextBuffer);
-  unsigned length = 0;
-  Rfc_Rc rc = get(ADataHandle, AName, buffer.data(), buffer.size(), &length, AErrorInfo);
-  if (AErrorInfo->code == Rfc_Buffer_Too_Small) {
-    buffer.assign(size_t(length) + 1, 0);
-    length = 0;
-    rc = get(ADataHandle, AName, buffer.data(), buffer.size(), &length, AErrorInfo);
-  }
-  AString = vx::sap::cut(buffer, length);
-  return rc;
+  return vx::sap::read_growing(
+      [&](SAP_UC* buffer, unsigned size, unsigned* length) {
+        return get(ADataHandle, AName, buffer, size, length, AErrorInfo);
+      },
+      AString, AErrorInfo);
 }
 
 Rfc_Rc TvxNetWeaverAPI::RfcGetStringByIndex2(DATA_CONTAINER_HANDLE ADataHandle, int32_t AIndex,
                                              std::u16string& AString,
                                              RFC_ERROR_INFO* AErrorInfo) const {
   auto get = Entry<RfcGetStringByIndex_fn>(NetWeaverExport::RfcGetStringByIndex);
-  std::vector<SAP_UC> buffer(vx::sap::kTextBuffer);
-  unsigned length = 0;
-  Rfc_Rc rc = get(ADataHandle, AIndex, buffer.data(), buffer.size(), &length, AErrorInfo);
-  if (AErrorInfo->code == Rfc_Buffer_Too_Small) {
-    buffer.assign(size_t(length) + 1, 0);
-    length = 0;
-    rc = get(ADataHandle, AIndex, buffer.data(), buffer.size(), &length, AErrorInfo);
-  }
-  AString = vx::sap::cut(buffer, length);
-  return rc;
+  return vx::sap::read_growing(
+      [&](SAP_UC* buffer, unsigned size, unsigned* length) {
+        return get(ADataHandle, static_cast<unsigned>(AIndex), buffer, size, length, AErrorInfo);
+      },
+      AString, AErrorInfo);
 }
 
 Rfc_Rc TvxNetWeaverAPI::RfcGetStructureIntoCharBuffer2(DATA_CONTAINER_HANDLE ADataHandle,

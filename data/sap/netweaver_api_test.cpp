@@ -18,14 +18,7 @@ namespace {
 using vx::sap::NetWeaverExport;
 using vx::test::FakeRfc;
 
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using vx::test::error_of;
 
 // Loading is process-wide and never undone, so each loading scenario runs in
 // a fresh child process; a failed check there prints itself and exits 1.

@@ -14,14 +14,7 @@ namespace {
 using vx::test::FakeRfc;
 using vx::test::u8;
 
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using vx::test::error_of;
 
 std::vector<std::u16string> column_names(const TvxSapTable* table) {
   std::vector<std::u16string> names;

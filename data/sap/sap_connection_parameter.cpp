@@ -1,18 +1,8 @@
 #include "data/sap/sap_connection_parameter.h"
 
-TvxSAPConnectionParameter::TvxSAPConnectionParameter(const TvxSAPConnectionParameter& other)
-    : AsHost(other.AsHost),
-      MsHost(other.MsHost),
-      Client(other.Client),
-      SysNr(other.SysNr),
-      User(other.User),
-      Password(other.Password),
-      Group(other.Group),
-      Lang(other.Lang),
-      Trace(other.Trace),
-      CodePage(other.CodePage),
-      SapRouter(other.SapRouter),
-      R3Name(other.R3Name) {}
+TvxSAPConnectionParameter::TvxSAPConnectionParameter(const TvxSAPConnectionParameter& other) {
+  *this = other;
+}
 
 TvxSAPConnectionParameter& TvxSAPConnectionParameter::operator=(
     const TvxSAPConnectionParameter& other) {

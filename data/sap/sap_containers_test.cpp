@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "data/sap/fake_rfc_test_util.h"
 #include "data/sap/sap_function_data.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -11,14 +12,7 @@ namespace {
 
 using vx::test::u8;
 
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using vx::test::error_of;
 
 TEST(SapTable, CellsGrowTheGridAndAddColumnsOnWrite) {
   TvxSapTable table;
