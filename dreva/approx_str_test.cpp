@@ -12,29 +12,24 @@ namespace {
 using vx::test::u8;
 using A = TvxApproxStr;
 
-// Plain dynamic programming: the global edit distance, and the smallest
-// distance of `sub` to any substring of `text` (the empty one included).
-int global_distance(const std::u16string& a, const std::u16string& b) {
-  std::vector<int> d(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) d[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
+// Plain dynamic programming without cut-off or filter over `sub`: the
+// global edit distance of `text` and `sub`, or (infix) the smallest distance
+// of `sub` to any substring of `text`, where a start and an end cost nothing.
+int plain_distance(const std::u16string& text, const std::u16string& sub, bool infix) {
+  std::vector<int> d(sub.size() + 1);
+  for (size_t j = 0; j <= sub.size(); ++j) d[j] = static_cast<int>(j);
+  int best = d[sub.size()];
+  for (size_t i = 1; i <= text.size(); ++i) {
     int diag = d[0];
-    d[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
+    d[0] = infix ? 0 : static_cast<int>(i);
+    for (size_t j = 1; j <= sub.size(); ++j) {
       int old = d[j];
-      d[j] = std::min({d[j] + 1, d[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      d[j] = std::min({d[j] + 1, d[j - 1] + 1, diag + (text[i - 1] == sub[j - 1] ? 0 : 1)});
       diag = old;
     }
+    best = std::min(best, d[sub.size()]);
   }
-  return d[b.size()];
-}
-
-int infix_distance(const std::u16string& text, const std::u16string& sub) {
-  int best = static_cast<int>(sub.size());
-  for (size_t start = 0; start < text.size(); ++start)
-    for (size_t len = 1; start + len <= text.size(); ++len)
-      best = std::min(best, global_distance(text.substr(start, len), sub));
-  return best;
+  return infix ? best : d[sub.size()];
 }
 
 TEST(ApproxStr, DistanceAndTolerance) {
@@ -114,13 +109,13 @@ TEST(ApproxStr, AgreesWithPlainDynamicProgramming) {
     const std::u16string text = random_text(0, 30);
     if (text.size() < sub.size()) continue;
     ++checked;
-    const int best = infix_distance(text, sub);
+    const int best = plain_distance(text, sub, true);
     for (int32_t k = 0; k <= 3; ++k)
       ASSERT_EQ(A::ContainsStr(text, sub, k), best <= k) << u8(text) << " / " << u8(sub) << " k=" << k;
     int32_t count = 0, error = -1;
     A::BestAppearance(text, sub, count, error);
     ASSERT_EQ(error, best) << u8(text) << " / " << u8(sub);
-    ASSERT_EQ(A::Distance(text, sub), global_distance(text, sub)) << u8(text) << " / " << u8(sub);
+    ASSERT_EQ(A::Distance(text, sub), plain_distance(text, sub, false)) << u8(text) << " / " << u8(sub);
   }
 }
 
