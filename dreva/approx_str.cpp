@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -104,8 +105,13 @@ class BoundedSearch {
 };
 
 // Per code unit: the sub text's count minus the window's count. All zero
-// between calls; a call puts back only the entries it touched.
-thread_local std::array<int32_t, 65536> t_counters{};
+// between calls; a call puts back only the entries it touched. On the heap,
+// made on a thread's first call, so threads that never search do not carry
+// 256 KiB of thread-local storage.
+int32_t* thread_counters() {
+  thread_local std::unique_ptr<int32_t[]> counters = std::make_unique<int32_t[]>(65536);
+  return counters.get();
+}
 
 }  // namespace
 
@@ -136,7 +142,7 @@ bool TvxApproxStr::ContainsStr(const std::u16string& AText, const std::u16string
   if (m == 0) return true;
   if (n < m) return ResemblesText(AText, ASubText, MaxError);
 
-  std::array<int32_t, 65536>& count = t_counters;
+  int32_t* count = thread_counters();
   for (char16_t c : ASubText) ++count[c];
   const int64_t needed = static_cast<int64_t>(m) - MaxError;
   int64_t s = 0;

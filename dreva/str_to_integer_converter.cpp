@@ -5,6 +5,7 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -12,14 +13,6 @@ bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool is_thousand_separator(char16_t c) {
   return c == u',' || c == u'.' || c == u' ' || c == u'\'' || c == u'\u2019';
-}
-
-void trim_controls(std::u16string& s) {
-  size_t begin = 0;
-  size_t end = s.size();
-  while (begin < end && s[begin] < 33) ++begin;
-  while (end > begin && s[end - 1] < 33) --end;
-  s = s.substr(begin, end - begin);
 }
 
 void replace_all(std::u16string& s, char16_t from, char16_t to) {
@@ -44,7 +37,7 @@ struct Separation {
 bool TvxStrToIntegerConverter::ValidateIntegerString(std::u16string& IntStr, std::u16string& Message,
                                                      bool ReplaceImprecisions) {
   Message.clear();
-  trim_controls(IntStr);
+  IntStr = vx::trim_copy(IntStr);
   if (IntStr.empty()) {
     Message = u"IntStr is empty";
     return false;
@@ -61,7 +54,7 @@ bool TvxStrToIntegerConverter::ValidateIntegerString(std::u16string& IntStr, std
   } else if (IntStr.back() == u'+') {
     IntStr.pop_back();
   }
-  trim_controls(IntStr);
+  IntStr = vx::trim_copy(IntStr);
   if (ReplaceImprecisions) replace_look_alikes(IntStr);
 
   std::vector<Separation> separations;

@@ -4,6 +4,7 @@
 
 #include "dreva/char_classes.h"
 #include "dreva/vx_string_tools.h"
+#include "platform/text/trim.h"
 
 using namespace vx::dreva;
 
@@ -19,17 +20,9 @@ void merge_double_blanks(std::u16string& s) {
 bool is_ocr_upper(char16_t c) { return (c >= u'A' && c <= u'Z') || c == u'\u00C4' || c == u'\u00D6' || c == u'\u00DC'; }
 bool is_ocr_lower(char16_t c) { return (c >= u'a' && c <= u'z') || c == u'\u00E4' || c == u'\u00F6' || c == u'\u00FC'; }
 
-std::u16string trimmed(const std::u16string& s) {
-  size_t begin = 0;
-  size_t end = s.size();
-  while (begin < end && s[begin] <= u' ') ++begin;
-  while (end > begin && s[end - 1] <= u' ') --end;
-  return s.substr(begin, end - begin);
-}
-
 std::vector<std::u16string> lines_of(const std::u16string& text) {
   TStringList lines;
-  lines.SetText(trimmed(text));
+  lines.SetText(vx::trim_copy(text));
   std::vector<std::u16string> result;
   for (int32_t i = 0; i < lines.Count(); ++i) result.push_back(lines.Get(i));
   return result;
