@@ -1,6 +1,6 @@
-// The edit distance of TvxMath beside edlib's global edit distance, on the
-// same random word pairs: short words (the fuzzy search's usual input) and
-// longer field texts.
+// The edit distances of TvxMath and TvxApproxStr beside edlib's global edit
+// distance, on the same random word pairs: short words (the fuzzy search's
+// usual input) and longer field texts.
 #include <benchmark/benchmark.h>
 #include <edlib.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dreva/vx_approx_str.h"
 #include "foundation/vx_math.h"
 
 namespace {
@@ -49,6 +50,15 @@ void BM_EditDistance_TvxMath(benchmark::State& state) {
   }
 }
 
+void BM_EditDistance_ApproxStr(benchmark::State& state) {
+  const Pairs& p = pairs(static_cast<int>(state.range(0)));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TvxApproxStr::Distance(p.wa[i], p.wb[i]));
+    i = (i + 1) % p.wa.size();
+  }
+}
+
 void BM_EditDistance_Edlib(benchmark::State& state) {
   const Pairs& p = pairs(static_cast<int>(state.range(0)));
   const EdlibAlignConfig config = edlibDefaultAlignConfig();
@@ -65,4 +75,5 @@ void BM_EditDistance_Edlib(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EditDistance_TvxMath)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK(BM_EditDistance_ApproxStr)->Arg(12)->Arg(32);
 BENCHMARK(BM_EditDistance_Edlib)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);

@@ -28,7 +28,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 // 7 comes with the common script functions, 8, 9, 10, 12 and 14 with the
 // script threads and data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
-// connector, 20 with imaging and 22 with the Dreva toolkit.
+// connector and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -51,7 +51,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {19, "TvxConversion", publish<RegisterTvxConversionClass>},
     {20, "TvxImaging", nullptr},
     {21, "TvxVelmo", publish<RegisterTvxVelmoClass>},
-    {22, "TvxApproxStr", nullptr},
+    {22, "TvxApproxStr", publish<RegisterTvxApproxStrClass>},
     {23, "TvxObjectContainer", nullptr},
     {24, "TvxDataObject", nullptr},
     {25, "TvxHTTPAuthentication", publish<RegisterTvxHTTPAuthenticationClass>},

@@ -223,7 +223,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  auto built = [](int n) { return n <= 6 || (n >= 15 && n <= 19) || n == 21 || (n >= 25 && n <= 30); };
+  auto built = [](int n) { return n <= 6 || (n >= 15 && n <= 19) || n == 21 || n == 22 || (n >= 25 && n <= 30); };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);
@@ -239,6 +239,15 @@ TEST_F(ScripterTest, RunsSeeThePublishedClasses) {
   TvxScripter runner(true);
   runner.SetSourceCode(u"Result := TvxStrings.FillIntNullW(7, 3) + TvxFiles.ExtractPureFileName('a/b.c.txt');");
   EXPECT_EQ(runner.Execute().to_string(), u"007b.c");
+}
+
+TEST_F(ScripterTest, ApproximateMatchingWritesItsCountBack) {
+  TvxScripter runner(true);
+  runner.SetSourceCode(
+      u"P := TvxApproxStr.Pos('xxabcxx', 'abc', C, 0); "
+      u"B := TvxApproxStr.BestAppearance('xxabdxx', 'abc', N, E); "
+      u"Result := IntToStr(P) + '/' + IntToStr(C) + ' ' + IntToStr(B) + '/' + IntToStr(N) + '/' + IntToStr(E);");
+  EXPECT_EQ(runner.Execute().to_string(), u"3/3 3/2/1");
 }
 
 }  // namespace
