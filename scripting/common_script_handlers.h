@@ -71,6 +71,7 @@ void RoundExt(Ctx& c);
 void RoundToExt(Ctx& c);
 void Min(Ctx& c);
 void Max(Ctx& c);
+void RandomEx(Ctx& c);
 void StartOfAWeek(Ctx& c);
 void VarArrayReDim(Ctx& c);
 void VarType(Ctx& c);

@@ -143,6 +143,9 @@ void Max(Ctx& c) {
   ret(c, Variant(a > b ? a : b));
 }
 
+// 0 to range - 1 from the engine's own generator.
+void RandomEx(Ctx& c) { ret(c, Variant(static_cast<int32_t>(c.engine().RandomInteger(c.GetInputArgAsInteger(0))))); }
+
 // The raw argument: a by-reference argument carries its target's type word
 // with varByRef.
 void VarType(Ctx& c) { ret(c, Variant(static_cast<int32_t>(c.RawInputArg(0).VarType()))); }

@@ -1,8 +1,6 @@
 // The common script function library's table and its registration.
 #include "scripting/common_script_table.h"
 
-#include <memory>
-#include <random>
 #include <string>
 
 #include "platform/rtl/exception.h"
@@ -19,8 +17,7 @@ using T = TypeKind;
 using K = ConstantKind;
 
 // Rows with a null handler belong to the network, file and system functions,
-// which raise until their handlers are built; RandomEx gets the engine's own
-// generator when it is registered.
+// which raise until their handlers are built.
 constexpr FunctionRow kFunctions[] = {
     {u"Execute", 4, 3, 0, T::tkEnumeration, nullptr, true},
     {u"ExecuteExt", 5, 0, 5, T::tkEnumeration, nullptr, true},
@@ -139,7 +136,7 @@ constexpr FunctionRow kFunctions[] = {
     {u"GetDamerauLevenshteinDistance", 2, 0, 0, T::tkFloat, &GetDamerauLevenshteinDistance, true},
     {u"GetDamerauLevenshteinAccuracy", 2, 0, 0, T::tkFloat, &GetDamerauLevenshteinAccuracy, true},
     {u"GetMD5FromString", 1, 0, 0, T::tkString, &GetMD5FromString, true},
-    {u"RandomEx", 1, 0, 0, T::tkVariant, nullptr, true},
+    {u"RandomEx", 1, 0, 0, T::tkVariant, &RandomEx, true},
     {u"StartOfAWeek", 3, 0, 0, T::tkVariant, &StartOfAWeek, true},
     {u"ShowMessage", 1, 0, 0, T::tkVariant, nullptr, true},
     {u"ShowMessageExt", 3, 0, 0, T::tkVariant, nullptr, true},
@@ -371,20 +368,8 @@ vx::script::ResultKind engine_kind(TypeKind kind) {
   return R::Variant;
 }
 
-// One draw of 0..range-1 (0 for a range below 1) from a generator that
-// belongs to one engine.
-vx::script::RoutineHandler random_ex() {
-  auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-  return [generator](vx::script::CallContext& c) {
-    int32_t range = c.GetInputArgAsInteger(0);
-    int32_t value = range <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, range - 1)(*generator);
-    c.ReturnOutputArg(Variant(value));
-  };
-}
-
 vx::script::RoutineHandler handler_of(const FunctionRow& row) {
   if (row.Handle) return row.Handle;
-  if (std::u16string_view(row.Name) == u"RandomEx") return random_ex();
   return [name = row.Name](vx::script::CallContext&) {
     throw Exception(std::u16string(name) + u" is not available yet");
   };
