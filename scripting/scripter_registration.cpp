@@ -3,6 +3,7 @@
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
 #include "scripting/class_bindings.h"
+#include "scripting/vx_common_script_functions.h"
 #include "scripting/vx_scripter.h"
 
 namespace {
@@ -18,6 +19,12 @@ void set_options(TvxScripter& runner, vx::script::Engine& engine) {
 // library of the system (platform/script/runtime_library.h).
 void runtime_library(TvxScripter&, vx::script::Engine&) {}
 
+// The common script functions: global routines, constants and HTTPTIMEOUT.
+void common_script_functions(TvxScripter&, vx::script::Engine& engine) {
+  TvxCommonScriptFunctions library;
+  engine.AddLibrary(library);
+}
+
 // A published class needs nothing of the runner.
 template <void (*Register)(vx::script::Engine&)>
 void publish(TvxScripter&, vx::script::Engine& engine) {
@@ -25,7 +32,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 7 comes with the common script functions, 8, 9, 10, 12 and 14 with the
+// 8, 9, 10, 12 and 14 with the
 // script threads and data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector and 20 with imaging.
@@ -36,7 +43,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {4, "TatWindowsLibrary", runtime_library},
     {5, "TatDelphiSystemLibrary", runtime_library},
     {6, "TatSystemLibrary", runtime_library},
-    {7, "TvxCommonScriptFunctions", nullptr},
+    {7, "TvxCommonScriptFunctions", common_script_functions},
     {8, "Tv4ScriptLibrary", nullptr},
     {9, "TvxRQScriptLibrary", nullptr},
     {10, "TvxFastXMLScriptLibrary", nullptr},

@@ -1,5 +1,7 @@
 #include "platform/script/engine.h"
 
+#include <random>
+
 #include "platform/script/lexer.h"
 #include "platform/script/runtime.h"
 #include "platform/script/runtime_library.h"
@@ -103,6 +105,12 @@ void Engine::AddConstant(const std::u16string& name, Variant value) { rt_->globa
 void Engine::AddVariable(const std::u16string& name, VariableBinding binding) {
   rt_->global->AddVariable(name, std::move(binding));
 }
+
+int64_t Engine::RandomInteger(int64_t range) {
+  return range <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, range - 1)(rt_->random);
+}
+double Engine::RandomReal() { return std::uniform_real_distribution<double>(0.0, 1.0)(rt_->random); }
+void Engine::Randomize() { rt_->random.seed(std::random_device{}()); }
 
 void Engine::AddLibrary(ScriptLibrary& library) { library.Init(*this); }
 

@@ -179,6 +179,12 @@ class Engine {
   void DefineRoutine(const std::u16string& name, int argCount, RoutineHandler handler);
   void AddConstant(const std::u16string& name, Variant value);
   void AddVariable(const std::u16string& name, VariableBinding binding);
+  // The engine's own pseudo-random generator, shared by Random, Randomize
+  // and the system's libraries: an integer from 0 to range - 1 (0 for a
+  // range below 1), a real from 0 up to 1, a new seed.
+  int64_t RandomInteger(int64_t range);
+  double RandomReal();
+  void Randomize();
   // Calls the library's Init once.
   void AddLibrary(ScriptLibrary& library);
   // The class entry of `name` (created when new, under `parent` or TObject);

@@ -1,7 +1,5 @@
 // The run-time library's number and variant routines.
 #include <cmath>
-#include <memory>
-#include <random>
 
 #include "platform/script/rtl_internal.h"
 #include "platform/script/script_error.h"
@@ -77,14 +75,11 @@ void add_numbers(Engine& e) {
   def(e, u"Ceil", 1, 0, [](Ctx& c) { ret(c, whole(std::ceil(real(c, 0)))); });
   def(e, u"Floor", 1, 0, [](Ctx& c) { ret(c, whole(std::floor(real(c, 0)))); });
   def(e, u"Odd", 1, 0, [](Ctx& c) { ret(c, Variant((c.GetInputArgAsInt64(0) & 1) != 0)); });
-  auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-  def(e, u"Random", 1, 1, [generator](Ctx& c) {
-    if (c.InputArgCount() == 0) return ret(c, Variant(std::uniform_real_distribution<double>(0.0, 1.0)(*generator)));
-    int64_t n = c.GetInputArgAsInt64(0);
-    if (n <= 0) return ret(c, Variant(0));
-    ret(c, int_result(std::uniform_int_distribution<int64_t>(0, n - 1)(*generator)));
+  def(e, u"Random", 1, 1, [](Ctx& c) {
+    if (c.InputArgCount() == 0) return ret(c, Variant(c.engine().RandomReal()));
+    ret(c, int_result(c.engine().RandomInteger(c.GetInputArgAsInt64(0))));
   });
-  def(e, u"Randomize", 0, 0, [generator](Ctx&) { generator->seed(std::random_device{}()); });
+  def(e, u"Randomize", 0, 0, [](Ctx& c) { c.engine().Randomize(); });
   def(e, u"Min", 2, 0, [](Ctx& c) { ret(c, pick(c, false)); });
   def(e, u"Max", 2, 0, [](Ctx& c) { ret(c, pick(c, true)); });
   def(e, u"High", 1, 0, [](Ctx& c) {

@@ -82,6 +82,8 @@ const Variant& CallContext::GetInputArg(int index) const {
   return args_[static_cast<size_t>(index)].deref();
 }
 
+Engine& CallContext::engine() const { return runtime_.engine(); }
+
 const Variant& CallContext::RawInputArg(int index) const {
   static const Variant kNull = Variant::Null();
   if (index < 0 || static_cast<size_t>(index) >= args_.size()) return kNull;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,10 @@ class Runtime {
   void prepare();
   Variant run_main();
   Variant run_routine(const std::u16string& name, Variant* input);
+
+  Engine& engine() const { return engine_; }
+  // The engine's pseudo-random generator.
+  std::mt19937_64 random{std::random_device{}()};
 
   // ---- the host registry ----
   ClassEntry::Registry registry;

@@ -1,0 +1,82 @@
+// The handlers of the common script function library's text, coding,
+// number, date and variant routines (common_script_text.cpp,
+// common_script_numbers.cpp), named after their script names. Internal to
+// scripting/; used by the library's table. Each runs on the thread of the
+// engine that calls it.
+#pragma once
+
+namespace vx::script {
+class CallContext;
+}
+
+namespace vx::common_script {
+
+using Ctx = vx::script::CallContext;
+
+// Text and coding.
+void Replace(Ctx& c);
+void CreateGuidStr(Ctx& c);
+void CreateId(Ctx& c);
+void AsciiToAnsi(Ctx& c);
+void AnsiToAscii(Ctx& c);
+void EncodeBase64(Ctx& c);
+void DecodeBase64(Ctx& c);
+void UTF8ToAnsiString(Ctx& c);
+void UTF8StringToWideString(Ctx& c);
+void AnsiStringToUTF8(Ctx& c);
+void WideStringToUTF8(Ctx& c);
+void ClearLeadingZeros(Ctx& c);
+void FillIntNull(Ctx& c);
+void FillStrNull(Ctx& c);
+void IsNumeric(Ctx& c);
+void CheckRegularExpressionOnStr(Ctx& c);
+void GetFromRegularExpression(Ctx& c);
+void PosEx(Ctx& c);
+void WidePos(Ctx& c);
+void WidePosEx(Ctx& c);
+void WideCopy(Ctx& c);
+void WideUppercase(Ctx& c);
+void WideLowercase(Ctx& c);
+void WideReplace(Ctx& c);
+void WideTrim(Ctx& c);
+void QuotedStr(Ctx& c);
+void SecureSQL(Ctx& c);
+void IntDefaultDecodeLogon(Ctx& c);
+void IntDefaultEncodeLogon(Ctx& c);
+void DecodeString(Ctx& c);
+void EncodeString(Ctx& c);
+void GetDamerauLevenshteinDistance(Ctx& c);
+void GetDamerauLevenshteinAccuracy(Ctx& c);
+void GetMD5FromString(Ctx& c);
+
+// Numbers, dates and variants.
+void ReformatDateTime(Ctx& c);
+void TimeStampStrToDateTime(Ctx& c);
+void DateTimeToTimeStampStr(Ctx& c);
+void StrToBool(Ctx& c);
+void BoolToStr(Ctx& c);
+void StrToDateExt(Ctx& c);
+void StrToReal(Ctx& c);
+void RealToStr(Ctx& c);
+void VarToStr(Ctx& c);
+void VarToBoolean(Ctx& c);
+void VarToFloat(Ctx& c);
+void VarToInt64(Ctx& c);
+void VarToInteger(Ctx& c);
+void VarToDateTime(Ctx& c);
+void VarIsNull(Ctx& c);
+void VarIsEmpty(Ctx& c);
+void VarIsArray(Ctx& c);
+void RoundExt(Ctx& c);
+void RoundToExt(Ctx& c);
+void Min(Ctx& c);
+void Max(Ctx& c);
+void RandomEx(Ctx& c);
+void StartOfAWeek(Ctx& c);
+void VarArrayReDim(Ctx& c);
+void VarType(Ctx& c);
+void VarIsInitial(Ctx& c);
+void VarToStrExt(Ctx& c);
+void StrToVarExt(Ctx& c);
+
+}  // namespace vx::common_script
