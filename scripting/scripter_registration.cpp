@@ -3,6 +3,7 @@
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
 #include "scripting/class_bindings.h"
+#include "scripting/script_thread_library.h"
 #include "scripting/vx_scripter.h"
 
 namespace {
@@ -25,8 +26,8 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 7 comes with the common script functions, 8, 9, 10, 12 and 14 with the
-// script threads and data libraries, 11 with the document object, 13, 23,
+// 7 comes with the common script functions, 8, 9, 10 and 12 with the
+// data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector, 20 with imaging and 22 with the Dreva toolkit.
 constexpr TvxScriptLibraryRow kRows[] = {
@@ -43,7 +44,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {11, "TvxDocumentScriptLibrary", nullptr},
     {12, "TvxFastArrayScriptLibrary", nullptr},
     {13, "TvxJsonScriptLibrary", nullptr},
-    {14, "TvxScriptThreadScriptLibrary", nullptr},
+    {14, "TvxScriptThreadScriptLibrary", publish<RegisterTvxScriptThreadScriptLibrary>},
     {15, "TvxTools", publish<RegisterTvxToolsClass>},
     {16, "TvxStrings", publish<RegisterTvxStringsClass>},
     {17, "TvxFiles", publish<RegisterTvxFilesClass>},
