@@ -3,6 +3,7 @@
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
 #include "scripting/class_bindings.h"
+#include "scripting/config_store_library.h"
 #include "scripting/script_thread_library.h"
 #include "scripting/vx_scripter.h"
 
@@ -26,8 +27,8 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 7 comes with the common script functions, 8, 9, 10 and 12 with the
-// data libraries, 11 with the document object, 13, 23,
+// 7 comes with the common script functions, 9, 10 and 12 with the data
+// libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector, 20 with imaging and 22 with the Dreva toolkit.
 constexpr TvxScriptLibraryRow kRows[] = {
@@ -38,7 +39,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {5, "TatDelphiSystemLibrary", runtime_library},
     {6, "TatSystemLibrary", runtime_library},
     {7, "TvxCommonScriptFunctions", nullptr},
-    {8, "Tv4ScriptLibrary", nullptr},
+    {8, "Tv4ScriptLibrary", publish<RegisterTv4ScriptLibrary>},
     {9, "TvxRQScriptLibrary", nullptr},
     {10, "TvxFastXMLScriptLibrary", nullptr},
     {11, "TvxDocumentScriptLibrary", nullptr},
