@@ -8,6 +8,7 @@
 #include "platform/script/engine.h"
 #include "platform/text/case_fold.h"
 #include "scripting/config_store_library.h"
+#include "scripting/library_constructor.h"
 
 using vx::script::CallContext;
 using vx::script::ClassEntry;
@@ -92,16 +93,9 @@ std::function<void(const std::u16string&)> Tv4ScriptLibrary::reporter(const std:
 void Tv4ScriptLibrary::Init(vx::script::Engine& engine) {
   ClassEntry& cls = engine.DefineClass(u"TvxConfigManager");
   engine.SetClassType(cls, typeid(TvxConfigManager));
-  ClassEntry* self = &cls;
-  cls.DefineMethod(
-      u"Create", 0, ResultKind::Object, self,
-      [self](CallContext& c) {
-        ClassEntry* target = c.CurrentClass() ? c.CurrentClass() : self;
-        auto* store = new TvxConfigManager(false, u"", u"vx_configuration");
-        c.ReturnOutputArg(
-            c.ObjectValue(store, *target, true, [](void* p) { delete static_cast<TvxConfigManager*>(p); }));
-      },
-      true);
+  // A store object of its own on the installation's connection.
+  vx::define_owned_constructor<TvxConfigManager>(
+      cls, [] { return new TvxConfigManager(false, u"", u"vx_configuration"); });
 
   using M = TvxConfigManager;
   method(cls, u"Connected", 0, ResultKind::Boolean, [](CallContext&, M& m) { return m.IsConnected(); });

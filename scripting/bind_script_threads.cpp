@@ -1,6 +1,7 @@
 // The script-thread library: the class TvxScriptThreads in the engine.
 #include "foundation/vx_tools.h"
 #include "platform/script/engine.h"
+#include "scripting/library_constructor.h"
 #include "scripting/script_thread_library.h"
 #include "scripting/vx_script_threads.h"
 
@@ -36,15 +37,7 @@ vx::script::MethodEntry& method(ClassEntry& cls, const char16_t* name, int args,
 void RegisterTvxScriptThreadScriptLibrary(vx::script::Engine& engine) {
   ClassEntry& cls = engine.DefineClass(u"TvxScriptThreads");
   engine.SetClassType(cls, typeid(TvxScriptThreads));
-  ClassEntry* self = &cls;
-  cls.DefineMethod(
-      u"Create", 0, ResultKind::Object, self,
-      [self](CallContext& c) {
-        ClassEntry* target = c.CurrentClass() ? c.CurrentClass() : self;
-        c.ReturnOutputArg(c.ObjectValue(new TvxScriptThreads(), *target, true,
-                                        [](void* p) { delete static_cast<TvxScriptThreads*>(p); }));
-      },
-      true);
+  vx::define_owned_constructor<TvxScriptThreads>(cls, [] { return new TvxScriptThreads(); });
   method(cls, u"Add", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
     const int given = c.InputArgCount();
     const TThreadPriority priority = given >= 2 ? priority_of(c.GetInputArgAsInteger(1)) : tpNormal;
