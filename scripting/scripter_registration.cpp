@@ -3,6 +3,8 @@
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
 #include "scripting/class_bindings.h"
+#include "scripting/config_store_library.h"
+#include "scripting/script_thread_library.h"
 #include "scripting/vx_common_script_functions.h"
 #include "scripting/vx_scripter.h"
 
@@ -32,8 +34,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 8, 9, 10, 12 and 14 with the
-// script threads and data libraries, 11 with the document object, 13, 23,
+// 9, 10 and 12 with the data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
@@ -44,13 +45,13 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {5, "TatDelphiSystemLibrary", runtime_library},
     {6, "TatSystemLibrary", runtime_library},
     {7, "TvxCommonScriptFunctions", common_script_functions},
-    {8, "Tv4ScriptLibrary", nullptr},
+    {8, "Tv4ScriptLibrary", publish<RegisterTv4ScriptLibrary>},
     {9, "TvxRQScriptLibrary", nullptr},
     {10, "TvxFastXMLScriptLibrary", nullptr},
     {11, "TvxDocumentScriptLibrary", nullptr},
     {12, "TvxFastArrayScriptLibrary", nullptr},
     {13, "TvxJsonScriptLibrary", nullptr},
-    {14, "TvxScriptThreadScriptLibrary", nullptr},
+    {14, "TvxScriptThreadScriptLibrary", publish<RegisterTvxScriptThreadScriptLibrary>},
     {15, "TvxTools", publish<RegisterTvxToolsClass>},
     {16, "TvxStrings", publish<RegisterTvxStringsClass>},
     {17, "TvxFiles", publish<RegisterTvxFilesClass>},

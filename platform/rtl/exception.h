@@ -25,6 +25,13 @@ class EListError : public Exception {
   using Exception::Exception;
 };
 
+// A thread started a second time ("Cannot call Start on a running or
+// suspended thread").
+class EThread : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // A value read as a kind it does not hold ("Invalid cast (...)").
 class EInvalidCast : public Exception {
  public:
