@@ -171,6 +171,11 @@ std::vector<Watch> Engine::Watches() const {
   return rt_->debug.watches;
 }
 
+void Engine::ClearWatches() {
+  std::lock_guard lock(rt_->debug.mutex);
+  rt_->debug.watches.clear();
+}
+
 void Engine::EvaluateWatches() {
   if (Running() && rt_->debug.thread.load() != std::this_thread::get_id())
     throw EScriptError("watches are evaluated on the engine's thread");

@@ -209,6 +209,8 @@ TEST(ScriptDebugger, Watches) {
   EXPECT_EQ(engine.Execute(), Variant(42));
   EXPECT_EQ(watch_result(engine, 4), u"True");
   EXPECT_EQ(boom_calls, 1);
+  engine.ClearWatches();
+  EXPECT_TRUE(engine.Watches().empty());
 
   // A watch added from another thread while a loop runs is evaluated at the
   // next stop; evaluating from that thread during the run is refused. The

@@ -223,9 +223,12 @@ class Engine {
   // The zero-based row of the unit's last statement point; -1 without any
   // (any thread once linked; compiles the unit when the engine is idle).
   int LastInstructionRow(const std::u16string& unit);
-  // Adds an enabled watch (any thread); the watch list as it stands.
+  // Adds an enabled watch (any thread); the watch list as it stands (a
+  // copy: enabled flag, expression and last result, in order); removes
+  // every watch (any thread).
   void AddWatch(const std::u16string& expression);
   std::vector<Watch> Watches() const;
+  void ClearWatches();
   // Evaluates the enabled watches in the current frame (engine thread only:
   // inside an event or while the engine does not run).
   void EvaluateWatches();
