@@ -189,6 +189,12 @@ Variant TvxScripter::run(Run run_engine) {
     }
   }
   if (FDebugActive) return debugged_run(run_engine);
+  // Breakpoints and a pause of an earlier session would stop a run that no
+  // debug server drives.
+  if (FWorkThread) {
+    FScripter->ClearBreakpoints();
+    FScripter->SetPaused(false);
+  }
   const uint32_t start = vx::tick_count();
   Variant result = run_engine();
   FRunTime = vx::tick_count() - start;

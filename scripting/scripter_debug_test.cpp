@@ -305,13 +305,21 @@ TEST_F(ScripterDebugTest, DebuggedRunReportsStepsAndFinishes) {
   EXPECT_EQ(reg.param("sessionid"), r->SessionId().str());
   EXPECT_EQ(reg.param("port"), std::to_string(port));
   server.wait_for_state("0");
+  // A breakpoint on line 3 stops the run there.
+  EXPECT_EQ(command(*r, "/VXTOGGLEBREAKPOINT", "Line=3").status_code, 200);
+  EXPECT_EQ(command(*r, "/VXEXECUTE").status_code, 200);
+  server.wait_for_state("2");
   EXPECT_EQ(command(*r, "/VXEXECUTE").status_code, 200);
   EXPECT_EQ(again.get(), Variant(3));
   EXPECT_EQ(r->ThreadCount(), 1);
 
-  // "Debug" off frees the listener.
+  // "Debug" off frees the listener; the breakpoint and a late pause request
+  // do not stop the run.
+  EXPECT_EQ(command(*r, "/VXPAUSE").status_code, 200);
   set_debug(false);
-  EXPECT_EQ(r->Execute(), Variant(3));
+  auto undebugged = std::async(std::launch::async, [&] { return r->Execute(); });
+  ASSERT_EQ(undebugged.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(undebugged.get(), Variant(3));
   EXPECT_TRUE(TvxNet::PortIsFree(port));
 }
 

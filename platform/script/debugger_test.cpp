@@ -56,6 +56,10 @@ TEST(ScriptDebugger, BreakpointsPositionsAndEvents) {
   // Toggled twice: none; a line without statements never stops. Cleared
   // events are not called.
   EXPECT_FALSE(engine.ToggleBreakpoint(u"", 7));
+  EXPECT_TRUE(engine.ToggleBreakpoint(u"", 6));
+  engine.ClearBreakpoints();
+  EXPECT_TRUE(engine.ToggleBreakpoint(u"", 6));
+  engine.ClearBreakpoints();
   EXPECT_TRUE(engine.ToggleBreakpoint(u"", 5));
   engine.OnRunningChanged = nullptr;
   engine.OnPauseChanged = nullptr;

@@ -209,6 +209,8 @@ class Engine {
   // Whether a breakpoint is set on the line (1-based) of the unit (empty
   // name: the main script) after the toggle (any thread).
   bool ToggleBreakpoint(const std::u16string& unit, int line);
+  // Removes every breakpoint (any thread).
+  void ClearBreakpoints();
   // While paused: resume and stop at the next statement at any depth, at the
   // same or a smaller depth, or after the current routine returned. While
   // running: a pause request (any thread).
