@@ -10,6 +10,7 @@
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
+#include "scripting/scripter_work_thread.h"
 #include "scripting/vx_script_manager.h"
 
 namespace {
@@ -61,9 +62,14 @@ TvxScripter::TvxScripter(bool FastInit) {
   RegisterScriptLibraries(*FScripter);
 }
 
-TvxScripter::~TvxScripter() = default;
-
-void TvxScripter::SetApplicationTag(const std::string& Value) { FApplicationTag = Value; }
+TvxScripter::~TvxScripter() {
+  // The heartbeat thread first (it adds watches through the engine), then
+  // the listener (its handler commands the engine), then the events that
+  // point here from an engine that may outlive this object.
+  FWorkThread.reset();
+  free_listener();
+  if (FScripter) clear_engine_events();
+}
 
 void TvxScripter::SetScriptId(int32_t Value) {
   if (ScriptManager && (Value < 0 || static_cast<size_t>(Value) >= ScriptManager->Scripts.size()))
@@ -99,8 +105,6 @@ void TvxScripter::AddScriptPassword(const TIdType& PWHash) {
   const std::u16string text = PWHash.text();
   if (!vx::trim_copy(text).empty()) FScriptPasswords.Add(text);
 }
-
-bool TvxScripter::CheckDebugActive() { return false; }
 
 void TvxScripter::prepare_units(const TvxScript& script, std::vector<vx::script::Script*>& created) {
   const size_t first = created.size();
@@ -184,6 +188,33 @@ Variant TvxScripter::run(Run run_engine) {
       compile_units(id, units.created);
     }
   }
+  if (FDebugActive) return debugged_run(run_engine);
+  // Breakpoints and a pause of an earlier session would stop a run that no
+  // debug server drives.
+  if (FWorkThread) {
+    FScripter->ClearBreakpoints();
+    FScripter->SetPaused(false);
+  }
+  const uint32_t start = vx::tick_count();
+  Variant result = run_engine();
+  FRunTime = vx::tick_count() - start;
+  return result;
+}
+
+template <class Run>
+Variant TvxScripter::debugged_run(Run run_engine) {
+  // Ends the session also when compiling or running fails.
+  struct Close {
+    TvxScripter& runner;
+    ~Close() { runner.CloseDebugSession(false, u""); }
+  } close{*this};
+  SendCurrentSourceCode();
+  FScripter->ExpandedDebugInfo = true;
+  FScripter->Compile();
+  FScripter->SetPaused(true);
+  // Only this session's watches: the list is rebuilt for every run.
+  FScripter->ClearWatches();
+  for (int32_t i = 0; i < FSessionWatcher.Count(); ++i) FScripter->AddWatch(FSessionWatcher[i]);
   const uint32_t start = vx::tick_count();
   Variant result = run_engine();
   FRunTime = vx::tick_count() - start;

@@ -5,10 +5,16 @@
 // and a script index it prepares the include units of the stored script and
 // compiles them into the manager's compiled-code cache, or loads the code
 // from there instead of compiling. Used by the daemon's scheme runs and by
-// script threads.
+// script threads. A run can be debugged from the debug server of the
+// development studio (scripter_debug*.cpp): the runner reports to it over
+// HTTP and takes its commands through a listener of its own, beside a
+// heartbeat thread (TvxWorkThread).
 //
 // One thread at a time per object; runs of different objects on one
-// manager meet only at its ScriptLock.
+// manager meet only at its ScriptLock. The debug listener's connection
+// threads and the heartbeat thread touch the object only through the
+// engine's any-thread members, the atomics, the watch queue and under
+// FHttpClientLock.
 #pragma once
 
 #include <atomic>
@@ -24,12 +30,19 @@
 #include "platform/classes/string_list.h"
 #include "platform/variant/variant.h"
 
+namespace vx {
+class HttpServer;
+struct HttpServerRequest;
+struct HttpServerResponse;
+}  // namespace vx
 namespace vx::script {
 class Engine;
 class Script;
+class ScriptError;
 }  // namespace vx::script
 class TvxScriptManager;
 class TvxClassFactory;
+class TvxWorkThread;
 struct TvxScript;
 
 // How the current run was started.
@@ -62,6 +75,9 @@ class TvxScripter {
 
   // --- Properties ---
   const std::string& ApplicationTag() const { return FApplicationTag; }
+  // Stores the tag; when "Active" is missing below HKEY_LOCAL_MACHINE
+  // "SOFTWARE\velmo\Selvik\Applications\<tag>", writes "Active" true and
+  // "Debug" false there (a failed write raises).
   void SetApplicationTag(const std::string& Value);
   int32_t ScriptId() const { return FScriptId; }
   // Raises "invalid internal script id <n>" with a manager that holds no
@@ -77,7 +93,10 @@ class TvxScripter {
   void SetScripter(vx::script::Engine* Value);
   bool PreCompiling() const { return FPreCompiling; }
   void SetPreCompiling(bool Value) { FPreCompiling = Value; }
-  const std::string& DebugServerUrl() const { return FDebugServerUrl; }
+  // The debug server's address: when none is set, the registry value "Url"
+  // of "SOFTWARE\velmo\Selvik\", created as "http://localhost:" + the
+  // services port of "vxselvik" (-1 when not listed) when missing.
+  const std::string& DebugServerUrl();
   void SetDebugServerUrl(const std::string& Value) { FDebugServerUrl = Value; }
   // Milliseconds of the last completed run.
   uint32_t RunTime() const { return FRunTime; }
@@ -91,9 +110,32 @@ class TvxScripter {
   Variant ExecuteSubroutine(const std::u16string& SubRoutine);
   // Keeps a password digest of a prepared script (blank ones are skipped).
   void AddScriptPassword(const TIdType& PWHash);
-  // Whether the run is debugged; no run is debugged on this platform yet,
-  // and nothing is read.
+  // Whether the run is debugged: reads "Debug" of the application tag and
+  // sets the session up with the debug server (registration, session
+  // infos, unlocked scripts, listener, heartbeat, engine events). Raises
+  // nothing: a failed set-up leaves the run undebugged.
   bool CheckDebugActive();
+
+  // --- The debug session (failures of sends are dropped) ---
+  // The source of the engine's current unit, when it is not the one sent last.
+  void SendCurrentSourceCode();
+  // The current line and the paused state.
+  void SendCurrentExecutionState();
+  // Source and state; the next debug hook sends the watches.
+  void SendExecutionState();
+  // Evaluates the watches (engine thread only) and sends the enabled ones.
+  void SendCurrentWatcher();
+  void SendException(int32_t Column, int32_t Line, const std::u16string& ErrorMessage, const std::u16string& ErrorType);
+  // Ends the session (when active or forced) with "vxfinishdebug"; the
+  // listener and the heartbeat thread stay.
+  void CloseDebugSession(bool Force, const std::u16string& UserMessage);
+  // Adds an enabled watch to the engine, then SendExecutionState.
+  void AddWatcher(const std::string& Expression);
+  // The listener's port (0 before the first debugged run) and the count of
+  // running helper threads (1 until the heartbeat thread ended).
+  int32_t ServerPort() const { return FServerPort; }
+  int32_t ThreadCount() const { return FThreadCount; }
+  const TIdType& SessionId() const { return FSessionId; }
 
   // The store that supplies stored scripts and keeps the compiled code
   // (not owned).
@@ -107,7 +149,35 @@ class TvxScripter {
   // The digests added so far.
   const TStringList& ScriptPasswords() const { return FScriptPasswords; }
 
+  // The line of /VXTOGGLEBREAKPOINT is passed to the engine with this
+  // offset added (the studio's counting of lines is its own).
+  static constexpr int kBreakpointLineOffset = 0;
+
  private:
+  friend class TvxWorkThread;
+  // One request to the debug server (under FHttpClientLock).
+  void send_debug(const std::u16string& command, const std::vector<std::u16string>& params,
+                  const std::string& method = "GET", const std::string& body = {},
+                  const std::string& content_type = {}, int32_t* status = nullptr, std::string* answer = nullptr);
+  // The parameters sessionid, apptag, server and port.
+  std::vector<std::u16string> client_params() const;
+  // Steps 4 to 14 of the set-up; raises on a failure.
+  bool set_up_session();
+  void read_session_infos(std::string& answer);
+  void start_listener();
+  void free_listener();
+  void start_work_thread();
+  void set_engine_events();
+  void clear_engine_events();
+  void on_script_error(const vx::script::ScriptError& error, const std::u16string& type);
+  // The listener's request handler.
+  void DebugCommandGet(const vx::HttpServerRequest& request, vx::HttpServerResponse& response);
+  void run_command(const std::u16string& path, const std::u16string& query);
+  bool peer_allowed(const std::string& ip) const;
+  // Watch expressions the listener queued for the heartbeat thread.
+  std::vector<std::string> take_watch_requests();
+  template <class Run>
+  Variant debugged_run(Run run_engine);
   void RegisterScriptLibraries(vx::script::Engine& engine);
   template <class Run>
   Variant run(Run run_engine);
@@ -120,8 +190,11 @@ class TvxScripter {
   vx::script::Engine* FScripter = nullptr;
   bool FInternalScripter = false;
   std::unique_ptr<vx::script::Engine> own_engine_;
-  bool FDebugActive = false;
-  const vx::script::Script* FPreviousScript = nullptr;
+  std::atomic<bool> FDebugActive{false};
+  // The unit whose source was sent last (its unit name); none at the start
+  // of a session.
+  bool FPreviousScriptSet = false;
+  std::u16string FPreviousScript;
   std::string FApplicationTag;
   int32_t FScriptId = -1;
   std::string FDebugServerUrl;
@@ -130,9 +203,10 @@ class TvxScripter {
   std::u16string FSubRoutine;
   TvxExecType FExecType = vxET_Execute;
   std::atomic<bool> FEvaluateWatch{false};
-  std::atomic<bool> FAddWatcher{false};
   bool FPreCompiling = true;
-  std::string FWatchExpression;
+  // Watch requests of the listener, taken by the heartbeat thread.
+  std::mutex watch_requests_lock_;
+  std::vector<std::string> watch_requests_;
   TStringList FScriptPasswords;
   TStringList FSessionPasswords;
   TStringList FSessionWatcher;
@@ -143,6 +217,12 @@ class TvxScripter {
   std::atomic<int32_t> FThreadCount{1};
   uint32_t FRunTime = 0;
   std::unique_ptr<TvxClassFactory> FClassFactory;  // created on first need
-  std::mutex FHttpClientLock;
+  std::recursive_mutex FHttpClientLock;
+  std::unique_ptr<vx::HttpServer> FHttpServer;
   std::mutex FHttpServerLock;
+  // The peers the listener takes commands from: loopback only, or these
+  // addresses of the debug server's host (fixed while it listens).
+  bool listener_loopback_only_ = true;
+  std::vector<std::string> listener_peers_;
+  std::unique_ptr<TvxWorkThread> FWorkThread;
 };

@@ -119,6 +119,15 @@ bool Engine::ToggleBreakpoint(const std::u16string& unit, int line) {
   return set;
 }
 
+void Engine::ClearBreakpoints() {
+  DebugState& d = rt_->debug;
+  std::lock_guard lock(d.mutex);
+  d.breakpoints.clear();
+  for (auto& [key, lines] : d.live)
+    for (size_t i = 0; i < lines->size; ++i) lines->lines[i].store(0);
+  d.update_break_bit();
+}
+
 namespace {
 void step_request(Engine& engine, DebugState& d, Step step) {
   if (!d.paused.load()) {
@@ -169,6 +178,11 @@ void Engine::AddWatch(const std::u16string& expression) {
 std::vector<Watch> Engine::Watches() const {
   std::lock_guard lock(rt_->debug.mutex);
   return rt_->debug.watches;
+}
+
+void Engine::ClearWatches() {
+  std::lock_guard lock(rt_->debug.mutex);
+  rt_->debug.watches.clear();
 }
 
 void Engine::EvaluateWatches() {

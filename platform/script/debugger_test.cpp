@@ -56,6 +56,10 @@ TEST(ScriptDebugger, BreakpointsPositionsAndEvents) {
   // Toggled twice: none; a line without statements never stops. Cleared
   // events are not called.
   EXPECT_FALSE(engine.ToggleBreakpoint(u"", 7));
+  EXPECT_TRUE(engine.ToggleBreakpoint(u"", 6));
+  engine.ClearBreakpoints();
+  EXPECT_TRUE(engine.ToggleBreakpoint(u"", 6));
+  engine.ClearBreakpoints();
   EXPECT_TRUE(engine.ToggleBreakpoint(u"", 5));
   engine.OnRunningChanged = nullptr;
   engine.OnPauseChanged = nullptr;
@@ -209,6 +213,8 @@ TEST(ScriptDebugger, Watches) {
   EXPECT_EQ(engine.Execute(), Variant(42));
   EXPECT_EQ(watch_result(engine, 4), u"True");
   EXPECT_EQ(boom_calls, 1);
+  engine.ClearWatches();
+  EXPECT_TRUE(engine.Watches().empty());
 
   // A watch added from another thread while a loop runs is evaluated at the
   // next stop; evaluating from that thread during the run is refused. The

@@ -215,6 +215,8 @@ class Engine {
   // Whether a breakpoint is set on the line (1-based) of the unit (empty
   // name: the main script) after the toggle (any thread).
   bool ToggleBreakpoint(const std::u16string& unit, int line);
+  // Removes every breakpoint (any thread).
+  void ClearBreakpoints();
   // While paused: resume and stop at the next statement at any depth, at the
   // same or a smaller depth, or after the current routine returned. While
   // running: a pause request (any thread).
@@ -229,9 +231,12 @@ class Engine {
   // The zero-based row of the unit's last statement point; -1 without any
   // (any thread once linked; compiles the unit when the engine is idle).
   int LastInstructionRow(const std::u16string& unit);
-  // Adds an enabled watch (any thread); the watch list as it stands.
+  // Adds an enabled watch (any thread); the watch list as it stands (a
+  // copy: enabled flag, expression and last result, in order); removes
+  // every watch (any thread).
   void AddWatch(const std::u16string& expression);
   std::vector<Watch> Watches() const;
+  void ClearWatches();
   // Evaluates the enabled watches in the current frame (engine thread only:
   // inside an event or while the engine does not run).
   void EvaluateWatches();
