@@ -2,6 +2,7 @@
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
+#include "scripting/bind_fast_xml.h"
 #include "scripting/bind_remote_query.h"
 #include "scripting/class_bindings.h"
 #include "scripting/vx_scripter.h"
@@ -26,7 +27,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 7 comes with the common script functions, 8, 10, 12 and 14 with the
+// 7 comes with the common script functions, 8, 12 and 14 with the
 // script threads and data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector, 20 with imaging and 22 with the Dreva toolkit.
@@ -40,7 +41,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {7, "TvxCommonScriptFunctions", nullptr},
     {8, "Tv4ScriptLibrary", nullptr},
     {9, "TvxRQScriptLibrary", publish<AddRQScriptLibrary>},
-    {10, "TvxFastXMLScriptLibrary", nullptr},
+    {10, "TvxFastXMLScriptLibrary", publish<AddFastXMLScriptLibrary>},
     {11, "TvxDocumentScriptLibrary", nullptr},
     {12, "TvxFastArrayScriptLibrary", nullptr},
     {13, "TvxJsonScriptLibrary", nullptr},
