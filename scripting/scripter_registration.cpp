@@ -2,6 +2,7 @@
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
+#include "scripting/bind_fast_array.h"
 #include "scripting/bind_fast_xml.h"
 #include "scripting/bind_remote_query.h"
 #include "scripting/class_bindings.h"
@@ -27,7 +28,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 7 comes with the common script functions, 8, 12 and 14 with the
+// 7 comes with the common script functions, 8 and 14 with the
 // script threads and data libraries, 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector, 20 with imaging and 22 with the Dreva toolkit.
@@ -43,7 +44,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {9, "TvxRQScriptLibrary", publish<AddRQScriptLibrary>},
     {10, "TvxFastXMLScriptLibrary", publish<AddFastXMLScriptLibrary>},
     {11, "TvxDocumentScriptLibrary", nullptr},
-    {12, "TvxFastArrayScriptLibrary", nullptr},
+    {12, "TvxFastArrayScriptLibrary", publish<AddFastArrayScriptLibrary>},
     {13, "TvxJsonScriptLibrary", nullptr},
     {14, "TvxScriptThreadScriptLibrary", nullptr},
     {15, "TvxTools", publish<RegisterTvxToolsClass>},

@@ -224,7 +224,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
   auto built = [](int n) {
-    return n <= 6 || n == 9 || n == 10 || (n >= 15 && n <= 19) || n == 21 || (n >= 25 && n <= 30);
+    return n <= 6 || n == 9 || n == 10 || n == 12 || (n >= 15 && n <= 19) || n == 21 || (n >= 25 && n <= 30);
   };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
