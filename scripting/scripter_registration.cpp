@@ -21,7 +21,7 @@ void set_options(TvxScripter& runner, vx::script::Engine& engine) {
 // library of the system (platform/script/runtime_library.h).
 void runtime_library(TvxScripter&, vx::script::Engine&) {}
 
-// A published class needs nothing of the runner.
+// A published class or library needs nothing of the runner.
 template <void (*Register)(vx::script::Engine&)>
 void publish(TvxScripter&, vx::script::Engine& engine) {
   Register(engine);
