@@ -93,7 +93,8 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
   method(u"AddObject", 3, ResultKind::Boolean, [](Ctx& c) {
     const int32_t column = c.GetInputArgAsInteger(0), row = c.GetInputArgAsInteger(1);
     std::shared_ptr<TObject> cell;
-    if (std::unique_ptr<TakenObject> taken = c.TakeObject(2)) cell = std::make_shared<ScriptCellObject>(std::move(taken));
+    if (std::unique_ptr<TakenObject> taken = c.TakeObject(2))
+      cell = std::make_shared<ScriptCellObject>(std::move(taken));
     self(c).AddObject(static_cast<uint32_t>(column), static_cast<uint32_t>(row), std::move(cell));
     c.ReturnOutputArg(Variant(true));
   });
@@ -114,19 +115,20 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
 
   cls.DefineProp(u"Data", ResultKind::Variant, get_data, put_data, 2);
   cls.SetDefaultProperty(u"Data");
-  cls.DefineProp(u"ColumnName", ResultKind::String,
-                 [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetColumnName(c.GetInputArgAsInteger(0)))); },
-                 [](Ctx& c) { self(c).SetColumnName(c.GetInputArgAsInteger(0), TvxTypes::VarToStr(c.GetInputArg(1))); },
-                 1);
+  cls.DefineProp(
+      u"ColumnName", ResultKind::String,
+      [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetColumnName(c.GetInputArgAsInteger(0)))); },
+      [](Ctx& c) { self(c).SetColumnName(c.GetInputArgAsInteger(0), TvxTypes::VarToStr(c.GetInputArg(1))); }, 1);
   cls.DefineProp(u"Columns", ResultKind::Integer,
                  [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(self(c).Columns()))); }, {});
   cls.DefineProp(u"Rows", ResultKind::Integer,
                  [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(self(c).Rows()))); }, {});
-  cls.DefineProp(u"AsOleVarArray", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(self(c).AsOleVarArray()); },
-                 [](Ctx& c) { self(c).SetAsOleVarArray(c.GetInputArg(0)); });
-  cls.DefineProp(u"AsRawByteString", ResultKind::Variant,
-                 [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).AsRawByteString())); },
-                 [](Ctx& c) { self(c).SetAsRawByteString(c.GetInputArgAsAnsiString(0)); });
+  cls.DefineProp(
+      u"AsOleVarArray", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(self(c).AsOleVarArray()); },
+      [](Ctx& c) { self(c).SetAsOleVarArray(c.GetInputArg(0)); });
+  cls.DefineProp(
+      u"AsRawByteString", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).AsRawByteString())); },
+      [](Ctx& c) { self(c).SetAsRawByteString(c.GetInputArgAsAnsiString(0)); });
 }
 
 void AddFastArrayScriptLibrary(Engine& engine) {

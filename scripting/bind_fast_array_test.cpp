@@ -4,74 +4,58 @@
 
 #include <string>
 
-#include "platform/script/script_error.h"
-#include "platform/text/text_convert.h"
-#include "scripting/vx_scripter.h"
+#include "scripting/library_script_test_util.h"
 
 namespace {
 
-// TF(V): a Boolean as 'True' or 'False'.
-const char* const kPrelude = "function TF(V); begin if V then Result := 'True' else Result := 'False'; end;\n";
-
-// Runs `body` on a runner with the whole registration list, with a new
-// table A that the script frees at the end.
-Variant run(const std::string& body) {
-  TvxScripter runner(true);
-  runner.SetSourceCode(vx::utf8_to_utf16(kPrelude + std::string("A := TvxFastArray.Create; try ") + body + " finally A.Free; end;"));
-  return runner.Execute();
-}
-
-std::string text(const Variant& v) { return vx::utf16_to_utf8(v.to_string()); }
-
-std::string error_of(const std::string& body) {
-  try {
-    run(body);
-  } catch (const vx::script::ScriptError& e) {
-    return vx::utf16_to_utf8(e.ErrorMessage);
-  }
-  return "(no error)";
-}
+// Runs `body` with a new TvxFastArray A that the script frees at the end.
+Variant run(const std::string& body) { return vx::test::run_library_script(body, "TvxFastArray", "A"); }
+std::string error_of(const std::string& body) { return vx::test::library_script_error(body, "TvxFastArray", "A"); }
+using vx::test::utf8_text;
 
 TEST(FastArrayLibrary, SizesNamesAndCells) {
-  EXPECT_EQ(text(run("R := TF(A.ReDim(3, 0)) + IntToStr(A.Columns) + IntToStr(A.Rows) + "
-                     "IntToStr(VarType(A.Columns));"
-                     "A.ColumnName[1] := '1'; A.ColumnName[2] := 'Name';"
-                     "A[1, 0] := 'second'; A['1', 0] := 'named'; A['Name', 0] := 7;"
-                     "Result := R + '|' + A[1, 0] + '|' + VarToStr(A[2, 0]) + A.ColumnName[2] + "
-                     "'|' + IntToStr(VarType(A[0, 0])) + '|' + VarToStr(A['Name', '0']);")),
-            "True31" "20|named|7Name|0|7");
+  EXPECT_EQ(utf8_text(run("R := TF(A.ReDim(3, 0)) + IntToStr(A.Columns) + IntToStr(A.Rows) + "
+                          "IntToStr(VarType(A.Columns));"
+                          "A.ColumnName[1] := '1'; A.ColumnName[2] := 'Name';"
+                          "A[1, 0] := 'second'; A['1', 0] := 'named'; A['Name', 0] := 7;"
+                          "Result := R + '|' + A[1, 0] + '|' + VarToStr(A[2, 0]) + A.ColumnName[2] + "
+                          "'|' + IntToStr(VarType(A[0, 0])) + '|' + VarToStr(A['Name', '0']);")),
+            "True31"
+            "20|named|7Name|0|7");
   // The text '1' names a column, the integer 1 is its index.
-  EXPECT_EQ(text(run("A.ReDim(2, 1); A.ColumnName[0] := '1'; A['1', 0] := 'by name'; A[1, 0] := 'by index';"
-                     "Result := A[0, 0] + '|' + A[1, 0];")),
+  EXPECT_EQ(utf8_text(run("A.ReDim(2, 1); A.ColumnName[0] := '1'; A['1', 0] := 'by name'; A[1, 0] := 'by index';"
+                          "Result := A[0, 0] + '|' + A[1, 0];")),
             "by name|by index");
 }
 
 TEST(FastArrayLibrary, ColumnIdsAreIntegers) {
-  EXPECT_EQ(text(run("A.ReDim(3, 1); A.ColumnName[2] := 'c';"
-                     "Result := IntToStr(A.GetColumnId('nope')) + '|' + IntToStr(A.GetColumnId(5)) + ':' + "
-                     "IntToStr(VarType(A.GetColumnId(5))) + '|' + IntToStr(A.GetColumnId('c'));")),
+  EXPECT_EQ(utf8_text(run("A.ReDim(3, 1); A.ColumnName[2] := 'c';"
+                          "Result := IntToStr(A.GetColumnId('nope')) + '|' + IntToStr(A.GetColumnId(5)) + ':' + "
+                          "IntToStr(VarType(A.GetColumnId(5))) + '|' + IntToStr(A.GetColumnId('c'));")),
             "-1|5:3|2");
 }
 
 TEST(FastArrayLibrary, SortMovesRowsOrOneColumn) {
   const std::string fill =
       "A.ReDim(2, 3); A[0, 0] := 3; A[0, 1] := 1; A[0, 2] := 2; A[1, 0] := 'c'; A[1, 1] := 'a'; A[1, 2] := 'b';";
-  const std::string rows = "Result := VarToStr(A[0, 0]) + A[1, 0] + VarToStr(A[0, 1]) + A[1, 1] + VarToStr(A[0, 2]) + A[1, 2];";
-  EXPECT_EQ(text(run(fill + "A.Sort(0, False);" + rows)), "1a2b3c");
-  EXPECT_EQ(text(run(fill + "A.Sort(0);" + rows)), "1a2b3c");
-  EXPECT_EQ(text(run(fill + "A.Sort(0, True);" + rows)), "1c2a3b");
-  EXPECT_EQ(text(run(fill + "A.Sort(0, False); Result := IntToStr(A.Search(0, 2));")), "1");
+  const std::string rows =
+      "Result := VarToStr(A[0, 0]) + A[1, 0] + VarToStr(A[0, 1]) + A[1, 1] + VarToStr(A[0, 2]) + A[1, 2];";
+  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, False);" + rows)), "1a2b3c");
+  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0);" + rows)), "1a2b3c");
+  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, True);" + rows)), "1c2a3b");
+  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, False); Result := IntToStr(A.Search(0, 2));")), "1");
   EXPECT_EQ(error_of(fill + "A.Sort(0, False); A.Search(1, 'a');"), "column is not sorted");
 }
 
 TEST(FastArrayLibrary, TableConversions) {
-  EXPECT_EQ(text(run("A.ReDim(2, 2); A[0, 0] := 1; A[1, 1] := 'x'; A.ColumnName[1] := 'n';"
-                     "V := A.AsOleVarArray; S := A.AsRawByteString;"
-                     "B := TvxFastArray.Create; try B.AsRawByteString := S;"
-                     "R := B.ColumnName[1] + B[1, 1] + IntToStr(B.Rows) + '|';"
-                     "B.AsOleVarArray := V; R := R + VarToStr(B[0, 0]) + B[1, 1] + IntToStr(VarArrayHighBound(V, 2));"
-                     "finally B.Free; end; Result := R;")),
-            "nx2|1x1");
+  EXPECT_EQ(
+      utf8_text(run("A.ReDim(2, 2); A[0, 0] := 1; A[1, 1] := 'x'; A.ColumnName[1] := 'n';"
+                    "V := A.AsOleVarArray; S := A.AsRawByteString;"
+                    "B := TvxFastArray.Create; try B.AsRawByteString := S;"
+                    "R := B.ColumnName[1] + B[1, 1] + IntToStr(B.Rows) + '|';"
+                    "B.AsOleVarArray := V; R := R + VarToStr(B[0, 0]) + B[1, 1] + IntToStr(VarArrayHighBound(V, 2));"
+                    "finally B.Free; end; Result := R;")),
+      "nx2|1x1");
   EXPECT_EQ(error_of("A.AsOleVarArray := VarArrayCreate([1, 2, 0, 1], 12);"), "dimension lowbound must be 0");
 }
 
@@ -89,7 +73,7 @@ TEST(FastArrayLibrary, IndexesOutsideTheTableRaiseInTheScript) {
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(std::string("A.ReDim(3, 1); ") + c.script), c.error) << c.script;
   // The script catches it and goes on.
-  EXPECT_EQ(text(run("A.ReDim(3, 1); try V := A[7, 0]; except R := 'caught'; end; Result := R;")), "caught");
+  EXPECT_EQ(utf8_text(run("A.ReDim(3, 1); try V := A[7, 0]; except R := 'caught'; end; Result := R;")), "caught");
 }
 
 // Objects in cells; the sanitizer's leak check covers every path.
@@ -120,8 +104,7 @@ TEST(FastArrayLibrary, CellObjectsBelongToTheTable) {
       {"L := TStringList.Create; A.ReDim(1, 1); A.AddObject(0, 0, L); A.AddObject(0, 0, TStringList.Create);"
        "L.Free; Result := 'returned';",
        "returned"},
-      {"L := TStringList.Create; A.ReDim(2, 2); A.AddObject(1, 1, L); A.ReDim(1, 1); L.Free; Result := 'cut';",
-       "cut"},
+      {"L := TStringList.Create; A.ReDim(2, 2); A.AddObject(1, 1, L); A.ReDim(1, 1); L.Free; Result := 'cut';", "cut"},
       {"L := TStringList.Create; A.ReDim(2, 2); A.AddObject(1, 0, L); A.Sort(0); L.Free; Result := 'sorted';",
        "sorted"},
       // An object that another table holds cannot be handed over again.
@@ -133,7 +116,7 @@ TEST(FastArrayLibrary, CellObjectsBelongToTheTable) {
        "A.ReDim(1, 1); A.AddObject(0, 0, B); Result := IntToStr(A[0, 0].Columns);",
        "1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(text(run(c.script)), c.expected) << c.script;
+  for (const Case& c : cases) EXPECT_EQ(utf8_text(run(c.script)), c.expected) << c.script;
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
   method(u"DeleteNode", 1, ResultKind::Boolean, [](Ctx& c) {
     const Variant& node = c.GetInputArg(0);
     X& x = self(c);
-    c.ReturnOutputArg(Variant(is_parts(node) ? x.DeleteConfigParam(parts_of(node)) : x.DeleteConfigParam(as_text(node))));
+    c.ReturnOutputArg(
+        Variant(is_parts(node) ? x.DeleteConfigParam(parts_of(node)) : x.DeleteConfigParam(as_text(node))));
   });
   method(u"AddAttribute", 3, ResultKind::Boolean, [](Ctx& c) {
     c.ReturnOutputArg(
@@ -97,7 +98,8 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
   method(u"NodeExists", 1, ResultKind::Boolean, [](Ctx& c) {
     const Variant& node = c.GetInputArg(0);
     X& x = self(c);
-    c.ReturnOutputArg(Variant(is_parts(node) ? x.ConfigParamExists(parts_of(node)) : x.ConfigParamExists(as_text(node))));
+    c.ReturnOutputArg(
+        Variant(is_parts(node) ? x.ConfigParamExists(parts_of(node)) : x.ConfigParamExists(as_text(node))));
   });
   method(u"GetNodeName", 1, ResultKind::String, [](Ctx& c) {
     const TvxConfigPart* part = active_slot(self(c), Variant(c.GetInputArgAsInt64(0)));
@@ -118,27 +120,30 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
     cls.DefineProp(name, kind, std::move(get), std::move(set));
   };
   auto flag = [&](const char16_t* name, bool X::*field) {
-    prop(name, ResultKind::Boolean, [field](Ctx& c) { c.ReturnOutputArg(Variant(self(c).*field)); },
-         [field](Ctx& c) { self(c).*field = c.GetInputArgAsBoolean(0); });
+    prop(
+        name, ResultKind::Boolean, [field](Ctx& c) { c.ReturnOutputArg(Variant(self(c).*field)); },
+        [field](Ctx& c) { self(c).*field = c.GetInputArgAsBoolean(0); });
   };
   prop(u"NodeCount", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetListSize())); }, {});
   // The config string as 8-bit text (UTF-8 XML); writing parses the text's
   // bytes and takes the root element's name.
-  prop(u"XML", ResultKind::String,
-       [](Ctx& c) {
-         X& x = self(c);
-         c.ReturnOutputArg(Variant(x.BuiltConfigString(x.RootNodeName, false, x.Enhanced, false)));
-       },
-       [](Ctx& c) {
-         std::string text = c.GetInputArgAsAnsiString(0);
-         std::u16string root;
-         self(c).ParseConfigString(text, root, false);
-       });
+  prop(
+      u"XML", ResultKind::String,
+      [](Ctx& c) {
+        X& x = self(c);
+        c.ReturnOutputArg(Variant(x.BuiltConfigString(x.RootNodeName, false, x.Enhanced, false)));
+      },
+      [](Ctx& c) {
+        std::string text = c.GetInputArgAsAnsiString(0);
+        std::u16string root;
+        self(c).ParseConfigString(text, root, false);
+      });
   flag(u"AllowMultiNodes", &X::AllowMultiParams);
   flag(u"Enhanced", &X::Enhanced);
   flag(u"ChangeProtection", &X::ChangeProtection);
-  prop(u"RootNode", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RootNodeName)); },
-       [](Ctx& c) { self(c).RootNodeName = as_text(c.GetInputArg(0)); });
+  prop(
+      u"RootNode", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RootNodeName)); },
+      [](Ctx& c) { self(c).RootNodeName = as_text(c.GetInputArg(0)); });
   prop(u"Message", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).Message)); }, {});
 }
 

@@ -33,9 +33,8 @@ void TvxRQScriptLibrary::Init(Engine& engine) {
   method(u"GetFieldValueByName", 2, ResultKind::Variant, [](Ctx& c) {
     c.ReturnOutputArg(self(c).GetFieldValueByName(c.GetInputArgAsWideString(0), c.GetInputArgAsInteger(1)));
   });
-  method(u"GetFieldValue", 2, ResultKind::Variant, [](Ctx& c) {
-    c.ReturnOutputArg(self(c).GetFieldValue(c.GetInputArg(0), c.GetInputArgAsInteger(1)));
-  });
+  method(u"GetFieldValue", 2, ResultKind::Variant,
+         [](Ctx& c) { c.ReturnOutputArg(self(c).GetFieldValue(c.GetInputArg(0), c.GetInputArgAsInteger(1))); });
   method(u"GetFieldId", 1, ResultKind::Integer,
          [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetFieldId(c.GetInputArgAsWideString(0)))); });
   method(u"GetFieldName", 1, ResultKind::String,
@@ -50,38 +49,45 @@ void TvxRQScriptLibrary::Init(Engine& engine) {
   };
   // A text field read and written as it is.
   auto text = [&](const char16_t* name, ResultKind kind, std::u16string Q::*field, bool writable) {
-    prop(name, kind, [field](Ctx& c) { c.ReturnOutputArg(Variant(self(c).*field)); },
-         writable ? RoutineHandler([field](Ctx& c) { self(c).*field = c.GetInputArgAsWideString(0); })
-                  : RoutineHandler());
+    prop(
+        name, kind, [field](Ctx& c) { c.ReturnOutputArg(Variant(self(c).*field)); },
+        writable ? RoutineHandler([field](Ctx& c) { self(c).*field = c.GetInputArgAsWideString(0); })
+                 : RoutineHandler());
   };
   text(u"Version", ResultKind::String, &Q::Version, false);
   text(u"Message", ResultKind::String, &Q::Message, false);
   text(u"User", ResultKind::String, &Q::User, true);
   text(u"Password", ResultKind::String, &Q::Password, true);
-  prop(u"RootUrl", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RootUrl())); },
-       [](Ctx& c) { self(c).SetRootUrl(c.GetInputArgAsString(0)); });
+  prop(
+      u"RootUrl", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RootUrl())); },
+      [](Ctx& c) { self(c).SetRootUrl(c.GetInputArgAsString(0)); });
   text(u"Connection", ResultKind::String, &Q::Connection, true);
   text(u"CommandText", ResultKind::String, &Q::CommandText, true);
   // Declared as text, held and handed back as an integer.
-  prop(u"MaxRows", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).MaxRows)); },
-       [](Ctx& c) { self(c).MaxRows = c.GetInputArgAsInteger(0); });
+  prop(
+      u"MaxRows", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).MaxRows)); },
+      [](Ctx& c) { self(c).MaxRows = c.GetInputArgAsInteger(0); });
   prop(u"RecordCount", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RecordCount)); }, {});
-  prop(u"ConnectionTimeout", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).ConnectTimeout())); },
-       [](Ctx& c) { self(c).SetConnectTimeout(c.GetInputArgAsInteger(0)); });
-  prop(u"ReadTimeout", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).ReadTimeout())); },
-       [](Ctx& c) { self(c).SetReadTimeout(c.GetInputArgAsInteger(0)); });
-  prop(u"ComClass", ResultKind::Integer,
-       [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int32_t>(self(c).ComClass))); },
-       [](Ctx& c) {
-         const int32_t value = c.GetInputArgAsInteger(0);
-         if (value == vxCOM_HTTPIndy || value == vxCOM_HTTPWinInet) self(c).ComClass = static_cast<TvxComClass>(value);
-       });
-  prop(u"SessionId", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).SessionId)); },
-       [](Ctx& c) { self(c).SessionId = c.GetInputArgAsAnsiString(0); });
+  prop(
+      u"ConnectionTimeout", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).ConnectTimeout())); },
+      [](Ctx& c) { self(c).SetConnectTimeout(c.GetInputArgAsInteger(0)); });
+  prop(
+      u"ReadTimeout", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).ReadTimeout())); },
+      [](Ctx& c) { self(c).SetReadTimeout(c.GetInputArgAsInteger(0)); });
+  prop(
+      u"ComClass", ResultKind::Integer,
+      [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int32_t>(self(c).ComClass))); },
+      [](Ctx& c) {
+        const int32_t value = c.GetInputArgAsInteger(0);
+        if (value == vxCOM_HTTPIndy || value == vxCOM_HTTPWinInet) self(c).ComClass = static_cast<TvxComClass>(value);
+      });
+  prop(
+      u"SessionId", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).SessionId)); },
+      [](Ctx& c) { self(c).SessionId = c.GetInputArgAsAnsiString(0); });
   prop(u"FieldCount", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).FieldCount())); }, {});
-  prop(u"AutoCloseSession", ResultKind::Boolean,
-       [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).AutoCloseSession())); },
-       [](Ctx& c) { self(c).SetAutoCloseSession(c.GetInputArgAsBoolean(0)); });
+  prop(
+      u"AutoCloseSession", ResultKind::Boolean, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).AutoCloseSession())); },
+      [](Ctx& c) { self(c).SetAutoCloseSession(c.GetInputArgAsBoolean(0)); });
 }
 
 void AddRQScriptLibrary(Engine& engine) {

@@ -6,30 +6,19 @@
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/fake_main_server_test_util.h"
-#include "platform/script/engine.h"
 #include "platform/script/script_error.h"
 #include "platform/text/text_convert.h"
 #include "runtime/key_ring_test_util.h"
-#include "scripting/vx_scripter.h"
+#include "scripting/library_script_test_util.h"
 
 namespace {
 
-// TF(V): a Boolean as 'True' or 'False'.
-const char* const kPrelude = "function TF(V); begin if V then Result := 'True' else Result := 'False'; end;\n";
-
 using vx::test::FakeMainServer;
-
-// Runs `source` on a runner with the whole registration list.
-Variant run(const std::string& source) {
-  TvxScripter runner(true);
-  runner.SetSourceCode(vx::utf8_to_utf16(kPrelude + source));
-  return runner.Execute();
-}
-
-std::string text(const Variant& v) { return vx::utf16_to_utf8(v.to_string()); }
+using vx::test::run_library_script;
+using vx::test::utf8_text;
 
 TEST(RemoteQueryLibrary, PropertiesKeepTheClientsRules) {
-  const Variant result = run(
+  const Variant result = run_library_script(
       "Q := TvxRemoteQuery.Create;"
       "R := Q.Version + '|' + IntToStr(Q.MaxRows) + '|' + IntToStr(Q.ComClass);"
       "Q.ConnectionTimeout := 5000; Q.ReadTimeout := 7;"
@@ -45,13 +34,13 @@ TEST(RemoteQueryLibrary, PropertiesKeepTheClientsRules) {
       "R := R + '|' + Q.User + Q.Password + Q.Connection + Q.CommandText + Q.RootUrl;"
       "R := R + '|' + IntToStr(Q.RecordCount) + IntToStr(Q.FieldCount) + Q.Message;"
       "Q.Free; Result := R;");
-  EXPECT_EQ(text(result), "3.0.0|0|0|00|011|50:3|S9False|upcselecthttp://h/|00");
+  EXPECT_EQ(utf8_text(result), "3.0.0|0|0|00|011|50:3|S9False|upcselecthttp://h/|00");
 }
 
 TEST(RemoteQueryLibrary, ReadOnlyPropertiesRefuseWriting) {
   for (const char* property : {"Version", "Message", "RecordCount", "FieldCount"}) {
     try {
-      run(std::string("Q := TvxRemoteQuery.Create; try Q.") + property + " := 1; finally Q.Free; end;");
+      run_library_script(std::string("Q := TvxRemoteQuery.Create; try Q.") + property + " := 1; finally Q.Free; end;");
       ADD_FAILURE() << property << " was written";
     } catch (const vx::script::ScriptError&) {
     }
@@ -71,10 +60,10 @@ class RemoteQueryServer : public ::testing::Test {
   }
   // The script after an opened query Q.
   Variant run_open(const std::string& body) {
-    return run("Q := TvxRemoteQuery.Create; try Q.RootUrl := '" + vx::utf16_to_utf8(server_.root_url()) +
-               "'; Q.User := 'user'; Q.Password := 'secret'; Q.Connection := 'main';"
-               "Q.CommandText := 'select name, id from t'; Q.MaxRows := 10; Q.Open; " +
-               body + " finally Q.Free; end;");
+    return run_library_script("Q := TvxRemoteQuery.Create; try Q.RootUrl := '" + vx::utf16_to_utf8(server_.root_url()) +
+                              "'; Q.User := 'user'; Q.Password := 'secret'; Q.Connection := 'main';"
+                              "Q.CommandText := 'select name, id from t'; Q.MaxRows := 10; Q.Open; " +
+                              body + " finally Q.Free; end;");
   }
 
   vx::test::ScopedTestKeyRing ring_;
@@ -82,10 +71,10 @@ class RemoteQueryServer : public ::testing::Test {
 };
 
 TEST_F(RemoteQueryServer, FieldsAndRowsReachTheScript) {
-  EXPECT_EQ(text(run_open("Result := IntToStr(Q.RecordCount) + IntToStr(Q.FieldCount) + Q.GetFieldName(1) + "
-                          "'[' + Q.GetFieldName(2) + ']' + IntToStr(Q.GetFieldId('NAME')) + "
-                          "IntToStr(Q.GetFieldId('iD')) + IntToStr(Q.GetFieldId('nope')) + "
-                          "VarToStr(Q.GetFieldValueByName('Id', 2));")),
+  EXPECT_EQ(utf8_text(run_open("Result := IntToStr(Q.RecordCount) + IntToStr(Q.FieldCount) + Q.GetFieldName(1) + "
+                               "'[' + Q.GetFieldName(2) + ']' + IntToStr(Q.GetFieldId('NAME')) + "
+                               "IntToStr(Q.GetFieldId('iD')) + IntToStr(Q.GetFieldId('nope')) + "
+                               "VarToStr(Q.GetFieldValueByName('Id', 2));")),
             "32Id[]01-112");
   const auto calls = server_.calls("vxremotequery");
   ASSERT_EQ(calls.size(), 1u);
@@ -93,16 +82,16 @@ TEST_F(RemoteQueryServer, FieldsAndRowsReachTheScript) {
 }
 
 TEST_F(RemoteQueryServer, FieldIsAnIndexOnlyAsAnInteger) {
-  EXPECT_EQ(text(run_open("Result := Q.GetFieldValue(0, 0) + '|' + VarToStr(Q.GetFieldValue(1, 1)) + '|' + "
-                          "IntToStr(VarType(Q.GetFieldValue('0', 0))) + '|' + Q.GetFieldValue('name', 2);")),
+  EXPECT_EQ(utf8_text(run_open("Result := Q.GetFieldValue(0, 0) + '|' + VarToStr(Q.GetFieldValue(1, 1)) + '|' + "
+                               "IntToStr(VarType(Q.GetFieldValue('0', 0))) + '|' + Q.GetFieldValue('name', 2);")),
             "a|11|1|c");
 }
 
 TEST_F(RemoteQueryServer, RecordPointerStopsAtBothEnds) {
-  EXPECT_EQ(text(run_open("Q.Last; Q.Next; R := Q.GetFieldValue(0, -1);"
-                          "Q.First; Q.Prior; R := R + Q.GetFieldValue(0, -1);"
-                          "Q.Next; R := R + Q.GetFieldValueByName('Name', -1);"
-                          "Q.Close; Result := R + IntToStr(Q.RecordCount) + IntToStr(Q.FieldCount);")),
+  EXPECT_EQ(utf8_text(run_open("Q.Last; Q.Next; R := Q.GetFieldValue(0, -1);"
+                               "Q.First; Q.Prior; R := R + Q.GetFieldValue(0, -1);"
+                               "Q.Next; R := R + Q.GetFieldValueByName('Name', -1);"
+                               "Q.Close; Result := R + IntToStr(Q.RecordCount) + IntToStr(Q.FieldCount);")),
             "cab00");
 }
 
@@ -111,8 +100,8 @@ TEST_F(RemoteQueryServer, FailedSessionIsRaisedInTheScript) {
   script.login_status = 500;
   server_.set_script(script);
   try {
-    run("Q := TvxRemoteQuery.Create; try Q.RootUrl := '" + vx::utf16_to_utf8(server_.root_url()) +
-        "'; Q.CreateSession; finally Q.Free; end;");
+    run_library_script("Q := TvxRemoteQuery.Create; try Q.RootUrl := '" + vx::utf16_to_utf8(server_.root_url()) +
+                       "'; Q.CreateSession; finally Q.Free; end;");
     ADD_FAILURE() << "no error";
   } catch (const vx::script::ScriptError& e) {
     EXPECT_NE(vx::utf16_to_utf8(e.ErrorMessage).find("create session exception"), std::string::npos)

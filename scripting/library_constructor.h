@@ -17,12 +17,15 @@ template <class T>
 void define_library_constructor(script::ClassEntry& cls, std::function<void(void*)> destroy = {}) {
   if (!destroy) destroy = [](void* p) { delete static_cast<T*>(p); };
   script::ClassEntry* self = &cls;
-  cls.DefineMethod(u"Create", 0, script::ResultKind::Object, self, [self, destroy](script::CallContext& c) {
-    script::ClassEntry* target = c.CurrentClass() ? c.CurrentClass() : self;
-    auto object = std::make_unique<T>();
-    c.ReturnOutputArg(c.ObjectValue(object.get(), *target, true, destroy));
-    object.release();
-  }, true);
+  cls.DefineMethod(
+      u"Create", 0, script::ResultKind::Object, self,
+      [self, destroy](script::CallContext& c) {
+        script::ClassEntry* target = c.CurrentClass() ? c.CurrentClass() : self;
+        auto object = std::make_unique<T>();
+        c.ReturnOutputArg(c.ObjectValue(object.get(), *target, true, destroy));
+        object.release();
+      },
+      true);
 }
 
 }  // namespace vx

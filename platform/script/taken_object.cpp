@@ -11,8 +11,10 @@ TakenObject::TakenObject(std::shared_ptr<HostObject> wrapper, std::weak_ptr<Runt
 TakenObject::~TakenObject() {
   if (wrapper_->state() != HostObject::State::Transferred || !wrapper_->alive()) return;
   const std::shared_ptr<Runtime*> runtime = runtime_.lock();
-  if (runtime && *runtime) (*runtime)->give_back(wrapper_);
-  else Destroy();
+  if (runtime && *runtime)
+    (*runtime)->give_back(wrapper_);
+  else
+    Destroy();
 }
 
 Variant TakenObject::value() const { return make_object_value(wrapper_); }

@@ -30,14 +30,18 @@ class KeeperLibrary : public ScriptLibrary {
   void Init(Engine& engine) override {
     ClassEntry& cls = engine.DefineClass(u"TCounted");
     engine.SetClassType(cls, typeid(Counted));
-    cls.DefineMethod(u"Create", 0, ResultKind::Object, &cls, [&cls](CallContext& c) {
-      c.ReturnOutputArg(c.ObjectValue(new Counted(), cls, true, [](void* p) { delete static_cast<Counted*>(p); }));
-    }, true);
+    cls.DefineMethod(
+        u"Create", 0, ResultKind::Object, &cls,
+        [&cls](CallContext& c) {
+          c.ReturnOutputArg(c.ObjectValue(new Counted(), cls, true, [](void* p) { delete static_cast<Counted*>(p); }));
+        },
+        true);
     cls.DefineProp(u"Value", ResultKind::Integer,
                    [](CallContext& c) { c.ReturnOutputArg(Variant(c.CurrentObject<Counted>()->value)); }, {});
     ClassEntry& g = engine.DefineClass();
     g.DefineMethod(u"Keep", 1, ResultKind::None, nullptr, [this](CallContext& c) { kept = c.TakeObject(0); });
-    g.DefineMethod(u"Held", 0, ResultKind::Variant, nullptr, [this](CallContext& c) { c.ReturnOutputArg(kept->value()); });
+    g.DefineMethod(u"Held", 0, ResultKind::Variant, nullptr,
+                   [this](CallContext& c) { c.ReturnOutputArg(kept->value()); });
     g.DefineMethod(u"Release", 0, ResultKind::None, nullptr, [this](CallContext&) { kept.reset(); });
     g.DefineMethod(u"Destroy", 0, ResultKind::None, nullptr, [this](CallContext&) { kept->Destroy(); });
   }
