@@ -323,7 +323,7 @@ Variant TvxTypes::ObjectToVar(TObject* Obj) { return Variant(static_cast<int64_t
 
 TWideStringArray TvxTypes::VarArrayAsStringArray(const Variant& V) {
   const Variant& v = V.deref();
-  if (!v.is_array()) throw Exception("invalid array dimension");
+  if (!v.is_array() || v.array_dim_count() != 1) throw Exception("invalid array dimension");
   TWideStringArray result;
   if (const std::string* bytes = v.bytes()) {
     result.reserve(bytes->size());

@@ -185,7 +185,7 @@ class TvxTypes {
   // A varInt64 of the object's address.
   static Variant ObjectToVar(TObject* Obj);
   // One VarToStr per element; raises Exception "invalid array dimension"
-  // for a value that is no array.
+  // for a value that is no one-dimensional array.
   static TWideStringArray VarArrayAsStringArray(const Variant& V);
 
   // The stored text form: integers in decimal, reals with 2 to 7 decimals

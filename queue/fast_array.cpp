@@ -151,6 +151,19 @@ void TvxFastArray::AddObject(uint32_t Column, uint32_t Row, std::shared_ptr<TObj
   c.Object = std::move(Obj);
 }
 
+TObject* TvxFastArray::CellObject(uint32_t Column, uint32_t Row) {
+  const TvxBaseVarArrayCell& c = cell(Column, Row);
+  return c.IsObject ? c.Object.get() : nullptr;
+}
+
+std::vector<TObject*> TvxFastArray::CellObjects() const {
+  std::vector<TObject*> objects;
+  for (const TvxColumn& col : FArray)
+    for (const TvxBaseVarArrayCell& c : col.Rows)
+      if (c.IsObject && c.Object) objects.push_back(c.Object.get());
+  return objects;
+}
+
 void TvxFastArray::CorrectColumnValues(const Variant& Column) {
   const size_t index = existing_column(Column);
   const Variant filler = IsColumnMathType(Column) ? Variant(uint8_t(0)) : Variant(std::u16string());
@@ -160,6 +173,7 @@ void TvxFastArray::CorrectColumnValues(const Variant& Column) {
 
 int32_t TvxFastArray::Sort(const Variant& Column, bool SingleColumnSort) {
   const size_t index = existing_column(Column);
+  if (FArray.size() > 1 && FArray[index].Rows.empty()) throw Exception("row index 0 out of range");
   int32_t exchanges = 0;
   CorrectColumnValues(Column);
   const auto less = IsColumnMathType(Column) ? &math_less : &variant_less;

@@ -62,12 +62,17 @@ class TvxFastArray : public TObject {
   void ReDim(uint32_t Columns, uint32_t Rows);
   // Stores Obj's address in the cell and keeps a share of it.
   void AddObject(uint32_t Column, uint32_t Row, std::shared_ptr<TObject> Obj);
+  // The object a cell keeps (AddObject); nullptr for a cell without one.
+  TObject* CellObject(uint32_t Column, uint32_t Row);
+  // Every object the cells keep, column by column.
+  std::vector<TObject*> CellObjects() const;
   // Cells without value become the byte 0 in a math column, else the empty
   // UTF-16 text.
   void CorrectColumnValues(const Variant& Column);
   // Ascending quicksort by Column; with one column or SingleColumnSort only
   // that column moves, otherwise whole rows (and every cell gives up its
-  // object). Marks Column as the sorted one; the number of exchanges.
+  // object). Marks Column as the sorted one; the number of exchanges. A
+  // table of several columns without rows raises "row index 0 out of range".
   int32_t Sort(const Variant& Column, bool SingleColumnSort = false);
   // A row of the sorted Column holding Value, -1 when none; raises
   // "column is not sorted" for any other column.

@@ -108,6 +108,7 @@ TEST(TvxFastArray, ReDimAndIndexes) {
   EXPECT_EQ(message_of([&] { table.Get3(u"none", 0); }), "column index -1 out of range");
   EXPECT_EQ(message_of([&] { table.GetColumnName(-1); }), "column index -1 out of range");
   EXPECT_EQ(message_of([&] { table.Sort(Variant(u"none")); }), "column index -1 out of range");
+  EXPECT_EQ(message_of([&] { table.CellObject(0, 4); }), "row index 4 out of range");
   table.ReDim(0, 5);
   EXPECT_EQ(table.Columns(), 0u);
   EXPECT_EQ(table.Rows(), 0u);
@@ -152,6 +153,16 @@ TEST(TvxFastArray, SortOrdersAndCountsExchanges) {
   fill(table, 0, {Variant(1.0 + 1e-13), Variant(1.0), Variant(0.5)});
   table.Sort(Variant(int32_t(0)));
   EXPECT_EQ(table.Get1(0), Variant(0.5));
+}
+
+TEST(TvxFastArray, SortNeedsARowWhenSeveralColumnsMove) {
+  TvxFastArray table;
+  table.ReDim(3);
+  for (bool single : {false, true})
+    EXPECT_EQ(message_of([&] { table.Sort(Variant(int32_t(1)), single); }), "row index 0 out of range");
+  table.ReDim(1);
+  EXPECT_EQ(table.Sort(Variant(int32_t(0))), 0);
+  EXPECT_EQ(table.Search(Variant(int32_t(0)), Variant(1)), -1);
 }
 
 TEST(TvxFastArray, SortCarriesRowsOrOneColumn) {
@@ -240,6 +251,10 @@ TEST(TvxFastArray, OwnedObjects) {
     table.AddObject(0, 0, std::make_shared<Tracked>(live));
     auto held = std::make_shared<Tracked>(live);
     table.AddObject(1, 1, held);
+    EXPECT_EQ(table.CellObject(1, 1), held.get());
+    EXPECT_EQ(table.CellObject(0, 1), nullptr);
+    EXPECT_EQ(table.CellObjects().size(), 2u);
+    EXPECT_EQ(table.CellObjects()[1], held.get());
     EXPECT_EQ(TvxTypes::VarToObject(table.Get2(1, 1)), held.get());
     EXPECT_EQ(table.Get2(1, 1).VarType(), varInt64);
     EXPECT_EQ(live, 2);

@@ -94,8 +94,8 @@ void Tv4ScriptLibrary::Init(vx::script::Engine& engine) {
   ClassEntry& cls = engine.DefineClass(u"TvxConfigManager");
   engine.SetClassType(cls, typeid(TvxConfigManager));
   // A store object of its own on the installation's connection.
-  vx::define_owned_constructor<TvxConfigManager>(
-      cls, [] { return new TvxConfigManager(false, u"", u"vx_configuration"); });
+  vx::define_library_constructor<TvxConfigManager>(
+      cls, [] { return std::make_unique<TvxConfigManager>(false, u"", u"vx_configuration"); });
 
   using M = TvxConfigManager;
   method(cls, u"Connected", 0, ResultKind::Boolean, [](CallContext&, M& m) { return m.IsConnected(); });

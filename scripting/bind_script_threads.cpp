@@ -37,7 +37,7 @@ vx::script::MethodEntry& method(ClassEntry& cls, const char16_t* name, int args,
 void RegisterTvxScriptThreadScriptLibrary(vx::script::Engine& engine) {
   ClassEntry& cls = engine.DefineClass(u"TvxScriptThreads");
   engine.SetClassType(cls, typeid(TvxScriptThreads));
-  vx::define_owned_constructor<TvxScriptThreads>(cls, [] { return new TvxScriptThreads(); });
+  vx::define_library_constructor<TvxScriptThreads>(cls);
   method(cls, u"Add", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
     const int given = c.InputArgCount();
     const TThreadPriority priority = given >= 2 ? priority_of(c.GetInputArgAsInteger(1)) : tpNormal;

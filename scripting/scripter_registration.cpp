@@ -2,6 +2,9 @@
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
 #include "platform/script/engine.h"
+#include "scripting/bind_fast_array.h"
+#include "scripting/bind_fast_xml.h"
+#include "scripting/bind_remote_query.h"
 #include "scripting/class_bindings.h"
 #include "scripting/config_store_library.h"
 #include "scripting/script_thread_library.h"
@@ -27,14 +30,14 @@ void common_script_functions(TvxScripter&, vx::script::Engine& engine) {
   engine.AddLibrary(library);
 }
 
-// A published class needs nothing of the runner.
+// A published class or library needs nothing of the runner.
 template <void (*Register)(vx::script::Engine&)>
 void publish(TvxScripter&, vx::script::Engine& engine) {
   Register(engine);
 }
 
 // Rows without a function are not built yet and register nothing:
-// 9, 10 and 12 with the data libraries, 11 with the document object, 13, 23,
+// 11 with the document object, 13, 23,
 // 24 and 31-39 with the data layer's JSON, data containers and SAP
 // connector and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
@@ -46,10 +49,10 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {6, "TatSystemLibrary", runtime_library},
     {7, "TvxCommonScriptFunctions", common_script_functions},
     {8, "Tv4ScriptLibrary", publish<RegisterTv4ScriptLibrary>},
-    {9, "TvxRQScriptLibrary", nullptr},
-    {10, "TvxFastXMLScriptLibrary", nullptr},
+    {9, "TvxRQScriptLibrary", publish<AddRQScriptLibrary>},
+    {10, "TvxFastXMLScriptLibrary", publish<AddFastXMLScriptLibrary>},
     {11, "TvxDocumentScriptLibrary", nullptr},
-    {12, "TvxFastArrayScriptLibrary", nullptr},
+    {12, "TvxFastArrayScriptLibrary", publish<AddFastArrayScriptLibrary>},
     {13, "TvxJsonScriptLibrary", nullptr},
     {14, "TvxScriptThreadScriptLibrary", publish<RegisterTvxScriptThreadScriptLibrary>},
     {15, "TvxTools", publish<RegisterTvxToolsClass>},

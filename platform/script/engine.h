@@ -25,6 +25,7 @@ namespace vx::script {
 
 class Runtime;
 class HostObject;
+class TakenObject;
 struct RecordType;
 
 struct EngineOptions {
@@ -68,6 +69,11 @@ class CallContext {
   // Call it before the host stores the object, so a failure after that
   // leaves one owner.
   void TransferObject(int index);
+  // Takes the object argument at `index` over for the host, which keeps
+  // the handle and later destroys the object or returns it to the script
+  // (TakenObject). Nil gives nullptr; an object the script does not own
+  // raises "cannot hand over <Class>: the object is not owned by the script".
+  std::unique_ptr<TakenObject> TakeObject(int index);
   // The raw argument as passed, a reference for by-reference positions.
   const Variant& RawInputArg(int index) const;
 

@@ -10,6 +10,7 @@
 #include "platform/script/lexer.h"
 #include "platform/script/rtl_internal.h"
 #include "platform/script/script_ops.h"
+#include "platform/script/taken_object.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::script {
@@ -125,6 +126,8 @@ void CallContext::FreeObject(const Variant& value) { runtime_.free_object(value)
 
 void CallContext::TransferObject(int index) { runtime_.transfer_object(GetInputArg(index)); }
 
+std::unique_ptr<TakenObject> CallContext::TakeObject(int index) { return runtime_.take_object(GetInputArg(index)); }
+
 void* CallContext::current_object(const std::type_info& type) const {
   auto where = [&] {
     return class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
@@ -159,6 +162,8 @@ Runtime::Runtime(Engine& engine)
 }
 
 Runtime::~Runtime() {
+  *handle_ = nullptr;
+  handle_.reset();
   // Objects the script still owns go with the engine, the newest first.
   for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
     if ((*it)->state() == HostObject::State::Owned) (*it)->destroy();
@@ -194,6 +199,23 @@ void Runtime::transfer_object(const Variant& value) {
   h->set_state(HostObject::State::Transferred);
   // The engine no longer destroys it, nor keeps its wrapper alive.
   std::erase_if(owned_, [h](const std::shared_ptr<HostObject>& o) { return o.get() == h; });
+}
+
+std::unique_ptr<TakenObject> Runtime::take_object(const Variant& value) {
+  HostObject* h = live_host(value);
+  if (!h) return nullptr;
+  if (h->state() != HostObject::State::Owned)
+    throw EScriptError("cannot hand over " + vx::utf16_to_utf8(h->Class().name) +
+                       ": the object is not owned by the script");
+  auto taken = std::make_unique<TakenObject>(h->shared_from_this(), handle_);
+  transfer_object(value);
+  return taken;
+}
+
+void Runtime::give_back(const std::shared_ptr<HostObject>& h) {
+  if (h->state() != HostObject::State::Transferred) return;
+  h->set_state(HostObject::State::Owned);
+  owned_.push_back(h);
 }
 
 void Runtime::free_object(const Variant& value) {

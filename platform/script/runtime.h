@@ -106,6 +106,10 @@ class Runtime {
   // An owned object handed to the host: no longer the script's to free or
   // to destroy with the engine.
   void transfer_object(const Variant& v);
+  // A transferred object taken over for good (CallContext::TakeObject), and
+  // its way back: owned by the script again.
+  std::unique_ptr<TakenObject> take_object(const Variant& v);
+  void give_back(const std::shared_ptr<HostObject>& h);
   [[noreturn]] void raise_freed(const ClassInfo& cls);
 
  private:
@@ -231,6 +235,9 @@ class Runtime {
   uint64_t linked_generation_ = ~uint64_t{0};
   std::unordered_map<void*, std::weak_ptr<HostObject>> wrappers_;
   std::vector<std::shared_ptr<HostObject>> owned_;
+  // What taken objects hold of the runtime: cleared when it goes, so a
+  // handle dropped later destroys its object instead of returning it.
+  std::shared_ptr<Runtime*> handle_ = std::make_shared<Runtime*>(this);
   bool linked_explicit_ = false;
 
   ValueStack stack_;
