@@ -1,9 +1,11 @@
 #include "scripting/bind_fast_array.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "foundation/vx_types.h"
+#include "platform/rtl/exception.h"
 #include "platform/script/engine.h"
 #include "platform/script/taken_object.h"
 #include "queue/fast_array.h"
@@ -85,8 +87,12 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
   auto method = [&](const char16_t* name, int args, ResultKind kind, RoutineHandler handler) -> MethodEntry& {
     return cls.DefineMethod(name, args, kind, nullptr, std::move(handler));
   };
+  // A negative size would become a size of some four thousand million.
   method(u"ReDim", 2, ResultKind::Boolean, [](Ctx& c) {
-    self(c).ReDim(static_cast<uint32_t>(c.GetInputArgAsInt64(0)), static_cast<uint32_t>(c.GetInputArgAsInt64(1)));
+    const int64_t columns = c.GetInputArgAsInt64(0), rows = c.GetInputArgAsInt64(1);
+    if (columns < 0 || rows < 0 || columns > UINT32_MAX || rows > UINT32_MAX)
+      throw Exception("invalid table size (" + std::to_string(columns) + ", " + std::to_string(rows) + ")");
+    self(c).ReDim(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows));
     c.ReturnOutputArg(Variant(true));
   });
   // The table keeps the object; a failure after the take returns it.

@@ -70,6 +70,8 @@ TEST(FastArrayLibrary, IndexesOutsideTheTableRaiseInTheScript) {
       {"V := A['none', 0];", "column index -1 out of range"},
       {"A.ColumnName[3] := 'x';", "column index 3 out of range"},
       {"A.AddObject(0, 9, TStringList.Create);", "row index 9 out of range"},
+      {"A.ReDim(-1, 1);", "invalid table size (-1, 1)"},
+      {"A.ReDim(2, -3);", "invalid table size (2, -3)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(std::string("A.ReDim(3, 1); ") + c.script), c.error) << c.script;
   // The script catches it and goes on.

@@ -8,6 +8,7 @@
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/last_error.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
@@ -101,7 +102,7 @@ bool TvxScripter::CheckDebugActive() {
     return set_up_session();
   } catch (...) {
     FDebugActive = false;
-    return false;
+    return vx::record_current_exception("set up the debug session");
   }
 }
 
@@ -209,6 +210,7 @@ void TvxScripter::SendCurrentSourceCode() {
     FPreviousScriptSet = true;
     FPreviousScript = name;
   } catch (...) {
+    vx::record_current_exception("send the source to the debug server");
   }
 }
 
@@ -221,6 +223,7 @@ void TvxScripter::SendCurrentExecutionState() {
     params.push_back(FScripter->Paused() ? u"paused=True" : u"paused=False");
     send_debug(u"vxsetexecutionstate", params);
   } catch (...) {
+    vx::record_current_exception("send the execution state to the debug server");
   }
 }
 
@@ -260,6 +263,7 @@ void TvxScripter::SendException(int32_t Column, int32_t Line, const std::u16stri
     params.push_back(u"message=" + ErrorMessage);
     send_debug(u"vxexception", params);
   } catch (...) {
+    vx::record_current_exception("send the exception to the debug server");
   }
 }
 
@@ -271,6 +275,7 @@ void TvxScripter::CloseDebugSession(bool Force, const std::u16string& UserMessag
     send_debug(u"vxfinishdebug", {u"sessionid=" + FSessionId.text(), u"apptag=" + vx::ansi_to_utf16(FApplicationTag),
                                   u"message=" + UserMessage});
   } catch (...) {
+    vx::record_current_exception("close the debug session");
   }
 }
 
