@@ -8,6 +8,7 @@
 #include "config/vx_net.h"
 #include "platform/net/host_addresses.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/last_error.h"
 #include "platform/script/engine.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/case_fold.h"
@@ -45,7 +46,9 @@ void TvxScripter::start_listener() {
     try {
       DebugCommandGet(request, response);
     } catch (...) {
-      // A failure ends only this connection's request.
+      // A failure ends only this connection's request; its reason stays
+      // this connection thread's last error.
+      vx::record_current_exception("debug command");
     }
   });
   if (const vx::Status status = server->start(); !status)

@@ -1,10 +1,7 @@
 // Debugged runs against a fake debug server on loopback: the set-up, the
 // requests and their order, the listener's commands, watches, errors and
 // the heartbeat thread on a clock of the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +19,7 @@
 #include "platform/http/http_client.h"
 #include "platform/http/http_server.h"
 #include "platform/net/host_addresses.h"
+#include "platform/process/named_mutex.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
@@ -174,9 +172,7 @@ class ScripterDebugTest : public RegistryFolderTest {
  protected:
   void SetUp() override {
     // The listener's ports are fixed: one case at a time across processes.
-    lock_fd_ = ::open("/tmp/vx-scripter-debug-ports.lock", O_CREAT | O_RDWR, 0666);
-    ASSERT_GE(lock_fd_, 0);
-    ASSERT_EQ(::flock(lock_fd_, LOCK_EX), 0);
+    ASSERT_TRUE(vx::wait_named_lock(kPortsLock, 600000));
     RegistryFolderTest::SetUp();
     vx::SystemPaths paths;
     paths.services_file = base_ + "/services";
@@ -186,8 +182,7 @@ class ScripterDebugTest : public RegistryFolderTest {
   void TearDown() override {
     system_paths_.reset();
     RegistryFolderTest::TearDown();
-    ::flock(lock_fd_, LOCK_UN);
-    ::close(lock_fd_);
+    vx::release_named_lock(kPortsLock);
   }
   static void set_debug(bool on) {
     Variant v(on);
@@ -225,7 +220,7 @@ class ScripterDebugTest : public RegistryFolderTest {
     std::unique_ptr<vx::HttpServer> server;
   };
 
-  int lock_fd_ = -1;
+  static constexpr const char* kPortsLock = "vx-scripter-debug-ports";
   std::unique_ptr<vx::test::ScopedSystemPaths> system_paths_;
 };
 
