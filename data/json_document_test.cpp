@@ -42,7 +42,7 @@ TEST(TvxJSONPaths, SeparatorsAtTheEndsAndBetweenSteps) {
     EXPECT_EQ(value.VarType(), c.expected.VarType()) << u8(c.path);
   }
   // An empty path is the start element itself.
-  EXPECT_EQ(source(doc.json, u""), R"({"a":{"b":1},"a/b":2})");
+  EXPECT_EQ(source(doc.json, u""), R"({"a":{"b":1},"a\/b":2})");
   EXPECT_EQ(doc.json.GetValueCount(u"/"), 2);
 }
 
@@ -58,7 +58,7 @@ TEST(TvxJSONPaths, AnotherSeparatorIsUsedForReadingRemovingAndJoining) {
   // The second call finds the array through "a" + "." + "list".
   EXPECT_TRUE(doc.json.AddJsonObjValue(&other, u"list", u"", u"a"));
   EXPECT_TRUE(doc.json.AddJsonObjValue(&other, u"list", u"", u"a."));
-  EXPECT_EQ(source(doc.json), R"({"a":{"list":[{"x":1},{"x":1}]},"a/b":2})");
+  EXPECT_EQ(source(doc.json), R"({"a":{"list":[{"x":1},{"x":1}]},"a\/b":2})");
   EXPECT_EQ(u8(doc.json.GetJPathSeparator()), ".");
 }
 

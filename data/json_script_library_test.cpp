@@ -18,16 +18,22 @@ using vx::script::testing::error_of;
 using vx::script::testing::items_text;
 using vx::test::u8;
 
-// An engine with the library; J is a document the script owns.
+// An engine with the library; J is a document the script owns, TF(V) gives
+// a Boolean as 'True' or 'False'.
 struct JsonScript {
   JsonScript() { AddJsonScriptLibrary(engine); }
   Variant run(const std::u16string& body) {
-    engine.SetSourceCode(u"J := TvxJSON.Create; try " + body + u" finally J.Free; end;");
+    engine.SetSourceCode(script(body));
     return engine.Execute();
   }
   std::string error(const std::u16string& body) {
-    engine.SetSourceCode(u"J := TvxJSON.Create; try " + body + u" finally J.Free; end;");
+    engine.SetSourceCode(script(body));
     return u8(error_of(engine));
+  }
+  static std::u16string script(const std::u16string& body) {
+    return u"function TF(V); begin if V then Result := 'True' else Result := 'False'; end;\n"
+           u"J := TvxJSON.Create; try " +
+           body + u" finally J.Free; end;";
   }
   Engine engine;
 };
@@ -171,7 +177,9 @@ TEST(TvxJsonScriptLibrary, BuildingFromScripts) {
       Result := Result + J.GetSourceFromPath('list') + J.GetSourceFromPathAsUTF8('o');
       finally O.Free; end;)"),
             Variant(uR"(True{"a":1}True[{"x":"y"},{"named":{"x":"y"}}]{"x":"y"})"));
-  EXPECT_EQ(s.run(u"J.JPathSeparator := '.'; J.AddEmptyJsonObj('', 'a'); Result := J.JPathSeparator;"), Variant(u"."));
+  EXPECT_EQ(s.run(u"J.LoadFromString('{\"a\":{\"b\":2}}'); J.JPathSeparator := '.'; Result := J.JPathSeparator + "
+                  u"J.GetValueAsString('a.b', 'd');"),
+            Variant(u".2"));
   EXPECT_NE(s.error(u"J.AddEmptyJsonObj('', 'a');").find("unknown member"), std::string::npos);
   // Non-ASCII script text survives the way through UTF-8, both ways.
   const Variant utf8 = s.run(
