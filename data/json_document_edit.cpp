@@ -113,7 +113,7 @@ bool TvxJSON::AddJsonObjValue(TvxJSON* InstanceValue, const std::u16string& Clas
     append(*holder, InstanceName, std::move(element));
     element = std::move(holder);
   }
-  if (auto* array = dynamic_cast<TJSONArray*>(find(StartPath + JPathSeparator + ClassArrayName, GetStartElement()))) {
+  if (auto* array = vx::json::array_of(find(StartPath + JPathSeparator + ClassArrayName, GetStartElement()))) {
     array->AddElement(element.release());
     return true;
   }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "data/json_document_values.h"
 #include "data/json_text_parser.h"
 #include "data/vx_json.h"
 #include "foundation/vx_files.h"
@@ -35,7 +36,7 @@ TvxJSON::~TvxJSON() = default;
 // dropped and raises.
 bool TvxJSON::take_parsed(std::unique_ptr<TJSONValue> parsed) {
   if (!parsed) return false;
-  auto* object = dynamic_cast<TJSONObject*>(parsed.get());
+  auto* object = vx::json::object_of(parsed.get());
   if (!object) throw EInvalidCast("invalid class typecast");
   parsed.release();
   JsonObject.reset(object);
@@ -86,7 +87,7 @@ std::u16string TvxJSON::GetSource() {
 
 std::u16string TvxJSON::GetSource(const std::u16string& ObjectPath) {
   const TJSONValue* value = find(ObjectPath, GetStartElement());
-  if (!dynamic_cast<const TJSONObject*>(value) && !dynamic_cast<const TJSONArray*>(value)) return {};
+  if (!vx::json::object_of(value) && !vx::json::array_of(value)) return {};
   return value->ToString();
 }
 

@@ -19,7 +19,7 @@ bool TvxJSON::OpenNode(const std::u16string& Path) {
 }
 
 bool TvxJSON::OpenNodeInArray(const std::u16string& StartPath, int32_t Index, const std::u16string& PathToObject) {
-  auto* node = dynamic_cast<TJSONObject*>(GetValueFromArray(StartPath, Index, PathToObject));
+  auto* node = vx::json::object_of(GetValueFromArray(StartPath, Index, PathToObject));
   if (!node) return false;
   StartNode = node;
   return true;
@@ -27,7 +27,7 @@ bool TvxJSON::OpenNodeInArray(const std::u16string& StartPath, int32_t Index, co
 
 bool TvxJSON::OpenNodeByIndex(int32_t ElementNo) {
   const TJSONPair* pair = member_at(GetStartElement(), ElementNo);
-  auto* node = pair ? dynamic_cast<TJSONObject*>(pair->JsonValue()) : nullptr;
+  auto* node = pair ? vx::json::object_of(pair->JsonValue()) : nullptr;
   if (!node) return false;
   StartNode = node;
   return true;

@@ -6,6 +6,7 @@
 #include "data/vx_json.h"
 
 using vx::json::is_blank;
+using vx::json::member_value;
 
 namespace {
 
@@ -15,15 +16,6 @@ bool starts_with(std::u16string_view text, std::u16string_view prefix) {
 
 bool ends_with(std::u16string_view text, std::u16string_view suffix) {
   return !suffix.empty() && text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The value of the first member named `name` (case-sensitive), or nil.
-TJSONValue* member_value(const TJSONObject& object, std::u16string_view name) {
-  for (const TJSONPair* pair : object) {
-    const TJSONString* key = pair->JsonString();
-    if (key && key->Value() == name) return pair->JsonValue();
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -42,14 +34,14 @@ TJSONValue* TvxJSON::find(std::u16string_view path, TJSONObject* start) {
     if (is_blank(path) && (start == JsonObject.get() || start == StartNode)) return start;
     const size_t split = separator.empty() ? std::u16string_view::npos : path.find(separator);
     if (split == std::u16string_view::npos) return member_value(*start, path);
-    start = dynamic_cast<TJSONObject*>(member_value(*start, path.substr(0, split)));
+    start = vx::json::object_of(member_value(*start, path.substr(0, split)));
     path.remove_prefix(split + separator.size());
   }
   return nullptr;
 }
 
 TJSONObject* TvxJSON::find_object(const std::u16string& path) {
-  return dynamic_cast<TJSONObject*>(find(path, GetStartElement()));
+  return vx::json::object_of(find(path, GetStartElement()));
 }
 
 Variant TvxJSON::GetValue(const std::u16string& Path, const Variant& Default) {
@@ -73,33 +65,33 @@ bool TvxJSON::GetValueAsBoolean(const std::u16string& Path, bool Default, bool E
 }
 
 bool TvxJSON::IsValueNull(const std::u16string& Path) {
-  return dynamic_cast<const TJSONNull*>(find(Path, GetStartElement())) != nullptr;
+  return vx::json::is_null_literal(find(Path, GetStartElement()));
 }
 
 bool TvxJSON::HasValueWithName(const std::u16string& Path) { return find(Path, GetStartElement()) != nullptr; }
 
 int32_t TvxJSON::GetValueCount(const std::u16string& Path) {
   const TJSONValue* value = find(Path, GetStartElement());
-  if (const auto* object = dynamic_cast<const TJSONObject*>(value)) return object->Size();
+  if (const auto* object = vx::json::object_of(value)) return object->Size();
   return value ? 1 : 0;
 }
 
 int32_t TvxJSON::GetObjectCount(const std::u16string& Path) {
   const TJSONValue* value = find(Path, GetStartElement());
-  if (dynamic_cast<const TJSONObject*>(value)) return 1;
-  const auto* array = dynamic_cast<const TJSONArray*>(value);
+  if (vx::json::object_of(value)) return 1;
+  const auto* array = vx::json::array_of(value);
   if (!array) return 0;
   int32_t count = 0;
-  for (const TJSONValue* element : *array) count += dynamic_cast<const TJSONObject*>(element) != nullptr;
+  for (const TJSONValue* element : *array) count += vx::json::object_of(element) != nullptr;
   return count;
 }
 
 TJSONValue* TvxJSON::GetValueFromArray(const std::u16string& StartPath, int32_t Index,
                                        const std::u16string& EndPathOrAttribute) {
-  const auto* array = dynamic_cast<const TJSONArray*>(find(StartPath, GetStartElement()));
+  const auto* array = vx::json::array_of(find(StartPath, GetStartElement()));
   if (!array) return nullptr;
   TJSONValue* element = array->Get(Index);
-  auto* object = dynamic_cast<TJSONObject*>(element);
+  auto* object = vx::json::object_of(element);
   if (!object || is_blank(EndPathOrAttribute)) return element;
   return find(EndPathOrAttribute, object);
 }
@@ -124,5 +116,5 @@ double TvxJSON::GetValueFromArrayAsFloat(const std::u16string& StartPath, int32_
 
 bool TvxJSON::IsValueFromArrayNull(const std::u16string& StartPath, int32_t Index,
                                    const std::u16string& EndPathOrAttribute) {
-  return dynamic_cast<const TJSONNull*>(GetValueFromArray(StartPath, Index, EndPathOrAttribute)) != nullptr;
+  return vx::json::is_null_literal(GetValueFromArray(StartPath, Index, EndPathOrAttribute));
 }

@@ -1,19 +1,58 @@
 #include "data/json_document_values.h"
 
+#include "data/json_tree_access.h"
 #include "foundation/vx_conversion.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/sysutils/number_convert.h"
 
 namespace vx::json {
 
+const TJSONObject* object_of(const TJSONValue* value) {
+  return value && TreeAccess::kind(*value) == Kind::Object ? static_cast<const TJSONObject*>(value) : nullptr;
+}
+
+TJSONObject* object_of(TJSONValue* value) {
+  return const_cast<TJSONObject*>(object_of(static_cast<const TJSONValue*>(value)));
+}
+
+const TJSONArray* array_of(const TJSONValue* value) {
+  return value && TreeAccess::kind(*value) == Kind::Array ? static_cast<const TJSONArray*>(value) : nullptr;
+}
+
+TJSONArray* array_of(TJSONValue* value) {
+  return const_cast<TJSONArray*>(array_of(static_cast<const TJSONValue*>(value)));
+}
+
+bool is_null_literal(const TJSONValue* value) { return value && TreeAccess::kind(*value) == Kind::Null; }
+
+// Names are compared in place, without a copy of each.
+TJSONValue* member_value(const TJSONObject& object, std::u16string_view name) {
+  for (const TJSONPair* pair : TreeAccess::members(object)) {
+    const TJSONString* key = pair->JsonString();
+    if (key && TreeAccess::text(*key) == name) return pair->JsonValue();
+  }
+  return nullptr;
+}
+
 JSON_TYPES type_of(const TJSONValue* value) {
   if (!value) return JSON_STRING;
-  if (dynamic_cast<const TJSONTrue*>(value) || dynamic_cast<const TJSONFalse*>(value)) return JSON_BOOL;
-  if (dynamic_cast<const TJSONNumber*>(value)) return JSON_NUMBER;
-  if (dynamic_cast<const TJSONString*>(value)) return JSON_STRING;
-  if (dynamic_cast<const TJSONObject*>(value)) return JSON_OBJ;
-  if (dynamic_cast<const TJSONArray*>(value)) return JSON_ARRAY;
-  if (dynamic_cast<const TJSONNull*>(value)) return JSON_NULL;
+  switch (TreeAccess::kind(*value)) {
+    case Kind::True:
+    case Kind::False:
+      return JSON_BOOL;
+    case Kind::Number:
+      return JSON_NUMBER;
+    case Kind::String:
+      return JSON_STRING;
+    case Kind::Object:
+      return JSON_OBJ;
+    case Kind::Array:
+      return JSON_ARRAY;
+    case Kind::Null:
+      return JSON_NULL;
+    case Kind::Pair:
+      break;
+  }
   return JSON_STRING;
 }
 
@@ -37,19 +76,17 @@ Variant value_as_variant(const TJSONValue* value, const Variant& fallback) {
 }
 
 double number_or(const TJSONValue* value, double fallback) {
-  const auto* number = dynamic_cast<const TJSONNumber*>(value);
-  if (!number) return fallback;
+  if (type_of(value) != JSON_NUMBER) return fallback;
   try {
-    return TvxConversion::StrToReal(number->Value(), false, 0);
+    return TvxConversion::StrToReal(value->Value(), false, 0);
   } catch (const EConvertError&) {
     return fallback;
   }
 }
 
 bool literal_value(const TJSONValue* value, bool& result) {
-  const bool is_true = dynamic_cast<const TJSONTrue*>(value) != nullptr;
-  if (!is_true && !dynamic_cast<const TJSONFalse*>(value)) return false;
-  result = is_true;
+  if (type_of(value) != JSON_BOOL) return false;
+  result = TreeAccess::kind(*value) == Kind::True;
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The readings of tree values that several operations of TvxJSON share:
-// the kind of a value, a value as variant, as plain text and as number, and
-// the blank test of names and paths. Internal to the path-addressed JSON
-// document. Stateless; values are read on the document's thread.
+// the kind of a value and the casts by it, a value as variant and as
+// number, the member lookup by name and the blank test of names and paths.
+// Internal to the path-addressed JSON document. Stateless; values are read
+// on the document's thread.
 #pragma once
 
 #include <string>
@@ -11,6 +12,14 @@
 
 namespace vx::json {
 
+// The value as an object or an array by its kind; nil for other values.
+TJSONObject* object_of(TJSONValue* value);
+const TJSONObject* object_of(const TJSONValue* value);
+TJSONArray* array_of(TJSONValue* value);
+const TJSONArray* array_of(const TJSONValue* value);
+bool is_null_literal(const TJSONValue* value);
+// The value of the object's first member named `name` (case-sensitive).
+TJSONValue* member_value(const TJSONObject& object, std::u16string_view name);
 // Numbers before strings (a number is a string); nil gives JSON_STRING.
 JSON_TYPES type_of(const TJSONValue* value);
 // Text, Boolean, a double read back from the number's plain text under the
