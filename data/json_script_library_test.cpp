@@ -196,6 +196,8 @@ TEST(TvxJsonScriptLibrary, ArrayValuesAreBorrowedFromTheDocument) {
   EXPECT_EQ(s.error(load + u"V := J.GetValueFromArray('a', 0, 'n'); J.RemoveValue('a'); Result := V.ClassName;"),
             "access to a freed object of class TJSONValue");
   EXPECT_NE(s.error(load + u"V := J.GetValueFromArray('a', 1, ''); V.Free;"), "(no error)");
+  EXPECT_EQ(s.error(load + u"J.AddJsonObjValue(J.GetValueFromArray('a', 0, ''));"),
+            "object of class TvxJSON expected, not TJSONValue");
   // A document the script does not free goes with the engine.
   s.engine.SetSourceCode(u"K := TvxJSON.Create; K.AddValue('x', 1); Result := K.GetSource;");
   EXPECT_EQ(s.engine.Execute(), Variant(uR"({"x":1})"));
