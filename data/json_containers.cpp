@@ -37,7 +37,9 @@ TJSONPair::TJSONPair(const std::u16string& Str, const std::u16string& Value) : T
 TJSONPair::~TJSONPair() { vx::json::free_children(*this); }
 
 void TJSONPair::SetJsonString(TJSONString* Value) {
-  if (Value) FJsonString = Value;
+  if (!Value) return;
+  FJsonString = Value;
+  vx::json::note_name_change();
 }
 
 void TJSONPair::SetJsonValue(TJSONValue* Value) {
@@ -82,10 +84,19 @@ TJSONObject::~TJSONObject() { vx::json::free_children(*this); }
 
 TJSONPair* TJSONObject::Get(int32_t I) const { return I >= 0 && I < Size() ? FMembers[I] : nullptr; }
 
+int32_t TJSONObject::IndexOf(std::u16string_view Name, bool ByText) const {
+  const int32_t keyed = FKeys.find(FMembers, Name);
+  if (keyed != vx::json::MemberKeys::kNoKeys) return keyed;
+  for (size_t i = 0; i < FMembers.size(); ++i) {
+    const TJSONString* key = FMembers[i]->JsonString();
+    if (key && (ByText ? TreeAccess::text(*key) == Name : key->Value() == Name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 TJSONPair* TJSONObject::Get(const std::u16string& PairName) const {
-  for (TJSONPair* p : FMembers)
-    if (p->JsonString() && p->JsonString()->Value() == PairName) return p;
-  return nullptr;
+  const int32_t i = IndexOf(PairName, false);
+  return i >= 0 ? FMembers[i] : nullptr;
 }
 
 TJSONValue* TJSONObject::GetValue(const std::u16string& PairName) const {
@@ -94,7 +105,10 @@ TJSONValue* TJSONObject::GetValue(const std::u16string& PairName) const {
 }
 
 TJSONObject& TJSONObject::AddPair(TJSONPair* Pair) {
-  if (Pair) FMembers.push_back(Pair);
+  if (Pair) {
+    FMembers.push_back(Pair);
+    FKeys.appended(FMembers);
+  }
   return *this;
 }
 
@@ -103,6 +117,7 @@ TJSONObject& TJSONObject::AddPair(TJSONString* Str, TJSONValue* Val) {
     auto pair = std::make_unique<TJSONPair>(Str, Val);
     FMembers.push_back(pair.get());
     pair.release();
+    FKeys.appended(FMembers);
   }
   return *this;
 }
@@ -112,6 +127,7 @@ TJSONObject& TJSONObject::AddPair(const std::u16string& Str, TJSONValue* Val) {
     auto pair = std::make_unique<TJSONPair>(Str, Val);
     FMembers.push_back(pair.get());
     pair.release();
+    FKeys.appended(FMembers);
   }
   return *this;
 }
@@ -121,27 +137,31 @@ TJSONObject& TJSONObject::AddPair(const std::u16string& Str, const std::u16strin
     auto pair = std::make_unique<TJSONPair>(Str, Val);
     FMembers.push_back(pair.get());
     pair.release();
+    FKeys.appended(FMembers);
   }
   return *this;
 }
 
 std::unique_ptr<TJSONPair> TJSONObject::RemovePair(const std::u16string& PairName) {
-  for (auto it = FMembers.begin(); it != FMembers.end(); ++it) {
-    if ((*it)->JsonString() && (*it)->JsonString()->Value() == PairName) {
-      std::unique_ptr<TJSONPair> pair(*it);
-      FMembers.erase(it);
-      return pair;
-    }
-  }
-  return nullptr;
+  const int32_t i = IndexOf(PairName, false);
+  if (i < 0) return nullptr;
+  std::unique_ptr<TJSONPair> pair(FMembers[i]);
+  FMembers.erase(FMembers.begin() + i);
+  FKeys.erased(FMembers, static_cast<size_t>(i));
+  return pair;
 }
 
 void TJSONObject::SetMemberList(std::vector<TJSONPair*> AList) {
   drop_nil(AList);
   FMembers = std::move(AList);
+  FKeys.invalidate();
 }
 
-void TJSONObject::AttachChild(TJSONAncestor* Child) { FMembers.push_back(static_cast<TJSONPair*>(Child)); }
+// The parser names the pair after this: the keys are made again later.
+void TJSONObject::AttachChild(TJSONAncestor* Child) {
+  FMembers.push_back(static_cast<TJSONPair*>(Child));
+  FKeys.invalidate();
+}
 
 // TJSONArray
 

@@ -3,6 +3,10 @@
 // and the parser's entry points (json_parser.cpp). Used by the
 // path-addressed JSON document. A tree is used by one thread at a time.
 //
+// Lookups by name read the member keys of json_member_keys.h, which the
+// object keeps beside its list; a lookup may make them, so even lookups
+// must not run on two threads at once.
+//
 // Ownership: a container frees, when it is destroyed, the children whose
 // Owned flag is true; a pair always frees its name. Operations that hand a
 // child over to the caller return std::unique_ptr.
@@ -12,9 +16,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/json_ancestor.h"
+#include "data/json_member_keys.h"
 #include "data/json_scalars.h"
 
 class TJSONPair : public TJSONAncestor {
@@ -30,13 +36,16 @@ class TJSONPair : public TJSONAncestor {
 
   TJSONString* JsonString() const { return FJsonString; }
   TJSONValue* JsonValue() const { return FJsonValue; }
-  // Both setters ignore nil and do not free what they replace.
+  // Both setters ignore nil and do not free what they replace. A new name
+  // moves the name epoch on (json_member_keys.h).
   void SetJsonString(TJSONString* Value);
   void SetJsonValue(TJSONValue* Value);
   std::unique_ptr<TJSONPair> Clone() const;
 
  protected:
-  // The first child becomes the name, later ones the value.
+  // The first child becomes the name, later ones the value. Naming a pair
+  // that had no name needs no notice: an object holding a pair without a
+  // name keeps no member keys.
   void AttachChild(TJSONAncestor* Child) override;
 
  private:
@@ -121,7 +130,15 @@ class TJSONObject : public TJSONValue {
 
  private:
   friend struct vx::json::TreeAccess;
+  // The position of the first member named Name, -1 when there is none.
+  // Without member keys, ByText compares each name's text (the path
+  // lookups), else its Value (Get, RemovePair); the two differ only for a
+  // number as name, which an object with keys never holds.
+  int32_t IndexOf(std::u16string_view Name, bool ByText) const;
+
   std::vector<TJSONPair*> FMembers;
+  // Follows FMembers: every change of the list tells it (lookups fill it).
+  mutable vx::json::MemberKeys FKeys;
 };
 
 class TJSONArray;

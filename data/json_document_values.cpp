@@ -27,11 +27,8 @@ bool is_null_literal(const TJSONValue* value) { return value && TreeAccess::kind
 
 // Names are compared in place, without a copy of each.
 TJSONValue* member_value(const TJSONObject& object, std::u16string_view name) {
-  for (const TJSONPair* pair : TreeAccess::members(object)) {
-    const TJSONString* key = pair->JsonString();
-    if (key && TreeAccess::text(*key) == name) return pair->JsonValue();
-  }
-  return nullptr;
+  const TJSONPair* pair = TreeAccess::member_by_text(object, name);
+  return pair ? pair->JsonValue() : nullptr;
 }
 
 JSON_TYPES type_of(const TJSONValue* value) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/json_member_keys.h"
 #include "data/json_tree_walk.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/sysutils/number_convert.h"
@@ -11,9 +12,11 @@ TJSONString::TJSONString() : TJSONValue(vx::json::Kind::String), FHasBuffer(fals
 
 TJSONString::TJSONString(const std::u16string& Value) : TJSONValue(vx::json::Kind::String), FStrBuffer(Value) {}
 
+// The string may be a member's name: objects make their keys again.
 void TJSONString::AddChar(char16_t Ch) {
   FHasBuffer = true;
   FStrBuffer.push_back(Ch);
+  vx::json::note_name_change();
 }
 
 std::unique_ptr<TJSONString> TJSONString::Clone() const {

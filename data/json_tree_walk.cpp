@@ -177,7 +177,8 @@ void write_tree(const TJSONAncestor& root, Sink& sink) {
   }
 }
 
-// A copy of the node alone: leaves with their content, containers empty.
+// A copy of the node alone: leaves with their content, containers empty,
+// a pair with a copy of its name (made with it, not named later).
 TJSONAncestor* copy_node(const TJSONAncestor& n) {
   switch (A::kind(n)) {
     case Kind::String: return A::new_string_copy(as_string(n));
@@ -187,7 +188,13 @@ TJSONAncestor* copy_node(const TJSONAncestor& n) {
     case Kind::Null: return new TJSONNull();
     case Kind::Object: return new TJSONObject();
     case Kind::Array: return new TJSONArray();
-    case Kind::Pair: return new TJSONPair();
+    case Kind::Pair: {
+      const TJSONString* name = A::name(as_pair(n));
+      std::unique_ptr<TJSONAncestor> name_copy(name ? copy_node(*name) : nullptr);
+      auto* pair = new TJSONPair(static_cast<TJSONString*>(name_copy.get()), nullptr);
+      name_copy.release();
+      return pair;
+    }
   }
   return nullptr;
 }
@@ -246,7 +253,6 @@ TJSONAncestor* clone_tree(const TJSONAncestor& root) {
       default: {  // a pair
         TJSONPair& source = as_pair(*from);
         TJSONPair& target = static_cast<TJSONPair&>(*to);
-        if (A::name(source)) A::name(target) = static_cast<TJSONString*>(copy_node(*A::name(source)));
         if (A::value(source)) {
           A::value(target) = static_cast<TJSONValue*>(copy_node(*A::value(source)));
           if (A::is_container(*A::value(source))) pending.emplace_back(A::value(source), A::value(target));
@@ -282,7 +288,7 @@ void free_children(TJSONAncestor& node) {
         TJSONPair& p = static_cast<TJSONPair&>(n);
         if (A::name(p)) stack.push_back(A::name(p));
         if (A::value(p) && A::value(p)->GetOwned()) stack.push_back(A::value(p));
-        A::name(p) = nullptr;
+        A::release_name(p);
         A::value(p) = nullptr;
         break;
       }
