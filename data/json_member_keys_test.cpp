@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,8 @@
 using vx::json::TreeAccess;
 
 namespace {
+
+using Object = std::unique_ptr<TJSONObject>;
 
 // Members a, b, c, d, b, dd holding 0 .. 5, with their keys made by a
 // lookup, so that every change below meets keys that exist.
@@ -68,25 +68,25 @@ void rename(TJSONObject& o, int32_t i, const std::u16string& name) {
 TEST(JsonMemberKeys, LookupsFollowEveryChange) {
   struct Case {
     std::string change;
-    std::function<void(std::unique_ptr<TJSONObject>&)> apply;
+    void (*apply)(Object&);
     std::vector<Probe> probes;
   };
   const Case cases[] = {
-      {"no change", [](auto&) {}, {{u"a", 0, 0}, {u"b", 1, 1}, {u"dd", 5, 5}, {u"B", -1, -1}, {u"", -1, -1}}},
-      {"a pair given another name", [](auto& o) { rename(*o, 2, u"x"); }, {{u"x", 2, 2}, {u"c", -1, -1}}},
-      {"the first of two names changed", [](auto& o) { rename(*o, 1, u"z"); }, {{u"b", 4, 4}, {u"z", 1, 1}}},
-      {"a name made equal to a later one", [](auto& o) { rename(*o, 0, u"dd"); }, {{u"dd", 0, 0}, {u"a", -1, -1}}},
+      {"no change", [](Object&) {}, {{u"a", 0, 0}, {u"b", 1, 1}, {u"dd", 5, 5}, {u"B", -1, -1}, {u"", -1, -1}}},
+      {"a pair given another name", [](Object& o) { rename(*o, 2, u"x"); }, {{u"x", 2, 2}, {u"c", -1, -1}}},
+      {"the first of two names changed", [](Object& o) { rename(*o, 1, u"z"); }, {{u"b", 4, 4}, {u"z", 1, 1}}},
+      {"a name made equal to a later one", [](Object& o) { rename(*o, 0, u"dd"); }, {{u"dd", 0, 0}, {u"a", -1, -1}}},
       {"a character appended to a name",
-       [](auto& o) { o->Get(3)->JsonString()->AddChar(u'd'); },
+       [](Object& o) { o->Get(3)->JsonString()->AddChar(u'd'); },
        {{u"dd", 3, 3}, {u"d", -1, -1}}},
       {"pairs appended by each AddPair",
-       [](auto& o) {
+       [](Object& o) {
          o->AddPair(u"f", u"v").AddPair(u"g", new TJSONTrue()).AddPair(new TJSONString(u"h"), new TJSONNull());
          o->AddPair(new TJSONPair(u"b", u"late"));
        },
        {{u"f", 6, 6}, {u"g", 7, 7}, {u"h", 8, 8}, {u"b", 1, 1}}},
       {"a pair without a name appended, then named as the parser names it",
-       [](auto& o) {
+       [](Object& o) {
          auto* pair = new TJSONPair();
          o->AddPair(pair);
          EXPECT_EQ(o->Get(u"n"), nullptr);
@@ -95,38 +95,38 @@ TEST(JsonMemberKeys, LookupsFollowEveryChange) {
        },
        {{u"n", 6, 6}, {u"b", 1, 1}}},
       {"a number as name: Get compares its Value, paths its text",
-       [](auto& o) { o->AddPair(new TJSONPair(TreeAccess::new_number(u"2.50"), new TJSONNull())); },
+       [](Object& o) { o->AddPair(new TJSONPair(TreeAccess::new_number(u"2.50"), new TJSONNull())); },
        {{u"2.5", 6, -1}, {u"2.50", -1, 6}, {u"b", 1, 1}}},
       {"two names of the same key",  // FNV-1a of glbvs and yacxa is 0xA1BC9A4F
-       [](auto& o) { o->AddPair(u"glbvs", u"1").AddPair(u"yacxa", u"2"); },
+       [](Object& o) { o->AddPair(u"glbvs", u"1").AddPair(u"yacxa", u"2"); },
        {{u"glbvs", 6, 6}, {u"yacxa", 7, 7}, {u"c", 2, 2}}},
       {"pairs removed",
-       [](auto& o) {
+       [](Object& o) {
          o->RemovePair(u"b");
          o->RemovePair(u"a");
        },
        {{u"b", 2, 2}, {u"c", 0, 0}, {u"dd", 3, 3}, {u"a", -1, -1}}},
       {"the member list replaced",
-       [](auto& o) {
+       [](Object& o) {
          std::vector<TJSONPair*> list(o->begin(), o->end());
          std::reverse(list.begin(), list.end());
          o->SetMemberList(list);
        },
        {{u"b", 1, 1}, {u"a", 5, 5}, {u"dd", 0, 0}}},
       {"an object text parsed into it",
-       [](auto& o) {
+       [](Object& o) {
          const std::vector<uint8_t> text = json_bytes(R"({"c":6,"q":7})");
          EXPECT_EQ(o->Parse(text, 0), static_cast<int32_t>(text.size()));
        },
        {{u"c", 2, 2}, {u"q", 7, 7}}},
       {"the list reordered through the tree access",
-       [](auto& o) {
+       [](Object& o) {
          auto& members = TreeAccess::members(*o);
          std::swap(members[0], members[5]);
        },
        {{u"a", 5, 5}, {u"dd", 0, 0}, {u"b", 1, 1}}},
       {"a copy with a name changed",
-       [](auto& o) {
+       [](Object& o) {
          std::unique_ptr<TJSONObject> copy = o->Clone();
          rename(*copy, 1, u"y");
          expect_probes(*o, {{u"b", 1, 1}, {u"y", -1, -1}}, "the original of the copy");
@@ -161,8 +161,11 @@ TEST(JsonMemberKeys, ANameChangedThroughOneHolderIsSeenByEvery) {
 // the pairs, on objects growing from empty to past where keys are kept.
 TEST(JsonMemberKeys, RandomChangesMatchAWalkOfThePairs) {
   const std::u16string names[] = {u"a", u"b", u"ab", u"ba", u"glbvs", u"yacxa", u"Name", u"name"};
-  std::mt19937 random(49);
-  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  uint32_t seed = 49;
+  auto pick = [&](size_t n) {  // a linear congruential sequence, the same on every run
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<size_t>((seed >> 8) % n);
+  };
   auto any_name = [&] { return names[pick(std::size(names))]; };
   auto walk = [](const TJSONObject& o, const std::u16string& name) -> const TJSONPair* {
     for (TJSONPairEnumerator e = o.GetEnumerator(); e.MoveNext();)
@@ -191,7 +194,7 @@ TEST(JsonMemberKeys, RandomChangesMatchAWalkOfThePairs) {
       case 3: {
         change = "shuffle";
         std::vector<TJSONPair*> list(o->begin(), o->end());
-        std::shuffle(list.begin(), list.end(), random);
+        for (size_t i = list.size(); i > 1; --i) std::swap(list[i - 1], list[pick(i)]);
         o->SetMemberList(list);
         break;
       }
