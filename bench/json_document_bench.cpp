@@ -3,7 +3,8 @@
 // same document (10,000 elements, each an object of 10 members), in the
 // same run. Each iteration reads all 10,000 names as texts. The argument is
 // the position of "Name" among the members (0 the first, 5 the sixth): our
-// members are a list searched from the front, nlohmann's a sorted map.
+// members are a list whose array of name keys is searched from the front,
+// nlohmann's a sorted map.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
