@@ -4,9 +4,9 @@
 // then). Used by TJSONObject for Get, GetValue and RemovePair and, through
 // the tree access, by the path lookups of TvxJSON.
 //
-// The keys are made on the first lookup and followed by appends and
-// removals at the end of the list; any other change of the list drops them
-// until the next lookup. A name can also change behind the object's back
+// The keys are made on the first lookup of an object of four or more
+// members (smaller ones are scanned) and follow appends and removals; any
+// other change of the list drops them until the next lookup. A name can also change behind the object's back
 // (a pair given another name string, a character appended to a name), so
 // such changes move a process-wide name epoch on, and keys made in an
 // earlier epoch are made again. An object whose members are not all plain
