@@ -1,6 +1,6 @@
-// The handlers of the common script function library's text, coding,
-// number, date and variant routines (common_script_text.cpp,
-// common_script_numbers.cpp), named after their script names. Internal to
+// The handlers of the common script function library's routines, named after
+// their script names, one source file per family (common_script_text.cpp,
+// common_script_numbers.cpp, common_script_files.cpp). Internal to
 // scripting/; used by the library's table. Each runs on the thread of the
 // engine that calls it.
 #pragma once
@@ -78,5 +78,38 @@ void VarType(Ctx& c);
 void VarIsInitial(Ctx& c);
 void VarToStrExt(Ctx& c);
 void StrToVarExt(Ctx& c);
+
+// Files (also for LoadFileToString and WriteStringToFile).
+void ReadFileToString(Ctx& c);
+void SaveStringToFile(Ctx& c);
+void SaveStringToFile2(Ctx& c);
+void FileExists(Ctx& c);
+void PathExists(Ctx& c);
+void CreatePath(Ctx& c);
+void DeletePath(Ctx& c);
+void RenameFile(Ctx& c);
+void CreateFile(Ctx& c);
+void DeleteFile(Ctx& c);
+void CopyFile(Ctx& c);
+void MoveFile(Ctx& c);
+void ExtractFilePath(Ctx& c);
+void ExtractFileName(Ctx& c);
+void ExtractFileExt(Ctx& c);
+void ReadIni(Ctx& c);
+void WriteIni(Ctx& c);
+void GenerateFileHash(Ctx& c);
+void GenerateFileCRC(Ctx& c);
+void CheckPathExt(Ctx& c);
+void CompareFile(Ctx& c);
+void GetFileAgeInMinutes(Ctx& c);
+void FileInUse(Ctx& c);
+void GetFreeFileName(Ctx& c);
+void GetJpegIconFromFile(Ctx& c);
+void SetFileAttribute(Ctx& c);
+void GetFileAttribute(Ctx& c);
+void GetFileSize(Ctx& c);
+void AddFileToZip(Ctx& c);
+void GetFileList(Ctx& c);
+void GetPathList(Ctx& c);
 
 }  // namespace vx::common_script
