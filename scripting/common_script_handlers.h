@@ -1,6 +1,7 @@
 // The handlers of the common script function library's text, coding,
 // number, date and variant routines (common_script_text.cpp,
-// common_script_numbers.cpp), named after their script names. Internal to
+// common_script_numbers.cpp) and of its HTTP, mail and URL routines
+// (common_script_net.cpp), named after their script names. Internal to
 // scripting/; used by the library's table. Each runs on the thread of the
 // engine that calls it.
 #pragma once
@@ -78,5 +79,15 @@ void VarType(Ctx& c);
 void VarIsInitial(Ctx& c);
 void VarToStrExt(Ctx& c);
 void StrToVarExt(Ctx& c);
+
+// HTTP, mail and URLs.
+void HttpGet(Ctx& c);
+void HttpPost(Ctx& c);
+void HttpPut(Ctx& c);
+void EncodeUrl(Ctx& c);
+void BuildUrl(Ctx& c);
+void XSSProtection(Ctx& c);
+void SendEML(Ctx& c);
+void SendMail(Ctx& c);
 
 }  // namespace vx::common_script
