@@ -224,7 +224,7 @@ TEST_F(ScriptNetTest, EncodeUrlAndBuildUrl) {
       {"BuildUrl('http://h', 'cmd', ['a=1'], 0)", "http://h/cmd?a=1"},
       {"BuildUrl('http://h/', 'cmd', ['a=1', 'b=x y'], vxENC_None)", "http://h/cmd?a=1&b=x%20y"},
       {"BuildUrl('http://h', 'cmd', ['a=1'], 1)", "http://h/cmd?encoding=base64&a=MQ%3D%3D"},
-      {"BuildUrl('http://h', 'cmd', [], 4)", "http://h/cmd"},
+      {"BuildUrl('http://h', 'cmd', [], 4)", "http://h/cmd?encoding=dcw"},  // no parameter to refuse
   };
   for (const Case& c : cases) {
     const Variant url = run(u"Result := " + u(c.call) + u";");
@@ -294,7 +294,7 @@ TEST_F(ScriptMailTest, SendMailSplitsSenderAndAttachmentList) {
   const vx::test::FakeSmtpMail mail = last();
   EXPECT_EQ(mail.from, "<jane@x.test>");
   EXPECT_EQ(mail.recipients, (std::vector<std::string>{"<to@x.test>"}));
-  EXPECT_EQ(mail_header(mail.data, "FROM:"), " Jane Doe <jane@x.test>");
+  EXPECT_EQ(mail_header(mail.data, "FROM:"), " \"Jane Doe\" <jane@x.test>");
   EXPECT_EQ(mail_header(mail.data, "SUBJECT:"), " S");
   // a.txt attached, b.png embedded as img1; " <D>a.txt" (with its blank)
   // and the missing file skipped.
