@@ -125,12 +125,13 @@ TEST_F(CommonScriptFunctionsTest, InitRegistersEveryRowOnTheGlobalEntry) {
 }
 
 TEST_F(CommonScriptFunctionsTest, ArgumentCountsAndVariablesAreCheckedWhenCompiling) {
-  for (const char* call : {"Execute('a')", "Execute('a', 'b', 1, True)", "XSSProtection('a')",
-                           "XSSProtection('a', 1, 2, 3, 4, 5)"}) {
+  for (const char* call : {"Execute('a')", "Execute('a', 'b', 1, True)"}) {
     std::u16string name = u(call).substr(0, u(call).find(u'('));
     EXPECT_EQ(failure(u"X := " + u(call) + u";"), name + u" is not available yet") << call;
   }
   EXPECT_EQ(run(u"Result := CopyFile('/nonexistent/a', '/nonexistent/b', 0);"), Variant(0));
+  for (const char* call : {"XSSProtection('a')", "XSSProtection('a', 1, 2, 3, 4, 5)"})
+    EXPECT_EQ(run(u"Result := " + u(call) + u";"), Variant(u"a")) << call;
   EXPECT_THAT(u8(failure(u"X := Execute();")), HasSubstr("wrong number of arguments for Execute"));
   EXPECT_THAT(u8(failure(u"X := Execute(1, 2, 3, 4, 5);")), HasSubstr("wrong number of arguments for Execute"));
   EXPECT_THAT(u8(failure(u"X := ExecuteExt(1, 2, 3, V);")), HasSubstr("wrong number of arguments for ExecuteExt"));

@@ -1,6 +1,6 @@
 // The handlers of the common script function library's routines, named after
 // their script names, one source file per family (common_script_text.cpp,
-// common_script_numbers.cpp, common_script_files.cpp). Internal to
+// common_script_numbers.cpp, common_script_files.cpp, common_script_net.cpp). Internal to
 // scripting/; used by the library's table. Each runs on the thread of the
 // engine that calls it.
 #pragma once
@@ -111,5 +111,15 @@ void GetFileSize(Ctx& c);
 void AddFileToZip(Ctx& c);
 void GetFileList(Ctx& c);
 void GetPathList(Ctx& c);
+
+// HTTP, mail and URLs.
+void HttpGet(Ctx& c);
+void HttpPost(Ctx& c);
+void HttpPut(Ctx& c);
+void EncodeUrl(Ctx& c);
+void BuildUrl(Ctx& c);
+void XSSProtection(Ctx& c);
+void SendEML(Ctx& c);
+void SendMail(Ctx& c);
 
 }  // namespace vx::common_script
