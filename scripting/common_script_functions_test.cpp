@@ -125,8 +125,9 @@ TEST_F(CommonScriptFunctionsTest, InitRegistersEveryRowOnTheGlobalEntry) {
 }
 
 TEST_F(CommonScriptFunctionsTest, ArgumentCountsAndVariablesAreCheckedWhenCompiling) {
-  for (const char* call : {"Execute('a')", "Execute('a', 'b', 1, True)", "XSSProtection('a')",
-                           "XSSProtection('a', 1, 2, 3, 4, 5)", "CopyFile('a', 'b', 0)"}) {
+  for (const char* call : {"Execute('/vx-missing/a')", "Execute('/vx-missing/a', 'b', 1, True)"})
+    EXPECT_EQ(run(u"X := " + u(call) + u"; Result := X;"), Variant(false)) << call;
+  for (const char* call : {"XSSProtection('a')", "XSSProtection('a', 1, 2, 3, 4, 5)", "CopyFile('a', 'b', 0)"}) {
     std::u16string name = u(call).substr(0, u(call).find(u'('));
     EXPECT_EQ(failure(u"X := " + u(call) + u";"), name + u" is not available yet") << call;
   }

@@ -1,6 +1,7 @@
 // The handlers of the common script function library's text, coding,
 // number, date and variant routines (common_script_text.cpp,
-// common_script_numbers.cpp), named after their script names. Internal to
+// common_script_numbers.cpp) and of its process, registry and system
+// routines (common_script_system.cpp), named after their script names. Internal to
 // scripting/; used by the library's table. Each runs on the thread of the
 // engine that calls it.
 #pragma once
@@ -78,5 +79,29 @@ void VarType(Ctx& c);
 void VarIsInitial(Ctx& c);
 void VarToStrExt(Ctx& c);
 void StrToVarExt(Ctx& c);
+
+// Processes, registry and system.
+void Execute(Ctx& c);
+void ExecuteExt(Ctx& c);
+void ShellExecute(Ctx& c);
+void ShellExecuteExt(Ctx& c);
+void Delay(Ctx& c);
+void Sleep(Ctx& c);
+void GetEnvironmentVar(Ctx& c);
+void GetComputerName(Ctx& c);
+void GetComputerNameEx(Ctx& c);
+void GetUserName(Ctx& c);
+void GetUserNameEx(Ctx& c);
+void GetRegistryValue(Ctx& c);
+void SetRegistryValue(Ctx& c);
+void SetRegistryValueInt(Ctx& c);
+void GetRegistryValueInt(Ctx& c);
+void DeleteRegistryValue(Ctx& c);
+void DeleteRegistryKey(Ctx& c);
+void RegistryKeyExists(Ctx& c);
+void RegistryValueExists(Ctx& c);
+void GetRegistryValueNames(Ctx& c);
+void ShowMessage(Ctx& c);
+void ShowMessageExt(Ctx& c);
 
 }  // namespace vx::common_script
