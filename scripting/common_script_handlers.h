@@ -1,6 +1,7 @@
 // The handlers of the common script function library's routines, named after
 // their script names, one source file per family (common_script_text.cpp,
-// common_script_numbers.cpp, common_script_files.cpp, common_script_net.cpp). Internal to
+// common_script_numbers.cpp, common_script_files.cpp,
+// common_script_system.cpp, common_script_net.cpp). Internal to
 // scripting/; used by the library's table. Each runs on the thread of the
 // engine that calls it.
 #pragma once
@@ -121,5 +122,29 @@ void BuildUrl(Ctx& c);
 void XSSProtection(Ctx& c);
 void SendEML(Ctx& c);
 void SendMail(Ctx& c);
+
+// Processes, registry and system.
+void Execute(Ctx& c);
+void ExecuteExt(Ctx& c);
+void ShellExecute(Ctx& c);
+void ShellExecuteExt(Ctx& c);
+void Delay(Ctx& c);
+void Sleep(Ctx& c);
+void GetEnvironmentVar(Ctx& c);
+void GetComputerName(Ctx& c);
+void GetComputerNameEx(Ctx& c);
+void GetUserName(Ctx& c);
+void GetUserNameEx(Ctx& c);
+void GetRegistryValue(Ctx& c);
+void SetRegistryValue(Ctx& c);
+void SetRegistryValueInt(Ctx& c);
+void GetRegistryValueInt(Ctx& c);
+void DeleteRegistryValue(Ctx& c);
+void DeleteRegistryKey(Ctx& c);
+void RegistryKeyExists(Ctx& c);
+void RegistryValueExists(Ctx& c);
+void GetRegistryValueNames(Ctx& c);
+void ShowMessage(Ctx& c);
+void ShowMessageExt(Ctx& c);
 
 }  // namespace vx::common_script

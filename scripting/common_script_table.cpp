@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/rtl/exception.h"
 #include "platform/script/engine.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
@@ -16,13 +15,11 @@ namespace {
 using T = TypeKind;
 using K = ConstantKind;
 
-// Rows with a null handler belong to the network, file and system functions,
-// which raise until their handlers are built.
 constexpr FunctionRow kFunctions[] = {
-    {u"Execute", 4, 3, 0, T::tkEnumeration, nullptr, true},
-    {u"ExecuteExt", 5, 0, 5, T::tkEnumeration, nullptr, true},
-    {u"ShellExecute", 1, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"ShellExecuteExt", 3, 0, 0, T::tkEnumeration, nullptr, true},
+    {u"Execute", 4, 3, 0, T::tkEnumeration, &Execute, true},
+    {u"ExecuteExt", 5, 0, 5, T::tkEnumeration, &ExecuteExt, true},
+    {u"ShellExecute", 1, 0, 0, T::tkEnumeration, &ShellExecute, true},
+    {u"ShellExecuteExt", 3, 0, 0, T::tkEnumeration, &ShellExecuteExt, true},
     {u"ReadFileToString", 1, 0, 0, T::tkString, &ReadFileToString, true},
     {u"LoadFileToString", 1, 0, 0, T::tkString, &ReadFileToString, true},
     {u"WriteStringToFile", 2, 0, 0, T::tkEnumeration, &SaveStringToFile, true},
@@ -45,11 +42,11 @@ constexpr FunctionRow kFunctions[] = {
     {u"CreateId", 0, 0, 0, T::tkString, &CreateId, true},
     {u"AsciiToAnsi", 1, 0, 0, T::tkString, &AsciiToAnsi, true},
     {u"AnsiToAscii", 1, 0, 0, T::tkString, &AnsiToAscii, true},
-    {u"GetEnvironmentVar", 1, 0, 0, T::tkString, nullptr, true},
+    {u"GetEnvironmentVar", 1, 0, 0, T::tkString, &GetEnvironmentVar, true},
     {u"ReadIni", 4, 0, 0, T::tkString, &ReadIni, true},
     {u"WriteIni", 4, 0, 0, T::tkEnumeration, &WriteIni, true},
-    {u"Delay", 1, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"Sleep", 1, 0, 0, T::tkEnumeration, nullptr, true},
+    {u"Delay", 1, 0, 0, T::tkEnumeration, &Delay, true},
+    {u"Sleep", 1, 0, 0, T::tkEnumeration, &Sleep, true},
     {u"EncodeBase64", 1, 0, 0, T::tkString, &EncodeBase64, true},
     {u"DecodeBase64", 1, 0, 0, T::tkString, &DecodeBase64, true},
     {u"GenerateFileHash", 1, 0, 0, T::tkString, &GenerateFileHash, true},
@@ -61,21 +58,21 @@ constexpr FunctionRow kFunctions[] = {
     {u"AnsiStringToUTF8String", 1, 0, 0, T::tkString, &AnsiStringToUTF8, true},
     {u"WideStringToUTF8", 1, 0, 0, T::tkWString, &WideStringToUTF8, true},
     {u"WideStringToUTF8String", 1, 0, 0, T::tkWString, &WideStringToUTF8, true},
-    {u"GetComputerName", 0, 0, 0, T::tkString, nullptr, true},
-    {u"GetComputerNameEx", 1, 0, 0, T::tkString, nullptr, true},
-    {u"GetUserName", 0, 0, 0, T::tkString, nullptr, true},
-    {u"GetUserNameEx", 1, 0, 0, T::tkString, nullptr, true},
+    {u"GetComputerName", 0, 0, 0, T::tkString, &GetComputerName, true},
+    {u"GetComputerNameEx", 1, 0, 0, T::tkString, &GetComputerNameEx, true},
+    {u"GetUserName", 0, 0, 0, T::tkString, &GetUserName, true},
+    {u"GetUserNameEx", 1, 0, 0, T::tkString, &GetUserNameEx, true},
     {u"CompareFile", 2, 0, 0, T::tkEnumeration, &CompareFile, true},
     {u"GetFileAgeInMinutes", 1, 0, 0, T::tkInteger, &GetFileAgeInMinutes, true},
-    {u"GetRegistryValue", 3, 0, 0, T::tkString, nullptr, true},
-    {u"SetRegistryValue", 4, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"SetRegistryValueInt", 4, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"GetRegistryValueInt", 3, 0, 0, T::tkInteger, nullptr, true},
-    {u"DeleteRegistryValue", 3, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"DeleteRegistryKey", 2, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"RegistryKeyExists", 2, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"RegistryValueExists", 3, 0, 0, T::tkEnumeration, nullptr, true},
-    {u"GetRegistryValueNames", 3, 0, 0, T::tkString, nullptr, true},
+    {u"GetRegistryValue", 3, 0, 0, T::tkString, &GetRegistryValue, true},
+    {u"SetRegistryValue", 4, 0, 0, T::tkEnumeration, &SetRegistryValue, true},
+    {u"SetRegistryValueInt", 4, 0, 0, T::tkEnumeration, &SetRegistryValueInt, true},
+    {u"GetRegistryValueInt", 3, 0, 0, T::tkInteger, &GetRegistryValueInt, true},
+    {u"DeleteRegistryValue", 3, 0, 0, T::tkEnumeration, &DeleteRegistryValue, true},
+    {u"DeleteRegistryKey", 2, 0, 0, T::tkEnumeration, &DeleteRegistryKey, true},
+    {u"RegistryKeyExists", 2, 0, 0, T::tkEnumeration, &RegistryKeyExists, true},
+    {u"RegistryValueExists", 3, 0, 0, T::tkEnumeration, &RegistryValueExists, true},
+    {u"GetRegistryValueNames", 3, 0, 0, T::tkString, &GetRegistryValueNames, true},
     {u"FileInUse", 1, 0, 0, T::tkEnumeration, &FileInUse, true},
     {u"ReformatDateTime", 2, 0, 0, T::tkString, &ReformatDateTime, true},
     {u"HttpGet", 4, 2, 2, T::tkString, &HttpGet, true},
@@ -138,8 +135,8 @@ constexpr FunctionRow kFunctions[] = {
     {u"GetMD5FromString", 1, 0, 0, T::tkString, &GetMD5FromString, true},
     {u"RandomEx", 1, 0, 0, T::tkVariant, &RandomEx, true},
     {u"StartOfAWeek", 3, 0, 0, T::tkVariant, &StartOfAWeek, true},
-    {u"ShowMessage", 1, 0, 0, T::tkVariant, nullptr, true},
-    {u"ShowMessageExt", 3, 0, 0, T::tkVariant, nullptr, true},
+    {u"ShowMessage", 1, 0, 0, T::tkVariant, &ShowMessage, true},
+    {u"ShowMessageExt", 3, 0, 0, T::tkVariant, &ShowMessageExt, true},
     {u"VarArrayReDim", 2, 0, 1, T::tkNone, &VarArrayReDim, true},
     {u"BuildUrl", 4, 1, 0, T::tkString, &BuildUrl, true},
     {u"XSSProtection", 6, 5, 0, T::tkString, &XSSProtection, true},
@@ -368,13 +365,6 @@ vx::script::ResultKind engine_kind(TypeKind kind) {
   return R::Variant;
 }
 
-vx::script::RoutineHandler handler_of(const FunctionRow& row) {
-  if (row.Handle) return row.Handle;
-  return [name = row.Name](vx::script::CallContext&) {
-    throw Exception(std::u16string(name) + u" is not available yet");
-  };
-}
-
 Variant constant_value(const ConstantRow& row) {
   switch (row.Kind) {
     case K::Integer: return Variant(row.Value);
@@ -398,7 +388,7 @@ void register_library(vx::script::Engine& engine, bool reduced, vx::ProcessSetti
   for (const FunctionRow& row : kFunctions) {
     if (reduced && !row.Reduced) continue;
     vx::script::MethodEntry& method =
-        global.DefineMethod(row.Name, row.ArgCount, engine_kind(row.Result), nullptr, handler_of(row), false);
+        global.DefineMethod(row.Name, row.ArgCount, engine_kind(row.Result), nullptr, row.Handle, false);
     if (row.ByRef > 0) method.SetVarArgs({row.ByRef - 1});
     if (row.Optional > 0) method.DefArgCount = row.Optional;
   }
