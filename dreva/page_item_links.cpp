@@ -21,10 +21,11 @@ void TvxPageItemLinks::replace_first_at(TvxRelativePosition position, std::uniqu
 
 void TvxPageItemLinks::AddOrSet(std::unique_ptr<TvxPageItemLink> Item, bool OnlyWhenItIsCloser) {
   if (!Item) return;
-  if (Item->Position == vxRP_Left || Item->Position == vxRP_Right) {
-    const TvxPageItemLink* present = first_at(Item->Position);
+  const TvxRelativePosition position = Item->Position;
+  if (position == vxRP_Left || position == vxRP_Right) {
+    const TvxPageItemLink* present = first_at(position);
     if (!OnlyWhenItIsCloser || present == nullptr || Item->Distance() < present->Distance())
-      replace_first_at(Item->Position, std::move(Item));
+      replace_first_at(position, std::move(Item));
     return;  // otherwise Item is freed here
   }
   const int32_t index = GetLinkItemListId(Item->ItemId);
