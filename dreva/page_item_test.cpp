@@ -13,19 +13,19 @@ namespace {
 
 using vx::test::u8;
 
-struct LinkSpec {
+struct LinkData {
   int32_t item_id;
   TvxRelativePosition position;
   int32_t distance;
-  bool operator==(const LinkSpec&) const = default;
+  bool operator==(const LinkData&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const LinkSpec& l) {
+std::ostream& operator<<(std::ostream& os, const LinkData& l) {
   return os << "{" << l.item_id << "," << int(l.position) << "," << l.distance << "}";
 }
 
-std::vector<LinkSpec> links_of(const TvxPageItemLinks& links) {
-  std::vector<LinkSpec> out;
+std::vector<LinkData> links_of(const TvxPageItemLinks& links) {
+  std::vector<LinkData> out;
   for (int32_t i = 0; i < links.Count(); ++i)
     out.push_back({links.Items(i)->ItemId, links.Items(i)->Position, links.Items(i)->Distance()});
   return out;
@@ -38,10 +38,10 @@ std::unique_ptr<TvxPageItemLink> link(int32_t item_id, TvxRelativePosition posit
 TEST(PageItemLinks, AddOrSetKeepsOneLinkPerSideAndPerItem) {
   struct Case {
     const char* name;
-    std::vector<LinkSpec> present;
-    LinkSpec added;
+    std::vector<LinkData> present;
+    LinkData added;
     bool only_when_closer;
-    std::vector<LinkSpec> expected;
+    std::vector<LinkData> expected;
   };
   const Case cases[] = {
       {"left tie stays", {{1, vxRP_Left, 10}}, {2, vxRP_Left, 10}, true, {{1, vxRP_Left, 10}}},
@@ -60,7 +60,7 @@ TEST(PageItemLinks, AddOrSetKeepsOneLinkPerSideAndPerItem) {
   };
   for (const Case& c : cases) {
     TvxPageItemLinks links;
-    for (const LinkSpec& p : c.present) links.AddOrSet(link(p.item_id, p.position, p.distance), false);
+    for (const LinkData& p : c.present) links.AddOrSet(link(p.item_id, p.position, p.distance), false);
     links.AddOrSet(link(c.added.item_id, c.added.position, c.added.distance), c.only_when_closer);
     EXPECT_EQ(links_of(links), c.expected) << c.name;
   }
@@ -78,7 +78,7 @@ TEST(PageItemLinks, SidesAndLookups) {
   EXPECT_EQ(links.GetLinkItemListId(9), -1);
   links.SetLeftItem(nullptr);
   EXPECT_EQ(links.LeftItem(), nullptr);
-  EXPECT_EQ(links_of(links), (std::vector<LinkSpec>{{2, vxRP_Above, 5}, {3, vxRP_Right, 5}}));
+  EXPECT_EQ(links_of(links), (std::vector<LinkData>{{2, vxRP_Above, 5}, {3, vxRP_Right, 5}}));
 
   TvxPageItemLink l(4, vxRP_None, 3);
   l.SetDistance(-12);
@@ -222,8 +222,8 @@ TEST(PageItem, AssignCopiesIntoTheTargetThroughItsSetters) {
   // The links are added with AddOrSet(link, false): the left one replaces the
   // target's own, the target's other links stay.
   EXPECT_EQ(links_of(target.Links()),
-            (std::vector<LinkSpec>{{5, vxRP_Above, 1}, {7, vxRP_Left, 10}, {8, vxRP_Below, 4}}));
-  EXPECT_EQ(links_of(source.Links()), (std::vector<LinkSpec>{{7, vxRP_Left, 10}, {8, vxRP_Below, 4}}));
+            (std::vector<LinkData>{{5, vxRP_Above, 1}, {7, vxRP_Left, 10}, {8, vxRP_Below, 4}}));
+  EXPECT_EQ(links_of(source.Links()), (std::vector<LinkData>{{7, vxRP_Left, 10}, {8, vxRP_Below, 4}}));
 }
 
 }  // namespace
