@@ -15,6 +15,7 @@
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
+#include "platform/rtl/last_error.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
@@ -128,6 +129,7 @@ void WriteIni(Ctx& c) {
   try {
     written = vx::write_profile_value(os(text(c, 0)), text(c, 1), text(c, 2), text(c, 3));
   } catch (...) {
+    vx::record_current_exception("WriteIni");
     written = false;
   }
   ret(c, Variant(written));
@@ -147,7 +149,8 @@ void CompareFile(Ctx& c) {
   try {
     equal = TvxFiles::CompareFile(text(c, 0), text(c, 1));
   } catch (...) {
-    equal = false;  // a missing or locked file
+    vx::record_current_exception("CompareFile");  // a missing or locked file
+    equal = false;
   }
   ret(c, Variant(equal));
 }
@@ -157,6 +160,7 @@ void GetFileAgeInMinutes(Ctx& c) {
   try {
     minutes = TvxFiles::GetFileAgeInMinutes(text(c, 0));
   } catch (...) {
+    vx::record_current_exception("GetFileAgeInMinutes");
     minutes = -1;
   }
   ret(c, Variant(minutes));
@@ -167,6 +171,7 @@ void FileInUse(Ctx& c) {
   try {
     in_use = TvxFiles::FileIsInUse(text(c, 0));
   } catch (...) {
+    vx::record_current_exception("FileInUse");
     in_use = true;
   }
   ret(c, Variant(in_use));
