@@ -1,5 +1,6 @@
 // Internal access to the nodes of the JSON tree model for the tree walks
-// (json_tree_walk.h) and the parse steps (json_parse_steps.h): node kinds,
+// (json_tree_walk.h), the parse steps (json_parse_steps.h) and the member
+// lookups of the path-addressed document (json_document_values.h): node kinds,
 // child lists, pair parts and attaching a child. Not for other callers.
 // Stateless.
 #pragma once

@@ -1,6 +1,7 @@
 // The registration list of TvxScripter: the engine options, the run-time
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
+#include "data/json_script_library.h"
 #include "platform/script/engine.h"
 #include "scripting/bind_fast_array.h"
 #include "scripting/bind_fast_xml.h"
@@ -37,8 +38,8 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 11 with the document object, 13, 23,
-// 24 and 31-39 with the data layer's JSON, data containers and SAP
+// 11 with the document object, 23,
+// 24 and 31-39 with the data layer's data containers and SAP
 // connector and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
@@ -53,7 +54,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {10, "TvxFastXMLScriptLibrary", publish<AddFastXMLScriptLibrary>},
     {11, "TvxDocumentScriptLibrary", nullptr},
     {12, "TvxFastArrayScriptLibrary", publish<AddFastArrayScriptLibrary>},
-    {13, "TvxJsonScriptLibrary", nullptr},
+    {13, "TvxJsonScriptLibrary", publish<AddJsonScriptLibrary>},
     {14, "TvxScriptThreadScriptLibrary", publish<RegisterTvxScriptThreadScriptLibrary>},
     {15, "TvxTools", publish<RegisterTvxToolsClass>},
     {16, "TvxStrings", publish<RegisterTvxStringsClass>},
