@@ -128,8 +128,8 @@ TEST_F(TakenObjects, WatchedObjectsStayWithTheScript) {
                 u"Result := VarToStr(B) + VarToStr(WatchAlive) + VarToStr(Watched = nil);"),
             u"TrueFalseTrue");
   EXPECT_EQ(Counted::destroyed, 1);
-  // Dropping a watch or destroying through it does nothing to the object,
-  // also while another handle holds it.
+  // Dropping a watch does nothing to the object, also while another handle
+  // holds it; the watch sees it destroyed through that one.
   EXPECT_EQ(run(u"O := TCounted.Create; Watch(O); Unwatch; Watch(O); Keep(O); Unwatch; O.Free;"),
             testing::u("cannot free TCounted: the object is not owned by the script"));
   EXPECT_EQ(run(u"O := TCounted.Create; Watch(O); Keep(O); Destroy; Result := WatchAlive;"), u"False");
