@@ -38,9 +38,8 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 11 with the document object, 23,
-// 24 and 31-39 with the data layer's data containers and SAP
-// connector and 20 with imaging.
+// 11 with the document object, 31-39 with the data layer's SAP connector
+// and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -64,8 +63,8 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {20, "TvxImaging", nullptr},
     {21, "TvxVelmo", publish<RegisterTvxVelmoClass>},
     {22, "TvxApproxStr", publish<RegisterTvxApproxStrClass>},
-    {23, "TvxObjectContainer", nullptr},
-    {24, "TvxDataObject", nullptr},
+    {23, "TvxObjectContainer", publish<RegisterTvxObjectContainerClass>},
+    {24, "TvxDataObject", publish<RegisterTvxDataObjectClass>},
     {25, "TvxHTTPAuthentication", publish<RegisterTvxHTTPAuthenticationClass>},
     {26, "TvxHTTPRequest", publish<RegisterTvxHTTPRequestClass>},
     {27, "TvxHTTPResponse", publish<RegisterTvxHTTPResponseClass>},

@@ -103,6 +103,18 @@ class CallContext {
   const void* RecordData(const Variant& value, const std::type_info& type) const;
   // Free as the script's Free does it (nil does nothing).
   void FreeObject(const Variant& value);
+  // A handle of the object argument at `index` that leaves the object with
+  // the script: the host sees whether it still lives and reads it (nil
+  // once it is gone); dropping the handle does nothing to it. Nil gives
+  // nullptr.
+  std::unique_ptr<TakenObject> WatchObject(int index);
+  // An object the host made and keeps, as the script sees it (a new
+  // wrapper, or the one of an object the script holds borrowed): the
+  // script uses it but cannot free it or hand it over. Destroy through the
+  // handle destroys it with `deleter`; dropping the handle gives it to the
+  // script as owned.
+  std::unique_ptr<TakenObject> KeepObject(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                          const Trackable* tracked = nullptr);
   Engine& engine() const;
 
   Variant& result() { return result_; }

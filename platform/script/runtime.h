@@ -109,6 +109,10 @@ class Runtime {
   // A transferred object taken over for good (CallContext::TakeObject), and
   // its way back: owned by the script again.
   std::unique_ptr<TakenObject> take_object(const Variant& v);
+  // CallContext::WatchObject and KeepObject.
+  std::unique_ptr<TakenObject> watch_object(const Variant& v);
+  std::unique_ptr<TakenObject> keep_object(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                           const Trackable* tracked);
   void give_back(const std::shared_ptr<HostObject>& h);
   [[noreturn]] void raise_freed(const ClassInfo& cls);
 
