@@ -136,6 +136,23 @@ ClassEntry* Engine::FindClass(const std::u16string& name) const {
   return it == rt_->classes.end() ? nullptr : it->second.get();
 }
 
+ClassEntry& Engine::DefineUnpublishedClass(const std::u16string& name, const std::u16string& parent) {
+  auto& slot = rt_->unpublished_classes[name_key(name)];
+  if (!slot) {
+    if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
+    ClassEntry* base = parent.empty() ? nullptr : FindClass(parent);
+    slot = std::make_unique<ClassEntry>(name, base ? base : rt_->tobject.get());
+    slot->attach(&rt_->registry);
+    ++rt_->registry.generation;
+  }
+  return *slot;
+}
+
+ClassEntry* Engine::FindUnpublishedClass(const std::u16string& name) const {
+  auto it = rt_->unpublished_classes.find(name_key(name));
+  return it == rt_->unpublished_classes.end() ? nullptr : it->second.get();
+}
+
 void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) {
   rt_->class_types[std::type_index(type)] = &cls;
   cls.set_bound_type(&type);
