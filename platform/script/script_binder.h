@@ -498,6 +498,13 @@ class ClassBinder {
     return *this;
   }
 
+  // A member defined by hand on the class entry, for what a binding line
+  // cannot say (a setter that compares before it takes an object over).
+  ClassBinder& Custom(std::function<void(ClassEntry&)> define) {
+    add_step([define = std::move(define)](Engine&, ClassEntry& entry) { define(entry); });
+    return *this;
+  }
+
   // A member whose types the binder cannot carry: it takes any arguments and
   // raises "<Class>.<Member> is not supported on this platform".
   ClassBinder& NotSupported(const std::u16string& name, bool class_method = true) {
