@@ -223,7 +223,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  auto built = [](int n) { return (n <= 19 && n != 11) || (n >= 21 && n <= 30); };
+  auto built = [](int n) { return n != 11 && n != 20; };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);

@@ -87,6 +87,7 @@ class Runtime {
   std::unique_ptr<ClassEntry> global;   // global names
   std::unique_ptr<ClassEntry> tobject;  // root of the host classes
   std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> classes;
+  std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> unpublished_classes;
   std::unordered_map<std::type_index, ClassEntry*> class_types;
   std::unordered_map<std::u16string, Variant> objects;  // AddObject
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
