@@ -75,7 +75,9 @@ TEST(TvxObjectContainer, OwnObjectsDecidesAboutFreeing) {
       else if (end == Clear) c->Clear();
       else c.reset();
       SCOPED_TRACE(::testing::Message() << "own " << own << ", end " << end);
-      if (c) EXPECT_EQ(c->Count(), 0);
+      if (c) {
+        EXPECT_EQ(c->Count(), 0);
+      }
       EXPECT_EQ(ends.freed, own ? 1 : 0);
       EXPECT_EQ(ends.let_go, own ? 0 : 1);
     }
