@@ -17,6 +17,8 @@ void RegisterTvxDateTimeClass(vx::script::Engine& engine);
 void RegisterTvxConversionClass(vx::script::Engine& engine);
 void RegisterTvxVelmoClass(vx::script::Engine& engine);
 void RegisterTvxApproxStrClass(vx::script::Engine& engine);
+void RegisterTvxObjectContainerClass(vx::script::Engine& engine);
+void RegisterTvxDataObjectClass(vx::script::Engine& engine);
 void RegisterTvxHTTPAuthenticationClass(vx::script::Engine& engine);
 void RegisterTvxHTTPRequestClass(vx::script::Engine& engine);
 void RegisterTvxHTTPResponseClass(vx::script::Engine& engine);

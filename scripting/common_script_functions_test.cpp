@@ -110,6 +110,7 @@ TEST_F(CommonScriptFunctionsTest, InitRegistersEveryRowOnTheGlobalEntry) {
         continue;
       }
       ASSERT_NE(methods, nullptr) << u8(row.Name);
+      EXPECT_NE(row.Handle, nullptr) << u8(row.Name);
       const vx::script::MethodEntry& m = methods->back();
       EXPECT_EQ(m.ArgCount, row.ArgCount) << u8(row.Name);
       EXPECT_EQ(m.DefArgCount, row.Optional) << u8(row.Name);
@@ -125,11 +126,11 @@ TEST_F(CommonScriptFunctionsTest, InitRegistersEveryRowOnTheGlobalEntry) {
 }
 
 TEST_F(CommonScriptFunctionsTest, ArgumentCountsAndVariablesAreCheckedWhenCompiling) {
-  for (const char* call : {"Execute('a')", "Execute('a', 'b', 1, True)", "XSSProtection('a')",
-                           "XSSProtection('a', 1, 2, 3, 4, 5)", "CopyFile('a', 'b', 0)"}) {
-    std::u16string name = u(call).substr(0, u(call).find(u'('));
-    EXPECT_EQ(failure(u"X := " + u(call) + u";"), name + u" is not available yet") << call;
-  }
+  for (const char* call : {"Execute('/vx-missing/a')", "Execute('/vx-missing/a', 'b', 1, True)"})
+    EXPECT_EQ(run(u"X := " + u(call) + u"; Result := X;"), Variant(false)) << call;
+  EXPECT_EQ(run(u"Result := CopyFile('/nonexistent/a', '/nonexistent/b', 0);"), Variant(0));
+  for (const char* call : {"XSSProtection('a')", "XSSProtection('a', 1, 2, 3, 4, 5)"})
+    EXPECT_EQ(run(u"Result := " + u(call) + u";"), Variant(u"a")) << call;
   EXPECT_THAT(u8(failure(u"X := Execute();")), HasSubstr("wrong number of arguments for Execute"));
   EXPECT_THAT(u8(failure(u"X := Execute(1, 2, 3, 4, 5);")), HasSubstr("wrong number of arguments for Execute"));
   EXPECT_THAT(u8(failure(u"X := ExecuteExt(1, 2, 3, V);")), HasSubstr("wrong number of arguments for ExecuteExt"));

@@ -30,7 +30,7 @@ struct FunctionRow {
   int8_t Optional;
   int8_t ByRef;  // 1-based position; 0 for none
   TypeKind Result;
-  Handler Handle;  // null: the handler is not built yet
+  Handler Handle;
   bool Reduced;    // also in the engine manager's variant
 };
 

@@ -6,6 +6,7 @@
 #include "scripting/bind_fast_array.h"
 #include "scripting/bind_fast_xml.h"
 #include "scripting/bind_remote_query.h"
+#include "scripting/bind_sap.h"
 #include "scripting/class_bindings.h"
 #include "scripting/config_store_library.h"
 #include "scripting/script_thread_library.h"
@@ -38,9 +39,7 @@ void publish(TvxScripter&, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 11 with the document object, 23,
-// 24 and 31-39 with the data layer's data containers and SAP
-// connector and 20 with imaging.
+// 11 with the document object and 20 with imaging.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -64,23 +63,23 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {20, "TvxImaging", nullptr},
     {21, "TvxVelmo", publish<RegisterTvxVelmoClass>},
     {22, "TvxApproxStr", publish<RegisterTvxApproxStrClass>},
-    {23, "TvxObjectContainer", nullptr},
-    {24, "TvxDataObject", nullptr},
+    {23, "TvxObjectContainer", publish<RegisterTvxObjectContainerClass>},
+    {24, "TvxDataObject", publish<RegisterTvxDataObjectClass>},
     {25, "TvxHTTPAuthentication", publish<RegisterTvxHTTPAuthenticationClass>},
     {26, "TvxHTTPRequest", publish<RegisterTvxHTTPRequestClass>},
     {27, "TvxHTTPResponse", publish<RegisterTvxHTTPResponseClass>},
     {28, "TvxHTTP", publish<RegisterTvxHTTPClass>},
     {29, "TvxMultipartFormDataPart", publish<RegisterTvxMultipartFormDataPartClass>},
     {30, "TvxMultipartFormData", publish<RegisterTvxMultipartFormDataClass>},
-    {31, "TvxSAP", nullptr},
-    {32, "TvxSapTable", nullptr},
-    {33, "TvxSapFunction", nullptr},
-    {34, "TvxSapConnection", nullptr},
-    {35, "TvxSapFunctionData", nullptr},
-    {36, "TvxSapParameters", nullptr},
-    {37, "TvxSapTableColumns", nullptr},
-    {38, "TvxSapTableColumn", nullptr},
-    {39, "TvxSAPConnectionParameter", nullptr},
+    {31, "TvxSAP", publish<RegisterTvxSAPClass>},
+    {32, "TvxSapTable", publish<RegisterTvxSapTableClass>},
+    {33, "TvxSapFunction", publish<RegisterTvxSapFunctionClass>},
+    {34, "TvxSapConnection", publish<RegisterTvxSapConnectionClass>},
+    {35, "TvxSapFunctionData", publish<RegisterTvxSapFunctionDataClass>},
+    {36, "TvxSapParameters", publish<RegisterTvxSapParametersClass>},
+    {37, "TvxSapTableColumns", publish<RegisterTvxSapTableColumnsClass>},
+    {38, "TvxSapTableColumn", publish<RegisterTvxSapTableColumnClass>},
+    {39, "TvxSAPConnectionParameter", publish<RegisterTvxSAPConnectionParameterRecord>},
 };
 
 }  // namespace

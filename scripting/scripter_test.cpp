@@ -223,7 +223,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  auto built = [](int n) { return n <= 10 || n == 12 || n == 13 || n == 14 || (n >= 15 && n <= 19) || n == 21 || n == 22 || (n >= 25 && n <= 30); };
+  auto built = [](int n) { return n != 11 && n != 20; };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);

@@ -4,7 +4,9 @@
 #include "platform/rtl/exception.h"
 
 TvxSapFunction::TvxSapFunction(TvxSapConnection* AConnection)
-    : FSapConnection(AConnection), FSapClient(std::make_unique<TvxNWSapClient>()) {}
+    : FSapConnection(AConnection),
+      FConnectionAlive(AConnection ? AConnection->liveness_token() : std::weak_ptr<char>()),
+      FSapClient(std::make_unique<TvxNWSapClient>()) {}
 
 TvxSapFunction::~TvxSapFunction() {
   try {
@@ -16,8 +18,10 @@ TvxSapFunction::~TvxSapFunction() {
 
 bool TvxSapFunction::Execute(const std::u16string& AFunctionName, TvxSapFunctionData* ARequest,
                              TvxSapFunctionData* AResponse) {
+  if (!ARequest || !AResponse) throw Exception("request and response expected, not nil");
   AResponse->Clear();
   if (!FSapClient->Connected()) {
+    if (FConnectionAlive.expired()) throw Exception("the connection object of the function is freed");
     FSapClient->SetSAPConnectionParameter(FSapConnection->ConnectionParameter());
     FSapClient->OpenConnection();
   }

@@ -13,18 +13,21 @@ class TvxNWSapClient;
 
 class TvxSapFunction : public TObject, public vx::script::Trackable {
  public:
-  // Keeps the connection object (not owned); raises "netweaver api init
-  // failed" when the library cannot be loaded.
+  // Keeps the connection object (not owned) and watches whether it lives;
+  // raises "netweaver api init failed" when the library cannot be loaded.
   explicit TvxSapFunction(TvxSapConnection* AConnection);
   // Closes the connection when one is open.
   ~TvxSapFunction();
 
   // Clears the response, describes the module into request and response,
-  // runs it and returns true; failures raise.
+  // runs it and returns true; failures raise. Opening its connection needs
+  // the connection object: raises when it is nil or freed (a script may
+  // free the one it made the function with).
   bool Execute(const std::u16string& AFunctionName, TvxSapFunctionData* ARequest,
                TvxSapFunctionData* AResponse);
 
  private:
   TvxSapConnection* FSapConnection;
+  std::weak_ptr<char> FConnectionAlive;
   std::unique_ptr<TvxNWSapClient> FSapClient;
 };

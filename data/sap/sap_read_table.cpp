@@ -4,6 +4,7 @@
 #include "data/sap/sap_function.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
+#include "platform/datetime/date_time.h"
 #include "platform/rtl/exception.h"
 
 namespace vx::sap {
@@ -37,19 +38,51 @@ uint16_t column_type(char16_t letter) {
   }
 }
 
+// The number of the `count` digits at `text`; -1 when one is no digit.
+int32_t digits(const char16_t* text, int count) {
+  int32_t value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return -1;
+    value = value * 10 + (text[i] - u'0');
+  }
+  return value;
+}
+
+// A date of eight digits ("yyyymmdd") or a time of six ("hhnnss") that is
+// valid, read directly; anything else goes through the general parser, which
+// gives the same value for these.
+bool quick_date(const std::u16string& value, TDateTime& date) {
+  return value.size() == 8 && TryEncodeDate(digits(value.data(), 4), digits(value.data() + 4, 2),
+                                            digits(value.data() + 6, 2), date);
+}
+bool quick_time(const std::u16string& value, TDateTime& time) {
+  return value.size() == 6 && TryEncodeTime(digits(value.data(), 2), digits(value.data() + 2, 2),
+                                            digits(value.data() + 4, 2), 0, time);
+}
+
 Variant cell_value(const std::u16string& value, char16_t letter) {
+  static const std::vector<std::u16string> date_format{u"yyyymmdd"}, time_format{u"hhnnss"};
+  TDateTime quick = 0;
   switch (letter) {
     case u'B': case u'S': case u'I':
       return Variant(static_cast<int64_t>(TvxConversion::StrToInt(value, -1)));
     case u'P': case u'F':
       return Variant(TvxConversion::StrToFloat(value, false, 0));
     case u'D':
-      return Variant::FromDate(TvxDateTime::StrToDateExt(value, std::vector<std::u16string>{u"yyyymmdd"}, 0));
+      return Variant::FromDate(quick_date(value, quick) ? quick : TvxDateTime::StrToDateExt(value, date_format, 0));
     case u'T':
-      return Variant::FromDate(TvxDateTime::StrToTimeExt(value, std::vector<std::u16string>{u"hhnnss"}, 0));
+      return Variant::FromDate(quick_time(value, quick) ? quick : TvxDateTime::StrToTimeExt(value, time_format, 0));
     default:
       return Variant(value);
   }
+}
+
+// The text of a line's cell, without copying it when it is UTF-16 text.
+std::u16string_view line_text(const Variant* cell, std::u16string& scratch) {
+  if (!cell) return {};
+  if (const std::u16string* text = cell->text(); text && cell->VarType() == varUString) return *text;
+  scratch = cell->to_string();
+  return scratch;
 }
 
 }  // namespace
@@ -65,18 +98,26 @@ void cut_read_table_lines(TvxSapTable& fields, TvxSapTable& data, TvxSapTable& r
         letter.empty() ? u' ' : static_cast<char16_t>(letter[0] >= u'a' && letter[0] <= u'z' ? letter[0] - 32 : letter[0])});
   }
   const uint32_t rows = data.RowCount();
-  result.SetRowCount(rows);
-  for (size_t f = 0; f < layout.size() && rows > 0; ++f)
-    result.Columns()->Add(layout[f].name, column_type(layout[f].letter));
+  if (rows == 0) return;
+  for (const Field& field : layout) result.Columns()->Add(field.name, column_type(field.letter));
+  // The rows are built here and handed to the table whole: every line has a
+  // cell for each field, at the field's position.
+  const int32_t line_column = data.Columns()->IndexOf(u"WA");
+  if (line_column < 0) throw Exception("invalid column id");
+  std::vector<std::vector<Variant>> cells(rows);
+  std::u16string scratch, value;
   for (uint32_t r = 0; r < rows; ++r) {
-    const std::u16string line = data.Cells(u"WA", int32_t(r)).to_string();
-    const std::u16string_view view(line);
-    for (size_t f = 0; f < layout.size(); ++f) {
-      const Field& field = layout[f];
-      std::u16string_view part = field.offset < view.size() ? view.substr(field.offset, field.length) : std::u16string_view();
-      result.SetCells(Variant(int32_t(f)), int32_t(r), cell_value(std::u16string(trimmed(part)), field.letter));
+    const std::u16string_view line = line_text(data.FindCell(size_t(line_column), r), scratch);
+    std::vector<Variant>& row = cells[r];
+    row.reserve(layout.size());
+    for (const Field& field : layout) {
+      const std::u16string_view part =
+          field.offset < line.size() ? trimmed(line.substr(field.offset, field.length)) : std::u16string_view();
+      value.assign(part);
+      row.push_back(cell_value(value, field.letter));
     }
   }
+  result.SetRows(std::move(cells));
 }
 
 }  // namespace vx::sap

@@ -33,8 +33,13 @@ class TvxSapTable : public TObject, public vx::script::Trackable {
   // typed by the value. Both grow the grid to hold the cell.
   Variant Cells(const Variant& AColumn, int32_t ARow);
   void SetCells(const Variant& AColumn, int32_t ARow, const Variant& Value);
-  // The cell at a position known to exist (no growth, no checks).
-  const Variant& CellAt(size_t AColumn, size_t ARow) const { return FCells[ARow][AColumn]; }
+  // The cell at that position, or nullptr where the grid has none (no growth).
+  const Variant* FindCell(size_t AColumn, size_t ARow) const {
+    return ARow < FCells.size() && AColumn < FCells[ARow].size() ? &FCells[ARow][AColumn] : nullptr;
+  }
+  // Replaces every row with `Rows`, taken as they are (the table reader's
+  // results, which it builds whole).
+  void SetRows(std::vector<std::vector<Variant>> Rows) { FCells = std::move(Rows); }
 
   // The file's bytes in pieces of 1024 (ARowSize) bytes, one per row, as
   // 8-bit text at position 0 under the column "LINE" (AColName); a file that

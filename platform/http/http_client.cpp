@@ -41,6 +41,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const size_t code = line.find(' ');
     const size_t text = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
     transfer->result->status_text = text == std::string::npos ? "" : line.substr(text + 1);
+    transfer->result->status_line = std::move(line);
   } else if (!line.empty()) {
     transfer->result->raw_headers.push_back(std::move(line));
   }

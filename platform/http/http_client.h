@@ -22,7 +22,8 @@ class HttpClient {
   HttpClientSettings& settings() { return settings_; }
   const HttpClientSettings& settings() const { return settings_; }
 
-  // Sends the request; status code and header lines come back on failure too.
+  // Sends the request; status code, status line and header lines come back
+  // on failure too.
   HttpClientResult perform(const HttpClientRequest& request) const;
 
  private:

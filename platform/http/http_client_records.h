@@ -55,6 +55,7 @@ struct HttpClientResult {
   bool aborted = false;     // the body source stopped the transfer
   int32_t status_code = 0;  // of the last answer; also after a failure
   std::string status_text;
+  std::string status_line;               // of the last answer as received, without CR LF; empty when none came
   std::vector<std::string> raw_headers;  // lines of the last header block, no status line
   std::string body;
 };

@@ -107,6 +107,7 @@ TEST_F(HttpClientTest, RedirectsComeBackUnfollowedUnlessAskedAndCookiesLiveForOn
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.status_code, 302);
   EXPECT_EQ(result.status_text, "Moved Temporarily");
+  EXPECT_EQ(result.status_line, "HTTP/1.1 302 Moved Temporarily");
   EXPECT_EQ(result.body, "see /target");
   EXPECT_TRUE(has_line(result.raw_headers, "Location: /target"));
   EXPECT_EQ(requests().size(), 1u);
@@ -124,6 +125,7 @@ TEST_F(HttpClientTest, RedirectsComeBackUnfollowedUnlessAskedAndCookiesLiveForOn
     EXPECT_EQ(result.status_code, 200);
     EXPECT_EQ(result.body, "target");
     EXPECT_FALSE(has_line(result.raw_headers, "Location:"));  // the last block only
+    EXPECT_EQ(result.status_line, "HTTP/1.1 200 OK");
     EXPECT_EQ(has_line(requests().back().raw_headers, "Cookie: session=abc"), c.cookie_sent);
   }
   // A redirect loop stops at the maximum.
@@ -196,6 +198,9 @@ TEST(HttpClientTimeoutTest, ReadTimeOutEndsAStalledTransferButNotASlowOne) {
     EXPECT_EQ(result.body, c.body) << c.name;
     if (c.status != 0) {
       EXPECT_TRUE(has_line(result.raw_headers, "X-Seen: yes")) << c.name;
+      EXPECT_EQ(result.status_line, "HTTP/1.1 200 OK") << c.name;
+    } else {
+      EXPECT_EQ(result.status_line, "") << c.name;
     }
     if (!c.ok) {
       EXPECT_EQ(result.error, "read timed out") << c.name;

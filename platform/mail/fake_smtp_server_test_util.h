@@ -32,6 +32,7 @@ struct FakeSmtpOptions {
   std::string cert_file;  // PEM of the server certificate and key, for STARTTLS
   std::string key_file;
   int data_reply = 250;  // the reply to the end of DATA (554 refuses the message)
+  int rcpt_reply = 250;  // the reply to RCPT TO (550 refuses the recipient)
 
   static FakeSmtpOptions refusing(int reply) {
     FakeSmtpOptions options;
@@ -195,7 +196,8 @@ class FakeSmtpServer {
         send(session, "250 ok\r\n");
       } else if (command.rfind("RCPT TO:", 0) == 0) {
         mail.recipients.push_back(line.substr(8));
-        send(session, "250 ok\r\n");
+        send(session,
+             options_.rcpt_reply == 250 ? "250 ok\r\n" : std::to_string(options_.rcpt_reply) + " no such user\r\n");
       } else if (command == "DATA") {
         send(session, "354 go ahead\r\n");
         std::string data;

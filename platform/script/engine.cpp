@@ -114,19 +114,26 @@ void Engine::Randomize() { rt_->random.seed(std::random_device{}()); }
 
 void Engine::AddLibrary(ScriptLibrary& library) { library.Init(*this); }
 
+namespace {
+
+// The class entry in `slot`, made under `base` (else TObject) when there is none.
+ClassEntry& entry_in(Runtime& rt, std::unique_ptr<ClassEntry>& slot, const std::u16string& name, ClassEntry* base) {
+  if (!slot) {
+    if (rt.registry.running) throw EScriptError("cannot register while the engine runs");
+    slot = std::make_unique<ClassEntry>(name, base ? base : rt.tobject.get());
+    slot->attach(&rt.registry);
+    ++rt.registry.generation;
+  }
+  return *slot;
+}
+
+}  // namespace
+
 ClassEntry& Engine::DefineClass(const std::u16string& name, const std::u16string& parent) {
   if (name.empty()) return *rt_->global;
   std::u16string key = name_key(name);
   if (key == u"tobject") return *rt_->tobject;
-  auto& slot = rt_->classes[key];
-  if (!slot) {
-    if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");
-    ClassEntry* base = parent.empty() ? nullptr : FindClass(parent);
-    slot = std::make_unique<ClassEntry>(name, base ? base : rt_->tobject.get());
-    slot->attach(&rt_->registry);
-    ++rt_->registry.generation;
-  }
-  return *slot;
+  return entry_in(*rt_, rt_->classes[key], name, parent.empty() ? nullptr : FindClass(parent));
 }
 
 ClassEntry* Engine::FindClass(const std::u16string& name) const {
@@ -134,6 +141,15 @@ ClassEntry* Engine::FindClass(const std::u16string& name) const {
   if (key == u"tobject") return rt_->tobject.get();
   auto it = rt_->classes.find(key);
   return it == rt_->classes.end() ? nullptr : it->second.get();
+}
+
+ClassEntry& Engine::DefineUnpublishedClass(const std::u16string& name, const std::u16string& parent) {
+  return entry_in(*rt_, rt_->unpublished_classes[name_key(name)], name, parent.empty() ? nullptr : FindClass(parent));
+}
+
+ClassEntry* Engine::FindUnpublishedClass(const std::u16string& name) const {
+  auto it = rt_->unpublished_classes.find(name_key(name));
+  return it == rt_->unpublished_classes.end() ? nullptr : it->second.get();
 }
 
 void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) {

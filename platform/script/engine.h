@@ -74,6 +74,12 @@ class CallContext {
   // (TakenObject). Nil gives nullptr; an object the script does not own
   // raises "cannot hand over <Class>: the object is not owned by the script".
   std::unique_ptr<TakenObject> TakeObject(int index);
+  // Hands the object argument at `index` over to the host for good, as
+  // TakesOwnership does, when the script owns it; nil does nothing. An
+  // object the script does not own (borrowed, or handed over already)
+  // raises "cannot hand over <Class>: the object is not owned by the
+  // script" and stays as it is. Call it before the host stores the object.
+  void HandOverObject(int index);
   // The raw argument as passed, a reference for by-reference positions.
   const Variant& RawInputArg(int index) const;
 
@@ -103,6 +109,18 @@ class CallContext {
   const void* RecordData(const Variant& value, const std::type_info& type) const;
   // Free as the script's Free does it (nil does nothing).
   void FreeObject(const Variant& value);
+  // A handle of the object argument at `index` that leaves the object with
+  // the script: the host sees whether it still lives and reads it (nil
+  // once it is gone); dropping the handle does nothing to it. Nil gives
+  // nullptr.
+  std::unique_ptr<TakenObject> WatchObject(int index);
+  // An object the host made and keeps, as the script sees it (a new
+  // wrapper, or the one of an object the script holds borrowed): the
+  // script uses it but cannot free it or hand it over. Destroy through the
+  // handle destroys it with `deleter`; dropping the handle gives it to the
+  // script as owned.
+  std::unique_ptr<TakenObject> KeepObject(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                          const Trackable* tracked = nullptr);
   Engine& engine() const;
 
   Variant& result() { return result_; }
@@ -197,6 +215,12 @@ class Engine {
   // an empty name gives the global entry, whose names are global.
   ClassEntry& DefineClass(const std::u16string& name = {}, const std::u16string& parent = {});
   ClassEntry* FindClass(const std::u16string& name) const;
+  // A class whose objects scripts reach only as host members hand them out:
+  // its members work on those objects, but its name is not published
+  // (scripts cannot name it, so "<name>.Create" is an unknown name, and
+  // FindClass does not see it). Defining a name again gives the same entry.
+  ClassEntry& DefineUnpublishedClass(const std::u16string& name, const std::u16string& parent = {});
+  ClassEntry* FindUnpublishedClass(const std::u16string& name) const;
   // Ties a C++ type to its class entry (for class-checked object access).
   void SetClassType(ClassEntry& cls, const std::type_info& type);
   // Defines a record type (name, fields, the C++ struct); the class entry

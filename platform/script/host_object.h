@@ -36,6 +36,12 @@ class HostObject : public ScriptObject, public std::enable_shared_from_this<Host
   State state() const { return state_; }
   bool alive() const { return state_ != State::Freed && !(tracked_ && token_.expired()); }
   void set_state(State s) { state_ = s; }
+  // A borrowed object the host takes charge of: transferred, destroyed by
+  // `deleter` when it is destroyed.
+  void take_charge(std::function<void(void*)> deleter) {
+    deleter_ = std::move(deleter);
+    state_ = State::Transferred;
+  }
   // Destroys an owned object; the wrapper stays, freed.
   void destroy() {
     if (state_ == State::Owned && deleter_) deleter_(object_);

@@ -128,6 +128,13 @@ void CallContext::TransferObject(int index) { runtime_.transfer_object(GetInputA
 
 std::unique_ptr<TakenObject> CallContext::TakeObject(int index) { return runtime_.take_object(GetInputArg(index)); }
 
+std::unique_ptr<TakenObject> CallContext::WatchObject(int index) { return runtime_.watch_object(GetInputArg(index)); }
+
+std::unique_ptr<TakenObject> CallContext::KeepObject(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                                     const Trackable* tracked) {
+  return runtime_.keep_object(object, cls, std::move(deleter), tracked);
+}
+
 void* CallContext::current_object(const std::type_info& type) const {
   auto where = [&] {
     return class_ ? vx::utf16_to_utf8(class_->Name()) + "." + vx::utf16_to_utf8(member_) : vx::utf16_to_utf8(member_);
@@ -207,9 +214,31 @@ std::unique_ptr<TakenObject> Runtime::take_object(const Variant& value) {
   if (h->state() != HostObject::State::Owned)
     throw EScriptError("cannot hand over " + vx::utf16_to_utf8(h->Class().name) +
                        ": the object is not owned by the script");
-  auto taken = std::make_unique<TakenObject>(h->shared_from_this(), handle_);
+  auto taken = std::make_unique<TakenObject>(h->shared_from_this(), handle_, true);
   transfer_object(value);
   return taken;
+}
+
+std::unique_ptr<TakenObject> Runtime::watch_object(const Variant& value) {
+  HostObject* h = live_host(value);
+  if (!h) return nullptr;
+  return std::make_unique<TakenObject>(h->shared_from_this(), handle_, false);
+}
+
+std::unique_ptr<TakenObject> Runtime::keep_object(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                                  const Trackable* tracked) {
+  if (!object) return nullptr;
+  std::shared_ptr<HostObject> h;
+  if (auto it = wrappers_.find(object); it != wrappers_.end()) h = it->second.lock();
+  if (h && h->alive()) {
+    if (h->state() != HostObject::State::Borrowed)
+      throw EScriptError("cannot keep " + vx::utf16_to_utf8(h->Class().name) + ": the object is not the host's");
+    h->take_charge(std::move(deleter));
+  } else {
+    h = std::make_shared<HostObject>(object, cls, HostObject::State::Transferred, std::move(deleter), tracked);
+    wrappers_[object] = h;
+  }
+  return std::make_unique<TakenObject>(std::move(h), handle_, true);
 }
 
 void Runtime::give_back(const std::shared_ptr<HostObject>& h) {

@@ -87,6 +87,7 @@ class Runtime {
   std::unique_ptr<ClassEntry> global;   // global names
   std::unique_ptr<ClassEntry> tobject;  // root of the host classes
   std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> classes;
+  std::unordered_map<std::u16string, std::unique_ptr<ClassEntry>> unpublished_classes;
   std::unordered_map<std::type_index, ClassEntry*> class_types;
   std::unordered_map<std::u16string, Variant> objects;  // AddObject
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
@@ -109,6 +110,10 @@ class Runtime {
   // A transferred object taken over for good (CallContext::TakeObject), and
   // its way back: owned by the script again.
   std::unique_ptr<TakenObject> take_object(const Variant& v);
+  // CallContext::WatchObject and KeepObject.
+  std::unique_ptr<TakenObject> watch_object(const Variant& v);
+  std::unique_ptr<TakenObject> keep_object(void* object, ClassEntry& cls, std::function<void(void*)> deleter,
+                                           const Trackable* tracked);
   void give_back(const std::shared_ptr<HostObject>& h);
   [[noreturn]] void raise_freed(const ClassInfo& cls);
 

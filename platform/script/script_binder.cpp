@@ -45,8 +45,8 @@ RoutineHandler not_supported_handler(const std::u16string& class_name, const std
 void ClassTable::DefineIn(Engine& engine) const {
   for (const std::shared_ptr<RecordType>& record : records_)
     if (!engine.FindClass(record->info.name)) engine.DefineRecord(record);
-  if (engine.FindClass(name_)) return;
-  ClassEntry& entry = engine.DefineClass(name_, parent_);
+  if (published_ ? engine.FindClass(name_) : engine.FindUnpublishedClass(name_)) return;
+  ClassEntry& entry = published_ ? engine.DefineClass(name_, parent_) : engine.DefineUnpublishedClass(name_, parent_);
   if (type_) engine.SetClassType(entry, *type_);
   for (const Step& step : steps_) step(engine, entry);
 }

@@ -309,7 +309,9 @@ void invoke_bound(F fn, Self* self, CallContext& ctx, const BoundOverload& o, st
       if (o.returns_owned && r) {
         using U = std::remove_cv_t<std::remove_pointer_t<R>>;
         ClassEntry* cls = ctx.ClassOf(typeid(U));
-        if (cls) ctx.ReturnOutputArg(ctx.ObjectValue(r, *cls, true, [](void* p) { delete static_cast<U*>(p); }));
+        const Trackable* tracked = nullptr;
+        if constexpr (std::is_base_of_v<Trackable, U>) tracked = r;
+        if (cls) ctx.ReturnOutputArg(ctx.ObjectValue(r, *cls, true, [](void* p) { delete static_cast<U*>(p); }, tracked));
         else ctx.ReturnOutputArg(ToVariant(r, ctx));
       } else {
         ctx.ReturnOutputArg(ToVariant(r, ctx));
@@ -406,6 +408,8 @@ class ClassTable {
   // Defines the records, then the class with every member, in `engine`. A
   // record or class whose name the engine knows already stays as it is
   // (no redefinition); classes of parameter types are not defined with it.
+  // An unpublished class (ClassBinder::Unpublished) is defined with
+  // Engine::DefineUnpublishedClass.
   void DefineIn(Engine& engine) const;
 
   // How many tables MakeClassTable has built in this process.
@@ -422,6 +426,7 @@ class ClassTable {
 
   std::u16string name_, parent_;
   const std::type_info* type_;
+  bool published_ = true;
   std::vector<std::shared_ptr<RecordType>> records_;
   std::vector<Step> steps_;  // in binding order
 };
@@ -445,6 +450,14 @@ class ClassBinder {
   }
   explicit ClassBinder(std::shared_ptr<ClassTable> table) : table_(std::move(table)) {}
   ClassEntry& entry() { return *class_; }
+
+  // The class is defined for the members of its objects that host members
+  // hand out, without publishing its name (tables only; see
+  // Engine::DefineUnpublishedClass).
+  ClassBinder& Unpublished() {
+    table_->published_ = false;
+    return *this;
+  }
 
   // A class-method constructor: makes a T owned by the script.
   ClassBinder& Constructor(const std::u16string& name = u"Create") {
@@ -482,6 +495,13 @@ class ClassBinder {
       });
     }
     if (class_) define_overloads(*class_, name, list, last_class_method_);
+    return *this;
+  }
+
+  // A member defined by hand on the class entry, for what a binding line
+  // cannot say (a setter that compares before it takes an object over).
+  ClassBinder& Custom(std::function<void(ClassEntry&)> define) {
+    add_step([define = std::move(define)](Engine&, ClassEntry& entry) { define(entry); });
     return *this;
   }
 
@@ -604,16 +624,29 @@ class RecordBinder {
 
   template <class F>
   RecordBinder& Field(const std::u16string& name, F T::*member) {
+    return add(name, [member](const void* p) { return field_to<F>(static_cast<const T*>(p)->*member); },
+               [member](void* p, const Variant& v) { static_cast<T*>(p)->*member = field_from<F>(v); });
+  }
+  // A field the struct keeps in a form of its own (a fixed character
+  // array), read and written through `get` and `set`.
+  RecordBinder& Field(const std::u16string& name, std::function<Variant(const T&)> get,
+                      std::function<void(T&, const Variant&)> set) {
+    return add(name, [get = std::move(get)](const void* p) { return get(*static_cast<const T*>(p)); },
+               [set = std::move(set)](void* p, const Variant& v) { set(*static_cast<T*>(p), v.deref()); });
+  }
+
+ private:
+  RecordBinder& add(const std::u16string& name, std::function<Variant(const void*)> get,
+                    std::function<void(void*, const Variant&)> set) {
     RecordType::Field f;
     f.name = name;
     for (char16_t c : name) f.key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    f.get = [member](const void* p) { return field_to<F>(static_cast<const T*>(p)->*member); };
-    f.set = [member](void* p, const Variant& v) { static_cast<T*>(p)->*member = field_from<F>(v); };
+    f.get = std::move(get);
+    f.set = std::move(set);
     type_->fields.push_back(std::move(f));
     return *this;
   }
 
- private:
   std::shared_ptr<ClassTable> table_;
   Engine* engine_;
   std::shared_ptr<RecordType> type_;

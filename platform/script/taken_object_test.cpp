@@ -22,10 +22,15 @@ struct Counted {
 
 // A host library with one keeper slot: Keep takes the object over, Held
 // gives it back as a value, Release drops the handle (the object returns to
-// the script) and Destroy destroys it.
+// the script) and Destroy destroys it. Made puts an object the host made
+// into the slot, Shown shows the host's own object borrowed and KeepShown
+// puts that one into the slot. A second slot watches: Watch, Watched,
+// WatchAlive, Unwatch.
 class KeeperLibrary : public ScriptLibrary {
  public:
   std::unique_ptr<TakenObject> kept;
+  std::unique_ptr<TakenObject> watched;
+  std::unique_ptr<Counted> shown = std::make_unique<Counted>();
 
   void Init(Engine& engine) override {
     ClassEntry& cls = engine.DefineClass(u"TCounted");
@@ -44,6 +49,21 @@ class KeeperLibrary : public ScriptLibrary {
                    [this](CallContext& c) { c.ReturnOutputArg(kept->value()); });
     g.DefineMethod(u"Release", 0, ResultKind::None, nullptr, [this](CallContext&) { kept.reset(); });
     g.DefineMethod(u"Destroy", 0, ResultKind::None, nullptr, [this](CallContext&) { kept->Destroy(); });
+    auto deleter = [](void* p) { delete static_cast<Counted*>(p); };
+    g.DefineMethod(u"Made", 0, ResultKind::Variant, nullptr, [this, &cls, deleter](CallContext& c) {
+      kept = c.KeepObject(new Counted(), cls, deleter);
+      c.ReturnOutputArg(kept->value());
+    });
+    g.DefineMethod(u"Shown", 0, ResultKind::Variant, nullptr,
+                   [this, &cls](CallContext& c) { c.ReturnOutputArg(c.ObjectValue(shown.get(), cls, false)); });
+    g.DefineMethod(u"KeepShown", 0, ResultKind::None, nullptr,
+                   [this, &cls, deleter](CallContext& c) { kept = c.KeepObject(shown.release(), cls, deleter); });
+    g.DefineMethod(u"Watch", 1, ResultKind::None, nullptr, [this](CallContext& c) { watched = c.WatchObject(0); });
+    g.DefineMethod(u"Watched", 0, ResultKind::Variant, nullptr,
+                   [this](CallContext& c) { c.ReturnOutputArg(watched->value()); });
+    g.DefineMethod(u"WatchAlive", 0, ResultKind::Boolean, nullptr,
+                   [this](CallContext& c) { c.ReturnOutputArg(Variant(watched->alive())); });
+    g.DefineMethod(u"Unwatch", 0, ResultKind::None, nullptr, [this](CallContext&) { watched.reset(); });
   }
 };
 
@@ -100,6 +120,50 @@ TEST_F(TakenObjects, OnlyOwnedObjectsCanBeTaken) {
             testing::u("cannot hand over TCounted: the object is not owned by the script"));
   EXPECT_EQ(run(u"Keep(nil); Result := 'nil';"), u"nil");
   EXPECT_EQ(library_.kept, nullptr);
+}
+
+TEST_F(TakenObjects, WatchedObjectsStayWithTheScript) {
+  // Freed by the script: the handle sees it gone and reads nil.
+  EXPECT_EQ(run(u"O := TCounted.Create; Watch(O); B := WatchAlive; O.Free; "
+                u"Result := VarToStr(B) + VarToStr(WatchAlive) + VarToStr(Watched = nil);"),
+            u"TrueFalseTrue");
+  EXPECT_EQ(Counted::destroyed, 1);
+  // Dropping a watch does nothing to the object, also while another handle
+  // holds it; the watch sees it destroyed through that one.
+  EXPECT_EQ(run(u"O := TCounted.Create; Watch(O); Unwatch; Watch(O); Keep(O); Unwatch; O.Free;"),
+            testing::u("cannot free TCounted: the object is not owned by the script"));
+  EXPECT_EQ(run(u"O := TCounted.Create; Watch(O); Keep(O); Destroy; Result := WatchAlive;"), u"False");
+  EXPECT_EQ(Counted::destroyed, 3);
+  library_.kept.reset();
+  library_.watched.reset();
+  EXPECT_EQ(Counted::destroyed, 3);
+}
+
+TEST_F(TakenObjects, KeptHostObjectsGoToTheScriptWhenLetGo) {
+  // Held by the host: the script uses it but cannot free or hand it over.
+  EXPECT_EQ(run(u"M := Made; Result := IntToStr(M.Value); M.Free;"),
+            testing::u("cannot free TCounted: the object is not owned by the script"));
+  EXPECT_EQ(run(u"M := Made; Keep(M);"),
+            testing::u("cannot hand over TCounted: the object is not owned by the script"));
+  EXPECT_EQ(run(u"M := Made; Destroy; Result := M.Value;"), testing::u("access to a freed object of class TCounted"));
+  EXPECT_EQ(Counted::destroyed, 3);  // the first two when their handles were replaced
+  // Let go: the script owns it, also when it never kept a reference.
+  EXPECT_EQ(run(u"M := Made; Release; M.Free; Result := Made <> nil;"), u"True");
+  EXPECT_EQ(Counted::destroyed, 4);
+  library_.kept.reset();  // its engine is gone: the object goes with the handle
+  EXPECT_EQ(Counted::destroyed, 5);
+  EXPECT_EQ(run(u"Made; Release;"), u"");
+  EXPECT_EQ(Counted::destroyed, 6);
+}
+
+TEST_F(TakenObjects, BorrowedObjectsKeptByTheHostBecomeTheScripts) {
+  EXPECT_EQ(run(u"S := Shown; KeepShown; S.Free;"),
+            testing::u("cannot free TCounted: the object is not owned by the script"));
+  library_.kept.reset();
+  EXPECT_EQ(Counted::destroyed, 1);
+  library_.shown = std::make_unique<Counted>();
+  EXPECT_EQ(run(u"S := Shown; KeepShown; Release; Result := IntToStr(S.Value); S.Free;"), u"7");
+  EXPECT_EQ(Counted::destroyed, 2);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Script binding of TvxSapFunction: made by the script on a connection
+// object, or borrowed from TvxSAP.Functions.
+#include "data/sap/sap_function.h"
+#include "platform/script/script_binder.h"
+#include "scripting/bind_sap.h"
+
+using namespace vx::script;
+
+namespace {
+
+TvxSapFunction* create(TvxSapConnection* AConnection) { return new TvxSapFunction(AConnection); }
+
+void bind(ClassBinder<TvxSapFunction>& c) {
+  c.Method(u"Create", &create).ReturnsOwned().Method(u"Execute", &TvxSapFunction::Execute);
+}
+
+}  // namespace
+
+void RegisterTvxSapFunctionClass(Engine& engine) {
+  static const auto table = MakeClassTable<TvxSapFunction>(u"TvxSapFunction", {}, bind);
+  table->DefineIn(engine);
+}
