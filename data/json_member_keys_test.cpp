@@ -58,7 +58,7 @@ void expect_probes(const TJSONObject& o, const std::vector<Probe>& probes, const
 }
 
 // Renames member i and frees its old name, which the setter leaves to us.
-void rename(TJSONObject& o, int32_t i, const std::u16string& name) {
+void rename_member(TJSONObject& o, int32_t i, const std::u16string& name) {
   std::unique_ptr<TJSONString> old(o.Get(i)->JsonString());
   o.Get(i)->SetJsonString(new TJSONString(name));
 }
@@ -73,9 +73,9 @@ TEST(JsonMemberKeys, LookupsFollowEveryChange) {
   };
   const Case cases[] = {
       {"no change", [](Object&) {}, {{u"a", 0, 0}, {u"b", 1, 1}, {u"dd", 5, 5}, {u"B", -1, -1}, {u"", -1, -1}}},
-      {"a pair given another name", [](Object& o) { rename(*o, 2, u"x"); }, {{u"x", 2, 2}, {u"c", -1, -1}}},
-      {"the first of two names changed", [](Object& o) { rename(*o, 1, u"z"); }, {{u"b", 4, 4}, {u"z", 1, 1}}},
-      {"a name made equal to a later one", [](Object& o) { rename(*o, 0, u"dd"); }, {{u"dd", 0, 0}, {u"a", -1, -1}}},
+      {"a pair given another name", [](Object& o) { rename_member(*o, 2, u"x"); }, {{u"x", 2, 2}, {u"c", -1, -1}}},
+      {"the first of two names changed", [](Object& o) { rename_member(*o, 1, u"z"); }, {{u"b", 4, 4}, {u"z", 1, 1}}},
+      {"a name made equal to a later one", [](Object& o) { rename_member(*o, 0, u"dd"); }, {{u"dd", 0, 0}, {u"a", -1, -1}}},
       {"a character appended to a name",
        [](Object& o) { o->Get(3)->JsonString()->AddChar(u'd'); },
        {{u"dd", 3, 3}, {u"d", -1, -1}}},
@@ -128,7 +128,7 @@ TEST(JsonMemberKeys, LookupsFollowEveryChange) {
       {"a copy with a name changed",
        [](Object& o) {
          std::unique_ptr<TJSONObject> copy = o->Clone();
-         rename(*copy, 1, u"y");
+         rename_member(*copy, 1, u"y");
          expect_probes(*o, {{u"b", 1, 1}, {u"y", -1, -1}}, "the original of the copy");
          o = std::move(copy);
        },
@@ -184,7 +184,7 @@ TEST(JsonMemberKeys, RandomChangesMatchAWalkOfThePairs) {
       case 1:
         if (size == 0) break;
         change = "rename";
-        rename(*o, static_cast<int32_t>(pick(size)), any_name());
+        rename_member(*o, static_cast<int32_t>(pick(size)), any_name());
         break;
       case 2:
         if (size == 0) break;

@@ -38,8 +38,8 @@ TEST(UblReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
   for (const auto& [path, bytes] : samples) {
     SCOPED_TRACE(path.filename().string());
     vx::test::NsXPathReader x(bytes,
-                              {{"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
-                               {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"}});
+                              {{"cac", vx::test::ubl_namespace("CommonAggregateComponents")},
+                               {"cbc", vx::test::ubl_namespace("CommonBasicComponents")}});
     ASSERT_TRUE(x.ok());
     EXPECT_TRUE(TvxUBLMashaller::IsOwnDocumentType(vx::utf8_to_utf16(path.string()), nullptr));
     auto read = vx::test::read_ubl(bytes);

@@ -13,14 +13,18 @@
 
 namespace vx::test {
 
+// The UBL 2 namespace of a schema module ("Invoice", "CommonBasicComponents", ...).
+inline std::string ubl_namespace(const std::string& module) {
+  return "urn:oasis:names:specification:ubl:schema:xsd:" + module + "-2";
+}
+
 // A UBL root (ubl:Invoice unless given) with the usual declarations around
 // body.
 inline std::string ubl_document(const std::string& body, const std::string& root = "ubl:Invoice") {
   const std::string local = root.substr(root.find(':') + 1);
-  return "<" + root + " xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:" + local +
-         "-2\" xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-         "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">" +
-         body + "</" + root + ">";
+  return "<" + root + " xmlns:ubl=\"" + ubl_namespace(local) + "\" xmlns:cac=\"" +
+         ubl_namespace("CommonAggregateComponents") + "\" xmlns:cbc=\"" + ubl_namespace("CommonBasicComponents") +
+         "\">" + body + "</" + root + ">";
 }
 
 struct UblRead {
