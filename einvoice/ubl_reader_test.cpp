@@ -279,7 +279,7 @@ TEST(UblReader, LinesWithAllowancesAndCharges) {
 
 TEST(UblReader, DefaultNamespaceGivesSingleValuesButNoListEntries) {
   auto read = read_ubl(
-      "<Invoice xmlns=\"" + ubl_namespace("Invoice") + "\"><ID>7</ID><Note>N</Note>"
+      "<Invoice xmlns=\"" + vx::test::ubl_namespace("Invoice") + "\"><ID>7</ID><Note>N</Note>"
       "<DespatchDocumentReference><ID>D</ID></DespatchDocumentReference><PaymentMeans><PaymentMeansCode>58"
       "</PaymentMeansCode></PaymentMeans><TaxTotal><TaxSubtotal><TaxAmount>1</TaxAmount></TaxSubtotal></TaxTotal>"
       "<InvoiceLine><ID>1</ID></InvoiceLine></Invoice>");
