@@ -69,6 +69,14 @@ class TvxEngineManager {
   // Deletes every file of DefEnginePath (no sub-folders); always true.
   bool ClearPluginPath();
 
+  // --- Field and blob lists, blob name templates ---------------------------------------
+
+  // --- Conversion, export and user exit --------------------------------------------------
+
+  // --- Conversion, export and mapping schemes ------------------------------------------
+
+  // --- Recognition -------------------------------------------------------------------------
+
   // --- Library binding and calls (engine_calls.cpp) ---------------------------------
   bool InitializeEngine(int32_t Id, const std::u16string& InitString);
   bool FinalizeEngine(int32_t Id, bool ShutDown);
@@ -118,6 +126,10 @@ class TvxEngineManager {
   // Makes the object that loads and calls one library (the in-process form
   // by default).
   std::function<std::unique_ptr<vx::dynlib::IEngineLibrary>()> LibraryFactory;
+  // Conversions: the blob name prefix, fields and placeholders of the
+  // running conversion (under EngineCallLock).
+
+  // The scheme caches and their lock.
 
  private:
   struct CallOutcome;
@@ -126,6 +138,12 @@ class TvxEngineManager {
   CallOutcome call_entry(TEngine& engine, int32_t code, const std::u16string& value);
   void bind_entry(TEngine& engine);
   void log_debug(const std::u16string& text);
+  // Helpers of the lists, conversions, exports and user exits.
+
+  // Helpers of the schemes (unlocked internal forms).
+
+  // Helpers of the recognitions.
+
 
   // The message buffers of the two text widths and the data buffer of
   // every call; calls are serialised, so one of each serves the manager.
