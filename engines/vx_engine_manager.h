@@ -22,6 +22,7 @@
 #include "engines/thread_message.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "foundation/records_document.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
 #include "platform/dynlib/guarded_buffer.h"
@@ -75,7 +76,27 @@ class TvxEngineManager {
 
   // --- Conversion, export and mapping schemes ------------------------------------------
 
-  // --- Recognition -------------------------------------------------------------------------
+  // --- Recognition (engine_recognition.cpp, engine_zone_reading.cpp) -----------------------
+  // Recognitions hold RecognitionLock from start to end, so they run one at
+  // a time. Both leave their result or error text in Message.
+  // The text of one zone: codes 110, 112, 120 and 200 (whose answer is
+  // RecoResult) under EngineCallLock, then, with the lock released, the
+  // engine's field script and the caller's FieldScript (when not blank).
+  // False for a bad id ("bad engineid selected"), another kind of engine
+  // ("wrong engine type selected"), a failed call, a script that fails or
+  // sets StopReco; RecoResult then keeps what it held.
+  bool ExecuteRecognition(int32_t EngineId, const std::u16string& ImageFile, const TRect& Area,
+                          TvxLengthUnit LengthUnit, const std::string& FieldScript, std::u16string& RecoResult);
+  // By name: downloads the recognition engine first; never runs a caller's
+  // field script.
+  bool ExecuteRecognition(const std::u16string& Engine, const std::u16string& ImageFile, const TRect& Area,
+                          TvxLengthUnit LengthUnit, std::u16string& RecoResult);
+  // Every zone the engine finds on the image: codes 110, 250, 300 (the zone
+  // count) and one 310 per zone, with the engine's field script run on each
+  // zone's text, all under EngineCallLock. A count that is no whole number
+  // or negative fails ("recognition engine returned an invalid zone count
+  // (...)"); on failure SCOZones keeps the zones filled so far.
+  bool ExecuteSCORecognition(int32_t EngineId, const std::u16string& ImageFile, TvxSCOZones& SCOZones);
 
   // --- Library binding and calls (engine_calls.cpp) ---------------------------------
   bool InitializeEngine(int32_t Id, const std::u16string& InitString);
@@ -143,6 +164,12 @@ class TvxEngineManager {
   // Helpers of the schemes (unlocked internal forms).
 
   // Helpers of the recognitions.
+  // Checks the id and the kind and copies the engine's Config and Script
+  // (under EngineCallLock); raises the refusal texts.
+  void recognition_engine(int32_t id, std::u16string& config, std::u16string& script);
+  // One call of a recognition; raises "recognition engine library returned
+  // an error (<code>) - " + Message when it fails.
+  std::u16string recognition_call(int32_t id, int32_t code, const std::u16string& value);
 
 
   // The message buffers of the two text widths and the data buffer of

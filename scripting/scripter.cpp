@@ -98,7 +98,7 @@ void TvxScripter::SetScripter(vx::script::Engine* Value) {
 
 void TvxScripter::RegisterScriptLibraries(vx::script::Engine& engine) {
   for (const TvxScriptLibraryRow& row : RegistrationRows())
-    if (row.Register) row.Register(*this, engine);
+    if (row.Register) row.Register(this, engine);
 }
 
 void TvxScripter::AddScriptPassword(const TIdType& PWHash) {

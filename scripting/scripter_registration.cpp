@@ -15,26 +15,26 @@
 
 namespace {
 
-void set_options(TvxScripter& runner, vx::script::Engine& engine) {
-  engine.Options.OptionExplicit = runner.OptionExplicit();
-  engine.Options.ShortBooleanEval = runner.ShortBooleanEval();
-  engine.Options.AllowDLLCalls = runner.AllowDllCalls();
-  engine.Options.PreventStackInitialization = runner.PreventStackInit();
+void set_options(TvxScripter* runner, vx::script::Engine& engine) {
+  engine.Options.OptionExplicit = runner->OptionExplicit();
+  engine.Options.ShortBooleanEval = runner->ShortBooleanEval();
+  engine.Options.AllowDLLCalls = runner->AllowDllCalls();
+  engine.Options.PreventStackInitialization = runner->PreventStackInit();
 }
 
 // Every engine registers its run-time library when it is made, before any
 // library of the system (platform/script/runtime_library.h).
-void runtime_library(TvxScripter&, vx::script::Engine&) {}
+void runtime_library(TvxScripter*, vx::script::Engine&) {}
 
 // The common script functions: global routines, constants and HTTPTIMEOUT.
-void common_script_functions(TvxScripter&, vx::script::Engine& engine) {
+void common_script_functions(TvxScripter*, vx::script::Engine& engine) {
   TvxCommonScriptFunctions library;
   engine.AddLibrary(library);
 }
 
 // A published class or library needs nothing of the runner.
 template <void (*Register)(vx::script::Engine&)>
-void publish(TvxScripter&, vx::script::Engine& engine) {
+void publish(TvxScripter*, vx::script::Engine& engine) {
   Register(engine);
 }
 
@@ -85,3 +85,8 @@ constexpr TvxScriptLibraryRow kRows[] = {
 }  // namespace
 
 std::span<const TvxScriptLibraryRow> TvxScripter::RegistrationRows() { return kRows; }
+
+void TvxScripter::RegisterRunTimeLibrary(vx::script::Engine& engine) {
+  for (const TvxScriptLibraryRow& row : kRows)
+    if (row.Number >= 2 && row.Number <= 6 && row.Register) row.Register(nullptr, engine);
+}

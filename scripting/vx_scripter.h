@@ -53,11 +53,12 @@ class TvxScripter;
 
 // One row of the registration list: what it registers and the function
 // that registers it into an engine; no function for a row that is not
-// built yet (it registers nothing).
+// built yet (it registers nothing). The runner is null when the engine has
+// none (RegisterRunTimeLibrary); only the rows that need none go there.
 struct TvxScriptLibraryRow {
   int Number;
   const char* What;
-  void (*Register)(TvxScripter& runner, vx::script::Engine& engine);
+  void (*Register)(TvxScripter* runner, vx::script::Engine& engine);
 };
 
 class TvxScripter {
@@ -72,6 +73,10 @@ class TvxScripter {
 
   // The registration list, in its order.
   static std::span<const TvxScriptLibraryRow> RegistrationRows();
+  // Registers rows 2 to 6 of the list (the run-time library), which need no
+  // runner, into an engine that has none: the engine manager's recognition
+  // scripts.
+  static void RegisterRunTimeLibrary(vx::script::Engine& engine);
 
   // --- Properties ---
   const std::string& ApplicationTag() const { return FApplicationTag; }

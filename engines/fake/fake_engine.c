@@ -326,6 +326,16 @@ static const char* remembered_field(const char* name) {
   return value != NULL ? value : "";
 }
 
+/* ---- zone reading ---- */
+
+/* The answer of code 310 for the zone index `index`: the key "zone" + index,
+   or NULL when it is not set. */
+static const char* zone_answer(const char* index) {
+  char key[kMaxKey];
+  if ((size_t)snprintf(key, sizeof key, "zone%s", index) >= sizeof key) return NULL;
+  return setting(key);
+}
+
 static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t size, void* message) {
   if (__atomic_fetch_add(&g_calls_running, 1, __ATOMIC_SEQ_CST) > 0) log_bytes("OVERLAP\n", 8);
   struct Text value = received_value(wide, data, size);
@@ -377,6 +387,8 @@ static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t
         snprintf(number, sizeof number, "load %d", g_loads);
         answer = number;
       }
+    } else if (answer == NULL && code == 310) {
+      answer = zone_answer(value.bytes);
     } else if (answer == NULL && user_exit && code == 300) {
       remember_field(value.bytes);
     } else if (answer == NULL && user_exit && code == 500) {
