@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,17 +119,8 @@ void BM_BareCalls(benchmark::State& state) {
 }
 
 // The console table, then the time of one export against the bare calls.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public LeastTimeReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
-      if (!added) it->second = std::min(it->second, seconds);
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto exported = seconds_.find("BM_ExecuteExport");
@@ -139,9 +129,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("export %.2f ms, bare calls %.2f ms, export %.2f x bare calls (goal: at most 1.5)\n",
                 exported->second * 1e3, bare->second * 1e3, exported->second / bare->second);
   }
-
- private:
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
