@@ -5,8 +5,12 @@
 // the measurement. The fake plug-in (engines/fake) answers at once and
 // writes no log. The difference is what the export adds to the calls: the
 // checks, building the lines, the sequence's error handling and its lock.
+// BM_ExportThenBareCalls runs both in each iteration; its "ratio" is the
+// figure that holds on a loaded machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -118,6 +122,45 @@ void BM_BareCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// One export and then the bare calls in every iteration, so that the load of
+// a busy machine falls on both alike: counters with the mean time of each
+// and the median of the per-iteration ratios.
+void BM_ExportThenBareCalls(benchmark::State& state) {
+  TvxEngineManager& m = g_bench->manager();
+  const std::vector<std::pair<int32_t, std::u16string>> calls = g_bench->bare_calls();
+  const int32_t id = g_bench->id();
+  TvxDocumentBlobs blobs;
+  std::u16string buffer, answer, message;
+  std::vector<double> ratios;
+  double export_seconds = 0, bare_seconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const bool exported = m.ExecuteExport(id, g_bench->fields(), blobs, g_bench->table(), u"dest", u"subject", false,
+                                          false, buffer, "", false, false, "");
+    const Clock::time_point middle = Clock::now();
+    bool called = true;
+    for (const auto& [code, value] : calls)
+      called = m.ExecEngineFuncEx2(id, code, value, answer, message) == 0 && called;
+    const Clock::time_point end = Clock::now();
+    if (!exported || !called) {
+      state.SkipWithError("export or call failed");
+      return;
+    }
+    const double export_time = std::chrono::duration<double>(middle - start).count();
+    const double bare_time = std::chrono::duration<double>(end - middle).count();
+    export_seconds += export_time;
+    bare_seconds += bare_time;
+    ratios.push_back(export_time / bare_time);
+  }
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  const double n = static_cast<double>(ratios.size());
+  state.counters["export_ms"] = export_seconds / n * 1e3;
+  state.counters["bare_ms"] = bare_seconds / n * 1e3;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 // The console table, then the time of one export against the bare calls.
 class RatioReporter : public LeastTimeReporter {
  public:
@@ -135,6 +178,7 @@ class RatioReporter : public LeastTimeReporter {
 
 BENCHMARK(BM_ExecuteExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThenBareCalls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
