@@ -22,6 +22,7 @@
 #include "engines/engine_records.h"
 #include "engines/scheme_records.h"
 #include "engines/thread_message.h"
+#include "engines/userexit_result.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
 #include "foundation/records_document.h"
@@ -29,6 +30,7 @@
 #include "platform/datetime/date_time.h"
 #include "platform/dynlib/guarded_buffer.h"
 #include "platform/sysutils/format_settings.h"
+#include "platform/variant/variant.h"
 
 class TvxConfigManager;
 class TvxConsoleTools;
@@ -74,8 +76,82 @@ class TvxEngineManager {
   bool ClearPluginPath();
 
   // --- Field and blob lists, blob name templates ---------------------------------------
+  // (engine_lists.cpp, engine_blob_names.cpp)
+  // Appends one field (no search for one of the same name); an empty Field
+  // appends nothing. False only for an error.
+  bool AddIndex(TvxDocumentFields& IndexList, const std::u16string& Field, const Variant& Value, uint16_t VarType,
+                double Confidence, int32_t Page, const TRelRect& Zone);
+  // The same with Page 0 and an all-zero zone.
+  bool AddIndex(TvxDocumentFields& IndexList, const std::u16string& Field, const Variant& Value, uint16_t VarType,
+                double Confidence);
+  // Fills the first removed slot, else appends one: Name defaults to the
+  // file's stem, Extension and MimeType come upper-cased from FileName, Size
+  // and Attributes from the file (from Data, with Attributes 0, when Data is
+  // not empty). False for an error; an appended slot then stays removed.
+  bool AddBlob(TvxDocumentBlobs& BlobList, const std::u16string& FileName, const std::u16string& Name,
+               const std::u16string& DocType, const std::string& Data, TvxDataOrigin Origin);
+  // The same with an empty DocType.
+  bool AddBlob(TvxDocumentBlobs& BlobList, const std::u16string& FileName, const std::u16string& Name,
+               const std::string& Data, TvxDataOrigin Origin);
+  // Marks the slot removed (DocType and Attributes stay); the file is not
+  // touched. False when BlobId is no index of the list.
+  bool RemoveBlob(TvxDocumentBlobs& BlobList, int32_t BlobId);
+  // Squeezes the removed slots out, keeping the order; always true.
+  bool CondenseBlobList(TvxDocumentBlobs& BlobList);
+  // The name templates of the conversion. They read BlobNamePrefix and
+  // BlobNameFields and write or read BlobNamePlaceholders, each under
+  // EngineCallLock.
+  // Builds BlobNamePlaceholders: "firstfilename", "firstviewname" and every
+  // named field of BlobNameFields (exchange form), longest names first.
+  void BuildBlobNamePlaceholders(const std::u16string& FirstFileName, const std::u16string& FirstViewName);
+  // Replaces every "%" + name of BlobNamePlaceholders (any case) by its value.
+  std::u16string ApplyBlobNamePlaceholders(const std::u16string& Template);
+  // Builds and applies the placeholders, then the default ones (%date,
+  // %time, %guid ...).
+  std::u16string ExpandBlobNameTemplate(const std::u16string& Template, const std::u16string& FirstFileName,
+                                        const std::u16string& FirstViewName);
+  // The view name of the Index-th result file of a naming loop (from 0):
+  // DefaultBlobViewNameTemplate expanded, with BlobNamePrefix and "-" +
+  // (Index + 1) added from the second file on.
+  std::u16string GetBlobViewName(int32_t Index, const std::u16string& FileName, const std::u16string& ViewName);
 
   // --- Conversion, export and user exit --------------------------------------------------
+  // (engine_conversion.cpp, engine_export.cpp, engine_userexit.cpp)
+  // Each holds EngineCallLock for its whole code sequence and leaves its
+  // result or error text in Message.
+  // The display form of a value for export engines of interface versions
+  // other than 2 to 4, with v4FormatSettings; "" when it cannot be converted.
+  std::u16string FormatFieldValue(const Variant& Value, uint16_t VarType);
+  // Converts the active blobs of BlobList; on success BlobList holds the
+  // results (and the kept input files). An empty OutPath means the
+  // installation's temporary folder. An empty BlobList without AllowNoBlobs
+  // answers true at once, leaving Message as it was.
+  bool ExecuteConversion(int32_t EngineId, const std::u16string& OutPath, const std::u16string& BlobNamePrefix,
+                         TvxDocumentFields& IndexList, TvxMetaTableData& PosData, TvxDocumentBlobs& BlobList,
+                         bool RetainOriginal, bool StackStart, bool StackEnd, bool AllowNoBlobs);
+  // By engine name: downloads the engine and raises Message when that
+  // fails, raises "engine <name> not found" when it is not registered, then
+  // the form above with OutPath and BlobNamePrefix empty.
+  bool ExecuteConversion(const std::u16string& Engine, TvxDocumentFields& IndexList, TvxMetaTableData& PosData,
+                         TvxDocumentBlobs& BlobList, bool RetainOriginal, bool StackStart, bool StackEnd,
+                         bool AllowNoBlobs);
+  // Hands the document to an export engine. EngineBuffer goes in with code
+  // 160 and is replaced by the answer to code 170. With DeleteFiles and the
+  // engine's consent (code 550) the blob files are deleted afterwards, and
+  // with DelOnError also when the export fails.
+  bool ExecuteExport(int32_t EngineId, TvxDocumentFields& IndexList, TvxDocumentBlobs& BlobList,
+                     TvxMetaTableData& PosData, const std::u16string& Destination, const std::u16string& Subject,
+                     bool DeleteFiles, bool DelOnError, std::u16string& EngineBuffer, const std::string& StackId,
+                     bool StackStart, bool StackEnd, const std::string& DocId);
+  // By engine name, like the conversion; never deletes files.
+  bool ExecuteExport(const std::u16string& Engine, TvxDocumentFields& IndexList, TvxMetaTableData& PosData,
+                     TvxDocumentBlobs& BlobList, std::u16string& EngineBuffer, const std::u16string& Destination,
+                     const std::u16string& Subject);
+  // Fills Value of every entry of ResultSet with the user exit's answer.
+  bool ExecuteUserexit(int32_t EngineId, const std::u16string& CallingField, TvxUserexitResultSet& ResultSet);
+  // The export engine's output folder (code 120) with a trailing "/",
+  // created when missing; "" on failure.
+  std::u16string GetExportPath(int32_t EngineId);
 
   // --- Conversion, export and mapping schemes ------------------------------------------
   // (engine_scheme_cache.cpp, engine_scheme_load.cpp, engine_conversion_scheme.cpp,
@@ -187,6 +263,10 @@ class TvxEngineManager {
   std::function<std::unique_ptr<vx::dynlib::IEngineLibrary>()> LibraryFactory;
   // Conversions: the blob name prefix, fields and placeholders of the
   // running conversion (under EngineCallLock).
+  std::u16string BlobNamePrefix;
+  TvxDocumentFields BlobNameFields;
+  // "name=value" texts, longest names first (BuildBlobNamePlaceholders).
+  std::vector<std::u16string> BlobNamePlaceholders;
 
   // The scheme caches and their lock, taken before all the locks above and
   // never by a thread that holds EngineCallLock.
@@ -203,6 +283,21 @@ class TvxEngineManager {
   void bind_entry(TEngine& engine);
   void log_debug(const std::u16string& text);
   // Helpers of the lists, conversions, exports and user exits.
+  struct ConversionRun;
+  // Adds a result (or kept input) file of a conversion to BlobList, moving
+  // or copying it to a free name in OutPath unless it is directly there;
+  // raises when that fails.
+  void AddResultBlob(ConversionRun& run, int32_t Index, const std::u16string& FileName, const std::u16string& ViewName,
+                     bool Move);
+  // The checks before a conversion, export or user exit: id, kind,
+  // Registered, Initialized; raises the refusal. `kind_text` is the text of
+  // a wrong kind.
+  TEngine& checked_engine(int32_t id, TEngineType type, const char* kind_text);
+  // One call of a sequence; raises prefix + "(" + code + ") - " + Message
+  // when it fails. Gives the answer.
+  std::u16string sequence_call(int32_t id, int32_t code, const std::u16string& value, const char16_t* prefix,
+                               std::u16string* engine_message = nullptr);
+  void log_process(const std::u16string& text);
 
   // Helpers of the schemes (unlocked internal forms; the caller holds
   // SchemeLock, alone where they change a cache).

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -326,10 +327,87 @@ static const char* remembered_field(const char* name) {
   return value != NULL ? value : "";
 }
 
+/* ---- conversion results and file modes (keys results, resultfiles, modes) ---- */
+
+static char g_out_folder[kMaxValue];       /* the folder of the last code 130 */
+static char g_result_path[kMaxValue + 32]; /* the folder, "result-", a number, ".pdf" */
+
+/* The i-th item of the "|"-separated list `list` into `out`; 0 when there
+   is none. */
+static int list_item(const char* list, long index, char* out, size_t out_size) {
+  for (long i = 0; list != NULL; ++i) {
+    const char* end = strchr(list, '|');
+    const size_t n = end != NULL ? (size_t)(end - list) : strlen(list);
+    if (i == index) {
+      snprintf(out, out_size, "%.*s", (int)n, list);
+      return 1;
+    }
+    list = end != NULL ? end + 1 : NULL;
+  }
+  return 0;
+}
+
+static long list_count(const char* list) {
+  long count = 1;
+  for (; *list != '\0'; ++list) count += *list == '|';
+  return count;
+}
+
+/* With `results=n`: code 130 names the folder, code 600 writes n files
+   "result-<i>.pdf" there, code 200 answers n and code 300 with i the i-th
+   path; `resultfiles` lists the paths of codes 200 and 300 instead. Gives
+   the answer, or NULL when the keys do not answer the code. */
+static const char* result_answer(int32_t code, const char* value, char* number, size_t number_size) {
+  const char* results = setting("results");
+  const char* files = setting("resultfiles");
+  if (code == 130) snprintf(g_out_folder, sizeof g_out_folder, "%s", value);
+  if (results == NULL && files == NULL) return NULL;
+  const long n = files != NULL ? list_count(files) : strtol(results, NULL, 10);
+  if (code == 600 && results != NULL) {
+    for (long i = 0; i < strtol(results, NULL, 10); ++i) {
+      snprintf(g_result_path, sizeof g_result_path, "%sresult-%ld.pdf", g_out_folder, i);
+      const int fd = open(g_result_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) continue;
+      char content[64];
+      const int n = snprintf(content, sizeof content, "result %ld\n", i);
+      if (write(fd, content, (size_t)n) < 0) { /* best effort */
+      }
+      close(fd);
+    }
+    return NULL;
+  }
+  if (code == 200) {
+    snprintf(number, number_size, "%ld", n);
+    return number;
+  }
+  if (code == 300) {
+    const long index = strtol(value, NULL, 10);
+    if (files != NULL) return list_item(files, index, g_result_path, sizeof g_result_path) ? g_result_path : "";
+    snprintf(g_result_path, sizeof g_result_path, "%sresult-%ld.pdf", g_out_folder, index);
+    return g_result_path;
+  }
+  return NULL;
+}
+
+/* With `modes`, a "500|" line ends in "|mode=" and the file's permission
+   bits in octal. Gives 0 when the line is the usual one. */
+static int log_with_mode(int32_t code, const struct Text* value) {
+  if (code != 500 || setting("modes") == NULL) return 0;
+  struct stat st;
+  char suffix[32];
+  snprintf(suffix, sizeof suffix, "|mode=%04o", stat(value->bytes, &st) == 0 ? (unsigned)(st.st_mode & 07777) : 0u);
+  struct Text line = {NULL, 0, 0};
+  text_add(&line, value->bytes, value->size);
+  text_add(&line, suffix, strlen(suffix));
+  log_call(code, &line);
+  free(line.bytes);
+  return 1;
+}
+
 static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t size, void* message) {
   if (__atomic_fetch_add(&g_calls_running, 1, __ATOMIC_SEQ_CST) > 0) log_bytes("OVERLAP\n", 8);
   struct Text value = received_value(wide, data, size);
-  log_call(code, &value);
+  if (!log_with_mode(code, &value)) log_call(code, &value);
   if (code == 100 || code == 110) {
     read_settings(value.bytes);
     open_log();
@@ -377,6 +455,8 @@ static int32_t handle(int wide, int user_exit, int32_t code, void* data, int32_t
         snprintf(number, sizeof number, "load %d", g_loads);
         answer = number;
       }
+    } else if (answer == NULL && !user_exit && (answer = result_answer(code, value.bytes, number, sizeof number))) {
+      /* answered by the result keys */
     } else if (answer == NULL && user_exit && code == 300) {
       remember_field(value.bytes);
     } else if (answer == NULL && user_exit && code == 500) {
