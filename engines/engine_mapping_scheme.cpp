@@ -23,11 +23,9 @@ TvxDocumentFields TvxEngineManager::map_fields(const TMappingScheme& scheme, con
   for (const TvxDocumentField& field : fields) {
     const TFieldMapping* mapping = mapping_for(scheme, field.Name);
     if (mapping && mapping->TargetField.empty()) continue;
-    const std::u16string& name = mapping ? mapping->TargetField : field.Name;
-    if (name.empty()) continue;
-    TvxDocumentField copy = field;
-    copy.Name = name;
-    mapped.push_back(std::move(copy));
+    // AddIndex leaves out fields without a name.
+    AddIndex(mapped, mapping ? mapping->TargetField : field.Name, field.Value, field.VarType, field.Confidence,
+             field.Page, field.Zone);
   }
   return mapped;
 }

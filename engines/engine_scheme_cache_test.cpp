@@ -220,10 +220,8 @@ TEST_F(SchemeBlobOrder, SortsByTheAttributeThenGroupsByPriority) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {u".TIF(image/tiff),.PDF(application/pdf)", u"BlobName", u"ASC",
-       {"a.tif", "b.tif", "C.tif", "d.pdf", "x.txt"}},
-      {u".TIF(image/tiff),.PDF(application/pdf)", u"BlobName", u"down",
-       {"C.tif", "b.tif", "a.tif", "d.pdf", "x.txt"}},
+      {u".TIF(image/tiff),.PDF(application/pdf)", u"BlobName", u"ASC", {"a.tif", "b.tif", "C.tif", "d.pdf", "x.txt"}},
+      {u".TIF(image/tiff),.PDF(application/pdf)", u"BlobName", u"down", {"C.tif", "b.tif", "a.tif", "d.pdf", "x.txt"}},
       {u".TIF(image/tiff),.PDF(application/pdf)", u"Color", u"ASC", {"b.tif", "a.tif", "C.tif", "d.pdf", "x.txt"}},
       {u"", u"Size", u"ASC", {"d.pdf", "x.txt", "b.tif", "C.tif", "a.tif"}},
       {u"", u"FileName", u"DESC", {"x.txt", "d.pdf", "C.tif", "b.tif", "a.tif"}},

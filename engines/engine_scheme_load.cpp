@@ -174,7 +174,8 @@ bool TvxEngineManager::load_conversion_scheme(const std::u16string& scheme) {
           throw Exception(u"unable to load conversion scheme properties for step " + step);
         const std::u16string extension = text_value(*ConfigManager, values, u"SourceExtension");
         const std::u16string mime_type = text_value(*ConfigManager, values, u"SourceMimeType");
-        const bool retain = ConfigManager->GetPropertyValueByName(u"RetainOriginal", Variant(false), values, false).to_bool();
+        const bool retain =
+            ConfigManager->GetPropertyValueByName(u"RetainOriginal", Variant(false), values, false).to_bool();
         const std::u16string engine = text_value(*ConfigManager, values, u"ConversionEngine");
         if (!add_conversion_mapping(id, extension, mime_type, retain, engine))
           throw Exception(u"unable to add conversion mapping for step " + step);
@@ -243,8 +244,7 @@ bool TvxEngineManager::load_mapping_scheme(const std::u16string& scheme) {
     if (entry.Initialized && !entry.Update) return true;
 
     const std::u16string fields = ConfigManager->GetConfigValue(node, u"Fields", Variant(u""), false).to_string();
-    if (vx::trim_copy(fields).empty())
-      throw Exception(u"mapping scheme steps empty (" + ConfigManager->Message + u")");
+    if (vx::trim_copy(fields).empty()) throw Exception(u"mapping scheme steps empty (" + ConfigManager->Message + u")");
     const std::vector<std::u16string> names = comma_names(fields);
     entry.Mappings.assign(names.size(), TFieldMapping());
     for (size_t i = 0; i < names.size(); ++i) {

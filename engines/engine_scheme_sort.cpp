@@ -12,11 +12,16 @@ namespace {
 // The text a blob is compared by, upper case so that case plays no part.
 std::u16string sort_text(const TvxDocumentBlob& blob, TBlobSortAttribute attribute) {
   switch (attribute) {
-    case vxBSA_BlobName: return UpperCaseCopy(blob.Name);
-    case vxBSA_FileName: return UpperCaseCopy(blob.FileName);
-    case vxBSA_MimeType: return UpperCaseCopy(blob.MimeType);
-    case vxBSA_Extension: return UpperCaseCopy(blob.Extension);
-    default: return u"";
+    case vxBSA_BlobName:
+      return UpperCaseCopy(blob.Name);
+    case vxBSA_FileName:
+      return UpperCaseCopy(blob.FileName);
+    case vxBSA_MimeType:
+      return UpperCaseCopy(blob.MimeType);
+    case vxBSA_Extension:
+      return UpperCaseCopy(blob.Extension);
+    default:
+      return u"";
   }
 }
 

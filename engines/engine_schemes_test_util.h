@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engines/engine_manager_test_util.h"
+#include "platform/datetime/clock.h"
 #include "platform/text/text_convert.h"
 #include "testing/file_test_util.h"
 #include "testing/utf16_test_util.h"
@@ -26,9 +28,20 @@ using NodeValues = std::initializer_list<std::pair<std::u16string, std::u16strin
 
 class SchemeTest : public EngineManagerTest {
  protected:
+  // A clock that stands still, so elapsed times read "(0ms)".
+  void SetUp() override {
+    EngineManagerTest::SetUp();
+    clock_ = std::make_unique<vx::ScopedClock>(std::make_shared<vx::FixedClock>(0));
+  }
+  void TearDown() override {
+    EngineManagerTest::TearDown();
+    clock_.reset();
+  }
+
   // Writes text values into a node of the store.
   void put_values(const std::u16string& node, NodeValues values) {
-    for (const auto& [name, value] : values) ASSERT_TRUE(store().SetConfigValue(node, name, Variant(value))) << u8(node);
+    for (const auto& [name, value] : values)
+      ASSERT_TRUE(store().SetConfigValue(node, name, Variant(value))) << u8(node);
   }
 
   // Stores the fake as an engine of the kind that logs into `engine_log(name)`
@@ -84,6 +97,7 @@ class SchemeTest : public EngineManagerTest {
     return names;
   }
 
+  std::unique_ptr<vx::ScopedClock> clock_;
 };
 
 }  // namespace vx::test

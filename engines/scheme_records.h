@@ -9,21 +9,14 @@
 #include <vector>
 
 // The blob property a conversion scheme orders its results by.
-enum TBlobSortAttribute {
-  vxBSA_None,
-  vxBSA_BlobName,
-  vxBSA_FileName,
-  vxBSA_MimeType,
-  vxBSA_Size,
-  vxBSA_Extension
-};
+enum TBlobSortAttribute { vxBSA_None, vxBSA_BlobName, vxBSA_FileName, vxBSA_MimeType, vxBSA_Size, vxBSA_Extension };
 
 enum TBlobSortOrder { vxBSO_Ascending, vxBSO_Descending };
 
 // One mapping of a conversion scheme: the blobs of an extension or MIME
 // type ("*" or "*.*": every blob) go to one conversion engine.
 struct TConversionMapping {
-  int32_t EngineId = -1;          // id of the conversion engine
+  int32_t EngineId = -1;           // id of the conversion engine
   std::u16string SourceExtension;  // upper case, with its dot
   std::u16string MimeType;         // upper case
   bool RetainOriginal = false;
