@@ -8,90 +8,43 @@
 // alone is measured too: it is the largest part of the manager's cost.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "config/vx_config_manager.h"
+#include "bench/engine_bench_setup.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/records_engine.h"
-#include "foundation/vx_base64.h"
-#include "foundation/vx_md5.h"
-#include "foundation/vx_registry.h"
-#include "foundation/vx_tools.h"
-#include "platform/db/connection.h"
 #include "platform/dynlib/guarded_buffer.h"
 #include "platform/text/text_convert.h"
-#include "runtime/database_link.h"
-#include "runtime/database_schema.h"
 
 namespace {
 
 const std::u16string kWideValue = u"abcdefghij";
 
-// An installation in a temp folder (registry, link file, SQLite store, the
-// user's data folder) holding the fake as "Wide" and "Ansi", and a manager
+// The installation holding the fake as "Wide" and "Ansi", and a manager
 // that has both downloaded.
 class EngineBench {
  public:
   EngineBench() {
-    char pattern[] = "/tmp/vx-engine-bench-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    setenv("VX_REGISTRY_DIR", (root_ + "/registry/").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/data-home").c_str(), 1);
-    unsetenv("VELMOSYS");
-    for (const char* folder : {"/cfg", "/sys", "/data"}) std::filesystem::create_directories(root_ + folder);
-    std::ofstream(root_ + "/sys/vxmosrelsrv") << "#!/bin/sh\n";
-    Variant root(vx::utf8_to_utf16(root_ + "/"));
-    TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", root, true);
-    const std::u16string connection_string = u"Provider=SQLite;Data Source=data/system.db";
-    TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "/cfg/vxsyscfg.udl"), connection_string);
-    {
-      vx::Connection connection;
-      vx::OpenOptions options;
-      options.create_missing = true;
-      vx::open_system_database(connection, connection_string, options);
-      vx::create_system_tables(connection);
-    }
-    store_engine(u"Wide", true);
-    store_engine(u"Ansi", false);
-    manager_ = std::make_unique<TvxEngineManager>();
-    if (!manager_->DownloadEngine(u"Wide", vxET_ConversionEngine) ||
-        !manager_->DownloadEngine(u"Ansi", vxET_ConversionEngine))
-      std::fprintf(stderr, "download failed: %s\n", vx::utf16_to_utf8(manager_->Message.get()).c_str());
-    wide_ = manager_->GetEngineIntId(vxET_ConversionEngine, u"Wide");
-    ansi_ = manager_->GetEngineIntId(vxET_ConversionEngine, u"Ansi");
-  }
-  ~EngineBench() {
-    manager_.reset();
-    std::filesystem::remove_all(root_);
+    EngineBenchInstall::store_engine(u"Wide", vxET_ConversionEngine, true, u"echo=600");
+    EngineBenchInstall::store_engine(u"Ansi", vxET_ConversionEngine, false, u"echo=600");
+    TvxEngineManager& m = install_.manager();
+    if (!m.DownloadEngine(u"Wide", vxET_ConversionEngine) || !m.DownloadEngine(u"Ansi", vxET_ConversionEngine))
+      std::fprintf(stderr, "download failed: %s\n", vx::utf16_to_utf8(m.Message.get()).c_str());
+    wide_ = m.GetEngineIntId(vxET_ConversionEngine, u"Wide");
+    ansi_ = m.GetEngineIntId(vxET_ConversionEngine, u"Ansi");
   }
 
-  TvxEngineManager& manager() { return *manager_; }
+  TvxEngineManager& manager() { return install_.manager(); }
   int32_t id(bool wide) const { return wide ? wide_ : ansi_; }
 
  private:
-  static void store_engine(const std::u16string& name, bool unicode) {
-    std::ifstream in(VX_FAKE_ENGINE_PATH, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TvxConfigManager store(false, u"", u"vx_configuration");
-    const std::u16string node = u"/velmo/Engines/Conversion/" + name + u"/";
-    store.SetConfigValue(node, u"LibraryName Linux64", Variant(u"fake_engine.so"));
-    store.SetConfigValue(node, u"LibraryHash Linux64", Variant(TvxMD5::GetMD5FromString(bytes)));
-    store.SetConfigValue(node, u"LibraryData Linux64", Variant(TvxBase64::StrToBase64(bytes, false)));
-    store.SetConfigValue(node, u"LibraryConfig", Variant(u"echo=600"));
-    store.SetConfigValue(node, u"UnicodeSupport", Variant(unicode));
-  }
-
-  std::string root_;
-  std::unique_ptr<TvxEngineManager> manager_;
+  EngineBenchInstall install_;
   int32_t wide_ = -1;
   int32_t ansi_ = -1;
 };

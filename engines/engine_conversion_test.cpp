@@ -162,6 +162,7 @@ TEST_F(EngineConversion, SendsTheDocumentAndCollectsTheResults) {
     EXPECT_EQ(blobs[i].Name, u"result-" + utf8_to_utf16(std::to_string(i)));
     EXPECT_EQ(blobs[i].Origin, vxDO_Conversion);
     EXPECT_TRUE(blobs[i].Active);
+    EXPECT_TRUE(exists(blobs[i].FileName));
   }
   EXPECT_FALSE(exists(a));
   EXPECT_FALSE(exists(b));

@@ -35,7 +35,12 @@ class EngineJobTest : public EngineManagerTest {
     std::ofstream(path, std::ios::binary) << content;
     return vx::utf8_to_utf16(path);
   }
-  std::u16string test_folder(const std::string& relative) const { return vx::utf8_to_utf16(base_ + "/" + relative); }
+  // A path below the test's folder; one that ends with "/" is a folder,
+  // made when missing.
+  std::u16string test_folder(const std::string& relative) const {
+    if (!relative.empty() && relative.back() == '/') std::filesystem::create_directories(base_ + "/" + relative);
+    return vx::utf8_to_utf16(base_ + "/" + relative);
+  }
 
   // Empties the fake's log (it appends, so the next line starts it again).
   void clear_log() const { std::ofstream(log_, std::ios::trunc); }
