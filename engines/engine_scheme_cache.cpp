@@ -27,6 +27,20 @@ bool needs_load(const Schemes& schemes, int32_t id) {
   return id < 0 || !schemes[static_cast<size_t>(id)].Initialized || schemes[static_cast<size_t>(id)].Update;
 }
 
+// The cached scheme, loaded first when needed (`load` raises the load's
+// error text); a copy for the run, and its index in `id`.
+template <typename Schemes, typename Load>
+typename Schemes::value_type loaded_copy(const Schemes& schemes, const std::u16string& name, const char16_t* kind,
+                                         int32_t& id, Load load) {
+  id = index_of(schemes, name);
+  if (needs_load(schemes, id)) {
+    load();
+    id = index_of(schemes, name);
+  }
+  if (id < 0 || !schemes[static_cast<size_t>(id)].Initialized) throw Exception(kind + name + u" is not initialized");
+  return schemes[static_cast<size_t>(id)];
+}
+
 }  // namespace
 
 int32_t TvxEngineManager::conversion_scheme_index(const std::u16string& scheme) const {
@@ -70,39 +84,25 @@ bool TvxEngineManager::ClearMappingSchemes() {
 
 TConversionScheme TvxEngineManager::conversion_scheme_for_run(const std::u16string& scheme, int32_t& scheme_id) {
   std::unique_lock lock(SchemeLock);
-  int32_t& id = scheme_id;
-  id = conversion_scheme_index(scheme);
-  if (needs_load(ConversionSchemes, id)) {
+  return loaded_copy(ConversionSchemes, scheme, u"conversion scheme ", scheme_id, [&] {
     if (!load_conversion_scheme(scheme)) throw Exception(Message.get());
-    id = conversion_scheme_index(scheme);
-  }
-  if (id < 0 || !ConversionSchemes[static_cast<size_t>(id)].Initialized)
-    throw Exception(u"conversion scheme " + scheme + u" is not initialized");
-  return ConversionSchemes[static_cast<size_t>(id)];
+  });
 }
 
 TExportScheme TvxEngineManager::export_scheme_for_run(const std::u16string& scheme) {
   std::unique_lock lock(SchemeLock);
-  int32_t id = export_scheme_index(scheme);
-  if (needs_load(ExportSchemes, id)) {
+  int32_t id = -1;
+  return loaded_copy(ExportSchemes, scheme, u"export scheme ", id, [&] {
     if (!load_export_scheme(scheme)) throw Exception(Message.get());
-    id = export_scheme_index(scheme);
-  }
-  if (id < 0 || !ExportSchemes[static_cast<size_t>(id)].Initialized)
-    throw Exception(u"export scheme " + scheme + u" is not initialized");
-  return ExportSchemes[static_cast<size_t>(id)];
+  });
 }
 
 TMappingScheme TvxEngineManager::mapping_scheme_for_run(const std::u16string& scheme) {
   std::unique_lock lock(SchemeLock);
-  int32_t id = mapping_scheme_index(scheme);
-  if (needs_load(MappingSchemes, id)) {
+  int32_t id = -1;
+  return loaded_copy(MappingSchemes, scheme, u"mapping scheme ", id, [&] {
     if (!load_mapping_scheme(scheme)) throw Exception(Message.get());
-    id = mapping_scheme_index(scheme);
-  }
-  if (id < 0 || !MappingSchemes[static_cast<size_t>(id)].Initialized)
-    throw Exception(u"mapping scheme " + scheme + u" is not initialized");
-  return MappingSchemes[static_cast<size_t>(id)];
+  });
 }
 
 void TvxEngineManager::store_mapping_use(int32_t scheme_id, const TConversionScheme& run) {
