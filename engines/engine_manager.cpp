@@ -164,8 +164,13 @@ bool TvxEngineManager::GetEngineList(TEngineType EType, TStrings& List) {
 }
 
 void TvxEngineManager::ForceUpdate() {
+  // The scheme cache lock comes before every lock of the engine list.
+  std::unique_lock schemes(SchemeLock);
   std::lock_guard list(EngineListLock);
   for (TEngine& engine : Engines) engine.Update = true;
+  for (TConversionScheme& scheme : ConversionSchemes) scheme.Update = true;
+  for (TExportScheme& scheme : ExportSchemes) scheme.Update = true;
+  for (TMappingScheme& scheme : MappingSchemes) scheme.Update = true;
 }
 
 bool TvxEngineManager::ClearPluginPath() {

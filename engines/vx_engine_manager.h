@@ -15,10 +15,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "engines/engine_records.h"
+#include "engines/scheme_records.h"
 #include "engines/thread_message.h"
 #include "engines/userexit_result.h"
 #include "foundation/enumerations.h"
@@ -67,7 +69,8 @@ class TvxEngineManager {
   // Every node below the kind's folder, at any depth, relative to it in
   // display form ("/A", "/B", "/B/C").
   bool GetEngineList(TEngineType EType, TStrings& List);
-  // Every engine is checked against the store on its next download.
+  // Every engine and every cached scheme is checked against the store on
+  // its next use (takes SchemeLock alone, then EngineListLock).
   void ForceUpdate();
   // Deletes every file of DefEnginePath (no sub-folders); always true.
   bool ClearPluginPath();
@@ -151,6 +154,61 @@ class TvxEngineManager {
   std::u16string GetExportPath(int32_t EngineId);
 
   // --- Conversion, export and mapping schemes ------------------------------------------
+  // (engine_scheme_cache.cpp, engine_scheme_load.cpp, engine_conversion_scheme.cpp,
+  // engine_export_scheme.cpp, engine_scheme_sort.cpp, engine_mapping_scheme.cpp)
+  // These take SchemeLock (lookups shared, loads, additions and clears
+  // alone); a run loads under it and then works on a copy of the scheme.
+  // The index of the cached scheme whose SORTL equals the trimmed,
+  // upper-cased name; -1 when it is not cached.
+  int32_t GetConversionSchemeIntId(const std::u16string& Scheme);
+  int32_t GetExportSchemeIntId(const std::u16string& Scheme);
+  int32_t GetMappingSchemeIntId(const std::u16string& Scheme);
+  // (Re)load a scheme from "/velmo/Schemes/..." into its cache, downloading
+  // the engines of its steps; a cached, initialized scheme without Update is
+  // not read again. False with "error loading ... scheme definition <name>
+  // (...)" in Message.
+  bool LoadConversionScheme(const std::u16string& Scheme);
+  bool LoadExportScheme(const std::u16string& Scheme);
+  bool LoadMappingScheme(const std::u16string& Scheme);
+  // Append one step to a cached scheme after downloading its engine; false
+  // when the engine is not found after the download; raises on an empty
+  // engine name and a failed download.
+  bool AddConversionMapping(int32_t SchemeId, const std::u16string& SourceExtension, const std::u16string& MimeType,
+                            bool RetainOriginal, const std::u16string& Engine);
+  bool AddExportStep(int32_t SchemeId, const std::u16string& Exportservice, const std::u16string& FieldMappingScheme,
+                     const std::u16string& Destination);
+  // Empty a cache; always true.
+  bool ClearConversionSchemes();
+  bool ClearExportSchemes();
+  bool ClearMappingSchemes();
+  // Sends the matching blobs of BlobList to each mapping's engine in turn
+  // (later mappings see earlier results), condenses and orders the list.
+  // OutPath empty: the installation's temporary folder.
+  bool ExecuteConversionScheme(const std::u16string& Scheme, const std::u16string& OutPath,
+                               const std::u16string& BlobNamePrefix, TvxDocumentFields& IndexList,
+                               TvxMetaTableData& PosData, TvxDocumentBlobs& BlobList, bool StackStart, bool StackEnd,
+                               bool AllowNoBlobs);
+  bool ExecuteConversionScheme(const std::u16string& Scheme, TvxDocumentFields& IndexList, TvxMetaTableData& PosData,
+                               TvxDocumentBlobs& BlobList, bool StackStart, bool StackEnd, bool AllowNoBlobs);
+  // Runs the export steps from the one named by Step (the first when none
+  // is), each on its own copies of the blobs in a work folder when two or
+  // more steps run. On failure Step names the failed step.
+  bool ExecuteExportScheme(const std::u16string& Scheme, std::u16string& Step, TvxDocumentFields& IndexList,
+                           TvxDocumentBlobs& BlobList, TvxMetaTableData& PosData, const std::u16string& Destination,
+                           const std::u16string& Subject, bool DeleteFiles, bool DelOnError,
+                           std::u16string& EngineBuffer, const std::string& StackId, bool StackStart, bool StackEnd,
+                           const std::string& DocId);
+  // DeleteFiles false, DelOnError true, no stack and no document id.
+  bool ExecuteExportScheme(const std::u16string& Scheme, std::u16string& Step, TvxDocumentFields& IndexList,
+                           TvxMetaTableData& PosData, TvxDocumentBlobs& BlobList, std::u16string& EngineBuffer,
+                           const std::u16string& Destination, const std::u16string& Subject);
+  // Orders a condensed blob list by the scheme's sort attribute (stable),
+  // then groups it by the scheme's blob priorities. Stateless.
+  static void SortSchemeBlobs(const TConversionScheme& Scheme, TvxDocumentBlobs& BlobList);
+  // Copies with the names of the cached mapping scheme; raises "invalid
+  // mapping scheme id" for an index outside the cache.
+  TvxDocumentFields ApplyMappingScheme(int32_t SchemeId, const TvxDocumentFields& IndexList);
+  TvxMetaTableData ApplyMappingScheme(int32_t SchemeId, const TvxMetaTableData& PosData);
 
   // --- Recognition (engine_recognition.cpp, engine_zone_reading.cpp) -----------------------
   // Recognitions hold RecognitionLock from start to end, so they run one at
@@ -230,7 +288,12 @@ class TvxEngineManager {
   // "name=value" texts, longest names first (BuildBlobNamePlaceholders).
   std::vector<std::u16string> BlobNamePlaceholders;
 
-  // The scheme caches and their lock.
+  // The scheme caches and their lock, taken before all the locks above and
+  // never by a thread that holds EngineCallLock.
+  TConversionSchemes ConversionSchemes;
+  TExportSchemes ExportSchemes;
+  TMappingSchemes MappingSchemes;
+  std::shared_mutex SchemeLock;
 
  private:
   struct CallOutcome;
@@ -256,7 +319,29 @@ class TvxEngineManager {
                                std::u16string* engine_message = nullptr);
   void log_process(const std::u16string& text);
 
-  // Helpers of the schemes (unlocked internal forms).
+  // Helpers of the schemes (unlocked internal forms; the caller holds
+  // SchemeLock, alone where they change a cache).
+  int32_t conversion_scheme_index(const std::u16string& scheme) const;
+  int32_t export_scheme_index(const std::u16string& scheme) const;
+  int32_t mapping_scheme_index(const std::u16string& scheme) const;
+  bool load_conversion_scheme(const std::u16string& scheme);
+  bool load_export_scheme(const std::u16string& scheme);
+  bool load_mapping_scheme(const std::u16string& scheme);
+  bool add_conversion_mapping(int32_t scheme_id, const std::u16string& source_extension,
+                              const std::u16string& mime_type, bool retain_original, const std::u16string& engine);
+  bool add_export_step(int32_t scheme_id, const std::u16string& exportservice,
+                       const std::u16string& field_mapping_scheme, const std::u16string& destination);
+  // These take SchemeLock alone: load the scheme when it is not cached, not
+  // initialized or marked, raise the load's Message on failure, and return
+  // a copy for the run (with its cache index).
+  TConversionScheme conversion_scheme_for_run(const std::u16string& scheme, int32_t& scheme_id);
+  TExportScheme export_scheme_for_run(const std::u16string& scheme);
+  TMappingScheme mapping_scheme_for_run(const std::u16string& scheme);
+  // Writes the Used flags of a run's copy back into the cache (SchemeLock
+  // alone), unless the scheme was reloaded with other mappings meanwhile.
+  void store_mapping_use(int32_t scheme_id, const TConversionScheme& run);
+  TvxDocumentFields map_fields(const TMappingScheme& scheme, const TvxDocumentFields& fields);
+  static TvxMetaTableData map_columns(const TMappingScheme& scheme, const TvxMetaTableData& table);
 
   // Helpers of the recognitions.
   // Checks the id and the kind and copies the engine's Config and Script
