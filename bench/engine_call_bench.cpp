@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,18 +122,8 @@ void BM_DirectCall_Ansi(benchmark::State& state) { direct_call(state, false); }
 
 // The console table, then the calls per second of both forms and the
 // manager's time per call against the direct call's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public LeastTimeReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      // Real time per call in seconds, the least of the repetitions.
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
-      if (!added) it->second = std::min(it->second, seconds);
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto fill = seconds_.find("BM_ZeroFill");
@@ -149,9 +138,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     (manager->second - direct->second - fill->second) * 1e9);
     }
   }
-
- private:
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 // the measurement. The fake plug-in (engines/fake) answers at once and
 // writes no log. The difference is what the export adds to the calls: the
 // checks, building the lines, the sequence's error handling and its lock.
+// BM_ExportThenBareCalls runs both in each iteration; its "ratio" is the
+// figure that holds on a loaded machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -119,18 +122,48 @@ void BM_BareCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The console table, then the time of one export against the bare calls.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
-      if (!added) it->second = std::min(it->second, seconds);
+// One export and then the bare calls in every iteration, so that the load of
+// a busy machine falls on both alike: counters with the mean time of each
+// and the median of the per-iteration ratios.
+void BM_ExportThenBareCalls(benchmark::State& state) {
+  TvxEngineManager& m = g_bench->manager();
+  const std::vector<std::pair<int32_t, std::u16string>> calls = g_bench->bare_calls();
+  const int32_t id = g_bench->id();
+  TvxDocumentBlobs blobs;
+  std::u16string buffer, answer, message;
+  std::vector<double> ratios;
+  double export_seconds = 0, bare_seconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const bool exported = m.ExecuteExport(id, g_bench->fields(), blobs, g_bench->table(), u"dest", u"subject", false,
+                                          false, buffer, "", false, false, "");
+    const Clock::time_point middle = Clock::now();
+    bool called = true;
+    for (const auto& [code, value] : calls)
+      called = m.ExecEngineFuncEx2(id, code, value, answer, message) == 0 && called;
+    const Clock::time_point end = Clock::now();
+    if (!exported || !called) {
+      state.SkipWithError("export or call failed");
+      return;
     }
+    const double export_time = std::chrono::duration<double>(middle - start).count();
+    const double bare_time = std::chrono::duration<double>(end - middle).count();
+    export_seconds += export_time;
+    bare_seconds += bare_time;
+    ratios.push_back(export_time / bare_time);
   }
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  const double n = static_cast<double>(ratios.size());
+  state.counters["export_ms"] = export_seconds / n * 1e3;
+  state.counters["bare_ms"] = bare_seconds / n * 1e3;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+// The console table, then the time of one export against the bare calls.
+class RatioReporter : public LeastTimeReporter {
+ public:
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto exported = seconds_.find("BM_ExecuteExport");
@@ -139,15 +172,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("export %.2f ms, bare calls %.2f ms, export %.2f x bare calls (goal: at most 1.5)\n",
                 exported->second * 1e3, bare->second * 1e3, exported->second / bare->second);
   }
-
- private:
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
 
 BENCHMARK(BM_ExecuteExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThenBareCalls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

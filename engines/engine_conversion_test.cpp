@@ -7,6 +7,7 @@
 #include "engines/vx_engine_manager.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_search.h"
+#include "platform/rtl/exception.h"
 #include "testing/basic_test_util.h"
 
 namespace vx::test {
@@ -240,6 +241,28 @@ TEST_F(EngineConversion, Failures) {
     EXPECT_EQ(m.Message.get(), c.message);
     EXPECT_TRUE(exists(a)) << u8(c.engine);
     EXPECT_TRUE(exists(b)) << u8(c.engine);
+  }
+}
+
+TEST_F(EngineConversion, ByNameUsesTheTemporaryFolderAndRaisesForMissingEngines) {
+  TvxEngineManager& m = manager();
+  ASSERT_GE(add_engine(u"Conv", u"results=1"), 0);
+  TvxDocumentFields fields;
+  TvxMetaTableData table;
+  TvxDocumentBlobs blobs;
+  m.AddBlob(blobs, put_test_file("in/a.tif"), u"", "", vxDO_FileSystem);
+  ASSERT_TRUE(m.ExecuteConversion(u"Conv", fields, table, blobs, false, false, false, false)) << u8(m.Message.get());
+  ASSERT_EQ(blobs.size(), 1u);
+  EXPECT_EQ(blobs[0].FileName, root() + u"sys/temp/result-0.pdf");
+  EXPECT_TRUE(exists(blobs[0].FileName));
+
+  try {
+    m.ExecuteConversion(u"Nope", fields, table, blobs, false, false, false, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "error downloading engine from database (engine \"/velmo/Engines/Conversion/Nope/\" not found "
+              "(Linux64))");
   }
 }
 

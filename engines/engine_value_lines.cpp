@@ -2,6 +2,7 @@
 #include "engines/engine_value_lines.h"
 
 #include <exception>
+#include <iterator>
 
 #include "foundation/vx_types.h"
 #include "platform/rtl/last_error.h"
@@ -15,14 +16,14 @@ namespace {
 
 void append_number(std::u16string& text, int64_t value) {
   char16_t digits[24];
-  size_t n = 0;
+  char16_t* first = std::end(digits);
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
-    digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    *--first = static_cast<char16_t>(u'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) text += u'-';
-  while (n > 0) text += digits[--n];
+  if (value < 0) *--first = u'-';
+  text.append(first, std::end(digits));
 }
 
 // Page, Left, Top, Width, Height, Confidence joined by ","; the zone and the
@@ -68,7 +69,9 @@ std::vector<std::u16string> engine_field_lines(const TvxDocumentFields& fields, 
   lines.reserve(fields.size());
   for (const TvxDocumentField& field : fields) {
     if (field.Name.empty()) continue;
-    std::u16string line = field.Name;
+    std::u16string line;
+    line.reserve(field.Name.size() + 48);
+    line += field.Name;
     if (!versions_2_to_4(version)) {
       line += u'=';
       line += engine_display_value(field.Value, field.VarType, settings);
@@ -108,7 +111,9 @@ std::vector<EngineRowLines> engine_table_lines(const TvxMetaTableData& table, in
       const TvxMetaTableDataHeaderField& column = header[c];
       if (column.ExtName.empty()) continue;
       const TvxMetaTableDataColumnField& cell = row.Columns[c];
-      std::u16string line = column.ExtName;
+      std::u16string line;
+      line.reserve(column.ExtName.size() + 48);
+      line += column.ExtName;
       if (!versions_2_to_4(version)) {
         line += u',';
         append_number(line, static_cast<int64_t>(r));
