@@ -32,8 +32,9 @@ std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf1
 
 std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
 
-// An input file the conversion keeps beside its results.
-struct KeptInput {
+// An input file of the conversion: one it keeps beside its results, or one
+// of the list as it was given.
+struct InputFile {
   std::u16string file_name;
   std::u16string name;
 };
@@ -71,9 +72,11 @@ bool TvxEngineManager::ExecuteConversion(int32_t EngineId, const std::u16string&
   Message = u"";
   this->BlobNamePrefix = BlobNamePrefix;
   BlobNameFields = IndexList;
-  // The list as given, removed slots included: results that name one of its
-  // files take that blob's name.
-  const TvxDocumentBlobs given = BlobList;
+  // The files and names of the list as given, removed slots included:
+  // results that name one of its files take that blob's name.
+  std::vector<InputFile> given;
+  given.reserve(BlobList.size());
+  for (const TvxDocumentBlob& blob : BlobList) given.push_back({blob.FileName, blob.Name});
   try {
     ConversionRun run{TvxFiles::CheckPathExt(OutPath.empty() ? TvxVelmo::GetTempPath(true, false) : OutPath), BlobList};
     CondenseBlobList(BlobList);
@@ -124,7 +127,7 @@ bool TvxEngineManager::ExecuteConversion(int32_t EngineId, const std::u16string&
       return false;
     };
 
-    std::vector<KeptInput> kept;
+    std::vector<InputFile> kept;
     for (const TvxDocumentBlob& blob : BlobList) {
       if (RetainOriginal) {
         if (!is_result(blob.FileName)) kept.push_back({blob.FileName, blob.Name});
@@ -142,8 +145,8 @@ bool TvxEngineManager::ExecuteConversion(int32_t EngineId, const std::u16string&
     std::vector<bool> given_used(given.size(), false);
     for (size_t r = 0; r < results.size(); ++r) {
       for (size_t b = 0; b < given.size(); ++b) {
-        if (given_used[b] || given[b].FileName.empty() || given[b].FileName != results[r]) continue;
-        AddResultBlob(run, static_cast<int32_t>(r), results[r], given[b].Name, true);
+        if (given_used[b] || given[b].file_name.empty() || given[b].file_name != results[r]) continue;
+        AddResultBlob(run, static_cast<int32_t>(r), results[r], given[b].name, true);
         result_used[r] = true;
         given_used[b] = true;
         break;
@@ -151,7 +154,7 @@ bool TvxEngineManager::ExecuteConversion(int32_t EngineId, const std::u16string&
     }
     std::u16string first_view_name;
     for (size_t b = 0; b < given.size() && first_view_name.empty(); ++b) {
-      if (!given_used[b]) first_view_name = given[b].Name;
+      if (!given_used[b]) first_view_name = given[b].name;
     }
     for (size_t r = 0; r < results.size(); ++r) {
       if (!result_used[r]) AddResultBlob(run, static_cast<int32_t>(r), results[r], first_view_name, true);

@@ -174,8 +174,10 @@ TEST_F(EngineConversion, MovesOutsideResultsIntoOutPath) {
   const std::u16string out = test_folder("out/");
   const std::u16string inside = put_test_file("out/r1.pdf", "one");
   const std::u16string outside = put_test_file("elsewhere/r2.pdf", "two");
+  // A folder whose name differs from OutPath only in case is another folder.
+  const std::u16string other_case = put_test_file("Out/r3.pdf", "three");
   put_test_file("out/r2.pdf", "taken");
-  const int32_t id = add_engine(u"Conv", u"resultfiles=" + inside + u"|" + outside);
+  const int32_t id = add_engine(u"Conv", u"resultfiles=" + inside + u"|" + outside + u"|" + other_case);
   ASSERT_GE(id, 0);
   TvxDocumentFields fields;
   TvxMetaTableData table;
@@ -183,13 +185,16 @@ TEST_F(EngineConversion, MovesOutsideResultsIntoOutPath) {
   m.AddBlob(blobs, put_test_file("in/a.tif"), u"Invoice", "", vxDO_FileSystem);
   ASSERT_TRUE(m.ExecuteConversion(id, out, u"", fields, table, blobs, false, false, false, false))
       << u8(m.Message.get());
-  ASSERT_EQ(blobs.size(), 2u);
+  ASSERT_EQ(blobs.size(), 3u);
   EXPECT_EQ(blobs[0].FileName, inside);
   EXPECT_EQ(blobs[1].FileName.substr(0, out.size() + 2), out + u"r2");
   EXPECT_NE(blobs[1].FileName, out + u"r2.pdf");
   EXPECT_EQ(read_file(u8(blobs[1].FileName)), "two");
   EXPECT_FALSE(exists(outside));
   EXPECT_EQ(read_file(u8(out + u"r2.pdf")), "taken");
+  EXPECT_EQ(blobs[2].FileName, out + u"r3.pdf");
+  EXPECT_EQ(read_file(u8(blobs[2].FileName)), "three");
+  EXPECT_FALSE(exists(other_case));
   // A file-system input stays where it is, writable again.
   EXPECT_TRUE(exists(test_folder("in/a.tif")));
   EXPECT_EQ(mode_of(test_folder("in/a.tif")) & 0200, 0200u);

@@ -11,6 +11,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_velmo.h"
 
@@ -48,14 +49,19 @@ class WorkCopies {
     }
   }
 
-  // Deletes the run's copies and the folder with whatever else is in it.
-  void remove(const TvxDocumentBlobs& working) const {
+  // Deletes the run's copies and the folder with whatever else is in it;
+  // a failure there does not change the run's result.
+  void remove(const TvxDocumentBlobs& working) const noexcept {
     if (!active()) return;
-    for (const TvxDocumentBlob& blob : working)
-      if (blob.Active && !blob.FileName.empty() && blob.FileName.starts_with(folder_))
-        TvxFiles::ForceDeleteFile(blob.FileName);
-    TvxFiles::DeleteFile32(folder_ + u"*", 0, true, false);
-    TvxFiles::DeletePath(folder_, true);
+    try {
+      for (const TvxDocumentBlob& blob : working)
+        if (blob.Active && !blob.FileName.empty() && blob.FileName.starts_with(folder_))
+          TvxFiles::ForceDeleteFile(blob.FileName);
+      TvxFiles::DeleteFile32(folder_ + u"*", 0, true, false);
+      TvxFiles::DeletePath(folder_, true);
+    } catch (...) {
+      vx::record_current_exception("remove export work folder");
+    }
   }
 
  private:

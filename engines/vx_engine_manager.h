@@ -158,6 +158,8 @@ class TvxEngineManager {
   // engine_export_scheme.cpp, engine_scheme_sort.cpp, engine_mapping_scheme.cpp)
   // These take SchemeLock (lookups shared, loads, additions and clears
   // alone); a run loads under it and then works on a copy of the scheme.
+  // SchemeLock comes before the locks above: never call these while holding
+  // ScopeEngineCalls().
   // The index of the cached scheme whose SORTL equals the trimmed,
   // upper-cased name; -1 when it is not cached.
   int32_t GetConversionSchemeIntId(const std::u16string& Scheme);
