@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "dreva/dreva_zone_texts.h"
+#include "foundation/vx_conversion.h"
+#include "foundation/vx_math.h"
+#include "testing/utf16_test_util.h"
+
+namespace {
+
+using vx::test::u8;
+
+TRelRect zone_of(double left, double top, double width, double height) {
+  return TRelRect{left, top, left + width, top + height, width, height};
+}
+
+TEST(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
+  struct Case {
+    std::u16string text;
+    TRelRect zone;
+  };
+  const Case cases[] = {
+      {u"10,20,30,40", zone_of(10, 20, 30, 40)},
+      {u"10.5,20", zone_of(10.5, 20, 0, 0)},
+      {u"a,b,c,d", TRelRect{}},
+      {u"1,5", zone_of(1, 5, 0, 0)},  // a decimal comma splits the number
+      {u"", TRelRect{}},
+      {u",,,", TRelRect{}},
+      {u"1,2,3,4,junk", zone_of(1, 2, 3, 4)},  // pieces after the fourth are ignored
+      {u"-1.25,0.5,.5,7.", zone_of(-1.25, 0.5, 0.5, 7)},
+      {u" 3,4,5,6", zone_of(3, 4, 5, 6)},  // a leading blank reads
+      {u"3 ,4,5,6", TRelRect{}},           // a trailing blank does not
+      {u"1,2,x,4", TRelRect{}},            // one bad piece zeros all
+      {u"1.2.3,4,5,6", TRelRect{}},
+      {u"1e3,0,0,0", zone_of(1000, 0, 0, 0)},
+      {u"123456789012345678,1,1,1", zone_of(123456789012345678.0, 1, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(u8(c.text));
+    const TRelRect z = vx::parse_dreva_zone_text(c.text);
+    EXPECT_EQ(z.Left, c.zone.Left);
+    EXPECT_EQ(z.Top, c.zone.Top);
+    EXPECT_EQ(z.Width, c.zone.Width);
+    EXPECT_EQ(z.Height, c.zone.Height);
+    EXPECT_EQ(z.Right, c.zone.Right);
+    EXPECT_EQ(z.Bottom, c.zone.Bottom);
+  }
+}
+
+TEST(DrevaZoneText, WritesThreeDecimalsWithoutWholeNumberZeros) {
+  struct Case {
+    TRelRect zone;
+    std::string text;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {zone_of(10, 20.5, 100, 0.0004), "10,20.500,100,0"},
+      {zone_of(0.0005, -0.0005, -0.0004, 1.9995), "0.001,-0.001,0,2"},  // halves away from zero
+      {zone_of(-12.3456, 1234567.891, 0.1, 999.9999), "-12.346,1234567.891,0.100,1000"},
+      {zone_of(2e12, 0.25, 1, 1), "2000000000000,0.250,1,1"},
+      {zone_of(1, inf, 1, 1), "0,0,0,0"},
+      {zone_of(1, 1, std::nan(""), 1), "0,0,0,0"},
+      {zone_of(1, 1, 1, 1e17), "0,0,0,0"},  // beyond rounding at the third decimal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(u8(vx::dreva_zone_text(c.zone)), c.text);
+  }
+}
+
+// The writer's integer path gives what rounding and the fixed-point writer
+// of the conversions give, over the whole range it covers.
+TEST(DrevaZoneText, WritesWhatRoundToAndRealToStrGive) {
+  std::mt19937_64 rng(53);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(i % 16) - 3);
+    const double v = unit(rng) * scale;
+    std::string expected = TvxConversion::RealToStr(TvxMath::RoundTo(v, 3), 3);
+    if (expected.ends_with(".000")) expected.resize(expected.size() - 4);
+    const std::string got = u8(vx::dreva_point_text(TFloatPoint{v, 0}));
+    ASSERT_EQ(got, expected + ",0") << v;
+  }
+}
+
+TEST(DrevaPointText, ReadsAndWritesTwoNumbers) {
+  EXPECT_EQ(vx::parse_dreva_point_text(u"x"), (TFloatPoint{0, 0}));
+  EXPECT_EQ(vx::parse_dreva_point_text(u"1.5,2,9"), (TFloatPoint{1.5, 2}));
+  EXPECT_EQ(vx::parse_dreva_point_text(u"7"), (TFloatPoint{7, 0}));
+  EXPECT_EQ(vx::parse_dreva_point_text(u"7,y"), (TFloatPoint{0, 0}));
+  EXPECT_EQ(u8(vx::dreva_point_text(TFloatPoint{1.5, 2})), "1.500,2");
+  EXPECT_EQ(u8(vx::dreva_point_text(TFloatPoint{-std::numeric_limits<double>::infinity(), 2})), "0,0");
+}
+
+TEST(DrevaZoneText, WrittenZonesReadBack) {
+  for (const TRelRect& z : {zone_of(1.25, 2, 3.125, 4), zone_of(-5, 0.001, 14400, 0)}) {
+    const std::u16string text = vx::dreva_zone_text(z);
+    SCOPED_TRACE(u8(text));
+    EXPECT_EQ(vx::parse_dreva_zone_text(text), z);
+  }
+}
+
+}  // namespace
