@@ -6,16 +6,42 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dreva/dreva_zone_texts.h"
+#include "dreva/vx_dreva_tools.h"
 
 namespace {
 
 constexpr size_t kZones = 100000;
+
+// The toolkit object, made in a temp folder that stands for the
+// installation (its temporary folder is created there) and removed at exit.
+TvxDrevaTools& tools() {
+  struct Installation {
+    std::filesystem::path root;
+    std::unique_ptr<TvxDrevaTools> tools;
+    Installation() {
+      char pattern[] = "/tmp/vx-dreva-bench-XXXXXX";
+      root = mkdtemp(pattern);
+      setenv("VX_REGISTRY_DIR", (root / "registry").c_str(), 1);
+      setenv("VELMOSYS", root.c_str(), 1);
+      tools = std::make_unique<TvxDrevaTools>();
+    }
+    ~Installation() {
+      tools.reset();
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+    }
+  };
+  static Installation installation;
+  return *installation.tools;
+}
 
 struct Corpus {
   std::vector<std::string> bytes;     // the texts for the plain loop
@@ -42,7 +68,7 @@ const Corpus& corpus() {
       z.Height = value();
       z.Right = z.Left + z.Width;
       z.Bottom = z.Top + z.Height;
-      std::u16string text = vx::dreva_zone_text(z);
+      std::u16string text = tools().GetDrevaZoneStr(z);
       out.bytes.emplace_back(text.begin(), text.end());
       out.texts.push_back(std::move(text));
       out.zones.push_back(z);
@@ -81,8 +107,9 @@ std::string plain_write(const TRelRect& z) {
 
 void BM_ParseZone_Dreva(benchmark::State& state) {
   const Corpus& c = corpus();
+  TvxDrevaTools& t = tools();
   for (auto _ : state)
-    for (const std::u16string& text : c.texts) benchmark::DoNotOptimize(vx::parse_dreva_zone_text(text));
+    for (const std::u16string& text : c.texts) benchmark::DoNotOptimize(t.ParseDrevaZoneStr(text));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kZones));
 }
 
@@ -95,8 +122,9 @@ void BM_ParseZone_PlainFromChars(benchmark::State& state) {
 
 void BM_WriteZone_Dreva(benchmark::State& state) {
   const Corpus& c = corpus();
+  TvxDrevaTools& t = tools();
   for (auto _ : state)
-    for (const TRelRect& zone : c.zones) benchmark::DoNotOptimize(vx::dreva_zone_text(zone));
+    for (const TRelRect& zone : c.zones) benchmark::DoNotOptimize(t.GetDrevaZoneStr(zone));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kZones));
 }
 

@@ -1,10 +1,11 @@
-// Zone and point texts: reading them tolerantly and writing them with three
-// decimals.
+// TvxDrevaTools: zone and point texts, four numbers (left, top, width,
+// height) or two (left, top) joined by ",", read tolerantly and written with
+// three decimals and "." without ".000".
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "dreva/dreva_zone_texts.h"
+#include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_math.h"
 
@@ -85,12 +86,10 @@ std::u16string join_values(const double* values, int count, std::u16string_view 
 
 }  // namespace
 
-namespace vx {
-
-TRelRect parse_dreva_zone_text(std::u16string_view text) {
+TRelRect TvxDrevaTools::ParseDrevaZoneStr(const std::u16string& ZStr) {
   double v[4];
   TRelRect zone;
-  if (!read_pieces(text, v, 4)) return zone;
+  if (!read_pieces(ZStr, v, 4)) return zone;
   zone.Left = v[0];
   zone.Top = v[1];
   zone.Width = v[2];
@@ -100,23 +99,21 @@ TRelRect parse_dreva_zone_text(std::u16string_view text) {
   return zone;
 }
 
-TFloatPoint parse_dreva_point_text(std::u16string_view text) {
+TFloatPoint TvxDrevaTools::ParseDrevaPointStr(const std::u16string& PStr) {
   double v[2];
   TFloatPoint point;
-  if (!read_pieces(text, v, 2)) return point;
+  if (!read_pieces(PStr, v, 2)) return point;
   point.Left = v[0];
   point.Top = v[1];
   return point;
 }
 
-std::u16string dreva_zone_text(const TRelRect& zone) {
-  const double values[4] = {zone.Left, zone.Top, zone.Width, zone.Height};
+std::u16string TvxDrevaTools::GetDrevaZoneStr(TRelRect Zone) {
+  const double values[4] = {Zone.Left, Zone.Top, Zone.Width, Zone.Height};
   return join_values(values, 4, u"0,0,0,0");
 }
 
-std::u16string dreva_point_text(const TFloatPoint& point) {
-  const double values[2] = {point.Left, point.Top};
+std::u16string TvxDrevaTools::GetDrevaPointStr(TFloatPoint Point) {
+  const double values[2] = {Point.Left, Point.Top};
   return join_values(values, 2, u"0,0");
 }
-
-}  // namespace vx

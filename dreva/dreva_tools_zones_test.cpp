@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "dreva/dreva_zone_texts.h"
+#include "dreva/dreva_tools_test_util.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_math.h"
 #include "testing/utf16_test_util.h"
@@ -14,11 +14,13 @@ namespace {
 
 using vx::test::u8;
 
+using DrevaZoneText = DrevaToolsTest;
+
 TRelRect zone_of(double left, double top, double width, double height) {
   return TRelRect{left, top, left + width, top + height, width, height};
 }
 
-TEST(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
+TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   struct Case {
     std::u16string text;
     TRelRect zone;
@@ -41,7 +43,7 @@ TEST(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text));
-    const TRelRect z = vx::parse_dreva_zone_text(c.text);
+    const TRelRect z = tools().ParseDrevaZoneStr(c.text);
     EXPECT_EQ(z.Left, c.zone.Left);
     EXPECT_EQ(z.Top, c.zone.Top);
     EXPECT_EQ(z.Width, c.zone.Width);
@@ -51,7 +53,7 @@ TEST(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   }
 }
 
-TEST(DrevaZoneText, WritesThreeDecimalsWithoutWholeNumberZeros) {
+TEST_F(DrevaZoneText, WritesThreeDecimalsWithoutWholeNumberZeros) {
   struct Case {
     TRelRect zone;
     std::string text;
@@ -68,13 +70,13 @@ TEST(DrevaZoneText, WritesThreeDecimalsWithoutWholeNumberZeros) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(u8(vx::dreva_zone_text(c.zone)), c.text);
+    EXPECT_EQ(u8(tools().GetDrevaZoneStr(c.zone)), c.text);
   }
 }
 
 // The writer's integer path gives what rounding and the fixed-point writer
 // of the conversions give, over the whole range it covers.
-TEST(DrevaZoneText, WritesWhatRoundToAndRealToStrGive) {
+TEST_F(DrevaZoneText, WritesWhatRoundToAndRealToStrGive) {
   std::mt19937_64 rng(53);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int i = 0; i < 20000; ++i) {
@@ -82,25 +84,25 @@ TEST(DrevaZoneText, WritesWhatRoundToAndRealToStrGive) {
     const double v = unit(rng) * scale;
     std::string expected = TvxConversion::RealToStr(TvxMath::RoundTo(v, 3), 3);
     if (expected.ends_with(".000")) expected.resize(expected.size() - 4);
-    const std::string got = u8(vx::dreva_point_text(TFloatPoint{v, 0}));
+    const std::string got = u8(tools().GetDrevaPointStr(TFloatPoint{v, 0}));
     ASSERT_EQ(got, expected + ",0") << v;
   }
 }
 
-TEST(DrevaPointText, ReadsAndWritesTwoNumbers) {
-  EXPECT_EQ(vx::parse_dreva_point_text(u"x"), (TFloatPoint{0, 0}));
-  EXPECT_EQ(vx::parse_dreva_point_text(u"1.5,2,9"), (TFloatPoint{1.5, 2}));
-  EXPECT_EQ(vx::parse_dreva_point_text(u"7"), (TFloatPoint{7, 0}));
-  EXPECT_EQ(vx::parse_dreva_point_text(u"7,y"), (TFloatPoint{0, 0}));
-  EXPECT_EQ(u8(vx::dreva_point_text(TFloatPoint{1.5, 2})), "1.500,2");
-  EXPECT_EQ(u8(vx::dreva_point_text(TFloatPoint{-std::numeric_limits<double>::infinity(), 2})), "0,0");
+TEST_F(DrevaZoneText, ReadsAndWritesTwoNumbers) {
+  EXPECT_EQ(tools().ParseDrevaPointStr(u"x"), (TFloatPoint{0, 0}));
+  EXPECT_EQ(tools().ParseDrevaPointStr(u"1.5,2,9"), (TFloatPoint{1.5, 2}));
+  EXPECT_EQ(tools().ParseDrevaPointStr(u"7"), (TFloatPoint{7, 0}));
+  EXPECT_EQ(tools().ParseDrevaPointStr(u"7,y"), (TFloatPoint{0, 0}));
+  EXPECT_EQ(u8(tools().GetDrevaPointStr(TFloatPoint{1.5, 2})), "1.500,2");
+  EXPECT_EQ(u8(tools().GetDrevaPointStr(TFloatPoint{-std::numeric_limits<double>::infinity(), 2})), "0,0");
 }
 
-TEST(DrevaZoneText, WrittenZonesReadBack) {
+TEST_F(DrevaZoneText, WrittenZonesReadBack) {
   for (const TRelRect& z : {zone_of(1.25, 2, 3.125, 4), zone_of(-5, 0.001, 14400, 0)}) {
-    const std::u16string text = vx::dreva_zone_text(z);
+    const std::u16string text = tools().GetDrevaZoneStr(z);
     SCOPED_TRACE(u8(text));
-    EXPECT_EQ(vx::parse_dreva_zone_text(text), z);
+    EXPECT_EQ(tools().ParseDrevaZoneStr(text), z);
   }
 }
 
