@@ -113,8 +113,8 @@ TEST_F(DrevaToolsFrame, ClassifyLearnFolderIsCreatedBelowTheInstallation) {
     TvxClassifyLearnFolderType type;
     std::string expected;
   };
-  for (const Case& c : {Case{vxCLF_Base, base}, Case{vxCLF_Samples, base + "samples/"},
-                        Case{vxCLF_Templates, base + "templates/"}}) {
+  for (const Case& c :
+       {Case{vxCLF_Base, base}, Case{vxCLF_Samples, base + "samples/"}, Case{vxCLF_Templates, base + "templates/"}}) {
     SCOPED_TRACE(c.expected);
     const std::u16string folder = tools.GetClassifyLearnFolder(project, form, c.type);
     EXPECT_EQ(u8(folder), c.expected);
@@ -161,7 +161,7 @@ TEST_F(DrevaToolsFrame, DocumentDateIsTheFirstDateZoneOfTheLastPageWithOne) {
   TvxDrevaPages pages = {
       page_of({zone_of(vxDT_DateTime_Date, Variant::FromDate(first))}),
       page_of({zone_of(vxDT_Text, Variant::FromDate(third))}),
-      page_of({zone_of(vxDT_DateTime_Date_YMD, Variant(u"no date")),        // does not convert
+      page_of({zone_of(vxDT_DateTime_Date_YMD, Variant(u"no date")),       // does not convert
                zone_of(vxDT_DateTime_Date_MDY, Variant::FromDate(third)),  // the first that qualifies
                zone_of(vxDT_DateTime_Date, Variant::FromDate(first))}),
   };
