@@ -39,6 +39,13 @@ int32_t field_index(const TvxDrevaFormDefinition& form, const std::u16string& fi
   return -1;
 }
 
+// The field at FieldId of the form at FormId; null when either index is outside its list.
+TvxDrevaField* field_at(TvxDrevaProject& project, int32_t form_id, int32_t field_id) {
+  if (!valid_index(form_id, project.Forms.size())) return nullptr;
+  TvxDrevaFields& fields = project.Forms[form_id].Fields;
+  return valid_index(field_id, fields.size()) ? &fields[field_id] : nullptr;
+}
+
 }  // namespace
 
 int32_t TvxDrevaTools::GetDrevaFormDefinitionId(const std::u16string& FormName, TvxDrevaProject& Project) {
@@ -201,11 +208,10 @@ bool TvxDrevaTools::SetDrevaFieldOptions(const std::u16string& FormName, const s
 bool TvxDrevaTools::ChangeDrevaFieldName(int32_t FormId, int32_t FieldId, const std::u16string& NewFieldName,
                                          TvxDrevaProject& Project) {
   return guarded("ChangeDrevaFieldName", false, [&] {
-    if (!valid_index(FormId, Project.Forms.size())) return false;
-    TvxDrevaFields& fields = Project.Forms[FormId].Fields;
-    if (!valid_index(FieldId, fields.size())) return false;
-    fields[FieldId].BackupName = fields[FieldId].Name;
-    fields[FieldId].Name = NewFieldName;
+    TvxDrevaField* field = field_at(Project, FormId, FieldId);
+    if (field == nullptr) return false;
+    field->BackupName = field->Name;
+    field->Name = NewFieldName;
     return true;
   });
 }
@@ -234,10 +240,9 @@ bool TvxDrevaTools::DisableDrevaFieldDefinition(const std::u16string& FormName, 
 
 bool TvxDrevaTools::DisableDrevaFieldDefinition(int32_t FormId, int32_t FieldId, TvxDrevaProject& Project) {
   return guarded("DisableDrevaFieldDefinition", false, [&] {
-    if (!valid_index(FormId, Project.Forms.size())) return false;
-    TvxDrevaFields& fields = Project.Forms[FormId].Fields;
-    if (!valid_index(FieldId, fields.size())) return false;
-    fields[FieldId].Active = false;
+    TvxDrevaField* field = field_at(Project, FormId, FieldId);
+    if (field == nullptr) return false;
+    field->Active = false;
     return true;
   });
 }

@@ -11,42 +11,45 @@ using vx::test::u8;
 
 using DrevaEnumTexts = DrevaToolsTest;
 
-// Every member written and read back gives itself, for the enumerations
-// whose written texts read (the empty text of "none" aside).
+// Every member of E written and read back (with another member as the
+// default) gives itself.
+template <class E, class Write, class Read>
+void expect_members_read_back(Write write, Read read) {
+  constexpr size_t count = vx::enum_member_count<E>();
+  for (size_t i = 0; i < count; ++i) {
+    const auto member = static_cast<E>(i);
+    const auto other = static_cast<E>((i + 1) % count);
+    EXPECT_EQ(read(write(member), other), member) << u8(write(member));
+  }
+}
+
 TEST_F(DrevaEnumTexts, WrittenTextsReadBackAsTheirMembers) {
   TvxDrevaTools& t = tools();
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaZoneType>(); ++i) {
-    const auto m = static_cast<TvxDrevaZoneType>(i);
-    EXPECT_EQ(t.GetDrevaZoneTypeFromStr(t.GetDrevaZoneTypeStr(m), vxRZT_Classify), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaFieldType>(); ++i) {
-    const auto m = static_cast<TvxDrevaFieldType>(i);
-    EXPECT_EQ(t.GetDrevaFieldTypeFromStr(t.GetDrevaFieldTypeStr(m), vxRFT_Splitter), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaZoneAccuracy>(); ++i) {
-    const auto m = static_cast<TvxDrevaZoneAccuracy>(i);
-    EXPECT_EQ(t.GetDrevaZoneAccuracyFromStr(t.GetDrevaZoneAccuracyStr(m), vxRZA_Loose), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaCoordinatesMode>(); ++i) {
-    const auto m = static_cast<TvxDrevaCoordinatesMode>(i);
-    EXPECT_EQ(t.GetDrevaCoordinatesModeFromStr(t.GetDrevaCoordinatesModeStr(m), vxRCM_Dynamic), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaDrevaType>(); ++i) {
-    const auto m = static_cast<TvxDrevaDrevaType>(i);
-    EXPECT_EQ(t.GetDrevaDrevaTypeFromStr(t.GetDrevaDrevaTypeStr(m), vxRRT_Keyword), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaSearchAlgorithm>(); ++i) {
-    const auto m = static_cast<TvxDrevaSearchAlgorithm>(i);
-    EXPECT_EQ(t.GetDrevaSearchAlgorithmFromStr(t.GetDrevaSearchAlgorithmTypeStr(m), vxRSA_FuzzyStringCompare), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxDrevaClassifyMethod>(); ++i) {
-    const auto m = static_cast<TvxDrevaClassifyMethod>(i);
-    EXPECT_EQ(t.GetDrevaClassifyMethodFromStr(t.GetDrevaClassifyMethodTypeStr(m), vxRCM_Template), m) << i;
-  }
-  for (size_t i = 0; i < vx::enum_member_count<TvxAlignment>(); ++i) {
-    const auto m = static_cast<TvxAlignment>(i);
-    EXPECT_EQ(t.GetDrevaAlignmentFromStr(t.GetDrevaAlignmentStr(m)), m) << i;
-  }
+  expect_members_read_back<TvxDrevaZoneType>([&](auto m) { return t.GetDrevaZoneTypeStr(m); },
+                                             [&](auto s, auto d) { return t.GetDrevaZoneTypeFromStr(s, d); });
+  expect_members_read_back<TvxDrevaFieldType>([&](auto m) { return t.GetDrevaFieldTypeStr(m); },
+                                              [&](auto s, auto d) { return t.GetDrevaFieldTypeFromStr(s, d); });
+  expect_members_read_back<TvxDrevaZoneAccuracy>([&](auto m) { return t.GetDrevaZoneAccuracyStr(m); },
+                                                 [&](auto s, auto d) { return t.GetDrevaZoneAccuracyFromStr(s, d); });
+  expect_members_read_back<TvxDrevaCoordinatesMode>(
+      [&](auto m) { return t.GetDrevaCoordinatesModeStr(m); },
+      [&](auto s, auto d) { return t.GetDrevaCoordinatesModeFromStr(s, d); });
+  expect_members_read_back<TvxDrevaDrevaType>([&](auto m) { return t.GetDrevaDrevaTypeStr(m); },
+                                              [&](auto s, auto d) { return t.GetDrevaDrevaTypeFromStr(s, d); });
+  expect_members_read_back<TvxDrevaSearchAlgorithm>(
+      [&](auto m) { return t.GetDrevaSearchAlgorithmTypeStr(m); },
+      [&](auto s, auto d) { return t.GetDrevaSearchAlgorithmFromStr(s, d); });
+  expect_members_read_back<TvxDrevaClassifyMethod>(
+      [&](auto m) { return t.GetDrevaClassifyMethodTypeStr(m); },
+      [&](auto s, auto d) { return t.GetDrevaClassifyMethodFromStr(s, d); });
+  expect_members_read_back<TvxAlignment>([&](auto m) { return t.GetDrevaAlignmentStr(m); },
+                                         [&](auto s, auto) { return t.GetDrevaAlignmentFromStr(s); });
+  expect_members_read_back<TvxDrevaBusinessFieldType>(
+      [&](auto m) { return t.GetDrevaBusinessFieldTypeStr(m); },
+      [&](auto s, auto d) { return t.GetDrevaBusinessFieldTypeFromStr(s, d); });
+  expect_members_read_back<TvxElementSubDataType>([&](auto m) { return t.GetDrevaDataFieldTypeStr(m); },
+                                                  [&](auto s, auto d) { return t.GetDrevaDataFieldTypeFromStr(s, d); });
+  // "None" is written as the empty text, which reads as the default.
   for (TvxDrevaSplitEvent m : {vxRSE_OnChange, vxRSE_OnFind})
     EXPECT_EQ(t.GetDrevaSplitEventFromStr(t.GetDrevaSplitEventStr(m), vxRSE_None), m);
   for (TvxDrevaFieldScope m : {vxRFS_Header, vxRFS_Position})

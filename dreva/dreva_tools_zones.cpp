@@ -3,26 +3,26 @@
 // three decimals and "." without ".000".
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_math.h"
+#include "platform/sysutils/number_convert.h"
 
 namespace {
 
 // One piece of a zone or point text, read as TvxConversion::StrToReal reads
-// it; false when it is no number. A piece never holds a ",", so the reader's
-// comma handling does not apply.
+// it; false when it is no number. A piece never holds a ",", and for such a
+// text StrToReal is the empty text as 0, a trailing blank refused, and the
+// decimal reading with "." -- done here on the piece in place, since zone
+// texts come by the thousand in compiler results.
 bool read_piece(std::u16string_view piece, double& value) {
   if (piece.empty()) {
     value = 0;
     return true;
   }
-  const double v = TvxConversion::StrToReal(std::u16string(piece), false, std::numeric_limits<double>::quiet_NaN());
-  if (std::isnan(v)) return false;
-  value = v;
-  return true;
+  if (piece.back() == u' ') return false;
+  return vx::try_text_to_float(piece, u'.', value);
 }
 
 // Reads `count` pieces: each is the text up to the next ",", the last one

@@ -53,6 +53,52 @@ TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   }
 }
 
+// Each piece reads as TvxConversion::StrToReal reads it, a failure giving zeros.
+TEST_F(DrevaZoneText, PiecesReadAsStrToRealReadsThem) {
+  const std::u16string pieces[] = {u"0",
+                                   u"-0",
+                                   u"12",
+                                   u"+12",
+                                   u"12.",
+                                   u".5",
+                                   u"-.5",
+                                   u".",
+                                   u"-",
+                                   u"+",
+                                   u"1.5e3",
+                                   u"1E-2",
+                                   u"1e",
+                                   u"1e+",
+                                   u" 7",
+                                   u"7 ",
+                                   u"  7.25",
+                                   u"7..1",
+                                   u"0x10",
+                                   u"$10",
+                                   u"1 000",
+                                   u"1_0",
+                                   u"١",
+                                   u"12345678901234567890.5",
+                                   u"1e400",
+                                   u"0.000000000000000000000001",
+                                   u"inf",
+                                   u"nan",
+                                   u"1.2.3",
+                                   u"--1",
+                                   u"9007199254740993"};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::u16string& piece : pieces) {
+    SCOPED_TRACE(u8(piece));
+    const double expected = TvxConversion::StrToReal(piece, false, nan);
+    const TFloatPoint point = tools().ParseDrevaPointStr(piece + u",3");
+    if (std::isnan(expected)) {
+      EXPECT_EQ(point, (TFloatPoint{0, 0}));
+    } else {
+      EXPECT_EQ(point, (TFloatPoint{expected, 3}));
+    }
+  }
+}
+
 TEST_F(DrevaZoneText, WritesThreeDecimalsWithoutWholeNumberZeros) {
   struct Case {
     TRelRect zone;
