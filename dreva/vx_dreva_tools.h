@@ -1,0 +1,183 @@
+// TvxDrevaTools: the facade of the Dreva extraction toolkit. One object
+// carries the settings every operation shares (version, last error text,
+// message list, temporary folder, process options, logging target); its
+// methods are the operations of the toolkit, each group in its own
+// dreva_tools_<topic>.cpp. The object owns nothing: Messages and
+// ConsoleTools belong to the caller. Outside the toolkit, the script
+// libraries and the daemon's script object create one only to read zone
+// texts. One thread at a time per object; the static operations are
+// stateless.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dreva/dreva_enums.h"
+#include "dreva/dreva_field_records.h"
+#include "dreva/dreva_form_records.h"
+#include "dreva/dreva_page_records.h"
+#include "dreva/page_compiler_types.h"
+#include "foundation/enumerations.h"
+#include "foundation/records_basic.h"
+#include "platform/classes/object.h"
+#include "platform/classes/string_list.h"
+#include "platform/datetime/date_time.h"
+
+class TvxConsoleTools;
+class TvxDrevaProject;
+
+class TvxDrevaTools : public TObject {
+ public:
+  // Version "3.2.0", the installation's temporary folder (created when
+  // missing), everything else empty, false or unset.
+  TvxDrevaTools();
+
+  // ---- Frame ----------------------------------------------------------------
+
+  // Adds the log line that ConsoleTools builds for Typ and Msg (now,
+  // address "localhost") to Messages, when both are set and Typ is not the
+  // debug type or vxRO_DebugMessages is on; otherwise does nothing. Always true.
+  bool AddMessage(TvxLogInfoType Typ, const std::u16string& Msg);
+  // One element per line of List, in order.
+  TStringArray GetStringArrayFromStringList(const TStrings& List);
+  // The classification folder of a form: installation root + "data/classify/"
+  // + ProjectId + "/" + FormId + "/" and then "samples/", "templates/" or
+  // nothing (vxCLF_Base); every missing level is created. An id that is
+  // empty or holds anything but letters, digits, "-" and "_" gives the
+  // empty text and creates nothing.
+  std::u16string GetClassifyLearnFolder(const TIdType& ProjectId, const TIdType& FormId,
+                                        TvxClassifyLearnFolderType FolderType);
+  // The document date of recognised pages: the value of the first date zone
+  // (a date data type and a value that is not empty, null, 0, the empty text
+  // or false and that converts to a date) of the last page that has one,
+  // with DocDateType that zone's data type; without one the current time and
+  // vxDT_DateTime_Date_DMY.
+  static TDateTime GetDocumentDate(TvxDrevaPages& ProcPages, TvxElementSubDataType& DocDateType);
+
+  // Zone, point and enumeration texts, dynamic zones, definition editing
+
+  // ---- Enumeration texts (dreva_tools_enum_texts.cpp) ---------------------------
+  // Str upper-cased (not trimmed) against the stored texts; Default (for the
+  // alignment vxAL_Unknown) when none is equal.
+  TvxDrevaSplitEvent GetDrevaSplitEventFromStr(const std::u16string& Str, TvxDrevaSplitEvent Default);
+  TvxDrevaZoneType GetDrevaZoneTypeFromStr(const std::u16string& Str, TvxDrevaZoneType Default);
+  TvxDrevaFieldType GetDrevaFieldTypeFromStr(const std::u16string& Str, TvxDrevaFieldType Default);
+  TvxDrevaFieldScope GetDrevaFieldScopeFromStr(const std::u16string& Str, TvxDrevaFieldScope Default);
+  TvxDrevaZoneAccuracy GetDrevaZoneAccuracyFromStr(const std::u16string& Str, TvxDrevaZoneAccuracy Default);
+  TvxDrevaCoordinatesMode GetDrevaCoordinatesModeFromStr(const std::u16string& Str, TvxDrevaCoordinatesMode Default);
+  TvxDrevaDrevaType GetDrevaDrevaTypeFromStr(const std::u16string& Str, TvxDrevaDrevaType Default);
+  TvxDrevaSearchAlgorithm GetDrevaSearchAlgorithmFromStr(const std::u16string& Str, TvxDrevaSearchAlgorithm Default);
+  TvxDrevaClassifyMethod GetDrevaClassifyMethodFromStr(const std::u16string& Str, TvxDrevaClassifyMethod Default);
+  TvxDrevaUnits GetDrevaUnitsFromStr(const std::u16string& Str, TvxDrevaUnits Default);
+  TvxAlignment GetDrevaAlignmentFromStr(const std::u16string& Str);
+  // vxRVT_Database when VStr upper-cased contains "TYPE=DATABASE;", else Default.
+  TvxDrevaVerifierType GetDrevaVerfierTypeFromStr(const std::u16string& VStr, TvxDrevaVerifierType Default);
+  // By member name ("[" "]" removed, the prefix "vxRBT_" / "vxDT_" put in
+  // front unless FStr starts with it, letter case ignored); Default for the
+  // empty text and a text that names no member.
+  TvxDrevaBusinessFieldType GetDrevaBusinessFieldTypeFromStr(const std::u16string& FStr,
+                                                             TvxDrevaBusinessFieldType Default);
+  TvxElementSubDataType GetDrevaDataFieldTypeFromStr(const std::u16string& FStr, TvxElementSubDataType Default);
+  // The stored text of a member; the empty text for vxRSE_None, vxRFS_None
+  // and a value that is no member ("Twips" for every mode but vxRCM_Dynamic).
+  std::u16string GetDrevaSplitEventStr(TvxDrevaSplitEvent SplitEvent);
+  std::u16string GetDrevaZoneTypeStr(TvxDrevaZoneType ZoneType);
+  std::u16string GetDrevaFieldTypeStr(TvxDrevaFieldType FieldType);
+  std::u16string GetDrevaFieldScopeStr(TvxDrevaFieldScope FieldScope);
+  std::u16string GetDrevaZoneAccuracyStr(TvxDrevaZoneAccuracy ZoneAccuracy);
+  std::u16string GetDrevaCoordinatesModeStr(TvxDrevaCoordinatesMode CoordinatesMode);
+  std::u16string GetDrevaDrevaTypeStr(TvxDrevaDrevaType DrevaType);
+  std::u16string GetDrevaSearchAlgorithmTypeStr(TvxDrevaSearchAlgorithm SearchAlgorithm);
+  std::u16string GetDrevaClassifyMethodTypeStr(TvxDrevaClassifyMethod ClassifyMethod);
+  std::u16string GetDrevaAlignmentStr(TvxAlignment Alignment);
+  // The member name after its first "_" ("Quantity", "DateTime_Date_DMY").
+  std::u16string GetDrevaBusinessFieldTypeStr(TvxDrevaBusinessFieldType BusinessFieldType);
+  std::u16string GetDrevaDataFieldTypeStr(TvxElementSubDataType DataFieldType);
+
+  // ---- Zone and point texts (dreva_tools_zones.cpp) -----------------------------
+  // Left, top, width and height as TvxConversion::StrToReal reads them (an
+  // empty piece is 0, pieces after the fourth are ignored); right and bottom
+  // follow. All zero when a piece is no number.
+  TRelRect ParseDrevaZoneStr(const std::u16string& ZStr);
+  // Left and top; (0, 0) when one is no number.
+  TFloatPoint ParseDrevaPointStr(const std::u16string& PStr);
+  // Left, top, width and height rounded to three decimals (halves away from
+  // zero), written with three decimals and "." and every ".000" removed;
+  // "0,0,0,0" when a value is not finite or too large to round.
+  std::u16string GetDrevaZoneStr(TRelRect Zone);
+  // Left and top as GetDrevaZoneStr writes them; "0,0" on failure.
+  std::u16string GetDrevaPointStr(TFloatPoint Point);
+
+  // ---- Dynamic zones and pages (dreva_tools_dynamic.cpp) ------------------------
+  // A zone in percent of a page of TwipsWidth x TwipsHeight in whole twips
+  // (halves to the even number); right and bottom from the rounded values.
+  TRelRect DynamicToTwips(TRelRect Rect, int32_t TwipsWidth, int32_t TwipsHeight);
+  TFloatPoint DynamicToTwips(TFloatPoint Point, int32_t TwipsWidth, int32_t TwipsHeight);
+  // The compiled zones of every field of every form: in twips of the first
+  // page for dynamic fields, copies of the definition's zones otherwise.
+  // False, and nothing changed, without pages.
+  bool CalculateDynamicZones(TvxDrevaProject& Project, TvxDrevaPages& Pages);
+  // Empties the page (DocumentId 1, SourceBlobId -1) except its Table. True.
+  bool InitPage(TvxDrevaPage& Page);
+
+  // ---- Definition editing (dreva_tools_editing.cpp) -----------------------------
+  // Forms and fields are found by their exact names. The Boolean operations
+  // give false when a step fails (a missing name, an index outside the
+  // lists); what was changed before stays.
+  int32_t GetDrevaFormDefinitionId(const std::u16string& FormName, TvxDrevaProject& Project);
+  // -1 when the form or the field is missing (or, with ActiveOnly, inactive).
+  int32_t GetDrevaFieldDefinitionId(const std::u16string& FormName, const std::u16string& FieldName, bool ActiveOnly,
+                                    TvxDrevaProject& Project);
+  // Adds the form (with a new id) or overwrites the named one: active, the
+  // texts and the background form, whose FormData is read from the file
+  // BackgroundForm names (emptied when it names none). Fields, table,
+  // anchors, training and BackupName stay.
+  bool AddDrevaFormDefinition(const std::u16string& FormName, const std::u16string& Description,
+                              const std::u16string& Parent, const std::u16string& Script,
+                              const std::u16string& BackgroundForm, bool DeleteEmptyPDFFrames, int32_t ImageQuality,
+                              TvxDrevaProject& Project);
+  // Id, Name, Description, ParentFormDefinition, Script and BackgroundForm
+  // of Options into the named form (added when missing), which becomes active.
+  bool SetDrevaFormOptions(const std::u16string& FormName, TvxDrevaFormDefinition Options, TvxDrevaProject& Project);
+  // Renames the form at FormId; BackupName stays, so saving renames its node.
+  bool ChangeDrevaFormName(int32_t FormId, const std::u16string& NewFormName, TvxDrevaProject& Project);
+  // Adds the field (twips mode; the form too when missing) or reactivates
+  // the named one, with Name and Description.
+  bool AddDrevaFieldDefinition(const std::u16string& FormName, const std::u16string& FieldName,
+                               const std::u16string& Description, TvxDrevaProject& Project);
+  // A copy of the field, the form and the field added first when missing;
+  // an empty field on failure.
+  TvxDrevaField GetDrevaFieldOptions(const std::u16string& FormName, const std::u16string& FieldName,
+                                     TvxDrevaProject& Project);
+  // The definition of Options into the named field (added when missing),
+  // which becomes active, changed and not inherited; BackupName and the
+  // derived, scheme and result fields stay.
+  bool SetDrevaFieldOptions(const std::u16string& FormName, const std::u16string& FieldName, TvxDrevaField Options,
+                            TvxDrevaProject& Project);
+  // BackupName := the field's name, then Name := NewFieldName; Changed stays.
+  bool ChangeDrevaFieldName(int32_t FormId, int32_t FieldId, const std::u16string& NewFieldName,
+                            TvxDrevaProject& Project);
+  bool DisableDrevaFormDefinition(const std::u16string& FormName, TvxDrevaProject& Project);
+  bool DisableDrevaFormDefinition(int32_t FormId, TvxDrevaProject& Project);
+  // Any field of that name, active or not.
+  bool DisableDrevaFieldDefinition(const std::u16string& FormName, const std::u16string& FieldName,
+                                   TvxDrevaProject& Project);
+  bool DisableDrevaFieldDefinition(int32_t FormId, int32_t FieldId, TvxDrevaProject& Project);
+
+  // ---- Fields -----------------------------------------------------------------
+
+  std::u16string Version;  // "3.2.0"
+  // The last error text of the operations that report one (load, save, compile).
+  std::u16string Message;
+  // Filled by AddMessage when set; assigned and owned by the caller.
+  TStrings* Messages = nullptr;
+  // Temporary files of the document compiler client; ends with "/".
+  std::u16string TempPath;
+  // Handed to the configuration store when a project is saved (a backup is
+  // written before nodes are deleted).
+  bool BackupChanges = false;
+  TvxDrevaProcessOptions ProcessOptions;
+  // The logging target that builds the lines of AddMessage; assigned and
+  // owned by the caller.
+  TvxConsoleTools* ConsoleTools = nullptr;
+};
