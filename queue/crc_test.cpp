@@ -1,5 +1,6 @@
 #include "queue/crc.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
