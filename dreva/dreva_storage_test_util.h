@@ -19,6 +19,7 @@
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
+#include "foundation/vx_types.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
 #include "platform/text/text_convert.h"
@@ -38,8 +39,8 @@ class DrevaStorageTest : public vx::test::DbEngineTest {
     root_ = folder_ / "velmo/";
     for (const char* sub : {"cfg", "sys", "data", "backup"}) std::filesystem::create_directories(root_ + sub);
     std::ofstream(root_ + "sys/vxmosrelsrv") << "#!/bin/sh\n";
-    ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path",
-                                      Variant(vx::utf8_to_utf16(root_)), true));
+    Variant path(vx::utf8_to_utf16(root_));
+    ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", path, true));
     ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), db().connection_string()));
     vx::Connection connection;
     db().open(connection);

@@ -414,6 +414,7 @@ TEST_P(DrevaLoad, UnknownCompilerDefinitionFailsTheLoad) {
   set(node, u"PageCompilerDefinition", Variant(u"NoSuchDefinition"));
   TvxConsoleTools console(false);
   console.LogToFile = false;
+  console.AsService = true;  // no console output
   tools().ConsoleTools = &console;
   TvxDrevaProject project;
   EXPECT_FALSE(tools().LoadProject(u"Compiler", project, false, false, false));
@@ -441,6 +442,7 @@ TEST_P(DrevaLoad, OcrApiKeyIsReadButNeverLoggedOrReported) {
   set(node, u"FreeOcrApiEndPoint", Variant(u"https://ocr.example"));
   TvxConsoleTools console(false);
   console.LogToFile = false;
+  console.AsService = true;  // no console output
   tools().ConsoleTools = &console;
   TvxDrevaProject project;
   ASSERT_TRUE(tools().LoadProject(u"Secret", project, false, false, false)) << u8(tools().Message);
