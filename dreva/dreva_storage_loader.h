@@ -24,8 +24,8 @@ std::u16string dreva_project_node(const std::u16string& Name);
 
 // Reads every value (all data types) of Key into Properties; the store's
 // own exception and a false result both raise Exception(FailureText).
-void read_dreva_node_values(TvxConfigManager& Store, const std::u16string& Key, TProperties& Properties,
-                            bool Create, const std::u16string& FailureText);
+void read_dreva_node_values(TvxConfigManager& Store, const std::u16string& Key, TProperties& Properties, bool Create,
+                            const std::u16string& FailureText);
 // The child nodes of Key (created when missing), or Exception(FailureText).
 void read_dreva_child_nodes(TvxConfigManager& Store, const std::u16string& Key, TConfigNodes& Nodes,
                             const std::u16string& FailureText);

@@ -85,8 +85,10 @@ constexpr DrevaValueDefault text(std::u16string_view t) { return DrevaValueDefau
 
 // One project value: its target is the statement that stores v (the
 // converted value) into p (the project).
-#define VX_PROJECT_VALUE(NAME, KIND, DEFAULT, STEP, TARGET) \
-  { NAME, Kind::KIND, DEFAULT, Step::STEP, [](TvxDrevaProject & p, const DrevaStoredValue & v) { TARGET; } }
+#define VX_PROJECT_VALUE(NAME, KIND, DEFAULT, STEP, TARGET)                                              \
+  {                                                                                                      \
+    NAME, Kind::KIND, DEFAULT, Step::STEP, [](TvxDrevaProject& p, const DrevaStoredValue& v) { TARGET; } \
+  }
 
 TvxDrevaFldOutputOptions field_output_of(const std::u16string& text) {
   const std::u16string upper = UpperCaseCopy(text);
@@ -214,16 +216,17 @@ const DrevaProjectValue kProjectValues[] = {
 
 // One field value: LOAD stores v into f with the toolkit object t at hand;
 // SAVE gives the stored value of f.
-#define VX_FIELD_VALUE(NAME, KIND, DEFAULT, LOAD, SAVE)                                              \
-  {                                                                                                  \
-    NAME, Kind::KIND, DEFAULT, [](TvxDrevaTools & t, TvxDrevaField & f, const DrevaStoredValue & v) { \
-      (void)t;                                                                                       \
-      LOAD;                                                                                          \
-    },                                                                                               \
-        [](TvxDrevaTools & t, const TvxDrevaField & f) -> Variant {                                  \
-          (void)t;                                                                                   \
-          return SAVE;                                                                               \
-        }                                                                                            \
+#define VX_FIELD_VALUE(NAME, KIND, DEFAULT, LOAD, SAVE)                     \
+  {                                                                         \
+    NAME, Kind::KIND, DEFAULT,                                              \
+        [](TvxDrevaTools& t, TvxDrevaField& f, const DrevaStoredValue& v) { \
+          (void)t;                                                          \
+          LOAD;                                                             \
+        },                                                                  \
+        [](TvxDrevaTools& t, const TvxDrevaField& f) -> Variant {           \
+          (void)t;                                                          \
+          return SAVE;                                                      \
+        }                                                                   \
   }
 
 std::u16string member_name(TvxDrevaTrainingRelevance value) {
@@ -297,12 +300,12 @@ const DrevaFieldValue kFieldValues[] = {
 
 // One field-scheme value: TARGET stores v into f; form tells whether f is
 // a form field (else a table field).
-#define VX_SCHEME_VALUE(NAME, KIND, DEFAULT, READ_FOR, TARGET)                                                    \
-  {                                                                                                               \
-    NAME, Kind::KIND, DEFAULT, READ_FOR, [](TvxDrevaField & f, const DrevaStoredValue & v, bool form) { \
-      (void)form;                                                                                                 \
-      TARGET;                                                                                                     \
-    }                                                                                                             \
+#define VX_SCHEME_VALUE(NAME, KIND, DEFAULT, READ_FOR, TARGET)                                        \
+  {                                                                                                   \
+    NAME, Kind::KIND, DEFAULT, READ_FOR, [](TvxDrevaField& f, const DrevaStoredValue& v, bool form) { \
+      (void)form;                                                                                     \
+      TARGET;                                                                                         \
+    }                                                                                                 \
   }
 
 constexpr uint8_t kBoth = kDrevaSchemeFormFields | kDrevaSchemeTableFields;

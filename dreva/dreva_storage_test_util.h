@@ -103,6 +103,5 @@ class DrevaStorageTest : public vx::test::DbEngineTest {
 };
 
 // The SQLite runs only (the checks that need no second engine).
-#define VX_INSTANTIATE_SQLITE_ONLY(Suite)                                                               \
-  INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(::vx::DbEngine::sqlite), \
-                           ::vx::test::engine_name)
+#define VX_INSTANTIATE_SQLITE_ONLY(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(::vx::DbEngine::sqlite), ::vx::test::engine_name)

@@ -52,7 +52,8 @@ void DrevaProjectLoader::load_forms() {
 void DrevaProjectLoader::load_form(const std::u16string& FormNode, const std::u16string& FormName,
                                    TvxDrevaFormDefinition& Form, bool Inherited, std::vector<std::u16string>& Chain) {
   TProperties values;
-  read_dreva_node_values(store_, FormNode, values, true, u"loading project form properties of " + FormNode + u" failed");
+  read_dreva_node_values(store_, FormNode, values, true,
+                         u"loading project form properties of " + FormNode + u" failed");
   auto text = [&](std::u16string_view name) {
     return read_dreva_value(store_, values, name, DrevaValueKind::Text, DrevaValueDefault{}).Text;
   };

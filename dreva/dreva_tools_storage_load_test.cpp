@@ -60,7 +60,7 @@ TEST_P(DrevaLoad, ProjectWithoutNodeIsCreatedWithNewIdAndDefaults) {
 TEST_P(DrevaLoad, StoredValuesConvertToTheirKind) {
   const std::u16string node = project_node(u"Kinds");
   set(node, u"Name", Variant(u"Kinds"));
-  set(node, u"Active", Variant(u"True"));        // a Boolean stored as text
+  set(node, u"Active", Variant(u"True"));           // a Boolean stored as text
   set(node, u"PDFRenderQuality", Variant(u"150"));  // a number stored as text
   set(node, u"RecoPageLimit", Variant(int32_t{7}));
   set(node, u"OptimizeImage", Variant(int32_t{1}));
@@ -402,8 +402,9 @@ TEST_P(DrevaLoad, CircularParentsFailTheLoad) {
   set(project_node(u"Loop", u"Forms/B"), u"Parent", Variant(u"a"));
   TvxDrevaProject project;
   EXPECT_FALSE(tools().LoadProject(u"Loop", project, false, false, false));
-  EXPECT_EQ(u8(tools().Message).rfind("loading Dreva project Loop failed (circular parent form definition (A > B > a)", 0),
-            0u)
+  EXPECT_EQ(
+      u8(tools().Message).rfind("loading Dreva project Loop failed (circular parent form definition (A > B > a)", 0),
+      0u)
       << u8(tools().Message);
   EXPECT_FALSE(project.Active());
 }

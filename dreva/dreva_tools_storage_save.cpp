@@ -64,8 +64,7 @@ class StoreWriter {
   }
   // A missing node is no failure; a failed backup or deletion is.
   void remove(const std::u16string& key) {
-    if (!store_.DeleteConfigTree(key) && !store_.Message.empty())
-      throw Exception(u"deleting node " + key + u" failed");
+    if (!store_.DeleteConfigTree(key) && !store_.Message.empty()) throw Exception(u"deleting node " + key + u" failed");
   }
   // A missing node is no failure (the new one is written next).
   void rename(const std::u16string& key, const std::u16string& new_name) {

@@ -70,8 +70,8 @@ std::u16string dreva_project_node(const std::u16string& Name) {
   return std::u16string(kDrevaProjectsNode) + u"/" + Name + u"/";
 }
 
-void read_dreva_node_values(TvxConfigManager& Store, const std::u16string& Key, TProperties& Properties,
-                            bool Create, const std::u16string& FailureText) {
+void read_dreva_node_values(TvxConfigManager& Store, const std::u16string& Key, TProperties& Properties, bool Create,
+                            const std::u16string& FailureText) {
   bool read = false;
   try {
     read = Store.GetNodeProperties(Key, Properties, true, false, Create, u"", "", false, true, false);
@@ -94,7 +94,10 @@ void read_dreva_child_nodes(TvxConfigManager& Store, const std::u16string& Key, 
 
 DrevaProjectLoader::DrevaProjectLoader(TvxDrevaTools& Tools, TvxConfigManager& Store, TvxDrevaProject& Project,
                                        std::u16string ProjectNode, bool DesignMode)
-    : tools_(Tools), store_(Store), project_(Project), project_node_(std::move(ProjectNode)),
+    : tools_(Tools),
+      store_(Store),
+      project_(Project),
+      project_node_(std::move(ProjectNode)),
       design_mode_(DesignMode) {}
 
 void DrevaProjectLoader::load_values(TProperties& Properties) {
@@ -111,10 +114,9 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
   pdf.Engine = TvxTypes::GetRecoEngineTypeFromText(read_text(store_, Properties, u"PDFEngine", u"Orpalis", u"").Text);
   project_.Recognition.Processors = {pdf};
   for (char16_t digit = u'1'; digit <= u'4'; ++digit) {
-    const std::u16string engine =
-        trim_copy(read_text(store_, Properties, std::u16string(u"OCREngine") + digit, u"",
-                            digit == u'1' ? u"OCREngine" : u"")
-                      .Text);
+    const std::u16string engine = trim_copy(
+        read_text(store_, Properties, std::u16string(u"OCREngine") + digit, u"", digit == u'1' ? u"OCREngine" : u"")
+            .Text);
     if (engine.empty()) continue;
     TvxRecoProcessor processor;
     processor.Engine = TvxTypes::GetRecoEngineTypeFromText(engine);
@@ -134,8 +136,8 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
   project_.Recognition.CharMappings.clear();
   const std::u16string table = read_text(store_, Properties, u"CharMapping", u"", u"").Text;
   if (!table.empty()) {
-    const std::u16string mappings = trim_copy(TvxTypes::VarToStr(
-        store_.GetConfigValue(std::u16string(kDrevaCharMappingsNode), table, Variant(u""), false)));
+    const std::u16string mappings = trim_copy(
+        TvxTypes::VarToStr(store_.GetConfigValue(std::u16string(kDrevaCharMappingsNode), table, Variant(u""), false)));
     for (const std::u16string& line : lines_of(mappings))
       if (line.size() >= 3) project_.Recognition.CharMappings.push_back({line[0], line[2]});
   }
@@ -144,8 +146,7 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
   if (!project_.ExternalProcessor.FieldMapping.empty()) {
     const std::u16string node = TvxConfigManager::Convert2VisKey(
         join_node_path(kDrevaMappingSchemesNode, project_.ExternalProcessor.FieldMapping));
-    const std::u16string fields =
-        TvxTypes::VarToStr(store_.GetConfigValue(node, u"Fields", Variant(u""), false));
+    const std::u16string fields = TvxTypes::VarToStr(store_.GetConfigValue(node, u"Fields", Variant(u""), false));
     if (!trim_copy(fields).empty()) {
       for (const std::u16string& name : split_names(fields)) {
         TProperties values;
@@ -247,8 +248,7 @@ bool TvxDrevaTools::LoadProject(const std::u16string& Name, TvxDrevaProject& Pro
   return false;
 }
 
-bool TvxDrevaTools::LoadProjects(TvxDrevaProjects& Projects, bool LoadTemplate, bool BaseConfigOnly,
-                                 bool DesignMode) {
+bool TvxDrevaTools::LoadProjects(TvxDrevaProjects& Projects, bool LoadTemplate, bool BaseConfigOnly, bool DesignMode) {
   TvxConfigManager store(false, u"", u"vx_configuration");
   store.CacheEnabled = true;
   try {
