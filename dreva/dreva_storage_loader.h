@@ -22,6 +22,10 @@ namespace vx {
 // The node of the project Name: the projects node, "/", Name and "/".
 std::u16string dreva_project_node(const std::u16string& Name);
 
+// The names of a stored list separated by "," (empty ones included; an
+// empty text gives none).
+std::vector<std::u16string> split_stored_names(const std::u16string& Text);
+
 // Reads every value (all data types) of Key into Properties; the store's
 // own exception and a false result both raise Exception(FailureText).
 void read_dreva_node_values(TvxConfigManager& Store, const std::u16string& Key, TProperties& Properties, bool Create,

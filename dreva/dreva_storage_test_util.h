@@ -37,7 +37,7 @@ class DrevaStorageTest : public vx::test::DbEngineTest {
     unsetenv("VELMOSYS");
     registry_ = std::make_unique<vx::test::ScopedRegistryFolder>(folder_ / "registry");
     root_ = folder_ / "velmo/";
-    for (const char* sub : {"cfg", "sys", "data", "backup"}) std::filesystem::create_directories(root_ + sub);
+    for (const char* sub : {"cfg", "sys", "data"}) std::filesystem::create_directories(root_ + sub);
     std::ofstream(root_ + "sys/vxmosrelsrv") << "#!/bin/sh\n";
     Variant path(vx::utf8_to_utf16(root_));
     ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", path, true));

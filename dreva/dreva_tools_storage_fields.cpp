@@ -12,7 +12,6 @@
 #include "dreva/vx_dreva_tools.h"
 #include "dreva/vx_page_compiler_classes.h"
 #include "foundation/case_copy.h"
-#include "foundation/vx_strings.h"
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/trim.h"
@@ -57,14 +56,6 @@ void read_scheme_values(TvxConfigManager& store, TProperties& values, TvxDrevaFi
 
 std::u16string enhanced_text(TvxConfigManager& store, TProperties& values) {
   return read_dreva_value(store, values, u"EnhancedFieldType", DrevaValueKind::Text, DrevaValueDefault{}).Text;
-}
-
-std::vector<std::u16string> split_names(const std::u16string& text) {
-  TStringList list;
-  TvxStrings::SplitStringW(text, u",", list);
-  std::vector<std::u16string> names;
-  for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
-  return names;
 }
 
 }  // namespace
@@ -183,7 +174,7 @@ void DrevaProjectLoader::load_table_fields() {
   if (table.Scheme.empty()) return;
   const std::u16string scheme_node = join_node_path(kDrevaFieldSchemesNode, table.Scheme);
   const std::vector<std::u16string> names =
-      split_names(TvxTypes::VarToStr(store_.GetConfigValue(scheme_node, u"Fields", Variant(u""), false)));
+      split_stored_names(TvxTypes::VarToStr(store_.GetConfigValue(scheme_node, u"Fields", Variant(u""), false)));
   table.Header.resize(names.size());
   table.Fields.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {

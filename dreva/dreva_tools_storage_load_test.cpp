@@ -184,6 +184,11 @@ TEST_P(DrevaLoad, MappingSchemeSubjectFieldsAndTableColumns) {
   // The form's table carries the project's header.
   ASSERT_EQ(project.Forms.size(), 1u);
   EXPECT_EQ(project.Forms[0].Table.Header.size(), 3u);
+
+  // Loading again into the same project gives the same columns.
+  ASSERT_TRUE(tools().LoadProject(u"Lists", project, false, false, false)) << u8(tools().Message);
+  EXPECT_EQ(project.PageCompilerSettings()->TableColumns->Count(), 2);
+  EXPECT_EQ(project.PageCompilerSettings()->TableColumns->Items(u"QTY")->MasterKeyWords.Count(), 2);
 }
 
 TEST_P(DrevaLoad, TemplateIsReadOnlyWithLoadTemplateAndKeptWithBaseConfigOnly) {

@@ -81,11 +81,14 @@ std::u16string anchor_name(size_t index) {
   return std::u16string(digits.size() < 3 ? 3 - digits.size() : 0, u'0') + digits;
 }
 
-bool other_active_field_named(const TvxDrevaFormDefinition& form, const TvxDrevaField& field,
-                              const std::u16string& name) {
-  const std::u16string key = UpperCaseCopy(name);
+// Whether the old node of a renamed field is still in use: by another
+// active field of that name, or by the field itself when only the letter
+// case changed (the store compares names without case, so deleting the old
+// node would delete the new one with every value other programs keep there).
+bool old_field_node_in_use(const TvxDrevaFormDefinition& form, const TvxDrevaField& field) {
+  const std::u16string key = UpperCaseCopy(field.BackupName);
   for (const TvxDrevaField& other : form.Fields)
-    if (&other != &field && other.Active && UpperCaseCopy(other.Name) == key) return true;
+    if ((&other == &field || other.Active) && UpperCaseCopy(other.Name) == key) return true;
   return false;
 }
 
@@ -147,8 +150,8 @@ bool TvxDrevaTools::SaveProject(TvxDrevaProject& Project) {
           writer.remove(field_node);
           continue;
         }
-        // A renamed field leaves its old node unless another field now has that name.
-        if (field.Changed && !field.BackupName.empty() && !other_active_field_named(form, field, field.BackupName))
+        // A renamed field leaves its old node unless that node is still in use.
+        if (field.Changed && !field.BackupName.empty() && !old_field_node_in_use(form, field))
           writer.remove(form_node + u"Fields/" + field.BackupName);
         for (const vx::DrevaFieldValue& row : vx::dreva_field_values())
           writer.put(field_node, std::u16string(row.Name), row.Save(*this, field));

@@ -3,6 +3,7 @@
 // SaveProjects and the round trip of a whole project (both engines).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,13 +48,16 @@ TEST_P(DrevaSave, ReadOnlyProjectIsNotSaved) {
 TEST_P(DrevaSave, RenamedFieldMovesToItsNewNode) {
   struct Case {
     const char* name;
+    std::u16string new_name;
     bool changed;
     bool other_field_named_total;  // an active field "total" (other letter case)
     bool old_node_stays;
   } cases[] = {
-      {"changed", true, false, false},
-      {"not marked changed", false, false, true},
-      {"old name taken by another field", true, true, true},
+      {"changed", u"Amount", true, false, false},
+      {"not marked changed", u"Amount", false, false, true},
+      {"old name taken by another field", u"Amount", true, true, true},
+      // The same node in the store: deleting it would lose what others keep there.
+      {"only the letter case changed", u"TOTAL", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,14 +65,16 @@ TEST_P(DrevaSave, RenamedFieldMovesToItsNewNode) {
     TvxDrevaProject project;
     load_shop(project);
     const int32_t total = tools().GetDrevaFieldDefinitionId(u"Invoice", u"Total", false, project);
-    ASSERT_TRUE(tools().ChangeDrevaFieldName(0, total, u"Amount", project));
+    set(field_node(u"Total"), u"KeptByOthers", Variant(u"kept"));
+    ASSERT_TRUE(tools().ChangeDrevaFieldName(0, total, c.new_name, project));
     project.Forms[0].Fields[static_cast<size_t>(total)].Changed = c.changed;
     if (c.other_field_named_total) {
       ASSERT_TRUE(tools().AddDrevaFieldDefinition(u"Invoice", u"total", u"", project));
     }
     ASSERT_TRUE(tools().SaveProject(project)) << u8(tools().Message);
     EXPECT_EQ(exists(field_node(u"Total")), c.old_node_stays);
-    EXPECT_EQ(u8(text(field_node(u"Amount"), u"Description")), "total");
+    EXPECT_EQ(u8(text(field_node(u"Total"), u"KeptByOthers")), c.old_node_stays ? "kept" : "");
+    EXPECT_EQ(u8(text(field_node(c.new_name), u"Description")), "total");
     EXPECT_EQ(u8(text(field_node(u"Net"), u"Description")), "net");
   }
 }
@@ -91,7 +97,12 @@ TEST_P(DrevaSave, AnchorsInactiveFormsAndFieldsAndTheChangeFlag) {
   project.SetActive(false);
   EXPECT_EQ(u8(text(u"/velmo/Classes/Statuses", u"DrevaProjectsChangeTicks")), "");
 
+  tools().BackupChanges = true;  // handed to the store: a backup before each deletion
   ASSERT_TRUE(tools().SaveProject(project)) << u8(tools().Message);
+  bool retired_backup = false;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ + "sys/backup"))
+    retired_backup = retired_backup || entry.path().filename().string().find("Retired") != std::string::npos;
+  EXPECT_TRUE(retired_backup);
   EXPECT_EQ(u8(text(forms + u"Invoice/Anchors", u"000")), "[10,20,30,40]Invoice no.");
   EXPECT_EQ(u8(text(forms + u"Invoice/Anchors", u"001")), "[-1,0,5,6]Total: [EUR]");
   EXPECT_FALSE(store().ConfigValueExists(forms + u"Invoice/Anchors", u"002"));

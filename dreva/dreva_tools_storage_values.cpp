@@ -54,17 +54,17 @@ std::vector<std::u16string> lines_of(const std::u16string& text) {
   return lines;
 }
 
-std::vector<std::u16string> split_names(const std::u16string& text) {
+std::string decoded(const Variant& base64) { return TvxBase64::Base64ToStr(utf16_to_ansi(TvxTypes::VarToStr(base64))); }
+
+}  // namespace
+
+std::vector<std::u16string> split_stored_names(const std::u16string& Text) {
   TStringList list;
-  TvxStrings::SplitStringW(text, u",", list);
+  TvxStrings::SplitStringW(Text, u",", list);
   std::vector<std::u16string> names;
   for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
   return names;
 }
-
-std::string decoded(const Variant& base64) { return TvxBase64::Base64ToStr(utf16_to_ansi(TvxTypes::VarToStr(base64))); }
-
-}  // namespace
 
 std::u16string dreva_project_node(const std::u16string& Name) {
   return std::u16string(kDrevaProjectsNode) + u"/" + Name + u"/";
@@ -148,7 +148,7 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
         join_node_path(kDrevaMappingSchemesNode, project_.ExternalProcessor.FieldMapping));
     const std::u16string fields = TvxTypes::VarToStr(store_.GetConfigValue(node, u"Fields", Variant(u""), false));
     if (!trim_copy(fields).empty()) {
-      for (const std::u16string& name : split_names(fields)) {
+      for (const std::u16string& name : split_stored_names(fields)) {
         TProperties values;
         read_dreva_node_values(store_, join_node_path(node, name), values, false,
                                u"unable to load mapping scheme properties for field " + name);
@@ -164,7 +164,7 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
   if (!project_.HeaderFieldScheme().empty()) {
     const std::u16string subject = TvxTypes::VarToStr(store_.GetConfigValue(
         join_node_path(kDrevaFieldSchemesNode, project_.HeaderFieldScheme()), u"SubjectFields", Variant(u""), false));
-    if (!subject.empty()) project_.ExportSettings.SubjectFields = split_names(subject);
+    if (!subject.empty()) project_.ExportSettings.SubjectFields = split_stored_names(subject);
   }
 }
 
@@ -223,6 +223,9 @@ bool TvxDrevaTools::LoadProject(const std::u16string& Name, TvxDrevaProject& Pro
     Project.Forms.clear();
     Project.Table.Fields.clear();
     Project.Table.Header.clear();
+    // The table columns come from the table fields alone: a reload into the
+    // same project would otherwise add each column twice, which fails.
+    Project.PageCompilerSettings()->TableColumns->Clear();
 
     vx::DrevaProjectLoader loader(*this, store, Project, node, DesignMode);
     loader.load_values(properties);
