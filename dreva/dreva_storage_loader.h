@@ -11,6 +11,7 @@
 
 #include "config/config_store_records.h"
 #include "dreva/dreva_form_records.h"
+#include "foundation/records_basic.h"
 
 class TvxConfigManager;
 class TvxDrevaProject;
@@ -21,10 +22,6 @@ namespace vx {
 
 // The node of the project Name: the projects node, "/", Name and "/".
 std::u16string dreva_project_node(const std::u16string& Name);
-
-// The names of a stored list separated by "," (empty ones included; an
-// empty text gives none).
-std::vector<std::u16string> split_stored_names(const std::u16string& Text);
 
 // Reads every value (all data types) of Key into Properties; the store's
 // own exception and a false result both raise Exception(FailureText).
@@ -66,6 +63,9 @@ class DrevaProjectLoader {
   // resource (empty when missing); other texts as they are.
   std::u16string resolve_resource(const std::u16string& Text);
   void load_field_scheme(TvxDrevaField& Field);
+  // The names of a stored list separated by "," (empty ones included; an
+  // empty text gives none).
+  TStringArray names_of(const std::u16string& Text);
 
   TvxDrevaTools& tools_;
   TvxConfigManager& store_;

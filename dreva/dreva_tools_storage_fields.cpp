@@ -173,8 +173,8 @@ void DrevaProjectLoader::load_table_fields() {
   TvxTable& table = project_.Table;
   if (table.Scheme.empty()) return;
   const std::u16string scheme_node = join_node_path(kDrevaFieldSchemesNode, table.Scheme);
-  const std::vector<std::u16string> names =
-      split_stored_names(TvxTypes::VarToStr(store_.GetConfigValue(scheme_node, u"Fields", Variant(u""), false)));
+  const TStringArray names =
+      names_of(TvxTypes::VarToStr(store_.GetConfigValue(scheme_node, u"Fields", Variant(u""), false)));
   table.Header.resize(names.size());
   table.Fields.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {

@@ -17,7 +17,26 @@ namespace {
 
 using vx::test::u8;
 
-class DrevaLoad : public DrevaStorageTest {};
+class DrevaLoad : public DrevaStorageTest {
+ protected:
+  void TearDown() override {
+    if (console_) tools().ConsoleTools = nullptr;
+    console_.reset();
+    DrevaStorageTest::TearDown();
+  }
+  // Quiet console tools (no log file, no console output) as the toolkit's
+  // logging target; their IntLog keeps the lines.
+  TvxConsoleTools& console_tools() {
+    console_ = std::make_unique<TvxConsoleTools>(false);
+    console_->LogToFile = false;
+    console_->AsService = true;
+    tools().ConsoleTools = console_.get();
+    return *console_;
+  }
+
+ private:
+  std::unique_ptr<TvxConsoleTools> console_;
+};
 VX_INSTANTIATE_SQLITE_ONLY(DrevaLoad);
 
 bool is_new_id(const std::string& id) {
@@ -418,10 +437,7 @@ TEST_P(DrevaLoad, UnknownCompilerDefinitionFailsTheLoad) {
   const std::u16string node = project_node(u"Compiler");
   set(node, u"Name", Variant(u"Compiler"));
   set(node, u"PageCompilerDefinition", Variant(u"NoSuchDefinition"));
-  TvxConsoleTools console(false);
-  console.LogToFile = false;
-  console.AsService = true;  // no console output
-  tools().ConsoleTools = &console;
+  TvxConsoleTools& console = console_tools();
   TvxDrevaProject project;
   EXPECT_FALSE(tools().LoadProject(u"Compiler", project, false, false, false));
   EXPECT_EQ(u8(tools().Message).rfind("loading Dreva project Compiler failed (compiler definition", 0), 0u)
@@ -437,7 +453,6 @@ TEST_P(DrevaLoad, UnknownCompilerDefinitionFailsTheLoad) {
   EXPECT_TRUE(project.Active());
   EXPECT_NE(console.IntLog.Get(console.IntLog.Count() - 1).find(u"project Compiler successfully loaded"),
             std::u16string::npos);
-  tools().ConsoleTools = nullptr;
 }
 
 // The access key of the outside OCR service is read, but reaches no log
@@ -446,16 +461,12 @@ TEST_P(DrevaLoad, OcrApiKeyIsReadButNeverLoggedOrReported) {
   const std::u16string node = project_node(u"Secret");
   set(node, u"FreeOcrApiKey", Variant(u"K3Y-S3CR3T"));
   set(node, u"FreeOcrApiEndPoint", Variant(u"https://ocr.example"));
-  TvxConsoleTools console(false);
-  console.LogToFile = false;
-  console.AsService = true;  // no console output
-  tools().ConsoleTools = &console;
+  TvxConsoleTools& console = console_tools();
   TvxDrevaProject project;
   ASSERT_TRUE(tools().LoadProject(u"Secret", project, false, false, false)) << u8(tools().Message);
   EXPECT_EQ(u8(project.Recognition.FreeOcrApiKey), "K3Y-S3CR3T");
   set(node, u"PageCompilerDefinition", Variant(u"Missing"));
   EXPECT_FALSE(tools().LoadProject(u"Secret", project, false, false, false));
-  tools().ConsoleTools = nullptr;
   EXPECT_EQ(tools().Message.find(u"K3Y"), std::u16string::npos);
   for (int32_t i = 0; i < console.IntLog.Count(); ++i)
     EXPECT_EQ(console.IntLog.Get(i).find(u"K3Y"), std::u16string::npos) << u8(console.IntLog.Get(i));

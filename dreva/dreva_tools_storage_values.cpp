@@ -58,14 +58,6 @@ std::string decoded(const Variant& base64) { return TvxBase64::Base64ToStr(utf16
 
 }  // namespace
 
-std::vector<std::u16string> split_stored_names(const std::u16string& Text) {
-  TStringList list;
-  TvxStrings::SplitStringW(Text, u",", list);
-  std::vector<std::u16string> names;
-  for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
-  return names;
-}
-
 std::u16string dreva_project_node(const std::u16string& Name) {
   return std::u16string(kDrevaProjectsNode) + u"/" + Name + u"/";
 }
@@ -99,6 +91,12 @@ DrevaProjectLoader::DrevaProjectLoader(TvxDrevaTools& Tools, TvxConfigManager& S
       project_(Project),
       project_node_(std::move(ProjectNode)),
       design_mode_(DesignMode) {}
+
+TStringArray DrevaProjectLoader::names_of(const std::u16string& Text) {
+  TStringList list;
+  TvxStrings::SplitStringW(Text, u",", list);
+  return tools_.GetStringArrayFromStringList(list);
+}
 
 void DrevaProjectLoader::load_values(TProperties& Properties) {
   auto read_step = [&](DrevaProjectValueStep step) {
@@ -148,7 +146,7 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
         join_node_path(kDrevaMappingSchemesNode, project_.ExternalProcessor.FieldMapping));
     const std::u16string fields = TvxTypes::VarToStr(store_.GetConfigValue(node, u"Fields", Variant(u""), false));
     if (!trim_copy(fields).empty()) {
-      for (const std::u16string& name : split_stored_names(fields)) {
+      for (const std::u16string& name : names_of(fields)) {
         TProperties values;
         read_dreva_node_values(store_, join_node_path(node, name), values, false,
                                u"unable to load mapping scheme properties for field " + name);
@@ -164,7 +162,7 @@ void DrevaProjectLoader::load_values(TProperties& Properties) {
   if (!project_.HeaderFieldScheme().empty()) {
     const std::u16string subject = TvxTypes::VarToStr(store_.GetConfigValue(
         join_node_path(kDrevaFieldSchemesNode, project_.HeaderFieldScheme()), u"SubjectFields", Variant(u""), false));
-    if (!subject.empty()) project_.ExportSettings.SubjectFields = split_stored_names(subject);
+    if (!subject.empty()) project_.ExportSettings.SubjectFields = names_of(subject);
   }
 }
 
