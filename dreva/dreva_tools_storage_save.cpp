@@ -66,7 +66,8 @@ class StoreWriter {
   void remove(const std::u16string& key) {
     if (!store_.DeleteConfigTree(key) && !store_.Message.empty()) throw Exception(u"deleting node " + key + u" failed");
   }
-  // A missing node is no failure (the new one is written next).
+  // A missing node is no failure (the new one is written next); a new name
+  // that another node already has is.
   void rename(const std::u16string& key, const std::u16string& new_name) {
     if (!store_.RenameKey(key, new_name) && !store_.Message.empty())
       throw Exception(u"renaming node " + key + u" failed");
@@ -127,7 +128,10 @@ bool TvxDrevaTools::SaveProject(TvxDrevaProject& Project) {
 
     for (TvxDrevaFormDefinition& form : Project.Forms) {
       if (!form.BackupName.empty() && form.Name != form.BackupName) {
-        writer.rename(node + u"Forms/" + form.BackupName, form.Name);
+        // The store compares names without case: a change of case only
+        // leaves the node where it is.
+        if (UpperCaseCopy(form.Name) != UpperCaseCopy(form.BackupName))
+          writer.rename(node + u"Forms/" + form.BackupName, form.Name);
         form.BackupName = form.Name;
       }
       const std::u16string form_node = node + u"Forms/" + form.Name + u"/";

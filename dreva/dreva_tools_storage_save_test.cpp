@@ -79,6 +79,28 @@ TEST_P(DrevaSave, RenamedFieldMovesToItsNewNode) {
   }
 }
 
+TEST_P(DrevaSave, RenamedFormMovesItsNode) {
+  TvxDrevaProject project;
+  load_shop(project);
+  ASSERT_TRUE(tools().ChangeDrevaFormName(0, u"Bill", project));
+  ASSERT_TRUE(tools().SaveProject(project)) << u8(tools().Message);
+  EXPECT_EQ(u8(project.Forms[0].BackupName), "Bill");
+  EXPECT_FALSE(exists(project_node(u"Shop", u"Forms/Invoice")));
+  EXPECT_EQ(u8(text(project_node(u"Shop", u"Forms/Bill/Fields/Total"), u"Description")), "total");
+
+  // Only the letter case: the same node.
+  ASSERT_TRUE(tools().ChangeDrevaFormName(0, u"BILL", project));
+  ASSERT_TRUE(tools().SaveProject(project)) << u8(tools().Message);
+  EXPECT_TRUE(exists(project_node(u"Shop", u"Forms/Bill/Fields/Net")));
+
+  // A name another form's node has: the rename and the save fail.
+  set(project_node(u"Shop", u"Forms/Other"), u"Description", Variant(u"other"));
+  ASSERT_TRUE(tools().ChangeDrevaFormName(0, u"Other", project));
+  EXPECT_FALSE(tools().SaveProject(project));
+  EXPECT_EQ(u8(tools().Message).rfind("unable to save Dreva project (renaming node ", 0), 0u) << u8(tools().Message);
+  EXPECT_EQ(u8(text(project_node(u"Shop", u"Forms/Other"), u"Description")), "other");
+}
+
 TEST_P(DrevaSave, AnchorsInactiveFormsAndFieldsAndTheChangeFlag) {
   const std::u16string forms = project_node(u"Shop", u"Forms/");
   set(forms + u"Invoice/Anchors", u"000", Variant(u"[0,0,1,1]old 0"));
