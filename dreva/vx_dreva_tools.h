@@ -165,6 +165,23 @@ class TvxDrevaTools : public TObject {
                                    TvxDrevaProject& Project);
   bool DisableDrevaFieldDefinition(int32_t FormId, int32_t FieldId, TvxDrevaProject& Project);
 
+  // ---- Fields -----------------------------------------------------------------
+
+  std::u16string Version;  // "3.2.0"
+  // The last error text of the operations that report one (load, save, compile).
+  std::u16string Message;
+  // Filled by AddMessage when set; assigned and owned by the caller.
+  TStrings* Messages = nullptr;
+  // Temporary files of the document compiler client; ends with "/".
+  std::u16string TempPath;
+  // Handed to the configuration store when a project is saved (a backup is
+  // written before nodes are deleted).
+  bool BackupChanges = false;
+  TvxDrevaProcessOptions ProcessOptions;
+  // The logging target that builds the lines of AddMessage; assigned and
+  // owned by the caller.
+  TvxConsoleTools* ConsoleTools = nullptr;
+
   // ---- Project storage (dreva_tools_storage_*.cpp) ------------------------------
   // Projects live below "/velmo/Software/velmo Dreva/Projects", one node per
   // project. Each operation opens its own configuration store object on the
@@ -194,21 +211,4 @@ class TvxDrevaTools : public TObject {
   // SaveProject for every project that is not read-only, also after a
   // failure; false when any failed.
   bool SaveProjects(TvxDrevaProjects& Projects);
-
-  // ---- Fields -----------------------------------------------------------------
-
-  std::u16string Version;  // "3.2.0"
-  // The last error text of the operations that report one (load, save, compile).
-  std::u16string Message;
-  // Filled by AddMessage when set; assigned and owned by the caller.
-  TStrings* Messages = nullptr;
-  // Temporary files of the document compiler client; ends with "/".
-  std::u16string TempPath;
-  // Handed to the configuration store when a project is saved (a backup is
-  // written before nodes are deleted).
-  bool BackupChanges = false;
-  TvxDrevaProcessOptions ProcessOptions;
-  // The logging target that builds the lines of AddMessage; assigned and
-  // owned by the caller.
-  TvxConsoleTools* ConsoleTools = nullptr;
 };
