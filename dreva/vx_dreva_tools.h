@@ -25,6 +25,7 @@
 
 class TvxConsoleTools;
 class TvxDrevaProject;
+class TvxDrevaProjects;
 
 class TvxDrevaTools : public TObject {
  public:
@@ -180,4 +181,34 @@ class TvxDrevaTools : public TObject {
   // The logging target that builds the lines of AddMessage; assigned and
   // owned by the caller.
   TvxConsoleTools* ConsoleTools = nullptr;
+
+  // ---- Project storage (dreva_tools_storage_*.cpp) ------------------------------
+  // Projects live below "/velmo/Software/velmo Dreva/Projects", one node per
+  // project. Each operation opens its own configuration store object on the
+  // installation's database and frees it before it returns. The value
+  // "FreeOcrApiKey" (an access key in clear text) is read, never written
+  // and never put into Message or a log line.
+
+  // Fills Project from the project node Name (created, with a new "Id",
+  // when missing) with its forms, fields, table, mappings, template (with
+  // LoadTemplate) and script resources. BaseConfigOnly stops after the
+  // forms; DesignMode keeps "<Resource>" references in key words. On failure
+  // Project is inactive, Message "loading Dreva project <Name> failed (...)"
+  // (logged as an error when ConsoleTools is set) and the result false.
+  bool LoadProject(const std::u16string& Name, TvxDrevaProject& Project, bool LoadTemplate, bool BaseConfigOnly,
+                   bool DesignMode);
+  // Adds every active project that loads to Projects under "/" + its node
+  // name; one that fails to load is dropped. False, with Message, only when
+  // the projects cannot be listed.
+  bool LoadProjects(TvxDrevaProjects& Projects, bool LoadTemplate, bool BaseConfigOnly, bool DesignMode);
+  // Writes "Active", "Name" and "Notes", the template and the forms (inactive
+  // forms and fields deleted, renamed forms and fields moved) and raises the
+  // change flag "DrevaProjectsChangeTicks". False without Message for a
+  // read-only project; false with Message "unable to save Dreva project (...)"
+  // for an empty project name, a form or field name that is empty or holds
+  // "/" (nothing written then) and a store operation that failed.
+  bool SaveProject(TvxDrevaProject& Project);
+  // SaveProject for every project that is not read-only, also after a
+  // failure; false when any failed.
+  bool SaveProjects(TvxDrevaProjects& Projects);
 };
