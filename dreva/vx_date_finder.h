@@ -39,8 +39,7 @@ class TvxDateFinder {
   // is never set back to false.
   static TStringList& GetDatesAboutRegExResult(const std::u16string& Content, int32_t RegionType,
                                                TStringList& UsedDelimiterList, std::u16string& BestDelimiter,
-                                               int32_t& MaxCount, bool& Is100ProcentRuleTrue,
-                                               TStringList& ResultList);
+                                               int32_t& MaxCount, bool& Is100ProcentRuleTrue, TStringList& ResultList);
   // The month-year fallback: ".mm.yyyy" forms become "01.mm.yyyy" (region
   // type 0), "yyyy.mm." forms "yyyy.mm.01" (region type 2, also when
   // neither is found); appended to ResultList, which is returned.
@@ -72,8 +71,7 @@ class TvxDateFinder {
 
   // Delimiters and blanks around them to D (see the .cpp for the order);
   // then one D off each end and runs of "-" to one.
-  static std::u16string NormalizeDelimiters(const std::u16string& Text, const std::u16string& D,
-                                            bool HandleBlanks);
+  static std::u16string NormalizeDelimiters(const std::u16string& Text, const std::u16string& D, bool HandleBlanks);
   // OCR look-alikes to digits after the first KeepCount characters.
   static std::u16string FixDigitLookalikes(const std::u16string& Text, int32_t KeepCount);
   // Appends the found matches of Pattern1, then of Pattern2, with "#1#"
