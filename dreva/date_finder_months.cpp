@@ -69,7 +69,7 @@ void replace_month_word(std::u16string& text, const std::u16string& w, const std
 // words out, and with a month found "," and "." + s to s. `fuzzy` looks each
 // word up among the words of the text first, so that a misread month word is
 // replaced too, and works on the text with a blank after every ".", so that
-// "12.März" splits into words.
+// "12.M\u00E4rz" splits into words.
 bool replace_month_words(std::u16string& text, const std::u16string& s, const std::u16string& month_lable, bool fuzzy) {
   if (fuzzy) vx::replace_all(text, u".", u". ");
   bool found = false;
@@ -160,7 +160,7 @@ std::u16string TvxDateFinder::FixDigitLookalikes(const std::u16string& Text, int
   size_t keep = KeepCount > 0 ? static_cast<size_t>(KeepCount) : 0;
   for (size_t i = keep; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c == u'O' || c == u'o' || c == u'\u00D3' || c == u'\u00D2')  // O, o, Ó, Ò
+    if (c == u'O' || c == u'o' || c == u'\u00D3' || c == u'\u00D2')  // O, o, O acute, O grave
       text[i] = u'0';
     else if (c == u'L' || c == u'l' || c == u'I' || c == u'|')
       text[i] = u'1';
