@@ -64,12 +64,12 @@ void replace_month_word(std::u16string& text, const std::u16string& w, const std
   for (const std::u16string& form : forms) vx::replace_all(text, form, number);
 }
 
-// Steps 2 to 4 of both month replacements, on the lower-cased and
-// normalised text: each month word of the table by its number, the filler
-// words out, and with a month found "," and "." + s to s. `fuzzy` looks each
-// word up among the words of the text first, so that a misread month word is
-// replaced too, and works on the text with a blank after every ".", so that
-// "12.M\u00E4rz" splits into words.
+// What both month replacements do after lowering and normalising the text:
+// each month word of the table by its number, the filler words out, and
+// with a month found "," and "." + s to s. `fuzzy` looks each word up among
+// the words of the text first, so that a misread month word is replaced
+// too, and works on the text with a blank after every ".", so that
+// "12.march" splits into words.
 bool replace_month_words(std::u16string& text, const std::u16string& s, const std::u16string& month_lable, bool fuzzy) {
   if (fuzzy) vx::replace_all(text, u".", u". ");
   bool found = false;
