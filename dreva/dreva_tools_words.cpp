@@ -1,53 +1,104 @@
 // TvxDrevaTools: the word and token lists of a page text that the key-word
 // search compares with, and the blob list of a document (see
 // vx_dreva_tools.h).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
+#include "dreva/dreva_word_separators.h"
 #include "dreva/vx_dreva_tools.h"
-#include "foundation/case_copy.h"
-#include "foundation/vx_files.h"
-#include "platform/files/file_attributes.h"
-#include "platform/files/path_parts.h"
+#include "foundation/document_blob_slots.h"
 #include "platform/rtl/last_error.h"
 
 namespace {
 
-// The blank, ! " ' ( ) , / : ; < = > ? [ \ ] { } and every character below
-// 32 end a word; no other character does.
-constexpr bool is_word_separator(char16_t c) {
-  if (c < 32) return true;
-  switch (c) {
-    case u' ':
-    case u'!':
-    case u'"':
-    case u'\'':
-    case u'(':
-    case u')':
-    case u',':
-    case u'/':
-    case u':':
-    case u';':
-    case u'<':
-    case u'=':
-    case u'>':
-    case u'?':
-    case u'[':
-    case u'\\':
-    case u']':
-    case u'{':
-    case u'}':
-      return true;
-    default:
-      return false;
-  }
-}
+using vx::is_dreva_word_separator;
 
 // True for a word made of one character, once or repeated ("a", "---").
 bool is_one_character_repeated(std::u16string_view word) {
   return word.find_first_not_of(word.front()) == std::u16string_view::npos;
 }
+
+// The number of pieces between separators: at least the number of words
+// that will be stored.
+size_t count_pieces(std::u16string_view text) {
+  size_t pieces = 0;
+  bool in_piece = false;
+  for (char16_t c : text) {
+    const bool separator = is_dreva_word_separator(c);
+    if (!separator && !in_piece) ++pieces;
+    in_piece = !separator;
+  }
+  return pieces;
+}
+
+// The words stored so far, as pieces of the source text in an
+// open-addressing table sized once for every piece of the text: the
+// duplicate test of a word costs the same however long the list is, and
+// needs no allocation per word. Tables up to kKeptSlots slots reuse one
+// buffer per thread, so a search over a page does not allocate its table
+// again on every call.
+class StoredWords {
+ public:
+  StoredWords(std::u16string_view text, size_t pieces) : text_(text) {
+    size_t size = 16;
+    while (size < pieces + pieces / 3) size *= 2;  // at most three quarters full
+    std::vector<Slot>& buffer = size <= kKeptSlots ? thread_buffer() : own_;
+    if (buffer.size() < size) buffer.resize(size);
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
+    slots_ = buffer.data();
+    mask_ = size - 1;
+  }
+
+  // True when the piece [start, start + length) of the text was not stored
+  // yet; it is then stored. At most `pieces` pieces are stored.
+  bool insert(size_t start, size_t length) {
+    const std::u16string_view word = text_.substr(start, length);
+    const uint32_t hash = hash_of(word);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.length == 0) {
+        slot = Slot{hash, static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+        return true;
+      }
+      if (slot.hash == hash && text_.substr(slot.start, slot.length) == word) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t start = 0;
+    uint32_t length = 0;  // 0: free (stored words are never empty)
+  };
+  static constexpr size_t kKeptSlots = size_t{1} << 15;
+
+  static std::vector<Slot>& thread_buffer() {
+    thread_local std::vector<Slot> buffer;
+    return buffer;
+  }
+
+  // FNV-1a over the code units, its bits then mixed (MurmurHash3's
+  // finaliser), since the table uses the low bits.
+  static uint32_t hash_of(std::u16string_view word) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : word) h = (h ^ c) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+  }
+
+  std::u16string_view text_;
+  std::vector<Slot> own_;
+  Slot* slots_ = nullptr;
+  size_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -55,40 +106,40 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
                                     int32_t MaxLength) {
   Words.clear();
   try {
-    // Every stored word is a piece of Source, so the duplicate test looks
-    // words up by views into it instead of searching the list.
-    std::unordered_set<std::u16string_view> stored;
     const std::u16string_view text(Source);
+    const size_t pieces = count_pieces(text);
+    Words.reserve(pieces);
+    // Every stored word is a piece of Source, so the duplicate test looks
+    // words up as pieces of it instead of searching the list.
+    StoredWords stored(text, pieces);
     const size_t n = text.size();
-    constexpr size_t kNoWord = std::u16string_view::npos;
-    size_t start = kNoWord;
-    int32_t start_column = 0;
     int32_t line = 1;
-    int32_t column = 0;
-    // Position n stands for the blank appended to close a final word.
-    for (size_t i = 0; i <= n; ++i) {
-      const char16_t c = i < n ? text[i] : u' ';
-      ++column;
-      const bool separator = is_word_separator(c);
-      if (start == kNoWord) {
-        if (!separator) {
-          start = i;
-          start_column = column;
+    size_t line_start = 0;  // index of the first character of the line
+    size_t i = 0;
+    while (i < n) {
+      // Separators; a line feed starts the next line (its columns count from 1 again).
+      while (i < n && is_dreva_word_separator(text[i])) {
+        if (text[i] == u'\n') {
+          ++line;
+          line_start = i + 1;
         }
-      } else if (separator) {
-        std::u16string_view word = text.substr(start, i - start);
-        if (word.back() == u'.') word.remove_suffix(1);
-        if (!word.empty() && word.front() == u'.') word.remove_prefix(1);
-        const auto length = static_cast<int64_t>(word.size());
-        if (length > 0 && length >= MinLength && length <= MaxLength && !is_one_character_repeated(word) &&
-            stored.insert(word).second) {
-          Words.push_back(TvxDrevaWord{std::u16string(word), start_column, line, static_cast<int32_t>(start + 1)});
-        }
-        start = kNoWord;
+        ++i;
       }
-      if (c == u'\n') {
-        ++line;
-        column = 0;
+      if (i == n) break;
+      const size_t start = i;
+      while (i < n && !is_dreva_word_separator(text[i])) ++i;
+      // One trailing and one leading "." go; offset and column stay those of
+      // the piece's first character.
+      size_t word_start = start;
+      size_t word_end = i;
+      if (text[word_end - 1] == u'.') --word_end;
+      if (word_end > word_start && text[word_start] == u'.') ++word_start;
+      const std::u16string_view word = text.substr(word_start, word_end - word_start);
+      const auto length = static_cast<int64_t>(word.size());
+      if (length > 0 && length >= MinLength && length <= MaxLength && !is_one_character_repeated(word) &&
+          stored.insert(word_start, word.size())) {
+        Words.push_back(TvxDrevaWord{std::u16string(word), static_cast<int32_t>(start - line_start + 1), line,
+                                     static_cast<int32_t>(start + 1)});
       }
     }
     return true;
@@ -124,44 +175,10 @@ bool TvxDrevaTools::CompileTokenList(const std::u16string& Source, TvxDrevaWords
 
 bool TvxDrevaTools::AddBlob(const std::u16string& FileName, const std::u16string& Name, const std::string& Data,
                             TvxDataOrigin Origin, TvxDocumentBlobs& BlobList) {
-  size_t slot = 0;
-  while (slot < BlobList.size() && BlobList[slot].Active) ++slot;
-  try {
-    if (slot == BlobList.size()) BlobList.emplace_back();
-    TvxDocumentBlob& blob = BlobList[slot];
-    blob.FileName = FileName;
-    blob.Name = Name.empty() && !FileName.empty() ? TvxFiles::ExtractPureFileName(FileName) : Name;
-    blob.Data = Data;
-    blob.Origin = Origin;
-    blob.Extension = UpperCaseCopy(vx::extract_file_ext(FileName));
-    blob.MimeType = UpperCaseCopy(TvxFiles::GetMIMEType(FileName, u""));
-    if (Data.empty()) {
-      blob.Size = static_cast<uint32_t>(TvxFiles::GetSizeOfFile(FileName));
-      // A file that cannot be found reports the attribute word with every bit set.
-      const int32_t attributes = FileName.empty() ? -1 : FileGetAttr(FileName);
-      blob.Attributes = static_cast<uint16_t>(attributes < 0 ? 0xFFFF : attributes);
-    } else {
-      blob.Size = static_cast<uint32_t>(Data.size());
-      blob.Attributes = 0;
-    }
-    blob.Active = true;
-    return true;
-  } catch (...) {
-    vx::record_current_exception("add blob");
-    return false;
-  }
+  // A file that cannot be found reports the attribute word with every bit set.
+  return vx::add_document_blob(BlobList, FileName, Name, nullptr, Data, Origin, 0xFFFF);
 }
 
 bool TvxDrevaTools::RemoveBlob(int32_t BlobId, TvxDocumentBlobs& BlobList) {
-  if (BlobId < 0 || static_cast<size_t>(BlobId) >= BlobList.size()) return false;
-  TvxDocumentBlob& blob = BlobList[static_cast<size_t>(BlobId)];
-  blob.Active = false;
-  blob.FileName.clear();
-  blob.Data.clear();
-  blob.Extension.clear();
-  blob.MimeType.clear();
-  blob.Name.clear();
-  blob.Origin = vxDO_Unknown;
-  blob.Size = 0;
-  return true;
+  return vx::free_document_blob(BlobList, BlobId);
 }
