@@ -16,9 +16,11 @@
 #include "dreva/dreva_field_records.h"
 #include "dreva/dreva_form_records.h"
 #include "dreva/dreva_page_records.h"
+#include "dreva/dreva_word_records.h"
 #include "dreva/page_compiler_types.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "foundation/records_document.h"
 #include "platform/classes/object.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
@@ -211,4 +213,97 @@ class TvxDrevaTools : public TObject {
   // SaveProject for every project that is not read-only, also after a
   // failure; false when any failed.
   bool SaveProjects(TvxDrevaProjects& Projects);
+  // ---- Word lists, blobs, key-word search, value parsers -------------------------
+  // (dreva_tools_words.cpp, dreva_tools_search.cpp, dreva_tools_regex_values.cpp,
+  // dreva_tools_parsers.cpp)
+
+  // The words of Source: pieces between separators (blank, ! " ' ( ) , / : ;
+  // < = > ? [ \ ] { } and every character below 32), one leading and one
+  // trailing "." removed, stored once each (case-sensitive) when MinLength <=
+  // length <= MaxLength and not one character repeated. Offset and Column
+  // are those of the first character before a leading "." was removed; only
+  // LF counts as a line end. Words is emptied first. False on an error
+  // (the words stored so far stay).
+  static bool CompileWordList(const std::u16string& Source, TvxDrevaWords& Words, int32_t MinLength, int32_t MaxLength);
+  // Every piece of TokenLength characters of every line (lines end at CR LF
+  // only), shorter at the end of a line that is shorter than TokenLength;
+  // equal tokens are all kept. Words is replaced. True.
+  static bool CompileTokenList(const std::u16string& Source, TvxDrevaWords& Words, int32_t TokenLength);
+  // Fills the first inactive slot of BlobList, else appends one. Name
+  // defaults to FileName without folder and last extension; Extension (with
+  // its dot) and MimeType come upper-cased from FileName. With Data empty,
+  // Size is the file's size (0 when missing) and Attributes its Windows
+  // attribute word as platform/files maps it for a path (faReadOnly 1,
+  // faHidden 2, faArchive 32; Linux has no attribute word of its own), all
+  // 16 bits set when the file cannot be found; otherwise Size is the length
+  // of Data and Attributes 0. DocType is not touched. False on an error; an
+  // appended slot then stays inactive.
+  bool AddBlob(const std::u16string& FileName, const std::u16string& Name, const std::string& Data,
+               TvxDataOrigin Origin, TvxDocumentBlobs& BlobList);
+  // Frees the slot at the 0-based BlobId (texts and Data emptied, Origin
+  // vxDO_Unknown, Size 0; DocType and Attributes stay); the list keeps its
+  // length. False, and nothing changed, for an index outside the list.
+  static bool RemoveBlob(int32_t BlobId, TvxDocumentBlobs& BlobList);
+
+  // The key-word search: the offset in Source of the word (WordBased) or
+  // token of Find's length that scores best under Algorithm, when that score
+  // + 0.001 reaches Accuracy; else -1. BestHit and HitPosition (column, row)
+  // name the best piece even below Accuracy, HitAccuracy is its score +
+  // 0.001 (0 without a piece scoring above 0). Of equal scores the first
+  // piece wins. A piece is passed over when it equals an exclusion, or when
+  // a wildcard exclusion ("*", "_"; trimmed, case ignored) matches it and
+  // Accuracy is below 100. A blank Find or Source gives -1 with BestHit
+  // empty, HitPosition (0, 0) and HitAccuracy untouched. Needs no object.
+  static int32_t FuzzyPos(const std::u16string& Find, const std::u16string& Source, const TWideStringArray& Exclusions,
+                          int32_t Accuracy, TvxDrevaSearchAlgorithm Algorithm, std::u16string& BestHit,
+                          double& HitAccuracy, TPoint& HitPosition, bool WordBased);
+
+  // myStringList := the lines of myString (trailing white space removed
+  // from the text and from each line), each followed by one blank; an empty
+  // line becomes one blank. True.
+  bool StringToList(const std::u16string& myString, TStrings& myStringList);
+  // Every line of Source (ended by CR, LF or CR LF) with a blank before and
+  // after it and CR LF after that.
+  std::u16string PrepareTextForRegularExpression(const std::u16string& Source);
+  // The distinct whole matches, each followed by CR LF, of every expression
+  // of Expression (one per CR LF line, trimmed, empty lines passed over) in
+  // the prepared Source; a match is left out when the result already holds
+  // it with its CR LF. Raises Exception with the engine's message for an
+  // expression that does not compile.
+  std::u16string GetFromRegularExpression(const std::u16string& Source, const std::u16string& Expression);
+  // The same matches added to List (emptied first unless Extend) when List
+  // does not hold them yet (its own IndexOf). True; raises as above.
+  bool GetListFromRegularExpression(const std::u16string& Source, const std::u16string& Expression, TStrings& List,
+                                    bool Extend);
+
+  // Rect grown (Inflate) or shrunk (Deflate) by x on every side; Right and
+  // Bottom are taken from Rect, Width and Height computed from the new sides
+  // (Deflate: their absolute differences).
+  static TRelRect InflateRect(TRelRect Rect, int32_t x);
+  static TRelRect DeflateRect(TRelRect Rect, int32_t x);
+
+  // The first run of digits as a 64-bit integer; with Float ("," and "."
+  // count as number characters) the first run that holds a separator and
+  // ends before the end of the text, else the last run, as a real. Null
+  // when the text has no run.
+  static Variant TryGetNumeralFromText(const std::u16string& Text, bool Float);
+  // Every run as a 64-bit integer; with Float only the runs that begin with
+  // a digit and hold a separator, as reals.
+  static TVariantArray TryGetNumeralsFromText(const std::u16string& Text, bool Float);
+  // True for a yes-word of TvxConversion::StrToBool, else Null (never false).
+  static Variant TryGetBooleanFromText(const std::u16string& Text);
+  // With BoolTrue not empty: true when Text equals it (trimmed, case
+  // ignored), else false; with BoolTrue empty as the form above.
+  static Variant TryGetBooleanFromText(const std::u16string& Text, const std::u16string& BoolTrue);
+  // The Monday of the calendar week the text names (week and year numbers
+  // read by DateType; DocumentDate 0 means now and gives the year), else of
+  // a calendar-week text, else 0. Raises Exception "compiling calendar week
+  // exception (" + reason + ")" for an implausible year or week.
+  static TDateTime TryGetCalendarWeekFromText(const std::u16string& Text, TDateTime DocumentDate,
+                                              TvxElementSubDataType DateType);
+  // The first date the date finder finds (all regional orders, month names
+  // replaced first) as a date variant; Null when none.
+  static Variant TryGetDateFromText(const std::u16string& Text);
+  // Every date found, in the finder's order, as date variants.
+  static TVariantArray TryGetDatesFromText(const std::u16string& Text);
 };

@@ -4,10 +4,7 @@
 #include <string>
 
 #include "engines/vx_engine_manager.h"
-#include "foundation/case_copy.h"
-#include "foundation/vx_files.h"
-#include "platform/files/file_attributes.h"
-#include "platform/files/path_parts.h"
+#include "foundation/document_blob_slots.h"
 #include "platform/rtl/last_error.h"
 
 bool TvxEngineManager::AddIndex(TvxDocumentFields& IndexList, const std::u16string& Field, const Variant& Value,
@@ -35,32 +32,7 @@ bool TvxEngineManager::AddIndex(TvxDocumentFields& IndexList, const std::u16stri
 
 bool TvxEngineManager::AddBlob(TvxDocumentBlobs& BlobList, const std::u16string& FileName, const std::u16string& Name,
                                const std::u16string& DocType, const std::string& Data, TvxDataOrigin Origin) {
-  size_t slot = 0;
-  while (slot < BlobList.size() && BlobList[slot].Active) ++slot;
-  try {
-    if (slot == BlobList.size()) BlobList.emplace_back();
-    TvxDocumentBlob& blob = BlobList[slot];
-    blob.FileName = FileName;
-    blob.Name = Name.empty() && !FileName.empty() ? TvxFiles::ExtractPureFileName(FileName) : Name;
-    blob.DocType = DocType;
-    blob.Data = Data;
-    blob.Origin = Origin;
-    blob.Extension = UpperCaseCopy(vx::extract_file_ext(FileName));
-    blob.MimeType = UpperCaseCopy(TvxFiles::GetMIMEType(FileName, u""));
-    if (Data.empty()) {
-      blob.Size = static_cast<uint32_t>(TvxFiles::GetSizeOfFile(FileName));
-      const int32_t attributes = FileName.empty() ? -1 : FileGetAttr(FileName);
-      blob.Attributes = attributes < 0 ? 0 : static_cast<uint16_t>(attributes);
-    } else {
-      blob.Size = static_cast<uint32_t>(Data.size());
-      blob.Attributes = 0;
-    }
-    blob.Active = true;
-    return true;
-  } catch (...) {
-    vx::record_current_exception("add blob");
-    return false;
-  }
+  return vx::add_document_blob(BlobList, FileName, Name, &DocType, Data, Origin, 0);
 }
 
 bool TvxEngineManager::AddBlob(TvxDocumentBlobs& BlobList, const std::u16string& FileName, const std::u16string& Name,
@@ -69,17 +41,7 @@ bool TvxEngineManager::AddBlob(TvxDocumentBlobs& BlobList, const std::u16string&
 }
 
 bool TvxEngineManager::RemoveBlob(TvxDocumentBlobs& BlobList, int32_t BlobId) {
-  if (BlobId < 0 || static_cast<size_t>(BlobId) >= BlobList.size()) return false;
-  TvxDocumentBlob& blob = BlobList[BlobId];
-  blob.Active = false;
-  blob.FileName.clear();
-  blob.Data.clear();
-  blob.Extension.clear();
-  blob.MimeType.clear();
-  blob.Name.clear();
-  blob.Size = 0;
-  blob.Origin = vxDO_Unknown;
-  return true;
+  return vx::free_document_blob(BlobList, BlobId);
 }
 
 bool TvxEngineManager::CondenseBlobList(TvxDocumentBlobs& BlobList) {
