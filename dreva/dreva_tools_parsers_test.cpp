@@ -41,6 +41,7 @@ TEST(DrevaValueParsers, NumeralFromText) {
       {u"no digits", true, Variant::Null()},
       {u"12.50", false, Variant(int64_t{12})},  // without Float "." ends the run
       {u"", true, Variant::Null()},
+      {u"No 99999999999999999999", false, Variant(int64_t{-1})},  // beyond 64 bits: the error value
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text) + (c.is_float ? " / Float" : ""));

@@ -1,6 +1,7 @@
 #include "queue/crc.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
