@@ -252,6 +252,23 @@ TEST(DateFinder, FullMatchOfShortYearsFollowsTheClocksYear) {
   }
 }
 
+TEST(DateFinder, EqualCountsGoToTheRegionWithTheOnlyFullMatch) {
+  auto clock = clock_at(2024, 6, 15);
+  // Region 0 finds "5.03.2024" with ".", region 2 "2024-03-07" with "-";
+  // only region 2's strict pattern matches.
+  TStringList list;
+  int32_t region = 0, count = 0;
+  std::u16string used, best;
+  bool full = false;
+  Finder::GetDatesOfAllRegions(u"Datum:5.03.2024 und 2024-03-07", region, used, best, count, full, list);
+  EXPECT_EQ(region, 2);
+  EXPECT_EQ(u8(best), "-");
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(full);
+  EXPECT_EQ(items(list), Lines{u"2024-03-07"});
+  EXPECT_TRUE(used == u".,-" || used == u"-,.") << u8(used);
+}
+
 TEST(DateFinder, AllRegionsWithoutADateGiveRegion3AndEveryDelimiter) {
   TStringList list;
   list.Add(u"old");
