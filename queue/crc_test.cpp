@@ -1,7 +1,7 @@
 #include "queue/crc.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
