@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,17 +14,6 @@ namespace {
 
 using vx::test::u8;
 using enum TvxElementSubDataType;
-
-// The message of the exception that `call` raises; empty when none.
-template <class Call>
-std::string raised(Call&& call) {
-  try {
-    call();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(DrevaValueParsers, NumeralFromText) {
   struct Case {
@@ -41,6 +31,7 @@ TEST(DrevaValueParsers, NumeralFromText) {
       {u"no digits", true, Variant::Null()},
       {u"12.50", false, Variant(int64_t{12})},  // without Float "." ends the run
       {u"", true, Variant::Null()},
+      {u"No 99999999999999999999", false, Variant(int64_t{-1})},  // beyond 64 bits: the error value
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text) + (c.is_float ? " / Float" : ""));
@@ -126,18 +117,19 @@ TEST_F(DrevaCalendarWeek, WeeksAndYearsOfTheText) {
 }
 
 TEST_F(DrevaCalendarWeek, FailuresAreWrapped) {
+  using ::testing::AllOf;
+  using ::testing::EndsWith;
+  using ::testing::HasSubstr;
+  using ::testing::StartsWith;
+  using ::testing::StrEq;
+  using ::testing::ThrowsMessage;
   const std::string prefix = "compiling calendar week exception (";
-  const std::string far_year =
-      raised([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"KW 12 2031", 0, vxDT_DateTime_Date); });
-  EXPECT_EQ(far_year.rfind(prefix, 0), 0u) << far_year;
-  EXPECT_NE(far_year.find("invalid year"), std::string::npos) << far_year;
-  EXPECT_EQ(far_year.back(), ')');
-  const std::string big_week =
-      raised([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"KW 54 2024", 0, vxDT_DateTime_Date); });
-  EXPECT_EQ(big_week, prefix + "invalid calender week number)");
-  const std::string both_big =
-      raised([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"77 88", 0, vxDT_DateTime_Date_DMY); });
-  EXPECT_EQ(both_big, prefix + "invalid calender week)");
+  EXPECT_THAT([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"KW 12 2031", 0, vxDT_DateTime_Date); },
+              ThrowsMessage<Exception>(AllOf(StartsWith(prefix), HasSubstr("invalid year"), EndsWith(")"))));
+  EXPECT_THAT([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"KW 54 2024", 0, vxDT_DateTime_Date); },
+              ThrowsMessage<Exception>(StrEq(prefix + "invalid calender week number)")));
+  EXPECT_THAT([] { TvxDrevaTools::TryGetCalendarWeekFromText(u"77 88", 0, vxDT_DateTime_Date_DMY); },
+              ThrowsMessage<Exception>(StrEq(prefix + "invalid calender week)")));
   // The document date gives the reference year.
   EXPECT_EQ(TvxDrevaTools::TryGetCalendarWeekFromText(u"KW 12 2031", EncodeDate(2030, 1, 1), vxDT_DateTime_Date),
             EncodeDate(2031, 3, 17));

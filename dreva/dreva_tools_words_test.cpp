@@ -85,6 +85,31 @@ TEST(DrevaWordList, EmptiesTheListFirst) {
   expect_words(words, {{u"new", 1, 1, 1}});
 }
 
+// Pages large enough to need a bigger table than the one a thread keeps,
+// and a small page after them on the same thread: every word once, at its
+// first occurrence, and nothing left over from the page before.
+TEST(DrevaWordList, LargePagesThenSmallPage) {
+  for (int count : {3000, 30000}) {
+    SCOPED_TRACE(count);
+    std::u16string text;
+    std::vector<int32_t> offsets;
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < count; ++i) {
+        if (round == 0) offsets.push_back(static_cast<int32_t>(text.size() + 1));
+        text += u"w" + vx::utf8_to_utf16(std::to_string(i)) + (i % 10 == 9 ? u"\n" : u" ");
+      }
+    }
+    const TvxDrevaWords words = words_of(text);
+    ASSERT_EQ(words.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; i += 997) {
+      EXPECT_EQ(u8(words[i].Word), "w" + std::to_string(i));
+      EXPECT_EQ(words[i].Offset, offsets[i]);
+      EXPECT_EQ(words[i].Row, i / 10 + 1);
+    }
+    expect_words(words_of(u"w1 w2 w1"), {{u"w1", 1, 1, 1}, {u"w2", 4, 1, 4}});
+  }
+}
+
 TEST(DrevaTokenList, TokensPerLine) {
   struct Case {
     std::u16string text;
