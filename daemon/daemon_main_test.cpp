@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,6 +264,13 @@ TEST_F(DaemonMainTest, StartTakesUnfinishedDocIdAndServesTheInstancePort) {
             0);
   EXPECT_EQ(context.UnfinishedDocId, id);
   EXPECT_EQ(context.HttpPort, port);
+  // The instance's own folders follow its id; its temp folder is private.
+  EXPECT_NE(context.EngineFolder.find(u"-002~~~/"), std::u16string::npos) << vx::utf16_to_utf8(context.EngineFolder);
+  EXPECT_EQ(vx::utf16_to_utf8(context.TempPath).rfind(root_ + "sys/temp/", 0), 0u);
+  EXPECT_EQ(context.TempPath.substr(context.TempPath.size() - 8), u"-002~~~/");
+  struct stat temp {};
+  ASSERT_EQ(::stat(vx::utf16_to_utf8(context.TempPath).c_str(), &temp), 0);
+  EXPECT_EQ(temp.st_mode & 0777, 0700u);
   // Until the commands are served, every request is answered 404 without content.
   EXPECT_EQ(answer.rfind("HTTP/1.1 404 ", 0), 0u) << answer;
   EXPECT_NE(answer.find("Content-Length: 0"), std::string::npos) << answer;

@@ -40,7 +40,7 @@ class DaemonThreadsTest : public ::testing::Test {
 
   vx::test::ProcessSettingsSaver saver_;
   // The pauses pass at once.
-  vx::ScopedClock clock_ {std::make_shared<vx::FixedClock>(1700000000000)};
+  vx::ScopedClock clock_{std::make_shared<vx::FixedClock>(1700000000000)};
   TDaemonContext context_;
 };
 
@@ -54,8 +54,8 @@ TEST_F(DaemonThreadsTest, FailedCycleIsLoggedAndTheLoopGoesOn) {
   } cases[] = {
       {[](TDaemonContext& c) { return std::make_unique<TTasksThread>(c, tpNormal); }, &TDaemonTestCycleBodies::Tasks,
        "TTasksThread", 0, "tasks thread exception (boom)"},
-      {[](TDaemonContext& c) { return std::make_unique<TProcessThread>(c, tpLower); },
-       &TDaemonTestCycleBodies::Process, "TProcessThread", 1, "process thread exception (boom)"},
+      {[](TDaemonContext& c) { return std::make_unique<TProcessThread>(c, tpLower); }, &TDaemonTestCycleBodies::Process,
+       "TProcessThread", 1, "process thread exception (boom)"},
       {[](TDaemonContext& c) { return std::make_unique<TQueueThread>(c, tpNormal); }, &TDaemonTestCycleBodies::Queue,
        "TQueueThread", 0, "queue thread exception (boom)"},
       {[](TDaemonContext& c) { return std::make_unique<THotFolderThread>(c, tpIdle); },
@@ -77,8 +77,8 @@ TEST_F(DaemonThreadsTest, FailedCycleIsLoggedAndTheLoopGoesOn) {
     std::string notice;
     thread->Start(context_.MainThreadQueue, [&](TWorkerThread& sender) { notice = sender.ClassName(); });
     thread->WaitFor();
-    EXPECT_EQ(counters, (std::vector<uint32_t> {c.first_cycle, c.first_cycle + 1, c.first_cycle + 2}));
-    EXPECT_EQ(logged(), std::vector<std::string> {c.error});
+    EXPECT_EQ(counters, (std::vector<uint32_t>{c.first_cycle, c.first_cycle + 1, c.first_cycle + 2}));
+    EXPECT_EQ(logged(), std::vector<std::string>{c.error});
     // The end notice waits for the main thread.
     EXPECT_EQ(notice, "");
     EXPECT_TRUE(context_.MainThreadQueue.CheckSynchronize());
@@ -88,7 +88,7 @@ TEST_F(DaemonThreadsTest, FailedCycleIsLoggedAndTheLoopGoesOn) {
 
 TEST_F(DaemonThreadsTest, TerminateRequestEndsTheLoop) {
   TQueueThread thread(context_, tpNormal);
-  std::atomic<int> cycles {0};
+  std::atomic<int> cycles{0};
   context_.TestCycleBodies.Queue = [&] {
     if (++cycles == 2) thread.Terminate();
   };
