@@ -29,6 +29,7 @@
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
 #include "daemon/kesp_script_functions.h"
+#include "daemon/memory_log_test_util.h"
 #include "foundation/vx_registry.h"
 #include "platform/http/loopback_test_util.h"
 #include "platform/process/named_mutex.h"
@@ -310,9 +311,7 @@ TEST_F(DaemonMainTest, BadPortEndsBeforeLogging) {
 
 TEST(KespScriptFunctions, WriteLogWritesAUserLogLine) {
   TDaemonContext context;
-  context.ConsoleTools = std::make_unique<TvxConsoleTools>(false);
-  context.ConsoleTools->AsService = true;
-  context.ConsoleTools->LogToFile = false;
+  context.ConsoleTools = vx::test::make_memory_console_tools();
   vx::script::Engine engine;
   TvxKespScriptFunctions library(context);
   engine.AddLibrary(library);

@@ -13,30 +13,18 @@
 #include <gtest/gtest.h>
 
 #include "daemon/daemon_context.h"
+#include "daemon/memory_log_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
-#include "runtime/vx_console_tools.h"
 #include "testing/process_settings_test_util.h"
 
 namespace {
 
 class DaemonThreadsTest : public ::testing::Test {
  protected:
-  DaemonThreadsTest() {
-    context_.ConsoleTools = std::make_unique<TvxConsoleTools>(false);
-    context_.ConsoleTools->AsService = true;
-    context_.ConsoleTools->LogToFile = false;
-  }
-  std::vector<std::string> logged() const {
-    std::vector<std::string> texts;
-    const TStringList& log = context_.ConsoleTools->IntLog;
-    for (int32_t i = 0; i < log.Count(); ++i) {
-      const std::u16string line = log[i];
-      texts.push_back(vx::utf16_to_utf8(line.substr(line.find(u": ") + 2)));
-    }
-    return texts;
-  }
+  DaemonThreadsTest() { context_.ConsoleTools = vx::test::make_memory_console_tools(); }
+  std::vector<std::string> logged() const { return vx::test::logged_texts(*context_.ConsoleTools); }
 
   vx::test::ProcessSettingsSaver saver_;
   // The pauses pass at once.
