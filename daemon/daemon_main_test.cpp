@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,6 +37,7 @@
 #include "runtime/installed_layout_test_util.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/vx_console_tools.h"
+#include "testing/file_test_util.h"
 #include "testing/process_settings_test_util.h"
 
 namespace {
@@ -108,8 +108,7 @@ class DaemonMainTest : public InstalledLayoutTest {
       if (entry.path().filename().string().rfind(prefix, 0) == 0) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
-      std::ifstream in(file);
-      for (std::string line; std::getline(in, line);) {
+      for (std::string line : vx::test::read_lines(file)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t colon = line.find(": ");
         if (line.size() < 21 || colon == std::string::npos) continue;

@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "platform/db/statement.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_schema.h"
+#include "testing/file_test_util.h"
 #include "testing/registry_test_util.h"
 #include "testing/temp_dir_test_util.h"
 #include "testing/utf16_test_util.h"
@@ -38,7 +38,7 @@ class DrevaStorageTest : public vx::test::DbEngineTest {
     registry_ = std::make_unique<vx::test::ScopedRegistryFolder>(folder_ / "registry");
     root_ = folder_ / "velmo/";
     for (const char* sub : {"cfg", "sys", "data"}) std::filesystem::create_directories(root_ + sub);
-    std::ofstream(root_ + "sys/vxmosrelsrv") << "#!/bin/sh\n";
+    ASSERT_TRUE(vx::test::write_file(root_ + "sys/vxmosrelsrv", "#!/bin/sh\n"));
     Variant path(vx::utf8_to_utf16(root_));
     ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", path, true));
     ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), db().connection_string()));
