@@ -1,13 +1,12 @@
 #include "scripting/script_work_thread.h"
 
 #include <cxxabi.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 #include <typeinfo>
 
+#include "foundation/thread_priority.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/os_error.h"
 #include "platform/script/engine.h"
@@ -36,15 +35,6 @@ std::u16string class_name_of(const Exception& e) {
 
 }  // namespace
 
-int nice_value_of(TThreadPriority Priority) {
-  switch (Priority) {
-    case tpIdle: return 19;
-    case tpLowest: return 10;
-    case tpLower: return 5;
-    default: return 0;
-  }
-}
-
 TvxWorkThread::TvxWorkThread(TThreadPriority Priority, const std::u16string& Script)
     : Script(Script), priority_(Priority) {}
 
@@ -65,8 +55,7 @@ void TvxWorkThread::WaitFor() {
 }
 
 void TvxWorkThread::Execute() {
-  if (const int nice = nice_value_of(priority_))
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+  (void)vx::apply_thread_priority(priority_);
   Result = false;
   ErrorMessage.clear();
   try {

@@ -21,11 +21,6 @@
 
 namespace vxScriptThread {
 
-// The nice value of a thread priority: idle, lowest and lower lower the
-// thread (19, 10, 5); raising needs rights the service lacks, so every
-// other priority runs at normal (0).
-int nice_value_of(TThreadPriority Priority);
-
 class TvxWorkThread {
  public:
   TvxWorkThread(TThreadPriority Priority, const std::u16string& Script);

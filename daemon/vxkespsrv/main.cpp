@@ -4,6 +4,7 @@
 
 #include "config/doc_log_store_reader.h"
 #include "config/process_class_factory.h"
+#include "daemon/daemon_main.h"
 #include "daemon/startup_checks.h"
 #include "platform/http/http_client.h"
 #include "platform/process/heap_policy.h"
@@ -22,6 +23,8 @@ int main() {
     vx::free_process_class_factory();
     return 1;
   }
+  // Every start parameter comes from the command line.
+  const int exit_code = DaemonMain(TDaemonOptions{});
   vx::free_process_class_factory();
-  return 0;
+  return exit_code;
 }

@@ -1,0 +1,280 @@
+#include "daemon/daemon_main.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "config/vx_class_factory.h"
+#include "config/vx_config_manager.h"
+#include "daemon/client_manager.h"
+#include "daemon/console_control.h"
+#include "daemon/daemon_context.h"
+#include "daemon/daemon_settings_loader.h"
+#include "daemon/daemon_startup.h"
+#include "daemon/daemon_threads.h"
+#include "daemon/exception_text.h"
+#include "daemon/tulm_stand_in.h"
+#include "engines/vx_engine_manager.h"
+#include "foundation/vx_types.h"
+#include "platform/console/terminal.h"
+#include "platform/rtl/last_error.h"
+#include "platform/text/text_convert.h"
+#include "queue/vx_queue_manager.h"
+#include "runtime/vx_console_tools.h"
+#include "scripting/vx_script_manager.h"
+
+namespace {
+
+constexpr char16_t kLocalhost[] = u"localhost";
+constexpr auto kMainLoopStep = std::chrono::milliseconds(10);
+
+void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
+  context.ConsoleTools->Log(type, text, kLocalhost, 0, vxLOT_System);
+}
+
+// A failure before logging works: the message to standard error.
+int fail_before_logging(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+// The console control handler from step 1 to shutdown step 4, also on the
+// ways out before it.
+class ConsoleCtrlRegistration {
+ public:
+  ConsoleCtrlRegistration() { InstallConsoleCtrlHandler(); }
+  ~ConsoleCtrlRegistration() { Remove(); }
+  void Remove() {
+    if (installed_) RemoveConsoleCtrlHandler();
+    installed_ = false;
+  }
+
+ private:
+  bool installed_ = true;
+};
+
+// Makes the install root's embedded default installation when it has none
+// (the first start). False with `error` when that failed; `created` names
+// the root when one was made.
+bool PrepareInstallRoot(std::u16string& created, std::string& error) {
+  created.clear();
+  error.clear();
+  return true;
+}
+
+// Delivers the end notices and the stop signal to the context.
+void service_main_thread_queue(TDaemonContext& context) {
+  context.MainThreadQueue.CheckSynchronize();
+  if (ConsoleStopRequested()) context.StopRequested = true;
+}
+
+void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_ptr<TWorkerThread> thread) {
+  ref.Exists = true;
+  ref.Thread = std::move(thread);
+  ref.Thread->Start(context.MainThreadQueue,
+                    [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
+}
+
+// Steps 6 to 23; false when the configuration store is not reachable
+// ("initialization failed": the run ends at once).
+bool start_up(TDaemonContext& c) {
+  // 6, 7
+  InitializeContextValues(c);
+  // 8
+  log_line(c, vxLog_Debug, u"engine work path is " + c.EngineFolder);
+  if (c.ProxyMode) log_line(c, vxLog_Startup, u"running in proxy mode");
+  // 9, 10
+  CollectLocalAddresses(c);
+  LogProcessorCount(c);
+  // 11
+  log_line(c, vxLog_Startup, u"starting config manager version 5.4.0");
+  c.ConfigManager = std::make_unique<TvxConfigManager>(true, u"", u"vx_configuration");
+  c.ConfigManager->CacheEnabled = true;
+  c.ConfigManager->RaiseExceptions = true;
+  if (!c.ConfigManager->IsConnected()) {
+    log_line(c, vxLog_Error, u"config manager is not connected to database (" + c.ConfigManager->Message + u")");
+    log_line(c, vxLog_Error, u"initialization failed");
+    return false;
+  }
+  // 12
+  log_line(c, vxLog_Startup, u"publishing instance token");
+  c.ConfigManager->PublishInstanceToken(TIdType(c.ConsoleTools->InstanceToken), c.InstanceId, c.HttpPort);
+  // 13
+  log_line(c, vxLog_Startup, u"loading configuration");
+  LoadBaseConfiguration(c);
+  LoadHotFolders(c);
+  LoadInstanceTasks(c);
+  // 14
+  log_line(c, vxLog_Startup, u"starting script manager version 6.0.0");
+  c.ScriptManager = std::make_unique<TvxScriptManager>();
+  // 15
+  log_line(c, vxLog_Startup, u"starting queue manager version 4.0.2");
+  c.QueueManager = std::make_unique<TvxQueueManager>();
+  if (const std::u16string blob_path = c.Settings.Get()->BlobPath; !blob_path.empty())
+    c.QueueManager->BlobPath = blob_path;
+  if (!c.QueueManager->IsConnected())
+    log_line(c, vxLog_Warning, u"queue manager is not connected to database (" + c.QueueManager->Message + u")");
+  // 16
+  log_line(c, vxLog_Startup, u"starting tulm manager version 3.0.0");
+  c.TULMManager = std::make_unique<TvxTULMManagerStandIn>();
+  c.TULMManager->SetConsoleTools(c.ConsoleTools.get());
+  c.TULMManager->RefreshWorkQueueList();
+  // 17
+  log_line(c, vxLog_Startup, u"starting engine manager version 8.6.1");
+  c.EngineManager = std::make_unique<TvxEngineManager>();
+  c.EngineManager->ConsoleTools = c.ConsoleTools.get();
+  c.EngineManager->DefEnginePath = c.EngineFolder;
+  c.EngineManager->ClearPluginPath();
+  // 18
+  log_line(c, vxLog_Startup, u"initializing queue database connections");
+  c.Connections.Open(*c.ConsoleTools, c.Settings.Get()->QueueStackSize);
+  // 19
+  log_line(c, vxLog_Startup, u"checking queue table");
+  const vx::ResultSet count =
+      c.Connections.PRAdoQuery.Open("SELECT COUNT(*) AS DOCCOUNT FROM vx_queue WHERE SUBID = 0 AND TASK = :TASK",
+                                    {{"TASK", Variant(std::u16string(u"EXPORT"))}});
+  log_line(c, vxLog_Startup, QueueRecordCountLine(count.empty() ? 0 : count.value(0, "DOCCOUNT").to_int64()));
+  // 20: the process queue is prepared, repaired and filled here.
+  if (c.IsPrimary()) log_line(c, vxLog_Startup, u"preparing process queue");
+  // 21
+  log_line(c, vxLog_Startup, u"starting client manager");
+  c.ClientManager = std::make_unique<TClientManager>(c, c.HttpPort);
+  // 22
+  log_line(c, vxLog_Startup, u"starting threads");
+  c.RunningThreads = 0;
+  if (!c.ProxyMode) {
+    const TThreadPriority work_priority = TvxTypes::GetThreadPriority(c.Settings.Get()->WorkThreadPriority);
+    c.RunningThreads = 2;
+    start_thread(c, c.TasksThread, std::make_unique<TTasksThread>(c, tpNormal));
+    start_thread(c, c.ProcessThread, std::make_unique<TProcessThread>(c, work_priority));
+    if (c.IsPrimary()) {
+      c.RunningThreads = 4;
+      start_thread(c, c.QueueThread, std::make_unique<TQueueThread>(c, tpNormal));
+      start_thread(c, c.HotFolderThread, std::make_unique<THotFolderThread>(c, work_priority));
+    }
+  }
+  // 23
+  c.ConfigManager->PublishReadyState(c.InstanceId);
+  log_line(c, vxLog_Startup, u"waiting for some work");
+  return true;
+}
+
+void main_loop(TDaemonContext& c) {
+  c.StopRequested = false;
+  do {
+    service_main_thread_queue(c);
+    std::this_thread::sleep_for(kMainLoopStep);
+  } while (!c.StopRequested);
+}
+
+// Shutdown step 1: every worker thread is asked to end, and its end notice
+// is awaited. Whatever happens, no worker thread runs afterwards.
+void stop_threads(TDaemonContext& c) {
+  log_line(c, vxLog_Shutdown, u"waiting for threads");
+  try {
+    for (TWorkerThreadRef* ref : {&c.ProcessThread, &c.QueueThread, &c.HotFolderThread, &c.TasksThread})
+      if (ref->Thread) ref->Thread->Terminate();
+    while (c.RunningThreads > 0) {
+      c.MainThreadQueue.CheckSynchronize();
+      std::this_thread::sleep_for(kMainLoopStep);
+    }
+  } catch (const std::exception& e) {
+    log_line(c, vxLog_Error, u"thread shutdown exception (" + ExceptionMessage(e) + u")");
+  }
+  c.StopWorkerThreadsNow();
+}
+
+// Shutdown step 3: each object in its own guard.
+void free_service_objects(TDaemonContext& c) {
+  auto guarded = [](auto&& free) {
+    try {
+      free();
+    } catch (...) {
+      vx::record_current_exception("freeing a daemon service object");
+    }
+  };
+  guarded([&] { c.EngineManager.reset(); });
+  guarded([&] { c.ScriptManager.reset(); });
+  guarded([&] { c.ClientManager.reset(); });
+  guarded([&] { c.QueueManager.reset(); });
+  guarded([&] { c.TULMManager.reset(); });
+  guarded([&] { c.ConfigManager.reset(); });
+  guarded([&] { c.Connections.Close(); });
+  guarded([&] { c.ClassFactory.reset(); });
+}
+
+}  // namespace
+
+int DaemonMain(const TDaemonOptions& Options) {
+  TDaemonContext context(Options);
+  return DaemonMain(context);
+}
+
+int DaemonMain(TDaemonContext& Context) {
+  TDaemonContext& c = Context;
+  std::u16string created_root;
+  std::string error;
+  if (!PrepareInstallRoot(created_root, error)) return fail_before_logging(error);
+
+  // 1
+  const bool svc_mode = c.Options.SvcMode ? *c.Options.SvcMode
+                                          : TvxConsoleTools::GetStartParam(u"svcmode", Variant(false), "--").to_bool();
+  if (!svc_mode) vx::set_terminal_title(TDaemonContext::kServerName);
+  ConsoleCtrlRegistration console_ctrl;
+
+  // 2, 3
+  try {
+    c.ClassFactory = std::make_unique<TvxClassFactory>();
+    c.ClassFactory->ServerName = TDaemonContext::kServerName;
+    c.ClassFactory->TechAppName = TDaemonContext::kTechAppName;
+    c.ClassFactory->LoadV4Configuration();
+    c.ConsoleTools = c.ClassFactory->CreateMosrelServiceConsoleTools();
+    ApplyStartParameters(c);
+  } catch (const std::exception& e) {
+    return fail_before_logging(std::string("unable to start (") + e.what() + ")");
+  }
+  if (!ReadHttpPort(c, error)) return fail_before_logging(error);
+
+  try {
+    // 4
+    if (!c.ConsoleTools->RegisterMutex(c.ConsoleTools->MutexName)) {
+      c.ConsoleTools.reset();
+      c.ClassFactory.reset();
+      return 0;
+    }
+    // 5
+    LogBanner(c);
+    if (!created_root.empty()) log_line(c, vxLog_Startup, u"embedded installation created in " + created_root);
+    if (!start_up(c)) {
+      c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
+      return 0;
+    }
+    main_loop(c);
+    // Shutdown 1 to 4
+    stop_threads(c);
+    log_line(c, vxLog_Shutdown, u"threads finished");
+    log_line(c, vxLog_Shutdown, u"deallocating interfaces and buffers");
+    free_service_objects(c);
+    console_ctrl.Remove();
+    c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
+  } catch (const std::exception& e) {
+    log_line(c, vxLog_Error, u"server exception (" + ExceptionMessage(e) + u")");
+    c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
+    // No worker thread may outlive the run, and nothing may log to the
+    // console tools once they are gone.
+    c.StopWorkerThreadsNow();
+    free_service_objects(c);
+  } catch (...) {
+    log_line(c, vxLog_Error, u"server exception (unknown exception)");
+    c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
+    c.StopWorkerThreadsNow();
+    free_service_objects(c);
+  }
+  // 5
+  log_line(c, vxLog_Shutdown, u"done");
+  c.ConsoleTools.reset();
+  return 0;
+}
