@@ -16,6 +16,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_schema.h"
+#include "runtime/key_ring.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ bool CreateEmbeddedInstallation(const std::u16string& Root) {
     write_loopback_binding(root + kDatabaseFile);
     fill_configuration_folder(root + kStagingFolder);
     check(vx::rename_no_replace(root + kStagingFolder, root + "cfg"));
+    // Whatever read the ring before (and found none) reads the new one.
+    vx::reload_key_ring();
   } catch (const std::exception& e) {
     throw Exception("embedded installation not created in " + root + " (" + e.what() + ")");
   }

@@ -25,7 +25,8 @@ inline constexpr char16_t kEmbeddedConnectionString[] = u"Provider=SQLite;Data S
 // file ".vxfirststart.lock" of Root, so a concurrent start waits and then
 // finds the installation made, and a start killed half-way leaves no cfg/
 // (the next start makes it again, keeping a database that was complete).
-// Returns true when it made the installation, false when Root has "cfg/"
+// The process then reads its key ring afresh (a failure to find one before
+// is forgotten). Returns true when it made the installation, false when Root has "cfg/"
 // already (a root with cfg/ but no link file is no first start). Raises
 // Exception "embedded installation not created in " + Root + " (" + reason
 // + ")" on failure.

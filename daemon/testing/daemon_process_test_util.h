@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "daemon/default_key_ring.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
@@ -176,7 +178,7 @@ class DaemonProcess {
   // `instance` is the id whose log files the waits read.
   DaemonProcess(const DaemonRoot& root, std::vector<std::string> arguments, int32_t instance = 0,
                 const std::vector<std::string>& extra_environment = {})
-      : root_(root), instance_(instance) {
+      : root_(root), instance_(instance), earlier_lines_(root.log(instance).size()) {
     static int counter = 0;
     console_ = root.temp_folder() + "console-" + std::to_string(++counter) + ".txt";
     std::vector<std::string> argv{VX_KESPSRV_PROGRAM};
@@ -200,13 +202,22 @@ class DaemonProcess {
   bool started() const { return started_; }
   pid_t pid() const { return child_.pid(); }
 
-  // Waits until a line of the instance's log matches, the process has ended
-  // (then the log is read once more) or `limit` has passed.
+  // The lines of the instance's log written since this process started
+  // (an earlier run on the root wrote the ones before).
+  std::vector<TvxLogRecord> own_log() const {
+    std::vector<TvxLogRecord> records = root_.log(instance_);
+    records.erase(records.begin(),
+                  records.begin() + static_cast<std::ptrdiff_t>(std::min(earlier_lines_, records.size())));
+    return records;
+  }
+
+  // Waits until one of own_log() matches, the process has ended (then the
+  // log is read once more) or `limit` has passed.
   bool wait_for_log(const std::function<bool(const TvxLogRecord&)>& match, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       const bool running = this->running();
-      for (const TvxLogRecord& record : root_.log(instance_))
+      for (const TvxLogRecord& record : own_log())
         if (match(record)) return true;
       if (!running || std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(20ms);
@@ -252,11 +263,22 @@ class DaemonProcess {
  private:
   const DaemonRoot& root_;
   int32_t instance_;
+  size_t earlier_lines_;
   std::string console_;
   ChildProcess child_;
   bool started_ = false;
   bool ended_ = false;
   uint32_t exit_code_ = 0;
 };
+
+// Stops the process with `signal` and expects the end of a clean shutdown:
+// exit code 0 and the line "done".
+inline void expect_clean_stop(DaemonProcess& process, int signal = SIGTERM) {
+  ASSERT_TRUE(process.send_signal(signal));
+  uint32_t code = 99;
+  ASSERT_TRUE(process.wait_exit(120s, code)) << process.report();
+  EXPECT_EQ(code, 0u) << process.report();
+  EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
+}
 
 }  // namespace vx::test

@@ -53,13 +53,6 @@ std::map<std::string, fs::file_time_type> entries_of(const std::string& folder) 
   return entries;
 }
 
-void stop_cleanly(DaemonProcess& process) {
-  ASSERT_TRUE(process.send_signal(SIGTERM));
-  uint32_t code = 99;
-  ASSERT_TRUE(process.wait_exit(120s, code)) << process.report();
-  EXPECT_EQ(code, 0u) << process.report();
-  EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
-}
 
 TEST(FirstStartProcess, AFreshRootGetsTheEmbeddedDefaultServingOnLoopbackOnly) {
   DaemonRoot root;  // nothing installed
@@ -97,7 +90,7 @@ TEST(FirstStartProcess, AFreshRootGetsTheEmbeddedDefaultServingOnLoopbackOnly) {
       EXPECT_FALSE(outside.connected()) << "the embedded default answers on " << address;
     }
     configuration = entries_of(root.root() + "cfg");
-    stop_cleanly(process);
+    expect_clean_stop(process);
   }
 
   DaemonProcess again(root, {"--port=" + std::to_string(port)});
@@ -105,7 +98,7 @@ TEST(FirstStartProcess, AFreshRootGetsTheEmbeddedDefaultServingOnLoopbackOnly) {
   const std::vector<std::string> texts = root.log_texts(0);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), created), 1) << again.report();
   EXPECT_EQ(entries_of(root.root() + "cfg"), configuration);
-  stop_cleanly(again);
+  expect_clean_stop(again);
 }
 
 // A datagram socket of an abstract name, as the service manager gives one.
@@ -155,7 +148,7 @@ TEST(FirstStartProcess, ARootOnPostgreSQLStartsAndStops) {
   DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
   EXPECT_FALSE(fs::exists(root.root() + "data/vxkesp.db")) << "a root with a link file got the embedded default";
-  stop_cleanly(process);
+  expect_clean_stop(process);
 }
 
 }  // namespace

@@ -26,14 +26,6 @@ long count_of(const std::vector<std::string>& texts, const std::string& text) {
   return std::count(texts.begin(), texts.end(), text);
 }
 
-// Stops the process with SIGTERM and expects "done" and exit code 0.
-void expect_clean_stop(DaemonProcess& process) {
-  ASSERT_TRUE(process.send_signal(SIGTERM));
-  uint32_t code = 99;
-  ASSERT_TRUE(process.wait_exit(120s, code)) << process.report();
-  EXPECT_EQ(code, 0u) << process.report();
-  EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
-}
 
 TEST(InstanceLock, ASecondProcessOfTheInstanceEndsSilentlyAndAnotherInstanceRunsBeside) {
   DaemonRoot root;
