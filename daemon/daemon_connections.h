@@ -55,7 +55,7 @@ class TDaemonConnection {
  private:
   const std::string name_;
   const std::u16string connection_string_;
-  std::string provider_;
+  const std::string provider_;
   std::mutex lock_;
   vx::Connection connection_;
 };

@@ -264,7 +264,11 @@ int DaemonMain(TDaemonContext& Context) {
     LogBanner(c);
     if (!created_root.empty()) log_line(c, vxLog_Startup, u"embedded installation created in " + created_root);
     if (!start_up(c)) {
+      // The run ends here, without "done": as at the end of a process, the
+      // objects go and the log lines written so far reach their outputs.
       c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
+      free_service_objects(c);
+      c.ConsoleTools.reset();
       return 0;
     }
     main_loop(c);

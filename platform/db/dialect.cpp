@@ -18,6 +18,7 @@ constexpr Dialect kSqlite = {
     "COMMIT",
     "ROLLBACK",
     " LIMIT 1",
+    " LIMIT :ROW_LIMIT",
 };
 
 constexpr Dialect kPostgres = {
@@ -33,6 +34,7 @@ constexpr Dialect kPostgres = {
     "COMMIT",
     "ROLLBACK",
     " LIMIT 1",
+    " LIMIT :ROW_LIMIT",
 };
 
 bool digits(std::string_view text, size_t pos, size_t count, int& value) {

@@ -27,9 +27,16 @@ struct Dialect {
   const char* commit_statement;
   const char* rollback_statement;
   const char* first_row_suffix;  // appended to a SELECT for its first row
+  // Appended to a SELECT for its first rows, as many as the parameter
+  // :ROW_LIMIT (row_limit_parameter) says.
+  const char* first_rows_suffix;
+
+  static constexpr const char* row_limit_parameter = "ROW_LIMIT";
 
   // The select limited to its first row.
   std::string first_row(std::string_view select) const { return std::string(select) + first_row_suffix; }
+  // The select limited to its first :ROW_LIMIT rows.
+  std::string first_rows(std::string_view select) const { return std::string(select) + first_rows_suffix; }
 };
 
 const Dialect& dialect_of(DbEngine engine);
