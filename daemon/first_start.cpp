@@ -1,8 +1,10 @@
 #include "daemon/first_start.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 

@@ -3,8 +3,7 @@
 // program runs out of the box on one host with SQLite and serves HTTP on
 // loopback only. DaemonMain calls it before anything reads the
 // installation; the tests call it on temp folders. Safe between processes
-// (an exclusive lock file in the install root); not meant for concurrent
-// calls on one root within one process.
+// and threads: an exclusive lock file in the install root orders them.
 #pragma once
 
 #include <string>
@@ -26,8 +25,8 @@ inline constexpr char16_t kEmbeddedConnectionString[] = u"Provider=SQLite;Data S
 // finds the installation made, and a start killed half-way leaves no cfg/
 // (the next start makes it again, keeping a database that was complete).
 // The process then reads its key ring afresh (a failure to find one before
-// is forgotten). Returns true when it made the installation, false when Root has "cfg/"
-// already (a root with cfg/ but no link file is no first start). Raises
-// Exception "embedded installation not created in " + Root + " (" + reason
-// + ")" on failure.
+// is forgotten). Returns true when it made the installation, false when
+// Root has "cfg/" already (a root with cfg/ but no link file is no first
+// start). Raises Exception "embedded installation not created in " + Root
+// + " (" + reason + ")" on failure.
 bool CreateEmbeddedInstallation(const std::u16string& Root);
