@@ -9,8 +9,9 @@ RUN_DIR   := build/release
 BENCH_DIR := build/bench
 TSAN_DIR  := build/tsan
 # `make run` keeps everything inside the work tree: the install root (made
-# with the embedded default on the first start), the registry and the lock
-# files of the named mutexes.
+# with the embedded default on the first start), the registry, the lock
+# files of the named mutexes, and as home and temp folder (the engines' work
+# folder, the instance's temp folder) the root and its sys/temp/.
 RUN_ROOT  := $(CURDIR)/build/run/
 # `make install`: the program to $(DESTDIR)$(PREFIX)/bin, the service unit to
 # $(DESTDIR)/etc/systemd/system. INSTALL_FROM is the build folder it copies.
@@ -48,7 +49,7 @@ run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
 	VELMOSYS=$(RUN_ROOT) VX_REGISTRY_DIR=$(RUN_ROOT)registry/ VX_LOCK_DIR=$(RUN_ROOT)lock/ \
-	  ./$(RUN_DIR)/daemon/vxkespsrv
+	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv
 
 # Installs the program and the unit vxkespsrv.service; enables and starts
 # nothing. systemd reloads its units only for a real installation.

@@ -101,6 +101,24 @@ TEST(FirstStartProcess, AFreshRootGetsTheEmbeddedDefaultServingOnLoopbackOnly) {
   expect_clean_stop(again);
 }
 
+TEST(FirstStartProcess, AConfigurationFolderWithoutItsLinkFileIsNoFirstStart) {
+  DaemonRoot root;
+  root.install_sqlite();
+  fs::remove(root.root() + "cfg/vxsyscfg.udl");
+  fs::remove(root.root() + "data/vxkesp.db");
+  DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())});
+  uint32_t code = 99;
+  ASSERT_TRUE(process.wait_exit(120s, code)) << process.report();
+  EXPECT_EQ(code, 0u) << process.report();
+  const std::vector<std::string> texts = root.log_texts(0);
+  ASSERT_FALSE(texts.empty()) << process.report();
+  EXPECT_EQ(texts.back(), "initialization failed") << process.report();
+  for (const std::string& text : texts)
+    EXPECT_EQ(text.rfind("embedded installation created", 0), std::string::npos) << process.report();
+  EXPECT_FALSE(fs::exists(root.root() + "cfg/vxsyscfg.udl"));
+  EXPECT_FALSE(fs::exists(root.root() + "data/vxkesp.db"));
+}
+
 // A datagram socket of an abstract name, as the service manager gives one.
 class NotifySocket {
  public:
