@@ -2,6 +2,7 @@
 // and escaping, embedded files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
