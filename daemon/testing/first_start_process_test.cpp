@@ -53,7 +53,6 @@ std::map<std::string, fs::file_time_type> entries_of(const std::string& folder) 
   return entries;
 }
 
-
 TEST(FirstStartProcess, AFreshRootGetsTheEmbeddedDefaultServingOnLoopbackOnly) {
   DaemonRoot root;  // nothing installed
   const uint16_t port = free_tcp_port();

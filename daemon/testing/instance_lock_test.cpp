@@ -26,7 +26,6 @@ long count_of(const std::vector<std::string>& texts, const std::string& text) {
   return std::count(texts.begin(), texts.end(), text);
 }
 
-
 TEST(InstanceLock, ASecondProcessOfTheInstanceEndsSilentlyAndAnotherInstanceRunsBeside) {
   DaemonRoot root;
   root.install_sqlite();
