@@ -59,8 +59,12 @@ TEST(InstanceLock, ASecondProcessOfTheInstanceEndsSilentlyAndAnotherInstanceRuns
 }
 
 // These two use the fixed ports 4500 and 4420 and hold one CTest resource
-// lock (daemon/CMakeLists.txt).
+// lock (daemon/CMakeLists.txt); a port that another program holds (a
+// `make run` beside the tests) skips them.
+bool port_in_use(uint16_t port) { return RawConnection("127.0.0.1", port).connected(); }
+
 TEST(FixedPorts, ThePortParameterMovesTheServer) {
+  if (port_in_use(4500)) GTEST_SKIP() << "port 4500 is in use";
   DaemonRoot root;
   root.install_sqlite();
   DaemonProcess process(root, {"--port=4500"});
@@ -70,6 +74,7 @@ TEST(FixedPorts, ThePortParameterMovesTheServer) {
 }
 
 TEST(FixedPorts, WithoutThePortParameterTheServerListensOn4420) {
+  if (port_in_use(4420)) GTEST_SKIP() << "port 4420 is in use";
   DaemonRoot root;
   root.install_sqlite();
   DaemonProcess process(root, {});
