@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
 #include "daemon/kesp_script_functions.h"
+#include "daemon/memory_log_test_util.h"
 #include "foundation/vx_registry.h"
 #include "platform/http/loopback_test_util.h"
 #include "platform/process/named_mutex.h"
@@ -66,18 +68,23 @@ class DaemonMainTest : public InstalledLayoutTest {
   void SetUp() override {
     InstalledLayoutTest::SetUp();
     saver_ = std::make_unique<vx::test::ProcessSettingsSaver>();
-    if (const char* lock_dir = std::getenv("VX_LOCK_DIR")) saved_lock_dir_ = lock_dir;
+    // Lock files and the engines' work folders stay in the test's folder.
+    for (const char* name : {"VX_LOCK_DIR", "XDG_DATA_HOME"})
+      if (const char* value = std::getenv(name)) saved_environment_[name] = value;
     setenv("VX_LOCK_DIR", (base_ + "/lock/").c_str(), 1);
+    setenv("XDG_DATA_HOME", (base_ + "/data-home/").c_str(), 1);
     install();
     // The server listens on loopback only.
     TvxConfigManager store(true, u"", u"vx_configuration");
     ASSERT_TRUE(store.SetConfigValue(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1")));
   }
   void TearDown() override {
-    if (saved_lock_dir_)
-      setenv("VX_LOCK_DIR", saved_lock_dir_->c_str(), 1);
-    else
-      unsetenv("VX_LOCK_DIR");
+    for (const char* name : {"VX_LOCK_DIR", "XDG_DATA_HOME"}) {
+      if (auto saved = saved_environment_.find(name); saved != saved_environment_.end())
+        setenv(name, saved->second.c_str(), 1);
+      else
+        unsetenv(name);
+    }
     saver_.reset();
     InstalledLayoutTest::TearDown();
   }
@@ -153,7 +160,7 @@ class DaemonMainTest : public InstalledLayoutTest {
 
   vx::test::ScopedTestKeyRing key_ring_;
   std::unique_ptr<vx::test::ProcessSettingsSaver> saver_;
-  std::optional<std::string> saved_lock_dir_;
+  std::map<std::string, std::string> saved_environment_;
 };
 
 TEST_F(DaemonMainTest, ThreadsPerRole) {
@@ -263,6 +270,15 @@ TEST_F(DaemonMainTest, StartTakesUnfinishedDocIdAndServesTheInstancePort) {
             0);
   EXPECT_EQ(context.UnfinishedDocId, id);
   EXPECT_EQ(context.HttpPort, port);
+  // The instance's own folders follow its id; its temp folder is private.
+  EXPECT_EQ(vx::utf16_to_utf8(context.EngineFolder).rfind(base_ + "/data-home/", 0), 0u)
+      << vx::utf16_to_utf8(context.EngineFolder);
+  EXPECT_NE(context.EngineFolder.find(u"-002~~~/"), std::u16string::npos) << vx::utf16_to_utf8(context.EngineFolder);
+  EXPECT_EQ(vx::utf16_to_utf8(context.TempPath).rfind(root_ + "sys/temp/", 0), 0u);
+  EXPECT_EQ(context.TempPath.substr(context.TempPath.size() - 8), u"-002~~~/");
+  struct stat temp {};
+  ASSERT_EQ(::stat(vx::utf16_to_utf8(context.TempPath).c_str(), &temp), 0);
+  EXPECT_EQ(temp.st_mode & 0777, 0700u);
   // Until the commands are served, every request is answered 404 without content.
   EXPECT_EQ(answer.rfind("HTTP/1.1 404 ", 0), 0u) << answer;
   EXPECT_NE(answer.find("Content-Length: 0"), std::string::npos) << answer;
@@ -302,9 +318,7 @@ TEST_F(DaemonMainTest, BadPortEndsBeforeLogging) {
 
 TEST(KespScriptFunctions, WriteLogWritesAUserLogLine) {
   TDaemonContext context;
-  context.ConsoleTools = std::make_unique<TvxConsoleTools>(false);
-  context.ConsoleTools->AsService = true;
-  context.ConsoleTools->LogToFile = false;
+  context.ConsoleTools = vx::test::make_memory_console_tools();
   vx::script::Engine engine;
   TvxKespScriptFunctions library(context);
   engine.AddLibrary(library);

@@ -195,6 +195,26 @@ class PropertyReader {
   TProperties& properties_;
 };
 
+// Appends one slot per node at any depth below `root` and fills them in
+// list order, one per node whose properties can be read, from
+// fill(node, values); each such node's properties go back to the store,
+// which creates the values that were missing. Slots left over at the end
+// stay empty (inactive).
+template <typename Record, typename Fill>
+void fill_from_nodes(TvxConfigManager& store, const char16_t* root, std::vector<Record>& table, Fill fill) {
+  TConfigNodes nodes;
+  store.GetRecursiveChildNodes(root, nodes, true, true, false);
+  size_t next = table.size();
+  table.resize(table.size() + nodes.size());
+  for (const TConfigNode& node : nodes) {
+    TProperties properties;
+    if (!read_node_properties(store, node.Key, properties)) continue;
+    PropertyReader values(store, properties);
+    table[next++] = fill(node, values);
+    store.SaveNodeProperties(node.Key, properties, false, false, nullptr);
+  }
+}
+
 }  // namespace
 
 void LoadBaseConfiguration(TDaemonContext& Context) {
@@ -227,15 +247,8 @@ void LoadHotFolders(TDaemonContext& Context) {
     table.push_back(std::move(folder));
   }
 
-  TConfigNodes nodes;
-  store.GetRecursiveChildNodes(kHotFoldersNode, nodes, true, true, false);
-  size_t next = table.size();
-  table.resize(table.size() + nodes.size());
-  for (const TConfigNode& node : nodes) {
-    TProperties properties;
-    if (!read_node_properties(store, node.Key, properties)) continue;
-    PropertyReader values(store, properties);
-    TvxKESPHotFolder& folder = table[next++];
+  fill_from_nodes(store, kHotFoldersNode, table, [](const TConfigNode& node, PropertyReader& values) {
+    TvxKESPHotFolder folder;
     folder.Active = values.boolean(u"Active", true);
     folder.Name = TvxConfigManager::Convert2VisKey(node.RelKey);
     folder.Path = values.text(u"Path", u"");
@@ -257,8 +270,8 @@ void LoadHotFolders(TDaemonContext& Context) {
     folder.BackupPath = values.text(u"BackupPath", u"");
     if (!folder.BackupPath.empty()) folder.BackupPath = TvxFiles::CheckPathExt(folder.BackupPath);
     apply_path_rule(folder);
-    store.SaveNodeProperties(node.Key, properties, false, false, nullptr);
-  }
+    return folder;
+  });
 
   std::lock_guard<TDaemonLock> guard(Context.HotFolderLock);
   Context.HotFolders.swap(table);
@@ -267,15 +280,9 @@ void LoadHotFolders(TDaemonContext& Context) {
 void LoadInstanceTasks(TDaemonContext& Context) {
   log_debug(Context, u"loading instance tasks");
   TvxConfigManager& store = *Context.ConfigManager;
-  TConfigNodes nodes;
-  store.GetRecursiveChildNodes(kTasksNode, nodes, true, true, false);
-  TvxInstanceTasks table(nodes.size());
-  size_t next = 0;
-  for (const TConfigNode& node : nodes) {
-    TProperties properties;
-    if (!read_node_properties(store, node.Key, properties)) continue;
-    PropertyReader values(store, properties);
-    TvxInstanceTask& task = table[next++];
+  TvxInstanceTasks table;
+  fill_from_nodes(store, kTasksNode, table, [](const TConfigNode&, PropertyReader& values) {
+    TvxInstanceTask task;
     task.Active = values.boolean(u"Active", false);
     task.InstanceId = values.integer(u"InstanceId", -1);
     task.InstanceToken = values.text(u"InstanceToken", u"");
@@ -286,8 +293,8 @@ void LoadInstanceTasks(TDaemonContext& Context) {
     task.Host = values.text(u"Host", u"");
     task.Subject = values.text(u"Subject", u"");
     task.Project = values.text(u"Project", u"");
-    store.SaveNodeProperties(node.Key, properties, false, false, nullptr);
-  }
+    return task;
+  });
 
   std::lock_guard<TDaemonLock> guard(Context.InstanceTaskLock);
   Context.InstanceTasks.swap(table);

@@ -11,32 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "daemon/daemon_context.h"
+#include "daemon/memory_log_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/text/text_convert.h"
-#include "runtime/vx_console_tools.h"
 #include "testing/process_settings_test_util.h"
 
 namespace {
 
 class DaemonStartupTest : public ::testing::Test {
  protected:
-  DaemonStartupTest() {
-    context_.ConsoleTools = std::make_unique<TvxConsoleTools>(false);
-    context_.ConsoleTools->AsService = true;
-    context_.ConsoleTools->LogToFile = false;
-  }
+  DaemonStartupTest() { context_.ConsoleTools = vx::test::make_memory_console_tools(); }
 
-  // The texts of the lines logged so far ("type......: text" cut off).
-  std::vector<std::string> lines() const {
-    std::vector<std::string> texts;
-    const TStringList& log = context_.ConsoleTools->IntLog;
-    for (int32_t i = 0; i < log.Count(); ++i) {
-      const std::u16string line = log[i];
-      const size_t colon = line.find(u": ");
-      texts.push_back(vx::utf16_to_utf8(colon == std::u16string::npos ? line : line.substr(colon + 2)));
-    }
-    return texts;
-  }
+  std::vector<std::string> lines() const { return vx::test::logged_texts(*context_.ConsoleTools); }
   std::vector<std::string> local_addresses() const {
     std::vector<std::string> texts;
     for (const std::u16string& address : context_.LocalAddresses) texts.push_back(vx::utf16_to_utf8(address));

@@ -19,25 +19,39 @@ constexpr uint32_t kPauseStepMsecs = 20;
 }  // namespace
 
 TDaemonWorkerThread::TDaemonWorkerThread(TDaemonContext& Context, std::string ClassName, TThreadPriority Priority,
-                                         std::u16string ExceptionPrefix)
-    : TWorkerThread(std::move(ClassName), Priority), Context(Context), exception_prefix_(std::move(ExceptionPrefix)) {}
+                                         std::u16string ExceptionPrefix, uint32_t FirstCycle, TTestBody TestBody)
+    : TWorkerThread(std::move(ClassName), Priority),
+      Context(Context),
+      exception_prefix_(std::move(ExceptionPrefix)),
+      first_cycle_(FirstCycle),
+      test_body_(TestBody) {}
+
+void TDaemonWorkerThread::Execute() {
+  CycleCounter = first_cycle_;
+  while (KeepRunning()) {
+    RunCycle();
+    Pause();
+    ++CycleCounter;
+  }
+  AfterLoop();
+}
 
 bool TDaemonWorkerThread::KeepRunning() const { return !Terminated() && !Context.StopRequested.load(); }
 
-void TDaemonWorkerThread::RunCycle(const std::function<void()>& TestBody) {
+void TDaemonWorkerThread::RunCycle() {
+  std::u16string failure;
   try {
-    if (TestBody)
-      TestBody();
+    if (const std::function<void()>& body = Context.TestCycleBodies.*test_body_)
+      body();
     else
       Cycle();
   } catch (const std::exception& e) {
-    if (Context.ConsoleTools)
-      Context.ConsoleTools->Log(vxLog_Error, exception_prefix_ + ExceptionMessage(e) + u")", u"localhost", 0,
-                                vxLOT_System);
+    failure = ExceptionMessage(e);
   } catch (...) {
-    if (Context.ConsoleTools)
-      Context.ConsoleTools->Log(vxLog_Error, exception_prefix_ + u"unknown exception)", u"localhost", 0, vxLOT_System);
+    failure = u"unknown exception";
   }
+  if (!failure.empty() && Context.ConsoleTools)
+    Context.ConsoleTools->Log(vxLog_Error, exception_prefix_ + failure + u")", u"localhost", 0, vxLOT_System);
 }
 
 void TDaemonWorkerThread::Pause() {
@@ -46,48 +60,21 @@ void TDaemonWorkerThread::Pause() {
 }
 
 TTasksThread::TTasksThread(TDaemonContext& Context, TThreadPriority Priority)
-    : TDaemonWorkerThread(Context, "TTasksThread", Priority, u"tasks thread exception (") {}
-
-void TTasksThread::Execute() {
-  while (KeepRunning()) {
-    RunCycle(Context.TestCycleBodies.Tasks);
-    Pause();
-  }
-}
+    : TDaemonWorkerThread(Context, "TTasksThread", Priority, u"tasks thread exception (", 0,
+                          &TDaemonTestCycleBodies::Tasks) {}
 
 TProcessThread::TProcessThread(TDaemonContext& Context, TThreadPriority Priority)
-    : TDaemonWorkerThread(Context, "TProcessThread", Priority, u"process thread exception (") {}
+    : TDaemonWorkerThread(Context, "TProcessThread", Priority, u"process thread exception (", 1,
+                          &TDaemonTestCycleBodies::Process) {}
 
-void TProcessThread::Execute() {
-  CycleCounter = 1;
-  while (KeepRunning()) {
-    RunCycle(Context.TestCycleBodies.Process);
-    Pause();
-    ++CycleCounter;
-  }
+void TProcessThread::AfterLoop() {
   if (Context.EngineManager) Context.EngineManager->FinalizeEngines(false);
 }
 
 TQueueThread::TQueueThread(TDaemonContext& Context, TThreadPriority Priority)
-    : TDaemonWorkerThread(Context, "TQueueThread", Priority, u"queue thread exception (") {}
-
-void TQueueThread::Execute() {
-  CycleCounter = 0;
-  while (KeepRunning()) {
-    RunCycle(Context.TestCycleBodies.Queue);
-    Pause();
-    ++CycleCounter;
-  }
-}
+    : TDaemonWorkerThread(Context, "TQueueThread", Priority, u"queue thread exception (", 0,
+                          &TDaemonTestCycleBodies::Queue) {}
 
 THotFolderThread::THotFolderThread(TDaemonContext& Context, TThreadPriority Priority)
-    : TDaemonWorkerThread(Context, "THotFolderThread", Priority, u"hot folder thread exception (") {}
-
-void THotFolderThread::Execute() {
-  CycleCounter = 0;
-  while (KeepRunning()) {
-    RunCycle(Context.TestCycleBodies.HotFolder);
-    Pause();
-    ++CycleCounter;
-  }
-}
+    : TDaemonWorkerThread(Context, "THotFolderThread", Priority, u"hot folder thread exception (", 0,
+                          &TDaemonTestCycleBodies::HotFolder) {}
