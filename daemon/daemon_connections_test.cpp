@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "daemon/loopback_relay_test_util.h"
+#include "daemon/memory_log_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/db_error.h"
 #include "platform/db/db_test_support.h"
@@ -45,9 +46,7 @@ class DaemonConnectionsTest : public InstalledLayoutTest, public ::testing::With
     }
     install(link, false);
     scoped_clock_ = std::make_unique<vx::ScopedClock>(clock_);
-    tools_ = std::make_unique<TvxConsoleTools>(false);
-    tools_->LogFile = vx::utf8_to_utf16(base_ + "/log/test");
-    tools_->AsService = true;
+    tools_ = vx::test::make_memory_console_tools();
   }
   void TearDown() override {
     connections_.reset();
@@ -214,13 +213,11 @@ using DaemonConnectionsStartupTest = InstalledLayoutTest;
 TEST_F(DaemonConnectionsStartupTest, AMissingLinkFileIsReportedAndTheOpeningRaises) {
   std::filesystem::create_directories(root_ + "cfg");
   set_system_value(u"Path", Variant(root()));
-  TvxConsoleTools tools(false);
-  tools.AsService = true;
-  tools.LogFile = vx::utf8_to_utf16(base_ + "/log/test");
+  const auto tools = vx::test::make_memory_console_tools();
   TDaemonConnections connections;
-  EXPECT_THROW(connections.Open(tools, 1000), vx::EDatabaseError);
-  ASSERT_GE(tools.IntLog.Count(), 1);
-  const TvxLogRecord record = TvxConsoleTools::ParseLogLineW(tools.IntLog.Get(0));
+  EXPECT_THROW(connections.Open(*tools, 1000), vx::EDatabaseError);
+  ASSERT_GE(tools->IntLog.Count(), 1);
+  const TvxLogRecord record = TvxConsoleTools::ParseLogLineW(tools->IntLog.Get(0));
   EXPECT_EQ(u8(record.LogType), "critical");
   EXPECT_EQ(u8(record.Text), "vxsyscfg.udl connection file not found in " + root_ + "cfg/");
 }

@@ -12,6 +12,7 @@
 
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
+#include "daemon/memory_log_test_util.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/installed_layout_test_util.h"
@@ -48,8 +49,10 @@ class SettingsLoaderTest : public InstalledLayoutTest {
     options.InstanceId = instance_id;
     auto context = std::make_unique<TDaemonContext>(options);
     context->InstanceId = instance_id;
-    context->ConsoleTools = std::make_unique<TvxConsoleTools>(false);
-    context->ConsoleTools->AsService = true;
+    // Log settings as the fresh store has them: the loader then changes
+    // none of them while the log thread reads them.
+    context->ConsoleTools = vx::test::make_memory_console_tools();
+    context->ConsoleTools->LogToFile = true;
     context->ConsoleTools->LogFile = vx::utf8_to_utf16(base_ + "/log/test");
     context->ConfigManager = std::make_unique<TvxConfigManager>(false, u"", u"vx_configuration");
     context->ConfigManager->RaiseExceptions = true;
