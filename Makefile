@@ -1,4 +1,4 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make test` and `make install`.
 # `make bench` builds and runs the benchmarks (optimised build).
 # `make tsan` builds the test programs with ThreadSanitizer and runs them
 # (docs/build.md says when).
@@ -8,11 +8,17 @@ TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/bench
 TSAN_DIR  := build/tsan
-# The configuration folder of the daemon run by `make run`: below VELMOSYS
-# when set, else below the program's own folder (the install root of a clone).
-KEYRING_DIR = $(if $(VELMOSYS),$(VELMOSYS)/cfg,$(RUN_DIR)/daemon/cfg)
+# `make run` keeps everything inside the work tree: the install root (made
+# with the embedded default on the first start), the registry, the lock
+# files of the named mutexes, and as home and temp folder (the engines' work
+# folder, the instance's temp folder) the root and its sys/temp/.
+RUN_ROOT  := $(CURDIR)/build/run/
+# `make install`: the program to $(DESTDIR)$(PREFIX)/bin, the service unit to
+# $(DESTDIR)/etc/systemd/system. INSTALL_FROM is the build folder it copies.
+PREFIX       ?= /usr/local
+INSTALL_FROM ?= $(RUN_DIR)
 
-.PHONY: run test tsan bench deps layers
+.PHONY: run test tsan bench deps layers install install-only
 
 deps:
 	@bash scripts/install-packages.sh
@@ -38,11 +44,24 @@ tsan: deps
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The daemon on the console, HTTP on 127.0.0.1:4420; Ctrl-C stops it.
 run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
-	@bash scripts/install-keyring.sh $(KEYRING_DIR)
-	./$(RUN_DIR)/daemon/vxkespsrv
+	VELMOSYS=$(RUN_ROOT) VX_REGISTRY_DIR=$(RUN_ROOT)registry/ VX_LOCK_DIR=$(RUN_ROOT)lock/ \
+	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv
+
+# Installs the program and the unit vxkespsrv.service; enables and starts
+# nothing. systemd reloads its units only for a real installation.
+install: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
+	@$(MAKE) --no-print-directory install-only
+
+# The copying of `make install` from a build folder that holds the program.
+install-only:
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_FROM) --prefix $(PREFIX) --component daemon
+	@if [ -z "$(DESTDIR)" ] && [ -d /run/systemd/system ]; then systemctl daemon-reload; fi
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF -DVX_BENCH=ON

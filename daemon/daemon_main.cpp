@@ -16,14 +16,18 @@
 #include "daemon/daemon_startup.h"
 #include "daemon/daemon_threads.h"
 #include "daemon/exception_text.h"
+#include "daemon/first_start.h"
+#include "daemon/startup_checks.h"
 #include "daemon/tulm_stand_in.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
 #include "platform/console/terminal.h"
+#include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/vx_console_tools.h"
+#include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
 
 namespace {
@@ -62,6 +66,13 @@ class ConsoleCtrlRegistration {
 bool PrepareInstallRoot(std::u16string& created, std::string& error) {
   created.clear();
   error.clear();
+  const std::u16string root = TvxVelmo::GetSysPath();
+  try {
+    if (CreateEmbeddedInstallation(root)) created = root;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
   return true;
 }
 
@@ -159,6 +170,7 @@ bool start_up(TDaemonContext& c) {
   // 23
   c.ConfigManager->PublishReadyState(c.InstanceId);
   log_line(c, vxLog_Startup, u"waiting for some work");
+  vx::notify_service_manager("READY=1");
   return true;
 }
 
@@ -174,6 +186,7 @@ void main_loop(TDaemonContext& c) {
 // is awaited. Whatever happens, no worker thread runs afterwards.
 void stop_threads(TDaemonContext& c) {
   log_line(c, vxLog_Shutdown, u"waiting for threads");
+  vx::notify_service_manager("STOPPING=1");
   try {
     for (TWorkerThreadRef* ref : {&c.ProcessThread, &c.QueueThread, &c.HotFolderThread, &c.TasksThread})
       if (ref->Thread) ref->Thread->Terminate();
@@ -218,6 +231,8 @@ int DaemonMain(TDaemonContext& Context) {
   std::u16string created_root;
   std::string error;
   if (!PrepareInstallRoot(created_root, error)) return fail_before_logging(error);
+  // After the first start, which installs the key ring they check.
+  if (!RunStartupSelfTests(error)) return fail_before_logging(error);
 
   // 1
   const bool svc_mode = c.Options.SvcMode ? *c.Options.SvcMode

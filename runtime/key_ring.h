@@ -4,8 +4,8 @@
 // build on. They live in one setting file
 // and nowhere in the sources, so that every program of an installation uses
 // the same values and an installation can replace them. The default file is
-// runtime/defaults/vxkeyring.json; installation copies it into the
-// configuration folder (mode 0600) when none is there.
+// runtime/defaults/vxkeyring.json; the daemon's first start copies it into
+// a new installation's configuration folder (mode 0600).
 //
 // The ring protects texts against readers of the store, export files and
 // URLs; anyone who can read the ring can decipher them.

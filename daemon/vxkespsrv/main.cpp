@@ -1,11 +1,7 @@
 // vxkespsrv: the KESP document-processing daemon.
-#include <cstdio>
-#include <string>
-
 #include "config/doc_log_store_reader.h"
 #include "config/process_class_factory.h"
 #include "daemon/daemon_main.h"
-#include "daemon/startup_checks.h"
 #include "platform/http/http_client.h"
 #include "platform/process/heap_policy.h"
 
@@ -17,13 +13,8 @@ int main() {
   vx::create_process_class_factory();
   // The console tools read the audit log's settings from the store.
   vx::use_store_for_doc_log_settings();
-  std::string message;
-  if (!RunStartupSelfTests(message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    vx::free_process_class_factory();
-    return 1;
-  }
-  // Every start parameter comes from the command line.
+  // Every start parameter comes from the command line. DaemonMain runs the
+  // start-up self-tests after the first start (daemon/startup_checks.h).
   const int exit_code = DaemonMain(TDaemonOptions{});
   vx::free_process_class_factory();
   return exit_code;

@@ -202,6 +202,11 @@ bool start_process(const std::vector<std::string>& argv, const SpawnOptions& opt
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+  } else if (options.std_handles == StdHandles::file) {
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, options.output_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
   }
   if (!options.working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&setup.actions, options.working_folder.c_str());

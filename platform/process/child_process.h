@@ -21,6 +21,7 @@ namespace vx {
 enum class StdHandles {
   inherit,    // the caller's standard handles
   null,       // all three on /dev/null (a hidden window)
+  file,       // 0 on /dev/null, 1 and 2 appended to SpawnOptions::output_file
 };
 
 struct SpawnOptions {
@@ -28,6 +29,8 @@ struct SpawnOptions {
   bool new_session = false;                // setsid: in place of a new console
   std::optional<int> nice;                 // none: the caller's nice value
   StdHandles std_handles = StdHandles::inherit;
+  // StdHandles::file: the file (created with mode 0600 when missing).
+  std::string output_file;
   // "NAME=value" entries; none: the caller's environment.
   std::optional<std::vector<std::string>> environment;
 };

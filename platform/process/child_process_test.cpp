@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::read_lines;
 using test::TempDir;
+using test::write_file;
 using test::zombie_children;
 
 const std::string kFixture = VX_PROCESS_FIXTURE;
@@ -87,6 +88,27 @@ TEST(StartProcess, FindsProgramAlongPathWithoutSlash) {
   uint32_t code = 99;
   ASSERT_TRUE(child.wait(10s, code));
   EXPECT_EQ(code, 0u);
+}
+
+TEST(StartProcess, OutputFileGetsStandardOutputAndErrorAppended) {
+  TempDir temp;
+  const std::string out = temp / "console.txt";
+  write_file(out, "before\n");
+  SpawnOptions options;
+  options.std_handles = StdHandles::file;
+  options.output_file = out;
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{"echo", "to stdout"}, std::vector<std::string>{"ls", temp / "missing"}}) {
+    ChildProcess child;
+    ASSERT_TRUE(start_process(argv, options, child)) << argv[0];
+    uint32_t code = 0;
+    ASSERT_TRUE(child.wait(10s, code)) << argv[0];
+  }
+  const std::vector<std::string> lines = read_lines(out);
+  ASSERT_EQ(lines.size(), 3u) << read_file(out);
+  EXPECT_EQ(lines[0], "before");
+  EXPECT_EQ(lines[1], "to stdout");
+  EXPECT_NE(lines[2].find("missing"), std::string::npos) << lines[2];
 }
 
 TEST(StartProcess, OptionsReachTheChild) {

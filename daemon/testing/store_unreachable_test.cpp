@@ -1,0 +1,50 @@
+// A store that cannot be reached at start-up ends the program after its two
+// error lines, without "done" and with exit code 0 (a service manager
+// restarts it later).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "daemon/testing/daemon_process_test_util.h"
+#include "platform/text/text_convert.h"
+
+namespace vx::test {
+namespace {
+
+TEST(StoreUnreachable, TheLogEndsWithTheTwoErrorsAndNoDone) {
+  struct Case {
+    const char* name;
+    std::u16string link;
+  };
+  const Case cases[] = {
+      {"SQLite, missing database file", u"Provider=SQLite;Data Source=data/missing.db"},
+      {"PostgreSQL, closed port", u"Provider=PostgreSQL;Host=127.0.0.1;Port=" +
+                                      utf8_to_utf16(std::to_string(free_tcp_port())) +
+                                      u";Database=vxkesp;User ID=vxkesp;SSL Mode=disable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaemonRoot root;
+    root.install(c.link, false);
+    DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())});
+    ASSERT_TRUE(process.started());
+    uint32_t code = 99;
+    ASSERT_TRUE(process.wait_exit(120s, code)) << process.report();
+    EXPECT_EQ(code, 0u) << process.report();
+    const std::vector<TvxLogRecord> log = root.log(0);
+    ASSERT_GE(log.size(), 2u) << process.report();
+    const TvxLogRecord& cause = log[log.size() - 2];
+    const TvxLogRecord& last = log.back();
+    const std::string cause_text = utf16_to_utf8(cause.Text);
+    EXPECT_EQ(cause.LogInfoType, vxLog_Error) << process.report();
+    EXPECT_EQ(cause_text.rfind("config manager is not connected to database (", 0), 0u) << process.report();
+    EXPECT_GT(cause_text.size(), std::string("config manager is not connected to database ()").size());
+    EXPECT_EQ(cause_text.back(), ')') << cause_text;
+    EXPECT_EQ(last.LogInfoType, vxLog_Error) << process.report();
+    EXPECT_EQ(utf16_to_utf8(last.Text), "initialization failed") << process.report();
+    for (const std::string& text : root.log_texts(0)) EXPECT_NE(text, "done") << process.report();
+  }
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,21 @@
+#include "platform/files/file_lock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace vx {
+
+Status lock_file_exclusive(const std::string& path, UniqueFd& fd) {
+  UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!lock.valid()) return Status::FromErrno("open", path);
+  int rc;
+  do {
+    rc = ::flock(lock.get(), LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Status::FromErrno("flock", path);
+  fd = std::move(lock);
+  return Status::Ok();
+}
+
+}  // namespace vx
