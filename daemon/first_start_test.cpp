@@ -13,6 +13,7 @@
 
 #include "config/vx_config_manager.h"
 #include "foundation/vx_tools.h"
+#include "platform/files/file_io.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 #include "platform/rtl/exception.h"
@@ -129,7 +130,7 @@ TEST_F(FirstStartTest, AnInterruptedFirstStartIsMadeAgainKeepingTheDatabase) {
     TvxConfigManager store(false, u"", u"vx_configuration");
     ASSERT_TRUE(store.SetConfigValue(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"::1")));
   }
-  fs::rename(root_ + "cfg", root_ + ".cfg.new");
+  ASSERT_TRUE(vx::rename_no_replace(root_ + "cfg", root_ + ".cfg.new").ok());
   fs::remove(root_ + ".cfg.new/vxsyscfg.udl");
   vx::test::write_file(root_ + ".cfg.new/stray.tmp", "x");
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/file_io.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -202,10 +204,15 @@ bool start_process(const std::vector<std::string>& argv, const SpawnOptions& opt
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
-  } else if (options.std_handles == StdHandles::file) {
+  }
+  // The output file is opened here, the one way files are opened for
+  // appending, and handed to the child as its standard output and error.
+  vx::UniqueFd output;
+  if (options.std_handles == StdHandles::file) {
+    output = vx::open_for_append(options.output_file, true, 0600);
+    if (!output.valid()) return false;
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, options.output_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), 1);
     posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
   }
   if (!options.working_folder.empty())
