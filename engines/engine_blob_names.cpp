@@ -1,7 +1,7 @@
 // TvxEngineManager: the name templates of the conversion's files
 // (see vx_engine_manager.h). The placeholders read BlobNamePrefix and
 // BlobNameFields, which the running conversion sets, so every routine here
-// holds EngineCallLock.
+// holds EngineCallLock; the default templates have their own leaf lock.
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -58,5 +58,25 @@ std::u16string TvxEngineManager::GetBlobViewName(int32_t Index, const std::u16st
   std::u16string view_name = ViewName;
   if (!view_name.empty() && Index > 0) view_name = BlobNamePrefix + view_name + u"-" + number;
   if (!file_name.empty() && Index > 0) file_name = TvxFiles::ExtractPureFileName(file_name) + u"-" + number;
-  return ExpandBlobNameTemplate(DefaultBlobViewNameTemplate, file_name, view_name);
+  return ExpandBlobNameTemplate(GetDefaultBlobViewNameTemplate(), file_name, view_name);
+}
+
+std::u16string TvxEngineManager::GetDefaultBlobNameTemplate() {
+  std::lock_guard templates(BlobTemplateLock);
+  return DefaultBlobNameTemplate;
+}
+
+void TvxEngineManager::SetDefaultBlobNameTemplate(const std::u16string& Template) {
+  std::lock_guard templates(BlobTemplateLock);
+  DefaultBlobNameTemplate = Template;
+}
+
+std::u16string TvxEngineManager::GetDefaultBlobViewNameTemplate() {
+  std::lock_guard templates(BlobTemplateLock);
+  return DefaultBlobViewNameTemplate;
+}
+
+void TvxEngineManager::SetDefaultBlobViewNameTemplate(const std::u16string& Template) {
+  std::lock_guard templates(BlobTemplateLock);
+  DefaultBlobViewNameTemplate = Template;
 }

@@ -87,7 +87,7 @@ bool TvxEngineManager::ExecuteConversion(int32_t EngineId, const std::u16string&
     const std::u16string name_base =
         BlobList.empty()
             ? std::u16string(u"file")
-            : ExpandBlobNameTemplate(DefaultBlobNameTemplate, TvxFiles::ExtractPureFileName(BlobList[0].FileName),
+            : ExpandBlobNameTemplate(GetDefaultBlobNameTemplate(), TvxFiles::ExtractPureFileName(BlobList[0].FileName),
                                      BlobList[0].Name);
     sequence_call(EngineId, 110, engine.Config, kConvertFailed);
     std::u16string ignored, ignored_message;

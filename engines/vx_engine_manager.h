@@ -5,7 +5,8 @@
 // shares it between its threads.
 // Internally locked by three recursive locks, always taken in this order:
 // RecognitionLock, EngineCallLock, EngineListLock (a thread takes a lock only
-// while it holds none later in the order, or holds that lock already).
+// while it holds none later in the order, or holds that lock already); the
+// leaf lock BlobTemplateLock may be taken under any of them.
 // EngineCallLock serialises every entry-point call and every operation that
 // loads, replaces or frees a library; EngineListLock guards the list.
 // Message is per calling thread.
@@ -101,6 +102,14 @@ class TvxEngineManager {
   // The name templates of the conversion. They read BlobNamePrefix and
   // BlobNameFields and write or read BlobNamePlaceholders, each under
   // EngineCallLock.
+  // The default blob name and view name templates. Scripts of any thread
+  // change them on the shared manager while conversions read them, so they
+  // are read and written under BlobTemplateLock, a leaf lock (held while
+  // one text is copied, nothing taken under it).
+  std::u16string GetDefaultBlobNameTemplate();
+  void SetDefaultBlobNameTemplate(const std::u16string& Template);
+  std::u16string GetDefaultBlobViewNameTemplate();
+  void SetDefaultBlobViewNameTemplate(const std::u16string& Template);
   // Builds BlobNamePlaceholders: "firstfilename", "firstviewname" and every
   // named field of BlobNameFields (exchange form), longest names first.
   void BuildBlobNamePlaceholders(const std::u16string& FirstFileName, const std::u16string& FirstViewName);
@@ -275,6 +284,8 @@ class TvxEngineManager {
   int32_t MaxOutputBlobNameLen = 0;
   std::u16string DefaultBlobNameTemplate;
   std::u16string DefaultBlobViewNameTemplate;
+  // Guards the two templates above once threads share the manager.
+  std::mutex BlobTemplateLock;
   TFormatSettings v4FormatSettings;
   TvxConsoleTools* ConsoleTools = nullptr;  // not owned; no log lines while unset
   // The OriginalFilename of the outside capture system's export engine,
