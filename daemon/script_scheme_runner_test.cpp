@@ -40,6 +40,10 @@ struct CallerValues {
     result = ExecuteScriptScheme(context, scheme, stack, count, step, record, fields, blobs, allow, remove, retries,
                                  retry_date, message, error);
   }
+  // The four flags as "allow delete retries retrydate", 1 for true.
+  std::string flags() const {
+    return std::to_string(allow) + std::to_string(remove) + std::to_string(retries) + std::to_string(retry_date);
+  }
   std::vector<std::string> field_names() const {
     std::vector<std::string> names;
     for (const TvxDocumentField& f : fields) names.push_back(u8(f.Name));
@@ -61,10 +65,7 @@ TEST_F(ScriptSchemeRunner, EveryStepRunsAndTheDocumentComesBack) {
   run.execute(context(), u"Three");
 
   ASSERT_TRUE(run.result) << u8(run.error);
-  EXPECT_FALSE(run.allow);
-  EXPECT_FALSE(run.remove);
-  EXPECT_FALSE(run.retries);
-  EXPECT_FALSE(run.retry_date);
+  EXPECT_EQ(run.flags(), "0000");
   EXPECT_EQ(u8(run.message), "done");
   EXPECT_EQ(run.field_names(), (std::vector<std::string>{"Amount", "S1", "S2", "S3"}));
   EXPECT_EQ(u8(run.fields[2].Value.to_string()), "STACK-1/3/0/Three");
@@ -80,14 +81,12 @@ TEST_F(ScriptSchemeRunner, EveryStepRunsAndTheDocumentComesBack) {
 }
 
 TEST_F(ScriptSchemeRunner, FlagsTheScriptsLeaveAloneComeBackFalse) {
-  put_one_step_scheme(u"Quiet", u"vxDocument.SetFieldValue('Seen', 1);");
+  put_one_step_scheme(u"Quiet", u"vxDocument.DeleteFromQueue := True; vxDocument.Retries := 2;");
   CallerValues run;
   run.execute(context(), u"Quiet");
   ASSERT_TRUE(run.result) << u8(run.error);
-  EXPECT_FALSE(run.allow);
-  EXPECT_FALSE(run.remove);
-  EXPECT_FALSE(run.retries);
-  EXPECT_FALSE(run.retry_date);
+  EXPECT_EQ(run.flags(), "0110");
+  EXPECT_EQ(run.record.Retries, 2);
   // The caller's message is not handed to the scripts.
   EXPECT_EQ(run.message, u"");
 }
@@ -105,8 +104,7 @@ TEST_F(ScriptSchemeRunner, AFailingStepStopsTheRunAndLeavesTheCallersValues) {
   EXPECT_EQ(u8(run.error).rfind("script processing exception (", 0), 0u) << u8(run.error);
   EXPECT_NE(u8(run.error).find("step two broke"), std::string::npos) << u8(run.error);
   EXPECT_EQ(logged_starting("script processing exception ("), std::vector<std::string>{u8(run.error)});
-  EXPECT_FALSE(run.allow);
-  EXPECT_TRUE(run.remove);
+  EXPECT_EQ(run.flags(), "0111");
   EXPECT_EQ(u8(run.message), "caller's message");
   EXPECT_EQ(run.field_names(), std::vector<std::string>{"Amount"});
   EXPECT_EQ(u8(run.record.Destination), "caller's destination");
