@@ -130,7 +130,7 @@ TEST(ScriptingDocumentFields, ConfidenceAndDeletion) {
 
 TEST(ScriptingDocumentFields, ScriptsPassKeysAsTheyAreAndMayLeaveTheDefaultOut) {
   TvxScriptingDocumentHandler doc;
-  add_fields(doc, {u"a", u"1"});
+  add_fields(doc, {u"a", u"b", u"1"});
   // A key held in a var parameter is read through: an integer in it is an
   // index, a text in it a name.
   const Variant result = run_script(doc, R"(
@@ -152,7 +152,7 @@ Result := Result + '|' + IntToStr(vxDocument.FieldCount);
 vxDocument.DeleteField2(0);
 Result := Result + '|' + IntToStr(vxDocument.FieldCount);
 )");
-  EXPECT_EQ(u8(result.to_string()), "1-value|1-value|5|2|none|none|True|3|2");
+  EXPECT_EQ(u8(result.to_string()), "b-value|1-value|5|3|none|none|True|4|3");
 }
 
 // ---- Blobs -------------------------------------------------------------------------
