@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/case_copy.h"
+#include "foundation/text_search.h"
 #include "foundation/vx_types.h"
 #include "platform/files/path_parts.h"
 #include "queue/queue_record_fill.h"
@@ -39,10 +40,15 @@ void TvxScriptingDocumentHandler::HandBack(TDocumentQueueRecord& Record, TvxDocu
 }
 
 int32_t TvxScriptingDocumentHandler::IndexOfField(const std::u16string& Name) const {
+  // The key is folded once; each name is folded unit by unit as it is
+  // compared (the same folding, length-preserving), without copies.
   const std::u16string key = UpperCaseCopy(Name);
   for (size_t i = 0; i < ProcIndexList.size(); ++i) {
     const std::u16string& name = ProcIndexList[i].Name;
-    if (name.size() == key.size() && UpperCaseCopy(name) == key) return static_cast<int32_t>(i);
+    if (name.size() != key.size()) continue;
+    size_t j = 0;
+    while (j < key.size() && vx::fold_unit(name[j]) == key[j]) ++j;
+    if (j == key.size()) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -85,6 +91,7 @@ int32_t checked_index(const Variant& key, size_t size) {
 int32_t TvxScriptingDocumentHandler::field_index(const Variant& key) const {
   const Variant& k = key.deref();
   if (TvxTypes::IsNumericVariant(k)) return checked_index(k, ProcIndexList.size());
+  if (const std::u16string* name = k.text()) return IndexOfField(*name);
   return IndexOfField(TvxTypes::VarToStr(k));
 }
 
