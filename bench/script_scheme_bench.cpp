@@ -1,0 +1,182 @@
+// A scheme run of the daemon (ExecuteScriptScheme: load the scheme under
+// the scheme lock, a new runner and engine with the script libraries, the
+// run context and "vxDocument" published, the cached compiled code loaded,
+// the document handed over and back) for a one-step scheme whose script
+// sets 20 fields, beside the same stored script run by one TvxScripter on
+// one engine prepared once with the same publications. Both run 1,000
+// times on a SQLite store in a temp folder; compiled code is cached
+// (ScriptPreCompiling on). The making of a runner alone is measured too.
+// The closing lines give the scheme runs per second as a share of the
+// prepared engine's runs per second, and the runner's part of a run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/engine_bench_setup.h"
+#include "config/vx_config_manager.h"
+#include "daemon/daemon_context.h"
+#include "daemon/kesp_script_functions.h"
+#include "daemon/memory_log_test_util.h"
+#include "daemon/script_scheme_runner.h"
+#include "daemon/scripting_document_handler.h"
+#include "daemon/tulm_stand_in.h"
+#include "engines/vx_engine_manager.h"
+#include "platform/script/engine.h"
+#include "platform/text/text_convert.h"
+#include "queue/queue_record_fill.h"
+#include "scripting/vx_script_engine_handler.h"
+#include "scripting/vx_script_manager.h"
+#include "scripting/vx_scripter.h"
+
+namespace {
+
+constexpr int kRuns = 1000;
+
+std::u16string twenty_fields_script() {
+  std::u16string text;
+  for (int i = 1; i <= 20; ++i) {
+    const std::u16string n = vx::utf8_to_utf16(std::to_string(i));
+    text += u"vxDocument.SetFieldValue('F" + n + u"', " + n + u");\n";
+  }
+  return text;
+}
+
+// The installation with the script "SetFields" and the scheme "Bench" (one
+// step running it), and a daemon context with what a run needs.
+class SchemeBench {
+ public:
+  SchemeBench() {
+    {
+      TvxConfigManager store(false, u"", u"vx_configuration");
+      store.SetConfigValue(u"/velmo/Scripts/SetFields", u"Script", Variant(twenty_fields_script()));
+      store.SetConfigValue(u"/velmo/Schemes/Scripting/Bench", u"Steps", Variant(u"main"));
+      store.SetConfigValue(u"/velmo/Schemes/Scripting/Bench/main", u"ScriptName", Variant(u"SetFields"));
+    }
+    context_.ConsoleTools = vx::test::make_memory_console_tools();
+    context_.ConsoleTools->LogLevel = 1;  // errors only: the lines of 1,000 runs stay out of memory
+    context_.ScriptManager = std::make_unique<TvxScriptManager>();
+    context_.EngineManager = std::make_unique<TvxEngineManager>();
+    context_.TULMManager = std::make_unique<TvxTULMManagerStandIn>();
+    context_.TempPath = vx::utf8_to_utf16(install_.root() + "/temp/");
+    std::filesystem::create_directories(install_.root() + "/temp");
+    InitQueueRecord(record_);
+  }
+
+  // One run of the scheme on a copy of the document; false when it failed.
+  bool scheme_run() {
+    TDocumentQueueRecord record = record_;
+    TvxDocumentFields fields;
+    TvxDocumentBlobs blobs;
+    bool allow = false, remove = false, retries = false, retry_date = false;
+    std::u16string message;
+    if (ExecuteScriptScheme(context_, u"Bench", "STACK", 1, 0, record, fields, blobs, allow, remove, retries,
+                            retry_date, message, error_))
+      return fields.size() == 20;
+    return false;
+  }
+
+  TDaemonContext& context() { return context_; }
+  const TDocumentQueueRecord& record() const { return record_; }
+  const std::u16string& error() const { return error_; }
+
+ private:
+  EngineBenchInstall install_;
+  TDaemonContext context_;
+  TDocumentQueueRecord record_;
+  std::u16string error_;
+};
+
+std::unique_ptr<SchemeBench> g_bench;
+
+void BM_SchemeRun(benchmark::State& state) {
+  for (auto _ : state)
+    if (!g_bench->scheme_run()) {
+      state.SkipWithError(("scheme run failed: " + vx::utf16_to_utf8(g_bench->error())).c_str());
+      break;
+    }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same script on one runner and engine, published once: the cost of
+// the script itself.
+void BM_PreparedEngine(benchmark::State& state) {
+  TDaemonContext& context = g_bench->context();
+  TvxScriptManager& manager = *context.ScriptManager;
+  std::u16string name = u"SetFields";
+  if (!manager.LoadScript(name, false, u"", 0)) {
+    state.SkipWithError("script not loaded");
+    return;
+  }
+  TvxScriptingDocumentHandler document;
+  document.EngineManager = context.EngineManager.get();
+  document.Document = g_bench->record();
+  TvxScriptEngineHandler run_context;
+  TvxScripter runner(false);
+  runner.SetApplicationTag("KESP");
+  runner.ScriptManager = &manager;
+  runner.SetPreCompiling(true);
+  vx::script::Engine& engine = *runner.Scripter();
+  run_context.ConsoleTools = context.ConsoleTools.get();
+  run_context.Scripter = &engine;
+  run_context.Init();
+  TvxKespScriptFunctions library(context);
+  engine.AddLibrary(library);
+  PublishScriptingDocument(engine, document);
+  runner.SetScriptId(manager.GetScriptIntId(name));
+  for (auto _ : state) {
+    document.ProcIndexList.clear();
+    runner.Execute();
+    if (document.ProcIndexList.size() != 20) {
+      state.SkipWithError("the script did not set 20 fields");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The part of a scheme run that makes its runner: a TvxScripter with the
+// engine options from the registry, which registers the script libraries
+// into its new engine.
+void BM_NewRunner(benchmark::State& state) {
+  for (auto _ : state) {
+    TvxScripter runner(false);
+    benchmark::DoNotOptimize(runner.Scripter());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+class RatioReporter : public LeastTimeReporter {
+ public:
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto scheme = seconds_.find("BM_SchemeRun/iterations:1000");
+    const auto prepared = seconds_.find("BM_PreparedEngine/iterations:1000");
+    const auto runner = seconds_.find("BM_NewRunner/iterations:1000");
+    if (scheme == seconds_.end() || prepared == seconds_.end()) return;
+    std::printf("scheme runs %.0f/s, prepared engine %.0f/s: scheme runs at %.0f %% of the prepared engine\n",
+                1 / scheme->second, 1 / prepared->second, 100 * prepared->second / scheme->second);
+    if (runner != seconds_.end())
+      std::printf("a scheme run takes %.0f us, of which %.0f us make its runner and engine\n", scheme->second * 1e6,
+                  runner->second * 1e6);
+  }
+};
+
+}  // namespace
+
+BENCHMARK(BM_SchemeRun)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreparedEngine)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewRunner)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  g_bench = std::make_unique<SchemeBench>();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  g_bench.reset();
+  return 0;
+}
