@@ -12,6 +12,7 @@
 
 #include "daemon/daemon_context.h"
 #include "daemon/daemon_threads.h"
+#include "daemon/instance_cluster.h"
 #include "daemon/memory_log_test_util.h"
 #include "daemon/process_queue_statements.h"
 #include "daemon/queue_failure_log.h"
@@ -363,17 +364,29 @@ TEST_P(ProcessQueueTest, SlotsInProcessTooLongAreFreed) {
 }
 
 // The queue is refilled while at most LowWaterMark (100 of 1000) slots are
-// active.
-TEST_P(ProcessQueueTest, TheQueueThreadFillsOnlyALowQueue) {
+// active, and the registered secondaries are triggered after a filling (the
+// one here listens nowhere, so its trigger fails and deactivates it).
+TEST_P(ProcessQueueTest, TheQueueThreadFillsOnlyALowQueueAndThenTriggersTheSecondaries) {
   insert({.id = "WAITING"});
   for (int active : {101, 100}) {
     SCOPED_TRACE(active);
     PrepareProcessQueue(*context_);
     occupy(active);
+    context_->Instances.clear();
+    RegisterInstance(*context_, 1, 1, "SECONDARYTOKEN", "127.0.0.1");
+    new_lines();
     TQueueThread thread(*context_, tpNormal);
     thread.CycleCounter = 10;
     thread.Cycle();
     EXPECT_EQ(IsJobQueued(*context_, "WAITING"), active == 100);
+    EXPECT_EQ(context_->Instances[0].Active, active == 101);
+    const std::vector<std::string> lines = new_lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                              return line.rfind("note: deactivating server instance 1 on host 127.0.0.1 (", 0) == 0;
+                            }),
+              active == 100 ? 1 : 0)
+        << ::testing::PrintToString(lines);
   }
 }
 
