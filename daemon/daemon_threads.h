@@ -69,6 +69,15 @@ class TProcessThread : public TDaemonWorkerThread {
 class TQueueThread : public TDaemonWorkerThread {
  public:
   TQueueThread(TDaemonContext& Context, TThreadPriority Priority);
+
+  // One cycle of the primary's queue thread (queue_thread.cpp); public so
+  // tests drive it with the counter set. Nothing on a secondary.
+  void Cycle() override;
+
+ private:
+  // The hourly maintenance has run, last in the cycle counted here.
+  bool maintenance_done_ = false;
+  uint32_t last_maintenance_cycle_ = 0;
 };
 
 class THotFolderThread : public TDaemonWorkerThread {
