@@ -288,6 +288,7 @@ void LoadInstanceTasks(TDaemonContext& Context) {
     task.Host = values.text(u"Host", u"");
     task.Subject = values.text(u"Subject", u"");
     task.Project = values.text(u"Project", u"");
+    CompileInstanceTaskFilters(task);
     return task;
   });
 
