@@ -48,10 +48,9 @@ std::vector<TriggerTarget> trigger_targets(TDaemonContext& context, bool distrib
 
 // Sends "vxtrigger" to one secondary; raises on any answer but 200.
 void send_trigger(const std::u16string& root_url, const TInstance& instance) {
-  const std::string url =
-      TvxNet::BuildUrl(root_url, u"vxtrigger",
-                       {u"authcode=" + vx::ansi_to_utf16(instance.InstanceToken), u"application=vxkespsrv"},
-                       vxENC_Mega);
+  const std::string url = TvxNet::BuildUrl(
+      root_url, u"vxtrigger", {u"authcode=" + vx::ansi_to_utf16(instance.InstanceToken), u"application=vxkespsrv"},
+      vxENC_Mega);
   int32_t code = 0;
   TvxIndy::HTTPGet(vx::ansi_to_utf16(url), code);
   if (code != 200) throw Exception(u"server instance returns http code " + number(code));

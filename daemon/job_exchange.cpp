@@ -59,8 +59,7 @@ void read_job_answer(std::string answer, TProcessQueueEntry& job) {
     if (!part.Active || part.SORTL != doc_id_key) continue;
     TvxJobRecordEntry record;
     record.DocId = TIdType(part.Value.to_string());
-    record.KeyHash =
-        TIdType(config.GetAttribute(static_cast<int32_t>(i), u"KeyHash", Variant(u""), true).to_string());
+    record.KeyHash = TIdType(config.GetAttribute(static_cast<int32_t>(i), u"KeyHash", Variant(u""), true).to_string());
     record.Active = true;
     job.Records.push_back(record);
   }
