@@ -1,7 +1,9 @@
 // The instance task filters of the job hand-out: MatchesTaskFilter on the
 // six compiled filters of one task (three lines each) against a job's six
 // values, beside the same matches on patterns compiled once with PCRE2
-// directly (16-bit, JIT, one match data reused). Every field's value is
+// directly (16-bit, JIT, one match data reused, the compile options the
+// system's patterns need: "." matching line breaks, Unicode classes, "$"
+// only at the end). Every field's value is
 // accepted only by the pattern of its third line, so each match tries
 // every line: two equality tests and up to three pattern searches.
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -71,9 +73,8 @@ bool pcre2_accepts(const std::vector<Pcre2Line>& lines, const std::u16string& va
     if (line.text == value) return true;
     PCRE2_SIZE offset = 0;
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(value.data());
-    while (offset <= value.size() &&
-           pcre2_match(line.code, subject, value.size(), offset, offset == 0 ? 0 : PCRE2_NOTEMPTY_ATSTART, data,
-                       nullptr) >= 0) {
+    while (offset <= value.size() && pcre2_match(line.code, subject, value.size(), offset,
+                                                 offset == 0 ? 0 : PCRE2_NOTEMPTY_ATSTART, data, nullptr) >= 0) {
       const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
       if (holds_more_than_blanks(value.data() + ovector[0], ovector[1] - ovector[0])) return true;
       offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
@@ -91,8 +92,9 @@ void BM_Pcre2Direct(benchmark::State& state) {
     for (const char16_t* text : field.lines) {
       int error = 0;
       PCRE2_SIZE error_offset = 0;
-      pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), PCRE2_ZERO_TERMINATED, PCRE2_DOTALL | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UTF,
-                                       &error, &error_offset, nullptr);
+      pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), PCRE2_ZERO_TERMINATED,
+                                       PCRE2_DOTALL | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UTF, &error,
+                                       &error_offset, nullptr);
       pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
       uint32_t groups = 0;
       pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
