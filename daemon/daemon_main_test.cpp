@@ -1,7 +1,7 @@
 // DaemonMain inside the test process on an installed layout (SQLite): the
 // worker threads per role, the shutdown order after SIGINT and SIGTERM
 // while a thread's cycle is busy, the value "UnfinishedDocId" taken from the
-// registry, the HTTP server on the instance's port answering 404, and the
+// registry, the HTTP server on the instance's port, and the
 // script function WriteLog.
 #include "daemon/daemon_main.h"
 
@@ -278,10 +278,12 @@ TEST_F(DaemonMainTest, StartTakesUnfinishedDocIdAndServesTheInstancePort) {
   struct stat temp {};
   ASSERT_EQ(::stat(vx::utf16_to_utf8(context.TempPath).c_str(), &temp), 0);
   EXPECT_EQ(temp.st_mode & 0777, 0700u);
-  // Until the commands are served, every request is answered 404 without content.
-  EXPECT_EQ(answer.rfind("HTTP/1.1 404 ", 0), 0u) << answer;
-  EXPECT_NE(answer.find("Content-Length: 0"), std::string::npos) << answer;
+  // The commands are served on the instance's port; the other methods still
+  // get 404 without content.
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("<vxStatus"), std::string::npos) << answer;
   EXPECT_EQ(other_answer.rfind("HTTP/1.1 404 ", 0), 0u) << other_answer;
+  EXPECT_NE(other_answer.find("Content-Length: 0"), std::string::npos) << other_answer;
   EXPECT_TRUE(logged(log_lines(2), "starting http server on port " + std::to_string(port)));
 }
 
