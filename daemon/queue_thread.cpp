@@ -8,6 +8,7 @@
 // trigger of the registered secondaries.
 #include "daemon/daemon_context.h"
 #include "daemon/daemon_threads.h"
+#include "daemon/instance_cluster.h"
 #include "daemon/process_queue.h"
 
 namespace {
@@ -44,6 +45,5 @@ void TQueueThread::Cycle() {
   }
   if (ActiveQueueEntryCount(Context) > settings->LowWaterMark) return;
   FillProcessQueue(Context);
-  // TODO(dmn2cluster): TriggerRegisteredInstances(Context) once the job
-  // exchange is merged.
+  TriggerRegisteredInstances(Context);
 }
