@@ -14,7 +14,13 @@
 #include "config/vx_net.h"
 #include "daemon/daemon_test_context_util.h"
 #include "daemon/http_get_test_util.h"
+#include "foundation/vx_date_time.h"
+#include "platform/datetime/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
 #include "runtime/config_tools.h"
+#include "runtime/database_link.h"
+#include "runtime/vx_velmo.h"
 #include "testing/file_test_util.h"
 
 namespace {
@@ -215,6 +221,47 @@ TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
   const auto waiting = std::find(texts.begin(), texts.end(), "waiting for threads");
   EXPECT_NE(waiting, texts.end());
   EXPECT_EQ(texts.back(), "done");
+}
+
+// A waiting job of the queue table, queued by the primary's start-up: a
+// secondary's request hands it out with its record, a second request finds
+// nothing, the finish report frees the slot.
+TEST_F(HttpCommandGetTest, JobCommandsHandOutAndReleaseAQueuedJob) {
+  {
+    vx::Connection connection;
+    vx::open_system_database(connection, TvxVelmo::GetConnectionString(false), vx::OpenOptions{});
+    const std::u16string date = vx::utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(Now() - 0.01, false));
+    vx::Statement(connection,
+                  "INSERT INTO vx_queue (ID, SUBID, STACKID, STATE, TASK, RETRIES, RETRYDATE, CREATIONDATE, "
+                  "CHANGEDATE, KEYHASH) VALUES ('JOB1', 0, 'STACK1', 'IDLE', 'EXPORT', 0, :DATE, :DATE, :DATE, 'KH1')")
+        .bind("DATE", Variant(date))
+        .execute();
+  }
+  auto daemon = start_daemon(daemon_options(0));
+  const std::string job_url = daemon->base_url() + "/VXGETJOBID?instanceid=1&instancetoken=T1&instanceport=4421";
+  const HttpGetAnswer job = http_get(job_url);
+  ASSERT_EQ(job.code, 200);
+  TvxConfigTools tools;
+  std::string document = job.body;
+  std::u16string root;
+  ASSERT_TRUE(tools.ParseConfigString(tools.ConfigList, document, root, false)) << job.body;
+  EXPECT_EQ(tools.GetConfigParam(u"JobId").to_string(), u"JOB1");
+  EXPECT_EQ(tools.GetConfigParam(u"StackId").to_string(), u"STACK1");
+  EXPECT_EQ(tools.GetConfigParam(u"DocId").to_string(), u"JOB1");
+  EXPECT_EQ(tools.GetAttribute(u"DocId", u"KeyHash", Variant(u"-"), true).to_string(), u"KH1");
+  EXPECT_TRUE(daemon->wait_for("sending job id (JOB1) from process queue", 1, 5s));
+
+  std::string status_root;
+  auto status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
+  EXPECT_EQ(value_of(status, "ProcessQueueSize"), "1");
+  EXPECT_EQ(value_of(status, "RegisteredInstances"), "2");
+  // The job is in process: nothing more to hand out.
+  std::string again_root;
+  EXPECT_EQ(value_of(read_document(http_get(job_url).body, again_root), "JobId"), "");
+
+  EXPECT_EQ(http_get(daemon->base_url() + "/VXFINISHJOBID?instanceid=1&instancetoken=T1&JobId=JOB1").code, 200);
+  status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
+  EXPECT_EQ(value_of(status, "ProcessQueueSize"), "0");
 }
 
 TEST_F(HttpCommandGetTest, RefreshPutsChangedSettingsInForce) {
