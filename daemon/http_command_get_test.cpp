@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/vx_net.h"
-#include "daemon/daemon_test_context_util.h"
+#include "daemon/daemon_context_test_util.h"
 #include "daemon/http_get_test_util.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"
