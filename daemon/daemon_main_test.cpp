@@ -27,6 +27,7 @@
 #include "config/class_factory_environment_test_util.h"
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_context_test_util.h"
 #include "daemon/kesp_script_functions.h"
 #include "daemon/memory_log_test_util.h"
 #include "foundation/vx_registry.h"
@@ -43,19 +44,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A port nobody listens on at the moment (the kernel's choice for port 0).
-uint16_t free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // One logged line: its time stamp in milliseconds of the day and its text.
 struct LogLine {
@@ -94,7 +82,7 @@ class DaemonMainTest : public InstalledLayoutTest {
     options.InstanceId = instance_id;
     options.InstanceToken = "T0KEN" + std::to_string(instance_id) + "SECRETSECRETSECRETSECRETSE";
     options.SvcMode = true;
-    options.Port = vx::utf8_to_utf16(std::to_string(free_loopback_port()));
+    options.Port = vx::utf8_to_utf16(std::to_string(vx::test::free_daemon_port()));
     return options;
   }
 

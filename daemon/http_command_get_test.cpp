@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/vx_net.h"
+#include "daemon/config_document_test_util.h"
 #include "daemon/daemon_context_test_util.h"
 #include "daemon/http_get_test_util.h"
 #include "foundation/vx_date_time.h"
@@ -31,22 +32,12 @@ using vx::test::HttpGetAnswer;
 
 constexpr char kUntrusted[] = "127.0.0.2";
 
-// The parameters of a config string in document order.
 std::vector<std::pair<std::string, std::string>> read_document(std::string document, std::string& root) {
-  TvxConfigTools tools;
-  std::u16string root_name;
-  EXPECT_TRUE(tools.ParseConfigString(tools.ConfigList, document, root_name, false)) << document;
-  root = vx::utf16_to_utf8(root_name);
-  std::vector<std::pair<std::string, std::string>> params;
-  for (const TvxConfigPart& part : tools.ConfigList)
-    if (part.Active) params.emplace_back(vx::utf16_to_utf8(part.Param), vx::utf16_to_utf8(part.Value.to_string()));
-  return params;
+  return vx::test::read_config_document(std::move(document), root);
 }
 
-std::string value_of(const std::vector<std::pair<std::string, std::string>>& params, const std::string& name) {
-  for (const auto& [key, value] : params)
-    if (key == name) return value;
-  return "<absent>";
+std::string value_of(const vx::test::ConfigDocumentParams& params, const std::string& name) {
+  return vx::test::config_document_value(params, name);
 }
 
 bool has_header(const HttpGetAnswer& answer, const std::string& prefix) {

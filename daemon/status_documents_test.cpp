@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "daemon/config_document_test_util.h"
 #include "daemon/daemon_context.h"
 #include "daemon/memory_log_test_util.h"
 #include "platform/datetime/date_time.h"
@@ -20,18 +21,10 @@
 
 namespace {
 
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = vx::test::ConfigDocumentParams;
 
-// The parameters of a config string in document order, with its root.
 Params read_document(std::string document, std::string& root) {
-  TvxConfigTools tools;
-  std::u16string root_name;
-  EXPECT_TRUE(tools.ParseConfigString(tools.ConfigList, document, root_name, false)) << document;
-  root = vx::utf16_to_utf8(root_name);
-  Params params;
-  for (const TvxConfigPart& part : tools.ConfigList)
-    if (part.Active) params.emplace_back(vx::utf16_to_utf8(part.Param), vx::utf16_to_utf8(part.Value.to_string()));
-  return params;
+  return vx::test::read_config_document(std::move(document), root);
 }
 
 std::vector<std::string> names_of(const Params& params) {
@@ -41,9 +34,7 @@ std::vector<std::string> names_of(const Params& params) {
 }
 
 std::string value_of(const Params& params, const std::string& name) {
-  for (const auto& [key, value] : params)
-    if (key == name) return value;
-  return "<absent>";
+  return vx::test::config_document_value(params, name);
 }
 
 class StatusDocumentTest : public ::testing::Test {
