@@ -1,0 +1,105 @@
+// The slots of the process queue and the operating-time test: see
+// process_queue.h. The filling is in process_queue_fill.cpp, the
+// maintenance in queue_maintenance.cpp.
+#include "daemon/process_queue.h"
+
+#include <mutex>
+
+#include "daemon/daemon_context.h"
+#include "platform/datetime/clock.h"
+#include "platform/db/result_set.h"
+#include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+// The slot index as the operations report it (the queue has at most 10000
+// slots).
+int32_t slot_index(size_t index) { return static_cast<int32_t>(index); }
+
+}  // namespace
+
+void PrepareProcessQueue(TDaemonContext& Context) {
+  const int32_t size = Context.Settings.Get()->QueueStackSize;
+  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
+  Context.ProcessQueue.assign(size > 0 ? static_cast<size_t>(size) : 0, TProcessQueueEntry{});
+}
+
+void ClearQueueEntry(TDaemonContext& Context, int32_t Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= Context.ProcessQueue.size()) return;
+  Context.ProcessQueue[static_cast<size_t>(Index)] = TProcessQueueEntry{};
+}
+
+int32_t ActiveQueueEntryCount(TDaemonContext& Context) {
+  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
+  int32_t count = 0;
+  for (const TProcessQueueEntry& entry : Context.ProcessQueue)
+    if (entry.Active) ++count;
+  return count;
+}
+
+bool HasActiveQueueEntry(TDaemonContext& Context) {
+  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
+  for (const TProcessQueueEntry& entry : Context.ProcessQueue)
+    if (entry.Active) return true;
+  return false;
+}
+
+int32_t FindFreeQueueSlot(TDaemonContext& Context) {
+  for (size_t i = 0; i < Context.ProcessQueue.size(); ++i)
+    if (!Context.ProcessQueue[i].Active) return slot_index(i);
+  return -1;
+}
+
+bool IsJobQueued(TDaemonContext& Context, const std::string& JobId) {
+  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
+  for (const TProcessQueueEntry& entry : Context.ProcessQueue)
+    if (entry.Active && entry.JobId == JobId) return true;
+  return false;
+}
+
+int32_t AddQueueEntry(TDaemonContext& Context, const std::string& JobId, const std::string& StackId,
+                      const vx::ResultSet& Records) {
+  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
+  const int32_t index = FindFreeQueueSlot(Context);
+  if (index < 0) return -1;
+  TProcessQueueEntry& slot = Context.ProcessQueue[static_cast<size_t>(index)];
+  slot.Records.clear();
+  slot.Records.reserve(Records.row_count());
+  for (size_t row = 0; row < Records.row_count() && !Context.StopRequested; ++row) {
+    TvxJobRecordEntry record;
+    record.Active = true;
+    record.DocId = TIdType(vx::trim_copy(Records.text(row, "ID")));
+    record.KeyHash = TIdType(vx::trim_copy(Records.text(row, "KEYHASH")));
+    slot.Records.push_back(record);
+
+    TvxMetaInfos& meta = slot.MetaInfos;
+    const Variant& priority = Records.value(row, "PRIORITY");
+    meta.Priority = priority.is_null() ? 0 : priority.to_int32();
+    meta.Application = Records.text(row, "APPLICATION");
+    meta.Origin = Records.text(row, "ORIGIN");
+    meta.User = Records.text(row, "USERNAME");
+    meta.Host = Records.text(row, "CLIENT");
+    meta.Subject = Records.text(row, "SUBJECT");
+    meta.Project = Records.text(row, "PROJECT");
+  }
+  slot.InProcess = false;
+  slot.TimeStamp = Now();
+  slot.JobId = JobId;
+  slot.StackId = StackId;
+  slot.Active = true;
+  return index;
+}
+
+bool IsWithinOperatingTime(TDaemonContext& Context) {
+  const auto settings = Context.Settings.Get();
+  if (!settings->ManageOperatingTime) return true;
+  static constexpr char16_t kDays[7][3] = {u"SU", u"MO", u"TU", u"WE", u"TH", u"FR", u"SA"};
+  const TDateTime now = Now();
+  uint16_t hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeTime(now, hour, minute, second, msec);
+  std::u16string token = kDays[(DayOfWeek(now) - 1) % 7];  // 1 = Sunday
+  token += static_cast<char16_t>(u'0' + hour / 10);
+  token += static_cast<char16_t>(u'0' + hour % 10);
+  return settings->OperatingTime.find(token) != std::u16string::npos;
+}
