@@ -34,17 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using vx::test::http_get;
 using vx::test::RunningDaemon;
-
-// Waits until `done` holds, at most `timeout`.
-template <typename Condition>
-bool eventually(Condition done, std::chrono::milliseconds timeout) {
-  const auto limit = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using vx::test::eventually;
 
 // The system clock, moved by an offset or held at one instant by the
 // test; waits take their real time, so the daemons' loops keep their pace.
