@@ -4,8 +4,9 @@
 // primary's triggers. Registration (once per slot, the masked line), the
 // secondary's first registration and its renewal at an up-time of 1800 s,
 // a registration while the primary is down, the job hand-out and release
-// from the secondary's side, the trigger rule with three secondaries and
-// the deactivation of a secondary whose trigger fails.
+// from the secondary's side, the trigger rule with three secondaries, the
+// deactivation of a secondary whose trigger fails, and the answer 500 of a
+// job request that meets a filter line that does not compile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,9 +33,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vx::test::eventually;
 using vx::test::http_get;
 using vx::test::RunningDaemon;
-using vx::test::eventually;
 
 // The system clock, moved by an offset or held at one instant by the
 // test; waits take their real time, so the daemons' loops keep their pace.
@@ -72,14 +73,16 @@ class ClusterOverHttp : public vx::test::DaemonContextEngineTest {
   }
 
   // One waiting record in the queue table, queued by the primary's start-up.
-  void put_waiting_record(const std::string& id, const std::string& key_hash) {
+  void put_waiting_record(const std::string& id, const std::string& key_hash, const std::string& application = "") {
     vx::Connection connection;
     vx::open_system_database(connection, TvxVelmo::GetConnectionString(false), vx::OpenOptions{});
     const std::u16string date = vx::utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(Now() - 0.01, false));
     vx::Statement(connection,
                   "INSERT INTO vx_queue (ID, SUBID, STACKID, STATE, TASK, RETRIES, RETRYDATE, CREATIONDATE, "
-                  "CHANGEDATE, KEYHASH) VALUES (:ID, 0, :ID, 'IDLE', 'EXPORT', 0, :DATE, :DATE, :DATE, :KEYHASH)")
+                  "CHANGEDATE, KEYHASH, APPLICATION) VALUES (:ID, 0, :ID, 'IDLE', 'EXPORT', 0, :DATE, :DATE, :DATE, "
+                  ":KEYHASH, :APPLICATION)")
         .bind("ID", Variant(vx::utf8_to_utf16(id)))
+        .bind("APPLICATION", Variant(vx::utf8_to_utf16(application)))
         .bind("DATE", Variant(date))
         .bind("KEYHASH", Variant(vx::utf8_to_utf16(key_hash)))
         .execute();
@@ -213,6 +216,30 @@ TEST_P(ClusterOverHttp, TriggersFollowTheQueueAndAFailedTriggerDeactivatesUntilT
   fakes[0].answer(200);
   trigger_filling(*primary);
   EXPECT_EQ(triggers(), "344");
+}
+
+TEST_P(ClusterOverHttp, AFilterLineThatDoesNotCompileAnswers500AndLeavesBothLocksFree) {
+  const std::u16string task = u"/velmo/Software/velmo kesp daemon/Tasks/Broken";
+  set_store_value(task, u"Active", Variant(true));
+  set_store_value(task, u"InstanceId", Variant(int32_t{1}));
+  set_store_value(task, u"Application", Variant(u"CAPTURE\r\n("));
+  put_waiting_record("JOB1", "KH1", "SCAN");
+  auto primary = start_daemon(primary_options_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto answer = http_get(register_url(*primary, 1, "T1", 4421, "VXGETJOBID"));
+    EXPECT_EQ(answer.code, 500);
+    EXPECT_EQ(answer.body, "internal server error (missing closing parenthesis at offset 1)");
+  }
+  EXPECT_TRUE(primary->wait_for("internal server error (missing closing parenthesis at offset 1)", 2, 5s));
+  TDaemonContext& context = primary->context();
+  ASSERT_TRUE(context.ProcessQueueLock.try_lock());
+  context.ProcessQueueLock.unlock();
+  ASSERT_TRUE(context.InstanceTaskLock.try_lock());
+  context.InstanceTaskLock.unlock();
+  // The job is still there for an instance without filter.
+  const auto taken = http_get(register_url(*primary, 2, "T2", 4422, "VXGETJOBID"));
+  EXPECT_EQ(taken.code, 200);
+  EXPECT_NE(taken.body.find("KH1"), std::string::npos) << taken.body;
 }
 
 TEST_P(ClusterOverHttp, ASecondaryRetriesEveryCycleWhileThePrimaryIsDown) {
