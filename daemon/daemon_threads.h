@@ -55,6 +55,11 @@ class TDaemonWorkerThread : public TWorkerThread {
 class TTasksThread : public TDaemonWorkerThread {
  public:
   TTasksThread(TDaemonContext& Context, TThreadPriority Priority);
+
+  // One cycle of the tasks thread (tasks_thread.cpp): a pending refresh,
+  // then on a secondary the registration at the primary; public so tests
+  // drive it.
+  void Cycle() override;
 };
 
 class TProcessThread : public TDaemonWorkerThread {

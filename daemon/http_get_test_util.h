@@ -49,6 +49,8 @@ inline HttpGetAnswer http_get(const std::string& url, const std::vector<std::str
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  // The path goes out as written ("/pub/../x" stays).
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
   if (method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   if (!local_address.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, local_address.c_str());
   const CURLcode result = curl_easy_perform(curl);

@@ -6,6 +6,7 @@
 
 #include "daemon/daemon_connections.h"
 #include "daemon/daemon_context.h"
+#include "daemon/process_queue.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_types.h"
@@ -89,15 +90,7 @@ std::string BuildStatusXml(TDaemonContext& Context) {
   add(tools, u"TasksThreadStatus", Variant(ThreadStatusText(c.TasksThread)));
   add(tools, u"ProcessInterval", Variant(u16(std::to_string(settings->ProcessInterval)) + u"sec"));
   add(tools, u"HotFolderInterval", Variant(u16(std::to_string(settings->HotFolderInterval)) + u"sec"));
-  if (c.IsPrimary()) {
-    // TEMPORARY until the process queue operations are merged.
-    int32_t active = 0;
-    {
-      std::lock_guard<TDaemonLock> guard(c.ProcessQueueLock);
-      for (const TProcessQueueEntry& entry : c.ProcessQueue) active += entry.Active ? 1 : 0;
-    }
-    add(tools, u"ProcessQueueSize", Variant(active));
-  }
+  if (c.IsPrimary()) add(tools, u"ProcessQueueSize", Variant(ActiveQueueEntryCount(c)));
   add(tools, u"ProcessedDocuments", Variant(static_cast<int64_t>(c.ProcessedDocuments.load())));
   add(tools, u"ProcessedData",
       Variant(u16(TvxFiles::ByteToMb(static_cast<int64_t>(c.ProcessedData.load()))) + u" MByte"));

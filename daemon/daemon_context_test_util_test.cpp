@@ -2,7 +2,7 @@
 // run side by side in this process over one store, each on its own port,
 // with the cluster's service URLs entered by hand, and both stop through
 // their StopRequested.
-#include "daemon/daemon_test_context_util.h"
+#include "daemon/daemon_context_test_util.h"
 
 #include <gtest/gtest.h>
 
