@@ -10,7 +10,8 @@
 // daily log files. write_cluster_urls puts the cluster's service URLs into
 // the store: ManualServiceUrlConfig on, a Services entry for vxkespsrv and
 // "InstanceUrl" (and "InstanceToken") at instance 0 (the primary) and
-// instance 1 (the secondary) of cluster node 0.
+// instance 1 (the secondary) of cluster node 0. eventually waits for a
+// condition on a running context.
 // A RunningDaemon is used from the test thread; its context belongs to the
 // daemon's threads while it runs (read its atomics, not its objects).
 #pragma once
@@ -44,6 +45,17 @@
 #include "testing/process_settings_test_util.h"
 
 namespace vx::test {
+
+// Waits until `done` holds, at most `timeout`; whether it held.
+template <typename Condition>
+bool eventually(Condition done, std::chrono::milliseconds timeout) {
+  const auto limit = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // A loopback port nobody listens on at the moment (the kernel's choice).
 inline uint16_t free_daemon_port() {

@@ -29,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using vx::test::http_get;
 using vx::test::HttpGetAnswer;
+using vx::test::eventually;
 
 constexpr char kUntrusted[] = "127.0.0.2";
 
@@ -44,17 +45,6 @@ bool has_header(const HttpGetAnswer& answer, const std::string& prefix) {
   for (const std::string& line : answer.headers)
     if (line.rfind(prefix, 0) == 0) return true;
   return false;
-}
-
-// Waits until `done` holds, at most `timeout`.
-template <typename Condition>
-bool eventually(Condition done, std::chrono::milliseconds timeout) {
-  const auto limit = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 class HttpCommandGetTest : public vx::test::DaemonContextTest {

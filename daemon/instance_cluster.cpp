@@ -11,6 +11,7 @@
 #include "daemon/cluster_messages.h"
 #include "daemon/daemon_context.h"
 #include "daemon/exception_text.h"
+#include "daemon/process_queue.h"
 #include "daemon/token_mask.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -31,27 +32,21 @@ struct TriggerTarget {
   TInstance instance;
 };
 
-// The secondaries to trigger: none unless more than one process-queue slot
-// is active (one is enough in distributor mode). Counted and copied in one
-// hold of ProcessQueueLock; the messages go out without it.
-std::vector<TriggerTarget> trigger_targets(TDaemonContext& context, bool distributor_mode) {
+// The active secondaries, copied under ProcessQueueLock: the messages go
+// out without it.
+std::vector<TriggerTarget> active_instances(TDaemonContext& context) {
   std::vector<TriggerTarget> targets;
   std::lock_guard<TDaemonLock> guard(context.ProcessQueueLock);
-  size_t active = 0;
-  for (const TProcessQueueEntry& entry : context.ProcessQueue)
-    if (entry.Active) ++active;
-  if (active > 1 || (active == 1 && distributor_mode))
-    for (size_t slot = 0; slot < context.Instances.size(); ++slot)
-      if (context.Instances[slot].Active) targets.push_back({slot, context.Instances[slot]});
+  for (size_t slot = 0; slot < context.Instances.size(); ++slot)
+    if (context.Instances[slot].Active) targets.push_back({slot, context.Instances[slot]});
   return targets;
 }
 
 // Sends "vxtrigger" to one secondary; raises on any answer but 200.
 void send_trigger(const std::u16string& root_url, const TInstance& instance) {
-  const std::string url =
-      TvxNet::BuildUrl(root_url, u"vxtrigger",
-                       {u"authcode=" + vx::ansi_to_utf16(instance.InstanceToken), u"application=vxkespsrv"},
-                       vxENC_Mega);
+  const std::string url = TvxNet::BuildUrl(
+      root_url, u"vxtrigger", {u"authcode=" + vx::ansi_to_utf16(instance.InstanceToken), u"application=vxkespsrv"},
+      vxENC_Mega);
   int32_t code = 0;
   TvxIndy::HTTPGet(vx::ansi_to_utf16(url), code);
   if (code != 200) throw Exception(u"server instance returns http code " + number(code));
@@ -90,9 +85,11 @@ bool RegisterInstance(TDaemonContext& Context, int32_t InstanceId, int32_t Port,
 }
 
 void TriggerRegisteredInstances(TDaemonContext& Context) {
-  const auto settings = Context.Settings.Get();
+  // More than one active slot, or one in distributor mode.
+  const int32_t active = ActiveQueueEntryCount(Context);
+  if (active < 1 || (active == 1 && !Context.Settings.Get()->DistributorMode)) return;
   const bool https = OwnServerUsesTls(Context);
-  for (const TriggerTarget& target : trigger_targets(Context, settings->DistributorMode)) {
+  for (const TriggerTarget& target : active_instances(Context)) {
     const TInstance& instance = target.instance;
     const std::u16string root_url = InstanceRootUrl(https, instance.InstanceIP, instance.InstancePort);
     log_line(Context, vxLog_Debug,

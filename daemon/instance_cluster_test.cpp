@@ -144,8 +144,7 @@ TEST_F(PrimaryClusterTest, FiltersChooseTheJobsOfTheInstancesTheyName) {
     std::string token;
     std::string expected;  // job ids taken one after the other, "-" for none
   };
-  auto task = [](int32_t id, const char16_t* token, int32_t priority, const char16_t* application,
-                 bool active = true) {
+  auto task = [](int32_t id, const char16_t* token, int32_t priority, const char16_t* application, bool active = true) {
     TvxInstanceTask t;
     t.Active = active;
     t.InstanceId = id;
@@ -162,8 +161,11 @@ TEST_F(PrimaryClusterTest, FiltersChooseTheJobsOfTheInstancesTheyName) {
        1,
        "T",
        "A C -"},
-      {"a filter of instance 2 serves instance 2", {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")}, 2,
-       "OTHER", "C -"},
+      {"a filter of instance 2 serves instance 2",
+       {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")},
+       2,
+       "OTHER",
+       "C -"},
       {"a filter naming a token serves another id with that token",
        {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")},
        9,
@@ -269,8 +271,7 @@ TEST_F(PrimaryClusterTest, ASecondaryWhoseTriggerFailsIsDeactivatedUntilItComesB
   secondaries[1].answer(204);
   const uint16_t down_port = secondaries[2].port();
   secondaries[2].stop();
-  for (int32_t i = 0; i < 3; ++i)
-    RegisterInstance(context_, i + 1, secondaries[i].port(), "TOKEN", "127.0.0.1");
+  for (int32_t i = 0; i < 3; ++i) RegisterInstance(context_, i + 1, secondaries[i].port(), "TOKEN", "127.0.0.1");
   queue(0, "A", 3);
   queue(1, "B", 3);
   TriggerRegisteredInstances(context_);

@@ -27,8 +27,7 @@ bool task_accepts(const TvxInstanceTask& task, const TvxMetaInfos& job) {
   if (task.Priority != -1 && task.Priority != job.Priority) return false;
   return field_accepts(task.ApplicationFilter, task.Application, job.Application) &&
          field_accepts(task.OriginFilter, task.Origin, job.Origin) &&
-         field_accepts(task.UserFilter, task.User, job.User) &&
-         field_accepts(task.HostFilter, task.Host, job.Host) &&
+         field_accepts(task.UserFilter, task.User, job.User) && field_accepts(task.HostFilter, task.Host, job.Host) &&
          field_accepts(task.SubjectFilter, task.Subject, job.Subject) &&
          field_accepts(task.ProjectFilter, task.Project, job.Project);
 }

@@ -10,6 +10,7 @@
 #include "daemon/exception_text.h"
 #include "daemon/instance_cluster.h"
 #include "daemon/instance_task_matching.h"
+#include "daemon/process_queue.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
@@ -59,8 +60,7 @@ void read_job_answer(std::string answer, TProcessQueueEntry& job) {
     if (!part.Active || part.SORTL != doc_id_key) continue;
     TvxJobRecordEntry record;
     record.DocId = TIdType(part.Value.to_string());
-    record.KeyHash =
-        TIdType(config.GetAttribute(static_cast<int32_t>(i), u"KeyHash", Variant(u""), true).to_string());
+    record.KeyHash = TIdType(config.GetAttribute(static_cast<int32_t>(i), u"KeyHash", Variant(u""), true).to_string());
     record.Active = true;
     job.Records.push_back(record);
   }
@@ -106,9 +106,9 @@ bool FinishProcessJob(TDaemonContext& Context, const std::string& JobId) {
   if (JobId.empty()) return false;
   if (Context.IsPrimary()) {
     std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
-    for (TProcessQueueEntry& slot : Context.ProcessQueue)
-      if (slot.Active && slot.JobId == JobId) {
-        slot = TProcessQueueEntry();
+    for (size_t slot = 0; slot < Context.ProcessQueue.size(); ++slot)
+      if (Context.ProcessQueue[slot].Active && Context.ProcessQueue[slot].JobId == JobId) {
+        ClearQueueEntry(Context, static_cast<int32_t>(slot));
         break;
       }
     return true;

@@ -22,11 +22,9 @@ bool holds_more_than_blanks(std::u16string_view match) {
 // did not compile, or a walk that hit a limit, raises its message so that
 // a bad filter fails the job request instead of holding the queue.
 bool finds_match(const vx::Regex& regex, const std::u16string& value) {
-  if (!regex.ok()) throw Exception(regex.error());
-  vx::RegexMatcher matcher(regex, value);
-  for (bool more = matcher.exec(1); more; more = matcher.exec_next())
-    if (holds_more_than_blanks(matcher.match_view(0))) return true;
-  if (!matcher.error().empty()) throw Exception(matcher.error());
+  std::u16string error;
+  if (regex.find_first(value, holds_more_than_blanks, &error)) return true;
+  if (!error.empty()) throw Exception(error);
   return false;
 }
 

@@ -36,8 +36,8 @@ TEST(MatchesTaskFilter, LinesMatchByEqualityOrByAPatternSearch) {
       {u"inv", u"INVOICE", false},  // case-sensitive
       {u"(?i)inv", u"INVOICE", true},
       {u"  CAPTURE\r\n", u"CAPTURE", true},  // the filter is trimmed first
-      {u"a+b", u"a+b", true},  // equal, though the pattern would not find it
-      {u"\\s+", u"X Y", false},  // a match of blanks only does not count
+      {u"a+b", u"a+b", true},                // equal, though the pattern would not find it
+      {u"\\s+", u"X Y", false},              // a match of blanks only does not count
       {u"\\s*X", u"  X", true},
       {u"Sub.ect", u"Sub\nect", true},  // "." matches line breaks
   };
