@@ -187,8 +187,12 @@ void TClientManager::AnswerPublicFile(const vx::HttpServerRequest& Request, vx::
   // The file answer raises for a missing file; that is a plain 404 here.
   std::string rest = Request.document.substr(5);
   std::erase(rest, '?');
-  const int32_t attributes = FileGetAttr(context_.PubRootPath + vx::utf8_to_utf16(rest));
-  if (rest.find('\0') != std::string::npos || attributes < 0 || (attributes & vx::faDirectory) != 0) {
+  const bool regular_file = [&] {
+    if (rest.find('\0') != std::string::npos) return false;
+    const int32_t attributes = FileGetAttr(context_.PubRootPath + vx::utf8_to_utf16(rest));
+    return attributes >= 0 && (attributes & vx::faDirectory) == 0;
+  }();
+  if (!regular_file) {
     answer(Response, 404, std::string(), u"text/html");
     return;
   }

@@ -44,7 +44,8 @@ void refresh(TDaemonContext& c) {
 void TTasksThread::Cycle() {
   TDaemonContext& c = Context;
   if (!c.StopRequested && c.RefreshRequested) refresh(c);
-  if (c.StopRequested || c.IsPrimary()) return;
+  // Only a secondary (an id above 0) registers.
+  if (c.StopRequested || c.InstanceId <= 0) return;
   const std::shared_ptr<const TDaemonSettings> settings = c.Settings.Get();
   if (settings->OwnUrl == settings->PrimaryUrl) return;
   if (!c.Registered || c.ConsoleTools->GetServiceUpTime() % kRegistrationRenewalSecs == 0) RegisterToPrimaryInstance(c);
