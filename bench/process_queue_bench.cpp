@@ -5,13 +5,13 @@
 // columns into job entries. One SQLite file in WAL mode; "items" are jobs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_installation.h"
 #include "daemon/daemon_context.h"
 #include "daemon/process_queue.h"
 #include "daemon/process_queue_statements.h"
@@ -23,8 +23,6 @@
 #include "platform/db/statement.h"
 #include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
-#include "runtime/database_link.h"
-#include "runtime/database_schema.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
@@ -33,22 +31,11 @@ constexpr int kRecords = 10000;
 
 // An install root in a temp folder whose link file names a SQLite database
 // holding the system tables and kRecords eligible queue records.
-class BenchInstallation {
+class FillInstallation : public vx::bench::BenchInstallation {
  public:
-  BenchInstallation() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx-fillbench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
-    std::filesystem::create_directories(root_ + "cfg");
-    std::filesystem::create_directories(root_ + "registry");
-    setenv("VX_REGISTRY_DIR", (root_ + "registry").c_str(), 1);
-    setenv("VELMOSYS", root_.c_str(), 1);
-    const std::u16string link = vx::utf8_to_utf16("Provider=SQLite;Data Source=" + database_file());
-    TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), link);
+  FillInstallation() : vx::bench::BenchInstallation("fillbench", u"") {
     vx::Connection connection;
-    vx::OpenOptions options;
-    options.create_missing = true;
-    vx::open_system_database(connection, link, options);
-    vx::create_system_tables(connection);
+    open(connection);
     const std::u16string date = vx::utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(Now() - 1, false));
     connection.begin(true);
     vx::Statement insert(connection,
@@ -66,16 +53,11 @@ class BenchInstallation {
     }
     connection.commit();
   }
-  ~BenchInstallation() { std::filesystem::remove_all(root_); }
-  std::string database_file() const { return root_ + "data.db"; }
-
- private:
-  std::string root_;
 };
 
 void BM_FillProcessQueue_Daemon(benchmark::State& state) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
-  BenchInstallation installation;
+  FillInstallation installation;
   TDaemonContext context;
   context.ConsoleTools = std::make_unique<TvxConsoleTools>(false);
   context.ConsoleTools->AsService = true;
@@ -115,7 +97,7 @@ void bind_text(sqlite3_stmt* statement, const char* name, const std::u16string& 
 
 void BM_FillProcessQueue_Sqlite3(benchmark::State& state) {
   vx::keep_freed_heap_for_reuse();
-  BenchInstallation installation;
+  FillInstallation installation;
   sqlite3* db = nullptr;
   sqlite3_open_v2(installation.database_file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -171,5 +153,13 @@ void BM_FillProcessQueue_Sqlite3(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillProcessQueue_Daemon)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillProcessQueue_Sqlite3)->Unit(benchmark::kMillisecond);
+// The machine is shared: each runs ten times, and the least time ("_min")
+// is the figure to compare.
+BENCHMARK(BM_FillProcessQueue_Daemon)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_FillProcessQueue_Sqlite3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
