@@ -37,7 +37,8 @@ bool IsJobQueued(TDaemonContext& Context, const std::string& JobId);
 // record query (ID, KEYHASH and the filter columns): one record entry per row
 // read (ID and KEYHASH trimmed, cut to 32 characters), the filter data of
 // the last row read, TimeStamp now. The slot index, or -1 when the queue is
-// full (nothing read). Reading ends early when StopRequested is set.
+// full. The rows are read before the lock is taken (reading ends early when
+// StopRequested is set); the lock covers the search and the filling.
 int32_t AddQueueEntry(TDaemonContext& Context, const std::string& JobId, const std::string& StackId,
                       const vx::ResultSet& Records);
 // Fills free slots with the eligible jobs of the queue table, highest
