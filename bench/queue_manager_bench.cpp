@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_installation.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
+#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_record_fill.h"
-#include "platform/process/heap_policy.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/database_link.h"
 #include "runtime/database_schema.h"
@@ -44,36 +45,18 @@ struct Captured {
   std::vector<vx::NamedValue> params;
 };
 
-// An install root in a temp folder whose link file names the database.
-class BenchInstallation {
+// An install root in a temp folder whose link file names the database; the
+// audit log is off.
+class BenchInstallation : public vx::bench::BenchInstallation {
  public:
-  explicit BenchInstallation(const std::u16string& connection_string) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx-queuebench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
-    std::filesystem::create_directories(root_ + "cfg");
-    std::filesystem::create_directories(root_ + "registry");
-    setenv("VX_REGISTRY_DIR", (root_ + "registry").c_str(), 1);
-    setenv("VELMOSYS", root_.c_str(), 1);
-    const std::u16string link =
-        connection_string.empty() ? vx::utf8_to_utf16("Provider=SQLite;Data Source=" + root_ + "queue.db")
-                                  : connection_string;
-    TvxTools::CreateUDLFile(vx::utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), link);
-    vx::Connection connection;
-    vx::OpenOptions options;
-    options.create_missing = true;
-    vx::open_system_database(connection, link, options);
-    vx::create_system_tables(connection);
+  explicit BenchInstallation(const std::u16string& connection_string)
+      : vx::bench::BenchInstallation("queuebench", connection_string) {
     vx::doc_log_settings_reader_setting().set([](const std::u16string&) {
       vx::DocLogSettings settings;
       settings.doc_log_create = false;
       return std::optional<vx::DocLogSettings>(settings);
     });
   }
-  ~BenchInstallation() { std::filesystem::remove_all(root_); }
-  std::string database_file() const { return root_ + "queue.db"; }
-
- private:
-  std::string root_;
 };
 
 TDocumentQueueRecord bench_document(int blobs) {

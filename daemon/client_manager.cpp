@@ -64,11 +64,8 @@ void TClientManager::HandleRequest(const vx::HttpServerRequest& Request, vx::Htt
   }
 }
 
-void TClientManager::HttpCommandGet(const vx::HttpServerRequest&, vx::HttpServerResponse& Response) {
-  answer_not_found(Response);
-}
-
-void TClientManager::HttpCommandOther(const vx::HttpServerRequest&, vx::HttpServerResponse& Response) {
+void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+  if (RefuseBrowserRequest(Request, Response)) return;
   answer_not_found(Response);
 }
 

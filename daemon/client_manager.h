@@ -1,7 +1,7 @@
 // TClientManager: the daemon's HTTP interface. It owns the HTTP server,
 // made by the context's class factory on the instance's port, and holds its
 // handlers: GET, HEAD and POST requests go to the command handler, every
-// other method to the upload handler; both still answer 404 without
+// other method to the upload handler, which still answers 404 without
 // content. It also runs the end notice of the worker threads
 // (ThreadTerminated) in the main thread.
 // The handlers run on the server's connection threads; creation,
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "foundation/enumerations.h"
 
 namespace vx {
 class HttpServer;
@@ -46,8 +48,18 @@ class TClientManager {
 
  private:
   void HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // GET, HEAD and POST: the commands (http_command_get.cpp).
   void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // Every other method: still 404 without content, after the browser
+  // refusal.
   void HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // A browser request from another site that would have an effect: logs
+  // "browser request refused" (debug), answers 403 and returns true.
+  bool RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // A file below the public folder; 404 without content when the path
+  // names no regular file or leads out of the folder.
+  void AnswerPublicFile(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  void LogRequestLine(TvxLogInfoType Type, const std::u16string& Text, const std::u16string& Address);
 
   TDaemonContext& context_;
 };

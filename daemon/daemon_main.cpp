@@ -17,6 +17,7 @@
 #include "daemon/daemon_threads.h"
 #include "daemon/exception_text.h"
 #include "daemon/first_start.h"
+#include "daemon/process_queue.h"
 #include "daemon/startup_checks.h"
 #include "daemon/tulm_stand_in.h"
 #include "engines/vx_engine_manager.h"
@@ -148,8 +149,13 @@ bool start_up(TDaemonContext& c) {
       c.Connections.PRAdoQuery.Open("SELECT COUNT(*) AS DOCCOUNT FROM vx_queue WHERE SUBID = 0 AND TASK = :TASK",
                                     {{"TASK", Variant(std::u16string(u"EXPORT"))}});
   log_line(c, vxLog_Startup, QueueRecordCountLine(count.empty() ? 0 : count.value(0, "DOCCOUNT").to_int64()));
-  // 20: the process queue is prepared, repaired and filled here.
-  if (c.IsPrimary()) log_line(c, vxLog_Startup, u"preparing process queue");
+  // 20
+  if (c.IsPrimary()) {
+    log_line(c, vxLog_Startup, u"preparing process queue");
+    PrepareProcessQueue(c);
+    CheckDatabaseProcessQueue(c);
+    FillProcessQueue(c);
+  }
   // 21
   log_line(c, vxLog_Startup, u"starting client manager");
   c.ClientManager = std::make_unique<TClientManager>(c, c.HttpPort);

@@ -1,7 +1,7 @@
 // DaemonMain inside the test process on an installed layout (SQLite): the
 // worker threads per role, the shutdown order after SIGINT and SIGTERM
 // while a thread's cycle is busy, the value "UnfinishedDocId" taken from the
-// registry, the HTTP server on the instance's port answering 404, and the
+// registry, the HTTP server on the instance's port, and the
 // script function WriteLog.
 #include "daemon/daemon_main.h"
 
@@ -27,6 +27,7 @@
 #include "config/class_factory_environment_test_util.h"
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_context_test_util.h"
 #include "daemon/kesp_script_functions.h"
 #include "daemon/memory_log_test_util.h"
 #include "foundation/vx_registry.h"
@@ -43,19 +44,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A port nobody listens on at the moment (the kernel's choice for port 0).
-uint16_t free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // One logged line: its time stamp in milliseconds of the day and its text.
 struct LogLine {
@@ -94,7 +82,7 @@ class DaemonMainTest : public InstalledLayoutTest {
     options.InstanceId = instance_id;
     options.InstanceToken = "T0KEN" + std::to_string(instance_id) + "SECRETSECRETSECRETSECRETSE";
     options.SvcMode = true;
-    options.Port = vx::utf8_to_utf16(std::to_string(free_loopback_port()));
+    options.Port = vx::utf8_to_utf16(std::to_string(vx::test::free_daemon_port()));
     return options;
   }
 
@@ -278,10 +266,12 @@ TEST_F(DaemonMainTest, StartTakesUnfinishedDocIdAndServesTheInstancePort) {
   struct stat temp {};
   ASSERT_EQ(::stat(vx::utf16_to_utf8(context.TempPath).c_str(), &temp), 0);
   EXPECT_EQ(temp.st_mode & 0777, 0700u);
-  // Until the commands are served, every request is answered 404 without content.
-  EXPECT_EQ(answer.rfind("HTTP/1.1 404 ", 0), 0u) << answer;
-  EXPECT_NE(answer.find("Content-Length: 0"), std::string::npos) << answer;
+  // The commands are served on the instance's port; the other methods still
+  // get 404 without content.
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("<vxStatus"), std::string::npos) << answer;
   EXPECT_EQ(other_answer.rfind("HTTP/1.1 404 ", 0), 0u) << other_answer;
+  EXPECT_NE(other_answer.find("Content-Length: 0"), std::string::npos) << other_answer;
   EXPECT_TRUE(logged(log_lines(2), "starting http server on port " + std::to_string(port)));
 }
 

@@ -82,13 +82,6 @@ std::vector<std::u16string> comma_pieces(const std::u16string& list) {
   return pieces;
 }
 
-// The console tools read their log settings on other threads: a value is
-// written only when it changes.
-template <typename T>
-void assign_changed(T& target, const T& value) {
-  if (target != value) target = value;
-}
-
 // The values of the Basics and Common nodes, in the order they are read,
 // into `s`; what is read before a failure stays assigned.
 void read_base_configuration(TDaemonContext& context, TDaemonSettings& s) {
@@ -97,10 +90,12 @@ void read_base_configuration(TDaemonContext& context, TDaemonSettings& s) {
   ValueReader basics(store, kBasicsNode);
   ValueReader common(store, kCommonNode);
 
-  assign_changed(tools.LogFile, basics.text(u"LogFile", tools.LogFile, false));
-  assign_changed(tools.LogToFile, basics.boolean(u"LogToFile", true, true));
-  assign_changed(tools.LogLevel, basics.integer(u"LogLevel", 4, true));
-  assign_changed(tools.MaxIntLog, basics.integer(u"MaxIntLog", 100, false));
+  // Each value is in force as soon as it is read; the log thread and
+  // every logging thread read them under the console tools' lock.
+  tools.SetLogSettings(basics.text(u"LogFile", tools.LogFile, false), tools.LogToFile, tools.LogLevel, tools.MaxIntLog);
+  tools.SetLogSettings(tools.LogFile, basics.boolean(u"LogToFile", true, true), tools.LogLevel, tools.MaxIntLog);
+  tools.SetLogSettings(tools.LogFile, tools.LogToFile, basics.integer(u"LogLevel", 4, true), tools.MaxIntLog);
+  tools.SetLogSettings(tools.LogFile, tools.LogToFile, tools.LogLevel, basics.integer(u"MaxIntLog", 100, false));
   s.ExportRetries = basics.integer(u"ExportRetries", 10, true);
   s.RetryTime = basics.integer(u"RetryTime", 1, true);
   s.StackProcessing = basics.boolean(u"StackProcessing", false, false);
@@ -293,6 +288,7 @@ void LoadInstanceTasks(TDaemonContext& Context) {
     task.Host = values.text(u"Host", u"");
     task.Subject = values.text(u"Subject", u"");
     task.Project = values.text(u"Project", u"");
+    CompileInstanceTaskFilters(task);
     return task;
   });
 

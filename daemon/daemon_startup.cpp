@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "daemon/daemon_context.h"
+#include "daemon/token_mask.h"
 #include "engines/engine_folder.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"
@@ -87,8 +88,7 @@ void LogBanner(TDaemonContext& Context) {
       Context.IsPrimary() ? u"instance id is 0 (primary instance)" : u"instance id is " + number(Context.InstanceId));
   // The token is the secret of the commands that need an AuthCode: only
   // its beginning goes to the log.
-  const std::string& token = Context.ConsoleTools->InstanceToken;
-  log_line(Context, vxLog_Startup, u"instance token is " + vx::ansi_to_utf16(token.substr(0, 4)) + u"...");
+  log_line(Context, vxLog_Startup, u"instance token is " + MaskedToken(Context.ConsoleTools->InstanceToken));
 }
 
 void InitializeContextValues(TDaemonContext& Context) {

@@ -55,6 +55,11 @@ class TDaemonWorkerThread : public TWorkerThread {
 class TTasksThread : public TDaemonWorkerThread {
  public:
   TTasksThread(TDaemonContext& Context, TThreadPriority Priority);
+
+  // One cycle of the tasks thread (tasks_thread.cpp): a pending refresh,
+  // then on a secondary the registration at the primary; public so tests
+  // drive it.
+  void Cycle() override;
 };
 
 class TProcessThread : public TDaemonWorkerThread {
@@ -69,6 +74,15 @@ class TProcessThread : public TDaemonWorkerThread {
 class TQueueThread : public TDaemonWorkerThread {
  public:
   TQueueThread(TDaemonContext& Context, TThreadPriority Priority);
+
+  // One cycle of the primary's queue thread (queue_thread.cpp); public so
+  // tests drive it with the counter set. Nothing on a secondary.
+  void Cycle() override;
+
+ private:
+  // The hourly maintenance has run, last in the cycle counted here.
+  bool maintenance_done_ = false;
+  uint32_t last_maintenance_cycle_ = 0;
 };
 
 class THotFolderThread : public TDaemonWorkerThread {

@@ -178,10 +178,12 @@ std::u16string TvxConsoleTools::Log(const std::u16string& Typ, const std::u16str
     ++isysCriticals;
     ++isysCriticalsToday;
   }
-  if (!IsLogTypeEnabled(LogLevel, type)) {
+  {
     std::lock_guard<std::mutex> guard(LogLock);
-    Message.clear();
-    return u"";
+    if (!IsLogTypeEnabled(LogLevel, type)) {
+      Message.clear();
+      return u"";
+    }
   }
   std::u16string line = CreateLogTextW(type_text, Msg, stamp, Address, false);
   TvxLogRecord record = CreateLogRecord(type, type_text, Msg, stamp, Address, u"", u"", u"SYSTEM", u"", {});
@@ -255,6 +257,33 @@ bool TvxConsoleTools::ClearIntLog() {
   }
 }
 
+std::vector<std::u16string> TvxConsoleTools::IntLogLines() {
+  std::lock_guard<std::mutex> guard(LogLock);
+  std::vector<std::u16string> lines;
+  lines.reserve(static_cast<size_t>(IntLog.Count()));
+  for (int32_t i = 0; i < IntLog.Count(); ++i) lines.push_back(IntLog[i]);
+  return lines;
+}
+
+void TvxConsoleTools::SetLogSettings(const std::u16string& NewLogFile, bool NewLogToFile, int32_t NewLogLevel,
+                                     int32_t NewMaxIntLog) {
+  std::lock_guard<std::mutex> guard(LogLock);
+  LogFile = NewLogFile;
+  LogToFile = NewLogToFile;
+  LogLevel = NewLogLevel;
+  MaxIntLog = NewMaxIntLog;
+}
+
+std::u16string TvxConsoleTools::GetActiveLogFile() {
+  std::lock_guard<std::mutex> guard(LogLock);
+  return ActiveLogFile;
+}
+
+int32_t TvxConsoleTools::GetLogLevel() {
+  std::lock_guard<std::mutex> guard(LogLock);
+  return LogLevel;
+}
+
 void TvxConsoleTools::WStringLogCallbackProc(const std::u16string& Typ, const std::u16string& Msg) {
   Log(vx::ansi_to_utf16(vx::utf16_to_ansi(Typ)), Msg, u"localhost", 0, vxLOT_System);
 }
@@ -323,11 +352,23 @@ std::u16string numbered_log_file(const std::u16string& stem, TDateTime now, int3
 
 }  // namespace
 
-std::u16string TvxConsoleTools::GetLogFileName() { return numbered_log_file(LogFile, CurrentTime(), LogFileNumber); }
+std::u16string TvxConsoleTools::GetLogFileName() {
+  std::u16string stem;
+  {
+    std::lock_guard<std::mutex> guard(LogLock);
+    stem = LogFile;
+  }
+  return numbered_log_file(stem, CurrentTime(), LogFileNumber);
+}
 
 int32_t TvxConsoleTools::GetLastLogFileNumber() {
   const TDateTime now = CurrentTime();
+  std::u16string stem;
+  {
+    std::lock_guard<std::mutex> guard(LogLock);
+    stem = LogFile;
+  }
   int32_t number = 0;
-  while (TvxFiles::FileExists(numbered_log_file(LogFile, now, number))) ++number;
+  while (TvxFiles::FileExists(numbered_log_file(stem, now, number))) ++number;
   return number <= 1 ? 0 : number - 1;
 }

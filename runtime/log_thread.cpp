@@ -133,26 +133,36 @@ void TvxConsoleTools::TvxLogThread::WriteLogCycle() {
   std::vector<TvxLogRecord> records;
   FOwner.FetchLogQueue(records);
   if (records.empty()) return;
-  const bool to_file = FOwner.LogToFile;
+  bool to_file = false;
+  std::u16string stem;
+  {
+    std::lock_guard<std::mutex> settings(FOwner.LogLock);
+    to_file = FOwner.LogToFile;
+    stem = FOwner.LogFile;
+  }
   if (FLogCount == 0) FOwner.LogFileNumber = FOwner.GetLastLogFileNumber();
   const TDate today = Date();
   const bool size_check = FLogCount % 1000 == 0;
   if (size_check || today != FOwner.LogFileDate) {
-    const std::string folder = folder_of(FOwner.LogFile);
+    const std::string folder = folder_of(stem);
     if (!folder.empty()) TvxFiles::CreatePath(vx::utf8_to_utf16(folder), true);
   }
   if (today != FOwner.LogFileDate) {
     FOwner.LogFileDate = today;
     FOwner.LogFileNumber = 0;
   }
-  FOwner.ActiveLogFile = FOwner.GetLogFileName();
-  if (size_check && TvxFiles::GetSizeOfFile(FOwner.ActiveLogFile) >= kMaxLogFileSize) {
+  std::u16string active = FOwner.GetLogFileName();
+  if (size_check && TvxFiles::GetSizeOfFile(active) >= kMaxLogFileSize) {
     ++FOwner.LogFileNumber;
     FOwner.LogFileDate = today;
-    FOwner.ActiveLogFile = FOwner.GetLogFileName();
+    active = FOwner.GetLogFileName();
+  }
+  {
+    std::lock_guard<std::mutex> settings(FOwner.LogLock);
+    FOwner.ActiveLogFile = active;
   }
   vx::UniqueFd file;
-  if (to_file) file = open_log_file(FOwner.ActiveLogFile);
+  if (to_file) file = open_log_file(active);
   std::string buffer;
   for (const TvxLogRecord& record : records) {
     ++FLogCount;

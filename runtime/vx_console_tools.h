@@ -9,8 +9,10 @@
 // "DebugPath" and "instanceid" before any object exists).
 // Log, the counters and the queue are safe on any thread (the queue and the
 // in-memory lines behind LogLock, the counters atomic); the settings fields
-// are set before the first Log call and read by the log thread without a
-// lock. Published to scripts.
+// are set before the first Log call; afterwards LogFile, LogToFile,
+// LogLevel, MaxIntLog and ActiveLogFile change only through SetLogSettings
+// and the log thread, under LogLock, and are read under it (the Get
+// methods). Published to scripts.
 #pragma once
 
 #include <atomic>
@@ -76,6 +78,17 @@ class TvxConsoleTools {
   // Whole seconds since StartDate, at least 1.
   uint32_t GetServiceUpTime();
   bool ClearIntLog();
+  // A copy of the in-memory log lines, oldest first.
+  std::vector<std::u16string> IntLogLines();
+
+  // --- Log settings changed while other threads log ----------------------------------
+
+  // The settings reload: LogFile, LogToFile, LogLevel and MaxIntLog,
+  // written under LogLock, where Log and the log thread read them.
+  void SetLogSettings(const std::u16string& NewLogFile, bool NewLogToFile, int32_t NewLogLevel, int32_t NewMaxIntLog);
+  // ActiveLogFile and LogLevel, read under LogLock.
+  std::u16string GetActiveLogFile();
+  int32_t GetLogLevel();
   // Call-backs for other components: Log(Typ, Msg, "localhost", 0, system)
   // with Typ through the ANSI code page, and Log("status", CurNode, ...).
   void WStringLogCallbackProc(const std::u16string& Typ, const std::u16string& Msg);
@@ -225,7 +238,8 @@ class TvxConsoleTools {
   std::unique_ptr<TvxLogThread> LogThread;
 
  private:
-  // Guards LogQueue, IntLog, IntErrorLog and Message.
+  // Guards LogQueue, IntLog, IntErrorLog and Message, and the log settings
+  // that change at run time (see SetLogSettings).
   std::mutex LogLock;
   std::vector<TvxLogRecord> LogQueue;
   std::atomic<int32_t> log_queue_count_ {0};

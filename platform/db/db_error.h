@@ -11,7 +11,7 @@ namespace vx {
 
 class EDatabaseError : public Exception {
  public:
-  enum class Kind { other, primary_key_violation, timeout };
+  enum class Kind { other, primary_key_violation, timeout, lock_conflict };
 
   explicit EDatabaseError(const std::string& message, Kind kind = Kind::other)
       : Exception(message), kind_(kind) {}
@@ -21,6 +21,10 @@ class EDatabaseError : public Exception {
   bool primary_key_violation() const { return kind_ == Kind::primary_key_violation; }
   // The command time-out ended the statement.
   bool timed_out() const { return kind_ == Kind::timeout; }
+  // Another connection held a lock the statement needed, or the server
+  // chose it as a deadlock victim (SQLite's busy and locked codes,
+  // PostgreSQL's SQLSTATE 40P01 and 40001): running it again may succeed.
+  bool lock_conflict() const { return kind_ == Kind::lock_conflict; }
 
  private:
   Kind kind_;

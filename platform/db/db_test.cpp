@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
@@ -160,6 +164,60 @@ TEST_P(Database, PrimaryKeyViolationIsRecognisable) {
   }
   // Autocommit: the failure left no aborted transaction behind.
   EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM t").query().value(0, "C").to_int64(), 1);
+}
+
+// A statement that another connection's lock stops is recognisable as a
+// lock conflict: SQLite's busy writer after its time-out, PostgreSQL's
+// serialization failure and its deadlock victim. Other failures are not.
+TEST_P(Database, LockConflictsAreRecognisable) {
+  auto kind_of = [](auto run) -> std::string {
+    try {
+      run();
+    } catch (const EDatabaseError& e) {
+      return std::string(e.lock_conflict() ? "lock conflict: " : "other: ") + e.what();
+    }
+    return "no error";
+  };
+  Statement(connection_, "INSERT INTO t (ID, N) VALUES (1, 0), (2, 0)").execute();
+  Connection other;
+  db().open(other);
+  other.set_command_timeout(1);
+  if (GetParam() == DbEngine::sqlite) {
+    connection_.begin(true);
+    EXPECT_EQ(kind_of([&] { Statement(other, "UPDATE t SET N = 1 WHERE ID = 1").execute(); }).rfind("lock conflict", 0),
+              0u);
+    connection_.rollback();
+  } else {
+    // Serialization failure (40001): the row changed after the snapshot.
+    other.run_script("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    Statement(other, "SELECT N FROM t WHERE ID = 1").query();
+    Statement(connection_, "UPDATE t SET N = 1 WHERE ID = 1").execute();
+    const std::string serialization = kind_of([&] { Statement(other, "UPDATE t SET N = 2 WHERE ID = 1").execute(); });
+    EXPECT_EQ(serialization.rfind("lock conflict", 0), 0u) << serialization;
+    other.run_script("ROLLBACK");
+    // Deadlock (40P01): each waits for the row the other holds; the server
+    // ends one of the two.
+    other.set_command_timeout(30);
+    connection_.begin(true);
+    other.begin(true);
+    Statement(connection_, "UPDATE t SET N = 3 WHERE ID = 1").execute();
+    Statement(other, "UPDATE t SET N = 3 WHERE ID = 2").execute();
+    auto first = std::async(std::launch::async, [&] {
+      return kind_of([&] { Statement(connection_, "UPDATE t SET N = 4 WHERE ID = 2").execute(); });
+    });
+    const std::string second = kind_of([&] { Statement(other, "UPDATE t SET N = 4 WHERE ID = 1").execute(); });
+    if (second != "no error") other.rollback();
+    const std::string first_result = first.get();
+    const std::vector<std::string> outcomes{first_result, second};
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                            [](const std::string& o) { return o.rfind("lock conflict", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(outcomes);
+    if (first_result != "no error") connection_.rollback();
+    if (connection_.in_transaction()) connection_.commit();
+    if (other.in_transaction()) other.commit();
+  }
+  EXPECT_EQ(kind_of([&] { Statement(connection_, "SELECT * FROM missing_table").query(); }).rfind("other", 0), 0u);
 }
 
 TEST_P(Database, TransactionsCommitAndRollBack) {

@@ -152,6 +152,9 @@ class PostgresBackend : public DbBackend {
     EDatabaseError::Kind kind = EDatabaseError::Kind::other;
     if (state && std::string(state) == "23505") kind = EDatabaseError::Kind::primary_key_violation;
     if (state && std::string(state) == "57014") kind = EDatabaseError::Kind::timeout;
+    // Deadlock victim, serialization failure.
+    if (state && (std::string(state) == "40P01" || std::string(state) == "40001"))
+      kind = EDatabaseError::Kind::lock_conflict;
     throw EDatabaseError(message, kind);
   }
 

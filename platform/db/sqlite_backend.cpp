@@ -126,6 +126,7 @@ class SqliteBackend : public DbBackend {
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
       return EDatabaseError::Kind::primary_key_violation;
     if (rc == SQLITE_INTERRUPT) return EDatabaseError::Kind::timeout;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return EDatabaseError::Kind::lock_conflict;
     return EDatabaseError::Kind::other;
   }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,6 +102,55 @@ constexpr size_t kJitStartsPerCall = 16;
 constexpr size_t kInterpreterStartsPerCall = 4;
 
 const char16_t kWalkLimitText[] = u"match time limit exceeded";
+
+// The monotonic clock at the resolution of the scheduler's tick (a few
+// milliseconds), read without a system call and cheaper than the steady
+// clock.
+int64_t coarse_nanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The processor-time budget of a walk (RegexWalkBudget). Processor time
+// is what it counts, so a busy machine does not cut a walk short; the
+// steady clock (cheap to read) runs at least as fast, so the processor time
+// is read only once the steady clock says the budget could be spent.
+// A lazy budget is for many walks over short texts: the walk's first engine
+// call (bounded by the match limit over a few start positions) runs before
+// the budget starts, so a walk of one call reads no clock; the budget starts
+// at the second call on the coarse monotonic clock, and at its first
+// reading of the processor time, once that clock has moved on by
+// kLazyBaseNanos, counts the whole time since its start as spent.
+constexpr int64_t kBudgetNanos = kRegexWalkMillis * 1'000'000;
+constexpr int64_t kLazyBaseNanos = 1'000'000;
+
+void start_budget(RegexWalkBudget& budget, bool lazy) {
+  budget.coarse = lazy;
+  budget.started = lazy ? -1 : steady_nanos();
+  budget.cpu_start = lazy ? -1 : thread_cpu_nanos();
+  budget.next_check = lazy ? -1 : budget.started + kBudgetNanos;
+}
+
+bool budget_spent(RegexWalkBudget& budget) {
+  if (budget.next_check < 0) {  // lazy: the first engine call
+    budget.next_check = 0;
+    return false;
+  }
+  const int64_t now = budget.coarse ? coarse_nanos() : steady_nanos();
+  if (budget.started < 0) {
+    budget.started = now;
+    budget.next_check = now + kLazyBaseNanos;
+    return false;
+  }
+  if (now < budget.next_check) return false;
+  const int64_t cpu = thread_cpu_nanos();
+  if (budget.cpu_start < 0) budget.cpu_start = cpu - (now - budget.started);
+  const int64_t used = cpu - budget.cpu_start;
+  if (used >= kBudgetNanos) return true;
+  budget.next_check = now + (kBudgetNanos - used);
+  return false;
+}
 
 std::u16string decimal(size_t value) {
   std::string digits = std::to_string(value);
@@ -393,6 +443,76 @@ std::vector<ReplacePiece> parse_replacement(std::u16string_view text) {
 
 const char16_t kEmpty[1] = {0};
 
+// One engine call from `offset` (a start-position limit in `context`); a
+// match that needs more than the thread's stack for compiled code runs
+// again on the interpreter, as does the rest of the walk (use_jit false).
+int match_once(const Regex::Impl& impl, std::u16string_view subject, size_t offset, pcre2_match_data* md,
+               pcre2_match_context* context, bool& use_jit) {
+  PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty : subject.data());
+  // The compiled code is entered directly: pcre2_match would only check
+  // again what compile() has made sure of.
+  int rc = use_jit ? pcre2_jit_match(impl.code, text, subject.size(), offset, 0, md, context)
+                   : pcre2_match(impl.code, text, subject.size(), offset, PCRE2_NO_JIT, md, context);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    use_jit = false;
+    rc = pcre2_match(impl.code, text, subject.size(), offset, PCRE2_NO_JIT, md, context);
+  }
+  return rc;
+}
+
+// The next match of a walk at or after `offset`: true with the match in
+// `md`; false at the end of the subject, or with `error` set when the walk's
+// budget or an engine limit ended it. The engine's match limit counts per
+// start position, so one call over a long subject could take many times the
+// limit: the search goes on in calls over a few start positions each, with
+// the budget checked before every call.
+bool search_from(const Regex::Impl& impl, std::u16string_view subject, size_t offset, pcre2_match_data* md,
+                 pcre2_match_context* context, bool& use_jit, RegexWalkBudget& budget, std::u16string& error) {
+  const size_t n = subject.size();
+  if (offset > n) return false;
+  for (size_t from = offset;;) {
+    if (budget_spent(budget)) {
+      error = kWalkLimitText;
+      t_limit_error = error;
+      return false;
+    }
+    const size_t starts = !impl.split_search ? n : use_jit ? kJitStartsPerCall : kInterpreterStartsPerCall;
+    const bool last_call = n - from <= starts;
+    pcre2_set_offset_limit(context, last_call ? PCRE2_UNSET : from + starts);
+    const int rc = match_once(impl, subject, from, md, context, use_jit);
+    if (rc >= 0) return true;
+    if (rc != PCRE2_ERROR_NOMATCH) {
+      error = pcre2_message(rc);
+      if (is_limit(rc)) t_limit_error = error;
+      return false;
+    }
+    if (last_call) return false;
+    from += starts + 1;
+  }
+}
+
+// Where the walk searches next after the match in `md`: its end, one code
+// unit further after an empty match (or one that \K made end before its
+// start), so that every walk ends.
+size_t next_offset(pcre2_match_data* md) {
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+  return ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+}
+
+// The match data (group 0 only) and match context of Regex::find_first on
+// one thread, made on its first walk (every pattern's context holds the
+// same limits, so one copy serves them all); a nested walk (from inside
+// `accept`) makes its own.
+struct ThreadWalkData {
+  pcre2_match_data* md = nullptr;
+  pcre2_match_context* context = nullptr;
+  bool busy = false;
+  ~ThreadWalkData() {
+    pcre2_match_context_free(context);
+    pcre2_match_data_free(md);
+  }
+};
+
 }  // namespace
 
 Regex::Regex(std::u16string_view pattern, RegexOptions options) : impl_(compile(pattern, options)) {}
@@ -455,47 +575,14 @@ RegexMatcher::~RegexMatcher() {
 }
 
 bool RegexMatcher::exec(int32_t position) {
-  walk_cpu_start_ = thread_cpu_nanos();
-  next_clock_check_ = steady_nanos() + kRegexWalkMillis * 1'000'000;
+  start_budget(budget_, false);
   use_jit_ = regex_.impl_->jit;
   return run(position < 1 ? 0 : static_cast<size_t>(position) - 1);
 }
 
-// Processor time is what the budget counts, so a busy machine does not cut
-// a walk short; the steady clock (cheap to read) runs at least as fast, so
-// the processor time is read only once the steady clock says the budget
-// could be spent.
-bool RegexMatcher::walk_budget_spent() {
-  if (steady_nanos() < next_clock_check_) return false;
-  const int64_t budget = kRegexWalkMillis * 1'000'000;
-  const int64_t used = thread_cpu_nanos() - walk_cpu_start_;
-  if (used >= budget) return true;
-  next_clock_check_ = steady_nanos() + (budget - used);
-  return false;
-}
-
-int RegexMatcher::match_once(size_t offset) {
-  const Regex::Impl& impl = *regex_.impl_;
-  auto* md = static_cast<pcre2_match_data*>(match_data_);
-  auto* context = static_cast<pcre2_match_context*>(match_context_);
-  PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject_.empty() ? kEmpty : subject_.data());
-  int rc = pcre2_match(impl.code, text, subject_.size(), offset, use_jit_ ? 0 : PCRE2_NO_JIT, md, context);
-  // A match that needs more than the thread's stack for compiled code runs
-  // again on the interpreter, as does the rest of the walk.
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-    use_jit_ = false;
-    rc = pcre2_match(impl.code, text, subject_.size(), offset, PCRE2_NO_JIT, md, context);
-  }
-  return rc;
-}
-
 bool RegexMatcher::exec_next() {
   if (!matched_) return false;
-  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(match_data_));
-  // After an empty match (or one that \K made end before its start) the
-  // search moves on by one code unit, so that every walk ends.
-  size_t next = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
-  return run(next);
+  return run(next_offset(static_cast<pcre2_match_data*>(match_data_)));
 }
 
 bool RegexMatcher::run(size_t offset) {
@@ -511,34 +598,47 @@ bool RegexMatcher::run(size_t offset) {
     error_ = u"out of memory";
     return false;
   }
-  const size_t n = subject_.size();
-  if (offset > n) return false;
-  // The engine's match limit counts per start position, so one call over a
-  // long subject could take many times the limit: the search goes on in
-  // calls over a few start positions each, with the walk's budget checked
-  // before every call.
-  for (size_t from = offset;;) {
-    if (walk_budget_spent()) {
-      error_ = kWalkLimitText;
-      t_limit_error = error_;
-      return false;
+  matched_ = search_from(impl, subject_, offset, static_cast<pcre2_match_data*>(match_data_), context, use_jit_,
+                         budget_, error_);
+  return matched_;
+}
+
+bool Regex::find_first(std::u16string_view subject, bool (*accept)(std::u16string_view match),
+                       std::u16string* error) const {
+  std::u16string message;
+  bool found = false;
+  if (impl_->code == nullptr) {
+    message = impl_->error;
+  } else {
+    thread_local ThreadWalkData shared;
+    std::optional<ThreadWalkData> nested;
+    ThreadWalkData& data = shared.busy ? nested.emplace() : shared;
+    if (data.md == nullptr) data.md = pcre2_match_data_create(1, nullptr);
+    if (data.context == nullptr) data.context = pcre2_match_context_copy(impl_->match_context);
+    if (data.md == nullptr || data.context == nullptr) {
+      message = u"out of memory";
+    } else {
+      struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+      } busy(data.busy);
+      RegexWalkBudget budget;
+      start_budget(budget, true);
+      bool use_jit = impl_->jit;
+      for (size_t offset = 0; search_from(*impl_, subject, offset, data.md, data.context, use_jit, budget, message);
+           offset = next_offset(data.md)) {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.md);
+        const size_t end = ov[1] < ov[0] ? ov[0] : ov[1];  // \K inside a lookahead
+        if (accept(subject.substr(ov[0], end - ov[0]))) {
+          found = true;
+          break;
+        }
+      }
     }
-    const size_t starts = !impl.split_search ? n : use_jit_ ? kJitStartsPerCall : kInterpreterStartsPerCall;
-    const bool last_call = n - from <= starts;
-    pcre2_set_offset_limit(context, last_call ? PCRE2_UNSET : from + starts);
-    const int rc = match_once(from);
-    if (rc >= 0) {
-      matched_ = true;
-      return true;
-    }
-    if (rc != PCRE2_ERROR_NOMATCH) {
-      error_ = pcre2_message(rc);
-      if (is_limit(rc)) t_limit_error = error_;
-      return false;
-    }
-    if (last_call) return false;
-    from += starts + 1;
   }
+  if (error) *error = found ? std::u16string() : message;
+  return found;
 }
 
 bool RegexMatcher::group_span(int32_t group, size_t& start, size_t& end) const {

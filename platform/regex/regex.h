@@ -78,6 +78,18 @@ struct RegexCacheStats {
 
 class RegexMatcher;
 
+// The time budget of one walk, kept by the walk (regex.cpp reads and
+// writes it): the start on its clock (the coarse monotonic one for a lazy
+// budget; -1 until it starts), processor time at the start (-1 until first
+// read), the next instant on that clock to look at the processor time (-1
+// before a lazy budget's first check).
+struct RegexWalkBudget {
+  bool coarse = false;
+  int64_t started = 0;
+  int64_t cpu_start = 0;
+  int64_t next_check = 0;
+};
+
 // A compiled pattern; a cheap, copyable handle to immutable shared code.
 // Compiling never throws: a pattern that does not compile (and the empty
 // pattern, which is refused as "empty expression") gives a Regex whose ok()
@@ -113,6 +125,17 @@ class Regex {
   // `error` (when given) gets the message; else `error` is cleared.
   std::u16string replace(std::u16string_view subject, std::u16string_view replacement,
                          bool all = true, std::u16string* error = nullptr) const;
+
+  // Walks the matches over `subject` as RegexMatcher does (exec, then
+  // exec_next) until `accept` takes one: true then. Made for many walks
+  // over short texts (the daemon's instance task filters): once the thread
+  // has walked before it allocates nothing, a walk of one engine call reads
+  // no clock, and the walk's time budget starts only at its second call
+  // (so it may overshoot by one more call). False when no match is taken,
+  // the pattern did not compile or a limit was hit; `error` (when given)
+  // then gets the message, else it is cleared.
+  bool find_first(std::u16string_view subject, bool (*accept)(std::u16string_view match),
+                  std::u16string* error = nullptr) const;
 
   struct Impl;
 
@@ -157,16 +180,13 @@ class RegexMatcher {
 
  private:
   bool run(size_t offset);
-  int match_once(size_t offset);
-  bool walk_budget_spent();
   bool group_span(int32_t group, size_t& start, size_t& end) const;
 
   Regex regex_;
   std::u16string_view subject_;
   void* match_data_ = nullptr;     // pcre2_match_data_16*
   void* match_context_ = nullptr;  // pcre2_match_context_16*, this matcher's copy
-  int64_t walk_cpu_start_ = 0;     // the thread's processor time when the walk began, ns
-  int64_t next_clock_check_ = 0;   // steady clock, ns
+  RegexWalkBudget budget_;         // of the current walk
   bool use_jit_ = false;           // false once the walk needed the interpreter
   bool matched_ = false;
   std::u16string error_;

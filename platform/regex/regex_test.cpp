@@ -79,7 +79,32 @@ TEST(Regex, WalkBudgetEndsCostlyWalks) {
     std::u16string error;
     re.replace(c.subject, u"x", true, &error);
     EXPECT_EQ(error, u"match time limit exceeded");
+    // find_first's lazy budget ends it the same way.
+    const auto first_begin = thread_cpu_time();
+    EXPECT_FALSE(re.find_first(
+        c.subject, [](std::u16string_view) { return false; }, &error));
+    EXPECT_LT(thread_cpu_time() - first_begin, std::chrono::seconds(1));
+    EXPECT_EQ(error, u"match time limit exceeded");
   }
+}
+
+// find_first walks as exec / exec_next do and stops at the first match the
+// caller takes; a nested walk from inside `accept` works on its own data.
+TEST(Regex, FindFirstStopsAtTheFirstAcceptedMatch) {
+  auto not_blank = [](std::u16string_view m) { return m.find_first_not_of(u' ') != std::u16string_view::npos; };
+  std::u16string error = u"old";
+  EXPECT_TRUE(Regex(u"\\s*X").find_first(u"  X", not_blank, &error));
+  EXPECT_EQ(error, u"");
+  EXPECT_FALSE(Regex(u"\\s*").find_first(u"a b", not_blank, &error));  // empty and blank matches only
+  EXPECT_EQ(error, u"");
+  EXPECT_TRUE(Regex(u"b|c").find_first(u"abc", [](std::u16string_view m) { return m == u"c"; }));
+  EXPECT_FALSE(Regex(u"(").find_first(u"(", not_blank, &error));
+  EXPECT_EQ(error, u"missing closing parenthesis at offset 1");
+  EXPECT_FALSE(Regex(u"(a+)+$").find_first(std::u16string(40, u'a') + u"!", not_blank, &error));
+  EXPECT_EQ(error, u"match limit exceeded");
+  EXPECT_TRUE(Regex(u"\\w+").find_first(u"ab cd", [](std::u16string_view m) {
+    return m == u"cd" && Regex(u"c").find_first(m, [](std::u16string_view) { return true; });
+  }));
 }
 
 TEST(Regex, RepeatedGroupsMatchLargeTexts) {
