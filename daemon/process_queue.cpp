@@ -4,12 +4,13 @@
 #include "daemon/process_queue.h"
 
 #include <mutex>
+#include <utility>
 
 #include "daemon/daemon_context.h"
+#include "daemon/process_queue_entry.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/result_set.h"
 #include "platform/text/text_convert.h"
-#include "platform/text/trim.h"
 
 namespace {
 
@@ -60,35 +61,10 @@ bool IsJobQueued(TDaemonContext& Context, const std::string& JobId) {
 
 int32_t AddQueueEntry(TDaemonContext& Context, const std::string& JobId, const std::string& StackId,
                       const vx::ResultSet& Records) {
-  std::lock_guard<TDaemonLock> guard(Context.ProcessQueueLock);
-  const int32_t index = FindFreeQueueSlot(Context);
-  if (index < 0) return -1;
-  TProcessQueueEntry& slot = Context.ProcessQueue[static_cast<size_t>(index)];
-  slot.Records.clear();
-  slot.Records.reserve(Records.row_count());
-  for (size_t row = 0; row < Records.row_count() && !Context.StopRequested; ++row) {
-    TvxJobRecordEntry record;
-    record.Active = true;
-    record.DocId = TIdType(vx::trim_copy(Records.text(row, "ID")));
-    record.KeyHash = TIdType(vx::trim_copy(Records.text(row, "KEYHASH")));
-    slot.Records.push_back(record);
-
-    TvxMetaInfos& meta = slot.MetaInfos;
-    const Variant& priority = Records.value(row, "PRIORITY");
-    meta.Priority = priority.is_null() ? 0 : priority.to_int32();
-    meta.Application = Records.text(row, "APPLICATION");
-    meta.Origin = Records.text(row, "ORIGIN");
-    meta.User = Records.text(row, "USERNAME");
-    meta.Host = Records.text(row, "CLIENT");
-    meta.Subject = Records.text(row, "SUBJECT");
-    meta.Project = Records.text(row, "PROJECT");
-  }
-  slot.InProcess = false;
-  slot.TimeStamp = Now();
-  slot.JobId = JobId;
-  slot.StackId = StackId;
-  slot.Active = true;
-  return index;
+  TProcessQueueEntry entry = QueueEntryFromRecords(Records, TQueueRecordColumns::Of(Records), Context.StopRequested);
+  entry.JobId = JobId;
+  entry.StackId = StackId;
+  return PlaceQueueEntry(Context, 0, std::move(entry));
 }
 
 bool IsWithinOperatingTime(TDaemonContext& Context) {

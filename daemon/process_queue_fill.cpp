@@ -2,15 +2,23 @@
 // of the process queue, one job per document or per stack. See
 // process_queue.h.
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "daemon/daemon_context.h"
 #include "daemon/process_queue.h"
+#include "daemon/process_queue_entry.h"
 #include "daemon/process_queue_statements.h"
 #include "daemon/queue_failure_log.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"
+#include "platform/db/connection.h"
 #include "platform/db/result_set.h"
+#include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 
@@ -26,22 +34,118 @@ TDataSetParams job_query_params(const TDaemonSettings& settings) {
           {"STATEWARN", Variant(u"WARNING")}};
 }
 
-// An id column as the 8-bit text of a job id.
-std::string trimmed_id(const vx::ResultSet& rows, size_t row, const char* column) {
-  return vx::utf16_to_ansi(vx::trim_copy(rows.text(row, column)));
+// The queries of one filling run in one reading transaction of the queue
+// connection: the candidates and the records of every job come from one
+// state of the queue table, and on SQLite each record query does not take
+// and drop a read lock of its own. Committed at the end, rolled back when
+// the filling fails.
+class ReadingTransaction {
+ public:
+  explicit ReadingTransaction(std::shared_ptr<TDaemonConnection> connection) : connection_(std::move(connection)) {
+    if (connection_) connection_->Use([](vx::Connection& c) { c.begin(false); });
+  }
+  ~ReadingTransaction() {
+    if (!connection_) return;
+    try {
+      connection_->Use([](vx::Connection& c) {
+        if (c.in_transaction()) c.rollback();
+      });
+    } catch (const std::exception&) {
+      vx::record_current_exception("ending the filling's transaction");
+    }
+  }
+  ReadingTransaction(const ReadingTransaction&) = delete;
+  ReadingTransaction& operator=(const ReadingTransaction&) = delete;
+
+  void commit() {
+    if (connection_) connection_->Use([](vx::Connection& c) { c.commit(); });
+  }
+
+ private:
+  std::shared_ptr<TDaemonConnection> connection_;
+};
+
+// IsJobQueued for the candidates of one filling, without searching the
+// slots once per candidate. Only the filling puts jobs into slots (the job
+// exchange and the maintenance hand them out and free them), so a job id
+// that no slot held when the filling began and that the filling did not
+// add is not queued; only the others are looked up. The candidates are
+// distinct texts (ID is unique among header rows, the stack query groups by
+// STACKID), so a job the filling added can come again only when trimming
+// made two of them equal: a trimmed id is always looked up, and only
+// trimmed ids are remembered.
+class QueuedJobIds {
+ public:
+  explicit QueuedJobIds(TDaemonContext& context) : context_(context) {
+    std::lock_guard<TDaemonLock> guard(context.ProcessQueueLock);
+    for (const TProcessQueueEntry& slot : context.ProcessQueue)
+      if (slot.Active) ids_.insert(slot.JobId);
+  }
+  bool queued(const std::string& job_id, bool trimmed) const {
+    if (!trimmed && (ids_.empty() || ids_.count(job_id) == 0)) return false;
+    return IsJobQueued(context_, job_id);
+  }
+  void added(const std::string& job_id, bool trimmed) {
+    if (trimmed) ids_.insert(job_id);
+  }
+
+ private:
+  TDaemonContext& context_;
+  std::unordered_set<std::string> ids_;
+};
+
+// A column's text (a view of the row's text where it is text); NULL gives "".
+std::u16string_view text_of(const vx::ResultSet& rows, size_t row, size_t column, std::u16string& scratch) {
+  const Variant& value = rows.value(row, column);
+  if (const std::u16string* text = value.text()) return *text;
+  scratch = value.is_null() ? std::u16string() : value.to_string();
+  return scratch;
+}
+
+// The record query of one job: its id as the query's text -> its rows.
+using RecordQuery = std::function<vx::ResultSet(const std::u16string& Id)>;
+
+// For each candidate (job id in column id_column, trimmed; stack id in
+// stack_column) that is not queued: its record query and the job into the
+// next free slot. Ends at the first job that finds no slot, or on a stop.
+void fill(TDaemonContext& context, const vx::ResultSet& candidates, const char* id_column, const char* stack_column,
+          const RecordQuery& records_of) {
+  const size_t id_index = QueueColumn(candidates, id_column);
+  const size_t stack_index = QueueColumn(candidates, stack_column);
+  QueuedJobIds queued(context);
+  TQueueRecordColumns columns;
+  bool columns_known = false;
+  int32_t next_slot = 0;
+  std::u16string id_scratch, stack_scratch;
+  for (size_t row = 0; row < candidates.row_count() && !context.StopRequested; ++row) {
+    const std::u16string_view untrimmed = text_of(candidates, row, id_index, id_scratch);
+    const std::u16string id(vx::trim_view(untrimmed));
+    const bool trimmed = id.size() != untrimmed.size();
+    std::string job_id = vx::utf16_to_ansi(id);
+    if (queued.queued(job_id, trimmed)) continue;
+    const vx::ResultSet records = records_of(id);
+    if (!columns_known) columns = TQueueRecordColumns::Of(records);
+    columns_known = true;
+    TProcessQueueEntry entry = QueueEntryFromRecords(records, columns, context.StopRequested);
+    entry.StackId = stack_index == id_index
+                        ? job_id
+                        : vx::utf16_to_ansi(vx::trim_view(text_of(candidates, row, stack_index, stack_scratch)));
+    entry.JobId = job_id;
+    const int32_t slot = PlaceQueueEntry(context, next_slot, std::move(entry));
+    if (slot < 0) return;
+    queued.added(job_id, trimmed);
+    next_slot = slot + 1;
+  }
 }
 
 void fill_per_document(TDaemonContext& context, const TDaemonSettings& settings) {
   TDaemonConnections& db = context.Connections;
-  const TDataSetParams params = job_query_params(settings);
-  const vx::ResultSet candidates = db.STAdoQuery.Open(kDocumentCandidatesSql, params);
-  for (size_t row = 0; row < candidates.row_count() && !context.StopRequested; ++row) {
-    const std::string job_id = trimmed_id(candidates, row, "ID");
-    if (IsJobQueued(context, job_id)) continue;
-    const vx::ResultSet records =
-        db.QUAdoQuery.Open(kDocumentRecordsSql, {{"DOCID", Variant(vx::ansi_to_utf16(job_id))}});
-    if (AddQueueEntry(context, job_id, trimmed_id(candidates, row, "STACKID"), records) < 0) return;
-  }
+  const vx::ResultSet candidates = db.STAdoQuery.Open(kDocumentCandidatesSql, job_query_params(settings));
+  TDataSetParams params = {{"DOCID", Variant()}};
+  fill(context, candidates, "ID", "STACKID", [&](const std::u16string& id) {
+    params[0].second = Variant(id);
+    return db.QUAdoQuery.Open(kDocumentRecordsSql, params);
+  });
 }
 
 void fill_per_stack(TDaemonContext& context, const TDaemonSettings& settings) {
@@ -49,13 +153,10 @@ void fill_per_stack(TDaemonContext& context, const TDaemonSettings& settings) {
   TDataSetParams params = job_query_params(settings);
   params.emplace_back("STACKID", Variant(u""));
   const vx::ResultSet stacks = db.STAdoQuery.Open(kStackCandidatesSql, params);
-  for (size_t row = 0; row < stacks.row_count() && !context.StopRequested; ++row) {
-    const std::string stack_id = trimmed_id(stacks, row, "STACKID");
-    if (IsJobQueued(context, stack_id)) continue;
-    params.back().second = Variant(vx::ansi_to_utf16(stack_id));
-    const vx::ResultSet records = db.QUAdoQuery.Open(kStackRecordsSql, params);
-    if (AddQueueEntry(context, stack_id, stack_id, records) < 0) return;
-  }
+  fill(context, stacks, "STACKID", "STACKID", [&](const std::u16string& id) {
+    params.back().second = Variant(id);
+    return db.QUAdoQuery.Open(kStackRecordsSql, params);
+  });
 }
 
 }  // namespace
@@ -63,10 +164,12 @@ void fill_per_stack(TDaemonContext& context, const TDaemonSettings& settings) {
 void FillProcessQueue(TDaemonContext& Context) {
   try {
     const auto settings = Context.Settings.Get();
+    ReadingTransaction transaction(Context.Connections.STAdoQuery.Connection());
     if (settings->StackProcessing)
       fill_per_stack(Context, *settings);
     else
       fill_per_document(Context, *settings);
+    transaction.commit();
   } catch (const std::exception& e) {
     LogQueueDatabaseFailure(Context, e, u"filling process queue problem (", u"filling process queue exception (");
   }

@@ -273,6 +273,22 @@ TEST_P(ProcessQueueTest, AFullQueueStopsTheFillingAtTheFirstJobWithoutASlot) {
   EXPECT_EQ(ran(kDocumentRecordsSql), 2);  // DOC2 taken, DOC1 found the queue full
 }
 
+// Two ids that differ only by blanks make one job: a job id is in at most
+// one active slot.
+TEST_P(ProcessQueueTest, IdsThatTrimToOneTextMakeOneJob) {
+  insert({.id = "TWIN", .creation_date = -2 * kHour});
+  insert({.id = "TWIN ", .creation_date = -kHour});
+  insert({.id = " TWIN", .stack_id = " S ", .creation_date = -kHour / 2});
+  FillProcessQueue(*context_);
+  EXPECT_EQ(queued(), std::vector<std::string>{"TWIN"});
+  EXPECT_EQ(context_->ProcessQueue[0].StackId, "");
+  configure([](TDaemonSettings& s) { s.StackProcessing = true; });
+  PrepareProcessQueue(*context_);
+  insert({.id = "OTHER", .stack_id = "S", .creation_date = -kHour / 4});
+  FillProcessQueue(*context_);
+  EXPECT_EQ(queued(), std::vector<std::string>{"S"});
+}
+
 // With StackProcessing on a job is a stack; records without stack id wait
 // until the maintenance gives each a stack of its own.
 TEST_P(ProcessQueueTest, StacksAreJobsAndTheMaintenanceGivesStacklessRecordsAStack) {

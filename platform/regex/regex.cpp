@@ -500,8 +500,9 @@ size_t next_offset(pcre2_match_data* md) {
 }
 
 // The match data (group 0 only) and match context of Regex::find_first on
-// one thread, made on its first walk; a nested walk (from inside `accept`)
-// makes its own.
+// one thread, made on its first walk (every pattern's context holds the
+// same limits, so one copy serves them all); a nested walk (from inside
+// `accept`) makes its own.
 struct ThreadWalkData {
   pcre2_match_data* md = nullptr;
   pcre2_match_context* context = nullptr;
