@@ -54,15 +54,22 @@ class PrimaryClusterTest : public ::testing::Test {
     entry.MetaInfos.Application = application;
     entry.Records.push_back({true, TIdType(job_id), TIdType("K" + job_id)});
   }
-  // An active filter as the loader makes it (texts compiled).
-  TvxInstanceTask& add_task(int32_t instance_id, const std::u16string& token = u"", int32_t priority = -1) {
+  // Adds a filter as the loader makes it (texts compiled).
+  TvxInstanceTask& add_task(int32_t instance_id, const std::u16string& token = u"", int32_t priority = -1,
+                            const std::u16string& application = u"", bool active = true) {
+    context_.InstanceTasks.push_back(filter_task(instance_id, token, priority, application, active));
+    return context_.InstanceTasks.back();
+  }
+  static TvxInstanceTask filter_task(int32_t instance_id, const std::u16string& token, int32_t priority,
+                                     const std::u16string& application, bool active = true) {
     TvxInstanceTask task;
-    task.Active = true;
+    task.Active = active;
     task.InstanceId = instance_id;
     task.InstanceToken = token;
     task.Priority = priority;
-    context_.InstanceTasks.push_back(task);
-    return context_.InstanceTasks.back();
+    task.Application = application;
+    CompileInstanceTaskFilters(task);
+    return task;
   }
   std::string take(int32_t instance_id, const std::string& token = "TOKEN") {
     TProcessQueueEntry job;
@@ -144,35 +151,25 @@ TEST_F(PrimaryClusterTest, FiltersChooseTheJobsOfTheInstancesTheyName) {
     std::string token;
     std::string expected;  // job ids taken one after the other, "-" for none
   };
-  auto task = [](int32_t id, const char16_t* token, int32_t priority, const char16_t* application, bool active = true) {
-    TvxInstanceTask t;
-    t.Active = active;
-    t.InstanceId = id;
-    t.InstanceToken = token;
-    t.Priority = priority;
-    t.Application = application;
-    CompileInstanceTaskFilters(t);
-    return t;
-  };
   const std::vector<Case> cases = {
-      {"priority 5 skips the priority-3 job first in the queue", {task(1, u"", 5, u"")}, 1, "T", "B -"},
+      {"priority 5 skips the priority-3 job first in the queue", {filter_task(1, u"", 5, u"")}, 1, "T", "B -"},
       {"CAPTURE and SCAN accept either, not an empty application",
-       {task(1, u"", -1, u"CAPTURE\r\nSCAN")},
+       {filter_task(1, u"", -1, u"CAPTURE\r\nSCAN")},
        1,
        "T",
        "A C -"},
       {"a filter of instance 2 serves instance 2",
-       {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")},
+       {filter_task(2, u"", -1, u"SCAN"), filter_task(-1, u"TK", -1, u"CAPTURE")},
        2,
        "OTHER",
        "C -"},
       {"a filter naming a token serves another id with that token",
-       {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")},
+       {filter_task(2, u"", -1, u"SCAN"), filter_task(-1, u"TK", -1, u"CAPTURE")},
        9,
        "TK",
        "A -"},
-      {"the filters of others leave every job", {task(2, u"", -1, u"SCAN")}, 9, "TK", "A B C D"},
-      {"an inactive filter does not count", {task(1, u"", 5, u"", false)}, 1, "T", "A B C D"},
+      {"the filters of others leave every job", {filter_task(2, u"", -1, u"SCAN")}, 9, "TK", "A B C D"},
+      {"an inactive filter does not count", {filter_task(1, u"", 5, u"", false)}, 1, "T", "A B C D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +188,7 @@ TEST_F(PrimaryClusterTest, FiltersChooseTheJobsOfTheInstancesTheyName) {
     EXPECT_EQ(taken, c.expected);
   }
   // The table questions on their own.
-  context_.InstanceTasks = {task(2, u"", -1, u"SCAN"), task(-1, u"TK", -1, u"CAPTURE")};
+  context_.InstanceTasks = {filter_task(2, u"", -1, u"SCAN"), filter_task(-1, u"TK", -1, u"CAPTURE")};
   EXPECT_TRUE(HasInstanceTask(context_, 2, "X"));
   EXPECT_TRUE(HasInstanceTask(context_, 9, "TK"));
   EXPECT_FALSE(HasInstanceTask(context_, 9, "X"));
@@ -202,9 +199,7 @@ TEST_F(PrimaryClusterTest, FiltersChooseTheJobsOfTheInstancesTheyName) {
 
 TEST_F(PrimaryClusterTest, AFilterLineThatDoesNotCompileFailsTheRequestAndFreesBothLocks) {
   queue(0, "A", 3, u"CAPTURE");
-  TvxInstanceTask& task = add_task(1);
-  task.Application = u"(";
-  CompileInstanceTaskFilters(task);
+  TvxInstanceTask& task = add_task(1, u"", -1, u"(");
   TProcessQueueEntry job;
   EXPECT_THROW(TakeProcessJob(context_, job, 1, "TOKEN"), Exception);
   EXPECT_FALSE(job.Active);
