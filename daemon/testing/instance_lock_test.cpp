@@ -13,7 +13,7 @@ namespace vx::test {
 namespace {
 
 // The status code and reason of the answer to a GET on 127.0.0.1:port
-// ("404 Not Found"); empty when nothing answers.
+// ("200 OK"); empty when nothing answers.
 std::string status_of(uint16_t port) {
   RawConnection connection("127.0.0.1", port);
   if (!connection.connected()) return "";
@@ -44,15 +44,15 @@ TEST(InstanceLock, ASecondProcessOfTheInstanceEndsSilentlyAndAnotherInstanceRuns
   EXPECT_EQ(count_of(after, "welcome to VELMO KESP DAEMON"), 1) << first.report();
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << first.report();
   EXPECT_TRUE(first.running());
-  EXPECT_EQ(status_of(static_cast<uint16_t>(std::stoi(port))), "404 Not Found");
+  EXPECT_EQ(status_of(static_cast<uint16_t>(std::stoi(port))), "200 OK");
 
   const uint16_t other_port = free_tcp_port();
   DaemonProcess other(root, {"--instanceid=1", "--port=" + std::to_string(other_port)}, 1);
   ASSERT_TRUE(other.wait_for_line("waiting for some work")) << other.report();
   EXPECT_TRUE(other.wait_for_line("instance id is 1", 0s)) << other.report();
-  EXPECT_EQ(status_of(other_port), "404 Not Found");
+  EXPECT_EQ(status_of(other_port), "200 OK");
   EXPECT_TRUE(first.running());
-  EXPECT_EQ(status_of(static_cast<uint16_t>(std::stoi(port))), "404 Not Found");
+  EXPECT_EQ(status_of(static_cast<uint16_t>(std::stoi(port))), "200 OK");
 
   expect_clean_stop(other);
   expect_clean_stop(first);
@@ -69,7 +69,7 @@ TEST(FixedPorts, ThePortParameterMovesTheServer) {
   root.install_sqlite();
   DaemonProcess process(root, {"--port=4500"});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
-  EXPECT_EQ(status_of(4500), "404 Not Found") << process.report();
+  EXPECT_EQ(status_of(4500), "200 OK") << process.report();
   expect_clean_stop(process);
 }
 
@@ -79,7 +79,7 @@ TEST(FixedPorts, WithoutThePortParameterTheServerListensOn4420) {
   root.install_sqlite();
   DaemonProcess process(root, {});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
-  EXPECT_EQ(status_of(4420), "404 Not Found") << process.report();
+  EXPECT_EQ(status_of(4420), "200 OK") << process.report();
   expect_clean_stop(process);
 }
 
