@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/daemon_test_context_util.h"
+#include "daemon/daemon_context_test_util.h"
 #include "daemon/process_queue.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"
