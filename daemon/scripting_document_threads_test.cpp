@@ -12,6 +12,7 @@
 #include "daemon/scripting_document_handler.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/script/engine.h"
+#include "platform/text/text_convert.h"
 #include "runtime/installed_layout_test_util.h"
 #include "testing/basic_test_util.h"
 
@@ -55,8 +56,11 @@ TEST_F(ScriptingDocumentThreads, TemplateWritesOfAScriptMeetTheReadsOfAnotherThr
         u"vxDocument.BlobNameTemplate := 'n' + IntToStr(I); end; Result := vxDocument.BlobViewNameTemplate;");
     try {
       written = engine.Execute();
+    } catch (const std::exception& e) {
+      // The failure's text is what the comparison below shows.
+      written = Variant(u"script failed: " + vx::utf8_to_utf16(e.what()));
     } catch (...) {
-      written = Variant(u"script failed");
+      written = Variant(u"script failed: not a standard exception");
     }
     done = true;
   });
