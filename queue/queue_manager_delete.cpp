@@ -130,19 +130,21 @@ bool TvxQueueManager::ResetAllQueueRecords(const std::u16string&) {
   const TDateTime now = Now();
   return change_state(u"error resetting all queue records (",
                       " SET STATE = :STATE, RETRIES = :RETRIES, RETRYDATE = :RETRYDATE, CHANGEDATE = :CHANGEDATE "
-                      "WHERE NOT STATE = :PROCSTATE AND SUBID = 0",
+                      "WHERE NOT STATE IN (:PROCSTATE, :POSTSTATE) AND SUBID = 0",
                       {{"STATE", Variant(u"IDLE")},
                        {"RETRIES", Variant(int64_t(0))},
                        {"PROCSTATE", Variant(u"PROCESSING")},
+                       {"POSTSTATE", Variant(u"POSTSCRIPT")},
                        {"RETRYDATE", queue_date(now)},
                        {"CHANGEDATE", queue_date(now)}});
 }
 
 bool TvxQueueManager::SuspendAllQueueRecords(const std::u16string&) {
   return change_state(u"error suspending all queue records (",
-                      " SET STATE = :STATE, CHANGEDATE = :CHANGEDATE WHERE NOT STATE = :PROCSTATE AND SUBID = 0",
+                      " SET STATE = :STATE, CHANGEDATE = :CHANGEDATE WHERE NOT STATE IN (:PROCSTATE, :POSTSTATE) AND SUBID = 0",
                       {{"STATE", Variant(u"ONHOLD")},
                        {"PROCSTATE", Variant(u"PROCESSING")},
+                       {"POSTSTATE", Variant(u"POSTSCRIPT")},
                        {"CHANGEDATE", queue_date(Now())}});
 }
 

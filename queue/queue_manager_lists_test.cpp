@@ -284,7 +284,11 @@ TEST_P(QueueDocuments, DeletesDocumentsWithTheirFiles) {
 
 TEST_P(QueueDocuments, ChangesStates) {
   auto m = manager();
-  const TvxQueueState states[] = {vxQS_Processing, vxQS_Error, vxQS_Warning, vxQS_OnHold, vxQS_Import, vxQS_Export};
+  // The first and the last are under way (PROCESSING, or exported and
+  // POSTSCRIPT) and stay.
+  const TvxQueueState states[] = {vxQS_Processing, vxQS_Error,  vxQS_Warning,   vxQS_OnHold,
+                                  vxQS_Import,     vxQS_Export, vxQS_PostScript};
+  const size_t post_script = 6;
   std::vector<TDocumentQueueRecord> docs;
   for (TvxQueueState state : states) {
     docs.push_back(create(*m, document(2, state)));
@@ -293,12 +297,13 @@ TEST_P(QueueDocuments, ChangesStates) {
   ASSERT_TRUE(m->ResetAllQueueRecords(u"user"));
   for (size_t i = 0; i < docs.size(); ++i) {
     const ResultSet set = document_rows(docs[i].Id);
-    EXPECT_EQ(text(set, 0, "STATE"), i == 0 ? "PROCESSING" : "IDLE");
-    EXPECT_EQ(set.value(0, "RETRIES").to_int64(), i == 0 ? 2 : 0);
+    EXPECT_EQ(text(set, 0, "STATE"), i == 0 ? "PROCESSING" : i == post_script ? "POSTSCRIPT" : "IDLE");
+    EXPECT_EQ(set.value(0, "RETRIES").to_int64(), i == 0 || i == post_script ? 2 : 0);
   }
   ASSERT_TRUE(m->SuspendAllQueueRecords(u"user"));
   EXPECT_EQ(text(document_rows(docs[1].Id), 0, "STATE"), "ONHOLD");
   EXPECT_EQ(text(document_rows(docs[0].Id), 0, "STATE"), "PROCESSING");
+  EXPECT_EQ(text(document_rows(docs[post_script].Id), 0, "STATE"), "POSTSCRIPT");
 
   for (int days : {0, 3}) {
     ASSERT_TRUE(m->SuspendQueueRecord(docs[2].Id.str(), days, u"user"));

@@ -104,7 +104,8 @@ class TvxQueueManager {
   // Deletes every document with a row of that stack id and key hash.
   bool DeleteQueueRecord(const std::string& StackId, const std::string& KeyHash, const std::u16string& UserName);
   bool DeleteAllQueueRecords(const std::u16string& UserName);
-  // Header rows not in PROCESSING become IDLE (retries 0) or ONHOLD.
+  // Header rows not in PROCESSING or POSTSCRIPT (exported, its post-processing
+  // and deletion pending) become IDLE (retries 0) or ONHOLD.
   bool ResetAllQueueRecords(const std::u16string& UserName);
   bool SuspendAllQueueRecords(const std::u16string& UserName);
   bool ResetQueueRecord(const std::string& Id, const std::u16string& UserName);

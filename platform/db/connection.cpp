@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/db_error.h"
+#include "platform/db/statement_counter.h"
 
 namespace vx {
 
@@ -34,6 +35,11 @@ void Connection::set_command_timeout(int secs) {
   if (backend_) backend_->set_command_timeout(secs);
 }
 
+void Connection::notify_observer(const std::string& sql, std::span<const NamedValue> params) const {
+  StatementCounter::note(*this, settings_.engine, sql, params.data(), params.size());
+  if (observer_) observer_(sql, params);
+}
+
 DbBackend& Connection::backend() {
   if (!backend_) throw EDatabaseError("database connection is closed");
   return *backend_;
@@ -58,6 +64,9 @@ void Connection::rollback() {
   backend().run_script(dialect().rollback_statement);
 }
 
-void Connection::run_script(const std::string& sql) { backend().run_script(sql); }
+void Connection::run_script(const std::string& sql) {
+  StatementCounter::note(*this, settings_.engine, sql, nullptr, 0);
+  backend().run_script(sql);
+}
 
 }  // namespace vx

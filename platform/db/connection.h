@@ -59,9 +59,8 @@ class Connection {
   // tools that capture what a component sends. None by default.
   using StatementObserver = std::function<void(const std::string& sql, std::span<const NamedValue> params)>;
   void observe_statements(StatementObserver observer) { observer_ = std::move(observer); }
-  void notify_observer(const std::string& sql, std::span<const NamedValue> params) const {
-    if (observer_) observer_(sql, params);
-  }
+  // Also counts the statement (statement_counter.h).
+  void notify_observer(const std::string& sql, std::span<const NamedValue> params) const;
 
   // Used by Statement; raises EDatabaseError when not open.
   DbBackend& backend();

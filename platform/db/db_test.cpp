@@ -12,6 +12,7 @@
 #include "platform/db/db_test_support.h"
 #include "platform/db/named_parameters.h"
 #include "platform/db/statement.h"
+#include "platform/db/statement_counter.h"
 
 namespace vx {
 namespace {
@@ -253,6 +254,57 @@ TEST_P(Database, StatusReadsTheHandle) {
   EXPECT_EQ(connection_.status(), "-1");
   connection_.reopen();
   EXPECT_EQ(connection_.status(), "1");
+}
+
+// Every statement of every connection counts; a capture sees each one's
+// text, parameters and connection, in the order run.
+TEST_P(Database, StatementCounterSeesEveryConnection) {
+  ASSERT_TRUE(StatementCounter::available());
+  Connection second;
+  db().open(second);
+  const uint64_t before = StatementCounter::count();
+  StatementCounter::start_capture();
+  connection_.begin(true);
+  Statement(connection_, "INSERT INTO t (ID, S) VALUES (:ID, :S)")
+      .bind("ID", Variant(int64_t(7)))
+      .bind("S", Variant(u"x"))
+      .execute();
+  connection_.commit();
+  Statement(second, "SELECT COUNT(*) AS N FROM t").query();
+  second.run_script("SELECT 1");
+  const std::vector<CapturedStatement> seen = StatementCounter::stop_capture();
+  EXPECT_EQ(StatementCounter::count() - before, 5u);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1].sql, "INSERT INTO t (ID, S) VALUES (:ID, :S)");
+  ASSERT_EQ(seen[1].params.size(), 2u);
+  EXPECT_EQ(seen[1].params[0].name, "ID");
+  EXPECT_EQ(seen[1].params[0].value.to_int64(), 7);
+  EXPECT_EQ(seen[1].connection, &connection_);
+  EXPECT_EQ(seen[3].connection, &second);
+  EXPECT_EQ(seen[3].engine, GetParam());
+  EXPECT_EQ(seen[4].sql, "SELECT 1");
+  // After the capture only the count goes on.
+  Statement(second, "SELECT COUNT(*) AS N FROM t").query();
+  EXPECT_EQ(StatementCounter::count() - before, 6u);
+  EXPECT_TRUE(StatementCounter::stop_capture().empty());
+}
+
+// A commit on SQLite is durable: full synchronous mode beside WAL. On
+// PostgreSQL the connection leaves synchronous_commit as the server has it
+// (on by default; the test cluster turns it off for speed).
+TEST_P(Database, SqliteCommitsAreSynchronousAndPostgresKeepsTheServerSetting) {
+  const std::string sql = GetParam() == DbEngine::sqlite
+                              ? "PRAGMA synchronous"
+                              : "SELECT source FROM pg_settings WHERE name = 'synchronous_commit'";
+  const ResultSet rows = Statement(connection_, sql).query();
+  ASSERT_EQ(rows.row_count(), 1u);
+  const Variant& value = rows.value(0, 0);
+  if (GetParam() == DbEngine::sqlite) {
+    EXPECT_EQ(value.to_int64(), 2);  // FULL
+  } else {
+    EXPECT_NE(value.to_string(), u"session");
+    EXPECT_NE(value.to_string(), u"client");
+  }
 }
 
 VX_INSTANTIATE_DB_ENGINES(Database);

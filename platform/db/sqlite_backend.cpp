@@ -1,5 +1,6 @@
 // The SQLite engine of the database layer. The database file is opened
-// without being created (unless asked), in WAL mode, with a busy time-out
+// without being created (unless asked), in WAL mode with full synchronous
+// commits (a committed transaction survives a power cut), with a busy time-out
 // and a statement deadline (progress handler) equal to the command
 // time-out. Prepared statements are kept per text.
 #include <sqlite3.h>
@@ -50,7 +51,7 @@ class SqliteBackend : public DbBackend {
     sqlite3_progress_handler(db_, 1000, &SqliteBackend::progress, this);
     set_command_timeout(options.command_timeout_secs);
     try {
-      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
     } catch (...) {
       close();
       throw;

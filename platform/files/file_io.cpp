@@ -114,6 +114,27 @@ UniqueFd create_new_file_at(int dir_fd, const std::string& leaf, int mode) {
       ::openat(dir_fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
 }
 
+Status create_exclusive_file(const std::string& path, int mode, UniqueFd& fd) {
+  fd = UniqueFd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));
+  if (!fd.valid()) return Status::FromErrno("create", path);
+  return Status::Ok();
+}
+
+Status write_exclusive_file(const std::string& path, std::string_view bytes, int mode) {
+  UniqueFd fd;
+  Status s = create_exclusive_file(path, mode, fd);
+  if (!s) return s;
+  s = write_all(fd.get(), bytes);
+  if (!s) s = Status::Error(s.operation(), path, s.code());
+  if (s && !fd.close()) s = Status::FromErrno("close", path);
+  if (!s) {
+    fd.close();
+    ::unlink(path.c_str());
+  }
+  return s;
+}
+
 Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write) {
   std::string temp = options.temp.empty() ? default_temp(path) : options.temp;
   UniqueFd fd = create_temp(temp, options.new_file_mode);

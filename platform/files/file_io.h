@@ -71,6 +71,16 @@ UniqueFd open_for_append(const std::string& path, bool create, int mode);
 // link. Invalid on failure, with errno set (EEXIST: the name is taken).
 UniqueFd create_new_file_at(int dir_fd, const std::string& leaf, int mode);
 
+// Creates `path` for writing only when no file of that name exists
+// (O_CREAT|O_EXCL, never through a symbolic link), with the permission bits
+// `mode` (less the umask). On success `fd` holds the new file; EEXIST when
+// the name is taken.
+Status create_exclusive_file(const std::string& path, int mode, UniqueFd& fd);
+// Creates `path` as above and writes `bytes` to it. A failed write removes
+// the half-written file again, so the name is either a complete new file or
+// free.
+Status write_exclusive_file(const std::string& path, std::string_view bytes, int mode);
+
 // Writes the new content to the descriptor of the temp file.
 using ContentWriter = std::function<Status(int fd)>;
 

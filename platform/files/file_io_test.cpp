@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,52 @@ TEST(RenameNoReplace, KeepsAnExistingTarget) {
   EXPECT_EQ(read_file(temp / "b"), "b");
   EXPECT_TRUE(rename_no_replace(temp / "a", temp / "c").ok());
   EXPECT_EQ(read_file(temp / "c"), "a");
+}
+
+// The exclusive create never takes an existing name or follows a link,
+// gives the caller's mode, and a write into a full device leaves no file.
+TEST(CreateExclusiveFile, NeverReplacesAndKeepsTheModeAskedFor) {
+  test::TempDir temp;
+  const mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(write_exclusive_file(temp / "a", "abc", 0640).ok());
+  EXPECT_EQ(read_file(temp / "a"), "abc");
+  EXPECT_EQ(mode_of(temp / "a"), 0640u);
+
+  Status taken = write_exclusive_file(temp / "a", "new", 0600);
+  EXPECT_EQ(taken.code(), EEXIST);
+  EXPECT_EQ(taken.path(), temp / "a");
+  EXPECT_EQ(read_file(temp / "a"), "abc");
+
+  ASSERT_EQ(::symlink((temp / "target").c_str(), (temp / "link").c_str()), 0);
+  UniqueFd fd;
+  EXPECT_EQ(create_exclusive_file(temp / "link", 0600, fd).code(), EEXIST);
+  EXPECT_FALSE(fd.valid());
+  EXPECT_EQ(::access((temp / "target").c_str(), F_OK), -1);
+
+  ASSERT_TRUE(create_exclusive_file(temp / "b", 0600, fd).ok());
+  ASSERT_TRUE(write_all(fd.get(), "xy").ok());
+  fd.close();
+  EXPECT_EQ(mode_of(temp / "b"), 0600u);
+  EXPECT_EQ(read_file(temp / "b"), "xy");
+
+  EXPECT_EQ(write_exclusive_file(temp / "missing/c", "x", 0600).code(), ENOENT);
+
+  // A write that fails half-way (the file-size limit) removes the new file.
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct sigaction ignore {}, old_action {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old_action);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Status too_big = write_exclusive_file(temp / "c", "abc", 0600);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(too_big.code(), EFBIG);
+  EXPECT_EQ(too_big.path(), temp / "c");
+  EXPECT_EQ(::access((temp / "c").c_str(), F_OK), -1);
+  ::umask(old_mask);
 }
 
 TEST(CopyFile, CopiesBytesModeAndTimeAndKeepsAnExistingTargetWhenAsked) {
