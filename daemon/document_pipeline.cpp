@@ -1,4 +1,264 @@
+// The flow of one run of the document pipeline (see document_pipeline.h):
+// start, the failure handler, the refusal of the pre-processing scheme,
+// placeholders, conversion and the index log.
 #include "daemon/document_pipeline.h"
 
-// Replaced by the pipeline itself; until then an entry is left untouched.
-void ProcessJobRecord(TDaemonContext&, TProcessQueueEntry&, int32_t) {}
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "daemon/daemon_context.h"
+#include "daemon/exception_text.h"
+#include "engines/vx_engine_manager.h"
+#include "foundation/vx_files.h"
+#include "foundation/vx_types.h"
+#include "platform/datetime/clock.h"
+#include "platform/db/result_set.h"
+#include "platform/files/path_parts.h"
+#include "platform/rtl/exception.h"
+#include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
+#include "queue/vx_queue_manager.h"
+#include "runtime/vx_console_tools.h"
+
+namespace {
+
+// The longest value text the process log shows of a field.
+constexpr size_t kMaxLoggedValue = 200;
+
+std::u16string number_text(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+
+// Milliseconds of the steady tick of the process's clock, 64 bits wide.
+uint64_t steady_msecs() {
+  if (const std::shared_ptr<const vx::Clock> clock = vx::installed_clock()) return clock->boot_msecs();
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+void ProcessJobRecord(TDaemonContext& Context, TProcessQueueEntry& Job, int32_t Index) {
+  TDocumentPipeline pipeline(Context, Job, Index);
+  pipeline.Run();
+}
+
+TDocumentPipeline::TDocumentPipeline(TDaemonContext& Context, TProcessQueueEntry& Job, int32_t Index)
+    : context_(Context), job_(Job), index_(Index), settings_(Context.Settings.Get()) {}
+
+TDocumentPipeline::~TDocumentPipeline() = default;
+
+void TDocumentPipeline::Run() {
+  const TvxJobRecordEntry& entry = job_.Records.at(static_cast<size_t>(index_));
+  doc_id_ = entry.DocId.str();
+  key_hash_ = entry.KeyHash.str();
+
+  // Step 1: a fresh working state.
+  StartTick = steady_msecs();
+  TempFileList.clear();
+  Fields.clear();
+  Blobs.clear();
+  Record = TDocumentQueueRecord();
+  Record.RetryDate = 0;
+  ProcessedBytes = 0;
+  ContinueProcessing = true;
+  DeleteFromQueue = false;
+  RetriesChanged = false;
+  RetryDateChanged = false;
+  ScriptMessage.clear();
+  ErrorMessage.clear();
+  claimed_ = false;
+  Log(vxLog_Process, u"processing queue record with id " + entry.DocId.text());
+  Audit(vxLog_Process, u"processing document");
+
+  // Step 2; the header row stays with the run until it ends (step 12).
+  if (!SelectHeaderRow()) return;
+  struct CloseHeader {
+    std::shared_ptr<vx::ResultSet>& header;
+    ~CloseHeader() { header.reset(); }
+  } close_header{header_};
+
+  try {
+    if (AfterSelect) AfterSelect();
+    if (!ClaimHeaderRow()) {
+      Log(vxLog_Warning, u"record not found in database - possible state problem");
+      return;
+    }
+    // Step 4 with its end (step 5), also after a failure of the loading.
+    try {
+      LoadDocument();
+    } catch (...) {  // the retry counters advance for every failure; rethrown
+      AdvanceRetries();
+      throw;
+    }
+    AdvanceRetries();
+
+    if (!ContinueProcessing) {
+      HandleRefusal();
+      return;
+    }
+    ApplyPlaceholders();
+    RunConversion();
+    WriteIndexLog();
+    Export();
+  } catch (const std::exception& error) {
+    HandleFailure(ExceptionMessage(error));
+  }
+}
+
+// --- Small helpers ------------------------------------------------------------------
+
+uint64_t TDocumentPipeline::ElapsedMsecs() const { return steady_msecs() - StartTick; }
+
+void TDocumentPipeline::Log(TvxLogInfoType Type, const std::u16string& Text) const {
+  if (context_.ConsoleTools) context_.ConsoleTools->Log(Type, Text, u"localhost", 0, vxLOT_System);
+}
+
+void TDocumentPipeline::Audit(TvxLogInfoType Type, const std::u16string& Text) const {
+  Audit(Type, Text, job_.StackId, {});
+}
+
+void TDocumentPipeline::Audit(TvxLogInfoType Type, const std::u16string& Text, const std::string& StackId,
+                              const TvxMetaData& MetaData) const {
+  if (context_.ConsoleTools)
+    context_.ConsoleTools->DocLog(Type, Text, TIdType(doc_id_), TIdType(StackId), u"localhost", u"SYSTEM", u"",
+                                  MetaData);
+}
+
+void TDocumentPipeline::AddTempFile(const TvxDocumentBlob& Blob) {
+  if (Blob.FileName.empty()) return;
+  for (const TvxDocumentBlob& held : TempFileList)
+    if (held.FileName == Blob.FileName) return;
+  TvxDocumentBlob file;
+  file.Active = true;
+  file.FileName = Blob.FileName;
+  file.Name = Blob.Name;
+  file.DocType = Blob.DocType;
+  file.Origin = Blob.Origin;
+  TempFileList.push_back(std::move(file));
+}
+
+// The whole group of the key hash is exported as this document and deleted
+// with it: the merge gathers its blobs only then.
+bool TDocumentPipeline::MergeApplies() const {
+  return settings_->MergeIdenticalDocuments && settings_->StackProcessing && !vx::trim_view(key_hash_).empty() &&
+         !vx::trim_view(job_.StackId).empty();
+}
+
+// No later entry of the job will be processed: none is active, not counting
+// those merged into this document (deleted with it).
+bool TDocumentPipeline::IsStackEnd() const {
+  const bool merge = MergeApplies();
+  for (size_t i = static_cast<size_t>(index_) + 1; i < job_.Records.size(); ++i) {
+    const TvxJobRecordEntry& later = job_.Records[i];
+    if (!later.Active) continue;
+    if (merge && later.KeyHash.str() == key_hash_) continue;
+    return false;
+  }
+  return true;
+}
+
+// --- Step 5: the retry counters ---------------------------------------------------
+
+void TDocumentPipeline::AdvanceRetries() {
+  if (!RetriesChanged) ++Record.Retries;
+  if (!RetryDateChanged && settings_->RetryTime >= 1) Record.RetryDate = IncMinute(Now(), settings_->RetryTime);
+}
+
+// --- Step 6: the pre-processing scheme did not allow processing ----------------------
+
+void TDocumentPipeline::HandleRefusal() {
+  AddStatistics(ElapsedMsecs());
+  if (DeleteFromQueue) {
+    const std::u16string text = u"script defined deletion (" + ScriptMessage + u")";
+    Log(vxLog_Note, text);
+    Audit(vxLog_Note, text);
+    TvxQueueManager& queue = *context_.QueueManager;
+    if (!queue.DeleteQueueRecord(doc_id_, u""))
+      Log(vxLog_Error, u"unable to delete queue record with id " + vx::ansi_to_utf16(doc_id_) + u" (" +
+                           queue.Message + u")");
+    DeleteTempBlobFiles(true);
+    return;
+  }
+  const std::u16string text = u"script defined abort (" + ScriptMessage + u")";
+  Log(vxLog_Note, text);
+  Audit(vxLog_Note, text);
+  try {
+    UpdateQueueRecordState(vxQS_Warning, text, vxLog_Note, Record.EngineBuffer, Record.ScriptBuffer, Record.RetryDate,
+                           Record.Retries, u"");
+  } catch (...) {  // the temp files go also when the row cannot be written; rethrown
+    DeleteTempBlobFiles(false);
+    throw;
+  }
+  DeleteTempBlobFiles(false);
+}
+
+// --- Step 7: placeholders -----------------------------------------------------------
+
+void TDocumentPipeline::ApplyPlaceholders() {
+  const TPlaceholderList list = BuildPlaceholderList(Record);
+  for (std::u16string* text : {&Record.Project, &Record.ConvertScheme, &Record.ScriptScheme, &Record.PostScriptScheme,
+                               &Record.Destination, &Record.ExportTitle, &Record.ExportService, &Record.ExportScheme,
+                               &Record.Subject})
+    ReplacePlaceholders(list, Record, *text);
+}
+
+// --- Step 8: conversion -------------------------------------------------------------
+
+void TDocumentPipeline::RunConversion() {
+  if (Record.ConvertScheme.empty()) return;
+  TvxEngineManager& engines = *context_.EngineManager;
+  Log(vxLog_Debug, u"processing conversion scheme " + Record.ConvertScheme);
+  if (!engines.ExecuteConversionScheme(Record.ConvertScheme, context_.TempPath, u"", Fields, Record.MetaTableData,
+                                       Blobs, index_ == 0, IsStackEnd(), settings_->AllowNoBlobsConversion))
+    throw Exception(u"exception during conversion (" + engines.Message.get() + u")");
+  Log(vxLog_Debug, engines.Message.get());
+  engines.CondenseBlobList(Blobs);
+  for (const TvxDocumentBlob& blob : Blobs) AddTempFile(blob);
+}
+
+// --- Step 9: the index log ----------------------------------------------------------
+
+void TDocumentPipeline::WriteIndexLog() {
+  if (!settings_->IndexLog) return;
+  const std::string stack_id = Record.StackId.str();
+  for (const TvxDocumentField& field : Fields) {
+    if (field.Name.empty()) continue;
+    const std::u16string value = TvxTypes::VarToStrExt(field.Value);
+    const std::u16string type = TvxTypes::GetVarTypeStr(field.VarType);
+    if (value.size() > kMaxLoggedValue)
+      Log(vxLog_Meta, field.Name + u" [" + value.substr(0, kMaxLoggedValue) + u"...] " + type);
+    else
+      Log(vxLog_Meta, field.Name + u" [" + value + u"] " + type);
+    if (context_.ConsoleTools)
+      context_.ConsoleTools->DocLog(vxLog_Meta, field.Name + u" [" + value + u"] " + type, Record.Id, Record.StackId,
+                                    u"localhost", u"SYSTEM", u"", {});
+  }
+  for (const TvxDocumentBlob& blob : Blobs) {
+    if (!blob.Active) continue;
+    const std::u16string text = vx::extract_file_name(blob.FileName) + u" [" + blob.Name + u"] (" +
+                                number_text(static_cast<uint64_t>(TvxFiles::GetFileSize(blob.FileName))) + u" byte)";
+    Log(vxLog_Blob, text);
+    if (context_.ConsoleTools)
+      context_.ConsoleTools->DocLog(vxLog_Blob, text, Record.Id, Record.StackId, u"localhost", u"SYSTEM", u"", {});
+  }
+}
+
+// --- Step 11: the failure handler ---------------------------------------------------
+
+void TDocumentPipeline::HandleFailure(const std::u16string& Message) {
+  Log(vxLog_Error, Message);
+  Audit(vxLog_Error, Message);
+  try {
+    // A row this run did not claim belongs to whoever did.
+    if (claimed_)
+      UpdateQueueRecordState(vxQS_Error, Message, vxLog_Error, Record.EngineBuffer, Record.ScriptBuffer,
+                             Record.RetryDate, Record.Retries, u"");
+  } catch (...) {  // the temp files go also when the row cannot be written; rethrown
+    DeleteTempBlobFiles(false);
+    throw;
+  }
+  DeleteTempBlobFiles(false);
+  context_.Connections.CheckDatabaseConnection(context_.Connections.PRAdoConnection);
+}

@@ -15,11 +15,16 @@
 #include "platform/db/result_set.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
+#include "queue/vx_queue_manager.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+
+constexpr char kExportedRecordsSql[] =
+    "SELECT ID,SUBID,STACKID,CHANGEDATE,STATE FROM vx_queue WHERE ( CHANGEDATE < :CHANGEDATE ) AND "
+    "( STATE = :STATEPOSTSCRIPT ) AND ( TASK = :TASK ) AND ( SUBID = 0 )";
 
 void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
   if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
@@ -50,6 +55,24 @@ void reset_stuck_records(TDaemonContext& context, const TDaemonSettings& setting
     audit(context, u"queue state resetted", TIdType(id), TIdType(vx::trim_copy(rows.text(row, "STACKID"))));
     query.Execute(kResetStateSql,
                   {{"STATE", Variant(u"IDLE")}, {"CHANGEDATE", queue_date(Now())}, {"ID", Variant(id)}});
+  }
+}
+
+// Exported records whose post-processing and deletion did not end (the
+// process ended in between) are deleted after ResetExportStateTime minutes,
+// without their post-processing scheme; setting them back to IDLE would
+// export them a second time.
+void delete_exported_records(TDaemonContext& context, const TDaemonSettings& settings) {
+  const vx::ResultSet rows = context.Connections.QUAdoQuery.Open(
+      kExportedRecordsSql, {{"CHANGEDATE", queue_date(IncMinute(Now(), -settings.ResetExportStateTime))},
+                            {"STATEPOSTSCRIPT", Variant(u"POSTSCRIPT")},
+                            {"TASK", Variant(u"EXPORT")}});
+  for (size_t row = 0; row < rows.row_count() && !context.StopRequested; ++row) {
+    const std::u16string id = vx::trim_copy(rows.text(row, "ID"));
+    log_line(context, vxLog_Warning, u"deleting exported queue record " + id);
+    TvxQueueManager& queue = *context.QueueManager;
+    if (!queue.DeleteQueueRecord(vx::utf16_to_ansi(id), u""))
+      log_line(context, vxLog_Error, u"unable to delete queue record with id " + id + u" (" + queue.Message + u")");
   }
 }
 
@@ -104,6 +127,7 @@ void CheckDatabaseProcessQueue(TDaemonContext& Context) {
   try {
     const auto settings = Context.Settings.Get();
     reset_stuck_records(Context, *settings);
+    delete_exported_records(Context, *settings);
     delete_stale_imports(Context);
     give_stack_ids(Context);
   } catch (const std::exception& e) {
