@@ -1,0 +1,328 @@
+#include "daemon/document_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "daemon/document_pipeline_test_util.h"
+#include "daemon/process_queue.h"
+#include "foundation/vx_registry.h"
+#include "foundation/vx_strings.h"
+#include "platform/db/statement_counter.h"
+
+namespace {
+
+using vx::test::DocumentPipelineTest;
+using vx::test::PipelineDocument;
+using vx::test::u8;
+
+using Pipeline = DocumentPipelineTest;
+
+TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
+  PipelineDocument document{.id = "DOC1"};
+  document.fields = {{u"INVOICE", u"4711"}, {u"INVOICENO", u"RE-9"}};
+  document.destination = u"%INVOICENO_%INVOICE/%MISSING";
+  document.blobs = {{u".PDF", "pdf bytes"}, {u"..exe", "second"}};
+  write_and_process(document);
+
+  EXPECT_EQ(count_rows("DOC1"), 0);
+  EXPECT_EQ(exports(), 1);
+  // Placeholders longest first; a placeholder without field stays.
+  EXPECT_EQ(engine_lines(u"Exp", "130|"), (std::vector<std::string>{"RE-9_4711/%MISSING"}));
+  EXPECT_EQ(engine_lines(u"Exp", "350|"), (std::vector<std::string>{"DOC1"}));
+  // Table blobs become temp files named from token, id and counter, with
+  // the stored extension in lower case when it is a plain one.
+  EXPECT_EQ(engine_lines(u"Exp", "500|"),
+            (std::vector<std::string>{temp_path_ + "TOKEN7-DOC1-001.pdf", temp_path_ + "TOKEN7-DOC1-002"}));
+  // A single document is the whole stack.
+  EXPECT_EQ(engine_lines(u"Exp", "250|"), (std::vector<std::string>{"STACK1"}));
+  EXPECT_EQ(engine_lines(u"Exp", "650|"), (std::vector<std::string>{"STACK1"}));
+  EXPECT_TRUE(temp_files().empty());
+
+  const std::vector<std::string> lines = new_lines();
+  EXPECT_TRUE(has(lines, "process: processing queue record with id DOC1"));
+  EXPECT_TRUE(has(lines, "meta: INVOICE [4711] String"));
+  EXPECT_TRUE(has(lines, "blob: TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
+  EXPECT_TRUE(has(lines, "success: job successfully processed (0ms)"));
+  EXPECT_FALSE(has_prefix(lines, "warning: record checksum mismatch"));
+  const std::vector<std::string> audit = audit_of("DOC1");
+  ASSERT_FALSE(audit.empty());
+  EXPECT_EQ(audit.front(), "process processing document");
+  EXPECT_TRUE(has(audit, "success document successfully processed"));
+  EXPECT_TRUE(has(audit, "blob TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
+  EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
+  EXPECT_GE(context().ProcessedData.load(), 15u);
+}
+
+TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempFolder) {
+  store_export_engine(u"Keep");
+  PipelineDocument document{.id = "../../x/DOC2"};
+  document.export_service = u"Keep";
+  write_and_process(document);
+  const std::vector<std::string> files = engine_lines(u"Keep", "500|");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind(temp_path_ + "TOKEN7-", 0), 0u) << files[0];
+  EXPECT_EQ(files[0].find('/', temp_path_.size()), std::string::npos) << files[0];
+  EXPECT_EQ(count_rows("../../x/DOC2"), 0);
+}
+
+// Outcomes of the pre-processing scheme: state, retries, retry date and
+// the process log's last line.
+TEST_P(Pipeline, PreProcessingSchemeRefusesDeletesOrFails) {
+  put_script_scheme(u"Silent", u"vxDocument.Message := '';");
+  put_script_scheme(u"Later", u"vxDocument.Retries := 0; vxDocument.RetryDate := EncodeDate(2026, 12, 21);");
+  put_script_scheme(u"Drop", u"vxDocument.DeleteFromQueue := True; vxDocument.Message := 'bye';");
+  put_script_scheme(u"Broken", u"this is no script");
+  configure([](TDaemonSettings& s) { s.RetryTime = 30; });
+  const TDateTime now = Now();
+
+  write_and_process({.id = "SILENT", .script_scheme = u"Silent"});
+  EXPECT_EQ(column("SILENT", "STATE"), "WARNING");
+  EXPECT_EQ(column("SILENT", "RETRIES"), "1");
+  EXPECT_EQ(column("SILENT", "RETRYDATE"), queue_date_text(IncMinute(now, 30)));
+  const std::string log = column("SILENT", "PROCESSLOG");
+  EXPECT_EQ(log.rfind("\r\n", 0), 0u);
+  EXPECT_NE(log.find("script defined abort ()"), std::string::npos) << log;
+  EXPECT_TRUE(has(audit_of("SILENT"), "note script defined abort ()"));
+
+  write_and_process({.id = "LATER", .script_scheme = u"Later"});
+  EXPECT_EQ(column("LATER", "STATE"), "WARNING");
+  EXPECT_EQ(column("LATER", "RETRIES"), "0");
+  EXPECT_EQ(column("LATER", "RETRYDATE"), queue_date_text(EncodeDate(2026, 12, 21)));
+
+  write_and_process({.id = "DROP", .script_scheme = u"Drop"});
+  EXPECT_EQ(count_rows("DROP"), 0);
+  EXPECT_TRUE(has(new_lines(), "note: script defined deletion (bye)"));
+
+  // With RetryTime 0 a failure leaves the retry date as it was.
+  configure([](TDaemonSettings& s) { s.RetryTime = 0; });
+  write({.id = "BROKEN", .script_scheme = u"Broken"});
+  const std::string before = column("BROKEN", "RETRYDATE");
+  TProcessQueueEntry job = job_of("STACK1", {{"BROKEN", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_EQ(column("BROKEN", "STATE"), "ERROR");
+  EXPECT_EQ(column("BROKEN", "RETRIES"), "1");
+  EXPECT_EQ(column("BROKEN", "RETRYDATE"), before);
+  EXPECT_NE(column("BROKEN", "PROCESSLOG").find("pre script scheme (Broken) processing exception ("),
+            std::string::npos);
+  EXPECT_EQ(exports(), 0);
+  // Refusals count with their time.
+  EXPECT_EQ(context().ProcessedDocuments.load(), 3u);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// Only one of two pipelines that selected the row processes it; a record
+// at the retry limit is not touched.
+TEST_P(Pipeline, OnlyTheClaimantProcessesTheRow) {
+  const std::string hash = write({.id = "RACE"});
+  TProcessQueueEntry first_job = job_of("STACK1", {{"RACE", hash}});
+  TProcessQueueEntry second_job = first_job;
+  TDocumentPipeline first(context(), first_job, 0);
+  first.AfterSelect = [&] { ProcessJobRecord(context(), second_job, 0); };
+  new_lines();
+  first.Run();
+  EXPECT_EQ(exports(), 1);
+  EXPECT_EQ(count_rows("RACE"), 0);
+  const std::vector<std::string> lines = new_lines();
+  EXPECT_TRUE(has(lines, "warning: record not found in database - possible state problem"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "success: job successfully processed (0ms)"), 1);
+
+  write({.id = "TIRED"});
+  run_sql("UPDATE vx_queue SET RETRIES = 10, STATE = 'ERROR' WHERE ID = 'TIRED'");
+  const std::string change_date = column("TIRED", "CHANGEDATE");
+  TProcessQueueEntry job = job_of("STACK1", {{"TIRED", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_TRUE(has(new_lines(), "warning: record not found in database - possible state problem"));
+  EXPECT_EQ(column("TIRED", "STATE"), "ERROR");
+  EXPECT_EQ(column("TIRED", "CHANGEDATE"), change_date);
+  EXPECT_EQ(exports(), 1);
+}
+
+TEST_P(Pipeline, IndexLogCutsLongValuesOnlyInTheProcessLog) {
+  const std::u16string value(250, u'v');
+  PipelineDocument document{.id = "LONG"};
+  document.fields = {{u"NOTE", value}};
+  write_and_process(document);
+  const std::string expected_log = "meta: NOTE [" + std::string(200, 'v') + "...] String";
+  EXPECT_TRUE(has(new_lines(), expected_log));
+  EXPECT_TRUE(has(audit_of("LONG"), "meta NOTE [" + std::string(250, 'v') + "] String"));
+}
+
+TEST_P(Pipeline, BlobsFromTheTableAndTheBlobFolder) {
+  // A compressed table blob is inflated; a referenced one is copied.
+  write({.id = "PACKED", .blobs = {{u".txt", "x"}}});
+  const std::string packed = TvxStrings::CompressString("inflated text");
+  vx::Statement(writer_, "UPDATE vx_queue SET BLOBDATA = :DATA, COMPRESSED = 'X' WHERE ID = 'PACKED' AND SUBID = 1")
+      .bind("DATA", Variant::FromBytes(packed))
+      .execute();
+  vx::test::write_file(blob_path_ + "linked.tif", "linked bytes");
+  write({.id = "LINKED", .blobs = {{u".tif", "y"}}});
+  run_sql("UPDATE vx_queue SET BLOBLINK = 'C:\\old\\linked.tif', BLOBDATA = NULL WHERE ID = 'LINKED' AND SUBID = 1");
+  store_export_engine(u"Look");
+  for (const char* id : {"PACKED", "LINKED"}) {
+    run_sql(std::string("UPDATE vx_queue SET EXPORTSERVICE = 'Look' WHERE ID = '") + id + "'");
+    TProcessQueueEntry job = job_of("STACK1", {{id, ""}});
+    ProcessJobRecord(context(), job, 0);
+    EXPECT_EQ(count_rows(id), 0) << id;
+  }
+  const std::vector<std::string> files = engine_lines(u"Look", "500|");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0], temp_path_ + "TOKEN7-PACKED-001.txt");
+  EXPECT_EQ(files[1], temp_path_ + "linked.tif");
+  const std::vector<std::string> lines = new_lines();
+  EXPECT_TRUE(has(lines, "blob: TOKEN7-PACKED-001.txt [blob1] (13 byte)"));
+  EXPECT_TRUE(has(lines, "blob: linked.tif [blob1] (12 byte)"));
+
+  // A missing referenced file fails the document; a wrong checksum is only
+  // reported; the temp files of the failed run are gone.
+  write({.id = "MISSING", .blobs = {{u".pdf", "a"}, {u".tif", "b"}}});
+  run_sql("UPDATE vx_queue SET BLOBLINK = 'gone.tif', BLOBDATA = NULL WHERE ID = 'MISSING' AND SUBID = 2");
+  run_sql("UPDATE vx_queue SET CHECKSUM = 'BAD' WHERE ID = 'MISSING' AND SUBID = 0");
+  TProcessQueueEntry job = job_of("STACK1", {{"MISSING", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_EQ(column("MISSING", "STATE"), "ERROR");
+  EXPECT_NE(column("MISSING", "PROCESSLOG").find("referenced file gone.tif not found"), std::string::npos);
+  const std::vector<std::string> failed = new_lines();
+  EXPECT_TRUE(has(failed, "warning: record checksum mismatch"));
+  EXPECT_TRUE(has(failed, "error: referenced file gone.tif not found"));
+  EXPECT_TRUE(has(audit_of("MISSING"), "warning record checksum mismatch"));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_P(Pipeline, FailedExportSchemeKeepsTheFailedStep) {
+  store_export_engine(u"E1");
+  store_export_engine(u"E2", u"fail=600");
+  put_export_scheme(u"Two", {u"E1", u"E2"});
+  write_and_process({.id = "SCHEME", .export_service = u"", .export_scheme = u"Two"});
+  EXPECT_EQ(column("SCHEME", "STATE"), "ERROR");
+  EXPECT_EQ(column("SCHEME", "EXPORTSERVICE"), "E2");
+  const std::string log = column("SCHEME", "PROCESSLOG");
+  const size_t saving = log.find("export scheme processing failed - saving process state");
+  const size_t error = log.find("error during export scheme document processing - engine manager returned: ");
+  ASSERT_NE(saving, std::string::npos) << log;
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_LT(saving, error);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// Three documents of one stack with one key hash.
+TEST_P(Pipeline, IdenticalDocumentsAreMergedOnlyWithStackProcessing) {
+  for (const bool stack_processing : {true, false}) {
+    SCOPED_TRACE(stack_processing);
+    configure([&](TDaemonSettings& s) {
+      s.MergeIdenticalDocuments = true;
+      s.StackProcessing = stack_processing;
+    });
+    const std::string stack = stack_processing ? "MERGED" : "SINGLE";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 1; i <= 3; ++i) {
+      const std::string id = stack + std::to_string(i);
+      entries.emplace_back(id, write({.id = id, .stack_id = stack, .blobs = {{u".pdf", "blob of " + id}}}));
+    }
+    ASSERT_EQ(entries[0].second, entries[2].second);
+    TProcessQueueEntry job = job_of(stack, entries);
+    std::remove(engine_log(u"Exp").c_str());
+    for (int32_t i = 0; i < 3; ++i)
+      if (job.Records[static_cast<size_t>(i)].Active) ProcessJobRecord(context(), job, i);
+    for (const auto& [id, hash] : entries) EXPECT_EQ(count_rows(id), 0) << id;
+    if (stack_processing) {
+      EXPECT_EQ(exports(), 1);
+      EXPECT_EQ(engine_lines(u"Exp", "500|").size(), 3u);
+      EXPECT_EQ(engine_lines(u"Exp", "650|"), (std::vector<std::string>{stack}));
+      for (const TvxJobRecordEntry& entry : job.Records) EXPECT_FALSE(entry.Active);
+    } else {
+      EXPECT_EQ(exports(), 3);
+      EXPECT_EQ(engine_lines(u"Exp", "500|").size(), 3u);
+      EXPECT_EQ(engine_lines(u"Exp", "650|"), (std::vector<std::string>{stack}));
+    }
+  }
+}
+
+// After the export the rows are POSTSCRIPT until deleted; the maintenance
+// deletes old ones without exporting again, and the bulk changes spare them.
+TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
+  configure([](TDaemonSettings& s) {
+    s.MergeIdenticalDocuments = true;
+    s.StackProcessing = true;
+  });
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const char* id : {"P1", "P2", "P3"})
+    entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
+  refuse("P2");
+  TProcessQueueEntry job = job_of("PSTACK", entries);
+  ProcessJobRecord(context(), job, 0);
+  for (const char* id : {"P1", "P2", "P3"}) EXPECT_EQ(column(id, "STATE"), "POSTSCRIPT") << id;
+  EXPECT_EQ(exports(), 1);
+  const std::vector<std::string> lines = new_lines();
+  EXPECT_TRUE(has_prefix(lines, "error: unable to delete queue record with id P1 ("));
+  EXPECT_TRUE(has(lines, "warning: job finished with errors (0ms)"));
+  EXPECT_EQ(context().UnfinishedDocId, "P1");
+  Variant fallback(u"");
+  EXPECT_EQ(u8(TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, context().InstanceRegistryKey(), u"UnfinishedDocId",
+                                     fallback, false)
+                   .to_string()),
+            "P1");
+
+  TvxQueueManager& queue = *context().QueueManager;
+  EXPECT_TRUE(queue.ResetAllQueueRecords(u"test"));
+  EXPECT_TRUE(queue.SuspendAllQueueRecords(u"test"));
+  EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
+
+  // Young rows stay; old ones go, the one whose deletion is refused with an
+  // error, the others all the same.
+  CheckDatabaseProcessQueue(context());
+  EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
+  fixed_->advance_msecs(int64_t(1441) * 60 * 1000);
+  new_lines();
+  CheckDatabaseProcessQueue(context());
+  EXPECT_EQ(count_rows("P1"), 0);
+  EXPECT_EQ(count_rows("P3"), 0);
+  EXPECT_EQ(column("P2", "STATE"), "POSTSCRIPT");
+  const std::vector<std::string> maintenance = new_lines();
+  EXPECT_TRUE(has(maintenance, "warning: deleting exported queue record P1"));
+  EXPECT_TRUE(has_prefix(maintenance, "error: unable to delete queue record with id P2 ("));
+  EXPECT_EQ(exports(), 1);
+}
+
+TEST_P(Pipeline, ARefusedMarkerStillFinishesTheDocument) {
+  write({.id = "NOMARK"});
+  refuse("NOMARK", "POSTSCRIPT");
+  TProcessQueueEntry job = job_of("STACK1", {{"NOMARK", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_TRUE(has_prefix(new_lines(), "error: unable to mark queue record with id NOMARK as exported ("));
+  EXPECT_EQ(count_rows("NOMARK"), 0);
+  EXPECT_EQ(exports(), 1);
+}
+
+// The statements of one exported document of 20 fields and 1 blob, over
+// every connection (the audit log's included).
+TEST_P(Pipeline, StatementsOfOneDocument) {
+  if (!vx::StatementCounter::available()) GTEST_SKIP() << "no statement counter in this build";
+  PipelineDocument document{.id = "COUNTED"};
+  document.fields.clear();
+  for (int i = 0; i < 20; ++i)
+    document.fields.emplace_back(u"FIELD" + vx::utf8_to_utf16(std::to_string(i)), u"value");
+  // A first document downloads the engine.
+  write_and_process({.id = "WARMUP"});
+  const std::string hash = write(document);
+  TProcessQueueEntry job = job_of("STACK1", {{"COUNTED", hash}});
+  vx::StatementCounter::start_capture();
+  ProcessJobRecord(context(), job, 0);
+  const std::vector<vx::CapturedStatement> statements = vx::StatementCounter::stop_capture();
+  EXPECT_EQ(count_rows("COUNTED"), 0);
+  size_t audit = 0;
+  for (const vx::CapturedStatement& statement : statements)
+    if (statement.sql.find("vx_log") != std::string::npos || statement.sql.find("vx_meta") != std::string::npos)
+      ++audit;
+  std::cout << "statements of one document (20 fields, 1 blob): " << statements.size() << " (queue and other "
+            << statements.size() - audit << ", audit log " << audit << ")\n";
+  EXPECT_LE(statements.size(), 80u);
+}
+
+VX_INSTANTIATE_DB_ENGINES(Pipeline);
+
+}  // namespace
