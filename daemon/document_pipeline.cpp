@@ -169,7 +169,7 @@ void TDocumentPipeline::AdvanceRetries() {
 // --- Step 6: the pre-processing scheme did not allow processing ----------------------
 
 void TDocumentPipeline::HandleRefusal() {
-  AddStatistics(ElapsedMsecs());
+  AddStatistics(ElapsedMsecs(), false);
   if (DeleteFromQueue) {
     const std::u16string text = u"script defined deletion (" + ScriptMessage + u")";
     Log(vxLog_Note, text);

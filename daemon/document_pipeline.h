@@ -104,7 +104,7 @@ class TDocumentPipeline {
   void Export();
   void MarkExported();
   void HandleFailure(const std::u16string& Message);
-  void AddStatistics(uint64_t Elapsed);
+  void AddStatistics(uint64_t Elapsed, bool WithData);
 
   bool MergeApplies() const;
   bool IsStackEnd() const;

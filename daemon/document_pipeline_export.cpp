@@ -119,7 +119,7 @@ void TDocumentPipeline::FinishDocument(const std::string& DocId, const std::stri
   // 3 and 4
   DeleteTempBlobFiles(true);
   const uint64_t elapsed = ElapsedMsecs();
-  AddStatistics(elapsed);
+  AddStatistics(elapsed, true);
   const std::u16string id = vx::ansi_to_utf16(DocId);
   if (deleted) {
     context_.UnfinishedDocId.clear();
@@ -146,10 +146,10 @@ void TDocumentPipeline::FinishDocument(const std::string& DocId, const std::stri
 
 // Refusals and deletions by script count with their time as well, so the
 // average stays the time of a document.
-void TDocumentPipeline::AddStatistics(uint64_t Elapsed) {
+void TDocumentPipeline::AddStatistics(uint64_t Elapsed, bool WithData) {
   const uint64_t total = context_.TotalProcessTime.fetch_add(Elapsed) + Elapsed;
   const uint64_t documents = context_.ProcessedDocuments.fetch_add(1) + 1;
-  if (ProcessedBytes > 0) context_.ProcessedData.fetch_add(static_cast<uint64_t>(ProcessedBytes));
+  if (WithData && ProcessedBytes > 0) context_.ProcessedData.fetch_add(static_cast<uint64_t>(ProcessedBytes));
   context_.AverageProcessTime = total / documents;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,12 +157,12 @@ TEST_P(Pipeline, BlobsFromTheTableAndTheBlobFolder) {
   // A compressed table blob is inflated; a referenced one is copied.
   write({.id = "PACKED", .blobs = {{u".txt", "x"}}});
   const std::string packed = TvxStrings::CompressString("inflated text");
-  vx::Statement(writer_, "UPDATE vx_queue SET BLOBDATA = :DATA, COMPRESSED = 'X' WHERE ID = 'PACKED' AND SUBID = 1")
+  vx::Statement(writer_, "UPDATE vx_queue SET BLOBDATA = :DATA, COMPRESSED = 'X' WHERE ID = 'PACKED' AND SUBID = 0")
       .bind("DATA", Variant::FromBytes(packed))
       .execute();
   vx::test::write_file(blob_path_ + "linked.tif", "linked bytes");
   write({.id = "LINKED", .blobs = {{u".tif", "y"}}});
-  run_sql("UPDATE vx_queue SET BLOBLINK = 'C:\\old\\linked.tif', BLOBDATA = NULL WHERE ID = 'LINKED' AND SUBID = 1");
+  run_sql("UPDATE vx_queue SET BLOBLINK = 'C:\\old\\linked.tif', BLOBDATA = NULL WHERE ID = 'LINKED' AND SUBID = 0");
   store_export_engine(u"Look");
   for (const char* id : {"PACKED", "LINKED"}) {
     run_sql(std::string("UPDATE vx_queue SET EXPORTSERVICE = 'Look' WHERE ID = '") + id + "'");
@@ -180,7 +181,7 @@ TEST_P(Pipeline, BlobsFromTheTableAndTheBlobFolder) {
   // A missing referenced file fails the document; a wrong checksum is only
   // reported; the temp files of the failed run are gone.
   write({.id = "MISSING", .blobs = {{u".pdf", "a"}, {u".tif", "b"}}});
-  run_sql("UPDATE vx_queue SET BLOBLINK = 'gone.tif', BLOBDATA = NULL WHERE ID = 'MISSING' AND SUBID = 2");
+  run_sql("UPDATE vx_queue SET BLOBLINK = 'gone.tif', BLOBDATA = NULL WHERE ID = 'MISSING' AND SUBID = 1");
   run_sql("UPDATE vx_queue SET CHECKSUM = 'BAD' WHERE ID = 'MISSING' AND SUBID = 0");
   TProcessQueueEntry job = job_of("STACK1", {{"MISSING", ""}});
   ProcessJobRecord(context(), job, 0);
@@ -225,19 +226,20 @@ TEST_P(Pipeline, IdenticalDocumentsAreMergedOnlyWithStackProcessing) {
     }
     ASSERT_EQ(entries[0].second, entries[2].second);
     TProcessQueueEntry job = job_of(stack, entries);
-    std::remove(engine_log(u"Exp").c_str());
+    const int exports_before = exports();
+    const size_t files_before = engine_lines(u"Exp", "500|").size();
+    const size_t ends_before = engine_lines(u"Exp", "650|").size();
     for (int32_t i = 0; i < 3; ++i)
       if (job.Records[static_cast<size_t>(i)].Active) ProcessJobRecord(context(), job, i);
     for (const auto& [id, hash] : entries) EXPECT_EQ(count_rows(id), 0) << id;
+    // Each blob goes out once; the stack end goes with the last export.
+    EXPECT_EQ(exports() - exports_before, stack_processing ? 1 : 3);
+    EXPECT_EQ(engine_lines(u"Exp", "500|").size() - files_before, 3u);
+    const std::vector<std::string> ends = engine_lines(u"Exp", "650|");
+    ASSERT_EQ(ends.size() - ends_before, 1u);
+    EXPECT_EQ(ends.back(), stack);
     if (stack_processing) {
-      EXPECT_EQ(exports(), 1);
-      EXPECT_EQ(engine_lines(u"Exp", "500|").size(), 3u);
-      EXPECT_EQ(engine_lines(u"Exp", "650|"), (std::vector<std::string>{stack}));
       for (const TvxJobRecordEntry& entry : job.Records) EXPECT_FALSE(entry.Active);
-    } else {
-      EXPECT_EQ(exports(), 3);
-      EXPECT_EQ(engine_lines(u"Exp", "500|").size(), 3u);
-      EXPECT_EQ(engine_lines(u"Exp", "650|"), (std::vector<std::string>{stack}));
     }
   }
 }
@@ -252,7 +254,7 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const char* id : {"P1", "P2", "P3"})
     entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
-  refuse("P2");
+  refuse("P1");
   TProcessQueueEntry job = job_of("PSTACK", entries);
   ProcessJobRecord(context(), job, 0);
   for (const char* id : {"P1", "P2", "P3"}) EXPECT_EQ(column(id, "STATE"), "POSTSCRIPT") << id;
@@ -274,17 +276,18 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
 
   // Young rows stay; old ones go, the one whose deletion is refused with an
   // error, the others all the same.
+  EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
   CheckDatabaseProcessQueue(context());
   EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
   fixed_->advance_msecs(int64_t(1441) * 60 * 1000);
   new_lines();
   CheckDatabaseProcessQueue(context());
-  EXPECT_EQ(count_rows("P1"), 0);
+  EXPECT_EQ(count_rows("P2"), 0);
   EXPECT_EQ(count_rows("P3"), 0);
-  EXPECT_EQ(column("P2", "STATE"), "POSTSCRIPT");
+  EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
   const std::vector<std::string> maintenance = new_lines();
-  EXPECT_TRUE(has(maintenance, "warning: deleting exported queue record P1"));
-  EXPECT_TRUE(has_prefix(maintenance, "error: unable to delete queue record with id P2 ("));
+  EXPECT_TRUE(has(maintenance, "warning: deleting exported queue record P2"));
+  EXPECT_TRUE(has_prefix(maintenance, "error: unable to delete queue record with id P1 ("));
   EXPECT_EQ(exports(), 1);
 }
 
@@ -314,10 +317,13 @@ TEST_P(Pipeline, StatementsOfOneDocument) {
   ProcessJobRecord(context(), job, 0);
   const std::vector<vx::CapturedStatement> statements = vx::StatementCounter::stop_capture();
   EXPECT_EQ(count_rows("COUNTED"), 0);
-  size_t audit = 0;
+  // The audit log's statements: every one on a connection that wrote it.
+  std::set<const vx::Connection*> audit_connections;
   for (const vx::CapturedStatement& statement : statements)
     if (statement.sql.find("vx_log") != std::string::npos || statement.sql.find("vx_meta") != std::string::npos)
-      ++audit;
+      audit_connections.insert(statement.connection);
+  size_t audit = 0;
+  for (const vx::CapturedStatement& statement : statements) audit += audit_connections.count(statement.connection);
   std::cout << "statements of one document (20 fields, 1 blob): " << statements.size() << " (queue and other "
             << statements.size() - audit << ", audit log " << audit << ")\n";
   EXPECT_LE(statements.size(), 80u);

@@ -33,6 +33,7 @@
 #include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/installed_layout_test_util.h"
@@ -182,7 +183,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
                          u"Invoice", "", -1, -1, vxCM_None);
     TvxQueueManager& queue = *context().QueueManager;
     EXPECT_TRUE(queue.CreateQueueRecord(record, vxBD_Database, vxTM_Copy, u"test")) << u8(queue.Message);
-    return record.KeyHash.str();
+    return std::string(vx::trim_view(column(document.id, "KEYHASH")));
   }
   // A job of these documents (all active) on one stack.
   static TProcessQueueEntry job_of(const std::string& stack_id,
