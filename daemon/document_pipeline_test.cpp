@@ -46,7 +46,7 @@ TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
 
   const std::vector<std::string> lines = new_lines();
   EXPECT_TRUE(has(lines, "process: processing queue record with id DOC1"));
-  EXPECT_TRUE(has(lines, "meta: INVOICE [4711] String"));
+  EXPECT_TRUE(has(lines, "meta: INVOICE [4711] UCS2STR"));
   EXPECT_TRUE(has(lines, "blob: TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
   EXPECT_TRUE(has(lines, "success: job successfully processed (0ms)"));
   EXPECT_FALSE(has_prefix(lines, "warning: record checksum mismatch"));
@@ -59,7 +59,9 @@ TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   EXPECT_GE(context().ProcessedData.load(), 15u);
 }
 
-TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempFolder) {
+// The id becomes part of the temp file's name and of the backup folder.
+TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempAndBackupFolders) {
+  configure([](TDaemonSettings& s) { s.CreateBackup = true; });
   store_export_engine(u"Keep");
   PipelineDocument document{.id = "../../x/DOC2"};
   document.export_service = u"Keep";
@@ -69,6 +71,13 @@ TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempFolder) {
   EXPECT_EQ(files[0].rfind(temp_path_ + "TOKEN7-", 0), 0u) << files[0];
   EXPECT_EQ(files[0].find('/', temp_path_.size()), std::string::npos) << files[0];
   EXPECT_EQ(count_rows("../../x/DOC2"), 0);
+  // One backup folder right below the backup path, holding the XML.
+  std::vector<std::string> backups;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base_ + "/backup"))
+    if (entry.is_regular_file()) backups.push_back(entry.path().lexically_relative(base_ + "/backup").string());
+  ASSERT_FALSE(backups.empty());
+  for (const std::string& backup : backups) EXPECT_EQ(std::count(backup.begin(), backup.end(), '/'), 1) << backup;
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/x"));
 }
 
 // Outcomes of the pre-processing scheme: state, retries, retry date and
@@ -148,9 +157,9 @@ TEST_P(Pipeline, IndexLogCutsLongValuesOnlyInTheProcessLog) {
   PipelineDocument document{.id = "LONG"};
   document.fields = {{u"NOTE", value}};
   write_and_process(document);
-  const std::string expected_log = "meta: NOTE [" + std::string(200, 'v') + "...] String";
+  const std::string expected_log = "meta: NOTE [" + std::string(200, 'v') + "...] UCS2STR";
   EXPECT_TRUE(has(new_lines(), expected_log));
-  EXPECT_TRUE(has(audit_of("LONG"), "meta NOTE [" + std::string(250, 'v') + "] String"));
+  EXPECT_TRUE(has(audit_of("LONG"), "meta NOTE [" + std::string(250, 'v') + "] UCS2STR"));
 }
 
 TEST_P(Pipeline, BlobsFromTheTableAndTheBlobFolder) {
