@@ -180,7 +180,9 @@ TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
   EXPECT_EQ(http_get(base + "/VXSHUTDOWN", cross_site).code, 403);
   EXPECT_EQ(http_get(base + "/VXREFRESH", {"Origin: http://example.com"}).code, 403);
   EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", cross_site, "", "PUT").code, 403);
-  EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", {}, "", "PUT").code, 404);
+  // The same PUT from the family's programs reaches the upload (an empty
+  // body is no document).
+  EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", {}, "", "PUT").code, 500);
   EXPECT_EQ(http_get(base + "/", cross_site).code, 200);
   EXPECT_EQ(http_get(base + "/VXGETSTATUSXML", cross_site).code, 200);
   EXPECT_TRUE(daemon->wait_for("browser request refused", 3, 5s));
