@@ -6,6 +6,7 @@
 #include "config/vx_class_factory.h"
 #include "config/vx_indy.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_settings.h"
 #include "daemon/exception_text.h"
 #include "daemon/worker_thread.h"
 #include "platform/http/http_server.h"
@@ -18,11 +19,6 @@ namespace {
 
 void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
   if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
-
-// The answer of a request no handler serves yet: 404 without content.
-void answer_not_found(vx::HttpServerResponse& response) {
-  TvxIndy::SetHTTPResponse(response, 404, std::string(), u"text/html", u"UTF-8", false, 0);
 }
 
 }  // namespace
@@ -64,9 +60,25 @@ void TClientManager::HandleRequest(const vx::HttpServerRequest& Request, vx::Htt
   }
 }
 
-void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
-  if (RefuseBrowserRequest(Request, Response)) return;
-  answer_not_found(Response);
+bool TClientManager::IsTrustedPeer(const TDaemonSettings& Settings, const std::u16string& Peer) {
+  for (const std::u16string& address : Settings.TrustedAddresses)
+    if (address == Peer) return true;
+  return false;
+}
+
+bool TClientManager::RefuseUntrustedSource(const TDaemonSettings& Settings, bool Trusted, const std::u16string& Peer,
+                                           vx::HttpServerResponse& Response) {
+  if (Settings.AcceptExternalRequests || Trusted) return false;
+  if (context_.ConsoleTools)
+    context_.ConsoleTools->Log(vxLog_Debug, u"source is not trustworthy - request denied", Peer, 0, vxLOT_System);
+  TvxIndy::SetHTTPResponse(Response, 401, std::string(), u"text/html", u"UTF-8", false, 0);
+  return true;
+}
+
+bool TClientManager::MatchesInstanceToken(const std::u16string& AuthCode) const {
+  // An empty token never authorises: an empty AuthCode would equal it.
+  const std::string token = context_.ConsoleTools ? context_.ConsoleTools->InstanceToken : std::string();
+  return !token.empty() && AuthCode == vx::ansi_to_utf16(token);
 }
 
 void TClientManager::HttpServerException(const std::u16string& ClassName, const std::u16string& Message) {

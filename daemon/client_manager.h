@@ -1,8 +1,9 @@
 // TClientManager: the daemon's HTTP interface. It owns the HTTP server,
 // made by the context's class factory on the instance's port, and holds its
 // handlers: GET, HEAD and POST requests go to the command handler, every
-// other method to the upload handler, which still answers 404 without
-// content. It also runs the end notice of the worker threads
+// other method to the upload handler (the PUT commands: blob and document
+// upload, direct processing). Both share the source test and the token
+// check. It also runs the end notice of the worker threads
 // (ThreadTerminated) in the main thread.
 // The handlers run on the server's connection threads; creation,
 // destruction and ThreadTerminated belong to the main thread.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "foundation/enumerations.h"
+#include "foundation/records_basic.h"
 
 namespace vx {
 class HttpServer;
@@ -22,6 +24,7 @@ struct HttpServerResponse;
 
 class TDaemonContext;
 class TWorkerThread;
+struct TDaemonSettings;
 
 class TClientManager {
  public:
@@ -50,9 +53,30 @@ class TClientManager {
   void HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
   // GET, HEAD and POST: the commands (http_command_get.cpp).
   void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
-  // Every other method: still 404 without content, after the browser
-  // refusal.
+  // Every other method: the PUT commands (http_command_other.cpp).
   void HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // /VXBLOBUPLOAD: the body becomes a new file in TempPath; 201 with
+  // "BlobId" and "BlobHash". Raises on failure.
+  void UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params, vx::HttpServerResponse& Response);
+  // /VXDOCUPLOAD: the body (a document XML, or a zip archive holding one)
+  // becomes a queue record; 201 with "DocumentId". Raises on failure.
+  void UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+                      vx::HttpServerResponse& Response);
+  // /VXPROCESSDOCUMENT: runs the "ScriptScheme" on the body's document
+  // outside the queue, after the admission gate; 200 without content.
+  // Raises on failure.
+  void ProcessDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+                       vx::HttpServerResponse& Response);
+
+  // The source test of both handlers: Peer is in TrustedAddresses.
+  static bool IsTrustedPeer(const TDaemonSettings& Settings, const std::u16string& Peer);
+  // Refuses an untrusted peer while AcceptExternalRequests is off: logs
+  // "source is not trustworthy - request denied" (debug, address the
+  // peer), answers 401 and returns true.
+  bool RefuseUntrustedSource(const TDaemonSettings& Settings, bool Trusted, const std::u16string& Peer,
+                             vx::HttpServerResponse& Response);
+  // AuthCode equals this instance's token; an empty token never matches.
+  bool MatchesInstanceToken(const std::u16string& AuthCode) const;
   // A browser request from another site that would have an effect: logs
   // "browser request refused" (debug), answers 403 and returns true.
   bool RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);

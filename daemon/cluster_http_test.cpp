@@ -104,14 +104,23 @@ class ClusterOverHttp : public vx::test::DaemonContextEngineTest {
     ASSERT_TRUE(eventually([&] { return !primary.context().QueueTrigger.load(); }, 10s));
   }
 
+  // A started daemon whose processing thread runs no job loop, so the
+  // queued jobs stay for the test.
+  std::unique_ptr<vx::test::RunningDaemon> start_without_processing(const TDaemonOptions& options) const {
+    std::unique_ptr<vx::test::RunningDaemon> daemon = make_daemon(options);
+    daemon->context().TestCycleBodies.Process = [] {};
+    EXPECT_TRUE(daemon->start()) << "instance " << options.InstanceId.value_or(0) << " did not come up";
+    return daemon;
+  }
+
   TDaemonOptions primary_options_;
   TDaemonOptions secondary_options_;
 };
 
 TEST_P(ClusterOverHttp, ASecondaryRegistersAndTakesAndFinishesAJobOfThePrimary) {
   put_waiting_record("JOB1", "KH1");
-  auto primary = start_daemon(primary_options_);
-  auto secondary = start_daemon(secondary_options_);
+  auto primary = start_without_processing(primary_options_);
+  auto secondary = start_without_processing(secondary_options_);
   const std::string secondary_token = *secondary_options_.InstanceToken;
   const int32_t secondary_port = secondary->port();
 
@@ -168,7 +177,7 @@ TEST_P(ClusterOverHttp, ASecondaryRegistersAndTakesAndFinishesAJobOfThePrimary) 
 TEST_P(ClusterOverHttp, TriggersFollowTheQueueAndAFailedTriggerDeactivatesUntilTheNextRequest) {
   set_basics_value(u"ProcessInterval", Variant(int32_t{3600}));  // fillings only when triggered
   put_waiting_record("JOB1", "KH1");
-  auto primary = start_daemon(primary_options_);
+  auto primary = start_without_processing(primary_options_);
   vx::test::FakeInstance fakes[3];
   for (int32_t i = 0; i < 3; ++i)
     ASSERT_EQ(http_get(register_url(*primary, i + 1, "FAKETOKEN" + std::to_string(i + 1), fakes[i].port())).code, 200);
@@ -224,7 +233,7 @@ TEST_P(ClusterOverHttp, AFilterLineThatDoesNotCompileAnswers500AndLeavesBothLock
   set_store_value(task, u"InstanceId", Variant(int32_t{1}));
   set_store_value(task, u"Application", Variant(u"CAPTURE\r\n("));
   put_waiting_record("JOB1", "KH1", "SCAN");
-  auto primary = start_daemon(primary_options_);
+  auto primary = start_without_processing(primary_options_);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto answer = http_get(register_url(*primary, 1, "T1", 4421, "VXGETJOBID"));
     EXPECT_EQ(answer.code, 500);

@@ -266,12 +266,13 @@ TEST_F(DaemonMainTest, StartTakesUnfinishedDocIdAndServesTheInstancePort) {
   struct stat temp {};
   ASSERT_EQ(::stat(vx::utf16_to_utf8(context.TempPath).c_str(), &temp), 0);
   EXPECT_EQ(temp.st_mode & 0777, 0700u);
-  // The commands are served on the instance's port; the other methods still
-  // get 404 without content.
+  // The commands are served on the instance's port, the PUT commands too
+  // (an empty body is no document: 500 without content).
   EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
   EXPECT_NE(answer.find("<vxStatus"), std::string::npos) << answer;
-  EXPECT_EQ(other_answer.rfind("HTTP/1.1 404 ", 0), 0u) << other_answer;
+  EXPECT_EQ(other_answer.rfind("HTTP/1.1 500 ", 0), 0u) << other_answer;
   EXPECT_NE(other_answer.find("Content-Length: 0"), std::string::npos) << other_answer;
+  EXPECT_NE(other_answer.find("Error-Message: document upload exception ("), std::string::npos) << other_answer;
   EXPECT_TRUE(logged(log_lines(2), "starting http server on port " + std::to_string(port)));
 }
 

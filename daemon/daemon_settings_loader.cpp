@@ -222,7 +222,12 @@ void LoadBaseConfiguration(TDaemonContext& Context) {
     Context.Settings.Publish(settings);
     throw;
   }
+  // The PUT commands take no AuthCode: with external requests on and the
+  // trusted list off, any peer may upload.
+  const bool uploads_open = settings->AcceptExternalRequests && !settings->UseTrustedIpList;
   Context.Settings.Publish(std::move(settings));
+  if (uploads_open)
+    Context.ConsoleTools->Log(vxLog_Warning, u"uploads are open to every address", u"localhost", 0, vxLOT_System);
 }
 
 void LoadHotFolders(TDaemonContext& Context) {

@@ -12,7 +12,9 @@
 class TDaemonContext;
 
 // The Basics values, the two Common values, the service URLs, the derived
-// values and TrustedAddresses; creates the folder BlobPath.
+// values and TrustedAddresses; creates the folder BlobPath. Warns "uploads
+// are open to every address" while AcceptExternalRequests is on and
+// UseTrustedIpList off.
 void LoadBaseConfiguration(TDaemonContext& Context);
 // The hot folders of the legacy form (properties of "Hot folders") followed
 // by those of the child nodes at any depth below it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -187,6 +188,30 @@ TEST_F(SettingsLoaderTest, TrustedAddressesBlobDestinationAndTheRoleOfTheInstanc
     LoadBaseConfiguration(*secondary);
     EXPECT_FALSE(secondary->Settings.Get()->DistributorMode);
     EXPECT_FALSE(secondary->Registered);
+  }
+}
+
+// Every load warns while external requests are served and the trusted list
+// is off: the PUT commands then take documents from any address.
+TEST_F(SettingsLoaderTest, EveryLoadWarnsWhileUploadsAreOpenToEveryAddress) {
+  const std::string warning = "uploads are open to every address";
+  auto warnings = [&] {
+    const std::vector<std::string> texts = vx::test::logged_texts(*context_->ConsoleTools);
+    return std::count(texts.begin(), texts.end(), warning);
+  };
+  struct Case {
+    bool accept_external;
+    bool use_trusted_list;
+    bool warns;
+  };
+  for (const Case& c : {Case{false, true, false}, Case{false, false, false}, Case{true, true, false},
+                        Case{true, false, true}}) {
+    set(kBasics, u"AcceptExternalRequests", Variant(c.accept_external));
+    set(kBasics, u"UseTrustedIpList", Variant(c.use_trusted_list));
+    const auto before = warnings();
+    LoadBaseConfiguration(*context_);
+    LoadBaseConfiguration(*context_);
+    EXPECT_EQ(warnings() - before, c.warns ? 2 : 0) << c.accept_external << " " << c.use_trusted_list;
   }
 }
 

@@ -66,6 +66,10 @@ class TProcessThread : public TDaemonWorkerThread {
  public:
   TProcessThread(TDaemonContext& Context, TThreadPriority Priority);
 
+  // One cycle of the processing thread (process_thread.cpp): the job loop
+  // when there may be work; public so tests drive it with the counter set.
+  void Cycle() override;
+
  protected:
   // The engines' libraries are finalized.
   void AfterLoop() override;

@@ -78,23 +78,13 @@ void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::Ht
     if (RefuseBrowserRequest(Request, Response)) return;
     // 3
     const std::shared_ptr<const TDaemonSettings> settings = c.Settings.Get();
-    bool trusted = false;
-    for (const std::u16string& address : settings->TrustedAddresses)
-      if (address == peer) trusted = true;
-    if (!settings->AcceptExternalRequests && !trusted) {
-      LogRequestLine(vxLog_Debug, u"source is not trustworthy - request denied", peer);
-      answer(Response, 401, std::string(), u"text/html");
-      return;
-    }
+    const bool trusted = IsTrustedPeer(*settings, peer);
+    if (RefuseUntrustedSource(*settings, trusted, peer, Response)) return;
     // 4
     const std::string command = vx::ascii_upper_copy(Request.document);
     TvxEncoding encoding = vxENC_None;
     const TvxUrlParams params = TvxNet::ParseUrlParams(Request.query, encoding);
-    const std::u16string auth_code = TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false);
-    const std::string token = c.ConsoleTools ? c.ConsoleTools->InstanceToken : std::string();
-    // An empty token never authorises: an empty AuthCode would equal it.
-    const bool token_matches = !token.empty() && auth_code == vx::ansi_to_utf16(token);
-    const bool authorised = trusted || token_matches;
+    const bool authorised = trusted || MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
     // 5
     if (Request.document.rfind("/pub/", 0) == 0 && Request.document.find('.') != std::string::npos) {
       AnswerPublicFile(Request, Response);

@@ -55,6 +55,15 @@ class HttpCommandGetTest : public vx::test::DaemonContextTest {
     ASSERT_EQ(http_get(daemon.base_url() + "/VXREFRESH?Application=tester").code, 200);
     ASSERT_TRUE(eventually([&] { return !daemon.context().RefreshRequested; }, 5s));
   }
+
+  // A started daemon whose processing thread runs no job loop, so the
+  // queued jobs stay for the test.
+  std::unique_ptr<vx::test::RunningDaemon> start_without_processing(const TDaemonOptions& options) const {
+    std::unique_ptr<vx::test::RunningDaemon> daemon = make_daemon(options);
+    daemon->context().TestCycleBodies.Process = [] {};
+    EXPECT_TRUE(daemon->start()) << "instance " << options.InstanceId.value_or(0) << " did not come up";
+    return daemon;
+  }
 };
 
 TEST_F(HttpCommandGetTest, SourceTestAndAuthorisationOfAnUntrustedPeer) {
@@ -180,7 +189,9 @@ TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
   EXPECT_EQ(http_get(base + "/VXSHUTDOWN", cross_site).code, 403);
   EXPECT_EQ(http_get(base + "/VXREFRESH", {"Origin: http://example.com"}).code, 403);
   EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", cross_site, "", "PUT").code, 403);
-  EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", {}, "", "PUT").code, 404);
+  // The same PUT from the family's programs reaches the upload (an empty
+  // body is no document).
+  EXPECT_EQ(http_get(base + "/VXDOCUPLOAD", {}, "", "PUT").code, 500);
   EXPECT_EQ(http_get(base + "/", cross_site).code, 200);
   EXPECT_EQ(http_get(base + "/VXGETSTATUSXML", cross_site).code, 200);
   EXPECT_TRUE(daemon->wait_for("browser request refused", 3, 5s));
@@ -218,7 +229,7 @@ TEST_F(HttpCommandGetTest, JobCommandsHandOutAndReleaseAQueuedJob) {
         .bind("DATE", Variant(date))
         .execute();
   }
-  auto daemon = start_daemon(daemon_options(0));
+  auto daemon = start_without_processing(daemon_options(0));
   const std::string job_url = daemon->base_url() + "/VXGETJOBID?instanceid=1&instancetoken=T1&instanceport=4421";
   const HttpGetAnswer job = http_get(job_url);
   ASSERT_EQ(job.code, 200);

@@ -33,6 +33,15 @@ class ProcessQueueStartupTest : public vx::test::DaemonContextEngineTest {
         .bind("DATE", Variant(changed))
         .execute();
   }
+  // A started daemon whose processing thread runs no job loop, so the
+  // queued jobs stay for the test.
+  std::unique_ptr<vx::test::RunningDaemon> start_without_processing(const TDaemonOptions& options) const {
+    std::unique_ptr<vx::test::RunningDaemon> daemon = make_daemon(options);
+    daemon->context().TestCycleBodies.Process = [] {};
+    EXPECT_TRUE(daemon->start()) << "instance " << options.InstanceId.value_or(0) << " did not come up";
+    return daemon;
+  }
+
   static int index_of(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i)
       if (lines[i] == text) return static_cast<int>(i);
@@ -43,7 +52,7 @@ class ProcessQueueStartupTest : public vx::test::DaemonContextEngineTest {
 TEST_P(ProcessQueueStartupTest, ThePrimaryRepairsAndFillsItsQueueBeforeTheThreadsStart) {
   insert("WAITING", "IDLE", 0.1);
   insert("STUCK", "PROCESSING", 2);
-  auto primary = start_daemon(daemon_options(0));
+  auto primary = start_without_processing(daemon_options(0));
   TDaemonContext& context = primary->context();
   {
     std::lock_guard<TDaemonLock> guard(context.ProcessQueueLock);

@@ -404,6 +404,35 @@ TEST_F(DocumentXmlReader, ReferencesAreFoundBesideTheFileThenInTheTempFolder) {
             "(4711.tif)))");
 }
 
+// A document given as text has no folder of its own: its references are
+// looked for in the temp folder only, never in the process's current folder
+// (an uploaded document could otherwise take any file there into the queue).
+TEST_F(DocumentXmlReader, ReferencesOfATextAreNeverTakenFromTheCurrentFolder) {
+  const std::string blob = "<Blob><Extension>.tif</Extension><Reference>4711</Reference></Blob>";
+  ASSERT_TRUE(vx::test::write_file(work_ + "4711.tif", "current folder"));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(work_);
+  TDocumentQueueRecord r;
+  std::string text = document("", blob);
+  const bool from_text = tools_->LoadDocumentXMLFromText(r, text, false, true, false);
+  const std::u16string text_message = tools_->Message;
+  text = document("", blob);
+  const bool either_form = tools_->LoadDocumentXML(r, text, false, true, false);
+  ASSERT_TRUE(vx::test::write_file(blob_temp_ + "4711.tif", "temp"));
+  text = document("", blob);
+  const bool from_temp = tools_->LoadDocumentXMLFromText(r, text, false, true, true);
+  std::filesystem::current_path(cwd);
+
+  EXPECT_FALSE(from_text);
+  EXPECT_EQ(u8(text_message),
+            "error loading document xml (error parsing xml blob data (referenced blob with id 4711 not found "
+            "(4711.tif)))");
+  EXPECT_FALSE(either_form);
+  ASSERT_TRUE(from_temp) << u8(tools_->Message);
+  EXPECT_EQ(u8(r.Blobs[0].BlobLink), blob_temp_ + "4711.tif");
+  EXPECT_EQ(r.Blobs[0].BlobData, "temp");
+}
+
 TEST_F(DocumentXmlReader, ReferencesMustBePlainFileNames) {
   std::filesystem::create_directories(work_ + "docs");
   ASSERT_TRUE(vx::test::write_file(work_ + "4711.tif", "outside"));

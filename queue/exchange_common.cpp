@@ -54,6 +54,8 @@ std::u16string find_referenced_blob(const std::u16string& base_folder, const std
   const std::u16string name = ansi_to_utf16(reference);
   if (plain_reference(name) && plain_extension(extension)) {
     for (const std::u16string* folder : {&base_folder, &temp_folder}) {
+      // An empty folder would name a file in the process's current folder.
+      if (folder->empty()) continue;
       const std::u16string path = *folder + name + extension;
       if (regular_file(path)) return path;
     }

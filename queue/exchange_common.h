@@ -43,7 +43,8 @@ std::string exchange_blob_bytes(const TvxBlob& blob);
 
 // The path of the file of a blob reference: base_folder + reference +
 // extension when that is a regular file (not a symbolic link), else the
-// same in temp_folder. The reference must be one plain file name (1 to 200
+// same in temp_folder; an empty folder is skipped, never read as the
+// current one (a document given as text has no folder of its own). The reference must be one plain file name (1 to 200
 // characters, no "/", "\" or control character, not beginning with ".")
 // and the extension empty or "." and 1 to 16 letters, digits, "-" or "_".
 // Raises Exception "referenced blob with id <reference> not found

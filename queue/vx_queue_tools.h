@@ -42,9 +42,9 @@ class TvxQueueTools {
   // --- Reading (document_xml_reader.cpp) ---------------------------------------
   // Fills the record from the XML text, or from the file when DocumentXML is
   // the absolute path of an existing ".xml" file (any case). Referenced blob
-  // files are looked for beside that file (in the current folder for a
-  // text), then in BlobTempPath; a reference must be one plain file name and
-  // the file a regular file. False with DocumentXML emptied and Message
+  // files are looked for beside that file, then in BlobTempPath (only there
+  // for a text: never in the current folder); a reference must be one plain
+  // file name and the file a regular file. False with DocumentXML emptied and Message
   // "error loading document xml (...)".
   bool LoadDocumentXML(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId, bool LoadBlobRefs,
                        bool LoadBlobRefData);

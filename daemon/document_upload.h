@@ -1,0 +1,36 @@
+// The document upload of the HTTP interface: ImportDocumentXml makes a
+// queue record of an uploaded document XML, ExtractZippedDocument takes the
+// document out of an uploaded zip archive. Used by the PUT commands of
+// TClientManager on the server's connection threads; each call uses only
+// its own objects and the context's queue manager (held under its
+// DatabaseLock while the record is written), so calls may run at once.
+#pragma once
+
+#include <string>
+
+#include "foundation/records_basic.h"
+
+class TDaemonContext;
+
+// The uploader name of records made from uploads.
+inline constexpr char16_t kUploaderName[] = u"VELMO KESP DAEMON";
+
+// Reads DocumentXml as text (never as a file name; blob references only as
+// plain names in the context's TempPath, followed but not read), keeps the
+// id written in it, gives the record the state that StateText names when
+// it names one, and creates the queue record with the settings'
+// BlobDestination, the referenced files moved into the blob store.
+// DocumentId gets the record's id once the XML is read. On failure Message
+// is "exception during xml queue upload (" + reason + ")", logged as error
+// with PeerAddress, and the result false. Never raises.
+bool ImportDocumentXml(TDaemonContext& Context, const std::u16string& PeerAddress, std::string& DocumentXml,
+                       const std::u16string& StateText, TIdType& DocumentId, std::u16string& Message);
+
+// The bytes of the first entry of the zip archive Archive: the archive is
+// written to TempPath + "vxdoc-" + a new id + "~~~.zip" and the entry
+// extracted to TempPath + "vxdoc-" + another new id + "~~~.xml" (within
+// the limits of vx::zip_limits()); both files are deleted before the call
+// returns, also on failure. Raises "unzip operation failed!" when the
+// archive has no readable first entry, and the file error's text when a
+// temporary file cannot be written or read.
+std::string ExtractZippedDocument(const std::u16string& TempPath, const std::string& Archive);

@@ -1,0 +1,206 @@
+// TClientManager::HttpCommandOther: every method but GET, HEAD and POST.
+// The request is counted and logged (its secrets masked), a browser request
+// from another site is refused, then the source test, the upload switch,
+// the method (only PUT), the trusted-address list and the three commands:
+// /VXBLOBUPLOAD, /VXDOCUPLOAD and /VXPROCESSDOCUMENT. A failure is answered
+// 500 with its text in the header "Error-Message". Runs on the server's
+// connection threads; each request uses its own objects, the context's
+// atomics and the internally locked queue manager.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/vx_indy.h"
+#include "config/vx_net.h"
+#include "daemon/client_manager.h"
+#include "daemon/daemon_context.h"
+#include "daemon/direct_admission.h"
+#include "daemon/direct_processing.h"
+#include "daemon/document_upload.h"
+#include "daemon/exception_text.h"
+#include "daemon/file_name_rules.h"
+#include "daemon/request_guard.h"
+#include "foundation/case_copy.h"
+#include "foundation/vx_files.h"
+#include "foundation/vx_md5.h"
+#include "foundation/vx_strings.h"
+#include "platform/classes/stream.h"
+#include "platform/datetime/clock.h"
+#include "platform/files/file_io.h"
+#include "platform/http/http_server.h"
+#include "platform/rtl/exception.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
+#include "queue/vx_queue_tools.h"
+#include "runtime/vx_console_tools.h"
+
+namespace {
+
+constexpr char16_t kLocalhost[] = u"localhost";
+
+// A header line of an answer, "Name:" + value. Control characters in the
+// value become blanks: the value may come from the request or the uploaded
+// document, and a line break in it would start a header of its own.
+std::string header_line(const char* name, const std::u16string& value) {
+  std::string text = vx::utf16_to_utf8(value);
+  for (char& ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+  return std::string(name) + ":" + text;
+}
+
+// An answer with the charset "UTF-8" and the given header lines.
+void answer(vx::HttpServerResponse& response, int32_t code, const std::string& content,
+            const std::u16string& content_type, const std::vector<std::string>& headers = {}) {
+  TvxIndy::SetHTTPResponse(response, code, content, headers, content_type, u"UTF-8");
+}
+
+// The extension registered for the request's content type (its parameters
+// such as "; charset=" left out), without a dot; empty when none is.
+std::u16string content_type_extension(const vx::HttpServerRequest& request) {
+  const std::string& type = request.content_type;
+  const std::string bare = vx::trim_copy(std::string_view(type).substr(0, type.find(';')));
+  return TvxFiles::GetExtensionFromMimeType(vx::utf8_to_utf16(bare));
+}
+
+}  // namespace
+
+void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+  TDaemonContext& c = context_;
+  // 1
+  c.HttpRequests.fetch_add(1);
+  const std::u16string peer = vx::utf8_to_utf16(Request.peer_ip);
+  const std::string method = vx::ascii_upper_copy(Request.method);
+  // 2: the parameter text is decoded and masked only when the line is kept.
+  if (c.ConsoleTools && c.ConsoleTools->IsLogTypeEnabled(c.ConsoleTools->GetLogLevel(), vxLog_Debug))
+    LogRequestLine(vxLog_Debug,
+                   vx::utf8_to_utf16("(" + method + ") " + Request.document + "?" + MaskedParameterText(Request.query)),
+                   peer);
+  if (RefuseBrowserRequest(Request, Response)) return;
+  // 3
+  const std::shared_ptr<const TDaemonSettings> settings = c.Settings.Get();
+  const bool trusted = IsTrustedPeer(*settings, peer);
+  if (RefuseUntrustedSource(*settings, trusted, peer, Response)) return;
+  // 4
+  if (!settings->UploadEnabled) {
+    LogRequestLine(vxLog_Warning, u"upload is disabled on this service", peer);
+    answer(Response, 401, std::string(), u"text/html");
+    return;
+  }
+  try {
+    // 5
+    TvxEncoding encoding = vxENC_None;
+    const TvxUrlParams params = TvxNet::ParseUrlParams(Request.query, encoding);
+    // 6
+    if (method != "PUT")
+      throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");
+    // 7: only the address counts for the uploads. Direct processing runs
+    // stored scripts, so a peer outside the list must also bring this
+    // instance's token.
+    const std::string command = vx::ascii_upper_copy(Request.document);
+    const bool untrusted_processing =
+        command == "/VXPROCESSDOCUMENT" && !trusted &&
+        !MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
+    if ((settings->UseTrustedIpList && !trusted) || untrusted_processing) {
+      LogRequestLine(vxLog_Warning, u"unauthorized request", kLocalhost);
+      answer(Response, 401, std::string(), u"text/html");
+      return;
+    }
+    // 8
+    if (command != "/VXBLOBUPLOAD" && command != "/VXDOCUPLOAD" && command != "/VXPROCESSDOCUMENT")
+      throw Exception(u"command not supported by this service (" + vx::utf8_to_utf16(Request.document) + u")");
+    // 9
+    LogRequestLine(vxLog_Debug,
+                   u"receiving content with length " + vx::utf8_to_utf16(std::to_string(Request.body.size())) +
+                       u" byte of type " + vx::utf8_to_utf16(Request.content_type),
+                   peer);
+    // 10
+    if (command == "/VXBLOBUPLOAD")
+      UploadBlob(Request, params, Response);
+    else if (command == "/VXDOCUPLOAD")
+      UploadDocument(Request, params, Response);
+    else
+      ProcessDocument(Request, params, Response);
+  } catch (const std::exception& e) {
+    // 11
+    const std::u16string message = ExceptionMessage(e);
+    LogRequestLine(vxLog_Error, u"internal server error (" + message + u")", peer);
+    answer(Response, 500, std::string(), u"text/plain", {header_line("Error-Message", message)});
+  }
+}
+
+void TClientManager::UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+                                vx::HttpServerResponse& Response) {
+  const std::u16string peer = vx::utf8_to_utf16(Request.peer_ip);
+  // 1: the extension names the file, so it must be a plain one.
+  const std::u16string id = TvxStrings::CreateId().text();
+  std::u16string extension = TvxNet::GetUrlParamValue(u"Extension", Params, u"", false);
+  if (extension.empty()) {
+    const std::u16string registered = content_type_extension(Request);
+    if (!registered.empty()) extension = u"." + registered;
+  }
+  if (!extension.empty() && !IsPlainExtension(extension)) throw Exception(u"invalid extension (" + extension + u")");
+  // 2 to 4
+  const std::u16string file = context_.TempPath + id + extension;
+  std::string digest;
+  try {
+    if (const vx::Status status = vx::write_exclusive_file(vx::utf16_to_utf8(file), Request.body, 0600); !status)
+      throw Exception(status.ToString());
+    LogRequestLine(vxLog_Debug, u"blob stored to " + file, peer);
+    digest = TvxMD5::GetMD5FromFile(file, fmShareDenyNone);
+    LogRequestLine(vxLog_Debug, u"blob hash is " + vx::utf8_to_utf16(digest), peer);
+  } catch (const std::exception&) {
+    throw Exception(u"error streaming blob content to file " + file);
+  }
+  answer(Response, 201, "done", u"text/plain",
+         {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
+}
+
+void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+                                    vx::HttpServerResponse& Response) {
+  TDaemonContext& c = context_;
+  const std::u16string peer = vx::utf8_to_utf16(Request.peer_ip);
+  // 1
+  const uint32_t start = vx::tick_count();
+  // 2
+  std::string document = LowerCaseCopy(content_type_extension(Request)) == u"zip"
+                             ? ExtractZippedDocument(c.TempPath, Request.body)
+                             : Request.body;
+  // 3
+  const std::u16string state = TvxNet::GetUrlParamValue(u"QueueState", Params, u"", false);
+  TIdType id;
+  std::u16string message;
+  if (!ImportDocumentXml(c, peer, document, state, id, message))
+    throw Exception(u"document upload exception (" + message + u")");
+  // 4
+  c.HttpUploads.fetch_add(1);
+  const uint32_t elapsed = vx::tick_count() - start;
+  LogRequestLine(vxLog_Success,
+                 u"document successfully uploaded (" + vx::utf8_to_utf16(std::to_string(elapsed)) + u"ms)", peer);
+  if (c.ConsoleTools)
+    c.ConsoleTools->DocLog(vxLog_Success, u"document successfully uploaded", id, TIdType(), peer, u"SYSTEM", u"", {});
+  // 5
+  answer(Response, 201, "done", u"text/plain", {header_line("DocumentId", id.text())});
+  c.QueueTrigger = true;
+}
+
+void TClientManager::ProcessDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+                                     vx::HttpServerResponse& Response) {
+  // 1; the count goes down again when `admission` goes, whatever happens.
+  const TDirectAdmission admission(context_);
+  // 2: a body that is no document XML fails with the reader's message
+  // instead of running the scheme on an empty record.
+  TvxQueueTools tools;
+  tools.BlobTempPath = context_.TempPath;
+  TDocumentQueueRecord record;
+  std::string document = Request.body;
+  if (!tools.LoadDocumentXMLFromText(record, document, false, true, false)) throw Exception(tools.Message);
+  // 3: the scheme's results are not part of the answer.
+  bool allow_processing = false;
+  std::u16string message;
+  ProcessDocumentDirect(context_, TvxNet::GetUrlParamValue(u"ScriptScheme", Params, u"", false), record,
+                        allow_processing, message);
+  answer(Response, 200, std::string(), u"text/html");
+}

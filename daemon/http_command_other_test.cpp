@@ -1,0 +1,389 @@
+// The PUT commands of a running primary over real HTTP: the blob upload
+// into the temp folder, the document upload (plain, zipped, with a blob
+// reference, with "QueueState") into the queue table, the refusals (other
+// methods, unknown commands, uploads disabled, the trusted-address list,
+// the token asked of an outside peer for direct processing), the header
+// lines of a failure, and the admission gate of direct processing. The
+// queue and processing threads stand still, so uploaded documents stay in
+// the table and QueueTrigger stays as the upload left it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/daemon_context_test_util.h"
+#include "daemon/http_put_test_util.h"
+#include "foundation/vx_files.h"
+#include "queue/queue_record_fill.h"
+#include "queue/vx_queue_manager.h"
+#include "queue/vx_queue_tools.h"
+#include "testing/file_test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vx::test::eventually;
+using vx::test::header_value;
+using vx::test::http_get;
+using vx::test::http_send;
+using vx::test::HttpGetAnswer;
+namespace fs = std::filesystem;
+
+constexpr char kUntrusted[] = "127.0.0.2";
+constexpr char kHashOfAbc[] = "900150983CD24FB0D6963F7D28E17F72";
+
+bool is_hex_id(const std::string& id) {
+  return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char ch) { return std::isxdigit(ch) != 0; });
+}
+
+class HttpCommandOtherTest : public vx::test::DaemonContextTest {
+ protected:
+  // A primary whose queue and processing threads do nothing.
+  std::unique_ptr<vx::test::RunningDaemon> start_quiet_daemon() {
+    options_ = daemon_options(0);
+    std::unique_ptr<vx::test::RunningDaemon> daemon = make_daemon(options_);
+    daemon->context().TestCycleBodies.Queue = [] {};
+    daemon->context().TestCycleBodies.Process = [] {};
+    EXPECT_TRUE(daemon->start()) << "the daemon did not come up";
+    url_ = daemon->base_url();
+    return daemon;
+  }
+  // Sets a Basics value and has the daemon load it (/VXREFRESH).
+  void refresh_with(vx::test::RunningDaemon& daemon, const std::u16string& name, const Variant& value) {
+    set_basics_value(name, value);
+    ASSERT_EQ(http_get(url_ + "/VXREFRESH?Application=tester").code, 200);
+    ASSERT_TRUE(eventually([&] { return !daemon.context().RefreshRequested; }, 10s));
+  }
+  // The instance's temp folder (below the installation's, "-000~~~").
+  std::string temp_path() const {
+    for (const auto& entry : fs::directory_iterator(root_ + "sys/temp/")) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 7 && name.substr(name.size() - 7) == "-000~~~") return entry.path().string() + "/";
+    }
+    ADD_FAILURE() << "no instance temp folder";
+    return root_ + "sys/temp/";
+  }
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp_path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A one-step script scheme named like its script.
+  void put_scheme(const std::u16string& name, const std::u16string& script) {
+    set_store_value(u"/velmo/Scripts/" + name, u"Script", Variant(script));
+    set_store_value(u"/velmo/Schemes/Scripting/" + name, u"Steps", Variant(u"main"));
+    set_store_value(u"/velmo/Schemes/Scripting/" + name + u"/main", u"ScriptName", Variant(name));
+  }
+  // The document XML of a record with this id and state, one field and the
+  // blobs given.
+  static std::string document_xml(const std::string& id, TvxQueueState state, const std::vector<TvxBlob>& blobs = {}) {
+    TDocumentQueueRecord record;
+    InitQueueRecord(record);
+    record.Id = id;
+    record.State = state;
+    record.Project = u"uploads";
+    AddQueueRecordMetaField(record, u"Invoice", u"RE-4711", 100, true);
+    record.Blobs = blobs;
+    TvxQueueTools tools;
+    std::string xml;
+    EXPECT_TRUE(tools.CreateDocumentXML(record, xml, true)) << vx::utf16_to_utf8(tools.Message);
+    return xml;
+  }
+  // The stored document with its blob data; fails the test when missing.
+  static TDocumentQueueRecord stored(const std::string& id) {
+    TvxQueueManager manager;
+    TDocumentQueueRecord record;
+    EXPECT_TRUE(manager.GetQueueRecord(record, id, -1, true)) << id << ": " << vx::utf16_to_utf8(manager.Message);
+    return record;
+  }
+  // The first logged text that begins with prefix; empty when none.
+  static std::string logged_starting(const vx::test::RunningDaemon& daemon, const std::string& prefix) {
+    for (const std::string& text : daemon.texts())
+      if (text.rfind(prefix, 0) == 0) return text;
+    return std::string();
+  }
+
+  TDaemonOptions options_;
+  std::string url_;
+};
+
+TEST_F(HttpCommandOtherTest, BlobUploadWritesTheBodyToAPrivateFileInTheTempFolder) {
+  auto daemon = start_quiet_daemon();
+  const std::string url = url_ + "/VXBLOBUPLOAD";
+
+  const HttpGetAnswer answer = http_send(url + "?Extension=.txt", "PUT", "abc", "text/plain");
+  ASSERT_EQ(answer.code, 201) << answer.error;
+  EXPECT_EQ(answer.body, "done");
+  EXPECT_EQ(answer.content_type, "text/plain; charset=UTF-8");
+  const std::string id = header_value(answer, "BlobId");
+  EXPECT_TRUE(is_hex_id(id)) << id;
+  EXPECT_EQ(header_value(answer, "BlobHash"), kHashOfAbc);
+  const std::string file = temp_path() + id + ".txt";
+  EXPECT_EQ(vx::test::read_file(file), "abc");
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_TRUE(daemon->wait_for("blob stored to " + file, 1, 5s));
+  EXPECT_TRUE(daemon->wait_for(std::string("blob hash is ") + kHashOfAbc, 1, 5s));
+
+  // Without "Extension" the content type names it (its parameters aside);
+  // a type without a registered extension gives a name without one.
+  struct TypeCase {
+    const char* content_type;
+    const char* ending;
+  };
+  for (const TypeCase& c : {TypeCase{"application/pdf", ".pdf"}, TypeCase{"Application/PDF; charset=binary", ".pdf"},
+                            TypeCase{"application/x-unknown", ""}}) {
+    const HttpGetAnswer typed = http_send(url, "PUT", "%PDF-1.4", c.content_type);
+    ASSERT_EQ(typed.code, 201) << c.content_type << " " << typed.error;
+    const std::string typed_id = header_value(typed, "BlobId");
+    EXPECT_EQ(vx::test::read_file(temp_path() + typed_id + c.ending), "%PDF-1.4") << c.content_type;
+  }
+
+  // The extension names a file in the temp folder: anything but a plain
+  // one is refused and writes nothing.
+  const std::vector<std::string> before = temp_files();
+  for (const char* extension : {"/../x", "..", ".", ".a/b", "txt", ".tar.gz", ".12345678901234567", ".t%00x"}) {
+    const HttpGetAnswer refused = http_send(url + "?Extension=" + extension, "PUT", "abc", "text/plain");
+    EXPECT_EQ(refused.code, 500) << extension;
+    EXPECT_TRUE(refused.body.empty()) << extension;
+    const std::string decoded = std::string(extension) == ".t%00x" ? std::string(".t x") : std::string(extension);
+    EXPECT_EQ(header_value(refused, "Error-Message"), "invalid extension (" + decoded + ")") << extension;
+  }
+  EXPECT_EQ(temp_files(), before);
+  EXPECT_TRUE(daemon->wait_for("internal server error (invalid extension (/../x))", 1, 5s));
+  TvxLogRecord error;
+  ASSERT_TRUE(daemon->find("internal server error (invalid extension (/../x))", error));
+  EXPECT_EQ(error.LogInfoType, vxLog_Error);
+  EXPECT_EQ(error.Address, u"127.0.0.1");
+}
+
+TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
+  auto daemon = start_quiet_daemon();
+  TDaemonContext& context = daemon->context();
+  const std::string url = url_ + "/VXDOCUPLOAD";
+
+  // A blob uploaded first and referenced by its id moves into the blob store.
+  const HttpGetAnswer blob = http_send(url_ + "/VXBLOBUPLOAD?Extension=.pdf", "PUT", "%PDF-1.4 scan", "application/pdf");
+  ASSERT_EQ(blob.code, 201) << blob.error;
+  const std::string blob_file = temp_path() + header_value(blob, "BlobId") + ".pdf";
+  TvxBlob reference;
+  reference.BlobName = u"scan.pdf";
+  reference.MimeType = u"application/pdf";
+  reference.Extension = u".pdf";
+  reference.BlobRefId = header_value(blob, "BlobId");
+  const std::string plain_id = "11111111111111111111111111111111";
+  context.QueueTrigger = false;
+  const HttpGetAnswer plain = http_send(url, "PUT", document_xml(plain_id, vxQS_Idle, {reference}), "text/xml");
+  ASSERT_EQ(plain.code, 201) << plain.error << " " << header_value(plain, "Error-Message");
+  EXPECT_EQ(plain.body, "done");
+  EXPECT_EQ(header_value(plain, "DocumentId"), plain_id);
+  EXPECT_TRUE(context.QueueTrigger) << "the upload did not trigger the queue thread";
+  EXPECT_EQ(context.HttpUploads.load(), 1);
+  const TDocumentQueueRecord first = stored(plain_id);
+  EXPECT_EQ(first.State, vxQS_Idle);
+  ASSERT_EQ(first.MetaData.size(), 1u);
+  EXPECT_EQ(first.MetaData[0].Value, u"RE-4711");
+  ASSERT_EQ(first.Blobs.size(), 1u);
+  EXPECT_EQ(first.Blobs[0].BlobData, "%PDF-1.4 scan");
+  EXPECT_FALSE(fs::exists(blob_file)) << "the uploaded blob was not moved";
+  ASSERT_TRUE(eventually([&] { return !logged_starting(*daemon, "document successfully uploaded (").empty(); }, 5s));
+  const std::string success = logged_starting(*daemon, "document successfully uploaded (");
+  EXPECT_EQ(success.substr(success.size() - 3), "ms)") << success;
+
+  // The same document zipped, sent with a zip content type.
+  const std::string zip_id = "22222222222222222222222222222222";
+  const std::string xml_file = base_ + "/upload.xml", zip_file = base_ + "/upload.zip";
+  ASSERT_TRUE(vx::test::write_file(xml_file, document_xml(zip_id, vxQS_Idle)));
+  ASSERT_TRUE(TvxFiles::AddFileToZip(vx::utf8_to_utf16(xml_file), vx::utf8_to_utf16(zip_file), ""));
+  const HttpGetAnswer zipped = http_send(url, "PUT", vx::test::read_file(zip_file), "application/x-zip-compressed");
+  ASSERT_EQ(zipped.code, 201) << zipped.error << " " << header_value(zipped, "Error-Message");
+  EXPECT_EQ(header_value(zipped, "DocumentId"), zip_id);
+  const TDocumentQueueRecord second = stored(zip_id);
+  EXPECT_EQ(second.State, first.State);
+  EXPECT_EQ(second.Project, first.Project);
+  ASSERT_EQ(second.MetaData.size(), 1u);
+  EXPECT_EQ(second.MetaData[0].Value, first.MetaData[0].Value);
+  // An archive without a readable entry fails; neither temporary file stays.
+  const HttpGetAnswer broken = http_send(url, "PUT", "PK no archive", "application/zip");
+  EXPECT_EQ(broken.code, 500);
+  EXPECT_EQ(header_value(broken, "Error-Message"), "unzip operation failed!");
+  for (const std::string& name : temp_files()) EXPECT_NE(name.rfind("vxdoc-", 0), 0u) << name;
+
+  // "QueueState" names the state (any case, blanks around it); a text that
+  // names none keeps the state of the XML.
+  struct StateCase {
+    const char* parameter;
+    TvxQueueState expected;
+  };
+  const StateCase states[] = {{"onhold", vxQS_OnHold}, {"%20OnHold%20", vxQS_OnHold}, {"nonsense", vxQS_Warning}};
+  int number = 3;
+  for (const StateCase& c : states) {
+    const std::string id = std::string(32, static_cast<char>('0' + number++));
+    const HttpGetAnswer answer =
+        http_send(url + "?QueueState=" + c.parameter, "PUT", document_xml(id, vxQS_Warning), "text/xml");
+    ASSERT_EQ(answer.code, 201) << c.parameter << " " << header_value(answer, "Error-Message");
+    EXPECT_EQ(stored(id).State, c.expected) << c.parameter;
+  }
+
+  // A body that is no document XML.
+  const HttpGetAnswer junk = http_send(url, "PUT", "no document", "text/xml");
+  EXPECT_EQ(junk.code, 500);
+  EXPECT_EQ(header_value(junk, "Error-Message")
+                .rfind("document upload exception (exception during xml queue upload (error loading document xml (", 0),
+            0u)
+      << header_value(junk, "Error-Message");
+  EXPECT_EQ(context.HttpUploads.load(), 5);
+}
+
+TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
+  set_basics_value(u"AcceptExternalRequests", Variant(true));
+  set_basics_value(u"UseTrustedIpList", Variant(false));
+  put_scheme(u"Quick", u"vxDocument.AllowProcessing := True;");
+  auto daemon = start_quiet_daemon();
+  TDaemonContext& context = daemon->context();
+  const std::string token = *options_.InstanceToken;
+  EXPECT_TRUE(daemon->wait_for("uploads are open to every address", 1, 5s));
+
+  // The request line with its secrets masked.
+  ASSERT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token + "&password=pw", "PUT", "x",
+                      "text/plain")
+                .code,
+            201);
+  EXPECT_TRUE(daemon->wait_for("(PUT) /VXBLOBUPLOAD?Extension=.txt&AuthCode=***&password=***", 1, 5s));
+
+  // Other methods and commands fail with their text in "Error-Message";
+  // a line break in that text cannot start a header line of its own.
+  struct Failure {
+    const char* method;
+    const char* path;
+    const char* message;
+  };
+  for (const Failure& f :
+       {Failure{"DELETE", "/VXDOCUPLOAD", "unsupported http command (DELETE)"},
+        Failure{"PUT", "/VXOTHER", "command not supported by this service (/VXOTHER)"},
+        Failure{"PUT", "/VX%0D%0AX-Injected:%201", "command not supported by this service (/VX  X-Injected: 1)"}}) {
+    const HttpGetAnswer answer = http_send(url_ + f.path, f.method, "x", "text/plain");
+    EXPECT_EQ(answer.code, 500) << f.path;
+    EXPECT_EQ(header_value(answer, "Error-Message"), f.message) << f.path;
+    EXPECT_EQ(header_value(answer, "X-Injected"), "") << f.path;
+    EXPECT_TRUE(answer.body.empty()) << f.path;
+  }
+  EXPECT_TRUE(daemon->wait_for("internal server error (unsupported http command (DELETE))", 1, 5s));
+
+  // With the trusted list off an outside peer may upload, but direct
+  // processing runs stored scripts: it needs this instance's token.
+  const std::string document = document_xml("33333333333333333333333333333333", vxQS_Idle);
+  const std::string process = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Quick";
+  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", "PUT", "x", "text/plain", kUntrusted).code, 201);
+  EXPECT_EQ(http_send(process, "PUT", document, "text/xml", kUntrusted).code, 401);
+  EXPECT_EQ(http_send(process + "&AuthCode=wrong", "PUT", document, "text/xml", kUntrusted).code, 401);
+  EXPECT_TRUE(daemon->wait_for("unauthorized request", 2, 5s));
+  const HttpGetAnswer processed = http_send(process + "&AuthCode=" + token, "PUT", document, "text/xml", kUntrusted);
+  EXPECT_EQ(processed.code, 200) << header_value(processed, "Error-Message");
+  EXPECT_TRUE(processed.body.empty());
+  EXPECT_EQ(http_send(process, "PUT", document, "text/xml").code, 200);
+  // A body that is no document XML fails with the reader's message; the
+  // admission count is given back.
+  const HttpGetAnswer junk = http_send(process, "PUT", "no document", "text/xml");
+  EXPECT_EQ(junk.code, 500);
+  EXPECT_EQ(header_value(junk, "Error-Message").rfind("error loading document xml (", 0), 0u)
+      << header_value(junk, "Error-Message");
+  EXPECT_EQ(context.RunningDirectRequests.load(), 0);
+
+  // With the trusted list on, only the address counts for the uploads.
+  refresh_with(*daemon, u"UseTrustedIpList", Variant(true));
+  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token, "PUT", "x", "text/plain", kUntrusted)
+                .code,
+            401);
+  EXPECT_TRUE(daemon->wait_for("unauthorized request", 3, 5s));
+  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", "PUT", "x", "text/plain").code, 201);
+  // With external requests off the source test refuses first.
+  refresh_with(*daemon, u"AcceptExternalRequests", Variant(false));
+  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", "PUT", "x", "text/plain", kUntrusted).code, 401);
+  EXPECT_TRUE(daemon->wait_for("source is not trustworthy - request denied", 1, 5s));
+  // Uploads disabled: 401 for every method but GET, HEAD and POST.
+  refresh_with(*daemon, u"UploadEnabled", Variant(false));
+  for (const char* method : {"PUT", "DELETE"}) {
+    const HttpGetAnswer answer = http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", method, "x", "text/plain");
+    EXPECT_EQ(answer.code, 401) << method;
+    EXPECT_EQ(header_value(answer, "Error-Message"), "") << method;
+  }
+  EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 2, 5s));
+}
+
+// With MaxParallelTasks 2 a third request waits until one of the first two
+// has finished and then starts within one wait of the gate (100 ms; 150 ms
+// allowed for scheduling). The scheme's script waits for a file the test
+// writes. Runs of one scheme do not overlap (the scheme lock), so the
+// second request is admitted but waits in its load while the first runs.
+TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
+  const std::string signals = base_ + "/signals/";
+  fs::create_directories(signals);
+  set_basics_value(u"MaxParallelTasks", Variant(2));
+  const std::u16string folder = u"'" + vx::utf8_to_utf16(signals) + u"'";
+  put_scheme(u"Wait", u"SaveStringToFile(" + folder + u" + vxDocument.Id + '.started', 'x');\n"
+                      u"while not FileExists(" + folder + u" + vxDocument.Id + '.go') do Sleep(5);");
+  auto daemon = start_quiet_daemon();
+  TDaemonContext& context = daemon->context();
+  const std::string url = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Wait";
+  auto send = [&](const std::string& id) {
+    const std::string document = document_xml(id, vxQS_Idle);
+    return std::async(std::launch::async, [url, document] { return http_send(url, "PUT", document, "text/xml"); });
+  };
+  const std::string a(32, 'A'), b(32, 'B'), c(32, 'C');
+
+  auto first = send(a);
+  ASSERT_TRUE(eventually([&] { return fs::exists(signals + a + ".started"); }, 60s));
+  auto second = send(b);
+  ASSERT_TRUE(eventually([&] { return context.RunningDirectRequests.load() == 2; }, 30s));
+  const uint64_t requests = context.HttpRequests.load();
+  auto third = send(c);
+  ASSERT_TRUE(eventually([&] { return context.HttpRequests.load() > requests; }, 30s));
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(context.RunningDirectRequests.load(), 2) << "a third request ran beside two";
+
+  // The first leaves; the count falls to 1 and is back at 2 once the third
+  // is in (the second still waits for its signal).
+  ASSERT_TRUE(vx::test::write_file(signals + a + ".go", "go"));
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> fell, back;
+  int64_t highest = 0;
+  const Clock::time_point limit = Clock::now() + 30s;
+  while (Clock::now() < limit) {
+    const int64_t running = context.RunningDirectRequests.load();
+    highest = std::max(highest, running);
+    if (running < 2 && !fell) fell = Clock::now();
+    if (running == 2 && first.wait_for(0s) == std::future_status::ready) {
+      back = Clock::now();
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(back.has_value()) << "the third request was not admitted";
+  // Unseen, the fall lasted less than one look.
+  if (fell) {
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*back - *fell).count();
+    EXPECT_LT(delay, 150) << "the third request started " << delay << " ms after a place was free";
+  }
+  EXPECT_LE(highest, 2);
+
+  ASSERT_TRUE(vx::test::write_file(signals + b + ".go", "go"));
+  ASSERT_TRUE(vx::test::write_file(signals + c + ".go", "go"));
+  for (auto* answer : {&first, &second, &third}) {
+    const HttpGetAnswer done = answer->get();
+    EXPECT_EQ(done.code, 200) << done.error << " " << header_value(done, "Error-Message");
+  }
+  EXPECT_TRUE(fs::exists(signals + c + ".started"));
+  EXPECT_EQ(context.RunningDirectRequests.load(), 0);
+}
+
+}  // namespace
