@@ -86,12 +86,16 @@ std::u16string counter_text(int32_t counter) {
   return vx::utf8_to_utf16(digits);
 }
 
-// A document id as part of a file or folder name: the characters a file
-// name may not hold replaced, and never "", "." or "..".
+// A document id as part of a file or folder name: without the characters
+// a file name may not hold, and never empty, "." or ".." or hidden (a
+// leading dot becomes "_").
 std::u16string PipelineFileNameOfId(const std::u16string& Id) {
   std::u16string name = TvxFiles::ConvertToFileName(Id);
-  if (name.empty() || name == u"." || name == u"..") name = u"_";
-  return name;
+  for (char16_t& c : name) {
+    if (c != u'.') break;
+    c = u'_';
+  }
+  return name.empty() ? u"_" : name;
 }
 
 }  // namespace

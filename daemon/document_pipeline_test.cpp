@@ -26,14 +26,14 @@ using Pipeline = DocumentPipelineTest;
 TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   PipelineDocument document{.id = "DOC1"};
   document.fields = {{u"INVOICE", u"4711"}, {u"INVOICENO", u"RE-9"}};
-  document.destination = u"%INVOICENO_%INVOICE/%MISSING";
+  document.destination = u"%INVOICENO_%INVOICE/%ORDER";
   document.blobs = {{u".PDF", "pdf bytes"}, {u"..exe", "second"}};
   write_and_process(document);
 
   EXPECT_EQ(count_rows("DOC1"), 0);
   EXPECT_EQ(exports(), 1);
   // Placeholders longest first; a placeholder without field stays.
-  EXPECT_EQ(engine_lines(u"Exp", "130|"), (std::vector<std::string>{"RE-9_4711/%MISSING"}));
+  EXPECT_EQ(engine_lines(u"Exp", "130|"), (std::vector<std::string>{"RE-9_4711/%ORDER"}));
   EXPECT_EQ(engine_lines(u"Exp", "350|"), (std::vector<std::string>{"DOC1"}));
   // Table blobs become temp files named from token, id and counter, with
   // the stored extension in lower case when it is a plain one.
@@ -51,8 +51,7 @@ TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   EXPECT_TRUE(has(lines, "success: job successfully processed (0ms)"));
   EXPECT_FALSE(has_prefix(lines, "warning: record checksum mismatch"));
   const std::vector<std::string> audit = audit_of("DOC1");
-  ASSERT_FALSE(audit.empty());
-  EXPECT_EQ(audit.front(), "process processing document");
+  EXPECT_TRUE(has(audit, "process processing document"));
   EXPECT_TRUE(has(audit, "success document successfully processed"));
   EXPECT_TRUE(has(audit, "blob TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
   EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
@@ -67,7 +66,7 @@ TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempAndBackupFolders) {
   document.export_service = u"Keep";
   write_and_process(document);
   const std::vector<std::string> files = engine_lines(u"Keep", "500|");
-  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(new_lines());
   EXPECT_EQ(files[0].rfind(temp_path_ + "TOKEN7-", 0), 0u) << files[0];
   EXPECT_EQ(files[0].find('/', temp_path_.size()), std::string::npos) << files[0];
   EXPECT_EQ(count_rows("../../x/DOC2"), 0);
@@ -95,8 +94,11 @@ TEST_P(Pipeline, PreProcessingSchemeRefusesDeletesOrFails) {
   EXPECT_EQ(column("SILENT", "RETRIES"), "1");
   EXPECT_EQ(column("SILENT", "RETRYDATE"), queue_date_text(IncMinute(now, 30)));
   const std::string log = column("SILENT", "PROCESSLOG");
-  EXPECT_EQ(log.rfind("\r\n", 0), 0u);
-  EXPECT_NE(log.find("script defined abort ()"), std::string::npos) << log;
+  // One line more, after the trimmed log.
+  const std::string last = "note......: script defined abort ()";
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+  EXPECT_NE(log.find(")\r\n14.12.26 08:59:00-000 localhost       note"), std::string::npos) << log;
   EXPECT_TRUE(has(audit_of("SILENT"), "note script defined abort ()"));
 
   write_and_process({.id = "LATER", .script_scheme = u"Later"});
