@@ -265,7 +265,7 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const char* id : {"P1", "P2", "P3"})
     entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
-  refuse("P1");
+  refuse_when("DELETE", "OLD.STACKID = 'PSTACK'");
   TProcessQueueEntry job = job_of("PSTACK", entries);
   ProcessJobRecord(context(), job, 0);
   for (const char* id : {"P1", "P2", "P3"}) EXPECT_EQ(column(id, "STATE"), "POSTSCRIPT") << id;
@@ -288,6 +288,8 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   // Young rows stay; old ones go, the one whose deletion is refused with an
   // error, the others all the same.
   EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
+  allow();
+  refuse("P1");
   CheckDatabaseProcessQueue(context());
   EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
   fixed_->advance_msecs(int64_t(1441) * 60 * 1000);

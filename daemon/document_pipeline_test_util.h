@@ -252,14 +252,18 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
       entries.push_back(u8(rows.text(i, "LOGTYPE")) + " " + u8(rows.text(i, "LOGTEXT")));
     return entries;
   }
-  // A trigger that refuses the deletion of the header row of `id`, or
-  // (`update_state`) its change to that state.
+  // A trigger that refuses the deletion of the rows of `id`, or
+  // (`update_state`) the change of its header row to that state.
   void refuse(const std::string& id, const std::string& update_state = "") {
-    const std::string when = update_state.empty() ? "OLD.ID = '" + id + "'"
-                                                  : "NEW.ID = '" + id + "' AND NEW.STATE = '" + update_state + "'";
-    const std::string event = update_state.empty() ? "DELETE" : "UPDATE";
+    if (update_state.empty())
+      refuse_when("DELETE", "OLD.ID = '" + id + "'");
+    else
+      refuse_when("UPDATE", "NEW.ID = '" + id + "' AND NEW.STATE = '" + update_state + "'");
+  }
+  // A trigger that refuses the event on the rows meeting the condition.
+  void refuse_when(const std::string& event, const std::string& when) {
     if (postgres()) {
-      run_sql("CREATE FUNCTION vx_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+      run_sql("CREATE OR REPLACE FUNCTION vx_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
               "'refused by test'; END $$");
       run_sql("CREATE TRIGGER vx_refuse BEFORE " + event + " ON vx_queue FOR EACH ROW WHEN (" + when +
               ") EXECUTE FUNCTION vx_refuse()");
