@@ -314,6 +314,24 @@ TEST_P(Pipeline, ARefusedMarkerStillFinishesTheDocument) {
   EXPECT_EQ(exports(), 1);
 }
 
+// A failure handler whose own state change is refused leaves the pipeline
+// with the database's reason; the temp files go all the same.
+TEST_P(Pipeline, ARefusedErrorStateReachesTheCaller) {
+  store_export_engine(u"Bad", u"fail=600");
+  write({.id = "STUCK", .export_service = u"Bad"});
+  refuse("STUCK", "ERROR");
+  TProcessQueueEntry job = job_of("STACK1", {{"STUCK", ""}});
+  try {
+    ProcessJobRecord(context(), job, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("refused by test"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(column("STUCK", "STATE"), "PROCESSING");
+  EXPECT_TRUE(has_prefix(new_lines(), "error: error during document processing - engine manager returned: "));
+  EXPECT_TRUE(temp_files().empty());
+}
+
 // The statements of one exported document of 20 fields and 1 blob, over
 // every connection (the audit log's included).
 TEST_P(Pipeline, StatementsOfOneDocument) {
