@@ -263,8 +263,7 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
     s.StackProcessing = true;
   });
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const char* id : {"P1", "P2", "P3"})
-    entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
+  for (const char* id : {"P1", "P2", "P3"}) entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
   refuse_when("DELETE", "OLD.STACKID = 'PSTACK'");
   TProcessQueueEntry job = job_of("PSTACK", entries);
   ProcessJobRecord(context(), job, 0);
@@ -275,10 +274,10 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   EXPECT_TRUE(has(lines, "warning: job finished with errors (0ms)"));
   EXPECT_EQ(context().UnfinishedDocId, "P1");
   Variant fallback(u"");
-  EXPECT_EQ(u8(TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, context().InstanceRegistryKey(), u"UnfinishedDocId",
-                                     fallback, false)
-                   .to_string()),
-            "P1");
+  EXPECT_EQ(
+      u8(TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, context().InstanceRegistryKey(), u"UnfinishedDocId", fallback, false)
+             .to_string()),
+      "P1");
 
   TvxQueueManager& queue = *context().QueueManager;
   EXPECT_TRUE(queue.ResetAllQueueRecords(u"test"));
@@ -338,8 +337,7 @@ TEST_P(Pipeline, StatementsOfOneDocument) {
   if (!vx::StatementCounter::available()) GTEST_SKIP() << "no statement counter in this build";
   PipelineDocument document{.id = "COUNTED"};
   document.fields.clear();
-  for (int i = 0; i < 20; ++i)
-    document.fields.emplace_back(u"FIELD" + vx::utf8_to_utf16(std::to_string(i)), u"value");
+  for (int i = 0; i < 20; ++i) document.fields.emplace_back(u"FIELD" + vx::utf8_to_utf16(std::to_string(i)), u"value");
   // A first document downloads the engine.
   write_and_process({.id = "WARMUP"});
   const std::string hash = write(document);
