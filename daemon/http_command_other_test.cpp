@@ -151,11 +151,12 @@ TEST_F(HttpCommandOtherTest, BlobUploadWritesTheBodyToAPrivateFileInTheTempFolde
   // The extension names a file in the temp folder: anything but a plain
   // one is refused and writes nothing.
   const std::vector<std::string> before = temp_files();
-  for (const char* extension : {"/../x", "..", ".", ".a/b", "txt", ".tar.gz", ".12345678901234567", ".t%00x"}) {
+  for (const char* extension : {"/../x", "..", ".", ".a/b", "txt", ".tar.gz", ".12345678901234567", ".t%0D%0Ax"}) {
     const HttpGetAnswer refused = http_send(url + "?Extension=" + extension, "PUT", "abc", "text/plain");
     EXPECT_EQ(refused.code, 500) << extension;
     EXPECT_TRUE(refused.body.empty()) << extension;
-    const std::string decoded = std::string(extension) == ".t%00x" ? std::string(".t x") : std::string(extension);
+    // The line break of the last one goes out as blanks.
+    const std::string decoded = std::string(extension) == ".t%0D%0Ax" ? std::string(".t  x") : std::string(extension);
     EXPECT_EQ(header_value(refused, "Error-Message"), "invalid extension (" + decoded + ")") << extension;
   }
   EXPECT_EQ(temp_files(), before);
@@ -193,7 +194,9 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   ASSERT_EQ(first.MetaData.size(), 1u);
   EXPECT_EQ(first.MetaData[0].Value, u"RE-4711");
   ASSERT_EQ(first.Blobs.size(), 1u);
-  EXPECT_EQ(first.Blobs[0].BlobData, "%PDF-1.4 scan");
+  const std::string stored_file = vx::utf16_to_utf8(first.Blobs[0].BlobLink);
+  EXPECT_EQ(stored_file.rfind(temp_path(), 0), std::string::npos) << stored_file;
+  EXPECT_EQ(vx::test::read_file(stored_file), "%PDF-1.4 scan") << stored_file;
   EXPECT_FALSE(fs::exists(blob_file)) << "the uploaded blob was not moved";
   ASSERT_TRUE(eventually([&] { return !logged_starting(*daemon, "document successfully uploaded (").empty(); }, 5s));
   const std::string success = logged_starting(*daemon, "document successfully uploaded (");
