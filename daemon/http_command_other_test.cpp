@@ -247,6 +247,41 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   EXPECT_EQ(context.HttpUploads.load(), 5);
 }
 
+// The family's own client (TvxQueueTools::UploadDocumentXML: the blobs
+// with their extension in the mega-encoded parameters, each answer's
+// BlobHash checked, then the document) against the daemon.
+TEST_F(HttpCommandOtherTest, TheQueueToolsClientUploadsADocumentWithItsBlobs) {
+  auto daemon = start_quiet_daemon();
+  ASSERT_TRUE(vx::test::write_file(base_ + "/page.tif", "II* page"));
+  TDocumentQueueRecord record;
+  InitQueueRecord(record);
+  record.Id = "44444444444444444444444444444444";
+  AddQueueRecordMetaField(record, u"Invoice", u"RE-9", 100, true);
+  TvxBlob data;
+  data.BlobName = u"scan.pdf";
+  data.MimeType = u"application/pdf";
+  data.Extension = u".pdf";
+  data.BlobData = "%PDF-1.4 in memory";
+  TvxBlob file;
+  file.BlobName = u"page.tif";
+  file.MimeType = u"image/tiff";
+  file.Extension = u".tif";
+  file.BlobLink = vx::utf8_to_utf16(base_ + "/page.tif");
+  record.Blobs = {data, file};
+  TvxQueueTools client;
+  std::string id;
+  ASSERT_TRUE(client.UploadDocumentXML(record, vx::utf8_to_utf16(url_ + "/"), false, id, "session"))
+      << vx::utf16_to_utf8(client.Message);
+  EXPECT_EQ(id, record.Id.str());
+  const TDocumentQueueRecord uploaded = stored(id);
+  ASSERT_EQ(uploaded.Blobs.size(), 2u);
+  EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(uploaded.Blobs[0].BlobLink)), "%PDF-1.4 in memory");
+  EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(uploaded.Blobs[1].BlobLink)), "II* page");
+  EXPECT_EQ(uploaded.Blobs[1].Extension, u".tif");
+  EXPECT_TRUE(fs::exists(base_ + "/page.tif")) << "the client's own file is the client's";
+  EXPECT_TRUE(temp_files().empty());
+}
+
 TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   set_basics_value(u"AcceptExternalRequests", Variant(true));
   set_basics_value(u"UseTrustedIpList", Variant(false));
