@@ -173,7 +173,8 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   const std::string url = url_ + "/VXDOCUPLOAD";
 
   // A blob uploaded first and referenced by its id moves into the blob store.
-  const HttpGetAnswer blob = http_send(url_ + "/VXBLOBUPLOAD?Extension=.pdf", "PUT", "%PDF-1.4 scan", "application/pdf");
+  const HttpGetAnswer blob =
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.pdf", "PUT", "%PDF-1.4 scan", "application/pdf");
   ASSERT_EQ(blob.code, 201) << blob.error;
   const std::string blob_file = temp_path() + header_value(blob, "BlobId") + ".pdf";
   TvxBlob reference;
@@ -292,10 +293,10 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   EXPECT_TRUE(daemon->wait_for("uploads are open to every address", 1, 5s));
 
   // The request line with its secrets masked.
-  ASSERT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token + "&password=pw", "PUT", "x",
-                      "text/plain")
-                .code,
-            201);
+  ASSERT_EQ(
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token + "&password=pw", "PUT", "x", "text/plain")
+          .code,
+      201);
   EXPECT_TRUE(daemon->wait_for("(PUT) /VXBLOBUPLOAD?Extension=.txt&AuthCode=***&password=***", 1, 5s));
 
   // Other methods and commands fail with their text in "Error-Message";
@@ -339,9 +340,9 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
 
   // With the trusted list on, only the address counts for the uploads.
   refresh_with(*daemon, u"UseTrustedIpList", Variant(true));
-  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token, "PUT", "x", "text/plain", kUntrusted)
-                .code,
-            401);
+  EXPECT_EQ(
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token, "PUT", "x", "text/plain", kUntrusted).code,
+      401);
   EXPECT_TRUE(daemon->wait_for("unauthorized request", 3, 5s));
   EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", "PUT", "x", "text/plain").code, 201);
   // With external requests off the source test refuses first.
@@ -368,8 +369,10 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   fs::create_directories(signals);
   set_basics_value(u"MaxParallelTasks", Variant(2));
   const std::u16string folder = u"'" + vx::utf8_to_utf16(signals) + u"'";
-  put_scheme(u"Wait", u"SaveStringToFile(" + folder + u" + vxDocument.Id + '.started', 'x');\n"
-                      u"while not FileExists(" + folder + u" + vxDocument.Id + '.go') do Sleep(5);");
+  put_scheme(u"Wait", u"SaveStringToFile(" + folder +
+                          u" + vxDocument.Id + '.started', 'x');\n"
+                          u"while not FileExists(" +
+                          folder + u" + vxDocument.Id + '.go') do Sleep(5);");
   auto daemon = start_quiet_daemon();
   TDaemonContext& context = daemon->context();
   const std::string url = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Wait";
