@@ -403,14 +403,16 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
     const int64_t running = context.RunningDirectRequests.load();
     highest = std::max(highest, running);
     if (running < 2 && !fell) fell = Clock::now();
-    if (running == 2 && first.wait_for(0s) == std::future_status::ready) {
+    // Back at 2 after the fall: only the third can have come in. Unseen,
+    // the fall lasted less than one look (the first has answered, so it
+    // has left).
+    if (running == 2 && (fell || first.wait_for(0s) == std::future_status::ready)) {
       back = Clock::now();
       break;
     }
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_TRUE(back.has_value()) << "the third request was not admitted";
-  // Unseen, the fall lasted less than one look.
   if (fell) {
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*back - *fell).count();
     EXPECT_LT(delay, 150) << "the third request started " << delay << " ms after a place was free";
