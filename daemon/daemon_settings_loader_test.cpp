@@ -204,8 +204,8 @@ TEST_F(SettingsLoaderTest, EveryLoadWarnsWhileUploadsAreOpenToEveryAddress) {
     bool use_trusted_list;
     bool warns;
   };
-  for (const Case& c : {Case{false, true, false}, Case{false, false, false}, Case{true, true, false},
-                        Case{true, false, true}}) {
+  for (const Case& c :
+       {Case{false, true, false}, Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
     set(kBasics, u"AcceptExternalRequests", Variant(c.accept_external));
     set(kBasics, u"UseTrustedIpList", Variant(c.use_trusted_list));
     const auto before = warnings();

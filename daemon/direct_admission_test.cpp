@@ -76,8 +76,10 @@ TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
   ASSERT_TRUE(wait_until([&] { return first->admitted() && second->admitted(); }, 5000ms));
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
+  // Released between two of its looks (410 ms: after the fourth), so a
+  // longer wait than 100 ms would show.
   Request third(context);
-  std::this_thread::sleep_for(350ms);
+  std::this_thread::sleep_for(410ms);
   EXPECT_FALSE(third.admitted()) << "a third request ran beside two";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 

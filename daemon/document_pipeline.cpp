@@ -176,8 +176,8 @@ void TDocumentPipeline::HandleRefusal() {
     Audit(vxLog_Note, text);
     TvxQueueManager& queue = *context_.QueueManager;
     if (!queue.DeleteQueueRecord(doc_id_, u""))
-      Log(vxLog_Error, u"unable to delete queue record with id " + vx::ansi_to_utf16(doc_id_) + u" (" +
-                           queue.Message + u")");
+      Log(vxLog_Error,
+          u"unable to delete queue record with id " + vx::ansi_to_utf16(doc_id_) + u" (" + queue.Message + u")");
     DeleteTempBlobFiles(true);
     return;
   }
@@ -198,9 +198,9 @@ void TDocumentPipeline::HandleRefusal() {
 
 void TDocumentPipeline::ApplyPlaceholders() {
   const TPlaceholderList list = BuildPlaceholderList(Record);
-  for (std::u16string* text : {&Record.Project, &Record.ConvertScheme, &Record.ScriptScheme, &Record.PostScriptScheme,
-                               &Record.Destination, &Record.ExportTitle, &Record.ExportService, &Record.ExportScheme,
-                               &Record.Subject})
+  for (std::u16string* text :
+       {&Record.Project, &Record.ConvertScheme, &Record.ScriptScheme, &Record.PostScriptScheme, &Record.Destination,
+        &Record.ExportTitle, &Record.ExportService, &Record.ExportScheme, &Record.Subject})
     ReplacePlaceholders(list, Record, *text);
 }
 

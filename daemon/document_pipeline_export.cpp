@@ -10,10 +10,10 @@
 #include "daemon/script_scheme_runner.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_date_time.h"
-#include "platform/datetime/clock.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_types.h"
+#include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 #include "platform/rtl/exception.h"
@@ -44,8 +44,8 @@ void TDocumentPipeline::Export() {
   if (Record.ExportScheme.empty()) {
     if (!engines.DownloadEngine(Record.ExportService, vxET_ExportService, context_.EngineFolder, true,
                                 Record.Application))
-      throw Exception(u"error downloading exportservice (" + Record.ExportService +
-                      u") - engine manager returned: " + engines.Message.get());
+      throw Exception(u"error downloading exportservice (" + Record.ExportService + u") - engine manager returned: " +
+                      engines.Message.get());
     const int32_t engine_id = engines.GetEngineIntId(vxET_ExportService, Record.ExportService);
     if (!engines.ExecuteExport(engine_id, Fields, Blobs, Record.MetaTableData, Record.Destination, subject, false, true,
                                Record.EngineBuffer, job_.StackId, stack_start, stack_end, doc_id_))
@@ -54,9 +54,9 @@ void TDocumentPipeline::Export() {
     // On failure the step names the export service at which the scheme
     // stopped; the next attempt resumes there.
     std::u16string step = Record.ExportService;
-    if (!engines.ExecuteExportScheme(Record.ExportScheme, step, Fields, Blobs, Record.MetaTableData,
-                                     Record.Destination, subject, false, true, Record.EngineBuffer, job_.StackId,
-                                     stack_start, stack_end, doc_id_)) {
+    if (!engines.ExecuteExportScheme(Record.ExportScheme, step, Fields, Blobs, Record.MetaTableData, Record.Destination,
+                                     subject, false, true, Record.EngineBuffer, job_.StackId, stack_start, stack_end,
+                                     doc_id_)) {
       const std::u16string message = engines.Message.get();
       UpdateQueueRecordState(vxQS_Error, u"export scheme processing failed - saving process state", vxLog_Error,
                              Record.EngineBuffer, Record.ScriptBuffer, Record.RetryDate, Record.Retries, step);
@@ -102,8 +102,7 @@ void TDocumentPipeline::FinishDocument(const std::string& DocId, const std::stri
     if (!ExecuteScriptScheme(context_, Record.PostScriptScheme, job_.StackId, JobRecordCount(job_),
                              JobRecordIndex(job_, TIdType(DocId)), Record, Fields, Blobs, allow, remove, retries,
                              retry_date, message, error))
-      throw Exception(u"post script scheme (" + Record.PostScriptScheme + u") processing exception (" + error +
-                      u")");
+      throw Exception(u"post script scheme (" + Record.PostScriptScheme + u") processing exception (" + error + u")");
   }
   // 2
   TvxQueueManager& queue = *context_.QueueManager;

@@ -13,9 +13,9 @@
 #include "engines/vx_engine_manager.h"
 #include "foundation/text_search.h"
 #include "foundation/vx_date_time.h"
-#include "platform/datetime/clock.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/result_set.h"
 #include "platform/files/file_io.h"
@@ -86,12 +86,16 @@ std::u16string counter_text(int32_t counter) {
   return vx::utf8_to_utf16(digits);
 }
 
-// A document id as part of a file or folder name: the characters a file
-// name may not hold replaced, and never "", "." or "..".
+// A document id as part of a file or folder name: without the characters
+// a file name may not hold, and never empty, "." or ".." or hidden (a
+// leading dot becomes "_").
 std::u16string PipelineFileNameOfId(const std::u16string& Id) {
   std::u16string name = TvxFiles::ConvertToFileName(Id);
-  if (name.empty() || name == u"." || name == u"..") name = u"_";
-  return name;
+  for (char16_t& c : name) {
+    if (c != u'.') break;
+    c = u'_';
+  }
+  return name.empty() ? u"_" : name;
 }
 
 }  // namespace
@@ -99,13 +103,13 @@ std::u16string PipelineFileNameOfId(const std::u16string& Id) {
 // --- Steps 2 and 4.1 -----------------------------------------------------------------
 
 bool TDocumentPipeline::SelectHeaderRow() {
-  header_ = std::make_shared<vx::ResultSet>(context_.Connections.PRAdoQuery.Open(
-      kHeaderSql, {{"TASK", Variant(u"EXPORT")},
-                   {"DOCID", Variant(vx::ansi_to_utf16(doc_id_))},
-                   {"RETRIES", Variant(int64_t(settings_->ExportRetries))},
-                   {"STATEIDLE", Variant(u"IDLE")},
-                   {"STATEERROR", Variant(u"ERROR")},
-                   {"STATEWARN", Variant(u"WARNING")}}));
+  header_ = std::make_shared<vx::ResultSet>(
+      context_.Connections.PRAdoQuery.Open(kHeaderSql, {{"TASK", Variant(u"EXPORT")},
+                                                        {"DOCID", Variant(vx::ansi_to_utf16(doc_id_))},
+                                                        {"RETRIES", Variant(int64_t(settings_->ExportRetries))},
+                                                        {"STATEIDLE", Variant(u"IDLE")},
+                                                        {"STATEERROR", Variant(u"ERROR")},
+                                                        {"STATEWARN", Variant(u"WARNING")}}));
   if (header_->empty()) {
     Log(vxLog_Warning, u"record not found in database - possible state problem");
     return false;
@@ -120,9 +124,8 @@ bool TDocumentPipeline::ClaimHeaderRow() {
   const std::shared_ptr<TDaemonConnection> connection = context_.Connections.PRAdoConnection.Get();
   if (!connection) throw Exception(u"no database connection");
   const int32_t retries = settings_->ExportRetries;
-  claimed_ = connection->Use([&](vx::Connection& c) {
-    return vx::claim_queue_record(c, "vx_queue", TIdType(doc_id_), retries);
-  });
+  claimed_ = connection->Use(
+      [&](vx::Connection& c) { return vx::claim_queue_record(c, "vx_queue", TIdType(doc_id_), retries); });
   return claimed_;
 }
 

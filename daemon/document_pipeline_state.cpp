@@ -24,8 +24,8 @@ Variant queue_date(TDateTime value) {
 
 void TDocumentPipeline::UpdateQueueRecordState(TvxQueueState State, const std::u16string& LogText,
                                                TvxLogInfoType LogType, const std::u16string& EngineBuffer,
-                                               const std::u16string& ScriptBuffer, TDateTime RetryDate,
-                                               int32_t Retries, const std::u16string& ExportService) {
+                                               const std::u16string& ScriptBuffer, TDateTime RetryDate, int32_t Retries,
+                                               const std::u16string& ExportService) {
   const std::shared_ptr<TDaemonConnection> connection = context_.Connections.PRAdoConnection.Get();
   if (!connection) throw Exception(u"no database connection");
   const TDateTime now = Now();
@@ -55,8 +55,9 @@ void TDocumentPipeline::UpdateQueueRecordState(TvxQueueState State, const std::u
     c.begin(true);
     try {
       const std::string lock = c.engine() == vx::DbEngine::postgresql ? " FOR UPDATE" : "";
-      const vx::ResultSet rows =
-          vx::Statement(c, "SELECT PROCESSLOG FROM vx_queue WHERE ID = :ID AND SUBID = 0" + lock).bind("ID", id).query();
+      const vx::ResultSet rows = vx::Statement(c, "SELECT PROCESSLOG FROM vx_queue WHERE ID = :ID AND SUBID = 0" + lock)
+                                     .bind("ID", id)
+                                     .query();
       const std::u16string log = rows.empty() ? u"" : rows.text(0, "PROCESSLOG");
       update.bind("PROCESSLOG", Variant(vx::trim_copy(log) + u"\r\n" +
                                         TvxConsoleTools::CreateLogTextW(LogType, LogText, now, u"localhost", false)));

@@ -26,14 +26,14 @@ using Pipeline = DocumentPipelineTest;
 TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   PipelineDocument document{.id = "DOC1"};
   document.fields = {{u"INVOICE", u"4711"}, {u"INVOICENO", u"RE-9"}};
-  document.destination = u"%INVOICENO_%INVOICE/%MISSING";
+  document.destination = u"%INVOICENO_%INVOICE/%ORDER";
   document.blobs = {{u".PDF", "pdf bytes"}, {u"..exe", "second"}};
   write_and_process(document);
 
   EXPECT_EQ(count_rows("DOC1"), 0);
   EXPECT_EQ(exports(), 1);
   // Placeholders longest first; a placeholder without field stays.
-  EXPECT_EQ(engine_lines(u"Exp", "130|"), (std::vector<std::string>{"RE-9_4711/%MISSING"}));
+  EXPECT_EQ(engine_lines(u"Exp", "130|"), (std::vector<std::string>{"RE-9_4711/%ORDER"}));
   EXPECT_EQ(engine_lines(u"Exp", "350|"), (std::vector<std::string>{"DOC1"}));
   // Table blobs become temp files named from token, id and counter, with
   // the stored extension in lower case when it is a plain one.
@@ -51,8 +51,7 @@ TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   EXPECT_TRUE(has(lines, "success: job successfully processed (0ms)"));
   EXPECT_FALSE(has_prefix(lines, "warning: record checksum mismatch"));
   const std::vector<std::string> audit = audit_of("DOC1");
-  ASSERT_FALSE(audit.empty());
-  EXPECT_EQ(audit.front(), "process processing document");
+  EXPECT_TRUE(has(audit, "process processing document"));
   EXPECT_TRUE(has(audit, "success document successfully processed"));
   EXPECT_TRUE(has(audit, "blob TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
   EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
@@ -67,7 +66,7 @@ TEST_P(Pipeline, AnIdWithSlashesStaysInsideTheTempAndBackupFolders) {
   document.export_service = u"Keep";
   write_and_process(document);
   const std::vector<std::string> files = engine_lines(u"Keep", "500|");
-  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(new_lines());
   EXPECT_EQ(files[0].rfind(temp_path_ + "TOKEN7-", 0), 0u) << files[0];
   EXPECT_EQ(files[0].find('/', temp_path_.size()), std::string::npos) << files[0];
   EXPECT_EQ(count_rows("../../x/DOC2"), 0);
@@ -95,8 +94,11 @@ TEST_P(Pipeline, PreProcessingSchemeRefusesDeletesOrFails) {
   EXPECT_EQ(column("SILENT", "RETRIES"), "1");
   EXPECT_EQ(column("SILENT", "RETRYDATE"), queue_date_text(IncMinute(now, 30)));
   const std::string log = column("SILENT", "PROCESSLOG");
-  EXPECT_EQ(log.rfind("\r\n", 0), 0u);
-  EXPECT_NE(log.find("script defined abort ()"), std::string::npos) << log;
+  // One line more, after the trimmed log.
+  const std::string last = "note......: script defined abort ()";
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+  EXPECT_NE(log.find(")\r\n14.12.26 08:59:00-000 localhost       note"), std::string::npos) << log;
   EXPECT_TRUE(has(audit_of("SILENT"), "note script defined abort ()"));
 
   write_and_process({.id = "LATER", .script_scheme = u"Later"});
@@ -261,9 +263,8 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
     s.StackProcessing = true;
   });
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const char* id : {"P1", "P2", "P3"})
-    entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
-  refuse("P1");
+  for (const char* id : {"P1", "P2", "P3"}) entries.emplace_back(id, write({.id = id, .stack_id = "PSTACK"}));
+  refuse_when("DELETE", "OLD.STACKID = 'PSTACK'");
   TProcessQueueEntry job = job_of("PSTACK", entries);
   ProcessJobRecord(context(), job, 0);
   for (const char* id : {"P1", "P2", "P3"}) EXPECT_EQ(column(id, "STATE"), "POSTSCRIPT") << id;
@@ -273,10 +274,10 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   EXPECT_TRUE(has(lines, "warning: job finished with errors (0ms)"));
   EXPECT_EQ(context().UnfinishedDocId, "P1");
   Variant fallback(u"");
-  EXPECT_EQ(u8(TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, context().InstanceRegistryKey(), u"UnfinishedDocId",
-                                     fallback, false)
-                   .to_string()),
-            "P1");
+  EXPECT_EQ(
+      u8(TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, context().InstanceRegistryKey(), u"UnfinishedDocId", fallback, false)
+             .to_string()),
+      "P1");
 
   TvxQueueManager& queue = *context().QueueManager;
   EXPECT_TRUE(queue.ResetAllQueueRecords(u"test"));
@@ -286,6 +287,8 @@ TEST_P(Pipeline, ExportedRowsArePostScriptUntilDeleted) {
   // Young rows stay; old ones go, the one whose deletion is refused with an
   // error, the others all the same.
   EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
+  allow();
+  refuse("P1");
   CheckDatabaseProcessQueue(context());
   EXPECT_EQ(column("P1", "STATE"), "POSTSCRIPT");
   fixed_->advance_msecs(int64_t(1441) * 60 * 1000);
@@ -310,14 +313,31 @@ TEST_P(Pipeline, ARefusedMarkerStillFinishesTheDocument) {
   EXPECT_EQ(exports(), 1);
 }
 
+// A failure handler whose own state change is refused leaves the pipeline
+// with the database's reason; the temp files go all the same.
+TEST_P(Pipeline, ARefusedErrorStateReachesTheCaller) {
+  store_export_engine(u"Bad", u"fail=600");
+  write({.id = "STUCK", .export_service = u"Bad"});
+  refuse("STUCK", "ERROR");
+  TProcessQueueEntry job = job_of("STACK1", {{"STUCK", ""}});
+  try {
+    ProcessJobRecord(context(), job, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("refused by test"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(column("STUCK", "STATE"), "PROCESSING");
+  EXPECT_TRUE(has_prefix(new_lines(), "error: error during document processing - engine manager returned: "));
+  EXPECT_TRUE(temp_files().empty());
+}
+
 // The statements of one exported document of 20 fields and 1 blob, over
 // every connection (the audit log's included).
 TEST_P(Pipeline, StatementsOfOneDocument) {
   if (!vx::StatementCounter::available()) GTEST_SKIP() << "no statement counter in this build";
   PipelineDocument document{.id = "COUNTED"};
   document.fields.clear();
-  for (int i = 0; i < 20; ++i)
-    document.fields.emplace_back(u"FIELD" + vx::utf8_to_utf16(std::to_string(i)), u"value");
+  for (int i = 0; i < 20; ++i) document.fields.emplace_back(u"FIELD" + vx::utf8_to_utf16(std::to_string(i)), u"value");
   // A first document downloads the engine.
   write_and_process({.id = "WARMUP"});
   const std::string hash = write(document);

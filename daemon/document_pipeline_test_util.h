@@ -131,9 +131,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
     return lines;
   }
   // Export runs of the service (code 600 once per export).
-  int exports(const std::u16string& name = u"Exp") const {
-    return static_cast<int>(engine_lines(name, "600|").size());
-  }
+  int exports(const std::u16string& name = u"Exp") const { return static_cast<int>(engine_lines(name, "600|").size()); }
 
   TDaemonContext& context() {
     if (!context_) {
@@ -227,10 +225,9 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
 
   // A column of the header row as text; "missing" without the row.
   std::string column(const std::string& id, const std::string& name) {
-    const vx::ResultSet rows =
-        vx::Statement(writer_, "SELECT " + name + " FROM vx_queue WHERE ID = :ID AND SUBID = 0")
-            .bind("ID", Variant(utf8_to_utf16(id)))
-            .query();
+    const vx::ResultSet rows = vx::Statement(writer_, "SELECT " + name + " FROM vx_queue WHERE ID = :ID AND SUBID = 0")
+                                   .bind("ID", Variant(utf8_to_utf16(id)))
+                                   .query();
     return rows.empty() ? "missing" : u8(rows.text(0, name));
   }
   int64_t count_rows(const std::string& id) {
@@ -252,15 +249,20 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
       entries.push_back(u8(rows.text(i, "LOGTYPE")) + " " + u8(rows.text(i, "LOGTEXT")));
     return entries;
   }
-  // A trigger that refuses the deletion of the header row of `id`, or
-  // (`update_state`) its change to that state.
+  // A trigger that refuses the deletion of the rows of `id`, or
+  // (`update_state`) the change of its header row to that state.
   void refuse(const std::string& id, const std::string& update_state = "") {
-    const std::string when = update_state.empty() ? "OLD.ID = '" + id + "'"
-                                                  : "NEW.ID = '" + id + "' AND NEW.STATE = '" + update_state + "'";
-    const std::string event = update_state.empty() ? "DELETE" : "UPDATE";
+    if (update_state.empty())
+      refuse_when("DELETE", "OLD.ID = '" + id + "'");
+    else
+      refuse_when("UPDATE", "NEW.ID = '" + id + "' AND NEW.STATE = '" + update_state + "'");
+  }
+  // A trigger that refuses the event on the rows meeting the condition.
+  void refuse_when(const std::string& event, const std::string& when) {
     if (postgres()) {
-      run_sql("CREATE FUNCTION vx_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
-              "'refused by test'; END $$");
+      run_sql(
+          "CREATE OR REPLACE FUNCTION vx_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+          "'refused by test'; END $$");
       run_sql("CREATE TRIGGER vx_refuse BEFORE " + event + " ON vx_queue FOR EACH ROW WHEN (" + when +
               ") EXECUTE FUNCTION vx_refuse()");
     } else {
@@ -268,9 +270,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
               " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
     }
   }
-  void allow() {
-    run_sql(postgres() ? "DROP TRIGGER vx_refuse ON vx_queue" : "DROP TRIGGER vx_refuse");
-  }
+  void allow() { run_sql(postgres() ? "DROP TRIGGER vx_refuse ON vx_queue" : "DROP TRIGGER vx_refuse"); }
   // The files in the temp folder.
   std::vector<std::string> temp_files() const {
     std::vector<std::string> files;

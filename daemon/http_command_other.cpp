@@ -94,15 +94,13 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
     TvxEncoding encoding = vxENC_None;
     const TvxUrlParams params = TvxNet::ParseUrlParams(Request.query, encoding);
     // 6
-    if (method != "PUT")
-      throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");
+    if (method != "PUT") throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");
     // 7: only the address counts for the uploads. Direct processing runs
     // stored scripts, so a peer outside the list must also bring this
     // instance's token.
     const std::string command = vx::ascii_upper_copy(Request.document);
-    const bool untrusted_processing =
-        command == "/VXPROCESSDOCUMENT" && !trusted &&
-        !MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
+    const bool untrusted_processing = command == "/VXPROCESSDOCUMENT" && !trusted &&
+                                      !MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
     if ((settings->UseTrustedIpList && !trusted) || untrusted_processing) {
       LogRequestLine(vxLog_Warning, u"unauthorized request", kLocalhost);
       answer(Response, 401, std::string(), u"text/html");

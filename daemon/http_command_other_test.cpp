@@ -151,11 +151,12 @@ TEST_F(HttpCommandOtherTest, BlobUploadWritesTheBodyToAPrivateFileInTheTempFolde
   // The extension names a file in the temp folder: anything but a plain
   // one is refused and writes nothing.
   const std::vector<std::string> before = temp_files();
-  for (const char* extension : {"/../x", "..", ".", ".a/b", "txt", ".tar.gz", ".12345678901234567", ".t%00x"}) {
+  for (const char* extension : {"/../x", "..", ".", ".a/b", "txt", ".tar.gz", ".12345678901234567", ".t%0D%0Ax"}) {
     const HttpGetAnswer refused = http_send(url + "?Extension=" + extension, "PUT", "abc", "text/plain");
     EXPECT_EQ(refused.code, 500) << extension;
     EXPECT_TRUE(refused.body.empty()) << extension;
-    const std::string decoded = std::string(extension) == ".t%00x" ? std::string(".t x") : std::string(extension);
+    // The line break of the last one goes out as blanks.
+    const std::string decoded = std::string(extension) == ".t%0D%0Ax" ? std::string(".t  x") : std::string(extension);
     EXPECT_EQ(header_value(refused, "Error-Message"), "invalid extension (" + decoded + ")") << extension;
   }
   EXPECT_EQ(temp_files(), before);
@@ -172,7 +173,8 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   const std::string url = url_ + "/VXDOCUPLOAD";
 
   // A blob uploaded first and referenced by its id moves into the blob store.
-  const HttpGetAnswer blob = http_send(url_ + "/VXBLOBUPLOAD?Extension=.pdf", "PUT", "%PDF-1.4 scan", "application/pdf");
+  const HttpGetAnswer blob =
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.pdf", "PUT", "%PDF-1.4 scan", "application/pdf");
   ASSERT_EQ(blob.code, 201) << blob.error;
   const std::string blob_file = temp_path() + header_value(blob, "BlobId") + ".pdf";
   TvxBlob reference;
@@ -193,7 +195,9 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   ASSERT_EQ(first.MetaData.size(), 1u);
   EXPECT_EQ(first.MetaData[0].Value, u"RE-4711");
   ASSERT_EQ(first.Blobs.size(), 1u);
-  EXPECT_EQ(first.Blobs[0].BlobData, "%PDF-1.4 scan");
+  const std::string stored_file = vx::utf16_to_utf8(first.Blobs[0].BlobLink);
+  EXPECT_EQ(stored_file.rfind(temp_path(), 0), std::string::npos) << stored_file;
+  EXPECT_EQ(vx::test::read_file(stored_file), "%PDF-1.4 scan") << stored_file;
   EXPECT_FALSE(fs::exists(blob_file)) << "the uploaded blob was not moved";
   ASSERT_TRUE(eventually([&] { return !logged_starting(*daemon, "document successfully uploaded (").empty(); }, 5s));
   const std::string success = logged_starting(*daemon, "document successfully uploaded (");
@@ -244,6 +248,41 @@ TEST_F(HttpCommandOtherTest, DocumentUploadsBecomeQueueRecords) {
   EXPECT_EQ(context.HttpUploads.load(), 5);
 }
 
+// The family's own client (TvxQueueTools::UploadDocumentXML: the blobs
+// with their extension in the mega-encoded parameters, each answer's
+// BlobHash checked, then the document) against the daemon.
+TEST_F(HttpCommandOtherTest, TheQueueToolsClientUploadsADocumentWithItsBlobs) {
+  auto daemon = start_quiet_daemon();
+  ASSERT_TRUE(vx::test::write_file(base_ + "/page.tif", "II* page"));
+  TDocumentQueueRecord record;
+  InitQueueRecord(record);
+  record.Id = "44444444444444444444444444444444";
+  AddQueueRecordMetaField(record, u"Invoice", u"RE-9", 100, true);
+  TvxBlob data;
+  data.BlobName = u"scan.pdf";
+  data.MimeType = u"application/pdf";
+  data.Extension = u".pdf";
+  data.BlobData = "%PDF-1.4 in memory";
+  TvxBlob file;
+  file.BlobName = u"page.tif";
+  file.MimeType = u"image/tiff";
+  file.Extension = u".tif";
+  file.BlobLink = vx::utf8_to_utf16(base_ + "/page.tif");
+  record.Blobs = {data, file};
+  TvxQueueTools client;
+  std::string id;
+  ASSERT_TRUE(client.UploadDocumentXML(record, vx::utf8_to_utf16(url_ + "/"), false, id, "session"))
+      << vx::utf16_to_utf8(client.Message);
+  EXPECT_EQ(id, record.Id.str());
+  const TDocumentQueueRecord uploaded = stored(id);
+  ASSERT_EQ(uploaded.Blobs.size(), 2u);
+  EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(uploaded.Blobs[0].BlobLink)), "%PDF-1.4 in memory");
+  EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(uploaded.Blobs[1].BlobLink)), "II* page");
+  EXPECT_EQ(uploaded.Blobs[1].Extension, u".tif");
+  EXPECT_TRUE(fs::exists(base_ + "/page.tif")) << "the client's own file is the client's";
+  EXPECT_TRUE(temp_files().empty());
+}
+
 TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   set_basics_value(u"AcceptExternalRequests", Variant(true));
   set_basics_value(u"UseTrustedIpList", Variant(false));
@@ -254,10 +293,10 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   EXPECT_TRUE(daemon->wait_for("uploads are open to every address", 1, 5s));
 
   // The request line with its secrets masked.
-  ASSERT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token + "&password=pw", "PUT", "x",
-                      "text/plain")
-                .code,
-            201);
+  ASSERT_EQ(
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token + "&password=pw", "PUT", "x", "text/plain")
+          .code,
+      201);
   EXPECT_TRUE(daemon->wait_for("(PUT) /VXBLOBUPLOAD?Extension=.txt&AuthCode=***&password=***", 1, 5s));
 
   // Other methods and commands fail with their text in "Error-Message";
@@ -301,9 +340,9 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
 
   // With the trusted list on, only the address counts for the uploads.
   refresh_with(*daemon, u"UseTrustedIpList", Variant(true));
-  EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token, "PUT", "x", "text/plain", kUntrusted)
-                .code,
-            401);
+  EXPECT_EQ(
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt&AuthCode=" + token, "PUT", "x", "text/plain", kUntrusted).code,
+      401);
   EXPECT_TRUE(daemon->wait_for("unauthorized request", 3, 5s));
   EXPECT_EQ(http_send(url_ + "/VXBLOBUPLOAD?Extension=.txt", "PUT", "x", "text/plain").code, 201);
   // With external requests off the source test refuses first.
@@ -330,8 +369,10 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   fs::create_directories(signals);
   set_basics_value(u"MaxParallelTasks", Variant(2));
   const std::u16string folder = u"'" + vx::utf8_to_utf16(signals) + u"'";
-  put_scheme(u"Wait", u"SaveStringToFile(" + folder + u" + vxDocument.Id + '.started', 'x');\n"
-                      u"while not FileExists(" + folder + u" + vxDocument.Id + '.go') do Sleep(5);");
+  put_scheme(u"Wait", u"SaveStringToFile(" + folder +
+                          u" + vxDocument.Id + '.started', 'x');\n"
+                          u"while not FileExists(" +
+                          folder + u" + vxDocument.Id + '.go') do Sleep(5);");
   auto daemon = start_quiet_daemon();
   TDaemonContext& context = daemon->context();
   const std::string url = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Wait";
@@ -362,14 +403,16 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
     const int64_t running = context.RunningDirectRequests.load();
     highest = std::max(highest, running);
     if (running < 2 && !fell) fell = Clock::now();
-    if (running == 2 && first.wait_for(0s) == std::future_status::ready) {
+    // Back at 2 after the fall: only the third can have come in. Unseen,
+    // the fall lasted less than one look (the first has answered, so it
+    // has left).
+    if (running == 2 && (fell || first.wait_for(0s) == std::future_status::ready)) {
       back = Clock::now();
       break;
     }
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_TRUE(back.has_value()) << "the third request was not admitted";
-  // Unseen, the fall lasted less than one look.
   if (fell) {
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*back - *fell).count();
     EXPECT_LT(delay, 150) << "the third request started " << delay << " ms after a place was free";
