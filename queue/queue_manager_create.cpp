@@ -256,6 +256,11 @@ bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, Tv
         if ((row + 1) % kBatchRows == 0 || row + 1 == rows) ++batches_sent_;
       }
     }
+    // POSTSCRIPT marks an exported document whose post-processing and
+    // deletion are pending, and the maintenance deletes such rows without
+    // exporting them; a new document has not been exported, so it is queued
+    // as IDLE whatever its exchange file or upload said.
+    if (r.State == vxQS_PostScript) r.State = vxQS_Idle;
     if (r.State != vxQS_Import)
       vx::Statement(connection, "UPDATE " + tbl + " SET STATE = :STATE WHERE ID = :KEYNAME")
           .bind("STATE", ansi_value(QueueStateToStr(r.State)))

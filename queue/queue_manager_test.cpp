@@ -127,6 +127,12 @@ TEST_P(QueueManager, WritesTheRowsOfADocument) {
   EXPECT_EQ(text(set, 0, "BLOBNAME"), "scan");
   EXPECT_EQ(utf16_to_utf8(import.Blobs[0].BlobName), "scan");
 
+  // Nothing is queued as exported: POSTSCRIPT rows are deleted unexported.
+  TDocumentQueueRecord exported = document(2, vxQS_PostScript);
+  ASSERT_TRUE(m->CreateQueueRecord(exported, vxBD_Database, vxTM_Copy, u"tester")) << utf16_to_utf8(m->Message);
+  set = document_rows(exported.Id);
+  EXPECT_EQ(text(set, 0, "STATE") + "|" + text(set, 1, "STATE"), "IDLE|IDLE");
+
   // The audit trail of a creation.
   const std::string entries = audit(import.Id);
   EXPECT_NE(entries.find("blob:  [scan] [] 5 byte, "), std::string::npos) << entries;

@@ -66,10 +66,10 @@ class TvxQueueManager {
   void WStringCheckCallBackProc();
 
   // --- Creating and claiming --------------------------------------------------------
-  // Writes a new document: rows in one transaction, in batches of at most
-  // 100 rows; blobs to new files in the blob folder or into the table
-  // (compressed above 5 MiB). After a failure no row of the document and no
-  // file the call created is left.
+  // Writes a new document (a POSTSCRIPT state is queued as IDLE): rows in
+  // one transaction, in batches of at most 100 rows; blobs to new files in
+  // the blob folder or into the table (compressed above 5 MiB). After a
+  // failure no row of the document and no file the call created is left.
   bool CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, TvxBlobDestination BlobDestination,
                          TvxTransferMode TransferMode, const std::u16string& Uploader);
   // Marks an IDLE, ERROR or WARNING export document with fewer than
