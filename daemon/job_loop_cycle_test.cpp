@@ -47,7 +47,8 @@ TEST_F(JobLoopTest, OnThePrimaryACycleRunsTheLoopOnlyWhenItMayWork) {
     context_ = make_context(0);
     configure(c.settings);
     context_->StopRequested = c.stop;
-    if (c.queued) queue_job(0, "J1", "S1", {{"D1"}});
+    // Its one entry is inactive: the pipeline is not part of this test.
+    if (c.queued) queue_job(0, "J1", "S1", {{"D1", false}});
     context_->ProcessTrigger = true;
     TProcessThread thread(*context_, tpLower);
     // A multiple of 60: the primary does not poll.
@@ -55,7 +56,7 @@ TEST_F(JobLoopTest, OnThePrimaryACycleRunsTheLoopOnlyWhenItMayWork) {
     thread.Cycle();
     EXPECT_EQ(thread.CycleCounter, c.runs ? 0u : 120u);
     EXPECT_EQ(context_->ProcessTrigger.load(), !c.runs);
-    // The placeholder pipeline leaves the document; the job was released.
+    // A loop that ran took the job and released it.
     if (c.queued) {
       EXPECT_EQ(slot_state(0), c.runs ? "free" : "queued");
     }

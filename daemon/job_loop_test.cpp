@@ -247,7 +247,7 @@ TEST_P(JobLoopPrimaryTest, AFailedLookupCountsAsAFailedDeletion) {
   EXPECT_EQ(registry_value(*context_), "D1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, JobLoopPrimaryTest,
-                         ::testing::Values(vx::DbEngine::sqlite, vx::DbEngine::postgresql), vx::test::engine_name);
+INSTANTIATE_TEST_SUITE_P(Engines, JobLoopPrimaryTest, ::testing::Values(vx::DbEngine::sqlite, vx::DbEngine::postgresql),
+                         vx::test::engine_name);
 
 }  // namespace

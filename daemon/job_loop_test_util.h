@@ -2,12 +2,12 @@
 // fresh database of the engine (SQLite, or one of the PostgreSQL test
 // cluster for JobLoopEngineTest) with the system tables, a fixed clock on
 // Monday 14 December 2026, 08:30 local time (pauses and the queue manager's
-// retry waits pass at once), and the context of one instance: memory log at
-// trace level (emptied once the context is made), config store, queue
-// manager, the two connections, a process queue of ten slots, registered.
-// A fake primary on loopback answers the job exchange of a secondary
-// context. Helpers put jobs into slots, rows into vx_queue, and a trigger
-// that refuses the deletion of one id.
+// retry waits pass at once), a test key ring, and the context of one
+// instance: memory log at trace level (emptied once the context is made),
+// config store, queue manager, the two connections, a process queue of ten
+// slots, registered. A fake primary on loopback answers the job exchange
+// of a secondary context. Helpers put jobs into slots, rows into vx_queue,
+// and a trigger that refuses the deletion of one id.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@
 #include "runtime/config_tools.h"
 #include "runtime/database_link.h"
 #include "runtime/installed_layout_test_util.h"
+#include "runtime/key_ring_test_util.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 
@@ -237,6 +238,7 @@ class JobLoopTest : public InstalledLayoutTest {
     return seen;
   }
 
+  ScopedTestKeyRing key_ring_;
   std::shared_ptr<FixedClock> clock_ = std::make_shared<FixedClock>(1700000000000, 5000000);
   FakeInstance primary_;
   std::unique_ptr<TestDatabase> db_;
