@@ -114,6 +114,8 @@ class TDocumentPipeline {
   void Audit(TvxLogInfoType Type, const std::u16string& Text, const std::string& StackId,
              const TvxMetaData& MetaData) const;
   void AddTempFile(const TvxDocumentBlob& Blob);
+  void AddLoadedBlob(const std::u16string& File, const std::u16string& BlobName, const std::u16string& DocType,
+                     TvxDataOrigin Origin);
 
   TDaemonContext& context_;
   TProcessQueueEntry& job_;

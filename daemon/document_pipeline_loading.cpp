@@ -236,14 +236,7 @@ void TDocumentPipeline::WriteTableBlob(const std::string& Data, const std::u16st
   if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
   if (!vx::write_exclusive_file(vx::utf16_to_utf8(file), Data, 0600).ok())
     throw Exception(u"streaming object to " + file + u" failed");
-  TvxDocumentBlob temp;
-  temp.FileName = file;
-  temp.Name = BlobName;
-  temp.DocType = DocType;
-  temp.Origin = vxDO_Database;
-  AddTempFile(temp);
-  context_.EngineManager->AddBlob(Blobs, file, BlobName, DocType, "", vxDO_Database);
-  if (!TvxFiles::TouchFile(file)) Log(vxLog_Warning, u"unable to set last write date on file " + file);
+  AddLoadedBlob(file, BlobName, DocType, vxDO_Database);
 }
 
 void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const std::u16string& BlobName,
@@ -255,14 +248,21 @@ void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const
   const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
   if (!TvxFiles::CopyFile32(source, target))
     throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
+  AddLoadedBlob(target, BlobName, DocType, vxDO_TempData);
+}
+
+// A file written or copied for a blob: into the temp list at once (a later
+// failure still deletes it), then into the blob list, its date set to now.
+void TDocumentPipeline::AddLoadedBlob(const std::u16string& File, const std::u16string& BlobName,
+                                      const std::u16string& DocType, TvxDataOrigin Origin) {
   TvxDocumentBlob temp;
-  temp.FileName = target;
+  temp.FileName = File;
   temp.Name = BlobName;
   temp.DocType = DocType;
-  temp.Origin = vxDO_TempData;
+  temp.Origin = Origin;
   AddTempFile(temp);
-  context_.EngineManager->AddBlob(Blobs, target, BlobName, DocType, "", vxDO_TempData);
-  if (!TvxFiles::TouchFile(target)) Log(vxLog_Warning, u"unable to set last write date on file " + target);
+  context_.EngineManager->AddBlob(Blobs, File, BlobName, DocType, "", Origin);
+  if (!TvxFiles::TouchFile(File)) Log(vxLog_Warning, u"unable to set last write date on file " + File);
 }
 
 // 4.7: the document XML and copies of its blobs in the backup folder. The

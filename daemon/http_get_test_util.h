@@ -20,8 +20,11 @@ struct HttpGetAnswer {
   std::string error;  // libcurl's text when the request failed
 };
 
-inline HttpGetAnswer http_get(const std::string& url, const std::vector<std::string>& headers = {},
-                              const std::string& local_address = "", const std::string& method = "GET") {
+// One request: `method` with the header lines given and, when `body` is
+// set, that body (the caller names its content type in `headers`).
+inline HttpGetAnswer http_request(const std::string& url, const std::string& method,
+                                  const std::vector<std::string>& headers, const std::string& local_address,
+                                  const std::string* body, long timeout_ms) {
   HttpGetAnswer answer;
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
@@ -46,12 +49,16 @@ inline HttpGetAnswer http_get(const std::string& url, const std::vector<std::str
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   // The path goes out as written ("/pub/../x" stays).
   curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-  if (method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  if (method != "GET" || body != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   if (!local_address.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, local_address.c_str());
   const CURLcode result = curl_easy_perform(curl);
   if (result == CURLE_OK) {
@@ -65,6 +72,11 @@ inline HttpGetAnswer http_get(const std::string& url, const std::vector<std::str
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   return answer;
+}
+
+inline HttpGetAnswer http_get(const std::string& url, const std::vector<std::string>& headers = {},
+                              const std::string& local_address = "", const std::string& method = "GET") {
+  return http_request(url, method, headers, local_address, nullptr, 30000L);
 }
 
 }  // namespace vx::test
