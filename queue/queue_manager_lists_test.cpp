@@ -285,15 +285,16 @@ TEST_P(QueueDocuments, DeletesDocumentsWithTheirFiles) {
 TEST_P(QueueDocuments, ChangesStates) {
   auto m = manager();
   // The first and the last are under way (PROCESSING, or exported and
-  // POSTSCRIPT) and stay.
-  const TvxQueueState states[] = {vxQS_Processing, vxQS_Error,  vxQS_Warning,   vxQS_OnHold,
-                                  vxQS_Import,     vxQS_Export, vxQS_PostScript};
+  // POSTSCRIPT, which only the pipeline's update sets) and stay.
+  const TvxQueueState states[] = {vxQS_Processing, vxQS_Error,  vxQS_Warning, vxQS_OnHold,
+                                  vxQS_Import,     vxQS_Export, vxQS_Idle};
   const size_t post_script = 6;
   std::vector<TDocumentQueueRecord> docs;
   for (TvxQueueState state : states) {
     docs.push_back(create(*m, document(2, state)));
     run("UPDATE vx_queue SET RETRIES = 2 WHERE ID = '" + docs.back().Id.str() + "' AND SUBID = 0");
   }
+  run("UPDATE vx_queue SET STATE = 'POSTSCRIPT' WHERE ID = '" + docs[post_script].Id.str() + "' AND SUBID = 0");
   ASSERT_TRUE(m->ResetAllQueueRecords(u"user"));
   for (size_t i = 0; i < docs.size(); ++i) {
     const ResultSet set = document_rows(docs[i].Id);
