@@ -26,9 +26,7 @@
 #include "daemon/tulm_stand_in.h"
 #include "engines/engine_manager_test_util.h"
 #include "engines/vx_engine_manager.h"
-#include "foundation/vx_base64.h"
 #include "foundation/vx_date_time.h"
-#include "foundation/vx_md5.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
@@ -96,11 +94,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
     ASSERT_FALSE(bytes.empty());
     std::u16string text = u"log=" + utf8_to_utf16(engine_log(name));
     if (!config.empty()) text += u";" + config;
-    put(node, u"LibraryName Linux64", u"fake_engine.so");
-    put(node, u"LibraryHash Linux64", utf8_to_utf16(TvxMD5::GetMD5FromString(bytes)));
-    put(node, u"LibraryData Linux64", utf8_to_utf16(TvxBase64::StrToBase64(bytes, false)));
-    put(node, u"LibraryConfig", text);
-    ASSERT_TRUE(store_->SetConfigValue(node, u"UnicodeSupport", Variant(true)));
+    store_engine_library(*store_, node, bytes, text);
   }
   void put(const std::u16string& node, const std::u16string& name, const std::u16string& value) {
     ASSERT_TRUE(store_->SetConfigValue(node, name, Variant(value))) << u8(node) << " " << u8(name);

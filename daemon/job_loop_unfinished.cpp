@@ -21,8 +21,11 @@ void audit(TDaemonContext& context, TvxLogInfoType type, const std::u16string& t
   context.ConsoleTools->DocLog(type, text, TIdType(id), TIdType(), u"localhost", u"SYSTEM", u"", {});
 }
 
-// The pending deletion is over: the registry value and the context's id go.
-void forget(TDaemonContext& context) {
+// The pending deletion is over: the line and its audit line are written,
+// the registry value and the context's id go.
+void forget(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text, const std::string& id) {
+  log_line(context, type, text);
+  audit(context, type, text, id);
   TvxRegistry::DeleteValue(HKEY_LOCAL_MACHINE, context.InstanceRegistryKey(), u"UnfinishedDocId", false);
   context.UnfinishedDocId.clear();
 }
@@ -43,10 +46,7 @@ bool DeleteUnfinishedQueueRecord(TDaemonContext& Context) {
   if (exists || !queue.Message.empty()) {
     if (exists && queue.DeleteQueueRecord(id, u"")) {
       lock.unlock();
-      const std::u16string done = u"queue record successfully finished and deleted from database";
-      log_line(Context, vxLog_Success, done);
-      audit(Context, vxLog_Success, done, id);
-      forget(Context);
+      forget(Context, vxLog_Success, u"queue record successfully finished and deleted from database", id);
       return true;
     }
     const std::u16string message = queue.Message;
@@ -55,9 +55,6 @@ bool DeleteUnfinishedQueueRecord(TDaemonContext& Context) {
     return false;
   }
   lock.unlock();
-  const std::u16string gone = u"unfinished queue record not found in database";
-  log_line(Context, vxLog_Info, gone);
-  audit(Context, vxLog_Info, gone, id);
-  forget(Context);
+  forget(Context, vxLog_Info, u"unfinished queue record not found in database", id);
   return true;
 }

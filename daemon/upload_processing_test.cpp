@@ -10,9 +10,9 @@
 
 #include "daemon/daemon_context_test_util.h"
 #include "daemon/http_put_test_util.h"
+#include "config/vx_config_manager.h"
+#include "engines/engine_manager_test_util.h"
 #include "engines/vx_engine_manager.h"
-#include "foundation/vx_base64.h"
-#include "foundation/vx_md5.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
 #include "queue/vx_queue_tools.h"
@@ -29,15 +29,11 @@ class UploadProcessingTest : public vx::test::DaemonContextTest {
  protected:
   // The fake plug-in as the export service "Exp", logging its calls.
   void store_export_engine() {
-    const std::u16string node = TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/";
     const std::string bytes = vx::test::read_file(VX_FAKE_ENGINE_PATH);
     ASSERT_FALSE(bytes.empty());
-    set_store_value(node, u"LibraryName Linux64", Variant(u"fake_engine.so"));
-    set_store_value(node, u"LibraryHash Linux64", Variant(vx::utf8_to_utf16(TvxMD5::GetMD5FromString(bytes))));
-    set_store_value(node, u"LibraryData Linux64",
-                    Variant(vx::utf8_to_utf16(TvxBase64::StrToBase64(bytes, false))));
-    set_store_value(node, u"LibraryConfig", Variant(u"log=" + vx::utf8_to_utf16(engine_log())));
-    set_store_value(node, u"UnicodeSupport", Variant(true));
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    vx::test::store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/",
+                                   bytes, u"log=" + vx::utf8_to_utf16(engine_log()));
   }
   std::string engine_log() const { return base_ + "/exp.log"; }
 };

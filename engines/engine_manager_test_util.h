@@ -25,6 +25,19 @@
 
 namespace vx::test {
 
+// Puts library bytes into a store node: "LibraryName", "LibraryHash"
+// (upper-case MD5) and "LibraryData" (Base64) with the suffix, then
+// "LibraryConfig" and "UnicodeSupport".
+inline void store_engine_library(TvxConfigManager& store, const std::u16string& node, const std::string& bytes,
+                                 const std::u16string& config, const std::u16string& suffix = u" Linux64",
+                                 bool unicode = true, const std::u16string& library_name = u"fake_engine.so") {
+  ASSERT_TRUE(store.SetConfigValue(node, u"LibraryName" + suffix, Variant(library_name)));
+  ASSERT_TRUE(store.SetConfigValue(node, u"LibraryHash" + suffix, Variant(TvxMD5::GetMD5FromString(bytes))));
+  ASSERT_TRUE(store.SetConfigValue(node, u"LibraryData" + suffix, Variant(TvxBase64::StrToBase64(bytes, false))));
+  ASSERT_TRUE(store.SetConfigValue(node, u"LibraryConfig", Variant(config)));
+  ASSERT_TRUE(store.SetConfigValue(node, u"UnicodeSupport", Variant(unicode)));
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnvValue {
  public:
@@ -82,12 +95,7 @@ class EngineManagerTest : public InstalledLayoutTest {
   void store_bytes(const std::u16string& node, const std::string& bytes, const std::u16string& suffix,
                    std::optional<std::u16string> config = {}, bool unicode = true,
                    const std::u16string& library_name = u"fake_engine.so") {
-    TvxConfigManager& s = store();
-    ASSERT_TRUE(s.SetConfigValue(node, u"LibraryName" + suffix, Variant(library_name)));
-    ASSERT_TRUE(s.SetConfigValue(node, u"LibraryHash" + suffix, Variant(TvxMD5::GetMD5FromString(bytes))));
-    ASSERT_TRUE(s.SetConfigValue(node, u"LibraryData" + suffix, Variant(TvxBase64::StrToBase64(bytes, false))));
-    ASSERT_TRUE(s.SetConfigValue(node, u"LibraryConfig", Variant(config ? *config : log_config())));
-    ASSERT_TRUE(s.SetConfigValue(node, u"UnicodeSupport", Variant(unicode)));
+    store_engine_library(store(), node, bytes, config ? *config : log_config(), suffix, unicode, library_name);
   }
 
   // The manager's own store once it exists (its node-id cache then sees
