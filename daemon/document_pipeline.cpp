@@ -54,21 +54,8 @@ void TDocumentPipeline::Run() {
   doc_id_ = entry.DocId.str();
   key_hash_ = entry.KeyHash.str();
 
-  // Step 1: a fresh working state.
+  // Step 1: the working state is the object's own, fresh for this document.
   StartTick = steady_msecs();
-  TempFileList.clear();
-  Fields.clear();
-  Blobs.clear();
-  Record = TDocumentQueueRecord();
-  Record.RetryDate = 0;
-  ProcessedBytes = 0;
-  ContinueProcessing = true;
-  DeleteFromQueue = false;
-  RetriesChanged = false;
-  RetryDateChanged = false;
-  ScriptMessage.clear();
-  ErrorMessage.clear();
-  claimed_ = false;
   Log(vxLog_Process, u"processing queue record with id " + entry.DocId.text());
   Audit(vxLog_Process, u"processing document");
 

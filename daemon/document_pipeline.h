@@ -41,7 +41,8 @@ TPlaceholderList BuildPlaceholderList(const TDocumentQueueRecord& Record);
 // placeholders with the record's UserName and Client; trims Text.
 void ReplacePlaceholders(const TPlaceholderList& List, const TDocumentQueueRecord& Record, std::u16string& Text);
 
-// The working state of one run of the pipeline on one entry of a job.
+// The working state of one run of the pipeline on one entry of a job: one
+// object per document, Run called once.
 class TDocumentPipeline {
  public:
   TDocumentPipeline(TDaemonContext& Context, TProcessQueueEntry& Job, int32_t Index);
@@ -69,7 +70,7 @@ class TDocumentPipeline {
   // Test hook: runs between the select of the header row and its claim.
   std::function<void()> AfterSelect;
 
-  // --- Working state (reset at the start of each document) ----------------------
+  // --- Working state of the document ---------------------------------------------
   TDocumentQueueRecord Record;
   TvxDocumentFields Fields;
   TvxDocumentBlobs Blobs;
