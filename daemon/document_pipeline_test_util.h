@@ -118,11 +118,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
   std::string engine_log(const std::u16string& name) const { return base_ + "/" + u8(name) + ".log"; }
   // The lines of an engine's log that begin with `prefix`, without it.
   std::vector<std::string> engine_lines(const std::u16string& name, const std::string& prefix) const {
-    std::vector<std::string> lines;
-    std::istringstream in(read_file(engine_log(name)));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    return lines;
+    return file_lines_with_prefix(engine_log(name), prefix);
   }
   // Export runs of the service (code 600 once per export).
   int exports(const std::u16string& name = u"Exp") const { return static_cast<int>(engine_lines(name, "600|").size()); }

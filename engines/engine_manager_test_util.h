@@ -38,6 +38,16 @@ inline void store_engine_library(TvxConfigManager& store, const std::u16string& 
   ASSERT_TRUE(store.SetConfigValue(node, u"UnicodeSupport", Variant(unicode)));
 }
 
+// The lines of the file (a fake engine's log) that begin with `prefix`,
+// without it.
+inline std::vector<std::string> file_lines_with_prefix(const std::string& path, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+  return lines;
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnvValue {
  public:

@@ -57,11 +57,7 @@ class SchemeTest : public EngineManagerTest {
 
   // The lines of an engine's log that begin with `prefix`, without it.
   std::vector<std::string> engine_lines(const std::u16string& name, const std::string& prefix) const {
-    std::vector<std::string> lines;
-    std::istringstream in(read_file(engine_log(name)));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    return lines;
+    return file_lines_with_prefix(engine_log(name), prefix);
   }
 
   // A file of the test's temp folder (folders created) with `content`.
