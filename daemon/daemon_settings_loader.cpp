@@ -269,6 +269,7 @@ void LoadHotFolders(TDaemonContext& Context) {
     folder.ZUVGenTableFld = values.text(u"ZUVGentableField", u"");
     folder.BackupPath = values.text(u"BackupPath", u"");
     if (!folder.BackupPath.empty()) folder.BackupPath = TvxFiles::CheckPathExt(folder.BackupPath);
+    folder.AllowedPaths = values.text(u"AllowedPaths", u"");
     apply_path_rule(folder);
     return folder;
   });

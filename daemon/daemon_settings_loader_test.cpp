@@ -257,6 +257,7 @@ TEST_F(SettingsLoaderTest, HotFoldersOfBothFormsWithThePathRule) {
   set((std::u16string(kHotFolders) + u"/Group/Mail").c_str(), u"Priority", Variant(5));
   set((std::u16string(kHotFolders) + u"/Group/Mail").c_str(), u"BackupPath", Variant(u"/srv/backup"));
   set((std::u16string(kHotFolders) + u"/Group/Mail").c_str(), u"Active", Variant(false));
+  set((std::u16string(kHotFolders) + u"/Group/Mail").c_str(), u"AllowedPaths", Variant(u"/srv/zuv,/mnt/share"));
   LoadHotFolders(*context_);
 
   std::lock_guard<TDaemonLock> guard(context_->HotFolderLock);
@@ -279,6 +280,7 @@ TEST_F(SettingsLoaderTest, HotFoldersOfBothFormsWithThePathRule) {
   EXPECT_EQ(mail.QueueState, vxQS_Idle);
   EXPECT_EQ(mail.Priority, 5);
   EXPECT_EQ(u8(mail.BackupPath), "/srv/backup/");
+  EXPECT_EQ(u8(mail.AllowedPaths), "/srv/zuv,/mnt/share");
   EXPECT_EQ(u8(mail.SourceAppName), "velmo KESP daemon");
   EXPECT_TRUE(mail.ExportTitle.empty());
 
@@ -289,6 +291,7 @@ TEST_F(SettingsLoaderTest, HotFoldersOfBothFormsWithThePathRule) {
   // A node without values gets them written back with their defaults.
   const std::map<std::string, std::string> written = node_values(std::u16string(kHotFolders) + u"/Scans");
   EXPECT_EQ(written, (std::map<std::string, std::string>{{"Active", "True"},
+                                                         {"AllowedPaths", ""},
                                                          {"Application", "velmo KESP daemon"},
                                                          {"BackupPath", ""},
                                                          {"ConversionScheme", ""},

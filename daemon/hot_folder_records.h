@@ -32,6 +32,9 @@ struct TvxKESPHotFolder {
   bool RemoveMetaData = false;
   std::u16string ZUVGenTableFld;  // value "ZUVGentableField"
   std::u16string BackupPath;      // ends with "/" when not empty
+  // Comma-separated absolute folders below which absolute document paths
+  // of a ZUV export are accepted; empty: none.
+  std::u16string AllowedPaths;
 };
 
 using TvxKESPHotFolders = std::vector<TvxKESPHotFolder>;

@@ -215,6 +215,12 @@ bool start_process(const std::vector<std::string>& argv, const SpawnOptions& opt
     posix_spawn_file_actions_adddup2(&setup.actions, output.get(), 1);
     posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
   }
+  if (options.std_handles == StdHandles::input_and_error_files) {
+    posix_spawn_file_actions_addopen(&setup.actions, 0, options.input_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, options.error_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  }
   if (!options.working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&setup.actions, options.working_folder.c_str());
   pid_t pid = spawn(argv, setup, options.new_session, options.environment);

@@ -22,6 +22,10 @@ enum class StdHandles {
   inherit,    // the caller's standard handles
   null,       // all three on /dev/null (a hidden window)
   file,       // 0 on /dev/null, 1 and 2 appended to SpawnOptions::output_file
+  // 0 read from SpawnOptions::input_file, 1 on /dev/null, 2 written to
+  // SpawnOptions::error_file (created with mode 0600, emptied when it
+  // exists; a symbolic link there is refused).
+  input_and_error_files,
 };
 
 struct SpawnOptions {
@@ -31,6 +35,9 @@ struct SpawnOptions {
   StdHandles std_handles = StdHandles::inherit;
   // StdHandles::file: the file (created with mode 0600 when missing).
   std::string output_file;
+  // StdHandles::input_and_error_files: the two files.
+  std::string input_file;
+  std::string error_file;
   // "NAME=value" entries; none: the caller's environment.
   std::optional<std::vector<std::string>> environment;
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,47 @@ TEST(StartProcess, OutputFileGetsStandardOutputAndErrorAppended) {
   EXPECT_EQ(lines[0], "before");
   EXPECT_EQ(lines[1], "to stdout");
   EXPECT_NE(lines[2].find("missing"), std::string::npos) << lines[2];
+}
+
+TEST(StartProcess, InputAndErrorFilesReplaceTheStandardHandles) {
+  TempDir temp;
+  const std::string input = temp / "in.xml";
+  const std::string error = temp / "err.log";
+  write_file(input, "line one\nline two\n");
+  write_file(error, "an older text that must go\n");
+  ::chmod(error.c_str(), 0644);
+  SpawnOptions options;
+  options.std_handles = StdHandles::input_and_error_files;
+  options.input_file = input;
+  options.error_file = error;
+  // stdin is copied to stderr; stdout must not reach the caller's handle.
+  ChildProcess child;
+  ASSERT_TRUE(start_process({"sh", "-c", "cat >&2; echo visible"}, options, child));
+  uint32_t code = 1;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(read_file(error), "line one\nline two\n");
+
+  // A new error file is created private to the owner.
+  const std::string fresh = temp / "fresh.log";
+  options.error_file = fresh;
+  ASSERT_TRUE(start_process({"sh", "-c", "echo bad login >&2; exit 1"}, options, child));
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(read_file(fresh), "bad login\n");
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // A missing input file fails the start; a link in place of the error
+  // file is not followed.
+  options.input_file = temp / "missing.xml";
+  EXPECT_FALSE(start_process({"true"}, options, child));
+  options.input_file = input;
+  const std::string target = temp / "target";
+  write_file(target, "keep");
+  fs::create_symlink(target, temp / "link.log");
+  options.error_file = temp / "link.log";
+  EXPECT_FALSE(start_process({"true"}, options, child));
+  EXPECT_EQ(read_file(target), "keep");
 }
 
 TEST(StartProcess, OptionsReachTheChild) {

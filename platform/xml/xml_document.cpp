@@ -301,6 +301,10 @@ std::string XmlDocument::save_utf16le() const {
   return w.out;
 }
 
+std::string XmlDocument::save_latin1() const {
+  return utf8_xml_to_latin1(save_utf8());
+}
+
 std::string XmlDocument::save_utf8_indented() const {
   StringWriter w;
   w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

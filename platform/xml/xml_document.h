@@ -1,7 +1,7 @@
 // A small XML document over pugixml, in place of the class library's XML
 // document: build a document (declaration, elements with attributes in the
-// order set, text and CDATA), write it without indentation in UTF-8 or
-// UTF-16LE, and parse bytes (encoding from the byte-order mark or the
+// order set, text and CDATA), write it without indentation in UTF-8,
+// UTF-16LE or ISO-8859-1, and parse bytes (encoding from the byte-order mark or the
 // declaration; no DTD, no entities beyond the predefined ones and character
 // references, never a network access; size and depth capped by
 // xml_limits()). Parsing normalises CR LF to LF, as XML requires.
@@ -141,6 +141,10 @@ class XmlDocument {
   // The XML without indentation; UTF-16 little-endian with a byte-order mark.
   std::string save_utf8() const;
   std::string save_utf16le() const;
+  // ISO-8859-1 bytes without indentation; a character outside Latin-1 is
+  // written as a character reference (inside CDATA the section is split
+  // around it). The declaration is the caller's (set_declaration).
+  std::string save_latin1() const;
   // UTF-8 with the declaration <?xml version="1.0" encoding="UTF-8"?>
   // (whatever the loaded one said), indented by two blanks.
   std::string save_utf8_indented() const;

@@ -41,6 +41,31 @@ TEST(XmlDocument, WritesUtf16LittleEndianWithMark) {
   EXPECT_EQ(back.document_element().first_child().value(), u"ä");
 }
 
+TEST(XmlDocument, WritesAndReadsLatin1) {
+  vx::XmlDocument doc;
+  doc.set_declaration(u"1.0", u"ISO-8859-1");
+  vx::XmlNode root = doc.node().append_element(u"file");
+  root.set_attribute(u"comment", u"Größe € ok");
+  root.append_element(u"field").append_text(u"ä€\U0001F600ÿ");
+  root.append_element(u"c").append_cdata(u"<td>é€</td>");
+  const std::string bytes = doc.save_latin1();
+  EXPECT_EQ(bytes,
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><file comment=\"Gr\xF6\xDF" "e &#8364; ok\">"
+            "<field>\xE4&#8364;&#128512;\xFF</field><c><![CDATA[<td>\xE9]]>&#8364;<![CDATA[</td>]]></c></file>");
+  // Read back in the declared encoding, references resolved.
+  vx::XmlDocument back;
+  std::string error;
+  ASSERT_TRUE(back.load(bytes, error)) << error;
+  vx::XmlNode file = back.document_element();
+  std::u16string comment;
+  ASSERT_TRUE(file.attribute(u"comment", comment));
+  EXPECT_EQ(comment, u"Größe € ok");
+  EXPECT_EQ(file.first_element(u"field").element_text(), u"ä€\U0001F600ÿ");
+  std::u16string cdata;
+  for (vx::XmlNode n = file.first_element(u"c").first_child(); n; n = n.next_sibling()) cdata += n.value();
+  EXPECT_EQ(cdata, u"<td>é€</td>");  // the reference between the sections is a text node
+}
+
 TEST(XmlDocument, ParsesAndNormalisesLineBreaks) {
   vx::XmlDocument doc;
   std::string error;

@@ -71,4 +71,45 @@ bool foreign_encoding_to_utf8(std::string_view bytes, const std::string& encodin
   return true;
 }
 
+std::string utf8_xml_to_latin1(std::string_view utf8) {
+  static constexpr std::string_view kCdataOpen = "<![CDATA[";
+  static constexpr std::string_view kCdataClose = "]]>";
+  std::string out;
+  out.reserve(utf8.size());
+  bool in_cdata = false;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      if (!in_cdata && utf8.compare(i, kCdataOpen.size(), kCdataOpen) == 0) {
+        in_cdata = true;
+        out += kCdataOpen;
+        i += kCdataOpen.size();
+        continue;
+      }
+      if (in_cdata && utf8.compare(i, kCdataClose.size(), kCdataClose) == 0) {
+        in_cdata = false;
+        out += kCdataClose;
+        i += kCdataClose.size();
+        continue;
+      }
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    if (code <= 0xFF) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    const std::string reference = "&#" + std::to_string(code) + ";";
+    out += in_cdata ? std::string(kCdataClose) + reference + std::string(kCdataOpen) : reference;
+  }
+  return out;
+}
+
 }  // namespace vx

@@ -20,4 +20,9 @@ std::string declared_foreign_encoding(std::string_view bytes);
 bool foreign_encoding_to_utf8(std::string_view bytes, const std::string& encoding, std::string& utf8,
                               std::string& error);
 
+// Serialised XML (valid UTF-8) as ISO-8859-1 bytes: a character above
+// U+00FF becomes the reference "&#n;", and inside a CDATA section the
+// section is closed before the reference and opened again after it.
+std::string utf8_xml_to_latin1(std::string_view utf8);
+
 }  // namespace vx
