@@ -49,8 +49,9 @@ TEST(HotFolderClaimName, EncodesTheIdSoThatItEndsAtTheFirstDash) {
   }
   std::string id;
   std::u16string original;
-  for (const char16_t* name : {u"/in/a.xml", u"/in/~vximport-a.xml", u"/in/~vximport--a.xml", u"/in/~vximport-A%4-a.xml",
-                               u"/in/~vximport-A%G1-a.xml", u"/in/~vximport-A.B-a.xml", u"/in/~vximport-AB-"})
+  for (const char16_t* name :
+       {u"/in/a.xml", u"/in/~vximport-a.xml", u"/in/~vximport--a.xml", u"/in/~vximport-A%4-a.xml",
+        u"/in/~vximport-A%G1-a.xml", u"/in/~vximport-A.B-a.xml", u"/in/~vximport-AB-"})
     EXPECT_FALSE(ParseClaimedFileName(name, id, original)) << utf16_to_utf8(name);
 }
 
@@ -67,7 +68,8 @@ class HotFolderClaimTest : public vx::test::HotFolderTest {
     record.State = vxQS_Idle;
     record.Task = vxQT_Export;
     TvxQueueManager manager;
-    ASSERT_TRUE(manager.CreateQueueRecord(record, vxBD_FileSystem, vxTM_Copy, u"TEST")) << utf16_to_utf8(manager.Message);
+    ASSERT_TRUE(manager.CreateQueueRecord(record, vxBD_FileSystem, vxTM_Copy, u"TEST"))
+        << utf16_to_utf8(manager.Message);
   }
 };
 

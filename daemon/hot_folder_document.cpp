@@ -78,10 +78,9 @@ void log_upload_failure(TDaemonContext& context, const std::u16string& message) 
 // folder of the backup path.
 void write_backup(TvxQueueTools& tools, const std::u16string& backup_path, const std::u16string& file_name,
                   TDocumentQueueRecord& record) {
-  std::u16string backup =
-      TvxFiles::GetFreeFileName(backup_path + FormatDateTime(u"yyyy-mm-dd", Now()) + u"/" +
-                                    without_extension(vx::extract_file_name(file_name)) + u".xml",
-                                kMaxBackupNames, u"-", false, false);
+  std::u16string backup = TvxFiles::GetFreeFileName(backup_path + FormatDateTime(u"yyyy-mm-dd", Now()) + u"/" +
+                                                        without_extension(vx::extract_file_name(file_name)) + u".xml",
+                                                    kMaxBackupNames, u"-", false, false);
   TvxFiles::CreatePath(backup, true);
   tools.ConvertToInplaceBlobs(record);
   tools.SaveDocumentXML(backup, false, record, true);

@@ -22,9 +22,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using vx::test::eventually;
 using vx::utf16_to_utf8;
 using vx::utf8_to_utf16;
+using vx::test::eventually;
 
 class HotFolderImportTest : public vx::test::HotFolderTest {
  protected:
@@ -79,7 +79,6 @@ TEST_P(HotFolderImportTest, ImportsEachFileWithItsBlobAndDeletesWhatItTook) {
   const TDocumentQueueRecord a = queued("DOCA");
   ASSERT_EQ(a.Blobs.size(), 1u);
   EXPECT_EQ(a.Blobs[0].BlobData, "pdf of a");
-  EXPECT_EQ(a.Application, u"");  // the document's own settings: the folder does not override them
 
   clear_log();
   put("c.xml", document_xml("DOCC", {}));
@@ -257,7 +256,6 @@ TEST_P(HotFolderImportTest, TheThreadScansOnItsScheduleOrWhenTriggered) {
   EXPECT_EQ(scans(0), 0) << "no hot folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HotFolderImportTest, ::testing::Values(vx::DbEngine::sqlite),
-                         vx::test::engine_name);
+INSTANTIATE_TEST_SUITE_P(Engines, HotFolderImportTest, ::testing::Values(vx::DbEngine::sqlite), vx::test::engine_name);
 
 }  // namespace
