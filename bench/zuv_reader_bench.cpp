@@ -1,0 +1,96 @@
+// Reading a ZUV export of 1,000 fields and a JSON grid of 1,000 rows of 10
+// members with TvxZUVTools::LoadZUVXML (as the hot-folder import does: the
+// grid only in Grid), beside the plain work it stands on: the same file
+// parsed with pugixml, its field texts taken, and the grid text parsed with
+// the JSON parser of platform/bson, in one run. Both read the file from the
+// page cache in every iteration.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <string>
+
+#include "daemon/zuv_tools.h"
+#include "platform/bson/bson_value.h"
+#include "platform/files/file_io.h"
+#include "platform/text/text_convert.h"
+
+namespace {
+
+constexpr int kFields = 1000;
+constexpr int kRows = 1000;
+
+std::string grid_json() {
+  std::string json = "[";
+  for (int row = 0; row < kRows; ++row) {
+    const std::string n = std::to_string(row);
+    json += row == 0 ? "{" : ",{";
+    json += "\"pos\":" + n + ",\"article\":\"A-" + n + "\",\"text\":\"article number " + n +
+            "\",\"quantity\":" + std::to_string(row % 17 + 1) + ",\"unit\":\"pcs\",\"price\":" + n + ".25" +
+            ",\"amount\":" + std::to_string(row * 3) + ".75,\"tax\":19,\"account\":\"4711\",\"booked\":true}";
+  }
+  return json + "]";
+}
+
+// The export file, written once into a temp folder.
+const std::string& export_file() {
+  static const std::string path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx-zuvbench-XXXXXX").string();
+    const std::string folder = mkdtemp(pattern.data());
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILES>\n<file id=\"4711\" type=\"invoice\">\n";
+    for (int i = 0; i < kFields; ++i)
+      xml += "<field name=\"Field" + std::to_string(i) + "\">value of field " + std::to_string(i) + "</field>\n";
+    xml += "<field name=\"Positions\"><![CDATA[" + grid_json() + "]]></field>\n</file>\n</FILES>\n";
+    const std::string file = folder + "/export.xml";
+    if (!vx::write_exclusive_file(file, xml, 0600)) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+void BM_LoadZUVXMLWithGrid(benchmark::State& state) {
+  const std::u16string file = vx::utf8_to_utf16(export_file());
+  for (auto _ : state) {
+    TvxZUVTools tools;
+    tools.IncludeTableField = false;
+    if (!tools.LoadZUVXML(file, u"") || tools.Grid.size() != kRows || tools.Fields.size() != kFields) {
+      state.SkipWithError("the export was not read");
+      break;
+    }
+    benchmark::DoNotOptimize(tools.Grid.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PugixmlAndBsonParse(benchmark::State& state) {
+  const std::string file = export_file();
+  for (auto _ : state) {
+    pugi::xml_document document;
+    if (!document.load_file(file.c_str())) {
+      state.SkipWithError("pugixml failed");
+      break;
+    }
+    size_t fields = 0;
+    TgoBsonArray grid;
+    for (pugi::xml_node node : document.document_element().child("file").children("field")) {
+      const char* text = node.child_value();
+      if (std::strncmp(text, "[{\"", 3) == 0)
+        grid = TgoBsonArray::Parse(std::string_view(text));
+      else
+        ++fields;
+      benchmark::DoNotOptimize(text);
+    }
+    if (fields != kFields || grid.Count() != kRows) {
+      state.SkipWithError("the export was not parsed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_LoadZUVXMLWithGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlAndBsonParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "daemon/zuv_tools.h"
+#include "testing/utf16_test_util.h"
+
+namespace {
+
+using vx::test::u8;
+
+// The grid as "name=value" cells, one string per row, for whole-value
+// comparisons.
+std::vector<std::string> rows_of(const TvxZUVGrid& grid) {
+  std::vector<std::string> rows;
+  for (const TvxZUVGridRow& row : grid) {
+    std::string text;
+    for (const TvxZUVField& cell : row.Fields)
+      text += (text.empty() ? "" : "|") + u8(cell.NodeName) + "=" + u8(cell.Value);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST(ZUVGridHtml, ReadsCellsByTheirTitleAndDecodesTheirValues) {
+  struct Case {
+    const char* name;
+    std::u16string table;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"plain",
+       u"<table>\r\n  <tr>\r\n    <td title=\"pos\">1</td>\r\n    <td title=\" text \"> a &lt;b&gt; &amp; &quot;c&quot;"
+       u"&nbsp;</td>\r\n  </tr>\r\n  <tr><td title=\"pos\">2</td></tr>\r\n</table>\r\n",
+       {"pos=1|text=a <b> & \"c\" ", "pos=2"}},  // "&nbsp;" is decoded after the trim
+      {"line breaks",
+       u"<TABLE><table><tr><td title=\"t\">a<br>b\nc</td><td title=\"u\">x\ny</td></tr></table>",
+       {"t=a\r\nb\nc|u=x\r\ny"}},
+      {"self-closing cells",
+       u"<table><tr><td title=\"a\"/><td title=\"b\" /><td title=\"c\">3</td></tr></table>",
+       {"a=|b=|c=3"}},
+      {"upper-case tags", u"<TABLE><TR><TD title=\"a\">1</TD></TR></TABLE>", {}},
+      {"row without cells", u"<table><tr></tr><tr><td title=\"a\">1</td></tr></table>", {"", "a=1"}},
+      {"cell without title", u"<table><tr><td>1</td></tr></table>", {"=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvxZUVTools tools;
+    EXPECT_TRUE(tools.ParseGridField(u"", c.table));
+    EXPECT_EQ(rows_of(tools.Grid), c.rows);
+    for (const TvxZUVGridRow& row : tools.Grid)
+      for (const TvxZUVField& cell : row.Fields) EXPECT_EQ(cell.VarValue.to_string(), cell.Value);
+  }
+}
+
+TEST(ZUVGridJson, ReadsOneRowPerObjectWithTypedCells) {
+  TvxZUVTools tools;
+  ASSERT_TRUE(tools.ParseGridField(u"", u"[{\"a\":1,\"b\":\"x\"},{\"a\":2},{\"c\":2.5,\"d\":true,\"e\":null}]"))
+      << u8(tools.Message);
+  EXPECT_EQ(rows_of(tools.Grid), (std::vector<std::string>{"a=1|b=x", "a=2", "c=2.50|d=True|e="}));
+  EXPECT_EQ(tools.Grid[0].Fields[0].VarValue.VarType(), varInteger);
+  EXPECT_EQ(tools.Grid[0].Fields[1].VarValue.VarType(), varUString);
+  EXPECT_EQ(tools.Grid[2].Fields[0].VarValue.VarType(), varDouble);
+  EXPECT_FALSE(tools.Grid[0].Changed);
+  EXPECT_FALSE(tools.Grid[0].Fields[0].Changed);
+}
+
+TEST(ZUVGridJson, TableTextCanComeFromAField) {
+  TvxZUVTools tools;
+  tools.SetFieldValue(u"Positions", u"[{\"a\":1}]");
+  ASSERT_TRUE(tools.ParseGridField(u"positions", u""));
+  EXPECT_EQ(rows_of(tools.Grid), std::vector<std::string>{"a=1"});
+}
+
+TEST(ZUVGridJson, TextsThatAreNoArrayOfObjectsFailWithTheParsersReason) {
+  struct Case {
+    std::u16string table;
+    std::string class_name;
+  };
+  const Case cases[] = {
+      {u"[{\"a\":1},", "EgoJsonParserError"},
+      {u"{\"a\":1}", "EgoJsonParserError"},
+      {u"[{\"a\":1},2]", "EInvalidCast"},
+      {u"", "EgoJsonParserError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(u8(c.table));
+    TvxZUVTools tools;
+    tools.Grid.resize(3);
+    EXPECT_FALSE(tools.ParseGridField(u"", c.table));
+    const std::string message = u8(tools.Message);
+    EXPECT_EQ(message.rfind("grid parser exception (", 0), 0u) << message;
+    EXPECT_NE(message.find("," + c.class_name + ")"), std::string::npos) << message;
+    EXPECT_EQ(tools.GetGridRowCount(), 0);
+  }
+}
+
+// Reading finds a column without regard to case; writing only by its exact
+// name, so POS next to pos is a second cell.
+TEST(ZUVGridCells, ReadWithoutCaseAndWriteByExactName) {
+  TvxZUVTools tools;
+  ASSERT_TRUE(tools.ParseGridField(u"", u"[{\"pos\":\"1\"}]"));
+  EXPECT_EQ(tools.GetGridFieldValue(0, u"POS", u""), u"1");
+  EXPECT_EQ(tools.GetGridFieldValue(0, u"", u"d"), u"d");
+  EXPECT_EQ(tools.GetGridFieldValue(1, u"pos", u"d"), u"d");
+  EXPECT_EQ(tools.GetGridFieldValue(-1, u"pos", u"d"), u"d");
+
+  EXPECT_TRUE(tools.SetGridFieldValue(0, u"POS", u"v"));
+  EXPECT_EQ(rows_of(tools.Grid), std::vector<std::string>{"pos=1|POS=v"});
+  EXPECT_TRUE(tools.Grid[0].Changed);
+  EXPECT_FALSE(tools.Grid[0].Fields[0].Changed);
+  EXPECT_TRUE(tools.Grid[0].Fields[1].Changed);
+  EXPECT_TRUE(tools.SetGridFieldValue(0, u"pos", u"2"));
+  EXPECT_EQ(rows_of(tools.Grid), std::vector<std::string>{"pos=2|POS=v"});
+
+  EXPECT_TRUE(tools.SetGridFieldValue(2, u"x", u"y"));
+  EXPECT_EQ(rows_of(tools.Grid), (std::vector<std::string>{"pos=2|POS=v", "", "x=y"}));
+  EXPECT_FALSE(tools.Grid[1].Changed);
+  EXPECT_FALSE(tools.SetGridFieldValue(-1, u"x", u"y"));
+  EXPECT_EQ(tools.GetGridRowCount(), 3);
+  EXPECT_TRUE(tools.ClearGrid());
+  EXPECT_EQ(tools.GetGridRowCount(), 0);
+}
+
+TEST(ZUVGridCells, GridStringIsAnHtmlTableThatReadsBack) {
+  TvxZUVTools tools;
+  EXPECT_EQ(tools.GetGridString(), u"<table>\r\n</table>\r\n");
+  tools.SetGridFieldValue(0, u"pos", u"1");
+  tools.SetGridFieldValue(0, u"text", u"a<b> & \"c\"");
+  tools.SetGridFieldValue(1, u"pos", u"2");
+  const std::u16string html = tools.GetGridString();
+  EXPECT_EQ(u8(html),
+            "<table>\r\n"
+            "  <tr>\r\n"
+            "    <td title=\"pos\">1</td>\r\n"
+            "    <td title=\"text\">a&lt;b&gt; &amp; &quot;c&quot;</td>\r\n"
+            "  </tr>\r\n"
+            "  <tr>\r\n"
+            "    <td title=\"pos\">2</td>\r\n"
+            "  </tr>\r\n"
+            "</table>\r\n");
+  TvxZUVTools reader;
+  ASSERT_TRUE(reader.ParseGridField(u"", html));
+  EXPECT_EQ(rows_of(reader.Grid), rows_of(tools.Grid));
+}
+
+}  // namespace
