@@ -78,7 +78,7 @@ TEST_P(HotFolderImportTest, ImportsEachFileWithItsBlobAndDeletesWhatItTook) {
   EXPECT_EQ(lines(), expected);
   const TDocumentQueueRecord a = queued("DOCA");
   ASSERT_EQ(a.Blobs.size(), 1u);
-  EXPECT_EQ(a.Blobs[0].BlobData, "pdf of a");
+  EXPECT_EQ(blob_bytes(a.Blobs[0]), "pdf of a");
 
   clear_log();
   put("c.xml", document_xml("DOCC", {}));

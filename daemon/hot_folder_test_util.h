@@ -164,9 +164,14 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
   // The queued record (with blob data), read through a queue manager.
   TDocumentQueueRecord queued(const std::string& id) {
     TvxQueueManager manager;
+    manager.BlobPath = context_->QueueManager->BlobPath;
     TDocumentQueueRecord record;
     EXPECT_TRUE(manager.GetQueueRecord(record, TIdType(id), -1, true)) << utf16_to_utf8(manager.Message);
     return record;
+  }
+  // The bytes of a queued blob: its data, or its file in the blob folder.
+  static std::string blob_bytes(const TvxBlob& blob) {
+    return blob.BlobData.empty() ? read_file(utf16_to_utf8(blob.BlobLink)) : blob.BlobData;
   }
   // A trigger that makes every insert into the queue fail; allow_inserts
   // removes it.

@@ -59,7 +59,7 @@ TEST_P(HotFolderZUVTest, AnExportIsImportedWithTheFolderSettingsAndItsFolderGoes
   EXPECT_EQ(r.Priority, 3);
   EXPECT_EQ(r.State, vxQS_Idle);
   ASSERT_EQ(r.Blobs.size(), 1u);
-  EXPECT_EQ(r.Blobs[0].BlobData, "pdf of the invoice");
+  EXPECT_EQ(blob_bytes(r.Blobs[0]), "pdf of the invoice");
   ASSERT_EQ(r.MetaData.size(), 2u);  // the table field fills the table only
   ASSERT_EQ(r.MetaTableData.Header.size(), 2u);
   EXPECT_EQ(r.MetaTableData.Header[1].Name, u"b");
@@ -100,7 +100,7 @@ TEST_P(HotFolderZUVTest, RefusedExportsBecomeErrorFilesAndTheScanGoesOn) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"a1.xml.error", "a2.xml.error", "a3.xml.error"}));
   const std::vector<std::string> ids = queued_ids();
   ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(queued(ids[0]).Blobs.at(0).BlobData, "allowed");
+  EXPECT_EQ(blob_bytes(queued(ids[0]).Blobs.at(0)), "allowed");
   EXPECT_TRUE(std::filesystem::exists(base_ + "/x.pdf"));
   EXPECT_TRUE(std::filesystem::exists(outside + "o.pdf"));
   EXPECT_EQ(context_->HotFolderUploads, 1);
