@@ -147,6 +147,9 @@ class TDaemonContext {
   // The number of processors (TvxTools::GetNumberOfProcessors by default).
   std::function<int32_t()> ProcessorCount;
   TDaemonTestCycleBodies TestCycleBodies;
+  // Called by the hot-folder import with a file's name between its loading
+  // and its claim (tests change the file there); the program never sets it.
+  std::function<void(const std::u16string& FileName)> HotFolderBeforeClaim;
 
   // Asks every worker thread that exists to terminate and waits for each,
   // without end notices (used when the start-up failed half-way).

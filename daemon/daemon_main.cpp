@@ -17,6 +17,7 @@
 #include "daemon/daemon_threads.h"
 #include "daemon/exception_text.h"
 #include "daemon/first_start.h"
+#include "daemon/hot_folder_import.h"
 #include "daemon/process_queue.h"
 #include "daemon/startup_checks.h"
 #include "daemon/tulm_stand_in.h"
@@ -149,6 +150,9 @@ bool start_up(TDaemonContext& c) {
       c.Connections.PRAdoQuery.Open("SELECT COUNT(*) AS DOCCOUNT FROM vx_queue WHERE SUBID = 0 AND TASK = :TASK",
                                     {{"TASK", Variant(std::u16string(u"EXPORT"))}});
   log_line(c, vxLog_Startup, QueueRecordCountLine(count.empty() ? 0 : count.value(0, "DOCCOUNT").to_int64()));
+  // Hot-folder files claimed by a run that ended during their import are
+  // settled before the process queue is filled and any thread runs.
+  if (c.IsPrimary()) RecoverClaimedHotFolderFiles(c);
   // 20
   if (c.IsPrimary()) {
     log_line(c, vxLog_Startup, u"preparing process queue");

@@ -92,4 +92,9 @@ class TQueueThread : public TDaemonWorkerThread {
 class THotFolderThread : public TDaemonWorkerThread {
  public:
   THotFolderThread(TDaemonContext& Context, TThreadPriority Priority);
+
+  // One cycle of the primary's hot-folder thread (hot_folder_thread.cpp):
+  // a scan when one is due; public so tests drive it with the counter set.
+  // Nothing on a secondary.
+  void Cycle() override;
 };

@@ -246,23 +246,31 @@ void read_blob(const vx::XmlNode& node, TvxBlob& blob, const vx::BlobReferenceOp
 
 bool TvxQueueTools::LoadDocumentXML(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId,
                                     bool LoadBlobRefs, bool LoadBlobRefData) {
-  return LoadDocumentXMLFrom(QueueItem, DocumentXML, true, NewId, LoadBlobRefs, LoadBlobRefData);
+  return LoadDocumentXMLFrom(QueueItem, DocumentXML, true, u"", NewId, LoadBlobRefs, LoadBlobRefData);
 }
 
 bool TvxQueueTools::LoadDocumentXMLFromText(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId,
                                             bool LoadBlobRefs, bool LoadBlobRefData) {
-  return LoadDocumentXMLFrom(QueueItem, DocumentXML, false, NewId, LoadBlobRefs, LoadBlobRefData);
+  return LoadDocumentXMLFrom(QueueItem, DocumentXML, false, u"", NewId, LoadBlobRefs, LoadBlobRefData);
+}
+
+bool TvxQueueTools::LoadDocumentXMLFile(TDocumentQueueRecord& QueueItem, const std::u16string& FileName, bool NewId,
+                                        bool LoadBlobRefs, bool LoadBlobRefData) {
+  std::string unused;
+  return LoadDocumentXMLFrom(QueueItem, unused, false, FileName, NewId, LoadBlobRefs, LoadBlobRefData);
 }
 
 bool TvxQueueTools::LoadDocumentXMLFrom(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool MayBeFile,
-                                        bool NewId, bool LoadBlobRefs, bool LoadBlobRefData) {
+                                        const std::u16string& FilePath, bool NewId, bool LoadBlobRefs,
+                                        bool LoadBlobRefData) {
   try {
-    if (vx::trim_view(DocumentXML).empty()) throw Exception("empty xml buffer - processing aborted");
+    if (FilePath.empty() && vx::trim_view(DocumentXML).empty())
+      throw Exception("empty xml buffer - processing aborted");
     vx::BlobReferenceOptions blob_options{u"", BlobTempPath, LoadBlobRefs, LoadBlobRefData};
     vx::XmlDocument doc;
     std::string error;
-    std::u16string path;
-    if (MayBeFile && vx::exchange_source_is_file(DocumentXML, u".xml", path)) {
+    std::u16string path = FilePath;
+    if (!path.empty() || (MayBeFile && vx::exchange_source_is_file(DocumentXML, u".xml", path))) {
       if (!doc.load_file(vx::utf16_to_utf8(path), vx::XmlLoadOptions(), error)) throw Exception(error);
       blob_options.base_folder = vx::extract_file_path(path);
     } else if (!doc.load(DocumentXML, error)) {

@@ -404,6 +404,22 @@ TEST_F(DocumentXmlReader, ReferencesAreFoundBesideTheFileThenInTheTempFolder) {
             "(4711.tif)))");
 }
 
+// The file form for names the ANSI code page cannot write: the file is
+// read under its own name, its references beside it; a missing file fails.
+TEST_F(DocumentXmlReader, AFileNamedOutsideTheCodePageIsReadWithItsReferences) {
+  const std::string blob = "<Blob><Extension>.tif</Extension><Reference>4711</Reference></Blob>";
+  const std::string xml_path = work_ + "Счёт-中.xml";
+  ASSERT_TRUE(vx::test::write_file(xml_path, document("<Field Name=\"n\">v</Field>", blob)));
+  ASSERT_TRUE(vx::test::write_file(work_ + "4711.tif", "beside"));
+  TDocumentQueueRecord r;
+  ASSERT_TRUE(tools_->LoadDocumentXMLFile(r, vx::utf8_to_utf16(xml_path), false, true, false)) << u8(tools_->Message);
+  EXPECT_EQ(r.Id, TIdType("A"));
+  EXPECT_EQ(r.MetaData.size(), 1u);
+  EXPECT_EQ(u8(r.Blobs[0].OrgLink), work_ + "4711.tif");
+  EXPECT_FALSE(tools_->LoadDocumentXMLFile(r, vx::utf8_to_utf16(work_ + "missing.xml"), false, true, false));
+  EXPECT_EQ(u8(tools_->Message).rfind("error loading document xml (", 0), 0u) << u8(tools_->Message);
+}
+
 // A document given as text has no folder of its own: its references are
 // looked for in the temp folder only, never in the process's current folder
 // (an uploaded document could otherwise take any file there into the queue).

@@ -52,6 +52,12 @@ class TvxQueueTools {
   // opened as a file: for text that comes from outside.
   bool LoadDocumentXMLFromText(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool NewId, bool LoadBlobRefs,
                                bool LoadBlobRefData);
+  // As LoadDocumentXML for the file FileName itself, under any name the
+  // file system holds (also one the ANSI code page cannot write): the
+  // hot-folder import. False with Message "error loading document xml
+  // (...)" when it cannot be read or parsed.
+  bool LoadDocumentXMLFile(TDocumentQueueRecord& QueueItem, const std::u16string& FileName, bool NewId,
+                           bool LoadBlobRefs, bool LoadBlobRefData);
   // Reads the file of every blob without data into BlobData and clears its
   // BlobRefId and BlobLink. Raises Exception "blob reference <path> not
   // found" for a missing file and "unable to load blob data from <path>" for
@@ -110,8 +116,10 @@ class TvxQueueTools {
   THttpProgressCallBackProc HttpProgressCallBackProc;
 
  private:
-  bool LoadDocumentXMLFrom(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool MayBeFile, bool NewId,
-                           bool LoadBlobRefs, bool LoadBlobRefData);
+  // FilePath, when not empty, is the file to read; else DocumentXML (a
+  // file name only with MayBeFile).
+  bool LoadDocumentXMLFrom(TDocumentQueueRecord& QueueItem, std::string& DocumentXML, bool MayBeFile,
+                           const std::u16string& FilePath, bool NewId, bool LoadBlobRefs, bool LoadBlobRefData);
 
   bool LoadDocumentJsonFrom(TDocumentQueueRecord& QueueItem, const std::string& DocumentJson, bool MayBeFile,
                             bool NewId, bool LoadBlobRefs, bool LoadBlobRefData);
