@@ -87,6 +87,9 @@ bool TvxZUVTools::LoadZUVXML(const std::u16string& FileName, const std::u16strin
     ZUVFileId = attribute_text(file, u"id");
     ZUVFileType = attribute_text(file, u"type");
 
+    size_t children = 0;
+    for (vx::XmlNode node = file.first_child(); node; node = node.next_sibling()) ++children;
+    Fields.reserve(children);
     for (vx::XmlNode node = file.first_child(); node; node = node.next_sibling()) {
       if (node.kind() != vx::XmlNodeKind::element) continue;
       const std::string_view name = vx::XmlElement(node).name_utf8();
