@@ -20,7 +20,10 @@ class TvxZUVTools {
 
   // Empties Fields, Blobs and Grid.
   void Clear();
-  // Reads the export file FileName; false with the reason in Message.
+  // Reads the export file FileName; false with the reason in Message. A
+  // document path must stay below the export's folder (relative) or lie
+  // below one of AllowedPaths (absolute), else the read fails with
+  // "document path not allowed (" + path + ")" (zuv_document_path.h).
   bool LoadZUVXML(const std::u16string& FileName, const std::u16string& GenTableField);
 
   int32_t GetIntFieldId(const std::u16string& Name) const;

@@ -141,7 +141,7 @@ TEST_F(ZUVUploadTest, KeyNameAndTargetFolderReachTheToolAsGiven) {
   EXPECT_EQ(recorded_args(), (std::vector<std::string>{"-s", "zuv.local", "-p", "11001", "-u", "importer", "-l",
                                                        kPassword, "-m", "a b&c", "-o", "In box", "-c", "xml"}));
   EXPECT_EQ(recorded_input(),
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><file comment=\"c\" type=\"invoice\" key=\"K1\" />");
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><file comment=\"c\" type=\"invoice\" key=\"K1\"/>");
 }
 
 TEST_F(ZUVUploadTest, ToolThatFailsLeavesItsErrorTextAndTheFilesTheirNames) {
