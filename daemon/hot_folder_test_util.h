@@ -85,6 +85,7 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
     context_->Settings.Publish(settings);
   }
 
+ public:
   // A document XML: the root's Id (none when empty), its options, fields
   // ("name=value") and one referenced blob per reference ("4711.pdf").
   static std::string document_xml(const std::string& id, const std::vector<std::string>& fields,
@@ -116,6 +117,7 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
     return xml + "  </file>\n</files>\n";
   }
 
+ protected:
   void put(const std::string& name, const std::string& bytes) {
     const std::string path = hot_ + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -94,18 +94,24 @@ TvxZUVGrid read_html_table(std::u16string text) {
 // Raises the JSON parser's EgoJsonParserError, and EInvalidCast for an
 // element that is no object.
 TvxZUVGrid read_json_table(const std::u16string& text) {
-  TvxZUVGrid grid;
   const TgoBsonArray rows = TgoBsonArray::Parse(text);
-  grid.reserve(static_cast<size_t>(rows.Count()));
-  for (const TgoBsonValue& value : rows) {
-    const TgoBsonDocument object = value.AsBsonDocument();
-    TvxZUVGridRow& row = grid.emplace_back();
-    row.Fields.reserve(static_cast<size_t>(object.Count()));
-    for (const TgoBsonElement& member : object) {
-      TvxZUVField& cell = row.Fields.emplace_back();
+  // The rows and their cells' room first, one allocation after the other:
+  // allocations of that size between the many small ones of the cells make
+  // the C library sort its free lists again and again.
+  TvxZUVGrid grid(static_cast<size_t>(rows.Count()));
+  for (size_t i = 0; i < grid.size(); ++i)
+    grid[i].Fields.reserve(static_cast<size_t>(rows[static_cast<int32_t>(i)].AsBsonDocument().Count()));
+  for (size_t i = 0; i < grid.size(); ++i) {
+    TvxZUVFields& cells = grid[i].Fields;
+    for (const TgoBsonElement& member : rows[static_cast<int32_t>(i)].AsBsonDocument()) {
+      TvxZUVField& cell = cells.emplace_back();
       cell.NodeName = member.Name;
       cell.VarValue = TvxTypes::BsonValueToVariant(member.Value, 13);
-      cell.Value = TvxTypes::VarToStrExt(cell.VarValue);
+      // A text is its own text form; other kinds take the stored one.
+      if (const std::u16string* value = cell.VarValue.text())
+        cell.Value = *value;
+      else
+        cell.Value = TvxTypes::VarToStrExt(cell.VarValue);
     }
   }
   return grid;
@@ -117,7 +123,9 @@ bool TvxZUVTools::ParseGridField(const std::u16string& FieldName, const std::u16
   try {
     Message.clear();
     Grid.clear();
-    const std::u16string text = TableData.empty() ? GetFieldValue(FieldName, u"") : TableData;
+    std::u16string field_text;
+    if (TableData.empty()) field_text = GetFieldValue(FieldName, u"");
+    const std::u16string& text = TableData.empty() ? field_text : TableData;
     if (text.size() >= 7 && vx::upper_copy(std::u16string_view(text).substr(0, 7)) == u"<TABLE>")
       Grid = read_html_table(text);
     else

@@ -1,5 +1,6 @@
 #include "foundation/vx_conversion.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -57,9 +58,11 @@ std::string fixed_point(double v, int decimals) {
   int exponent = 0;
   if (v != 0) {
     if (std::fabs(v) > 0x1p119) return scientific(v, 1);
+    // The digits of printf's "%.17e", without the cost of printf.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
-    std::string text(buf);
+    const std::to_chars_result written =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+    std::string text(buf, written.ptr);
     size_t e = text.find('e');
     exponent = std::atoi(text.c_str() + e + 1);
     if (exponent > 35 || exponent < -35) return scientific(v, 1);
