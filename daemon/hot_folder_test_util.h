@@ -21,6 +21,7 @@
 
 #include "daemon/daemon_context.h"
 #include "daemon/memory_log_test_util.h"
+#include "engines/engine_manager_test_util.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
@@ -41,8 +42,7 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
     if (!db_->skip_reason().empty()) GTEST_SKIP() << "PostgreSQL run skipped: " << db_->skip_reason();
     ASSERT_TRUE(db_->failure().empty()) << db_->failure();
     install(db_->connection_string(), true);
-    if (const char* value = std::getenv("XDG_DATA_HOME")) saved_data_home_ = value;
-    setenv("XDG_DATA_HOME", (base_ + "/data-home/").c_str(), 1);
+    data_home_ = std::make_unique<ScopedEnvValue>("XDG_DATA_HOME", base_ + "/data-home/");
     hot_ = base_ + "/hot/";
     std::filesystem::create_directories(hot_);
     std::filesystem::create_directories(base_ + "/blobs");
@@ -56,10 +56,7 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
   }
   void TearDown() override {
     context_.reset();
-    if (saved_data_home_)
-      setenv("XDG_DATA_HOME", saved_data_home_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
+    data_home_.reset();
     db_.reset();
     InstalledLayoutTest::TearDown();
   }
@@ -194,7 +191,7 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
   std::string hot_;
 
  private:
-  std::optional<std::string> saved_data_home_;
+  std::unique_ptr<ScopedEnvValue> data_home_;
 };
 
 }  // namespace vx::test

@@ -10,20 +10,9 @@
 #include "daemon/daemon_threads.h"
 #include "daemon/hot_folder_import.h"
 #include "daemon/process_queue.h"
+#include "daemon/trigger_reset.h"
 
 namespace {
-
-// Clears HotFolderTrigger when the scan ends, also by an exception.
-class TriggerReset {
- public:
-  explicit TriggerReset(TDaemonContext& context) : context_(context) {}
-  ~TriggerReset() { context_.HotFolderTrigger = false; }
-  TriggerReset(const TriggerReset&) = delete;
-  TriggerReset& operator=(const TriggerReset&) = delete;
-
- private:
-  TDaemonContext& context_;
-};
 
 bool has_hot_folders(TDaemonContext& context) {
   std::lock_guard<TDaemonLock> lock(context.HotFolderLock);
@@ -38,6 +27,6 @@ void THotFolderThread::Cycle() {
   const uint32_t configured = Context.Settings.Get()->HotFolderInterval;
   const uint32_t interval = configured > 0 ? configured : 1;
   if (!Context.HotFolderTrigger && CycleCounter % interval != 0) return;
-  TriggerReset trigger_reset(Context);
+  TTriggerReset trigger_reset(Context.HotFolderTrigger);
   ScanHotFolders(Context);
 }

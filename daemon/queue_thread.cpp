@@ -10,22 +10,11 @@
 #include "daemon/daemon_threads.h"
 #include "daemon/instance_cluster.h"
 #include "daemon/process_queue.h"
+#include "daemon/trigger_reset.h"
 
 namespace {
 
 constexpr uint32_t kMaintenanceCycles = 3600;
-
-// Clears QueueTrigger when the due cycle ends, also by an exception.
-class TriggerReset {
- public:
-  explicit TriggerReset(TDaemonContext& context) : context_(context) {}
-  ~TriggerReset() { context_.QueueTrigger = false; }
-  TriggerReset(const TriggerReset&) = delete;
-  TriggerReset& operator=(const TriggerReset&) = delete;
-
- private:
-  TDaemonContext& context_;
-};
 
 }  // namespace
 
@@ -36,7 +25,7 @@ void TQueueThread::Cycle() {
   const bool on_schedule = !Context.StopRequested && IsWithinOperatingTime(Context) && CycleCounter % interval == 0;
   if (!on_schedule && !Context.QueueTrigger) return;
 
-  TriggerReset trigger_reset(Context);
+  TTriggerReset trigger_reset(Context.QueueTrigger);
   if (!maintenance_done_ || CycleCounter - last_maintenance_cycle_ >= kMaintenanceCycles) {
     maintenance_done_ = true;
     last_maintenance_cycle_ = CycleCounter;
