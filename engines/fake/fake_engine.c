@@ -259,7 +259,22 @@ static void log_bytes(const char* bytes, size_t n) {
 static void open_log(void) {
   const char* path = setting("log");
   if (path == NULL || path[0] == '\0' || strcmp(path, g_log_path) == 0) return;
-  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  /* "%p" stands for the process id, so processes that share the setting
+     each write a log of their own. */
+  char file[kMaxValue];
+  size_t used = 0;
+  for (const char* c = path; *c != '\0' && used + 1 < sizeof file; ++c) {
+    if (c[0] == '%' && c[1] == 'p') {
+      const int n = snprintf(file + used, sizeof file - used, "%ld", (long)getpid());
+      if (n < 0 || (size_t)n >= sizeof file - used) return;
+      used += (size_t)n;
+      ++c;
+    } else {
+      file[used++] = *c;
+    }
+  }
+  file[used] = '\0';
+  const int fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
   if (g_log_fd >= 0) close(g_log_fd);
   g_log_fd = fd;

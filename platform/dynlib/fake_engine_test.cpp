@@ -31,6 +31,15 @@ TEST(FakeEngine, CallsBeforeTheLogIsKnownAreWrittenOnceItIs) {
                                       "600|x"}));
 }
 
+TEST(FakeEngine, PercentPInTheLogNameIsTheProcessId) {
+  vx::test::TempDir dir;
+  FakeEngine engine;
+  engine.Call(100, u"log=" + u16(dir / "calls-%p.log"));
+  engine.Call(600, u"x");
+  const std::string own = dir / ("calls-" + std::to_string(getpid()) + ".log");
+  EXPECT_EQ(vx::test::read_lines(own), (std::vector<std::string>{"100|log=" + (dir / "calls-%p.log"), "600|x"}));
+}
+
 TEST(FakeEngine, EightBitEntryPointsSeeRawBytes) {
   vx::test::TempDir dir;
   FakeEngine engine;
