@@ -1,9 +1,8 @@
-// A primary killed in the middle of a hot-folder import: stopped at a pause
-// point (after its queue record was committed and before the claimed file
-// was deleted, or inside the insert before its commit), killed and
-// started again on the same root. The file is imported exactly once: the
-// restart settles the claimed file by the id in its name, deleting it when
-// its record exists and otherwise giving it back to the next scan.
+// A primary killed (SIGKILL) at a pause point or inside the export engine
+// and started again on the same root: a hot-folder file is imported once
+// and a document exported once. The restart settles a claimed file by the
+// id in its name (deleted when its record exists, else given back to the
+// next scan), and its queue maintenance repairs the rows.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -14,12 +13,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "config/vx_config_manager.h"
+#include "engines/engine_manager_test_util.h"
+#include "engines/vx_engine_manager.h"
 #include "daemon/testing/daemon_process_test_util.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/key_ring.h"
@@ -46,29 +48,9 @@ class AsDaemonRoot {
   AsDaemonRoot& operator=(const AsDaemonRoot&) = delete;
 
  private:
-  // Sets an environment variable for the life of the object.
-  class Env {
-   public:
-    Env(const char* name, const std::string& value) : name_(name) {
-      if (const char* old = std::getenv(name)) old_ = old;
-      setenv(name, value.c_str(), 1);
-    }
-    ~Env() {
-      if (old_)
-        setenv(name_.c_str(), old_->c_str(), 1);
-      else
-        unsetenv(name_.c_str());
-    }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-   private:
-    std::string name_;
-    std::optional<std::string> old_;
-  };
   ScopedRegistryFolder registry_;
-  Env velmosys_;
-  Env key_ring_;
+  ScopedEnvValue velmosys_;
+  ScopedEnvValue key_ring_;
 };
 
 struct KillCase {
@@ -174,6 +156,153 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<DbEngine, KillCase>>& info) {
       std::string name = std::get<0>(info.param) == DbEngine::sqlite ? "SQLite_" : "PostgreSQL_";
       for (const char* c = std::get<1>(info.param).pause_point; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
+      return name;
+    });
+
+
+// Exports of one document through the fake plug-in "Exp", whose call log is
+// one file per process: a primary killed after the export (the row
+// POSTSCRIPT), inside the deletion (the row gone, its blob files not yet),
+// or inside the export engine's code 600, and started again. Every
+// document is exported exactly once and the queue empties.
+struct PipelineKillCase {
+  const char* pause_point;  // empty: killed inside code 600
+};
+
+class PipelineKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, PipelineKillCase>> {
+ protected:
+  void SetUp() override {
+    if (std::get<0>(GetParam()) == DbEngine::postgresql) {
+      std::string skip;
+      if (!root_.install_postgresql(skip)) GTEST_SKIP() << skip;
+    } else {
+      root_.install_sqlite();
+    }
+    hot_ = root_.temp_folder() + "hot/";
+    fs::create_directories(hot_);
+    const std::string bytes = read_file(VX_FAKE_ENGINE_PATH);
+    ASSERT_FALSE(bytes.empty());
+    AsDaemonRoot as_root(root_);
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    auto set = [&](const std::u16string& node, const std::u16string& name, const Variant& value) {
+      ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+    };
+    const std::u16string basics = u"/velmo/Software/velmo kesp daemon/Basics";
+    set(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
+    set(basics, u"HotFolderInterval", Variant(1));
+    set(basics, u"ProcessInterval", Variant(1));
+    // The restart's maintenance deletes exported rows at once.
+    set(basics, u"ResetExportStateTime", Variant(0));
+    const std::u16string folder = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
+    set(folder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
+    set(folder, u"ExportService", Variant(u"Exp"));
+    set(folder, u"OverwriteXMLConfig", Variant(true));
+    std::u16string config = u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log");
+    if (*std::get<1>(GetParam()).pause_point == '\0') config += u";sleep=600:3000";
+    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/", bytes,
+                         config);
+  }
+
+  bool queued(const std::string& id) {
+    AsDaemonRoot as_root(root_);
+    TvxQueueManager queue;
+    return queue.QueueRecordExists(id);
+  }
+
+  // The engine's call logs of every process, one text per process.
+  std::vector<std::string> engine_logs() const {
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(root_.temp_folder())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("engine-", 0) == 0) logs.push_back(read_file(entry.path()));
+    }
+    return logs;
+  }
+  // Exports begun (a 600 line) and done (a 600 line followed by its 170
+  // line) of the document whose DocNo field has `value`.
+  void count_exports(const std::string& value, int& begun, int& done) const {
+    begun = done = 0;
+    for (const std::string& log : engine_logs()) {
+      std::istringstream in(log);
+      bool ours = false, exporting = false;
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("400|DocNo[", 0) == 0) ours = line.size() >= value.size() + 2 &&
+                                                     line.compare(line.size() - value.size() - 2, std::string::npos,
+                                                                  "]=" + value) == 0;
+        if (line.rfind("600|", 0) == 0 && ours) {
+          ++begun;
+          exporting = true;
+        }
+        if (line.rfind("170|", 0) == 0 && exporting) {
+          ++done;
+          exporting = false;
+        }
+      }
+    }
+  }
+
+  DaemonRoot root_;
+  std::string hot_;
+};
+
+TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
+  const PipelineKillCase& c = std::get<1>(GetParam());
+  const bool in_engine = *c.pause_point == '\0';
+  write_file(hot_ + "p.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"DOCP\">\n  <Options></Options>\n"
+             "  <Content>\n    <Index><Field Name=\"DocNo\">P-1</Field></Index>\n    <Blobs></Blobs>\n"
+             "  </Content>\n</vxDocument>\n");
+  const std::string marker = root_.root() + "paused-at";
+  {
+    std::vector<std::string> environment;
+    if (!in_engine) environment.push_back(std::string("VX_TEST_PAUSE_AT=") + c.pause_point);
+    DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, environment);
+    ASSERT_TRUE(process.started());
+    int begun = 0, done = 0;
+    const auto reached = [&] {
+      if (!in_engine) return process_state(process.pid()) == 'T' && fs::exists(marker);
+      count_exports("P-1", begun, done);
+      return begun > 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!reached() && process.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(reached()) << process.report();
+    if (!in_engine) {
+      EXPECT_EQ(read_file(marker), c.pause_point);
+    }
+    ASSERT_TRUE(process.send_signal(SIGKILL));
+    uint32_t code = 0;
+    ASSERT_TRUE(process.wait_exit(30s, code));
+    EXPECT_EQ(code, 128u + SIGKILL);
+  }
+  fs::remove(marker);
+
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (queued("DOCP") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(queued("DOCP")) << restarted.report();
+  // A few more cycles export nothing again.
+  std::this_thread::sleep_for(2s);
+  int begun = 0, done = 0;
+  count_exports("P-1", begun, done);
+  EXPECT_EQ(done, 1) << restarted.report();
+  EXPECT_EQ(begun, in_engine ? 2 : 1) << restarted.report();
+  EXPECT_TRUE(fs::is_empty(hot_));
+  expect_clean_stop(restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, PipelineKillTest,
+    ::testing::Combine(::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
+                       ::testing::Values(PipelineKillCase{"pipeline.after_export"},
+                                         PipelineKillCase{"pipeline.in_delete"}, PipelineKillCase{""})),
+    [](const ::testing::TestParamInfo<std::tuple<DbEngine, PipelineKillCase>>& info) {
+      std::string name = std::get<0>(info.param) == DbEngine::sqlite ? "SQLite_" : "PostgreSQL_";
+      const char* point = std::get<1>(info.param).pause_point;
+      if (*point == '\0') return name + "engine_600";
+      for (const char* c = point; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
       return name;
     });
 
