@@ -58,10 +58,15 @@ struct KillCase {
   bool committed;  // the record exists when the process stops
 };
 
-class HotFolderKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, KillCase>> {
+// A root with the hot folder "In" (Dreva documents, which are not this
+// daemon's to export, so their rows stay), scanned every cycle.
+template <typename Param>
+class HotFolderFixture : public ::testing::TestWithParam<Param> {
  protected:
+  virtual DbEngine engine() const = 0;
+
   void SetUp() override {
-    if (std::get<0>(GetParam()) == DbEngine::postgresql) {
+    if (engine() == DbEngine::postgresql) {
       std::string skip;
       if (!root_.install_postgresql(skip)) GTEST_SKIP() << skip;
     } else {
@@ -78,7 +83,6 @@ class HotFolderKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, K
     set(u"/velmo/Software/velmo kesp daemon/Basics", u"HotFolderInterval", Variant(1));
     const std::u16string folder = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
     set(folder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    // Dreva documents are not this daemon's to export: the rows stay.
     set(folder, u"QueueTask", Variant(u"Dreva"));
   }
 
@@ -98,6 +102,16 @@ class HotFolderKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, K
 
   DaemonRoot root_;
   std::string hot_;
+};
+
+class HotFolderKillTest : public HotFolderFixture<std::tuple<DbEngine, KillCase>> {
+ protected:
+  DbEngine engine() const override { return std::get<0>(GetParam()); }
+};
+
+class HotFolderWriterTest : public HotFolderFixture<DbEngine> {
+ protected:
+  DbEngine engine() const override { return GetParam(); }
 };
 
 // The process state letter of /proc/<pid>/stat ('T' when stopped).
@@ -305,6 +319,56 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* c = point; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
       return name;
     });
+
+
+// A program writes a hot-folder file slowly and holds it open over several
+// scans: the running primary never takes it while it is held and imports
+// it once, complete, after the writer closed it.
+TEST_P(HotFolderWriterTest, AFileWrittenSlowlyIsImportedOnceCompleteAfterItsWriterClosedIt) {
+  DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"DOCW\">\n  <Options></Options>\n"
+                           "  <Content>\n    <Index><Field Name=\"DocNo\">W-1</Field>";
+  const std::string tail_text = "</Index>\n    <Blobs></Blobs>\n  </Content>\n</vxDocument>\n";
+  // The head is a readable document XML already; the rest follows in
+  // pieces, a second apart, over about four scans.
+  write_file(root_.temp_folder() + "head.xml", head);
+  ChildProcess writer;
+  SpawnOptions options;
+  ASSERT_TRUE(start_process({"sh", "-c",
+                             "exec 3>\"$1\"; cat \"$2\" >&3; for i in 1 2 3 4; do sleep 1; "
+                             "printf '<Field Name=\"P%s\">x</Field>' $i >&3; done; printf '%s' \"$3\" >&3",
+                             "writer", hot_ + "w.xml", root_.temp_folder() + "head.xml", tail_text},
+                            options, writer));
+  uint32_t code = 1;
+  ASSERT_TRUE(writer.wait(30s, code));
+  EXPECT_EQ(code, 0u);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!hot_files().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(hot_files().empty()) << process.report();
+  ASSERT_TRUE(queued("DOCW")) << process.report();
+  int in_use = 0;
+  for (const std::string& text : root_.log_texts(0)) {
+    in_use += text == "file is in use by another application - upload cancelled" ? 1 : 0;
+    EXPECT_EQ(text.find("duplicate document id"), std::string::npos) << text;
+    EXPECT_EQ(text.find("loading document xml exception"), std::string::npos) << text;
+  }
+  EXPECT_GE(in_use, 2) << process.report();
+  // The complete file went in: its last field too.
+  AsDaemonRoot as_root(root_);
+  TvxQueueManager queue;
+  TDocumentQueueRecord record;
+  ASSERT_TRUE(queue.GetQueueRecord(record, TIdType("DOCW"), -1, false)) << utf16_to_utf8(queue.Message);
+  std::vector<std::u16string> names;
+  for (const TvxMetaField& field : record.MetaData) names.push_back(field.IntField);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"DocNo", u"P1", u"P2", u"P3", u"P4"}));
+  expect_clean_stop(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HotFolderWriterTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
+                         [](const ::testing::TestParamInfo<DbEngine>& info) {
+                           return std::string(info.param == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
+                         });
 
 }  // namespace
 }  // namespace vx::test
