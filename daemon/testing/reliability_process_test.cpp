@@ -12,20 +12,17 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "config/vx_config_manager.h"
+#include "daemon/testing/daemon_process_test_util.h"
+#include "daemon/testing/root_access_test_util.h"
 #include "engines/engine_manager_test_util.h"
 #include "engines/vx_engine_manager.h"
-#include "daemon/testing/daemon_process_test_util.h"
 #include "queue/vx_queue_manager.h"
-#include "runtime/key_ring.h"
-#include "testing/registry_test_util.h"
 
 namespace vx::test {
 namespace {
@@ -33,25 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The test process reads and writes the store and the queue of a root as
-// the program there does: its root, registry folder and key ring.
-class AsDaemonRoot {
- public:
-  explicit AsDaemonRoot(const DaemonRoot& root)
-      : registry_(root.registry_folder()),
-        velmosys_("VELMOSYS", root.root()),
-        key_ring_("VX_KEYRING", root.root() + "cfg/vxkeyring.json") {
-    reload_key_ring();
-  }
-  ~AsDaemonRoot() { reload_key_ring(); }
-  AsDaemonRoot(const AsDaemonRoot&) = delete;
-  AsDaemonRoot& operator=(const AsDaemonRoot&) = delete;
-
- private:
-  ScopedRegistryFolder registry_;
-  ScopedEnvValue velmosys_;
-  ScopedEnvValue key_ring_;
-};
+// Worker cycles of 100 ms: scans, fills and the hourly maintenance come ten
+// times as often.
+const std::string kShortCycles = "VX_TEST_CYCLE_MS=100";
 
 struct KillCase {
   const char* pause_point;
@@ -130,7 +111,7 @@ TEST_P(HotFolderKillTest, AKilledImportIsSettledAtTheRestartAndImportedOnce) {
   const std::string marker = root_.root() + "paused-at";
   {
     DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())}, 0,
-                          {std::string("VX_TEST_PAUSE_AT=") + c.pause_point});
+                          {std::string("VX_TEST_PAUSE_AT=") + c.pause_point, kShortCycles});
     ASSERT_TRUE(process.started());
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!fs::exists(marker) && process.running() && std::chrono::steady_clock::now() < deadline)
@@ -149,14 +130,14 @@ TEST_P(HotFolderKillTest, AKilledImportIsSettledAtTheRestartAndImportedOnce) {
   EXPECT_EQ(hot_files(), std::vector<std::string>{"~vximport-DOCA-a.xml"});
   EXPECT_EQ(queued("DOCA"), c.committed);
 
-  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())});
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, {kShortCycles});
   ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
   // Imported by the first scan when it was not committed.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!hot_files().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(hot_files().empty()) << restarted.report();
   // A few more scans import nothing again.
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(600ms);
   EXPECT_TRUE(queued("DOCA")) << restarted.report();
   for (const std::string& text : root_.log_texts(0)) EXPECT_EQ(text.find("duplicate document id"), std::string::npos);
   expect_clean_stop(restarted);
@@ -232,27 +213,8 @@ class PipelineKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, Pi
     }
     return logs;
   }
-  // Exports begun (a 600 line) and done (a 600 line followed by its 170
-  // line) of the document whose DocNo field has `value`.
   void count_exports(const std::string& value, int& begun, int& done) const {
-    begun = done = 0;
-    for (const std::string& log : engine_logs()) {
-      std::istringstream in(log);
-      bool ours = false, exporting = false;
-      for (std::string line; std::getline(in, line);) {
-        if (line.rfind("400|DocNo[", 0) == 0) ours = line.size() >= value.size() + 2 &&
-                                                     line.compare(line.size() - value.size() - 2, std::string::npos,
-                                                                  "]=" + value) == 0;
-        if (line.rfind("600|", 0) == 0 && ours) {
-          ++begun;
-          exporting = true;
-        }
-        if (line.rfind("170|", 0) == 0 && exporting) {
-          ++done;
-          exporting = false;
-        }
-      }
-    }
+    count_engine_exports(engine_logs(), value, begun, done);
   }
 
   DaemonRoot root_;
@@ -268,7 +230,7 @@ TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
              "  </Content>\n</vxDocument>\n");
   const std::string marker = root_.root() + "paused-at";
   {
-    std::vector<std::string> environment;
+    std::vector<std::string> environment{kShortCycles};
     if (!in_engine) environment.push_back(std::string("VX_TEST_PAUSE_AT=") + c.pause_point);
     DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, environment);
     ASSERT_TRUE(process.started());
@@ -292,13 +254,13 @@ TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
   }
   fs::remove(marker);
 
-  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())});
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, {kShortCycles});
   ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (queued("DOCP") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(queued("DOCP")) << restarted.report();
   // A few more cycles export nothing again.
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(600ms);
   int begun = 0, done = 0;
   count_exports("P-1", begun, done);
   EXPECT_EQ(done, 1) << restarted.report();
@@ -325,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // scans: the running primary never takes it while it is held and imports
 // it once, complete, after the writer closed it.
 TEST_P(HotFolderWriterTest, AFileWrittenSlowlyIsImportedOnceCompleteAfterItsWriterClosedIt) {
-  DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())});
+  DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, {kShortCycles});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"DOCW\">\n  <Options></Options>\n"
                            "  <Content>\n    <Index><Field Name=\"DocNo\">W-1</Field>";
