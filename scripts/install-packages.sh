@@ -10,7 +10,7 @@ PACKAGES=(
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev liblua5.4-dev libpugixml-dev
   libsqlite3-dev libpq-dev postgresql
   clang libclang-rt-14-dev
-  tzdata
+  tzdata curl
 )
 
 missing=()

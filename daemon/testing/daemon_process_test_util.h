@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/vx_config_manager.h"
 #include "daemon/default_key_ring.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
@@ -86,6 +87,7 @@ class DaemonRoot {
     if (!replace_file(root_ + "cfg/vxkeyring.json", default_key_ring_json(), options))
       throw std::runtime_error("cannot write the key ring");
     TvxTools::CreateUDLFile(utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), connection_string);
+    store_connection_string_ = connection_string;
     if (!create_tables) return;
     Connection connection;
     OpenOptions open;
@@ -95,7 +97,10 @@ class DaemonRoot {
     create_system_tables(connection);
   }
   // The store on SQLite: data/vxkesp.db with the system tables.
-  void install_sqlite() { install(u"Provider=SQLite;Data Source=data/vxkesp.db", true); }
+  void install_sqlite() {
+    install(u"Provider=SQLite;Data Source=data/vxkesp.db", true);
+    store_connection_string_ = utf8_to_utf16("Provider=SQLite;Data Source=\"" + root_ + "data/vxkesp.db\"");
+  }
   // The store on a new database of the PostgreSQL test cluster; false with
   // `skip_reason` set when the cluster is not there (runs outside ctest, no
   // PostgreSQL programs). A cluster that should be there and is not raises.
@@ -106,6 +111,15 @@ class DaemonRoot {
     if (!database_->failure().empty()) throw std::runtime_error(database_->failure());
     install(database_->connection_string(), true);
     return true;
+  }
+
+  // Writes one value of the installed store, as a program of the family
+  // would before the daemon starts or refreshes; raises when it cannot.
+  void set_config_value(const std::u16string& node, const std::u16string& name, const Variant& value) const {
+    TvxConfigManager store(false, store_connection_string_, u"vx_configuration");
+    if (!store.IsConnected() || !store.SetConfigValue(node, name, value))
+      throw std::runtime_error("cannot write " + utf16_to_utf8(node + u"/" + name) + ": " +
+                               utf16_to_utf8(store.Message));
   }
 
   // The caller's environment without the variables the program must take
@@ -168,6 +182,8 @@ class DaemonRoot {
   TempDir temp_;
   std::string root_;
   std::unique_ptr<TestDatabase> database_;
+  // The installed store with an absolute SQLite path, for this process.
+  std::u16string store_connection_string_;
 };
 
 // The program vxkespsrv started on a DaemonRoot. A process still running
