@@ -39,8 +39,7 @@ struct KillCase {
   bool committed;  // the record exists when the process stops
 };
 
-// A root with the hot folder "In" (Dreva documents, which are not this
-// daemon's to export, so their rows stay), scanned every cycle.
+// A root with the hot folder "In", scanned every cycle.
 template <typename Param>
 class HotFolderFixture : public ::testing::TestWithParam<Param> {
  protected:
@@ -57,15 +56,21 @@ class HotFolderFixture : public ::testing::TestWithParam<Param> {
     fs::create_directories(hot_);
     AsDaemonRoot as_root(root_);
     TvxConfigManager store(true, u"", u"vx_configuration");
-    auto set = [&](const std::u16string& node, const std::u16string& name, const Variant& value) {
-      ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
-    };
-    set(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    set(u"/velmo/Software/velmo kesp daemon/Basics", u"HotFolderInterval", Variant(1));
-    const std::u16string folder = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
-    set(folder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    set(folder, u"QueueTask", Variant(u"Dreva"));
+    set(store, u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
+    set(store, kBasics, u"HotFolderInterval", Variant(1));
+    set(store, kFolder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
+    more_settings(store);
   }
+
+  static constexpr char16_t kBasics[] = u"/velmo/Software/velmo kesp daemon/Basics";
+  static constexpr char16_t kFolder[] = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
+  static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
+                  const Variant& value) {
+    ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+  }
+  // The fixture's own values; by default the folder's documents are Dreva
+  // documents, which are not this daemon's to export, so their rows stay.
+  virtual void more_settings(TvxConfigManager& store) { set(store, kFolder, u"QueueTask", Variant(u"Dreva")); }
 
   // The queue holds the document id (as the queue manager answers it).
   bool queued(const std::string& id) {
@@ -164,44 +169,21 @@ struct PipelineKillCase {
   const char* pause_point;  // empty: killed inside code 600
 };
 
-class PipelineKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, PipelineKillCase>> {
+class PipelineKillTest : public HotFolderFixture<std::tuple<DbEngine, PipelineKillCase>> {
  protected:
-  void SetUp() override {
-    if (std::get<0>(GetParam()) == DbEngine::postgresql) {
-      std::string skip;
-      if (!root_.install_postgresql(skip)) GTEST_SKIP() << skip;
-    } else {
-      root_.install_sqlite();
-    }
-    hot_ = root_.temp_folder() + "hot/";
-    fs::create_directories(hot_);
+  DbEngine engine() const override { return std::get<0>(GetParam()); }
+  void more_settings(TvxConfigManager& store) override {
     const std::string bytes = read_file(VX_FAKE_ENGINE_PATH);
     ASSERT_FALSE(bytes.empty());
-    AsDaemonRoot as_root(root_);
-    TvxConfigManager store(true, u"", u"vx_configuration");
-    auto set = [&](const std::u16string& node, const std::u16string& name, const Variant& value) {
-      ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
-    };
-    const std::u16string basics = u"/velmo/Software/velmo kesp daemon/Basics";
-    set(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    set(basics, u"HotFolderInterval", Variant(1));
-    set(basics, u"ProcessInterval", Variant(1));
+    set(store, kBasics, u"ProcessInterval", Variant(1));
     // The restart's maintenance deletes exported rows at once.
-    set(basics, u"ResetExportStateTime", Variant(0));
-    const std::u16string folder = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
-    set(folder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    set(folder, u"ExportService", Variant(u"Exp"));
-    set(folder, u"OverwriteXMLConfig", Variant(true));
+    set(store, kBasics, u"ResetExportStateTime", Variant(0));
+    set(store, kFolder, u"ExportService", Variant(u"Exp"));
+    set(store, kFolder, u"OverwriteXMLConfig", Variant(true));
     std::u16string config = u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log");
     if (*std::get<1>(GetParam()).pause_point == '\0') config += u";sleep=600:3000";
     store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/", bytes,
                          config);
-  }
-
-  bool queued(const std::string& id) {
-    AsDaemonRoot as_root(root_);
-    TvxQueueManager queue;
-    return queue.QueueRecordExists(id);
   }
 
   // The engine's call logs of every process, one text per process.
@@ -216,9 +198,6 @@ class PipelineKillTest : public ::testing::TestWithParam<std::tuple<DbEngine, Pi
   void count_exports(const std::string& value, int& begun, int& done) const {
     count_engine_exports(engine_logs(), value, begun, done);
   }
-
-  DaemonRoot root_;
-  std::string hot_;
 };
 
 TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
