@@ -100,6 +100,14 @@ class HotFolderWriterTest : public HotFolderFixture<DbEngine> {
   DbEngine engine() const override { return GetParam(); }
 };
 
+// Kills the process as a crash would and reaps it.
+void kill_and_reap(DaemonProcess& process) {
+  ASSERT_TRUE(process.send_signal(SIGKILL));
+  uint32_t code = 0;
+  ASSERT_TRUE(process.wait_exit(30s, code));
+  EXPECT_EQ(code, 128u + SIGKILL);
+}
+
 // The process state letter of /proc/<pid>/stat ('T' when stopped).
 char process_state(pid_t pid) {
   const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -126,10 +134,7 @@ TEST_P(HotFolderKillTest, AKilledImportIsSettledAtTheRestartAndImportedOnce) {
     for (int i = 0; i < 500 && process_state(process.pid()) != 'T'; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(process_state(process.pid()), 'T');
     EXPECT_EQ(read_file(marker), c.pause_point);
-    ASSERT_TRUE(process.send_signal(SIGKILL));
-    uint32_t code = 0;
-    ASSERT_TRUE(process.wait_exit(30s, code));
-    EXPECT_EQ(code, 128u + SIGKILL);
+    kill_and_reap(process);
   }
   fs::remove(marker);
   EXPECT_EQ(hot_files(), std::vector<std::string>{"~vximport-DOCA-a.xml"});
@@ -226,10 +231,7 @@ TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
     if (!in_engine) {
       EXPECT_EQ(read_file(marker), c.pause_point);
     }
-    ASSERT_TRUE(process.send_signal(SIGKILL));
-    uint32_t code = 0;
-    ASSERT_TRUE(process.wait_exit(30s, code));
-    EXPECT_EQ(code, 128u + SIGKILL);
+    kill_and_reap(process);
   }
   fs::remove(marker);
 
