@@ -22,7 +22,10 @@
 #include "daemon/testing/root_access_test_util.h"
 #include "engines/engine_manager_test_util.h"
 #include "engines/vx_engine_manager.h"
+#include "platform/process/child_process.h"
+#include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
+#include "queue/vx_queue_tools.h"
 
 namespace vx::test {
 namespace {
@@ -68,6 +71,35 @@ class HotFolderFixture : public ::testing::TestWithParam<Param> {
                   const Variant& value) {
     ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
   }
+  // Export through the fake plug-in "Exp" (its call log one file per
+  // process, with a pause of 3 s in code 600 when asked), the folder's
+  // documents exported there, the queue filled every cycle and exported
+  // rows deleted by the next maintenance.
+  void seed_export(TvxConfigManager& store, bool slow_export) {
+    const std::string bytes = read_file(VX_FAKE_ENGINE_PATH);
+    ASSERT_FALSE(bytes.empty());
+    set(store, kBasics, u"ProcessInterval", Variant(1));
+    set(store, kBasics, u"ResetExportStateTime", Variant(0));
+    set(store, kFolder, u"ExportService", Variant(u"Exp"));
+    set(store, kFolder, u"OverwriteXMLConfig", Variant(true));
+    std::u16string config = u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log");
+    if (slow_export) config += u";sleep=600:3000";
+    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/", bytes,
+                         config);
+  }
+  // The engine's call logs of every process, one text per process.
+  std::vector<std::string> engine_logs() const {
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(root_.temp_folder())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("engine-", 0) == 0) logs.push_back(read_file(entry.path()));
+    }
+    return logs;
+  }
+  void count_exports(const std::string& value, int& begun, int& done) const {
+    count_engine_exports(engine_logs(), value, begun, done);
+  }
+
   // The fixture's own values; by default the folder's documents are Dreva
   // documents, which are not this daemon's to export, so their rows stay.
   virtual void more_settings(TvxConfigManager& store) { set(store, kFolder, u"QueueTask", Variant(u"Dreva")); }
@@ -178,30 +210,7 @@ class PipelineKillTest : public HotFolderFixture<std::tuple<DbEngine, PipelineKi
  protected:
   DbEngine engine() const override { return std::get<0>(GetParam()); }
   void more_settings(TvxConfigManager& store) override {
-    const std::string bytes = read_file(VX_FAKE_ENGINE_PATH);
-    ASSERT_FALSE(bytes.empty());
-    set(store, kBasics, u"ProcessInterval", Variant(1));
-    // The restart's maintenance deletes exported rows at once.
-    set(store, kBasics, u"ResetExportStateTime", Variant(0));
-    set(store, kFolder, u"ExportService", Variant(u"Exp"));
-    set(store, kFolder, u"OverwriteXMLConfig", Variant(true));
-    std::u16string config = u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log");
-    if (*std::get<1>(GetParam()).pause_point == '\0') config += u";sleep=600:3000";
-    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/", bytes,
-                         config);
-  }
-
-  // The engine's call logs of every process, one text per process.
-  std::vector<std::string> engine_logs() const {
-    std::vector<std::string> logs;
-    for (const auto& entry : fs::directory_iterator(root_.temp_folder())) {
-      const std::string name = entry.path().filename();
-      if (name.rfind("engine-", 0) == 0) logs.push_back(read_file(entry.path()));
-    }
-    return logs;
-  }
-  void count_exports(const std::string& value, int& begun, int& done) const {
-    count_engine_exports(engine_logs(), value, begun, done);
+    seed_export(store, *std::get<1>(GetParam()).pause_point == '\0');
   }
 };
 
@@ -307,6 +316,92 @@ TEST_P(HotFolderWriterTest, AFileWrittenSlowlyIsImportedOnceCompleteAfterItsWrit
   EXPECT_EQ(names, (std::vector<std::u16string>{u"DocNo", u"P1", u"P2", u"P3", u"P4"}));
   expect_clean_stop(process);
 }
+
+// An upload whose insert is stopped before its commit: the client got no
+// answer, the primary is killed, and the client sends the document again
+// to the restarted primary. It is queued once and exported once.
+class UploadKillTest : public HotFolderFixture<DbEngine> {
+ protected:
+  DbEngine engine() const override { return GetParam(); }
+  void more_settings(TvxConfigManager& store) override { seed_export(store, false); }
+
+  // The document XML file of an export to "Exp" with the field DocNo.
+  std::string document_file(const std::string& id, const std::u16string& doc_no) {
+    TDocumentQueueRecord record;
+    InitQueueRecord(record);
+    record.Id = id;
+    record.State = vxQS_Idle;
+    record.Task = vxQT_Export;
+    record.ExportService = u"Exp";
+    AddQueueRecordMetaField(record, u"DocNo", doc_no, 100, true);
+    TvxQueueTools tools;
+    std::string xml;
+    EXPECT_TRUE(tools.CreateDocumentXML(record, xml, true)) << utf16_to_utf8(tools.Message);
+    const std::string file = root_.temp_folder() + "upload.xml";
+    write_file(file, xml);
+    return file;
+  }
+  // curl's PUT of the file, its status line and headers in `answer_file`.
+  bool start_upload(uint16_t port, const std::string& file, const std::string& answer_file, ChildProcess& curl) {
+    SpawnOptions options;
+    options.std_handles = StdHandles::file;
+    options.output_file = answer_file;
+    return start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
+                          "Content-Type: text/plain", "--data-binary", "@" + file,
+                          "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                         options, curl);
+  }
+};
+
+TEST_P(UploadKillTest, AnUploadKilledBeforeItsCommitIsSentAgainAndExportedOnce) {
+  const std::string id = "33333333333333333333333333333333";
+  const std::string file = document_file(id, u"U-1");
+  const std::string marker = root_.root() + "paused-at";
+  {
+    const uint16_t port = free_tcp_port();
+    DaemonProcess process(root_, {"--port=" + std::to_string(port)}, 0,
+                          {"VX_TEST_PAUSE_AT=queue.before_commit", kShortCycles});
+    ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+    ChildProcess curl;
+    const std::string answer = root_.temp_folder() + "answer-1.txt";
+    ASSERT_TRUE(start_upload(port, file, answer, curl));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (process_state(process.pid()) != 'T' && process.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(process_state(process.pid()), 'T') << process.report();
+    EXPECT_EQ(read_file(marker), "queue.before_commit");
+    kill_and_reap(process);
+    uint32_t code = 0;
+    ASSERT_TRUE(curl.wait(60s, code));
+    EXPECT_EQ(read_file(answer).find("201 Created"), std::string::npos) << read_file(answer);
+  }
+  fs::remove(marker);
+  EXPECT_FALSE(queued(id));
+
+  const uint16_t port = free_tcp_port();
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(port)}, 0, {kShortCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  ChildProcess curl;
+  const std::string answer = root_.temp_folder() + "answer-2.txt";
+  ASSERT_TRUE(start_upload(port, file, answer, curl));
+  uint32_t code = 1;
+  ASSERT_TRUE(curl.wait(60s, code));
+  EXPECT_NE(read_file(answer).find("HTTP/1.1 201 Created"), std::string::npos) << read_file(answer);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (queued(id) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(queued(id)) << restarted.report();
+  std::this_thread::sleep_for(600ms);
+  int begun = 0, done = 0;
+  count_exports("U-1", begun, done);
+  EXPECT_EQ(done, 1) << restarted.report();
+  EXPECT_EQ(begun, 1) << restarted.report();
+  expect_clean_stop(restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UploadKillTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
+                         [](const ::testing::TestParamInfo<DbEngine>& info) {
+                           return std::string(info.param == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, HotFolderWriterTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
                          [](const ::testing::TestParamInfo<DbEngine>& info) {
