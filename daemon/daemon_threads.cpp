@@ -8,11 +8,11 @@
 #include "daemon/exception_text.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/datetime/clock.h"
+#include "platform/rtl/test_seams.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
 
-constexpr uint32_t kCyclePauseMsecs = 1000;
 // The pause is slept in steps of this length so a stop ends it early.
 constexpr uint32_t kPauseStepMsecs = 20;
 
@@ -55,8 +55,9 @@ void TDaemonWorkerThread::RunCycle() {
 }
 
 void TDaemonWorkerThread::Pause() {
-  for (uint32_t slept = 0; slept < kCyclePauseMsecs && KeepRunning(); slept += kPauseStepMsecs)
-    vx::sleep_msecs(std::min(kPauseStepMsecs, kCyclePauseMsecs - slept));
+  const uint32_t cycle = vx::worker_cycle_msecs();
+  for (uint32_t slept = 0; slept < cycle && KeepRunning(); slept += kPauseStepMsecs)
+    vx::sleep_msecs(std::min(kPauseStepMsecs, cycle - slept));
 }
 
 TTasksThread::TTasksThread(TDaemonContext& Context, TThreadPriority Priority)

@@ -17,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/vx_queue_manager.h"
@@ -87,6 +88,7 @@ void TDocumentPipeline::MarkExported() {
         mark.bind("ID", Variant(vx::ansi_to_utf16(doc_id_)));
       return mark.execute();
     });
+    vx::test_pause_point("pipeline.after_export");
   } catch (const std::exception& error) {
     Log(vxLog_Error, u"unable to mark queue record with id " + vx::ansi_to_utf16(doc_id_) + u" as exported (" +
                          ExceptionMessage(error) + u")");

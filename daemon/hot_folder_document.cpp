@@ -16,6 +16,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/sysutils/date_time_format.h"
 #include "queue/vx_queue_manager.h"
 #include "queue/vx_queue_tools.h"
@@ -125,6 +126,7 @@ bool ImportHotFolderDocument(TDaemonContext& Context, TvxQueueTools& Tools, size
     RenameToFreeName(claimed, FileName);
     return false;
   }
+  vx::test_pause_point("hotfolder.after_insert");
   if (!TvxFiles::ForceDeleteFile(claimed))
     LogHotFolder(Context, vxLog_Error, u"unable to delete imported file " + claimed);
   if (!folder.BackupPath.empty()) write_backup(Tools, folder.BackupPath, FileName, Record);

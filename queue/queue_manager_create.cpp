@@ -19,6 +19,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/trim.h"
 #include "queue/metadata_buffer.h"
 #include "queue/queue_blob_files.h"
@@ -266,6 +267,7 @@ bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, Tv
           .bind("STATE", ansi_value(QueueStateToStr(r.State)))
           .bind("KEYNAME", id_value(r.Id))
           .execute();
+    vx::test_pause_point("queue.before_commit");
     connection.commit();
     in_transaction = false;
   } catch (const std::exception& e) {

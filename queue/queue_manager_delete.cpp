@@ -6,6 +6,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/trim.h"
 #include "queue/queue_manager_internal.h"
 #include "queue/queue_statements.h"
@@ -36,6 +37,7 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16str
       vx::Statement(*ADOConnection, "DELETE FROM " + table() + " WHERE ID = :KEYNAME")
           .bind("KEYNAME", ansi_value(Id))
           .execute();
+      vx::test_pause_point("pipeline.in_delete");
       for (const TvxBlob& blob : record.Blobs)
         if (!blob.BlobLink.empty() && TvxFiles::FileExists(blob.BlobLink)) TvxFiles::ForceDeleteFile(blob.BlobLink);
       audit(vxLog_Delete, u"document deleted from processing queue", Id, "", u"localhost", UserName, u"", {});

@@ -66,7 +66,7 @@ inline uint16_t free_tcp_port() {
 
 // One install root of a test, with everything the program reads below one
 // temp folder: root/ (VELMOSYS), registry/ (VX_REGISTRY_DIR), lock/
-// (VX_LOCK_DIR).
+// (VX_LOCK_DIR), data-home/ (XDG_DATA_HOME).
 class DaemonRoot {
  public:
   DaemonRoot() : temp_("vx_daemon_"), root_(temp_.folder() + "root/") {}
@@ -113,6 +113,10 @@ class DaemonRoot {
     return true;
   }
 
+  // The installed store as any process reaches it (a SQLite file by its
+  // absolute path), for further roots on the same database.
+  const std::u16string& store_connection_string() const { return store_connection_string_; }
+
   // Writes one value of the installed store, as a program of the family
   // would before the daemon starts or refreshes; raises when it cannot.
   void set_config_value(const std::u16string& node, const std::u16string& name, const Variant& value) const {
@@ -126,7 +130,8 @@ class DaemonRoot {
   // from this root, then those, then `extra` ("NAME=value").
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
     const std::vector<std::string> own = {
-        "VELMOSYS=", "VX_REGISTRY_DIR=", "VX_LOCK_DIR=", "VX_KEYRING=", "NOTIFY_SOCKET=", "VX_INSTANCETOKEN="};
+        "VELMOSYS=",         "VX_REGISTRY_DIR=",  "VX_LOCK_DIR=",   "VX_KEYRING=",
+        "NOTIFY_SOCKET=",    "VX_INSTANCETOKEN=", "XDG_DATA_HOME="};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -136,6 +141,9 @@ class DaemonRoot {
     env.push_back("VELMOSYS=" + root_);
     env.push_back("VX_REGISTRY_DIR=" + registry_folder());
     env.push_back("VX_LOCK_DIR=" + lock_folder());
+    // The engines' work folder lies below the user's data folder: one per
+    // root, or processes of parallel tests would load each other's copies.
+    env.push_back("XDG_DATA_HOME=" + temp_folder() + "data-home/");
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
   }

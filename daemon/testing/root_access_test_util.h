@@ -1,0 +1,62 @@
+// Reaching a daemon root from the test process (tests only): the store and
+// the queue of the root as its program sees them, and the exports the fake
+// plug-in's call logs show. Objects belong to the test's thread.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "daemon/testing/daemon_process_test_util.h"
+#include "engines/engine_manager_test_util.h"
+#include "runtime/key_ring.h"
+#include "testing/registry_test_util.h"
+
+namespace vx::test {
+
+// The test process reads and writes the store and the queue of a root as
+// the program there does: its root, registry folder and key ring.
+class AsDaemonRoot {
+ public:
+  explicit AsDaemonRoot(const DaemonRoot& root)
+      : registry_(root.registry_folder()),
+        velmosys_("VELMOSYS", root.root()),
+        key_ring_("VX_KEYRING", root.root() + "cfg/vxkeyring.json") {
+    reload_key_ring();
+  }
+  ~AsDaemonRoot() { reload_key_ring(); }
+  AsDaemonRoot(const AsDaemonRoot&) = delete;
+  AsDaemonRoot& operator=(const AsDaemonRoot&) = delete;
+
+ private:
+  ScopedRegistryFolder registry_;
+  ScopedEnvValue velmosys_;
+  ScopedEnvValue key_ring_;
+};
+
+// Exports begun (a 600 line) and done (a 600 line followed by its 170
+// line) of the document whose DocNo field has `value`, over the fake
+// plug-in's call logs (one text per process).
+inline void count_engine_exports(const std::vector<std::string>& logs, const std::string& value, int& begun,
+                                 int& done) {
+  begun = done = 0;
+  for (const std::string& log : logs) {
+    std::istringstream in(log);
+    bool ours = false, exporting = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("400|DocNo[", 0) == 0)
+        ours = line.size() >= value.size() + 2 &&
+               line.compare(line.size() - value.size() - 2, std::string::npos, "]=" + value) == 0;
+      if (line.rfind("600|", 0) == 0 && ours) {
+        ++begun;
+        exporting = true;
+      }
+      if (line.rfind("170|", 0) == 0 && exporting) {
+        ++done;
+        exporting = false;
+      }
+    }
+  }
+}
+
+}  // namespace vx::test

@@ -1,0 +1,63 @@
+#include "platform/rtl/test_seams.h"
+
+#ifdef VX_TEST_SEAMS
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#endif
+
+namespace vx {
+
+namespace {
+
+constexpr uint32_t kDefaultCycleMsecs = 1000;
+
+#ifdef VX_TEST_SEAMS
+uint32_t cycle_from_environment() {
+  const char* text = std::getenv("VX_TEST_CYCLE_MS");
+  if (text == nullptr || *text == '\0') return kDefaultCycleMsecs;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  return *end == '\0' && value >= 1 && value <= kDefaultCycleMsecs ? static_cast<uint32_t>(value) : kDefaultCycleMsecs;
+}
+#endif
+
+}  // namespace
+
+uint32_t worker_cycle_msecs() {
+#ifdef VX_TEST_SEAMS
+  static const uint32_t msecs = cycle_from_environment();
+  return msecs;
+#else
+  return kDefaultCycleMsecs;
+#endif
+}
+
+void test_pause_point(const char* name) {
+#ifdef VX_TEST_SEAMS
+  const char* wanted = std::getenv("VX_TEST_PAUSE_AT");
+  if (wanted == nullptr || std::strcmp(wanted, name) != 0) return;
+  const char* root = std::getenv("VELMOSYS");
+  std::string marker = root != nullptr ? root : ".";
+  if (marker.empty() || marker.back() != '/') marker += '/';
+  marker += "paused-at";
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    // The marker tells the test where the process stopped; it is written
+    // before the stop, so the test never reads half of it.
+    const bool written = ::write(fd, name, std::strlen(name)) == static_cast<ssize_t>(std::strlen(name));
+    (void)written;
+    ::close(fd);
+  }
+  // A stop signal stops every thread of the process.
+  ::raise(SIGSTOP);
+#else
+  (void)name;
+#endif
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+// Two seams of the multi-process tests, present only where tests are built
+// (the build of `make test`); elsewhere they are constants and no-ops, and
+// the environment values below are ignored.
+//   VX_TEST_CYCLE_MS: the length of a worker thread's cycle in milliseconds
+//     (default 1000), so cycle-counted intervals take a test seconds.
+//   VX_TEST_PAUSE_AT: a named pause point; the process that reaches it
+//     writes the point's name to the file "paused-at" in its install root
+//     (VELMOSYS) and stops itself with SIGSTOP, so no thread runs on, as in
+//     a crash at that point; the test then kills it.
+// Safe on any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+uint32_t worker_cycle_msecs();
+
+// The pause point `name` (see above).
+void test_pause_point(const char* name);
+
+}  // namespace vx
