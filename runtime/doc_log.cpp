@@ -1,5 +1,7 @@
 // TvxConsoleTools: the document audit log in vx_log and vx_meta (see
-// vx_console_tools.h). Each step opens its own connection and closes it.
+// vx_console_tools.h). Every step of a call runs on the calling thread's
+// audit connection (doc_log_connection.h), kept for the next call when
+// this one ended well.
 #include <map>
 #include <string>
 #include <vector>
@@ -11,28 +13,38 @@
 #include "platform/db/statement.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
-#include "runtime/database_link.h"
+#include "runtime/doc_log_connection.h"
 #include "runtime/doc_log_settings.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
 
-void open_audit_database(vx::Connection& connection, const std::u16string& connection_string) {
-  vx::OpenOptions options;
-  options.command_timeout_secs = 0;  // the audit statements run without a time-out
-  vx::open_system_database(connection, connection_string, options);
+constexpr char kLogShapeQuery[] = "SELECT * FROM vx_log LIMIT 0";
+
+// The columns of vx_log, read at every call so that columns added while
+// the program runs are seen.
+vx::ResultSet read_log_shape(vx::AuditConnection& audit) {
+  try {
+    return vx::Statement(audit.get(), kLogShapeQuery).query();
+  } catch (const vx::EDatabaseError&) {
+    // A kept connection may have been closed by the server since the last
+    // call, and PostgreSQL refuses a statement prepared on it before vx_log
+    // changed its columns. Nothing is written yet: a fresh connection does
+    // what one opened for this call would have done.
+    if (!audit.reused()) throw;
+    audit.discard();
+    return vx::Statement(audit.get(), kLogShapeQuery).query();
+  }
 }
 
 // Inserts one row of the named columns; the values in column order.
-void insert_row(const std::u16string& connection_string, const std::string& table,
+void insert_row(vx::Connection& connection, const std::string& table,
                 const std::vector<std::pair<std::string, Variant>>& values) {
   std::string columns, params;
   for (size_t i = 0; i < values.size(); ++i) {
     columns += (i ? ", " : "") + values[i].first;
     params += (i ? ", :P" : ":P") + std::to_string(i);
   }
-  vx::Connection connection;
-  open_audit_database(connection, connection_string);
   vx::Statement insert(connection, "INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ")");
   for (size_t i = 0; i < values.size(); ++i) insert.bind("P" + std::to_string(i), values[i].second);
   insert.execute();
@@ -69,6 +81,7 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
                              TvxLogInfoType LogType) {
   bool result = false;
   try {
+    vx::AuditConnection audit(ConnectionString);
     bool write_log, write_meta;
     int32_t retention;
     {
@@ -80,9 +93,7 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
     }
     const std::u16string doc_id = DocId.text();
     if (write_log) {
-      vx::Connection connection;
-      open_audit_database(connection, ConnectionString);
-      const vx::ResultSet shape = vx::Statement(connection, "SELECT * FROM vx_log LIMIT 0").query();
+      const vx::ResultSet shape = read_log_shape(audit);
       std::map<std::string, std::string> present;  // upper-cased name -> name as the table gives it
       TStringList meta_fields;
       for (size_t i = 0; i < shape.column_count(); ++i) {
@@ -92,7 +103,6 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
         present[upper] = name;
         if (upper.rfind("META_", 0) == 0) meta_fields.Add(vx::utf8_to_utf16(upper));
       }
-      connection.close();
       {
         std::lock_guard<std::mutex> guard(doc_log_lock_);
         DocLogMetaFields.Assign(meta_fields);
@@ -122,42 +132,39 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
         if (!replaced) with_meta.emplace_back(it->second, field.VarValue);
       }
       try {
-        insert_row(ConnectionString, "vx_log", with_meta);
+        insert_row(audit.get(), "vx_log", with_meta);
       } catch (const vx::EDatabaseError&) {
         // A META_ column that cannot take its value stays empty; the row is
-        // still written.
+        // still written. The failed insert left no transaction open, so the
+        // connection serves the second one (a broken connection fails it
+        // and is closed with the call).
         if (with_meta.size() == row.size()) throw;
-        insert_row(ConnectionString, "vx_log", row);
+        insert_row(audit.get(), "vx_log", row);
       }
       const uint64_t count = ++DocLogCount;
       result = true;
       if (retention > 0 && (count == 1 || count % 1000 == 0)) {
-        vx::Connection cleanup;
-        open_audit_database(cleanup, ConnectionString);
-        vx::Statement(cleanup, "DELETE FROM vx_log WHERE CREATIONDATE < :KILLDATE")
+        vx::Statement(audit.get(), "DELETE FROM vx_log WHERE CREATIONDATE < :KILLDATE")
             .bind("KILLDATE", Variant::FromDate(CurrentTime() - retention))
             .execute();
       }
     }
     if (write_meta) {
       if (LogType == vxLog_Modify || LogType == vxLog_Delete) {
-        vx::Connection connection;
-        open_audit_database(connection, ConnectionString);
-        vx::Statement(connection, "DELETE FROM vx_meta WHERE DOCID = :DOCID").bind("DOCID", Variant(doc_id)).execute();
+        vx::Statement(audit.get(), "DELETE FROM vx_meta WHERE DOCID = :DOCID").bind("DOCID", Variant(doc_id)).execute();
       }
       if (LogType == vxLog_Create || LogType == vxLog_Modify) {
-        vx::Connection connection;
-        open_audit_database(connection, ConnectionString);
-        vx::Statement insert(connection, "INSERT INTO vx_meta (DOCID, FIELDNAME, FIELDVALUE) VALUES (:DOCID, :NAME, :VALUE)");
+        vx::Statement insert(audit.get(), "INSERT INTO vx_meta (DOCID, FIELDNAME, FIELDVALUE) VALUES (:DOCID, :NAME, :VALUE)");
         for (const TvxMetaField& field : MetaData) {
           insert.bind("DOCID", Variant(doc_id)).bind("NAME", Variant(field.IntField)).bind("VALUE", Variant(field.Value));
           insert.execute();
         }
       }
     }
+    audit.keep();
   } catch (...) {
     // The audit trail is best effort: the caller goes on; rows written
-    // before the failure stay.
+    // before the failure stay. The connection was closed with `audit`.
     return false;
   }
   return result;

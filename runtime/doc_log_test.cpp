@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
@@ -13,6 +15,7 @@
 #include "platform/db/db_test_support.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_schema.h"
+#include "runtime/doc_log_connection.h"
 #include "runtime/doc_log_settings.h"
 #include "runtime/vx_console_tools.h"
 #include "testing/process_settings_test_util.h"
@@ -49,6 +52,7 @@ class DocLogTest : public vx::test::DbEngineTest {
     tools_->ServerTechName = u"VxKespSrv";
   }
   void TearDown() override {
+    vx::AuditConnection::close_kept();
     tools_.reset();
     clock_.reset();
     connection_.close();
@@ -58,6 +62,9 @@ class DocLogTest : public vx::test::DbEngineTest {
     vx::test::DbEngineTest::TearDown();
   }
 
+  bool log(const std::u16string& text, const TvxMetaData& meta = {}) {
+    return tools_->DocLog(vxLog_Modify, text, TIdType("D"), TIdType(""), u"", u"", u"", meta);
+  }
   int64_t count(const std::string& sql) { return vx::Statement(connection_, sql).query().value(0, 0).to_int64(); }
   void insert_old_row() {
     vx::Statement(connection_, "INSERT INTO vx_log (DOCID, CREATIONDATE) VALUES ('OLD', :D)")
@@ -169,6 +176,99 @@ TEST_P(DocLogTest, MetaValueTheColumnCannotTakeLeavesItEmpty) {
 TEST_P(DocLogTest, MissingTableGivesFalse) {
   connection_.run_script("DROP TABLE vx_log");
   EXPECT_FALSE(tools_->DocLog(vxLog_Info, u"i", TIdType("D"), TIdType(""), u"", u"", u"", {}));
+}
+
+TEST_P(DocLogTest, CallsOnOneThreadShareOneConnectionUntilOneFails) {
+  settings_.doc_meta_create = true;  // every step of a call: shape, insert, clean-up, meta rows
+  const uint64_t opened = vx::AuditConnection::opened();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(log(u"m" + vx::utf8_to_utf16(std::to_string(i)), metadata())) << i;
+  EXPECT_EQ(vx::AuditConnection::opened() - opened, 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 20);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_meta"), 2);
+
+  // A failed call closes its connection; the next one opens a new one.
+  connection_.run_script("ALTER TABLE vx_meta RENAME TO vx_meta_away");
+  EXPECT_FALSE(log(u"fails at the meta rows", metadata()));
+  connection_.run_script("ALTER TABLE vx_meta_away RENAME TO vx_meta");
+  EXPECT_TRUE(log(u"again", metadata()));
+  EXPECT_TRUE(log(u"and again", metadata()));
+  EXPECT_EQ(vx::AuditConnection::opened() - opened, 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 23);  // the failed call's row stays
+}
+
+TEST_P(DocLogTest, ColumnAddedWhileRunningIsSeenOnTheKeptConnection) {
+  ASSERT_TRUE(log(u"before", metadata()));
+  connection_.run_script("ALTER TABLE vx_log ADD COLUMN META_CUSTOMER VARCHAR(64)");
+  ASSERT_TRUE(log(u"after", metadata()));
+  EXPECT_EQ(tools_->DocLogMetaFields.Text(), u"META_INVOICENO\r\nMETA_CUSTOMER\r\n");
+  const vx::ResultSet rows =
+      vx::Statement(connection_, "SELECT LOGTEXT, META_CUSTOMER FROM vx_log ORDER BY LOGTEXT").query();
+  ASSERT_EQ(rows.row_count(), 2u);
+  EXPECT_EQ(rows.value(0, 0).to_string(), u"after");
+  EXPECT_EQ(rows.value(0, 1).to_string(), u"ACME");
+  EXPECT_TRUE(rows.is_null(1, 1));
+}
+
+// PostgreSQL: the server ends the kept connection's session; SQLite: the
+// database file is deleted and created again under its name. The next call
+// writes on a fresh connection into the database as it is now.
+TEST_P(DocLogTest, KeptConnectionThatNoLongerServesIsReplaced) {
+  ASSERT_TRUE(log(u"first"));
+  const uint64_t opened = vx::AuditConnection::opened();
+  if (GetParam() == vx::DbEngine::postgresql) {
+    const vx::ResultSet ended = vx::Statement(connection_,
+        "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+        "WHERE datname = current_database() AND pid <> pg_backend_pid()").query();
+    ASSERT_EQ(ended.row_count(), 1u);
+    ASSERT_TRUE(ended.value(0, 0).to_bool());
+  } else {
+    connection_.close();
+    const std::string file = db().settings().file;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+    db().open(connection_);
+    vx::create_database_tables(connection_, {&vx::schema_part_runtime()});
+  }
+  ASSERT_TRUE(log(u"second"));
+  EXPECT_EQ(vx::AuditConnection::opened() - opened, 1u);
+  const vx::ResultSet rows = vx::Statement(connection_, "SELECT LOGTEXT FROM vx_log WHERE DOCID = 'D'").query();
+  ASSERT_EQ(rows.row_count(), GetParam() == vx::DbEngine::postgresql ? 2u : 1u);
+  EXPECT_EQ(rows.value(rows.row_count() - 1, 0).to_string(), u"second");
+}
+
+TEST_P(DocLogTest, IdleKeptSqliteConnectionHoldsNoReadLock) {
+  if (GetParam() != vx::DbEngine::sqlite) GTEST_SKIP() << "SQLite only";
+  ASSERT_TRUE(log(u"kept"));
+  // A checkpoint that must wait for no reader: its first column is 1 when
+  // a reader held it back.
+  const vx::ResultSet checkpoint = vx::Statement(connection_, "PRAGMA wal_checkpoint(TRUNCATE)").query();
+  ASSERT_EQ(checkpoint.row_count(), 1u);
+  EXPECT_EQ(checkpoint.value(0, 0).to_int64(), 0);
+  connection_.set_command_timeout(1);
+  connection_.begin(true);
+  connection_.run_script("DELETE FROM vx_log");
+  connection_.commit();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 0);
+}
+
+TEST_P(DocLogTest, ThreadsWriteConcurrentlyEachOnItsOwnConnection) {
+  constexpr int kThreads = 3, kCalls = 40;
+  const uint64_t opened = vx::AuditConnection::opened();
+  std::vector<std::thread> threads;
+  std::vector<int> written(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) written[t] += log(u"t" + vx::utf8_to_utf16(std::to_string(t))) ? 1 : 0;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(written[t], kCalls) << t;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), kThreads * kCalls);
+  EXPECT_EQ(vx::AuditConnection::opened() - opened, static_cast<uint64_t>(kThreads));
+  if (GetParam() == vx::DbEngine::postgresql) {
+    // The threads' connections ended with them.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pg_stat_activity "
+                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"), 0);
+  }
 }
 
 VX_INSTANTIATE_DB_ENGINES(DocLogTest);

@@ -233,6 +233,26 @@ TEST_P(Database, TransactionsCommitAndRollBack) {
   EXPECT_EQ(rows.value(0, "ID").to_int64(), 2);
 }
 
+// A kept "SELECT *" never answers with the columns of before a change:
+// SQLite compiles it again and its names are read again; PostgreSQL
+// refuses the prepared statement.
+TEST_P(Database, KeptSelectOfAllColumnsSeesAColumnAddedMeanwhile) {
+  const TDateTime when = EncodeDateTime(2024, 2, 29, 13, 45, 7, 0);
+  Statement(connection_, "INSERT INTO t (ID, D) VALUES (1, :D)").bind("D", Variant::FromDate(when)).execute();
+  ASSERT_EQ(Statement(connection_, "SELECT * FROM t").query().column_count(), 7u);
+  connection_.run_script("ALTER TABLE t ADD COLUMN E VARCHAR(10)");
+  if (GetParam() == DbEngine::postgresql) {
+    EXPECT_NE(error_of([&] { Statement(connection_, "SELECT * FROM t").query(); }), "no error");
+    return;
+  }
+  const ResultSet rows = Statement(connection_, "SELECT * FROM t").query();
+  ASSERT_EQ(rows.column_count(), 8u);
+  EXPECT_EQ(rows.column_name(7), "E");
+  ASSERT_EQ(rows.row_count(), 1u);
+  EXPECT_TRUE(rows.value(0, "E").is_null());
+  EXPECT_DOUBLE_EQ(rows.value(0, "D").to_date(), when);
+}
+
 TEST_P(Database, CommandTimeOutEndsALongStatement) {
   connection_.set_command_timeout(1);
   const std::string slow = GetParam() == DbEngine::postgresql

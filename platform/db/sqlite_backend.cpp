@@ -25,6 +25,7 @@ struct Prepared {
   std::vector<std::string> parameter_names;  // upper-cased, without ":", index i for parameter i+1
   std::vector<bool> date_columns;            // declared as a date or time
   std::shared_ptr<std::vector<std::string>> column_names = std::make_shared<std::vector<std::string>>();
+  int reprepares = 0;  // SQLITE_STMTSTATUS_REPREPARE when the columns were read
 };
 
 bool declared_as_date(const char* decltype_text) {
@@ -72,8 +73,9 @@ class SqliteBackend : public DbBackend {
       rows->reserve_rows(1);
     }
     start_deadline();
-    for (;;) {
+    for (bool first = true;; first = false) {
       int rc = sqlite3_step(p.stmt);
+      if (first) reread_columns_if_recompiled(p, rows);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) fail(rc);
       if (rows) fetch_row(p, *rows);
@@ -158,12 +160,34 @@ class SqliteBackend : public DbBackend {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       p.parameter_names.push_back(upper);
     }
+    read_columns(p);
+    return cache_.emplace(sql, std::move(p)).first->second;
+  }
+
+  // Result sets made earlier keep the names they share.
+  static void read_columns(Prepared& p) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    std::vector<bool> dates;
     int columns = sqlite3_column_count(p.stmt);
     for (int i = 0; i < columns; ++i) {
-      p.column_names->emplace_back(sqlite3_column_name(p.stmt, i));
-      p.date_columns.push_back(declared_as_date(sqlite3_column_decltype(p.stmt, i)));
+      names->emplace_back(sqlite3_column_name(p.stmt, i));
+      dates.push_back(declared_as_date(sqlite3_column_decltype(p.stmt, i)));
     }
-    return cache_.emplace(sql, std::move(p)).first->second;
+    p.column_names = std::move(names);
+    p.date_columns = std::move(dates);
+    p.reprepares = sqlite3_stmt_status(p.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  }
+
+  // sqlite3_step compiles a kept statement again after the schema changed,
+  // so "SELECT *" of a table that got a column gives one more; its names
+  // are read again before the first row is taken.
+  static void reread_columns_if_recompiled(Prepared& p, ResultSet* rows) {
+    if (sqlite3_stmt_status(p.stmt, SQLITE_STMTSTATUS_REPREPARE, 0) == p.reprepares) return;
+    read_columns(p);
+    if (rows) {
+      *rows = ResultSet(p.column_names);
+      rows->reserve_rows(1);
+    }
   }
 
   void bind(sqlite3_stmt* stmt, int index, const Variant& value) {

@@ -1,0 +1,122 @@
+// The audit log's connections kept per thread (see doc_log_connection.h).
+#include "runtime/doc_log_connection.h"
+
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/files/file_identity.h"
+#include "runtime/database_link.h"
+
+namespace vx {
+
+struct KeptAuditConnection {
+  ConnectionSettings settings;
+  // SQLite: the database file the connection opened.
+  std::optional<FileIdentity> file;
+  Connection connection;
+};
+
+namespace {
+
+// More than one connection string per thread is rare (tests); the oldest
+// kept connection is closed beyond this.
+constexpr size_t kMaxKeptPerThread = 4;
+
+std::atomic<uint64_t> opened_count {0};
+
+struct KeptEntry {
+  std::u16string connection_string;
+  std::unique_ptr<KeptAuditConnection> kept;
+};
+
+// Most recently used last. Destroyed, and its connections closed, when the
+// thread ends (for the main thread before the static objects of exit).
+std::vector<KeptEntry>& thread_kept() {
+  thread_local std::vector<KeptEntry> kept;
+  return kept;
+}
+
+std::unique_ptr<KeptAuditConnection> take_kept(const std::u16string& connection_string) {
+  std::vector<KeptEntry>& list = thread_kept();
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->connection_string != connection_string) continue;
+    std::unique_ptr<KeptAuditConnection> kept = std::move(it->kept);
+    list.erase(it);
+    return kept;
+  }
+  return nullptr;
+}
+
+bool same_settings(const ConnectionSettings& a, const ConnectionSettings& b) {
+  return a.engine == b.engine && a.file == b.file && a.host == b.host && a.port == b.port &&
+         a.database == b.database && a.user == b.user && a.password == b.password && a.ssl_mode == b.ssl_mode;
+}
+
+// A kept connection serves the call when the connection string still gives
+// its settings and, for SQLite, the file at its path is still the one it
+// opened (a file deleted and created again would otherwise take rows that
+// nobody sees).
+bool still_serves(KeptAuditConnection& kept, const ConnectionSettings& settings) {
+  if (!kept.connection.is_open() || !same_settings(kept.settings, settings)) return false;
+  if (settings.engine != DbEngine::sqlite) return true;
+  return kept.file && kept.file == file_identity(settings.file);
+}
+
+}  // namespace
+
+AuditConnection::AuditConnection(std::u16string connection_string)
+    : connection_string_(std::move(connection_string)) {}
+
+AuditConnection::~AuditConnection() = default;
+
+Connection& AuditConnection::get() {
+  if (kept_) return kept_->connection;
+  const ConnectionSettings settings = system_connection_settings(connection_string_);
+  std::unique_ptr<KeptAuditConnection> kept = take_kept(connection_string_);
+  if (kept && still_serves(*kept, settings)) {
+    kept_ = std::move(kept);
+    reused_ = true;
+    return kept_->connection;
+  }
+  kept.reset();
+  kept = std::make_unique<KeptAuditConnection>();
+  kept->settings = settings;
+  OpenOptions options;
+  options.command_timeout_secs = 0;  // the audit statements run without a time-out
+  kept->connection.open(settings, options);
+  opened_count.fetch_add(1, std::memory_order_relaxed);
+  if (settings.engine == DbEngine::sqlite) kept->file = file_identity(settings.file);
+  kept_ = std::move(kept);
+  reused_ = false;
+  return kept_->connection;
+}
+
+void AuditConnection::discard() noexcept {
+  kept_.reset();
+  reused_ = false;
+}
+
+void AuditConnection::keep() noexcept {
+  if (!kept_) return;
+  std::vector<KeptEntry>& list = thread_kept();
+  // A nested call on this thread may have kept one of its own meanwhile.
+  std::unique_ptr<KeptAuditConnection> older = take_kept(connection_string_);
+  older.reset();
+  try {
+    list.push_back(KeptEntry {connection_string_, std::move(kept_)});
+  } catch (...) {
+    // No memory for the entry: the connection is closed with it and the
+    // next call opens one.
+    kept_.reset();
+    return;
+  }
+  if (list.size() > kMaxKeptPerThread) list.erase(list.begin());
+}
+
+uint64_t AuditConnection::opened() { return opened_count.load(std::memory_order_relaxed); }
+
+void AuditConnection::close_kept() noexcept { thread_kept().clear(); }
+
+}  // namespace vx
