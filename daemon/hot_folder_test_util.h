@@ -143,16 +143,8 @@ class HotFolderTest : public InstalledLayoutTest, public ::testing::WithParamInt
   void clear_log() { context_->ConsoleTools->ClearIntLog(); }
 
   // Statements on a connection of the test's own.
-  void run(const std::string& sql) {
-    Connection connection;
-    db_->open(connection);
-    connection.run_script(sql);
-  }
-  ResultSet rows(const std::string& sql) {
-    Connection connection;
-    db_->open(connection);
-    return Statement(connection, sql).query();
-  }
+  void run(const std::string& sql) { db_->run_script(sql); }
+  ResultSet rows(const std::string& sql) { return db_->query(sql); }
   // The ids of the queued documents, sorted.
   std::vector<std::string> queued_ids() {
     const ResultSet set = rows("SELECT ID FROM vx_queue WHERE SUBID = 0 ORDER BY ID");

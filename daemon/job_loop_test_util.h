@@ -151,16 +151,8 @@ class JobLoopTest : public InstalledLayoutTest {
   }
 
   // Statements on a connection of the test's own.
-  void run(const std::string& sql) {
-    Connection connection;
-    db_->open(connection);
-    connection.run_script(sql);
-  }
-  ResultSet rows(const std::string& sql) {
-    Connection connection;
-    db_->open(connection);
-    return Statement(connection, sql).query();
-  }
+  void run(const std::string& sql) { db_->run_script(sql); }
+  ResultSet rows(const std::string& sql) { return db_->query(sql); }
   // An IDLE export document's header row.
   void insert_row(const std::string& id) {
     const std::u16string date = utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(Now() - 0.01, false));

@@ -206,7 +206,7 @@ TEST_P(ClusterProcessTest, APrimaryInDistributorModeHandsEveryDocumentOutOnce) {
 // MaxProcessingTime, the row becomes IDLE again, and the other secondary
 // exports the document.
 TEST_P(ClusterProcessTest, ADocumentOfAKilledSecondaryIsExportedByTheOther) {
-  seed(1, u"sleep=600:2000", [](const StoreSetter& set) {
+  seed(1, u"sleep=600:4000", [](const StoreSetter& set) {
     set(kBasics, u"MaxProcessingTime", Variant(3));
     set(kBasics, u"ResetExportStateTime", Variant(0));
     // Due every 100 cycles of 10 ms, so that the 3600 cycles between two
@@ -216,10 +216,9 @@ TEST_P(ClusterProcessTest, ADocumentOfAKilledSecondaryIsExportedByTheOther) {
   });
   ASSERT_TRUE(start(0, "10").wait_for_line("waiting for some work")) << processes_[0]->report();
   for (int i = 1; i < kInstances; ++i) start(i);
-  for (int i = 1; i < kInstances; ++i)
-    ASSERT_TRUE(processes_[i]->wait_for_line("registration successful")) << processes_[i]->report();
 
-  // The secondary whose engine began the export.
+  // The secondary whose engine began the export (watched from the start: the
+  // first one registered takes the job at once).
   int victim = 0;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (victim == 0 && std::chrono::steady_clock::now() < deadline) {

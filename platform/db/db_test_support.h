@@ -134,6 +134,17 @@ class TestDatabase {
     options.create_missing = true;
     connection.open(settings(), options);
   }
+  // A script, or a query's rows, on a connection of its own.
+  void run_script(const std::string& sql) const {
+    Connection connection;
+    open(connection);
+    connection.run_script(sql);
+  }
+  ResultSet query(const std::string& sql) const {
+    Connection connection;
+    open(connection);
+    return Statement(connection, sql).query();
+  }
 
  private:
   DbEngine engine_;
