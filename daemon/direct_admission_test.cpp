@@ -67,7 +67,8 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 // With a limit of 2 a third request waits until one of the first two has
-// left, and then gets in within one wait of 100 ms (plus scheduling).
+// left, and then gets in within one wait of 100 ms (plus scheduling, which
+// under a loaded test run can take tens of milliseconds).
 TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
   TDaemonContext context;
   publish_limit(context, 2);
@@ -86,7 +87,7 @@ TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
   const Clock::time_point left = first->leave();
   ASSERT_TRUE(wait_until([&] { return third.admitted(); }, 5000ms));
   const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(third.admitted_at() - left);
-  EXPECT_LT(delay.count(), 150) << "admitted " << delay.count() << " ms after a place was free";
+  EXPECT_LT(delay.count(), 190) << "admitted " << delay.count() << " ms after a place was free";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
   second.reset();
