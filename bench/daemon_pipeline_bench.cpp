@@ -115,7 +115,7 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
   options.capture_second_document = true;
   // The replay of as many documents gets the rest of the budget.
   const Clock::time_point seeded_at = Clock::now();
-  options.deadline = after(seeded_at, 0.7 * seconds_between(seeded_at, end));
+  options.deadline = after(seeded_at, 0.65 * seconds_between(seeded_at, end));
   const DaemonRunResult run = vx::bench::run_daemon(install, options);
   std::printf("  seeded:   %zu documents\n", seeded.size());
   std::printf("  pipeline: %s\n", run_text(run).c_str());
@@ -138,8 +138,9 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
   }
   const double pipeline_rate = run.done / run.seconds;
   const double replay_rate = replay.documents / replay.seconds;
-  std::printf("  replay:   %s docs/s (%d docs in %s s), %zu statements/doc", fixed(replay_rate).c_str(),
-              replay.documents, fixed(replay.seconds, 2).c_str(), replay.statements_per_document);
+  std::printf("  replay:   %s docs/s (%d docs in %s s), %zu statements/doc (%zu of them the audit log's)",
+              fixed(replay_rate).c_str(), replay.documents, fixed(replay.seconds, 2).c_str(),
+              replay.statements_per_document, replay.audit_statements_per_document);
   if (replay.failed_statements > 0)
     std::printf(", %d statements failed (first: %s)", replay.failed_statements, replay.first_failure.c_str());
   std::printf("\n");
@@ -264,7 +265,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "primary alone against DistributorMode with two secondaries: not measured (needs separate "
-        "processes)\n");
+        "processes, not built)\n");
+    if (std::getenv("VX_PG_FIXTURE"))
+      std::printf("PostgreSQL beside a replay through libpq: not measured (not built)\n");
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;

@@ -154,6 +154,9 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
     step.params = statement.params;
   }
   result.statements_per_document = steps.size();
+  for (const Step& step : steps)
+    if (step.sql.find("vx_log") != std::string::npos || step.sql.find("vx_meta") != std::string::npos)
+      ++result.audit_statements_per_document;
   // Captured 32-digit ids that are not the document's own: generated keys.
   const std::vector<std::u16string> captured_keys = document_keys(captured);
   std::vector<std::u16string> generated;
@@ -184,7 +187,9 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
   }
   const Clock::time_point start = Clock::now();
   for (const SeededDocument& document : documents) {
-    if (Clock::now() >= deadline) break;
+    // At least one document, so that a figure squeezed by its budget
+    // still has a peer.
+    if (result.documents > 0 && Clock::now() >= deadline) break;
     // This document's texts in place of the captured one's.
     std::vector<std::pair<std::u16string, std::u16string>> swaps;
     const std::vector<std::u16string> keys = document_keys(document);

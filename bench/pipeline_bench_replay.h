@@ -21,9 +21,11 @@
 namespace vx::bench {
 
 struct ReplayResult {
-  int documents = 0;  // replayed before the end or the deadline
+  int documents = 0;  // replayed before the end or the deadline (at least one)
   double seconds = 0;
   size_t statements_per_document = 0;
+  // Of those, the audit log's (vx_log, vx_meta).
+  size_t audit_statements_per_document = 0;
   int failed_statements = 0;
   std::string first_failure;
 };

@@ -54,6 +54,9 @@ void measured_cycle(TDaemonContext& c, CycleWindows& windows, const TJobEntryRun
     ProcessJobs(c, run_entry);
   else
     ProcessJobs(c);
+  // The loop ended during the second document (no third one, or a stop):
+  // the capture ends with it.
+  if (run_entry && windows.entries == 2 && windows.capture.empty()) windows.capture = StatementCounter::stop_capture();
   windows.statements += StatementCounter::count() - before;
   if (!windows.any) windows.first_start = start;
   windows.any = true;
@@ -182,7 +185,7 @@ DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOption
     std::this_thread::sleep_for(10ms);
   }
   daemon.join();
-  if (options.capture_second_document && windows.capture.empty()) StatementCounter::stop_capture();
+  if (options.capture_second_document && windows.entries < 2) StatementCounter::stop_capture();
 
   // A start-up still running at the deadline leaves the figure without
   // documents (not measured); one that ended the daemon is a failure.

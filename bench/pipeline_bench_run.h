@@ -34,7 +34,8 @@ struct DaemonRunOptions {
   std::chrono::steady_clock::time_point deadline;
   // The statements of one document captured (with their parameters, every
   // connection): the second document the job loop runs, from its start
-  // until the start of the third, so the job hand-over is included and
+  // until the start of the third (or the end of the job loop), so the job
+  // hand-over is included and
   // the first document's one-off work (engine download, scheme loading,
   // the audit log's first clean-up) is not. Statements of the queue
   // thread's connection (its filling and maintenance) are left out; the
