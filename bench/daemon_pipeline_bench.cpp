@@ -68,7 +68,7 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 // and the removal of the folders come after it.
 Clock::time_point run_deadline(Clock::time_point start, Clock::time_point end) {
   return end - std::chrono::duration_cast<Clock::duration>(
-                   std::chrono::duration<double>(std::min(1.0, 0.2 * seconds_between(start, end))));
+                   std::chrono::duration<double>(std::min(1.5, 0.25 * seconds_between(start, end))));
 }
 
 std::string fixed(double value, int decimals = 1) {
@@ -119,12 +119,15 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
   const DaemonRunResult run = vx::bench::run_daemon(install, options);
   std::printf("  seeded:   %zu documents\n", seeded.size());
   std::printf("  pipeline: %s\n", run_text(run).c_str());
-  if (run.done == 0 || run.seconds <= 0) return figure;
+  if (run.done == 0 || run.seconds <= 0) {
+    std::printf("  replay:   not measured (time cap)\n");
+    return figure;
+  }
   SeededDocument captured;
   for (const SeededDocument& document : seeded)
     if (document.id == run.captured_id) captured = document;
   if (run.capture.empty() || captured.id.empty()) {
-    std::printf("  replay:   not measured (no second document was processed in time)\n");
+    std::printf("  replay:   not measured (time cap: no second document was processed)\n");
     return figure;
   }
 
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
   const double cap = std::max(argc > 2 ? std::atof(argv[2]) : 120.0, 1.0);
   const Clock::time_point start = Clock::now();
   // What shutting down the last run and removing its folders may take.
-  const double reserve = std::max(1.5, cap * 0.03);
+  const double reserve = std::max(3.0, cap * 0.05);
   const double usable = cap - reserve;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -263,9 +266,7 @@ int main(int argc, char** argv) {
                                                     end - std::chrono::seconds(1));
       });
     }
-    std::printf(
-        "primary alone against DistributorMode with two secondaries: not measured (needs separate "
-        "processes, not built)\n");
+    std::printf("primary alone against DistributorMode with two secondaries: not measured (not built)\n");
     if (std::getenv("VX_PG_FIXTURE"))
       std::printf("PostgreSQL beside a replay through libpq: not measured (not built)\n");
   } catch (const std::exception& error) {
