@@ -2,30 +2,32 @@
 // last row is gone, beside the same statements replayed through the sqlite3
 // C interface. Arguments: the number of documents N (default 2000, at most
 // 10000) and a time cap in seconds (default 120); the program ends within
-// the cap.
+// the cap (a run can only stop between two documents, so on a heavily
+// loaded machine the end may come a document's time later).
 //
 // Main figures, for 1 and for 10 blobs of 64 KiB per document (a quarter of
-// the cap each): N IDLE documents of 20 fields are seeded through the queue
-// manager (rows, blob files) into a SQLite installation; one primary runs
-// in this process (see pipeline_bench_run.h for why) with the fake export
-// engine answering at once, the pre- and post-processing schemes, IndexLog
-// on, QueueStackSize at least N (one filling holds every document),
-// ProcessInterval and HotFolderInterval 1. Printed: documents per second,
-// p50 and p95 of the documents' own times, statements per document (every
-// connection of the process during the processing cycles, the audit log's
-// included). The peer: the statements of one document (captured in a run of
-// its own on three documents of the same shape: the second one's, hand-over
-// included) replayed once per document the pipeline processed, against a
-// copy of the seeded database; the ratio of the two rates (goal: at least
-// 50 %). A figure whose budget ends first is computed over the documents
-// done by then.
+// the cap each): N IDLE documents of 20 fields are seeded (the first through
+// the queue manager, the others as the same rows and blob files) into a
+// SQLite installation; one primary runs in this process (see
+// pipeline_bench_run.h for why) with the fake export engine answering at
+// once, the pre- and post-processing schemes, IndexLog on, QueueStackSize at
+// least N (one filling holds every document), ProcessInterval and
+// HotFolderInterval 1. Printed: documents per second, p50 and p95 of the
+// documents' own times, statements per document (every connection of the
+// process during the processing cycles, the audit log's included). The
+// peer: the statements of the second document of the run (hand-over
+// included), replayed once per document the pipeline processed against a
+// copy of the seeded database taken before the run; the ratio of the two
+// rates (goal: at least 50 %). A figure whose budget ends first is computed
+// over the documents done by then, its replay over as many (at least one).
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
 // on (stacks of 10); MergeIdenticalDocuments and StackProcessing on; the
 // latency of an upload and of a hot-folder file until the document is
 // deleted. A figure not finished within its budget prints "not measured
-// (time cap)".
+// (time cap)". Not built: the primary alone against DistributorMode with two
+// secondaries, and the PostgreSQL figures (their lines say so).
 #include <curl/curl.h>
 
 #include <algorithm>

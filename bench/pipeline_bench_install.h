@@ -4,9 +4,12 @@
 // link file naming the SQLite file data/vxkesp.db with the system tables),
 // a store seeded with what the pipeline of one primary needs (the fake
 // export engine "Exp" answering at once, the pre- and post-processing
-// schemes, the Basics values of the run), and documents written through the
-// queue manager's own create path (header, field and blob rows; each blob a
-// file of the blob folder). The environment points at the newest object:
+// schemes, the Basics values of the run), and documents: the first written
+// through the queue manager's own create path (header and blob rows, each
+// blob a file of the blob folder), the others as the same rows with their
+// own ids, numbers, key hash, digest and blob files, in one transaction
+// (thousands of documents in seconds, where the manager's path commits and
+// audits each one). The environment points at the newest object:
 // one at a time per process; the folder goes with the object (unless
 // VX_BENCH_KEEP is set, for a look at the daemon's log afterwards).
 #pragma once
