@@ -1,0 +1,37 @@
+// The peer of the pipeline benchmark (benchmarks only): the statements the
+// pipeline issued for one document, replayed once per seeded document
+// through the sqlite3 C interface against a copy of the seeded database.
+// Each document's own ids take the place of the captured document's (id,
+// stack id, key hash, DocNo value, blob file names; in parameters and in
+// statement texts); other 32-digit ids the capture holds (keys the run
+// generated) are generated afresh per document. Every connection of the
+// capture gets one handle, opened before the timing with the daemon's
+// settings (WAL, synchronous=FULL, the busy time-out); every statement text
+// is prepared once. The statements that set up a connection (PRAGMA) are
+// not replayed: the peer keeps its connections open.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/pipeline_bench_install.h"
+#include "platform/db/statement_counter.h"
+
+namespace vx::bench {
+
+struct ReplayResult {
+  int documents = 0;  // replayed before the end or the deadline (at least one)
+  double seconds = 0;
+  size_t statements_per_document = 0;
+  // Of those, the audit log's (vx_log, vx_meta).
+  size_t audit_statements_per_document = 0;
+  int failed_statements = 0;
+  std::string first_failure;
+};
+
+ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
+                           const SeededDocument& captured, const std::vector<SeededDocument>& documents,
+                           std::chrono::steady_clock::time_point deadline);
+
+}  // namespace vx::bench

@@ -1,0 +1,202 @@
+#include "bench/pipeline_bench_run.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "bench/pipeline_bench_install.h"
+#include "daemon/console_control.h"
+#include "daemon/daemon_context.h"
+#include "daemon/daemon_main.h"
+#include "daemon/document_pipeline.h"
+#include "daemon/job_loop.h"
+#include "daemon/process_queue.h"
+#include "platform/files/file_io.h"
+#include "platform/text/text_convert.h"
+#include "runtime/vx_console_tools.h"
+
+namespace vx::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// What the processing thread measures; read after the join.
+struct CycleWindows {
+  bool any = false;
+  Clock::time_point first_start;
+  Clock::time_point last_end;
+  uint64_t statements = 0;
+  int entries = 0;
+  std::vector<CapturedStatement> capture;
+  std::string captured_id;
+};
+
+// The cycle of the primary's processing thread (TProcessThread::Cycle; the
+// counter it resets matters only to a secondary's poll), bracketed by the
+// clock and the statement counter. `run_entry` replaces the pipeline call
+// when set.
+void measured_cycle(TDaemonContext& c, CycleWindows& windows, const TJobEntryRunner& run_entry) {
+  if (c.StopRequested || c.Settings.Get()->DistributorMode || !IsWithinOperatingTime(c)) return;
+  if (!HasActiveQueueEntry(c)) return;
+  c.ProcessTrigger = false;
+  const Clock::time_point start = Clock::now();
+  const uint64_t before = StatementCounter::count();
+  if (run_entry)
+    ProcessJobs(c, run_entry);
+  else
+    ProcessJobs(c);
+  // The loop ended during the second document (no third one, or a stop):
+  // the capture ends with it.
+  if (run_entry && windows.entries == 2 && windows.capture.empty()) windows.capture = StatementCounter::stop_capture();
+  windows.statements += StatementCounter::count() - before;
+  if (!windows.any) windows.first_start = start;
+  windows.any = true;
+  windows.last_end = Clock::now();
+}
+
+// The texts of the instance's daily log files, oldest first.
+std::vector<std::string> log_texts(const std::string& root, int32_t instance) {
+  std::vector<std::string> files;
+  const std::string prefix = "vxkespsrv-" + std::to_string(instance) + "-";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root + "log", error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> texts;
+  for (const std::string& file : files) {
+    std::string bytes;
+    if (!vx::read_whole_file(file, bytes)) continue;
+    size_t at = 0;
+    while (at < bytes.size()) {
+      size_t end = bytes.find('\n', at);
+      if (end == std::string::npos) end = bytes.size();
+      std::string line = bytes.substr(at, end - at);
+      at = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      try {
+        const TvxLogRecord record = TvxConsoleTools::ParseLogLine(line);
+        texts.push_back((record.LogInfoType == vxLog_Error ? "E " : "  ") + vx::utf16_to_utf8(record.Text));
+      } catch (const std::exception&) {
+        // a line that is no log record (a wrapped text) is not counted
+      }
+    }
+  }
+  return texts;
+}
+
+void read_log(const std::string& root, DaemonRunResult& result) {
+  const std::string done = "job successfully processed (";
+  for (const std::string& line : log_texts(root, 0)) {
+    const std::string text = line.substr(2);
+    if (text.rfind(done, 0) == 0) {
+      ++result.done;
+      result.document_msecs.push_back(std::atof(text.c_str() + done.size()));
+    } else if (line[0] == 'E' || text.rfind("job finished with errors", 0) == 0) {
+      if (result.errors++ == 0) result.first_error = text;
+    }
+  }
+}
+
+}  // namespace
+
+uint16_t free_loopback_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+double percentile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(values.size())));
+  return values[std::min(values.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOptions& options) {
+  DaemonRunResult result;
+  const uint16_t port = free_loopback_port();
+  TDaemonOptions daemon_options;
+  daemon_options.InstanceId = 0;
+  daemon_options.InstanceToken = "BENCH0TOKEN0SECRET0SECRET0SECRET";
+  daemon_options.SvcMode = true;
+  daemon_options.Port = vx::utf8_to_utf16(std::to_string(port));
+  TDaemonContext context(daemon_options);
+
+  CycleWindows windows;
+  if (options.capture_second_document) {
+    context.TestCycleBodies.Process = [&context, &windows] {
+      measured_cycle(context, windows, [&context, &windows](TProcessQueueEntry& job, int32_t index) {
+        ++windows.entries;
+        if (windows.entries == 2) {
+          windows.captured_id = job.Records.at(static_cast<size_t>(index)).DocId.str();
+          StatementCounter::start_capture();
+        } else if (windows.entries == 3) {
+          windows.capture = StatementCounter::stop_capture();
+        }
+        ProcessJobRecord(context, job, index);
+      });
+    };
+  } else {
+    context.TestCycleBodies.Process = [&context, &windows] { measured_cycle(context, windows, nullptr); };
+  }
+
+  std::atomic<bool> ended{false};
+  std::thread daemon([&] {
+    DaemonMain(context);
+    ended = true;
+  });
+  // Start-up is over once the four worker threads run.
+  while (!ended && context.RunningThreads.load() < 4 && Clock::now() < options.deadline)
+    std::this_thread::sleep_for(5ms);
+  result.started = !ended && context.RunningThreads.load() >= 4;
+  // The daemon ended during its start-up (else the deadline came first).
+  const bool start_failed = ended.load();
+  const vx::Connection* queue_connection = nullptr;
+  if (result.started)
+    if (const auto queue = context.Connections.QUAdoConnection.Get())
+      queue->Use([&](vx::Connection& connection) { queue_connection = &connection; });
+  if (result.started && options.while_running) options.while_running(context, port);
+  while (result.started && !ended && Clock::now() < options.deadline &&
+         (options.expected <= 0 || context.ProcessedDocuments.load() < static_cast<uint64_t>(options.expected)))
+    std::this_thread::sleep_for(2ms);
+  // The stop a signal gives; repeated, since a start-up still running
+  // clears the flag when it installs the handler.
+  while (!ended) {
+    ConsoleCtrlHandler(CTRL_C_EVENT);
+    std::this_thread::sleep_for(10ms);
+  }
+  daemon.join();
+  if (options.capture_second_document && windows.entries < 2) StatementCounter::stop_capture();
+
+  // A start-up still running at the deadline leaves the figure without
+  // documents (not measured); one that ended the daemon is a failure.
+  if (!result.started && start_failed) result.failure = "the daemon did not start (see " + install.root() + "log/)";
+  if (windows.any) result.seconds = std::chrono::duration<double>(windows.last_end - windows.first_start).count();
+  result.statements = windows.statements;
+  for (CapturedStatement& statement : windows.capture)
+    if (statement.connection != queue_connection) result.capture.push_back(std::move(statement));
+  result.captured_id = windows.captured_id;
+  read_log(install.root(), result);
+  return result;
+}
+
+}  // namespace vx::bench
