@@ -1,10 +1,5 @@
 #include "bench/pipeline_bench_run.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -22,6 +17,7 @@
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_console_tools.h"
+#include "testing/free_port_test_util.h"
 
 namespace vx::bench {
 namespace {
@@ -109,21 +105,6 @@ void read_log(const std::string& root, DaemonRunResult& result) {
 
 }  // namespace
 
-uint16_t free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
 double percentile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -133,7 +114,7 @@ double percentile(std::vector<double> values, double q) {
 
 DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOptions& options) {
   DaemonRunResult result;
-  const uint16_t port = free_loopback_port();
+  const uint16_t port = vx::test::free_tcp_port();
   TDaemonOptions daemon_options;
   daemon_options.InstanceId = 0;
   daemon_options.InstanceToken = "BENCH0TOKEN0SECRET0SECRET0SECRET";

@@ -68,9 +68,6 @@ struct DaemonRunResult {
 
 DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOptions& options);
 
-// A TCP port of 127.0.0.1 that nothing listens on at the moment of the call.
-uint16_t free_loopback_port();
-
 // The value at fraction `q` (0.5, 0.95) of the sorted values, nearest rank;
 // 0 for none.
 double percentile(std::vector<double> values, double q);

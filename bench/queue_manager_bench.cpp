@@ -168,28 +168,8 @@ void BM_QueueRound_Replay(benchmark::State& state) {
   state.counters["statements"] = double(captured.size());
 }
 
-// The cluster of scripts/pg-test-cluster.sh named by VX_PG_FIXTURE, with a
-// new database for the run; empty without one.
-std::u16string postgres_connection_string() {
-  const char* state_file = getenv("VX_PG_FIXTURE");
-  if (!state_file) return u"";
-  std::ifstream file(state_file);
-  std::map<std::string, std::string> values;
-  for (std::string line; std::getline(file, line);)
-    if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  if (values["port"].empty()) return u"";
-  const std::string database = "vxbench_" + std::to_string(getpid());
-  const std::string base = "Provider=PostgreSQL;Host=" + values["host"] + ";Port=" + values["port"] + ";User ID=" +
-                           values["user"] + ";SSL Mode=disable;Database=";
-  vx::Connection admin;
-  vx::open_system_database(admin, vx::utf8_to_utf16(base + "postgres"), vx::OpenOptions{});
-  admin.run_script("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
-  admin.run_script("CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0");
-  return vx::utf8_to_utf16(base + database);
-}
-
 void BM_QueueRound_ManagerPostgreSQL(benchmark::State& state) {
-  static const std::u16string connection_string = postgres_connection_string();
+  static const std::u16string connection_string = vx::bench::postgres_bench_database("vxbench_");
   if (connection_string.empty()) {
     state.SkipWithError("no PostgreSQL test cluster (VX_PG_FIXTURE)");
     return;

@@ -40,29 +40,13 @@
 #include "runtime/database_schema.h"
 #include "runtime/vx_console_tools.h"
 #include "testing/basic_test_util.h"
+#include "testing/free_port_test_util.h"
 
 extern char** environ;
 
 namespace vx::test {
 
 using namespace std::chrono_literals;
-
-// A TCP port of 127.0.0.1 that nothing listens on at the moment of the call
-// (the system's choice of a free port); 0 when none could be had.
-inline uint16_t free_tcp_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
 
 // One install root of a test, with everything the program reads below one
 // temp folder: root/ (VELMOSYS), registry/ (VX_REGISTRY_DIR), lock/
