@@ -26,8 +26,12 @@
 // on (stacks of 10); MergeIdenticalDocuments and StackProcessing on; the
 // latency of an upload and of a hot-folder file until the document is
 // deleted. A figure not finished within its budget prints "not measured
-// (time cap)". Not built: the primary alone against DistributorMode with two
-// secondaries, and the PostgreSQL figures (their lines say so).
+// (time cap)". With the PostgreSQL test cluster of the CTest fixture
+// (VX_PG_FIXTURE, see pipeline_bench_postgres.h) one more such figure: the
+// 1-blob pipeline on a fresh database of the cluster beside its captured
+// statements replayed through libpq against a copy of the seeded database
+// (no goal); without the cluster its line says so. Not built: the primary
+// alone against DistributorMode with two secondaries (its line says so).
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -36,14 +40,18 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/pipeline_bench_install.h"
 #include "bench/pipeline_bench_latency.h"
+#include "bench/pipeline_bench_postgres.h"
 #include "bench/pipeline_bench_replay.h"
+#include "bench/pipeline_bench_replay_pg.h"
 #include "bench/pipeline_bench_run.h"
 #include "platform/process/heap_policy.h"
+#include "runtime/doc_log_connection.h"
 
 namespace {
 
@@ -95,6 +103,24 @@ std::string run_text(const DaemonRunResult& run) {
   return text;
 }
 
+// The replay's line; true (and the ratio of the two rates) when it has one.
+bool print_replay(const DaemonRunResult& run, const vx::bench::ReplayResult& replay, double* ratio) {
+  if (replay.documents == 0 || replay.seconds <= 0) {
+    std::printf("  replay:   not measured (time cap) %s\n", replay.first_failure.c_str());
+    return false;
+  }
+  const double pipeline_rate = run.done / run.seconds;
+  const double replay_rate = replay.documents / replay.seconds;
+  std::printf("  replay:   %s docs/s (%d docs in %s s), %zu statements/doc (%zu of them the audit log's)",
+              fixed(replay_rate).c_str(), replay.documents, fixed(replay.seconds, 2).c_str(),
+              replay.statements_per_document, replay.audit_statements_per_document);
+  if (replay.failed_statements > 0)
+    std::printf(", %d statements failed (first: %s)", replay.failed_statements, replay.first_failure.c_str());
+  std::printf("\n");
+  *ratio = pipeline_rate / replay_rate;
+  return true;
+}
+
 struct MainFigure {
   bool measured = false;
   double ratio = 0;
@@ -137,22 +163,10 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
                                              seeded.begin() + std::min<size_t>(run.done, seeded.size()));
   const vx::bench::ReplayResult replay =
       vx::bench::replay_sqlite(copy, run.capture, captured, replayed, run_deadline(start, end));
-  if (replay.documents == 0 || replay.seconds <= 0) {
-    std::printf("  replay:   not measured (time cap) %s\n", replay.first_failure.c_str());
-    return figure;
-  }
-  const double pipeline_rate = run.done / run.seconds;
-  const double replay_rate = replay.documents / replay.seconds;
-  std::printf("  replay:   %s docs/s (%d docs in %s s), %zu statements/doc (%zu of them the audit log's)",
-              fixed(replay_rate).c_str(), replay.documents, fixed(replay.seconds, 2).c_str(),
-              replay.statements_per_document, replay.audit_statements_per_document);
-  if (replay.failed_statements > 0)
-    std::printf(", %d statements failed (first: %s)", replay.failed_statements, replay.first_failure.c_str());
-  std::printf("\n");
-  figure.measured = true;
-  figure.ratio = pipeline_rate / replay_rate;
-  std::printf("  pipeline/replay ratio: %s %% (goal >= 50 %%: %s)\n", fixed(figure.ratio * 100).c_str(),
-              figure.ratio >= 0.5 ? "met" : "missed");
+  figure.measured = print_replay(run, replay, &figure.ratio);
+  if (figure.measured)
+    std::printf("  pipeline/replay ratio: %s %% (goal >= 50 %%: %s)\n", fixed(figure.ratio * 100).c_str(),
+                figure.ratio >= 0.5 ? "met" : "missed");
   return figure;
 }
 
@@ -202,6 +216,55 @@ void latency_figure(const std::string& name, const PipelineSettings& settings, C
     std::printf("%s (%zu samples)\n", latency_text(samples.msecs).c_str(), samples.msecs.size());
 }
 
+// The PostgreSQL figure: the 1-blob pipeline on a fresh database of the
+// cluster beside its statements replayed through libpq on a copy of the
+// seeded database.
+void postgres_figure(const vx::bench::BenchCluster& cluster, int documents, const PipelineSettings& settings,
+                     Clock::time_point end) {
+  const Clock::time_point start = Clock::now();
+  std::printf("PostgreSQL beside a replay through libpq, 1 blob of 64 KiB per document, %d documents:\n", documents);
+  const vx::bench::BenchDatabase database(cluster);
+  std::vector<SeededDocument> seeded;
+  DaemonRunResult run;
+  std::unique_ptr<vx::bench::BenchDatabase> copy;
+  {
+    PipelineInstall install("pipebench-pg", settings, database.connection_string());
+    // The database and its system tables are made; the seeding gets a
+    // share of the rest.
+    const Clock::time_point set_up = Clock::now();
+    seeded = install.seed(documents, 1, 1000001, 1, after(set_up, 0.3 * seconds_between(set_up, end)));
+    // The copy needs the seeded database without sessions: the seeding's
+    // audit entries left this thread's audit connection open.
+    vx::AuditConnection::close_kept();
+    copy = std::make_unique<vx::bench::BenchDatabase>(cluster, database.name());
+    DaemonRunOptions options;
+    options.expected = static_cast<int>(seeded.size());
+    options.capture_second_document = true;
+    const Clock::time_point seeded_at = Clock::now();
+    options.deadline = after(seeded_at, 0.65 * seconds_between(seeded_at, end));
+    run = vx::bench::run_daemon(install, options);
+  }
+  std::printf("  seeded:   %zu documents\n", seeded.size());
+  std::printf("  pipeline: %s\n", run_text(run).c_str());
+  if (run.done == 0 || run.seconds <= 0) {
+    std::printf("  replay:   not measured (time cap)\n");
+    return;
+  }
+  SeededDocument captured;
+  for (const SeededDocument& document : seeded)
+    if (document.id == run.captured_id) captured = document;
+  if (run.capture.empty() || captured.id.empty()) {
+    std::printf("  replay:   not measured (time cap: no second document was processed)\n");
+    return;
+  }
+  const std::vector<SeededDocument> replayed(seeded.begin(),
+                                             seeded.begin() + std::min<size_t>(run.done, seeded.size()));
+  const vx::bench::ReplayResult replay =
+      vx::bench::replay_postgres(copy->settings(), run.capture, captured, replayed, run_deadline(start, end));
+  double ratio = 0;
+  if (print_replay(run, replay, &ratio)) std::printf("  pipeline/replay ratio: %s %%\n", fixed(ratio * 100).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,7 +291,10 @@ int main(int argc, char** argv) {
 
     // The rest in equal shares.
     const int few = std::max(1, documents / 10);
-    const int shares = 5;
+    // The PostgreSQL figure takes a share only where there is a cluster.
+    const vx::bench::BenchCluster cluster = vx::bench::BenchCluster::from_environment();
+    const bool with_postgres = cluster.absent.empty();
+    const int shares = with_postgres ? 6 : 5;
     int share = 0;
     const auto share_end = [&] { return after(start, usable * (0.5 + 0.5 * ++share / shares)); };
     PipelineSettings settings;
@@ -269,8 +335,12 @@ int main(int argc, char** argv) {
       });
     }
     std::printf("primary alone against DistributorMode with two secondaries: not measured (not built)\n");
-    if (std::getenv("VX_PG_FIXTURE"))
-      std::printf("PostgreSQL beside a replay through libpq: not measured (not built)\n");
+    if (!with_postgres)
+      std::printf("PostgreSQL beside a replay through libpq: not measured (%s)\n", cluster.absent.c_str());
+    else if (!cluster.failure.empty())
+      std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
+    else
+      postgres_figure(cluster, few, settings, share_end());
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;

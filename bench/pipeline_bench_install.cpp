@@ -14,6 +14,7 @@
 #include "foundation/vx_md5.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
+#include "platform/db/statement.h"
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_checksum.h"
@@ -237,7 +238,9 @@ SeededDocument seeded_document(const std::string& id, const std::string& stack_i
 
 }  // namespace
 
-PipelineInstall::PipelineInstall(const std::string& name, const PipelineSettings& settings) {
+PipelineInstall::PipelineInstall(const std::string& name, const PipelineSettings& settings,
+                                 const std::u16string& database)
+    : database_(database) {
   std::string pattern = (std::filesystem::temp_directory_path() / ("vx-" + name + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temp folder");
   root_ = pattern + "/";
@@ -295,6 +298,7 @@ PipelineInstall::~PipelineInstall() {
 }
 
 std::u16string PipelineInstall::connection_string() const {
+  if (!database_.empty()) return database_;
   return vx::utf8_to_utf16("Provider=SQLite;Data Source=\"" + database_file() + "\"");
 }
 
@@ -308,6 +312,7 @@ std::vector<SeededDocument> PipelineInstall::seed(int count, int blobs, int firs
                                                   std::chrono::steady_clock::time_point deadline) {
   std::vector<SeededDocument> documents;
   if (count <= 0) return documents;
+  if (!database_.empty()) return seed_through_manager(count, blobs, first_number, stack_size, deadline);
   documents.reserve(static_cast<size_t>(count));
   const std::string blob_folder = root_ + "data/blobs/";
   // The first document through the queue manager's create path.
@@ -358,6 +363,39 @@ std::vector<SeededDocument> PipelineInstall::seed(int count, int blobs, int firs
     documents.back().key_hash = key_hash.str();
   }
   db.commit();
+  return documents;
+}
+
+std::vector<SeededDocument> PipelineInstall::seed_through_manager(int count, int blobs, int first_number,
+                                                                  int stack_size,
+                                                                  std::chrono::steady_clock::time_point deadline) {
+  std::vector<SeededDocument> documents;
+  TvxQueueManager queue;
+  queue.BlobPath = vx::utf8_to_utf16(root_ + "data/blobs/");
+  vx::Connection connection;
+  vx::open_system_database(connection, connection_string(), vx::OpenOptions{});
+  std::string stack_id;
+  for (int i = 0; i < count && (i == 0 || std::chrono::steady_clock::now() < deadline); ++i) {
+    const int number = first_number + i;
+    if (stack_size <= 1 || i % stack_size == 0) stack_id = TvxTools::CreateId().str();
+    const std::string id = TvxTools::CreateId().str();
+    TDocumentQueueRecord record = document_record(id, stack_id, number);
+    for (int b = 1; b <= blobs; ++b) add_blob(record, number, b);
+    if (!queue.CreateQueueRecord(record, vxBD_FileSystem, vxTM_Copy, u"bench"))
+      throw std::runtime_error("cannot seed a document: " + vx::utf16_to_utf8(queue.Message));
+    SeededDocument& document = documents.emplace_back();
+    document.id = id;
+    document.stack_id = stack_id;
+    document.doc_no = u"D-" + vx::utf8_to_utf16(std::to_string(number));
+    const vx::ResultSet rows =
+        vx::Statement(connection, "SELECT KEYHASH, BLOBLINK FROM vx_queue WHERE ID = :ID ORDER BY SUBID")
+            .bind("ID", Variant(vx::utf8_to_utf16(id)))
+            .query();
+    for (size_t r = 0; r < rows.row_count(); ++r) {
+      if (document.key_hash.empty()) document.key_hash = vx::utf16_to_utf8(rows.text(r, "KEYHASH"));
+      if (const std::u16string link = rows.text(r, "BLOBLINK"); !link.empty()) document.blob_links.push_back(link);
+    }
+  }
   return documents;
 }
 

@@ -9,7 +9,9 @@
 // blob a file of the blob folder), the others as the same rows with their
 // own ids, numbers, key hash, digest and blob files, in one transaction
 // (thousands of documents in seconds, where the manager's path commits and
-// audits each one). The environment points at the newest object:
+// audits each one). On PostgreSQL (a link to an empty database given) every
+// document goes through the queue manager's create path. The environment
+// points at the newest object:
 // one at a time per process; the folder goes with the object (unless
 // VX_BENCH_KEEP is set, for a look at the daemon's log afterwards).
 #pragma once
@@ -45,8 +47,10 @@ struct SeededDocument {
 
 class PipelineInstall {
  public:
-  // `name` goes into the temp folder's name.
-  PipelineInstall(const std::string& name, const PipelineSettings& settings);
+  // `name` goes into the temp folder's name. `database`: the connection
+  // string of an empty database the link file names instead of the SQLite
+  // file.
+  PipelineInstall(const std::string& name, const PipelineSettings& settings, const std::u16string& database = u"");
   ~PipelineInstall();
   PipelineInstall(const PipelineInstall&) = delete;
   PipelineInstall& operator=(const PipelineInstall&) = delete;
@@ -64,7 +68,7 @@ class PipelineInstall {
   // (20 fields, one blob of 64 KiB given inline), with this id.
   static std::string document_xml(const std::string& id, int number);
 
-  // Copies the database (a consistent snapshot, WAL included) to `file`.
+  // Copies the SQLite database (a consistent snapshot, WAL included) to `file`.
   void copy_database(const std::string& file) const;
 
   const std::string& root() const { return root_; }
@@ -76,7 +80,11 @@ class PipelineInstall {
   void set_value(const std::u16string& node, const std::u16string& name, const Variant& value) const;
 
  private:
+  std::vector<SeededDocument> seed_through_manager(int count, int blobs, int first_number, int stack_size,
+                                                   std::chrono::steady_clock::time_point deadline);
+
   std::string root_;
+  std::u16string database_;
 };
 
 }  // namespace vx::bench

@@ -17,27 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool is_id_text(const std::u16string& text) {
-  if (text.size() != 32) return false;
-  for (char16_t c : text)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'))) return false;
-  return true;
-}
-
-void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to) {
-  if (from.empty() || from == to) return;
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// The texts of one document that stand for it in the statements.
-std::vector<std::u16string> document_keys(const SeededDocument& document) {
-  std::vector<std::u16string> keys = {vx::utf8_to_utf16(document.id), vx::utf8_to_utf16(document.stack_id),
-                                      vx::utf8_to_utf16(document.key_hash), document.doc_no};
-  keys.insert(keys.end(), document.blob_links.begin(), document.blob_links.end());
-  return keys;
-}
-
 // One statement of the capture with the place of each replaced text.
 struct Step {
   size_t connection = 0;
@@ -50,12 +29,6 @@ struct Step {
   // The prepared statements of a fixed text, once looked up.
   const std::vector<sqlite3_stmt*>* prepared = nullptr;
 };
-
-bool holds_any(const std::u16string& text, const std::vector<std::u16string>& keys) {
-  for (const std::u16string& key : keys)
-    if (!key.empty() && text.find(key) != std::u16string::npos) return true;
-  return false;
-}
 
 class Handles {
  public:
@@ -138,6 +111,47 @@ ptrdiff_t find_value(const std::vector<NamedValue>& params, const std::string& n
 
 }  // namespace
 
+bool is_id_text(const std::u16string& text) {
+  if (text.size() != 32) return false;
+  for (char16_t c : text)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'))) return false;
+  return true;
+}
+
+void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to) {
+  if (from.empty() || from == to) return;
+  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The texts of one document that stand for it in the statements.
+std::vector<std::u16string> document_keys(const SeededDocument& document) {
+  std::vector<std::u16string> keys = {vx::utf8_to_utf16(document.id), vx::utf8_to_utf16(document.stack_id),
+                                      vx::utf8_to_utf16(document.key_hash), document.doc_no};
+  keys.insert(keys.end(), document.blob_links.begin(), document.blob_links.end());
+  return keys;
+}
+
+bool holds_any(const std::u16string& text, const std::vector<std::u16string>& keys) {
+  for (const std::u16string& key : keys)
+    if (!key.empty() && text.find(key) != std::u16string::npos) return true;
+  return false;
+}
+
+std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& capture,
+                                          const std::vector<std::u16string>& keys) {
+  std::vector<std::u16string> generated;
+  for (const CapturedStatement& statement : capture)
+    for (const NamedValue& param : statement.params)
+      if (const std::u16string* text = param.value.text(); text && is_id_text(*text)) {
+        bool own = false;
+        for (const std::u16string& key : keys) own = own || key == *text;
+        for (const std::u16string& known : generated) own = own || known == *text;
+        if (!own) generated.push_back(*text);
+      }
+  return generated;
+}
+
 ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
                            const SeededDocument& captured, const std::vector<SeededDocument>& documents,
                            Clock::time_point deadline) {
@@ -159,15 +173,7 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
       ++result.audit_statements_per_document;
   // Captured 32-digit ids that are not the document's own: generated keys.
   const std::vector<std::u16string> captured_keys = document_keys(captured);
-  std::vector<std::u16string> generated;
-  for (const Step& step : steps)
-    for (const NamedValue& param : step.params)
-      if (const std::u16string* text = param.value.text(); text && is_id_text(*text)) {
-        bool own = false;
-        for (const std::u16string& key : captured_keys) own = own || key == *text;
-        for (const std::u16string& known : generated) own = own || known == *text;
-        if (!own) generated.push_back(*text);
-      }
+  const std::vector<std::u16string> generated = generated_ids(capture, captured_keys);
 
   std::vector<std::u16string> replaced = captured_keys;
   replaced.insert(replaced.end(), generated.begin(), generated.end());

@@ -30,6 +30,17 @@ struct ReplayResult {
   std::string first_failure;
 };
 
+// The texts that stand for `document` in the statements of its capture
+// (id, stack id, key hash, DocNo value, blob file names).
+std::vector<std::u16string> document_keys(const SeededDocument& document);
+// A 32-digit hexadecimal id.
+bool is_id_text(const std::u16string& text);
+// The captured 32-digit ids that are none of `keys`: keys the run generated.
+std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& capture,
+                                          const std::vector<std::u16string>& keys);
+bool holds_any(const std::u16string& text, const std::vector<std::u16string>& keys);
+void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to);
+
 ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
                            const SeededDocument& captured, const std::vector<SeededDocument>& documents,
                            std::chrono::steady_clock::time_point deadline);
