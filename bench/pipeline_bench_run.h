@@ -8,7 +8,7 @@
 // counter of platform/db is process-wide, and only in the daemon's own
 // process does it see every statement of every connection a document
 // touches (the processing and queue connections, the queue manager's, and
-// the audit log's connections opened per entry). The processing thread runs
+// the audit log's connection of each thread). The processing thread runs
 // its real cycle (the job loop over the real pipeline); the benchmark only
 // brackets that cycle to read the counter and the clock around it.
 #pragma once
