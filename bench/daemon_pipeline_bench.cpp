@@ -25,9 +25,12 @@
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
 // on (stacks of 10); MergeIdenticalDocuments and StackProcessing on; the
 // latency of an upload and of a hot-folder file until the document is
-// deleted. A figure not finished within its budget prints "not measured
-// (time cap)". Not built: the primary alone against DistributorMode with two
-// secondaries, and the PostgreSQL figures (their lines say so).
+// deleted; the primary alone against a primary in DistributorMode with two
+// secondaries, the program as child processes (see pipeline_bench_cluster.h;
+// half of the share for each of the two runs): documents per second from
+// the seeded documents' commit until the queue is empty, the cycles of 1 s
+// included. A figure not finished within its budget prints "not measured
+// (time cap)". Not built: the PostgreSQL figures (their line says so).
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -39,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pipeline_bench_cluster.h"
 #include "bench/pipeline_bench_install.h"
 #include "bench/pipeline_bench_latency.h"
 #include "bench/pipeline_bench_replay.h"
@@ -202,6 +206,45 @@ void latency_figure(const std::string& name, const PipelineSettings& settings, C
     std::printf("%s (%zu samples)\n", latency_text(samples.msecs).c_str(), samples.msecs.size());
 }
 
+// One part of the cluster figure: the rate of one run, or why there is none.
+std::string cluster_text(const vx::bench::ClusterRunResult& run, int documents, bool distributor) {
+  if (!run.failure.empty()) return "failed: " + run.failure;
+  if (!run.emptied || run.seeded < documents || run.seconds <= 0) {
+    std::string text = "not measured (time cap)";
+    if (run.seeded == documents && run.gone > 0)
+      text += " (" + std::to_string(run.gone) + " of " + std::to_string(documents) + " docs in " +
+              fixed(run.seconds, 2) + " s)";
+    return text;
+  }
+  std::string text = fixed(run.seeded / run.seconds) + " docs/s (" + std::to_string(run.seeded) + " docs in " +
+                     fixed(run.seconds, 2) + " s";
+  if (distributor)
+    text += ", " + std::to_string(run.done_by_secondaries) + " by the secondaries, " +
+            std::to_string(run.done_by_primary) + " by the primary";
+  text += ")";
+  if (run.errors > 0) text += ", " + std::to_string(run.errors) + " errors (first: " + run.first_error + ")";
+  return text;
+}
+
+// The primary alone, then in DistributorMode beside two secondaries: the
+// program as child processes, the same documents and settings.
+void cluster_figure(int documents, const PipelineSettings& settings, Clock::time_point end) {
+  const Clock::time_point start = Clock::now();
+  std::printf("primary alone against DistributorMode with two secondaries, %d documents: ", documents);
+  std::fflush(stdout);
+  std::string alone;
+  {
+    PipelineInstall install("pipebench-alone", settings);
+    alone = cluster_text(vx::bench::run_cluster(install, documents, 0, after(start, 0.5 * seconds_between(start, end))),
+                         documents, false);
+  }
+  std::printf("alone %s, ", alone.c_str());
+  std::fflush(stdout);
+  PipelineInstall install("pipebench-distributor", settings);
+  std::printf("DistributorMode %s\n",
+              cluster_text(vx::bench::run_cluster(install, documents, 2, end), documents, true).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,7 +271,7 @@ int main(int argc, char** argv) {
 
     // The rest in equal shares.
     const int few = std::max(1, documents / 10);
-    const int shares = 5;
+    const int shares = 6;
     int share = 0;
     const auto share_end = [&] { return after(start, usable * (0.5 + 0.5 * ++share / shares)); };
     PipelineSettings settings;
@@ -268,7 +311,7 @@ int main(int argc, char** argv) {
                                                     end - std::chrono::seconds(1));
       });
     }
-    std::printf("primary alone against DistributorMode with two secondaries: not measured (not built)\n");
+    cluster_figure(few, settings, share_end());
     if (std::getenv("VX_PG_FIXTURE"))
       std::printf("PostgreSQL beside a replay through libpq: not measured (not built)\n");
   } catch (const std::exception& error) {

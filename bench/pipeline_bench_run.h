@@ -68,6 +68,11 @@ struct DaemonRunResult {
 
 DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOptions& options);
 
+// The texts of the lines of an instance's daily log files below `root`
+// (oldest first), each after "E " for an error line, else after two blanks;
+// lines that are no log record are left out.
+std::vector<std::string> daemon_log_texts(const std::string& root, int32_t instance);
+
 // A TCP port of 127.0.0.1 that nothing listens on at the moment of the call.
 uint16_t free_loopback_port();
 
