@@ -25,13 +25,16 @@
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
 // on (stacks of 10); MergeIdenticalDocuments and StackProcessing on; the
 // latency of an upload and of a hot-folder file until the document is
-// deleted. A figure not finished within its budget prints "not measured
+// deleted; the primary alone against a primary in DistributorMode with two
+// secondaries, the program as child processes (see pipeline_bench_cluster.h;
+// half of the share for each of the two runs): documents per second from
+// the seeded documents' commit until the queue is empty, the cycles of 1 s
+// included. A figure not finished within its budget prints "not measured
 // (time cap)". With the PostgreSQL test cluster of the CTest fixture
 // (VX_PG_FIXTURE, see pipeline_bench_postgres.h) one more such figure: the
 // 1-blob pipeline on a fresh database of the cluster beside its captured
 // statements replayed through libpq against a copy of the seeded database
-// (no goal); without the cluster its line says so. Not built: the primary
-// alone against DistributorMode with two secondaries (its line says so).
+// (no goal); without the cluster its line says so.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -44,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pipeline_bench_cluster.h"
 #include "bench/pipeline_bench_install.h"
 #include "bench/pipeline_bench_latency.h"
 #include "bench/pipeline_bench_postgres.h"
@@ -265,6 +269,45 @@ void postgres_figure(const vx::bench::BenchCluster& cluster, int documents, cons
   if (print_replay(run, replay, &ratio)) std::printf("  pipeline/replay ratio: %s %%\n", fixed(ratio * 100).c_str());
 }
 
+// One part of the cluster figure: the rate of one run, or why there is none.
+std::string cluster_text(const vx::bench::ClusterRunResult& run, int documents, bool distributor) {
+  if (!run.failure.empty()) return "failed: " + run.failure;
+  if (!run.emptied || run.seeded < documents || run.seconds <= 0) {
+    std::string text = "not measured (time cap)";
+    if (run.seeded == documents && run.gone > 0)
+      text += " (" + std::to_string(run.gone) + " of " + std::to_string(documents) + " docs in " +
+              fixed(run.seconds, 2) + " s)";
+    return text;
+  }
+  std::string text = fixed(run.seeded / run.seconds) + " docs/s (" + std::to_string(run.seeded) + " docs in " +
+                     fixed(run.seconds, 2) + " s";
+  if (distributor)
+    text += ", " + std::to_string(run.done_by_secondaries) + " by the secondaries, " +
+            std::to_string(run.done_by_primary) + " by the primary";
+  text += ")";
+  if (run.errors > 0) text += ", " + std::to_string(run.errors) + " errors (first: " + run.first_error + ")";
+  return text;
+}
+
+// The primary alone, then in DistributorMode beside two secondaries: the
+// program as child processes, the same documents and settings.
+void cluster_figure(int documents, const PipelineSettings& settings, Clock::time_point end) {
+  const Clock::time_point start = Clock::now();
+  std::printf("primary alone against DistributorMode with two secondaries, %d documents: ", documents);
+  std::fflush(stdout);
+  std::string alone;
+  {
+    PipelineInstall install("pipebench-alone", settings);
+    alone = cluster_text(vx::bench::run_cluster(install, documents, 0, after(start, 0.5 * seconds_between(start, end))),
+                         documents, false);
+  }
+  std::printf("alone %s, ", alone.c_str());
+  std::fflush(stdout);
+  PipelineInstall install("pipebench-distributor", settings);
+  std::printf("DistributorMode %s\n",
+              cluster_text(vx::bench::run_cluster(install, documents, 2, end), documents, true).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,7 +337,7 @@ int main(int argc, char** argv) {
     // The PostgreSQL figure takes a share only where there is a cluster.
     const vx::bench::BenchCluster cluster = vx::bench::BenchCluster::from_environment();
     const bool with_postgres = cluster.absent.empty();
-    const int shares = with_postgres ? 6 : 5;
+    const int shares = with_postgres ? 7 : 6;
     int share = 0;
     const auto share_end = [&] { return after(start, usable * (0.5 + 0.5 * ++share / shares)); };
     PipelineSettings settings;
@@ -334,7 +377,7 @@ int main(int argc, char** argv) {
                                                     end - std::chrono::seconds(1));
       });
     }
-    std::printf("primary alone against DistributorMode with two secondaries: not measured (not built)\n");
+    cluster_figure(few, settings, share_end());
     if (!with_postgres)
       std::printf("PostgreSQL beside a replay through libpq: not measured (%s)\n", cluster.absent.c_str());
     else if (!cluster.failure.empty())

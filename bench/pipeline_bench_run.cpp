@@ -59,8 +59,22 @@ void measured_cycle(TDaemonContext& c, CycleWindows& windows, const TJobEntryRun
   windows.last_end = Clock::now();
 }
 
-// The texts of the instance's daily log files, oldest first.
-std::vector<std::string> log_texts(const std::string& root, int32_t instance) {
+void read_log(const std::string& root, DaemonRunResult& result) {
+  const std::string done = "job successfully processed (";
+  for (const std::string& line : daemon_log_texts(root, 0)) {
+    const std::string text = line.substr(2);
+    if (text.rfind(done, 0) == 0) {
+      ++result.done;
+      result.document_msecs.push_back(std::atof(text.c_str() + done.size()));
+    } else if (line[0] == 'E' || text.rfind("job finished with errors", 0) == 0) {
+      if (result.errors++ == 0) result.first_error = text;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> daemon_log_texts(const std::string& root, int32_t instance) {
   std::vector<std::string> files;
   const std::string prefix = "vxkespsrv-" + std::to_string(instance) + "-";
   std::error_code error;
@@ -89,21 +103,6 @@ std::vector<std::string> log_texts(const std::string& root, int32_t instance) {
   }
   return texts;
 }
-
-void read_log(const std::string& root, DaemonRunResult& result) {
-  const std::string done = "job successfully processed (";
-  for (const std::string& line : log_texts(root, 0)) {
-    const std::string text = line.substr(2);
-    if (text.rfind(done, 0) == 0) {
-      ++result.done;
-      result.document_msecs.push_back(std::atof(text.c_str() + done.size()));
-    } else if (line[0] == 'E' || text.rfind("job finished with errors", 0) == 0) {
-      if (result.errors++ == 0) result.first_error = text;
-    }
-  }
-}
-
-}  // namespace
 
 double percentile(std::vector<double> values, double q) {
   if (values.empty()) return 0;

@@ -68,6 +68,11 @@ struct DaemonRunResult {
 
 DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOptions& options);
 
+// The texts of the lines of an instance's daily log files below `root`
+// (oldest first), each after "E " for an error line, else after two blanks;
+// lines that are no log record are left out.
+std::vector<std::string> daemon_log_texts(const std::string& root, int32_t instance);
+
 // The value at fraction `q` (0.5, 0.95) of the sorted values, nearest rank;
 // 0 for none.
 double percentile(std::vector<double> values, double q);
