@@ -2,6 +2,7 @@
 #include "runtime/doc_log_connection.h"
 
 #include <atomic>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -106,7 +107,7 @@ void AuditConnection::keep() noexcept {
   older.reset();
   try {
     list.push_back(KeptEntry {connection_string_, std::move(kept_)});
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // No memory for the entry: the connection is closed with it and the
     // next call opens one.
     kept_.reset();
