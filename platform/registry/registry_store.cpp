@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/registry/folder_change_watch.h"
 #include "platform/registry/registry_settings.h"
 #include "platform/rtl/unique_fd.h"
 #include "platform/text/case_fold.h"
@@ -393,6 +394,9 @@ std::shared_ptr<const MimeList> parse_mime_types(const std::string& text) {
 
 struct HiveCache {
   FileStamp stamp;
+  // The registry folder's state (FolderChangeWatch) when the stamp was last
+  // checked; 0 when the next read must check it again.
+  uint64_t checked_state = 0;
   std::shared_ptr<const RegistryKeyNode> tree;  // the file as stored
   std::shared_ptr<const RegistryKeyNode> view;  // with the overlay (HKEY_CLASSES_ROOT)
   std::string overlay_path;
@@ -409,6 +413,7 @@ struct StoreState {
   std::mutex mutex;
   std::unordered_map<std::string, HiveCache> hives;  // by file path
   MimeCache mime;
+  FolderChangeWatch watch;  // of the registry folder
 };
 
 StoreState& store_state() {
@@ -590,12 +595,28 @@ std::shared_ptr<const RegistryKeyNode> registry_snapshot(RegistryHive hive) {
     const HivePaths paths = hive_paths(hive);
     const std::string overlay_path =
         hive == RegistryHive::classes_root ? registry_settings().mime_types_file : std::string();
+    StoreState& state = store_state();
+    // Programs read settings many times per document: while nothing in the
+    // folder changed since the hive was last checked, the cached tree is
+    // the file as it stands, and neither the lock nor the file is touched.
+    uint64_t folder_state = 0;
+    if (overlay_path.empty()) {
+      std::lock_guard guard(state.mutex);
+      folder_state = state.watch.state(paths.folder);
+      auto it = state.hives.find(paths.data);
+      if (folder_state != 0 && it != state.hives.end() && it->second.view &&
+          it->second.checked_state == folder_state)
+        return it->second.view;
+    }
+
     // Without a lock file no writer has been here yet; renames keep the file whole anyway.
     UniqueFd lock_fd(::open(paths.lock.c_str(), O_RDONLY | O_CLOEXEC));
     FileLock lock(lock_fd.get(), LOCK_SH);
     const FileStamp stamp = stamp_of(paths.data, read_generation(lock_fd.get()));
+    // A hive file that is a symbolic link may change where no watch sees it.
+    struct stat link {};
+    if (folder_state != 0 && ::lstat(paths.data.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) folder_state = 0;
 
-    StoreState& state = store_state();
     std::lock_guard guard(state.mutex);
     FileStamp overlay_stamp;
     std::shared_ptr<const MimeList> overlay = mime_list(state, overlay_path, overlay_stamp);
@@ -611,6 +632,9 @@ std::shared_ptr<const RegistryKeyNode> registry_snapshot(RegistryHive hive) {
       cache.overlay_path = overlay_path;
       cache.overlay_stamp = overlay_stamp;
     }
+    // The folder's state was taken before the check, so a change after it
+    // moves the state on and the next read checks again.
+    cache.checked_state = folder_state;
     return cache.view;
   } catch (const std::exception&) {
     return nullptr;
@@ -650,6 +674,7 @@ bool registry_update(RegistryHive hive, const std::function<RegistryChange(Regis
     cache.stamp = new_stamp;
     cache.tree = std::move(tree);
     cache.view.reset();
+    cache.checked_state = 0;
     return true;
   } catch (const std::exception&) {
     return false;

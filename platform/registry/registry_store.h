@@ -1,8 +1,10 @@
 // The file-backed store behind TRegistry: one JSON file per hive in the
 // registry folder; key and value names case-insensitive and case-preserving;
-// values kept as their type code and the bytes Windows would keep. Reads take
-// a shared flock and are cached per process; writes take an exclusive flock
-// and replace the file atomically. Internally locked; safe on any thread and
+// values kept as their type code and the bytes Windows would keep. Reads are
+// cached per process: while a watch of the folder has seen no change since
+// a hive was checked, its cached tree serves; otherwise the read takes a
+// shared flock and checks the file. Writes take an exclusive flock and
+// replace the file atomically. Internally locked; safe on any thread and
 // across processes.
 #pragma once
 

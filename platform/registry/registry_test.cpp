@@ -471,6 +471,102 @@ TEST_F(RegistryTest, ChangesByHandAreNoticed) {
   EXPECT_EQ(reg.ReadString(u"v"), u"new value");
 }
 
+// Reads are served from the process's cache while nothing in the registry
+// folder changed; every way a hive can change behind a cached read is seen
+// by the next read.
+TEST_F(RegistryTest, CachedReadsSeeEveryChange) {
+  auto edit_in_place = [](const std::string& file) {
+    std::string content = read_file(file);
+    const size_t at = content.find("\"old\"");
+    ASSERT_NE(at, std::string::npos);
+    content.replace(at, 5, "\"new\"  ");
+    std::ofstream(file, std::ios::trunc) << content;
+  };
+  struct Case {
+    const char* name;
+    // Gets the case's folder (its registry folder is folder + "registry/").
+    std::function<void(const std::string& folder)> setup, change;
+  } cases[] = {
+      {"edited by hand in place", {},
+       [&](const std::string& f) { edit_in_place(f + "registry/HKEY_LOCAL_MACHINE.json"); }},
+      {"written by another process", {},
+       [](const std::string&) {
+         ASSERT_TRUE(child_succeeded(run_child([] {
+           TRegistry reg;
+           reg.SetRootKey(HKEY_LOCAL_MACHINE);
+           if (!reg.OpenKey(u"K", false)) throw 1;
+           reg.WriteString(u"v", u"new");
+         })));
+       }},
+      {"replaced by another file", {},
+       [](const std::string& f) {
+         std::string content = read_file(f + "registry/HKEY_LOCAL_MACHINE.json");
+         content.replace(content.find("\"old\""), 5, "\"new\"");
+         std::ofstream(f + "other.json") << content;
+         std::filesystem::rename(f + "other.json", f + "registry/HKEY_LOCAL_MACHINE.json");
+       }},
+      {"folder moved away and another put in its place", {},
+       [](const std::string& f) {
+         std::filesystem::rename(f + "registry", f + "moved");
+         std::filesystem::copy(f + "moved", f + "registry");
+         std::filesystem::remove(f + "moved/HKEY_LOCAL_MACHINE.lock");
+         std::string content = read_file(f + "moved/HKEY_LOCAL_MACHINE.json");
+         content.replace(content.find("\"old\""), 5, "\"new\"");
+         std::ofstream(f + "registry/HKEY_LOCAL_MACHINE.json", std::ios::trunc) << content;
+       }},
+      {"parent folder moved away and another put in its place", {},
+       [](const std::string& f) {
+         const std::string parent = f.substr(0, f.size() - 1);
+         std::filesystem::rename(parent, parent + ".moved");
+         std::filesystem::create_directories(f + "registry");
+         std::string content = read_file(parent + ".moved/registry/HKEY_LOCAL_MACHINE.json");
+         content.replace(content.find("\"old\""), 5, "\"new\"");
+         std::ofstream(f + "registry/HKEY_LOCAL_MACHINE.json") << content;
+       }},
+      {"target of a linked hive edited",
+       [](const std::string& f) {
+         std::filesystem::rename(f + "registry/HKEY_LOCAL_MACHINE.json", f + "target.json");
+         std::filesystem::create_symlink(f + "target.json", f + "registry/HKEY_LOCAL_MACHINE.json");
+       },
+       [&](const std::string& f) { edit_in_place(f + "target.json"); }},
+      {"edited by hand while a forked child read",
+       {},
+       [&](const std::string& f) {
+         edit_in_place(f + "registry/HKEY_LOCAL_MACHINE.json");
+         // The child inherits the parent's descriptors; reading must not take
+         // the parent's news away.
+         ASSERT_TRUE(child_succeeded(run_child([] {
+           TRegistry reg;
+           reg.SetRootKey(HKEY_LOCAL_MACHINE);
+           if (!reg.OpenKeyReadOnly(u"K") || reg.ReadString(u"v") != u"new") throw 1;
+         })));
+       }},
+  };
+  auto read_v = [] {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    return reg.OpenKeyReadOnly(u"K") ? reg.ReadString(u"v") : u"(no key)";
+  };
+  registry_.reset();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = base_ + "/case" + std::to_string(n++) + "/";
+    vx::test::ScopedRegistryFolder scoped(folder + "registry/");
+    {
+      TRegistry reg;
+      reg.SetRootKey(HKEY_LOCAL_MACHINE);
+      ASSERT_TRUE(reg.OpenKey(u"K", true));
+      reg.WriteString(u"v", u"old");
+    }
+    if (c.setup) c.setup(folder);
+    ASSERT_EQ(read_v(), u"old");
+    ASSERT_EQ(read_v(), u"old");  // from the cache
+    c.change(folder);
+    EXPECT_EQ(read_v(), u"new");
+  }
+}
+
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   auto writer = [](const char16_t* key) {
     return [key] {
