@@ -22,6 +22,7 @@ bool fill_from_statx(int dir_fd, const char* name, int flags, FileSearchEntry& e
   struct statx sx {};
   unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
   if (statx(dir_fd, name, flags, mask, &sx) != 0) return false;
+  entry.is_link = S_ISLNK(sx.stx_mode);
   entry.attributes = faArchive;
   if (S_ISDIR(sx.stx_mode)) entry.attributes = faDirectory;
   if ((sx.stx_mode & S_IWUSR) == 0) entry.attributes |= faReadOnly;
@@ -32,15 +33,16 @@ bool fill_from_statx(int dir_fd, const char* name, int flags, FileSearchEntry& e
   return true;
 }
 
-// Fills `entry` for `name` inside the folder `dir_fd`; links are followed
-// for the attributes and marked.
-bool describe(int dir_fd, const std::string& name, FileSearchEntry& entry) {
-  struct stat ls {};
-  if (fstatat(dir_fd, name.c_str(), &ls, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  entry.is_link = S_ISLNK(ls.st_mode);
-  if (!fill_from_statx(dir_fd, name.c_str(), 0, entry)) {
-    // A dangling link: describe the link itself.
-    if (!fill_from_statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, entry)) return false;
+// Fills `entry` for `path` (relative to the folder `dir_fd`, or absolute),
+// named `name`; links are followed for the attributes and marked. One call
+// answers for everything but a link.
+bool describe(int dir_fd, const std::string& path, const std::string& name, FileSearchEntry& entry) {
+  if (!fill_from_statx(dir_fd, path.c_str(), AT_SYMLINK_NOFOLLOW, entry)) return false;
+  if (entry.is_link) {
+    // A dangling link keeps the description of the link itself.
+    FileSearchEntry target;
+    if (fill_from_statx(dir_fd, path.c_str(), 0, target)) entry = std::move(target);
+    entry.is_link = true;
   }
   entry.name = utf8_to_utf16(name);
   if (!entry.name.empty() && entry.name[0] == u'.') entry.attributes |= faHidden;
@@ -96,12 +98,12 @@ std::vector<FileSearchEntry> find_files(const std::u16string& pattern, uint32_t 
 
   if (!has_wildcards(mask)) {
     if (mask == u"." || mask == u"..") return result;
+    // One name: looked up by its path, without opening the folder.
+    const std::string name = utf16_to_utf8(mask);
+    const std::string path = os_folder + (os_folder.back() == '/' ? "" : "/") + name;
     FileSearchEntry entry;
-    int dir_fd = open(os_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return result;
-    bool found = describe(dir_fd, utf16_to_utf8(mask), entry);
-    close(dir_fd);
-    if (found && passes(entry.attributes, attribute_mask)) result.push_back(std::move(entry));
+    if (describe(AT_FDCWD, path, name, entry) && passes(entry.attributes, attribute_mask))
+      result.push_back(std::move(entry));
     return result;
   }
 
@@ -114,7 +116,7 @@ std::vector<FileSearchEntry> find_files(const std::u16string& pattern, uint32_t 
     std::u16string wide = utf8_to_utf16(name);
     if (!wildcard_match(wide, mask)) continue;
     FileSearchEntry entry;
-    if (!describe(dir_fd, name, entry)) continue;  // vanished meanwhile
+    if (!describe(dir_fd, name, name, entry)) continue;  // vanished meanwhile
     if (passes(entry.attributes, attribute_mask)) result.push_back(std::move(entry));
   }
   auto key_less = [](const FileSearchEntry& a, const FileSearchEntry& b) {
