@@ -44,23 +44,34 @@ void ClassEntry::changed() {
   ++registry_->generation;
 }
 
+namespace {
+
+// Most entries hold names of one kind only: the other maps are skipped
+// without hashing the key.
+template <class Map>
+void erase_key(Map& map, const std::u16string& key) {
+  if (!map.empty()) map.erase(key);
+}
+
+}  // namespace
+
 void ClassEntry::forget(const std::u16string& key) {
-  methods_.erase(key);
-  props_.erase(key);
-  constants_.erase(key);
-  variables_.erase(key);
+  erase_key(methods_, key);
+  erase_key(props_, key);
+  erase_key(constants_, key);
+  erase_key(variables_, key);
 }
 
 MethodEntry& ClassEntry::DefineMethod(const std::u16string& name, int argCount, ResultKind result,
                                       ClassEntry* resultClass, RoutineHandler handler, bool isClassMethod) {
   changed();
   std::u16string key = name_key(name);
-  auto& list = methods_[key];
   // A name defined again replaces the earlier entry (the later library wins).
+  erase_key(constants_, key);
+  erase_key(variables_, key);
+  erase_key(props_, key);
+  auto& list = methods_.try_emplace(std::move(key)).first->second;
   list.clear();
-  constants_.erase(key);
-  variables_.erase(key);
-  props_.erase(key);
   MethodEntry m;
   m.Name = name;
   m.ArgCount = argCount;
@@ -76,8 +87,8 @@ PropEntry& ClassEntry::DefineProp(const std::u16string& name, ResultKind kind, R
                                   RoutineHandler setter, int indexCount) {
   changed();
   std::u16string key = name_key(name);
-  methods_.erase(key);
-  auto& list = props_[key];
+  erase_key(methods_, key);
+  auto& list = props_.try_emplace(std::move(key)).first->second;
   // Overloads by index count; the same count replaces.
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->IndexCount == indexCount) {
@@ -97,14 +108,14 @@ void ClassEntry::AddConstant(const std::u16string& name, Variant value) {
   changed();
   std::u16string key = name_key(name);
   forget(key);
-  constants_.emplace(key, std::move(value));
+  constants_.emplace(std::move(key), std::move(value));
 }
 
 void ClassEntry::AddVariable(const std::u16string& name, VariableBinding binding) {
   changed();
   std::u16string key = name_key(name);
   forget(key);
-  variables_.emplace(key, std::move(binding));
+  variables_.emplace(std::move(key), std::move(binding));
 }
 
 const std::vector<MethodEntry>* ClassEntry::find_methods(const std::u16string& key) const {
