@@ -41,7 +41,10 @@ bool identity_of(const std::string& folder, uint64_t& device, uint64_t& inode) {
 
 FolderChangeWatch::~FolderChangeWatch() { stop(); }
 
+// Whatever ends a watch moves the state on: no later answer equals one
+// given while it ran.
 void FolderChangeWatch::stop() {
+  ++state_;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   watch_ = -1;
@@ -50,7 +53,6 @@ void FolderChangeWatch::stop() {
 
 bool FolderChangeWatch::start(const std::string& folder) {
   stop();
-  ++state_;
   fork_count_ = fork_count();
   uint64_t device = 0, inode = 0, device_after = 0, inode_after = 0;
   if (!identity_of(folder, device, inode)) return false;
@@ -96,7 +98,6 @@ uint64_t FolderChangeWatch::state(const std::string& folder) {
   if (fd_ < 0 && !start(folder)) return 0;
   if (!drain()) {
     stop();
-    ++state_;
     return 0;
   }
   // Events tell nothing about the path: the folder may have been moved
@@ -104,7 +105,6 @@ uint64_t FolderChangeWatch::state(const std::string& folder) {
   uint64_t device = 0, inode = 0;
   if (!identity_of(folder_, device, inode) || device != device_ || inode != inode_) {
     stop();
-    ++state_;
     return 0;
   }
   return state_;
