@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
+#include "platform/db/postgres_test_cluster.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_link.h"
 #include "runtime/database_schema.h"
@@ -25,16 +24,11 @@ namespace vx::bench {
 // of scripts/pg-test-cluster.sh named by VX_PG_FIXTURE, as a connection
 // string; empty without one.
 inline std::u16string postgres_bench_database(const std::string& prefix) {
-  const char* state_file = getenv("VX_PG_FIXTURE");
-  if (!state_file) return u"";
-  std::ifstream file(state_file);
-  std::map<std::string, std::string> values;
-  for (std::string line; std::getline(file, line);)
-    if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  if (values["port"].empty()) return u"";
+  const test::PostgresCluster cluster = test::PostgresCluster::from_environment();
+  if (cluster.port.empty()) return u"";
   const std::string database = prefix + std::to_string(getpid());
-  const std::string base = "Provider=PostgreSQL;Host=" + values["host"] + ";Port=" + values["port"] + ";User ID=" +
-                           values["user"] + ";SSL Mode=disable;Database=";
+  const std::string base = "Provider=PostgreSQL;Host=" + cluster.host + ";Port=" + cluster.port + ";User ID=" +
+                           cluster.user + ";SSL Mode=disable;Database=";
   Connection admin;
   open_system_database(admin, utf8_to_utf16(base + "postgres"), OpenOptions{});
   admin.run_script("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");

@@ -223,7 +223,7 @@ void latency_figure(const std::string& name, const PipelineSettings& settings, C
 // The PostgreSQL figure: the 1-blob pipeline on a fresh database of the
 // cluster beside its statements replayed through libpq on a copy of the
 // seeded database.
-void postgres_figure(const vx::bench::BenchCluster& cluster, int documents, const PipelineSettings& settings,
+void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, const PipelineSettings& settings,
                      Clock::time_point end) {
   const Clock::time_point start = Clock::now();
   std::printf("PostgreSQL beside a replay through libpq, 1 blob of 64 KiB per document, %d documents:\n", documents);
@@ -335,8 +335,8 @@ int main(int argc, char** argv) {
     // The rest in equal shares.
     const int few = std::max(1, documents / 10);
     // The PostgreSQL figure takes a share only where there is a cluster.
-    const vx::bench::BenchCluster cluster = vx::bench::BenchCluster::from_environment();
-    const bool with_postgres = cluster.absent.empty();
+    const vx::test::PostgresCluster cluster = vx::test::PostgresCluster::from_environment();
+    const bool with_postgres = cluster.skip_reason.empty();
     const int shares = with_postgres ? 7 : 6;
     int share = 0;
     const auto share_end = [&] { return after(start, usable * (0.5 + 0.5 * ++share / shares)); };
@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     }
     cluster_figure(few, settings, share_end());
     if (!with_postgres)
-      std::printf("PostgreSQL beside a replay through libpq: not measured (%s)\n", cluster.absent.c_str());
+      std::printf("PostgreSQL beside a replay through libpq: not measured (no PostgreSQL cluster)\n");
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else

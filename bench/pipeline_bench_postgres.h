@@ -1,7 +1,6 @@
-// The PostgreSQL side of the pipeline benchmark (benchmarks only): the
-// throwaway cluster of the CTest fixture, found through the state file
-// VX_PG_FIXTURE names (as the database tests find it), and databases of
-// the benchmark on it, created empty or as a copy of another (CREATE
+// The PostgreSQL side of the pipeline benchmark (benchmarks only):
+// databases of the benchmark on the throwaway cluster of the CTest fixture
+// (postgres_test_cluster.h), created empty or as a copy of another (CREATE
 // DATABASE ... TEMPLATE, which needs the other without sessions) and
 // dropped with the object.
 #pragma once
@@ -9,26 +8,15 @@
 #include <string>
 
 #include "platform/db/connection_string.h"
+#include "platform/db/postgres_test_cluster.h"
 
 namespace vx::bench {
-
-struct BenchCluster {
-  std::string host, port, user;
-  // Why there is no cluster to measure on (the variable is not set, or the
-  // fixture found no PostgreSQL programs); empty when there is one.
-  std::string absent;
-  // Set when the variable names a cluster that is not there.
-  std::string failure;
-
-  static BenchCluster from_environment();
-  ConnectionSettings settings(const std::string& database) const;
-};
 
 class BenchDatabase {
  public:
   // An empty UTF-8 database, or a copy of `template_name`. Raises
   // EDatabaseError when the cluster refuses.
-  BenchDatabase(const BenchCluster& cluster, const std::string& template_name = "");
+  BenchDatabase(const test::PostgresCluster& cluster, const std::string& template_name = "");
   ~BenchDatabase();
   BenchDatabase(const BenchDatabase&) = delete;
   BenchDatabase& operator=(const BenchDatabase&) = delete;
@@ -39,7 +27,7 @@ class BenchDatabase {
   std::u16string connection_string() const;
 
  private:
-  BenchCluster cluster_;
+  test::PostgresCluster cluster_;
   std::string name_;
 };
 
