@@ -45,11 +45,13 @@ tsan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The daemon on the console, HTTP on 127.0.0.1:4420; Ctrl-C stops it.
+# RUN_ARGS goes to the program as it stands (make run RUN_ARGS=--port=4471).
+RUN_ARGS ?=
 run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
 	VELMOSYS=$(RUN_ROOT) VX_REGISTRY_DIR=$(RUN_ROOT)registry/ VX_LOCK_DIR=$(RUN_ROOT)lock/ \
-	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv
+	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv $(RUN_ARGS)
 
 # Installs the program and the unit vxkespsrv.service; enables and starts
 # nothing. systemd reloads its units only for a real installation.
