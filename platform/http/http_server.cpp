@@ -9,17 +9,22 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cxxabi.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
-#include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/http/tls_context.h"
@@ -34,17 +39,34 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr size_t kHeaderBytesLimit = 1 << 20;
-constexpr auto kWriteTimeout = std::chrono::minutes(10);
+// The longest field name or value taken. Beast's own field container held
+// no more (its lengths are 16 bits wide), so nothing served before is
+// refused now; a longer one is answered 431.
+constexpr size_t kFieldBytesLimit = 65533;
+constexpr int32_t kDefaultMaxConnections = 256;
 constexpr auto kTlsTimeout = std::chrono::seconds(10);
+// How long a connection answered before its body was read goes on taking
+// (and dropping) what the client still sends before it closes: closing
+// with unread data resets the connection, and the client may lose the
+// answer before it has read it.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// The most one read of the socket takes in.
+constexpr size_t kReadBytes = 64 * 1024;
 
 // Starts one asynchronous operation on the connection's own io_context and
 // runs it to its end; the stream's expiry turns a stall into an error.
+// `transferred` receives the byte count of a read or write.
 template <class Start>
-beast::error_code run_op(asio::io_context& io, Start start) {
+beast::error_code run_op(asio::io_context& io, Start start, size_t* transferred = nullptr) {
   beast::error_code result;
-  start([&result](beast::error_code ec, auto&&...) { result = ec; });
+  size_t bytes = 0;
+  start([&result, &bytes](beast::error_code ec, size_t count = 0) {
+    result = ec;
+    bytes = count;
+  });
   io.restart();
   io.run();
+  if (transferred) *transferred = bytes;
   return result;
 }
 
@@ -88,27 +110,129 @@ std::string peer_text(const asio::ip::address& address) {
   return address.to_string();
 }
 
-HttpServerRequest make_request(const http::request<http::string_body>& message, const tcp::endpoint& peer) {
-  HttpServerRequest request;
-  request.method = std::string(message.method_string());
-  request.version = message.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-  const std::string_view target(message.target().data(), message.target().size());
-  const size_t question = target.find('?');
-  request.raw_path = std::string(target.substr(0, question));
-  const std::string query = question == std::string_view::npos ? "" : std::string(target.substr(question + 1));
-  request.document = percent_decode(request.raw_path);
-  for (const auto& field : message)
-    request.raw_headers.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
-  request.host = std::string(message[http::field::host]);
-  request.content_type = std::string(message[http::field::content_type]);
-  request.content_encoding = std::string(message[http::field::content_encoding]);
-  request.body = message.body();
-  // The parameters of a form body come first, then those of the request line.
-  if (starts_with_no_case(request.content_type, "application/x-www-form-urlencoded")) request.query = request.body;
-  if (!query.empty()) request.query = request.query.empty() ? query : request.query + "&" + query;
-  request.peer_ip = peer_text(peer.address());
-  request.peer_port = peer.port();
-  return request;
+// The type of the exception being handled, without namespaces.
+std::string current_exception_class() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (!type) return "unknown";
+  int status = 0;
+  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : type->name();
+  std::free(name);
+  // Boost throws its exceptions wrapped: the wrapped one is named.
+  constexpr std::string_view kWrapper = "boost::wrapexcept<";
+  if (text.rfind(kWrapper, 0) == 0 && text.back() == '>')
+    text = text.substr(kWrapper.size(), text.size() - kWrapper.size() - 1);
+  const size_t colon = text.rfind("::");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// A refusal of the server itself: its status line, an empty body.
+HttpServerResponse refusal(int32_t code) {
+  HttpServerResponse response;
+  response.code = code;
+  switch (code) {
+    case 413:
+      response.reason = "Payload Too Large";
+      break;
+    case 431:
+      response.reason = "Request Header Fields Too Large";
+      break;
+    case 500:
+      response.reason = "Internal Server Error";
+      break;
+    default:
+      response.reason = "Bad Request";
+  }
+  return response;
+}
+
+// One request as it is parsed (Beast's HTTP/1.1 grammar): the header goes
+// into `request` field by field, the body into request.body as it arrives.
+// An announced length is never reserved ahead: the body grows with what
+// came. One reader per request.
+class RequestReader final : public http::basic_parser<true> {
+ public:
+  RequestReader(int32_t max_lines, uint64_t max_body) : max_lines_(max_lines) {
+    header_limit(kHeaderBytesLimit);
+    body_limit(max_body);
+  }
+
+  HttpServerRequest request;  // query: the request line's parameters only
+  unsigned version = 11;
+  bool head = false;
+  size_t header_bytes = 0;  // taken by the parser so far
+
+  // Completes the request once the body is in: the parameters of a form
+  // body come first, then those of the request line.
+  void finish_request() {
+    if (starts_with_no_case(request.content_type, "application/x-www-form-urlencoded"))
+      request.query = line_query_.empty() ? request.body : request.body + "&" + line_query_;
+  }
+  // The status of the server's answer to a parse error.
+  int32_t refusal_code(const beast::error_code& ec) const {
+    if (field_too_long_ || ec == http::error::header_limit) return 431;
+    if (ec == http::error::body_limit) return 413;
+    return 400;
+  }
+
+ private:
+  void on_request_impl(http::verb method, beast::string_view method_text, beast::string_view target, int http_version,
+                       beast::error_code&) override {
+    request.method = std::string(method_text);
+    head = method == http::verb::head;
+    version = http_version == 10 ? 10 : 11;
+    request.version = version == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    const std::string_view text(target.data(), target.size());
+    const size_t question = text.find('?');
+    request.raw_path = std::string(text.substr(0, question));
+    request.document = percent_decode(request.raw_path);
+    if (question != std::string_view::npos) line_query_ = std::string(text.substr(question + 1));
+    request.query = line_query_;
+  }
+  void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override { ec = http::error::bad_version; }
+  void on_field_impl(http::field name, beast::string_view name_text, beast::string_view value,
+                     beast::error_code& ec) override {
+    if (name_text.size() > kFieldBytesLimit || value.size() > kFieldBytesLimit) {
+      field_too_long_ = true;
+      ec = http::error::header_limit;
+      return;
+    }
+    if (max_lines_ >= 0 && request.raw_headers.size() >= static_cast<size_t>(max_lines_)) {
+      ec = http::error::bad_field;
+      return;
+    }
+    request.raw_headers.push_back(std::string(name_text) + ": " + std::string(value));
+    // The first field of a name counts, as a lookup by name would find it.
+    const auto first = [&](bool& seen, std::string& target) {
+      if (seen) return;
+      seen = true;
+      target = std::string(value);
+    };
+    if (name == http::field::host) first(host_seen_, request.host);
+    if (name == http::field::content_type) first(type_seen_, request.content_type);
+    if (name == http::field::content_encoding) first(encoding_seen_, request.content_encoding);
+  }
+  void on_header_impl(beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+  size_t on_body_impl(beast::string_view body, beast::error_code&) override {
+    request.body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+    request.body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
+
+  const int32_t max_lines_;
+  std::string line_query_;
+  bool field_too_long_ = false;
+  bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
+};
+
+bool is_parse_error(const beast::error_code& ec) {
+  return ec.category() == beast::error_code(http::error::need_more).category();
 }
 
 http::response_header<> make_header(const HttpServerResponse& response, unsigned version, const std::string& server,
@@ -150,6 +274,8 @@ struct HttpServer::State {
 
   HttpServerSettings settings;
   Handler handler;
+  HeaderHandler header_handler;
+  NoticeHandler notice_handler;
   std::optional<asio::ssl::context> tls;
   asio::io_context acceptor_io;
   std::vector<tcp::acceptor> acceptors;
@@ -157,24 +283,42 @@ struct HttpServer::State {
   uint16_t port = 0;
   bool active = false;
 
-  std::mutex lock;  // guards stopping and connections
+  std::mutex lock;  // guards stopping, connections and limit_reported
   std::condition_variable changed;
   bool stopping = false;
+  bool limit_reported = false;  // since the limit was last reached
   uint64_t next_id = 0;
   std::map<uint64_t, Connection> connections;
 
   Status bind_all();
   void accept_loop(tcp::acceptor& acceptor);
+  // Opens the connection's thread; false when the limit is reached, with
+  // `report` set the first time since it was last reached.
+  bool open_connection(std::shared_ptr<asio::io_context> io, tcp::socket& socket, const tcp::endpoint& peer,
+                       bool& report);
   void serve(uint64_t id, std::shared_ptr<asio::io_context> io, tcp::socket socket, tcp::endpoint peer);
+  // Runs the session of one stream; every exception ends it and is
+  // reported, never more than this connection.
+  template <class Stream>
+  void guarded_session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer);
   template <class Stream>
   void session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer);
   template <class Stream>
-  beast::error_code write_answer(Stream& stream, asio::io_context& io, const HttpServerResponse& response,
-                                 const http::request<http::string_body>& request, bool keep_alive);
+  beast::error_code read_request(Stream& stream, asio::io_context& io, beast::flat_buffer& buffer,
+                                 RequestReader& reader, bool header_only);
+  template <class Stream>
+  beast::error_code write_answer(Stream& stream, asio::io_context& io, HttpServerResponse& response,
+                                 const RequestReader& reader, bool keep_alive);
+  template <class Stream, class Message>
+  beast::error_code write_message(Stream& stream, asio::io_context& io, Message& message);
+  template <class Stream>
+  void linger_close(Stream& stream, asio::io_context& io);
+  std::chrono::milliseconds idle_timeout() const { return std::chrono::milliseconds(settings.idle_timeout_ms); }
   // Marks the connection idle or busy; false when the server is stopping.
   bool set_busy(uint64_t id, bool busy);
   void finish(uint64_t id, bool closing);
   void reap_finished();
+  void notify(HttpServerNotice::Kind kind, std::string class_name, std::string message);
   void stop();
 };
 
@@ -208,29 +352,75 @@ Status HttpServer::State::bind_all() {
   return Status::Ok();
 }
 
+void HttpServer::State::notify(HttpServerNotice::Kind kind, std::string class_name, std::string message) {
+  if (!notice_handler) return;
+  HttpServerNotice notice;
+  notice.kind = kind;
+  notice.class_name = std::move(class_name);
+  notice.message = std::move(message);
+  try {
+    notice_handler(notice);
+  } catch (const std::exception&) {
+    // The owner's report failed (its log); nothing else is there to tell.
+  }
+}
+
 void HttpServer::State::accept_loop(tcp::acceptor& acceptor) {
   for (;;) {
-    auto io = std::make_shared<asio::io_context>(1);
-    tcp::socket socket(*io);
-    tcp::endpoint peer;
-    beast::error_code ec;
-    acceptor.accept(socket, peer, ec);
-    std::unique_lock<std::mutex> guard(lock);
-    if (stopping) return;
-    if (ec) {
-      guard.unlock();
+    try {
+      auto io = std::make_shared<asio::io_context>(1);
+      tcp::socket socket(*io);
+      tcp::endpoint peer;
+      beast::error_code ec;
+      acceptor.accept(socket, peer, ec);
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        if (stopping) return;
+      }
+      if (ec) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      bool report = false;
+      if (!open_connection(io, socket, peer, report) && report) {
+        notify(HttpServerNotice::Kind::connection_limit, std::string(),
+               "connection limit reached (" +
+                   std::to_string(settings.max_connections > 0 ? settings.max_connections : kDefaultMaxConnections) +
+                   " connections) - further connections are closed at once until one ends");
+      }
+      // A refused socket closes here.
+    } catch (const std::exception& error) {
+      // No thread for the connection (or no memory for its records): it
+      // closes, the server goes on.
+      notify(HttpServerNotice::Kind::exception, current_exception_class(), error.what());
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
     }
-    reap_finished();
-    size_t open = 0;
-    for (const auto& [id, connection] : connections) open += connection.done ? 0 : 1;
-    if (settings.max_connections > 0 && open >= static_cast<size_t>(settings.max_connections)) continue;
-    const uint64_t id = next_id++;
-    Connection& connection = connections[id];
-    connection.fd = socket.native_handle();
-    connection.thread = std::thread(&State::serve, this, id, io, std::move(socket), peer);
   }
+}
+
+bool HttpServer::State::open_connection(std::shared_ptr<asio::io_context> io, tcp::socket& socket,
+                                        const tcp::endpoint& peer, bool& report) {
+  std::lock_guard<std::mutex> guard(lock);
+  reap_finished();
+  size_t open = 0;
+  for (const auto& [id, connection] : connections) open += connection.done ? 0 : 1;
+  const int32_t limit = settings.max_connections > 0 ? settings.max_connections : kDefaultMaxConnections;
+  if (open >= static_cast<size_t>(limit)) {
+    report = !limit_reported;
+    limit_reported = true;
+    return false;
+  }
+  limit_reported = false;
+  const uint64_t id = next_id++;
+  Connection& connection = connections[id];
+  connection.fd = socket.native_handle();
+  try {
+    connection.thread = std::thread(&State::serve, this, id, std::move(io), std::move(socket), peer);
+  } catch (const std::exception&) {  // rethrown for the accept loop's report
+    connections.erase(id);
+    throw;
+  }
+  return true;
 }
 
 void HttpServer::State::reap_finished() {
@@ -265,104 +455,190 @@ void HttpServer::State::serve(uint64_t id, std::shared_ptr<asio::io_context> io,
                               tcp::endpoint peer) {
   if (tls) {
     beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
-    beast::get_lowest_layer(stream).expires_after(kTlsTimeout);
-    const beast::error_code ec = run_op(*io, [&](auto handler) {
-      stream.async_handshake(asio::ssl::stream_base::server, handler);
-    });
-    if (!ec) session(stream, *io, id, peer);
+    guarded_session(stream, *io, id, peer);
     finish(id, true);
   } else {
     beast::tcp_stream stream(std::move(socket));
-    session(stream, *io, id, peer);
+    guarded_session(stream, *io, id, peer);
     finish(id, true);
   }
   finish(id, false);
 }
 
 template <class Stream>
-void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer) {
-  beast::flat_buffer buffer;
-  auto& lowest = beast::get_lowest_layer(stream);
-  for (;;) {
-    if (!set_busy(id, false)) return;
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(kHeaderBytesLimit);
-    parser.body_limit(std::numeric_limits<uint64_t>::max());
-    lowest.expires_after(std::chrono::milliseconds(settings.idle_timeout_ms));
-    beast::error_code ec = run_op(io, [&](auto handler) { http::async_read_header(stream, buffer, parser, handler); });
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof ||
-        ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
-      return;
-    set_busy(id, true);
-    const bool too_many = !ec && settings.max_header_lines >= 0 &&
-                          std::distance(parser.get().begin(), parser.get().end()) > settings.max_header_lines;
-    if (ec || too_many) {
-      HttpServerResponse refusal;
-      refusal.code = 400;
-      refusal.reason = "Bad Request";
-      write_answer(stream, io, refusal, parser.get(), false);
-      return;
+void HttpServer::State::guarded_session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer) {
+  try {
+    if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
+      beast::get_lowest_layer(stream).expires_after(kTlsTimeout);
+      if (run_op(io, [&](auto handler) { stream.async_handshake(asio::ssl::stream_base::server, handler); })) return;
     }
-    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-      http::response<http::empty_body> proceed {http::status::continue_, parser.get().version()};
-      lowest.expires_after(kWriteTimeout);
-      if (run_op(io, [&](auto handler) { http::async_write(stream, proceed, handler); })) return;
-    }
-    lowest.expires_after(std::chrono::milliseconds(settings.idle_timeout_ms));
-    ec = run_op(io, [&](auto handler) { http::async_read(stream, buffer, parser, handler); });
-    if (ec) return;
-    const http::request<http::string_body>& message = parser.get();
-    HttpServerResponse response;
-    try {
-      const HttpServerRequest request = make_request(message, peer);
-      if (handler) handler(request, response);
-    } catch (...) {
-      response = HttpServerResponse();
-      response.code = 500;
-      response.reason = "Internal Server Error";
-    }
-    bool keep_alive = message.keep_alive();
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      keep_alive = keep_alive && !stopping;
-    }
-    if (write_answer(stream, io, response, message, keep_alive) || !keep_alive) return;
+    session(stream, io, id, peer);
+  } catch (const std::exception& error) {
+    // The connection ends here (its socket closes with the stream); the
+    // server and its other connections go on.
+    notify(HttpServerNotice::Kind::exception, current_exception_class(), error.what());
   }
 }
 
 template <class Stream>
-beast::error_code HttpServer::State::write_answer(Stream& stream, asio::io_context& io,
-                                                  const HttpServerResponse& response,
-                                                  const http::request<http::string_body>& request, bool keep_alive) {
-  beast::get_lowest_layer(stream).expires_after(kWriteTimeout);
-  const unsigned version = request.version() == 10 ? 10 : 11;
-  const bool head = request.method() == http::verb::head;
+void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    if (!set_busy(id, false)) return;
+    RequestReader reader(settings.max_header_lines, settings.max_body_bytes);
+    beast::error_code ec = read_request(stream, io, buffer, reader, true);
+    if (ec && !is_parse_error(ec)) return;  // closed, reset or idle
+    set_busy(id, true);
+    // The server's own refusals: the connection closes after the answer.
+    const auto refuse = [&](int32_t code) {
+      HttpServerResponse response = refusal(code);
+      if (!write_answer(stream, io, response, reader, false)) linger_close(stream, io);
+    };
+    if (ec) return refuse(reader.refusal_code(ec));
+    reader.request.peer_ip = peer_text(peer.address());
+    reader.request.peer_port = peer.port();
+
+    HttpServerResponse response;
+    bool answered = false;
+    if (header_handler) {
+      try {
+        answered = header_handler(reader.request, response);
+      } catch (const std::exception&) {  // answered 500, as a failing handler is
+        answered = true;
+        response = refusal(500);
+      }
+    }
+    if (!answered) {
+      if (!reader.is_done() && [&] {
+            for (const std::string& line : reader.request.raw_headers)
+              if (starts_with_no_case(line, "Expect: 100-continue")) return true;
+            return false;
+          }()) {
+        http::response<http::empty_body> proceed {http::status::continue_, reader.version};
+        if (write_message(stream, io, proceed)) return;
+      }
+      ec = read_request(stream, io, buffer, reader, false);
+      if (ec && !is_parse_error(ec)) return;
+      if (ec) return refuse(reader.refusal_code(ec));
+      reader.finish_request();
+      bool out_of_memory = false;
+      try {
+        if (handler) handler(reader.request, response);
+      } catch (const std::bad_alloc&) {
+        // Answered 500 if anything can be sent; the connection ends.
+        out_of_memory = true;
+        response = refusal(500);
+      } catch (const std::exception&) {  // answered 500, as documented
+        response = refusal(500);
+      }
+      if (out_of_memory) {
+        notify(HttpServerNotice::Kind::exception, "bad_alloc", "out of memory in the request handler");
+        write_answer(stream, io, response, reader, false);
+        return;
+      }
+    }
+    // A request answered before its body was read cannot go on: the rest
+    // of its body would be read as the next request.
+    const bool body_left = !reader.is_done();
+    bool keep_alive = reader.keep_alive() && !body_left;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      keep_alive = keep_alive && !stopping;
+    }
+    if (write_answer(stream, io, response, reader, keep_alive)) return;
+    if (body_left) linger_close(stream, io);
+    if (!keep_alive) return;
+  }
+}
+
+// Reads into `buffer` and hands its bytes to the reader until the header
+// (header_only) or the whole request is in. Each read of the socket may wait
+// up to the idle time-out: only a pause that long ends a request, however
+// long it takes as a whole.
+template <class Stream>
+beast::error_code HttpServer::State::read_request(Stream& stream, asio::io_context& io, beast::flat_buffer& buffer,
+                                                  RequestReader& reader, bool header_only) {
+  const auto finished = [&] { return header_only ? reader.is_header_done() : reader.is_done(); };
+  for (;;) {
+    while (!finished() && buffer.size() > 0) {
+      beast::error_code ec;
+      const bool in_header = !reader.is_header_done();
+      const size_t used = reader.put(buffer.data(), ec);
+      buffer.consume(used);
+      if (in_header) reader.header_bytes += used;
+      if (ec == http::error::need_more) break;
+      if (ec) return ec;
+      if (used == 0) break;
+    }
+    if (finished()) return {};
+    // The parser takes the fields one by one and limits only what it holds
+    // at once: the header as a whole is limited here.
+    if (!reader.is_header_done() && reader.header_bytes + buffer.size() > kHeaderBytesLimit)
+      return http::error::header_limit;
+    beast::get_lowest_layer(stream).expires_after(idle_timeout());
+    size_t got = 0;
+    const beast::error_code ec = run_op(
+        io, [&](auto handler) { stream.async_read_some(buffer.prepare(kReadBytes), handler); }, &got);
+    buffer.commit(got);
+    if (ec) return ec;
+  }
+}
+
+template <class Stream>
+beast::error_code HttpServer::State::write_answer(Stream& stream, asio::io_context& io, HttpServerResponse& response,
+                                                  const RequestReader& reader, bool keep_alive) {
+  const unsigned version = reader.version;
   if (!response.file_path.empty()) {
     http::file_body::value_type file;
     beast::error_code ec;
     file.open(response.file_path.c_str(), beast::file_mode::scan, ec);
     if (ec) {
-      HttpServerResponse failure;
-      failure.code = 500;
-      failure.reason = "Internal Server Error";
-      return write_answer(stream, io, failure, request, keep_alive);
+      HttpServerResponse failure = refusal(500);
+      return write_answer(stream, io, failure, reader, keep_alive);
     }
     const uint64_t size = file.size();
-    if (!head) {
+    if (!reader.head) {
       http::response<http::file_body> message {make_header(response, version, settings.server_name, size, keep_alive),
                                                std::move(file)};
-      return run_op(io, [&](auto handler) { http::async_write(stream, message, handler); });
+      return write_message(stream, io, message);
     }
     http::response<http::empty_body> message {make_header(response, version, settings.server_name, size, keep_alive)};
-    return run_op(io, [&](auto handler) { http::async_write(stream, message, handler); });
+    return write_message(stream, io, message);
   }
   auto header = make_header(response, version, settings.server_name, response.body.size(), keep_alive);
-  if (head) {
+  if (reader.head) {
     http::response<http::empty_body> message {std::move(header)};
-    return run_op(io, [&](auto handler) { http::async_write(stream, message, handler); });
+    return write_message(stream, io, message);
   }
-  http::response<http::string_body> message {std::move(header), response.body};
-  return run_op(io, [&](auto handler) { http::async_write(stream, message, handler); });
+  http::response<http::string_body> message {std::move(header), std::move(response.body)};
+  return write_message(stream, io, message);
+}
+
+// Writes the message in parts; each may wait up to the idle time-out for
+// the client to take more.
+template <class Stream, class Message>
+beast::error_code HttpServer::State::write_message(Stream& stream, asio::io_context& io, Message& message) {
+  http::response_serializer<typename Message::body_type, typename Message::fields_type> serializer(message);
+  while (!serializer.is_done()) {
+    beast::get_lowest_layer(stream).expires_after(idle_timeout());
+    const beast::error_code ec = run_op(io, [&](auto handler) { http::async_write_some(stream, serializer, handler); });
+    if (ec) return ec;
+  }
+  return {};
+}
+
+template <class Stream>
+void HttpServer::State::linger_close(Stream& stream, asio::io_context& io) {
+  beast::tcp_stream& lowest = beast::get_lowest_layer(stream);
+  beast::error_code ec;
+  lowest.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return;
+  std::vector<char> scratch(kReadBytes);
+  const auto end = std::chrono::steady_clock::now() + kLingerTime;
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    lowest.expires_after(end - now);
+    if (run_op(io, [&](auto handler) { lowest.async_read_some(asio::buffer(scratch), handler); })) return;
+  }
 }
 
 void HttpServer::State::stop() {
@@ -392,6 +668,7 @@ void HttpServer::State::stop() {
   changed.wait(guard, all_done);
   reap_finished();
   stopping = false;
+  limit_reported = false;
   active = false;
 }
 
@@ -404,6 +681,10 @@ HttpServer::~HttpServer() { stop(); }
 HttpServerSettings& HttpServer::settings() { return state_->settings; }
 
 void HttpServer::set_handler(Handler handler) { state_->handler = std::move(handler); }
+
+void HttpServer::set_header_handler(HeaderHandler handler) { state_->header_handler = std::move(handler); }
+
+void HttpServer::set_notice_handler(NoticeHandler handler) { state_->notice_handler = std::move(handler); }
 
 Status HttpServer::start() {
   State& state = *state_;

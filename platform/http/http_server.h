@@ -1,11 +1,19 @@
 // HttpServer: the HTTP server of the system's programs (the daemon's HTTP
 // interface, the debug command listener). One acceptor per binding, one
-// thread per connection with keep-alive and an idle read time-out; the
-// handler runs in the connection's thread and may block for long. The
-// handler sees the request as received (any method token, the raw and the
+// thread per connection (at most max_connections open) with keep-alive;
+// reads and writes end on inactivity, not on a deadline for the whole
+// message. The handler runs in the connection's thread and may block for
+// long. It sees the request as received (any method token, the raw and the
 // decoded path, the raw header lines) and its answer is sent as set, status
-// text included, with nothing added but framing (Content-Length, Connection).
-// start/stop from one owner thread; the handler runs on many threads at once.
+// text included, with nothing added but framing (Content-Length,
+// Connection). A header handler may refuse a request before its body is
+// read. The server's own refusals: 400 for a malformed request (a broken
+// chunked body included) or too many header lines, 413 for a body longer
+// than max_body_bytes, 431 for a header over 1 MiB or a field name or value
+// over 65,533 bytes; each closes its connection. An exception of one
+// connection ends that connection only and is reported to the notice
+// handler. start/stop and the set_ calls from one owner thread, before
+// start; the handlers run on many threads at once.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +28,17 @@ namespace vx {
 class HttpServer {
  public:
   // Runs for each request; an exception gives "500 Internal Server Error"
-  // with an empty body.
+  // with an empty body (std::bad_alloc also closes the connection).
   using Handler = std::function<void(const HttpServerRequest&, HttpServerResponse&)>;
+  // Runs once a request's header is in, before any of its body is read, on
+  // the request as far as it is known: no body, and `query` holds only the
+  // parameters of the request line. True when it answered: the request is
+  // then done without its body being read, and a request that has a body
+  // closes its connection after the answer. An exception gives 500.
+  using HeaderHandler = std::function<bool(const HttpServerRequest&, HttpServerResponse&)>;
+  // Told what happens outside the handlers (see HttpServerNotice); runs on
+  // the connection and accept threads and must not raise.
+  using NoticeHandler = std::function<void(const HttpServerNotice&)>;
 
   explicit HttpServer(HttpServerSettings settings);
   // Stops first.
@@ -33,6 +50,9 @@ class HttpServer {
   HttpServerSettings& settings();
   // Without a handler every request is answered "200 OK" with no body.
   void set_handler(Handler handler);
+  // Without one every request's body is read.
+  void set_header_handler(HeaderHandler handler);
+  void set_notice_handler(NoticeHandler handler);
 
   // Loads the TLS settings and binds every acceptor; on a failure nothing
   // stays bound. Ok when already active.

@@ -1,6 +1,7 @@
 // The records of the HTTP server (http_server.h): one request as received,
 // the answer a handler fills in, the settings of a server and its
-// bindings. Plain values; safe to copy between threads.
+// bindings, and what the server reports outside the handlers. Plain
+// values; safe to copy between threads.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +50,29 @@ struct HttpServerSettings {
   std::string server_name;    // the Server header; none when empty
   uint32_t session_timeout_ms = 0;  // kept for the owner; no sessions are made
   uint32_t terminate_wait_ms = 5000;
-  int32_t max_header_lines = 1024;
-  int32_t max_connections = 0;  // 0: unlimited
+  int32_t max_header_lines = 1024;  // more are answered 400; below 0: no limit
+  int32_t max_connections = 0;      // open at once; 0 (or below): 256
+  // A read or a write that makes no progress for this long ends the
+  // connection; so does a kept connection that waits this long for its
+  // next request. Progress renews it: a slow upload is never cut.
   uint32_t idle_timeout_ms = 60000;
+  // The longest request body taken, held in memory: a longer announced
+  // length is answered 413 before any of the body is read, a longer
+  // chunked body once it grows past it.
+  uint64_t max_body_bytes = uint64_t {1} << 30;
   std::vector<HttpBinding> bindings;  // none: every IPv4 interface
   std::optional<TlsSettings> tls;
+};
+
+// What the server reports outside the handlers.
+struct HttpServerNotice {
+  enum class Kind {
+    exception,         // one connection ended on an exception (it alone)
+    connection_limit,  // the limit was reached: further connections are closed
+  };
+  Kind kind = Kind::exception;
+  std::string class_name;  // the exception's type, without namespaces
+  std::string message;     // the exception's text, or the notice's own
 };
 
 }  // namespace vx

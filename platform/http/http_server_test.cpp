@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,10 @@ class HttpServerTest : public ::testing::Test {
   std::string exchange(const std::string& request) {
     RawConnection connection("127.0.0.1", server_->bound_port());
     return connection.exchange(request);
+  }
+  size_t request_count() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_.size();
   }
   HttpServerRequest last_request() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -257,6 +263,219 @@ TEST_F(HttpServerTest, StopClosesAHandlerSocketAfterTheTerminateWait) {
   release = true;
   stopper.join();
   EXPECT_FALSE(server.active());
+}
+
+// The server's own refusals: each is answered, closes its connection, and
+// the server serves the next one; no handler sees the request.
+TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
+  start(on_loopback([](HttpServerSettings& s) { s.max_body_bytes = 1 << 20; }));
+  const std::string long_text(65534, 'v');
+  const std::string chunk(600 * 1024, 'c');
+  std::string big_header = "GET / HTTP/1.1\r\nHost: h\r\n";
+  for (int i = 0; i < 17; ++i) big_header += "X-H" + std::to_string(i) + ": " + std::string(65000, 'h') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string status_line;
+  };
+  const Case cases[] = {
+      {"announced length of about 1 TB", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999999\r\n\r\nabc",
+       "HTTP/1.1 413 Payload Too Large"},
+      {"announced length one over the limit", "PUT / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\nabc",
+       "HTTP/1.1 413 Payload Too Large"},
+      {"chunked body growing over the limit",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n96000\r\n" + chunk + "\r\n96000\r\n" + chunk +
+           "\r\n0\r\n\r\n",
+       "HTTP/1.1 413 Payload Too Large"},
+      {"field value of 65534 bytes", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + long_text + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"field name of 65534 bytes", "GET / HTTP/1.1\r\nHost: x\r\n" + long_text + ": v\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"header over 1 MiB", big_header + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"chunk size that is no number",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"chunk longer than its size",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"no request line", "\x01\x02\x03 / HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection("127.0.0.1", server_->bound_port());
+    const std::string answer = connection.exchange(c.request);
+    EXPECT_EQ(answer.substr(0, c.status_line.size() + 2), c.status_line + "\r\n") << c.name;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << c.name;
+    EXPECT_TRUE(connection.closed_by_peer(3000)) << c.name;
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK") << c.name;
+  }
+  // Only the requests after each refusal reached the handler; a body of
+  // exactly the limit is taken.
+  EXPECT_EQ(request_count(), std::size(cases));
+  const std::string limit_body(1 << 20, 'b');
+  EXPECT_EQ(exchange("PUT / HTTP/1.1\r\nHost: h\r\nContent-Length: 1048576\r\n\r\n" + limit_body).substr(0, 15),
+            "HTTP/1.1 200 OK");
+  EXPECT_EQ(last_request().body.size(), limit_body.size());
+}
+
+// An exception inside a connection, in the handler or outside it, ends that
+// connection only; it is reported, and every other connection goes on.
+TEST_F(HttpServerTest, AnExceptionEndsOnlyItsConnectionAndIsReported) {
+  std::mutex lock;
+  std::vector<HttpServerNotice> notices;
+  HttpServer server(on_loopback([](HttpServerSettings&) {}));
+  server.set_notice_handler([&](const HttpServerNotice& notice) {
+    std::lock_guard<std::mutex> guard(lock);
+    notices.push_back(notice);
+  });
+  server.set_handler([](const HttpServerRequest& request, HttpServerResponse& response) {
+    if (request.raw_path == "/oom") throw std::bad_alloc();
+    // A header line too long for the answer's field container.
+    if (request.raw_path == "/long") response.custom_headers = {"X-Long: " + std::string(70000, 'l')};
+    response.body = "ok";
+  });
+  ASSERT_TRUE(server.start());
+  const std::string get = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
+  RawConnection other("127.0.0.1", server.bound_port());
+  EXPECT_EQ(other.exchange(get).substr(0, 15), "HTTP/1.1 200 OK");
+
+  RawConnection out_of_memory("127.0.0.1", server.bound_port());
+  const std::string answer = out_of_memory.exchange("GET /oom HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, 36), "HTTP/1.1 500 Internal Server Error\r\n") << answer;
+  EXPECT_TRUE(out_of_memory.closed_by_peer(3000));
+  RawConnection long_header("127.0.0.1", server.bound_port());
+  long_header.send("GET /long HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(long_header.closed_by_peer(3000));
+
+  EXPECT_EQ(other.exchange(get), "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  server.stop();
+  std::vector<std::string> reported;
+  for (const HttpServerNotice& notice : notices) {
+    EXPECT_EQ(notice.kind, HttpServerNotice::Kind::exception);
+    reported.push_back(notice.class_name);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string> {"bad_alloc", "length_error"}));
+}
+
+// The header handler refuses a request before its body is read: the
+// answer comes at once (also to a client that waits for "100 Continue"),
+// and a request with a body closes its connection.
+TEST_F(HttpServerTest, AHeaderHandlerRefusesARequestBeforeItsBodyIsRead) {
+  std::atomic<int> handled {0};
+  HttpServer server(on_loopback([](HttpServerSettings&) {}));
+  server.set_header_handler([](const HttpServerRequest& head, HttpServerResponse& response) {
+    if (head.raw_path != "/refused") return false;
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_EQ(head.query, "a=1");
+    EXPECT_EQ(head.peer_ip, "127.0.0.1");
+    EXPECT_EQ(head.host, "h");
+    response.code = 401;
+    response.reason = "Unauthorized";
+    return true;
+  });
+  server.set_handler([&](const HttpServerRequest& request, HttpServerResponse& response) {
+    ++handled;
+    response.body = request.body;
+  });
+  ASSERT_TRUE(server.start());
+
+  RawConnection upload("127.0.0.1", server.bound_port());
+  upload.send("PUT /refused?a=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 536870912\r\nExpect: 100-continue\r\n\r\n" +
+              std::string(4096, 'b'));
+  const std::string answer = upload.read_answer();
+  EXPECT_EQ(answer, "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(upload.closed_by_peer(3000));
+
+  // Without a body the connection stays; the next request is read whole.
+  RawConnection kept("127.0.0.1", server.bound_port());
+  EXPECT_EQ(kept.exchange("GET /refused?a=1 HTTP/1.1\r\nHost: h\r\n\r\n"),
+            "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(kept.exchange("POST /taken HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"),
+            "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_EQ(handled.load(), 1);
+}
+
+// A read or a write ends on inactivity only: a body that arrives slowly
+// over several idle periods is taken, a connection silent for one idle
+// period within its request is closed, and so is one whose client takes
+// nothing of its answer for that long.
+TEST_F(HttpServerTest, OnlyInactivityEndsAReadOrAWrite) {
+  start(on_loopback([](HttpServerSettings& s) { s.idle_timeout_ms = 300; }));
+  RawConnection slow("127.0.0.1", server_->bound_port());
+  const std::string body = "abcdefghijkl";
+  slow.send("PUT /slow HTTP/1.1\r\nHost: h\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  slow.send("Content-Length: 12\r\n\r\n");
+  for (char ch : body) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(slow.send(std::string(1, ch)));
+  }
+  EXPECT_EQ(slow.read_answer().substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(last_request().body, body);
+
+  RawConnection stalled("127.0.0.1", server_->bound_port());
+  stalled.send("PUT /stalled HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\nabc");
+  const auto start_time = std::chrono::steady_clock::now();
+  EXPECT_TRUE(stalled.closed_by_peer(3000));
+  EXPECT_LT(test::elapsed_ms(start_time), 2000);
+
+  // 64 MiB: more than the socket buffers of both ends hold.
+  answer_.body = std::string(64 << 20, 'x');
+  RawConnection taker("127.0.0.1", server_->bound_port());
+  taker.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  // Taken with a pause shorter than the idle time-out after every 4 MiB:
+  // the whole answer takes several idle periods.
+  size_t taken = 0;
+  size_t next_pause = 4 << 20;
+  for (std::string piece = taker.receive(1 << 20); !piece.empty(); piece = taker.receive(1 << 20)) {
+    taken += piece.size();
+    if (taken >= answer_.body.size()) break;
+    if (taken < next_pause) continue;
+    next_pause += 4 << 20;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(taken, answer_.body.size());
+  RawConnection idle_reader("127.0.0.1", server_->bound_port());
+  idle_reader.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  size_t got = 0;
+  for (std::string piece = idle_reader.receive(1 << 20, 1000); !piece.empty();
+       piece = idle_reader.receive(1 << 20, 1000))
+    got += piece.size();
+  EXPECT_LT(got, answer_.body.size());
+}
+
+// Without a setting at most 256 connections are open at once; reaching the
+// limit is reported once, and a connection that ends makes room again.
+TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce) {
+  std::mutex lock;
+  std::vector<HttpServerNotice> notices;
+  HttpServer server(on_loopback([](HttpServerSettings&) {}));
+  server.set_notice_handler([&](const HttpServerNotice& notice) {
+    std::lock_guard<std::mutex> guard(lock);
+    notices.push_back(notice);
+  });
+  ASSERT_TRUE(server.start());
+  std::vector<std::unique_ptr<RawConnection>> open;
+  for (int i = 0; i < 256; ++i) open.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port()));
+  const std::string get = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
+  EXPECT_EQ(open.back()->exchange(get).substr(0, 15), "HTTP/1.1 200 OK");
+  for (int i = 0; i < 2; ++i) {
+    RawConnection refused("127.0.0.1", server.bound_port());
+    EXPECT_TRUE(refused.closed_by_peer(3000)) << i;
+  }
+  open.pop_back();
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    RawConnection again("127.0.0.1", server.bound_port());
+    served = again.exchange(get).substr(0, 15) == "HTTP/1.1 200 OK";
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served);
+  server.stop();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, HttpServerNotice::Kind::connection_limit);
+  EXPECT_EQ(notices[0].message,
+            "connection limit reached (256 connections) - further connections are closed at once until one ends");
 }
 
 }  // namespace

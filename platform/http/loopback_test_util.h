@@ -104,6 +104,17 @@ class RawConnection {
     return read_answer();
   }
   bool closed_by_peer(int timeout_ms) { return test::closed_by_peer(fd_, timeout_ms); }
+  // Up to `size` bytes of what has come; empty once the peer closed or
+  // after timeout_ms without data.
+  std::string receive(size_t size, int timeout_ms = 5000) {
+    pollfd poll_fd {fd_, POLLIN, 0};
+    if (::poll(&poll_fd, 1, timeout_ms) <= 0) return {};
+    std::string data(size, '\0');
+    const ssize_t got = ::recv(fd_, data.data(), size, 0);
+    data.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return data;
+  }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
