@@ -8,10 +8,12 @@
 #include "daemon/daemon_context.h"
 #include "daemon/daemon_settings.h"
 #include "daemon/exception_text.h"
+#include "daemon/request_guard.h"
 #include "daemon/worker_thread.h"
 #include "platform/http/http_server.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_console_tools.h"
 
@@ -19,6 +21,12 @@ namespace {
 
 void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
   if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
+}
+
+// GET, HEAD and POST go to HttpCommandGet, every other method to
+// HttpCommandOther.
+bool is_command_get_method(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "POST";
 }
 
 }  // namespace
@@ -30,6 +38,10 @@ TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_
     HttpServer->set_handler([this](const vx::HttpServerRequest& request, vx::HttpServerResponse& response) {
       HandleRequest(request, response);
     });
+    HttpServer->set_header_handler([this](const vx::HttpServerRequest& head, vx::HttpServerResponse& response) {
+      return ScreenRequest(head, response);
+    });
+    HttpServer->set_notice_handler([this](const vx::HttpServerNotice& notice) { HttpServerNotice(notice); });
     if (const vx::Status status = HttpServer->start(); !status)
       throw Exception("http server not started (" + status.ToString() + ")");
   } catch (const std::exception& e) {
@@ -46,18 +58,58 @@ TClientManager::~TClientManager() {
   }
 }
 
+TClientManager::TRequestScreen TClientManager::Screen(const vx::HttpServerRequest& Request) const {
+  TRequestScreen screen;
+  screen.Settings = context_.Settings.Get();
+  screen.Trusted = IsTrustedPeer(*screen.Settings, vx::utf8_to_utf16(Request.peer_ip));
+  screen.Browser = IsRefusedBrowserRequest(Request, RequestScheme());
+  return screen;
+}
+
 void TClientManager::HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
   try {
-    if (Request.method == "GET" || Request.method == "HEAD" || Request.method == "POST")
-      HttpCommandGet(Request, Response);
+    if (is_command_get_method(Request.method))
+      HttpCommandGet(Request, Response, Screen(Request));
     else
-      HttpCommandOther(Request, Response);
+      HttpCommandOther(Request, Response, Screen(Request));
   } catch (const std::exception& e) {
     // Whatever the handlers let escape is the server's own error; the
     // server answers it with 500.
     HttpServerException(ExceptionClassName(e), ExceptionMessage(e));
     throw;
   }
+}
+
+bool TClientManager::ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpServerResponse& Response) {
+  try {
+    const TRequestScreen screen = Screen(Head);
+    const bool refused = screen.Browser || IsUntrustedSource(*screen.Settings, screen.Trusted);
+    if (is_command_get_method(Head.method)) {
+      if (!refused) return false;
+      HttpCommandGet(Head, Response, screen);
+      return true;
+    }
+    if (!refused && screen.Settings->UploadEnabled) {
+      // A form body adds parameters: then the rest waits for it.
+      if (vx::ascii_lower_copy(Head.content_type).rfind("application/x-www-form-urlencoded", 0) == 0) return false;
+      TvxUrlParams params;
+      const TUploadTest test = TestUpload(Head, screen, params);
+      if (test.Failure.empty() && !test.Unauthorized) return false;
+    }
+    HttpCommandOther(Head, Response, screen);
+    return true;
+  } catch (const std::exception& e) {
+    HttpServerException(ExceptionClassName(e), ExceptionMessage(e));
+    throw;
+  }
+}
+
+std::string TClientManager::RequestScheme() const {
+  return HttpServer && HttpServer->settings().tls.has_value() ? "https" : "http";
+}
+
+bool TClientManager::IsUntrustedSource(const TDaemonSettings& Settings, bool Trusted) {
+  return !Settings.AcceptExternalRequests && !Trusted;
 }
 
 bool TClientManager::IsTrustedPeer(const TDaemonSettings& Settings, const std::u16string& Peer) {
@@ -68,7 +120,7 @@ bool TClientManager::IsTrustedPeer(const TDaemonSettings& Settings, const std::u
 
 bool TClientManager::RefuseUntrustedSource(const TDaemonSettings& Settings, bool Trusted, const std::u16string& Peer,
                                            vx::HttpServerResponse& Response) {
-  if (Settings.AcceptExternalRequests || Trusted) return false;
+  if (!IsUntrustedSource(Settings, Trusted)) return false;
   if (context_.ConsoleTools)
     context_.ConsoleTools->Log(vxLog_Debug, u"source is not trustworthy - request denied", Peer, 0, vxLOT_System);
   TvxIndy::SetHTTPResponse(Response, 401, std::string(), u"text/html", u"UTF-8", false, 0);
@@ -83,6 +135,14 @@ bool TClientManager::MatchesInstanceToken(const std::u16string& AuthCode) const 
 
 void TClientManager::HttpServerException(const std::u16string& ClassName, const std::u16string& Message) {
   log_line(context_, vxLog_Error, u"http server exception (" + ClassName + u" - " + Message + u")");
+}
+
+void TClientManager::HttpServerNotice(const vx::HttpServerNotice& Notice) {
+  if (Notice.kind == vx::HttpServerNotice::Kind::connection_limit)
+    log_line(context_, vxLog_Warning,
+             u"http server connection limit reached (" + vx::utf8_to_utf16(Notice.message) + u")");
+  else
+    HttpServerException(vx::utf8_to_utf16(Notice.class_name), vx::utf8_to_utf16(Notice.message));
 }
 
 void TClientManager::ThreadTerminated(TWorkerThread& Sender) {

@@ -3,8 +3,10 @@
 // handlers: GET, HEAD and POST requests go to the command handler, every
 // other method to the upload handler (the PUT commands: blob and document
 // upload, direct processing). Both share the source test and the token
-// check. It also runs the end notice of the worker threads
-// (ThreadTerminated) in the main thread.
+// check; the tests that need no body also run on the request's header
+// alone, before the body is read, so a refused request costs no body. It
+// also runs the end notice of the worker threads (ThreadTerminated) in the
+// main thread.
 // The handlers run on the server's connection threads; creation,
 // destruction and ThreadTerminated belong to the main thread.
 #pragma once
@@ -18,6 +20,7 @@
 
 namespace vx {
 class HttpServer;
+struct HttpServerNotice;
 struct HttpServerRequest;
 struct HttpServerResponse;
 }  // namespace vx
@@ -45,16 +48,46 @@ class TClientManager {
   // Logs the error "http server exception (" + class name + " - " +
   // message + ")".
   void HttpServerException(const std::u16string& ClassName, const std::u16string& Message);
+  // What the server reports outside the handlers: an exception that ended
+  // a connection as HttpServerException; the connection limit reached as
+  // the warning "http server connection limit reached (" + text + ")".
+  void HttpServerNotice(const vx::HttpServerNotice& Notice);
 
   // The server; empty when it could not be created.
   std::unique_ptr<vx::HttpServer> HttpServer;
 
  private:
+  // What the tests of a request read, taken once per request so that the
+  // test of its header and the handler judge it alike.
+  struct TRequestScreen {
+    std::shared_ptr<const TDaemonSettings> Settings;
+    bool Trusted = false;  // the peer is in TrustedAddresses
+    bool Browser = false;  // refused as a browser request from another site
+  };
+  // The outcome of steps 5 to 8 of HttpCommandOther.
+  struct TUploadTest {
+    std::u16string Failure;     // answered 500 with this text
+    bool Unauthorized = false;  // answered 401
+  };
+
+  TRequestScreen Screen(const vx::HttpServerRequest& Request) const;
   void HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // The server's header handler: true when a test refuses the request as
+  // far as it is known (the handler below then answers it, without its
+  // body). Every method: the browser refusal and the source test; the PUT
+  // commands also the upload switch and, when all parameters are in the
+  // request line (no form body), the method, the trusted-address list and
+  // the command.
+  bool ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpServerResponse& Response);
   // GET, HEAD and POST: the commands (http_command_get.cpp).
-  void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+                      const TRequestScreen& Screen);
   // Every other method: the PUT commands (http_command_other.cpp).
-  void HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  void HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+                        const TRequestScreen& Screen);
+  // Steps 5 to 8 of HttpCommandOther; Params receives the parsed parameters.
+  TUploadTest TestUpload(const vx::HttpServerRequest& Request, const TRequestScreen& Screen,
+                         TvxUrlParams& Params) const;
   // /VXBLOBUPLOAD: the body becomes a new file in TempPath; 201 with
   // "BlobId" and "BlobHash". Raises on failure.
   void UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params, vx::HttpServerResponse& Response);
@@ -70,6 +103,8 @@ class TClientManager {
 
   // The source test of both handlers: Peer is in TrustedAddresses.
   static bool IsTrustedPeer(const TDaemonSettings& Settings, const std::u16string& Peer);
+  // An untrusted peer while AcceptExternalRequests is off.
+  static bool IsUntrustedSource(const TDaemonSettings& Settings, bool Trusted);
   // Refuses an untrusted peer while AcceptExternalRequests is off: logs
   // "source is not trustworthy - request denied" (debug, address the
   // peer), answers 401 and returns true.
@@ -77,9 +112,11 @@ class TClientManager {
                              vx::HttpServerResponse& Response);
   // AuthCode equals this instance's token; an empty token never matches.
   bool MatchesInstanceToken(const std::u16string& AuthCode) const;
+  // "https" with TLS, else "http".
+  std::string RequestScheme() const;
   // A browser request from another site that would have an effect: logs
-  // "browser request refused" (debug), answers 403 and returns true.
-  bool RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // "browser request refused" (debug) and answers 403.
+  void RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
   // A file below the public folder; 404 without content when the path
   // names no regular file or leads out of the folder.
   void AnswerPublicFile(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);

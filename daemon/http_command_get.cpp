@@ -58,15 +58,13 @@ void TClientManager::LogRequestLine(TvxLogInfoType Type, const std::u16string& T
   if (context_.ConsoleTools) context_.ConsoleTools->Log(Type, Text, Address, 0, vxLOT_System);
 }
 
-bool TClientManager::RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
-  const bool https = HttpServer && HttpServer->settings().tls.has_value();
-  if (!IsRefusedBrowserRequest(Request, https ? "https" : "http")) return false;
+void TClientManager::RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
   LogRequestLine(vxLog_Debug, u"browser request refused", vx::utf8_to_utf16(Request.peer_ip));
   answer(Response, 403, std::string(), u"text/html");
-  return true;
 }
 
-void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+                                    const TRequestScreen& Screen) {
   TDaemonContext& c = context_;
   // 1
   c.HttpRequests.fetch_add(1);
@@ -75,10 +73,10 @@ void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::Ht
     // 2: the parameter text is decoded and masked only when the line is kept.
     if (c.ConsoleTools && c.ConsoleTools->IsLogTypeEnabled(c.ConsoleTools->GetLogLevel(), vxLog_Debug))
       LogRequestLine(vxLog_Debug, vx::utf8_to_utf16(Request.document + "?" + MaskedParameterText(Request.query)), peer);
-    if (RefuseBrowserRequest(Request, Response)) return;
+    if (Screen.Browser) return RefuseBrowserRequest(Request, Response);
     // 3
-    const std::shared_ptr<const TDaemonSettings> settings = c.Settings.Get();
-    const bool trusted = IsTrustedPeer(*settings, peer);
+    const std::shared_ptr<const TDaemonSettings>& settings = Screen.Settings;
+    const bool trusted = Screen.Trusted;
     if (RefuseUntrustedSource(*settings, trusted, peer, Response)) return;
     // 4
     const std::string command = vx::ascii_upper_copy(Request.document);

@@ -3,9 +3,10 @@
 // from another site is refused, then the source test, the upload switch,
 // the method (only PUT), the trusted-address list and the three commands:
 // /VXBLOBUPLOAD, /VXDOCUPLOAD and /VXPROCESSDOCUMENT. A failure is answered
-// 500 with its text in the header "Error-Message". Runs on the server's
-// connection threads; each request uses its own objects, the context's
-// atomics and the internally locked queue manager.
+// 500 with its text in the header "Error-Message". The tests also run on
+// the header alone, before the body is read (ScreenRequest). Runs on the
+// server's connection threads; each request uses its own objects, the
+// context's atomics and the internally locked queue manager.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -67,7 +68,8 @@ std::u16string content_type_extension(const vx::HttpServerRequest& request) {
 
 }  // namespace
 
-void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+                                      const TRequestScreen& Screen) {
   TDaemonContext& c = context_;
   // 1
   c.HttpRequests.fetch_add(1);
@@ -78,43 +80,33 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
     LogRequestLine(vxLog_Debug,
                    vx::utf8_to_utf16("(" + method + ") " + Request.document + "?" + MaskedParameterText(Request.query)),
                    peer);
-  if (RefuseBrowserRequest(Request, Response)) return;
+  if (Screen.Browser) return RefuseBrowserRequest(Request, Response);
   // 3
-  const std::shared_ptr<const TDaemonSettings> settings = c.Settings.Get();
-  const bool trusted = IsTrustedPeer(*settings, peer);
-  if (RefuseUntrustedSource(*settings, trusted, peer, Response)) return;
+  const TDaemonSettings& settings = *Screen.Settings;
+  if (RefuseUntrustedSource(settings, Screen.Trusted, peer, Response)) return;
   // 4
-  if (!settings->UploadEnabled) {
+  if (!settings.UploadEnabled) {
     LogRequestLine(vxLog_Warning, u"upload is disabled on this service", peer);
     answer(Response, 401, std::string(), u"text/html");
     return;
   }
   try {
-    // 5
-    TvxEncoding encoding = vxENC_None;
-    const TvxUrlParams params = TvxNet::ParseUrlParams(Request.query, encoding);
-    // 6
-    if (method != "PUT") throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");
-    // 7: only the address counts for the uploads. Direct processing runs
-    // stored scripts, so a peer outside the list must also bring this
-    // instance's token.
-    const std::string command = vx::ascii_upper_copy(Request.document);
-    const bool untrusted_processing = command == "/VXPROCESSDOCUMENT" && !trusted &&
-                                      !MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
-    if ((settings->UseTrustedIpList && !trusted) || untrusted_processing) {
+    // 5 to 8
+    TvxUrlParams params;
+    const TUploadTest test = TestUpload(Request, Screen, params);
+    if (!test.Failure.empty()) throw Exception(test.Failure);
+    if (test.Unauthorized) {
       LogRequestLine(vxLog_Warning, u"unauthorized request", kLocalhost);
       answer(Response, 401, std::string(), u"text/html");
       return;
     }
-    // 8
-    if (command != "/VXBLOBUPLOAD" && command != "/VXDOCUPLOAD" && command != "/VXPROCESSDOCUMENT")
-      throw Exception(u"command not supported by this service (" + vx::utf8_to_utf16(Request.document) + u")");
     // 9
     LogRequestLine(vxLog_Debug,
                    u"receiving content with length " + vx::utf8_to_utf16(std::to_string(Request.body.size())) +
                        u" byte of type " + vx::utf8_to_utf16(Request.content_type),
                    peer);
     // 10
+    const std::string command = vx::ascii_upper_copy(Request.document);
     if (command == "/VXBLOBUPLOAD")
       UploadBlob(Request, params, Response);
     else if (command == "/VXDOCUPLOAD")
@@ -127,6 +119,35 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
     LogRequestLine(vxLog_Error, u"internal server error (" + message + u")", peer);
     answer(Response, 500, std::string(), u"text/plain", {header_line("Error-Message", message)});
   }
+}
+
+TClientManager::TUploadTest TClientManager::TestUpload(const vx::HttpServerRequest& Request,
+                                                       const TRequestScreen& Screen, TvxUrlParams& Params) const {
+  TUploadTest test;
+  try {
+    // 5
+    TvxEncoding encoding = vxENC_None;
+    Params = TvxNet::ParseUrlParams(Request.query, encoding);
+    // 6
+    if (vx::ascii_upper_copy(Request.method) != "PUT")
+      throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");
+    // 7: only the address counts for the uploads. Direct processing runs
+    // stored scripts, so a peer outside the list must also bring this
+    // instance's token.
+    const std::string command = vx::ascii_upper_copy(Request.document);
+    const bool untrusted_processing = command == "/VXPROCESSDOCUMENT" && !Screen.Trusted &&
+                                      !MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", Params, u"", false));
+    if ((Screen.Settings->UseTrustedIpList && !Screen.Trusted) || untrusted_processing) {
+      test.Unauthorized = true;
+      return test;
+    }
+    // 8
+    if (command != "/VXBLOBUPLOAD" && command != "/VXDOCUPLOAD" && command != "/VXPROCESSDOCUMENT")
+      throw Exception(u"command not supported by this service (" + vx::utf8_to_utf16(Request.document) + u")");
+  } catch (const std::exception& e) {
+    test.Failure = ExceptionMessage(e);
+  }
+  return test;
 }
 
 void TClientManager::UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,

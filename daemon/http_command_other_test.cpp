@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "daemon/daemon_context_test_util.h"
 #include "daemon/http_put_test_util.h"
 #include "foundation/vx_files.h"
+#include "platform/http/loopback_test_util.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
 #include "queue/vx_queue_tools.h"
@@ -38,6 +40,34 @@ namespace fs = std::filesystem;
 
 constexpr char kUntrusted[] = "127.0.0.2";
 constexpr char kHashOfAbc[] = "900150983CD24FB0D6963F7D28E17F72";
+
+// The peak resident size of this process (VmHWM) in KiB; 0 when unknown.
+long long peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  return 0;
+}
+
+// A TCP connection to 127.0.0.1:port from the local address `from`; -1
+// when it fails.
+int connect_from(const char* from, uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local {};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in remote {};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool is_hex_id(const std::string& id) {
   return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char ch) { return std::isxdigit(ch) != 0; });
@@ -357,6 +387,37 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
     EXPECT_EQ(header_value(answer, "Error-Message"), "") << method;
   }
   EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 2, 5s));
+}
+
+// A large body from a peer outside the trusted addresses is refused on its
+// header: 401 comes while the client still sends, and none of the body is
+// held in memory (a 768 MiB upload once raised the process's peak to twice
+// the body before its 401). The peak resident size of the process (VmHWM)
+// grows by far less than the body.
+TEST_F(HttpCommandOtherTest, ALargeBodyFromAnUntrustedPeerIsRefusedBeforeItIsRead) {
+  auto daemon = start_quiet_daemon();
+  const long long peak_before = peak_resident_kib();
+  ASSERT_GT(peak_before, 0);
+  constexpr size_t kBlock = 1 << 20;
+  constexpr size_t kBlocks = 256;
+  const int fd = connect_from(kUntrusted, daemon->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(vx::test::write_fully(fd,
+                                    "PUT /VXBLOBUPLOAD?Extension=.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: application/octet-stream\r\nContent-Length: " +
+                                        std::to_string(kBlock * kBlocks) + "\r\n\r\n"));
+  std::thread sender([fd] {
+    const std::string block(kBlock, 'b');
+    for (size_t i = 0; i < kBlocks && vx::test::write_fully(fd, block); ++i) {
+    }
+  });
+  const std::string answer = vx::test::read_message(fd, 20000);
+  sender.join();
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 401") << answer;
+  EXPECT_LT(peak_resident_kib() - peak_before, 64 * 1024);
+  EXPECT_TRUE(daemon->wait_for("source is not trustworthy - request denied", 1, 5s));
+  EXPECT_TRUE(temp_files().empty());
 }
 
 // With MaxParallelTasks 2 a third request waits until one of the first two
