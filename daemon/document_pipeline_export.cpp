@@ -70,9 +70,16 @@ void TDocumentPipeline::Export() {
 
 // The row (under the merge: every row of the group) is POSTSCRIPT from the
 // export on, so that a process that ends before the deletion never leads to
-// a second export. A failed marker leaves the row PROCESSING and the
-// document is finished all the same.
+// a second export. The update is a transaction of its own (autocommit),
+// the first write after the engine manager's call: a process that ends
+// before its commit leaves the row PROCESSING, and the document is exported
+// again after the restart (at least once). It does not come earlier, inside
+// the call: an engine may complete the export only in its last calls
+// (engine buffer, stack end), and a marker before them would lose the
+// export of a process ending there. A failed marker leaves the row
+// PROCESSING and the document is finished all the same.
 void TDocumentPipeline::MarkExported() {
+  vx::test_pause_point("pipeline.before_mark");
   try {
     const std::shared_ptr<TDaemonConnection> connection = context_.Connections.PRAdoConnection.Get();
     if (!connection) throw Exception(u"no database connection");

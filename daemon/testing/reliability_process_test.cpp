@@ -1,8 +1,10 @@
 // A primary killed (SIGKILL) at a pause point or inside the export engine
-// and started again on the same root: a hot-folder file is imported once
-// and a document exported once. The restart settles a claimed file by the
-// id in its name (deleted when its record exists, else given back to the
-// next scan), and its queue maintenance repairs the rows.
+// and started again on the same root: a hot-folder file is imported once,
+// and a document is exported at least once and never lost (twice only when
+// the kill falls between the engine's return and the marker's commit). The
+// restart settles a claimed file by the id in its name (deleted when its
+// record exists, else given back to the next scan), and its queue
+// maintenance repairs the rows.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -200,10 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Exports of one document through the fake plug-in "Exp", whose call log is
 // one file per process: a primary killed after the export (the row
 // POSTSCRIPT), inside the deletion (the row gone, its blob files not yet),
-// or inside the export engine's code 600, and started again. Every
-// document is exported exactly once and the queue empties.
+// between the engine's return and the marker's commit, or inside the
+// export engine's code 600, and started again. The document is never lost
+// and the queue empties; it is exported once, except when the process ended
+// after the engine's export and before the marker's commit: then twice,
+// the documented at-least-once export.
 struct PipelineKillCase {
   const char* pause_point;  // empty: killed inside code 600
+  int calls;                // export calls (code 600) of both processes
+  int exports;              // export calls that went through (code 170 after 600)
 };
 
 class PipelineKillTest : public HotFolderFixture<std::tuple<DbEngine, PipelineKillCase>> {
@@ -253,8 +260,8 @@ TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
   std::this_thread::sleep_for(600ms);
   int begun = 0, done = 0;
   count_exports("P-1", begun, done);
-  EXPECT_EQ(done, 1) << restarted.report();
-  EXPECT_EQ(begun, in_engine ? 2 : 1) << restarted.report();
+  EXPECT_EQ(begun, c.calls) << restarted.report();
+  EXPECT_EQ(done, c.exports) << restarted.report();
   EXPECT_TRUE(fs::is_empty(hot_));
   expect_clean_stop(restarted);
 }
@@ -262,8 +269,9 @@ TEST_P(PipelineKillTest, AKilledExportIsDoneOnceAfterTheRestart) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, PipelineKillTest,
     ::testing::Combine(::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
-                       ::testing::Values(PipelineKillCase{"pipeline.after_export"},
-                                         PipelineKillCase{"pipeline.in_delete"}, PipelineKillCase{""})),
+                       ::testing::Values(PipelineKillCase{"pipeline.after_export", 1, 1},
+                                         PipelineKillCase{"pipeline.in_delete", 1, 1},
+                                         PipelineKillCase{"pipeline.before_mark", 2, 2}, PipelineKillCase{"", 2, 1})),
     [](const ::testing::TestParamInfo<std::tuple<DbEngine, PipelineKillCase>>& info) {
       std::string name = std::get<0>(info.param) == DbEngine::sqlite ? "SQLite_" : "PostgreSQL_";
       const char* point = std::get<1>(info.param).pause_point;
