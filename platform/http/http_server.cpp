@@ -161,6 +161,7 @@ class RequestReader final : public http::basic_parser<true> {
   unsigned version = 11;
   bool head = false;
   size_t header_bytes = 0;  // taken by the parser so far
+  bool expects_continue = false;  // "Expect: 100-continue"
 
   // Completes the request once the body is in: the parameters of a form
   // body come first, then those of the request line.
@@ -211,6 +212,7 @@ class RequestReader final : public http::basic_parser<true> {
     if (name == http::field::host) first(host_seen_, request.host);
     if (name == http::field::content_type) first(type_seen_, request.content_type);
     if (name == http::field::content_encoding) first(encoding_seen_, request.content_encoding);
+    if (name == http::field::expect && beast::iequals(value, "100-continue")) expects_continue = true;
   }
   void on_header_impl(beast::error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
@@ -509,11 +511,7 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       }
     }
     if (!answered) {
-      if (!reader.is_done() && [&] {
-            for (const std::string& line : reader.request.raw_headers)
-              if (starts_with_no_case(line, "Expect: 100-continue")) return true;
-            return false;
-          }()) {
+      if (!reader.is_done() && reader.expects_continue) {
         http::response<http::empty_body> proceed {http::status::continue_, reader.version};
         if (write_message(stream, io, proceed)) return;
       }
@@ -570,11 +568,11 @@ beast::error_code HttpServer::State::read_request(Stream& stream, asio::io_conte
       if (ec) return ec;
       if (used == 0) break;
     }
-    if (finished()) return {};
     // The parser takes the fields one by one and limits only what it holds
     // at once: the header as a whole is limited here.
-    if (!reader.is_header_done() && reader.header_bytes + buffer.size() > kHeaderBytesLimit)
+    if (reader.header_bytes + (reader.is_header_done() ? 0 : buffer.size()) > kHeaderBytesLimit)
       return http::error::header_limit;
+    if (finished()) return {};
     beast::get_lowest_layer(stream).expires_after(idle_timeout());
     size_t got = 0;
     const beast::error_code ec = run_op(
