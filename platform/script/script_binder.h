@@ -585,10 +585,26 @@ class ClassBinder {
       auto set_overload = std::make_shared<BoundOverload>(make_overload<T>(setter));
       set = [set_overload](CallContext& ctx) { set_overload->invoke(ctx, *set_overload); };
     }
-    add_step([name, get, set, is_default](Engine&, ClassEntry& entry) {
-      entry.DefineProp(name, ResultKind::Variant, get, set, indexes);
+    const std::type_info* result_type = object_type<typename GT::result>();
+    add_step([name, get, set, is_default, result_type](Engine&, ClassEntry& entry) {
+      entry.DefineProp(name, ResultKind::Variant, get, set, indexes).ResultType = result_type;
       if (is_default) entry.SetDefaultProperty(name);
     });
+  }
+
+  // The class of an object result (pointer, reference or shared pointer);
+  // null for any other result.
+  template <class R>
+  static const std::type_info* object_type() {
+    using U = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<U> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<U>>>)
+      return &typeid(std::remove_cv_t<std::remove_pointer_t<U>>);
+    else if constexpr (is_shared_ptr<U>::value)
+      return &typeid(std::remove_cv_t<typename U::element_type>);
+    else if constexpr (object_ref_param<R>)
+      return &typeid(U);
+    else
+      return nullptr;
   }
 
   std::shared_ptr<ClassTable> table_;
