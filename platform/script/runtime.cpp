@@ -649,7 +649,6 @@ bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
 }
 
 bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
-  check_stack();
   if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
   int64_t x, y;
   bool wx = false, wy = false;
