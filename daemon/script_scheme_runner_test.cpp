@@ -101,8 +101,8 @@ TEST_F(ScriptSchemeRunner, AFailingStepStopsTheRunAndLeavesTheCallersValues) {
   run.execute(context(), u"Broken");
 
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(u8(run.error).rfind("script processing exception (", 0), 0u) << u8(run.error);
-  EXPECT_NE(u8(run.error).find("step two broke"), std::string::npos) << u8(run.error);
+  // The log line names where the step's script raised.
+  EXPECT_EQ(u8(run.error), "script processing exception (step two broke (line 1, column 38))");
   EXPECT_EQ(logged_starting("script processing exception ("), std::vector<std::string>{u8(run.error)});
   EXPECT_EQ(run.flags(), "0111");
   EXPECT_EQ(u8(run.message), "caller's message");

@@ -171,7 +171,8 @@ TEST_F(Recognition, FailuresAnswerFalseWithTheirText) {
       {u"Fail310", u"answer300=1;fail=310", u"", true,
        "recognition engine library returned an error (310) - Exception - engine library returned an error (310 - "
        "fake failure 310)"},
-      {u"Raises", u"answer300=1", u"raise Exception.Create('bad zone');", true, "bad zone"},
+      // A run-time error's text names its position, as a compile error's does.
+      {u"Raises", u"answer300=1", u"raise Exception.Create('bad zone');", true, "bad zone (line 1, column 1)"},
   };
   for (const Case& c : cases) {
     const int32_t id = add_recognition(c.engine, c.config, c.script);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "foundation/case_copy.h"
@@ -265,7 +266,12 @@ std::u16string TvxTypes::VarToStr(const Variant& V) {
   return v.to_string();
 }
 
-int64_t TvxTypes::VarToInt64(const Variant& V) {
+namespace {
+
+// VarToInt64's reading, with the rounded values (reals, dates, currency,
+// numbers read from texts) checked against [lo, hi], the range of the
+// integer kind `target`: outside it EVariantOverflowError, not a wrapped value.
+int64_t var_to_whole(const Variant& V, int64_t lo, int64_t hi, uint16_t target) {
   const uint16_t code = V.VarType();
   switch (code) {
     case varSmallint:
@@ -278,7 +284,7 @@ int64_t TvxTypes::VarToInt64(const Variant& V) {
     case varDouble:
     case varCurrency:
     case varDate:
-      return vx::round_half_even(V.to_double());
+      return vx::round_half_even_in(V.to_double(), lo, hi, code, target);
     case varDispatch:
     case varUnknown:
     case varNull:
@@ -286,14 +292,22 @@ int64_t TvxTypes::VarToInt64(const Variant& V) {
     case varBoolean:
       return V.to_bool() ? 1 : 0;
     default:
-      if (has_text_number_code(code)) return vx::round_half_even(leading_number(V));
+      if (has_text_number_code(code)) return vx::round_half_even_in(leading_number(V), lo, hi, code, target);
       return V.to_int32();
   }
 }
 
+}  // namespace
+
+int64_t TvxTypes::VarToInt64(const Variant& V) {
+  return var_to_whole(V, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), varInt64);
+}
+
 int32_t TvxTypes::VarToInteger(const Variant& V) {
   if (V.VarType() == varInt64) return V.to_int32();
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(VarToInt64(V))));
+  const int64_t whole =
+      var_to_whole(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), varInteger);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
 double TvxTypes::VarToFloat(const Variant& V) {

@@ -126,7 +126,6 @@ TEST_F(TaggedValues, IntegerConversionsRoundAndReadTextsLeniently) {
       {Variant(u"7e"), 7, 7},
       {Variant(u".5"), 0, 0.5},
       {Variant(u"\t5"), 0, 0},           // only blanks are skipped
-      {Variant(u"1e999"), 0, HUGE_VAL},  // beyond the range: the masked result
       {Variant("3,75"), 4, 3.75},
       {Variant(true), 1, 1},
       {Variant(false), 0, 0},
@@ -154,7 +153,30 @@ TEST_F(TaggedValues, IntegerConversionsRoundAndReadTextsLeniently) {
   EXPECT_EQ(TvxTypes::VarToInt64(Variant(int64_t{0x100000005})), 0x100000005);
   EXPECT_EQ(TvxTypes::VarToInt64(Variant(uint32_t{0xFFFFFFFF})), -1);  // through a 32-bit integer
   EXPECT_EQ(TvxTypes::VarToInt64(Variant(u"123456789012")), 123456789012);
-  EXPECT_EQ(TvxTypes::VarToInt64(Variant(1e300)), INT64_MIN);
+  EXPECT_EQ(TvxTypes::VarToFloat(Variant(u"1e999")), HUGE_VAL);
+
+  // A rounded value outside the integer's range raises instead of wrapping.
+  struct Overflow {
+    Variant value;
+    bool to_int64;
+    std::string message;
+  } overflows[] = {
+      {Variant(u"9223372036854775807"), true, "Overflow while converting variant of type (UnicodeString) into type (Int64)"},
+      {Variant(1e300), true, "Overflow while converting variant of type (Double) into type (Int64)"},
+      {Variant(u"1e999"), false, "Overflow while converting variant of type (UnicodeString) into type (Integer)"},
+      {Variant(3e9), false, "Overflow while converting variant of type (Double) into type (Integer)"},
+      {Variant::FromDate(-2147483649.0), false, "Overflow while converting variant of type (Date) into type (Integer)"},
+  };
+  for (const Overflow& c : overflows) {
+    try {
+      if (c.to_int64) TvxTypes::VarToInt64(c.value);
+      else TvxTypes::VarToInteger(c.value);
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.value);
+    } catch (const EVariantOverflowError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(TvxTypes::VarToInt64(Variant(u"9223372036854774784")), 9223372036854774784);
 
   // What the variant cannot convert still raises.
   EXPECT_THROW(TvxTypes::VarToInteger(Variant::FromText(u"abc", varUStrArg)), EVariantTypeCastError);

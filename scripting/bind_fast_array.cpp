@@ -87,12 +87,15 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
   auto method = [&](const char16_t* name, int args, ResultKind kind, RoutineHandler handler) -> MethodEntry& {
     return cls.DefineMethod(name, args, kind, nullptr, std::move(handler));
   };
-  // A negative size would become a size of some four thousand million.
+  // The sizes are 32-bit integers (the larger bits dropped, as the
+  // class's parameters take them); a negative one would become a size of
+  // some four thousand million, and 2^31 and more are refused with it.
   method(u"ReDim", 2, ResultKind::Boolean, [](Ctx& c) {
     const int64_t columns = c.GetInputArgAsInt64(0), rows = c.GetInputArgAsInt64(1);
-    if (columns < 0 || rows < 0 || columns > UINT32_MAX || rows > UINT32_MAX)
+    const auto low_bits = [](int64_t size) { return static_cast<int32_t>(static_cast<uint32_t>(size)); };
+    if (low_bits(columns) < 0 || low_bits(rows) < 0)
       throw Exception("invalid table size (" + std::to_string(columns) + ", " + std::to_string(rows) + ")");
-    self(c).ReDim(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows));
+    self(c).ReDim(static_cast<uint32_t>(low_bits(columns)), static_cast<uint32_t>(low_bits(rows)));
     c.ReturnOutputArg(Variant(true));
   });
   // The table keeps the object; a failure after the take returns it.

@@ -72,8 +72,12 @@ TEST(FastArrayLibrary, IndexesOutsideTheTableRaiseInTheScript) {
       {"A.AddObject(0, 9, TStringList.Create);", "row index 9 out of range"},
       {"A.ReDim(-1, 1);", "invalid table size (-1, 1)"},
       {"A.ReDim(2, -3);", "invalid table size (2, -3)"},
+      {"A.ReDim(2, 2147483648);", "invalid table size (2, 2147483648)"},
+      {"A.ReDim(4294967295, 1);", "invalid table size (4294967295, 1)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(std::string("A.ReDim(3, 1); ") + c.script), c.error) << c.script;
+  // A size is taken as 32 bits: 2^32 + 2 rows are 2 rows.
+  EXPECT_EQ(utf8_text(run("A.ReDim(3, 4294967298); Result := IntToStr(A.Columns) + '/' + IntToStr(A.Rows);")), "3/2");
   // The script catches it and goes on.
   EXPECT_EQ(utf8_text(run("A.ReDim(3, 1); try V := A[7, 0]; except R := 'caught'; end; Result := R;")), "caught");
 }

@@ -72,6 +72,20 @@ TEST_F(SapScriptTest, ScriptCallsAFunctionModuleAndQueriesATable) {
   EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=3 closes=3 creates=4 destroys=4");
 }
 
+// Brackets after a property without indexes (Columns, Parameters) go to
+// the default property of the object it gives, for declared and untyped
+// variables alike.
+TEST_F(SapScriptTest, BracketsAfterAPropertyReachItsObjectsDefaultProperty) {
+  for (const char16_t* declarations : {u"var T: TvxSapTable; Q: TvxSapFunctionData;", u""}) {
+    EXPECT_EQ(run(u"SAP.Functions.Execute('Z_ORDER', Req, Resp); T := Resp.Tables['ET_ROWS']; Q := Req; "
+                  u"Q.Parameters['X'] := 'x1'; "
+                  u"Result := T.Columns[0].Name + '/' + T.Columns['CITY'].Name + '/' + Q.Parameters['X'];",
+                  declarations),
+              "NO/CITY/x1")
+        << u8(declarations);
+  }
+}
+
 TEST_F(SapScriptTest, ObjectsTheClassesOwnStayTheirs) {
   const std::string freed_table = "access to a freed object of class TvxSapTable";
   const std::string not_owned = "the object is not owned by the script";

@@ -347,7 +347,15 @@ TEST_F(CommonScriptFunctionsTest, Variants) {
                 u"BoolToStr(VarIsEmpty(A[4]));"),
             Variant(u"4/3/True"));
   EXPECT_EQ(run(u"A := [1, 2, 3]; VarArrayReDim(A, 0); Result := VarArrayHighBound(A, 1);"), Variant(0));
+  EXPECT_EQ(run(u"A := [1, 2, 3]; VarArrayReDim(A, -1); Result := VarArrayHighBound(A, 1);"), Variant(-1));
   EXPECT_NE(failure(u"A := 5; VarArrayReDim(A, 4);"), u"(no error)");
+  // A negative element count raises and leaves the array as it was.
+  EXPECT_EQ(failure(u"A := [1, 2, 3]; VarArrayReDim(A, -5);"), u"Error creating variant or safe array");
+  EXPECT_EQ(run(u"A := [1, 2, 3]; try VarArrayReDim(A, -5); except end; Result := VarArrayHighBound(A, 1);"),
+            Variant(2));
+  // A text that reads as a real too large for 64 bits.
+  EXPECT_EQ(failure(u"Result := VarToInt64('9223372036854775807');"),
+            u"Overflow while converting variant of type (UnicodeString) into type (Int64)");
   EXPECT_EQ(run(u"Result := VarToStr(Null);"), Variant(u""));
   EXPECT_EQ(run(u"Result := BoolToStr(VarIsInitial(Null)) + BoolToStr(VarIsInitial(Unassigned)) + "
                 u"BoolToStr(VarIsInitial(0));"),

@@ -40,20 +40,25 @@ TFPURoundingMode rounding_mode(Ctx& c) {
 int32_t weeks_in_year(int32_t year) { return WeekOfTheYear(EncodeDate(year, 12, 28)); }
 
 // The array with the upper bound of its last dimension moved to `high`:
-// elements within the new bounds keep their values, new ones are Empty.
+// elements within the new bounds keep their values, new ones are Empty. A
+// bound below the low bound less one (a negative element count) raises, as
+// the class library's resizing does.
 Variant redimmed(const Variant& array, int32_t high) {
+  const int32_t low = array.bytes() ? 0 : array.array_bounds(array.array_dim_count()).first;
+  if (static_cast<int64_t>(high) < static_cast<int64_t>(low) - 1)
+    throw EVariantArrayCreateError("Error creating variant or safe array");
   if (const std::string* bytes = array.bytes()) {
     std::string resized = *bytes;
-    resized.resize(static_cast<size_t>(std::max(0, high + 1)));
+    resized.resize(static_cast<size_t>(static_cast<int64_t>(high) + 1));
     return Variant::FromBytes(std::move(resized));
   }
   int32_t dims = array.array_dim_count();
   std::vector<std::pair<int32_t, int32_t>> bounds;
   for (int32_t d = 1; d <= dims; ++d) bounds.push_back(array.array_bounds(d));
   auto& last = bounds.back();
-  auto old_count = static_cast<size_t>(std::max(0, last.second - last.first + 1));
-  last.second = std::max(high, last.first - 1);
-  auto new_count = static_cast<size_t>(last.second - last.first + 1);
+  auto old_count = static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(last.second) - last.first + 1));
+  last.second = high;
+  auto new_count = static_cast<size_t>(static_cast<int64_t>(last.second) - last.first + 1);
   Variant out = Variant::FromArrayBounds(bounds);
   std::span<const Variant> from = array.array_items();
   std::span<Variant> to = out.array_items_mut();

@@ -83,7 +83,25 @@ TEST_F(ScriptThreadsTest, EntriesRunInParallelAndReportResultsErrorsAndParameter
                           S.GetErrorMessage(1), VarIsEmpty(S.GetResult(1)), S.GetErrorMessage(2)]);
     S.Free;)");
   EXPECT_EQ(items_text(result),
-            "True,2,ok,,EScriptError - routine vxThread not found,True,Exception - bad");
+            "True,2,ok,,EScriptError - routine vxThread not found,True,Exception - bad (line 1, column 26)");
+}
+
+// A recursion that ends the thread's stack before the call depth: the
+// engine's stack check ends the run with its error, and the thread's other
+// entries and the caller go on.
+TEST_F(ScriptThreadsTest, ADeepRecursionEndsWithTheStackOverflowError) {
+  std::u16string sum = u"D(N - 1)";
+  for (int i = 0; i < 30; ++i) sum = u"(1 + " + sum + u")";
+  TvxScriptThreads set;
+  set.Add(u"function D(N); begin if N = 0 then Result := 0 else Result := 1 + " + sum +
+              u"; end;\nfunction vxThread; begin Result := D(998); end;",
+          tpNormal, u"");
+  set.Add(u"function vxThread; begin Result := 'next'; end;", tpNormal, u"");
+  ASSERT_TRUE(set.Start());
+  EXPECT_EQ(u8(set.GetErrorMessage(Variant(int32_t{0}))).rfind("EStackOverflow - stack overflow (line 1, column ", 0), 0u)
+      << u8(set.GetErrorMessage(Variant(int32_t{0})));
+  EXPECT_EQ(u8(set.GetErrorMessage(Variant(int32_t{1}))), "");
+  EXPECT_EQ(set.GetThreadResult(Variant(int32_t{1})), Variant(u"next"));
 }
 
 TEST_F(ScriptThreadsTest, AddTakesPrioritiesAndNames) {

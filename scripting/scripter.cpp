@@ -111,14 +111,21 @@ void TvxScripter::prepare_units(const TvxScript& script, std::vector<vx::script:
   for (const TvxInclude& include : script.Includes)
     created.push_back(&FScripter->AddScript(u"", vx::engine_language(include.Language)));
   FScripter->SetSourceCode(vx::ansi_to_utf16(script.Script));
-  AddScriptPassword(script.PWHash);
   for (size_t i = 0; i < script.Includes.size(); ++i) {
     const TvxInclude& include = script.Includes[i];
     vx::script::Script& unit = *created[first + i];
     unit.SourceCode = vx::ansi_to_utf16(include.Script);
     unit.UnitName = include.UnitName;
-    AddScriptPassword(include.PWHash);
   }
+}
+
+void TvxScripter::add_script_passwords() {
+  if (!ScriptManager || FScriptId < 0) return;
+  TReadLockHold hold(ScriptManager->ScriptLock);
+  if (static_cast<size_t>(FScriptId) >= ScriptManager->Scripts.size()) return;  // the run reports it
+  const TvxScript& script = ScriptManager->Scripts[static_cast<size_t>(FScriptId)];
+  AddScriptPassword(script.PWHash);
+  for (const TvxInclude& include : script.Includes) AddScriptPassword(include.PWHash);
 }
 
 bool TvxScripter::prepared_from(const TvxScript& script, const std::vector<vx::script::Script*>& created) const {
@@ -158,6 +165,10 @@ void TvxScripter::compile_units(int32_t id, const std::vector<vx::script::Script
 
 template <class Run>
 Variant TvxScripter::run(Run run_engine) {
+  // The digests of the stored script's protected texts before the debug
+  // check: a session that cannot unlock them all is refused before any
+  // text goes to the debug server, on the first run too.
+  add_script_passwords();
   FDebugActive = CheckDebugActive();
   RunUnits units(*FScripter);
   if (ScriptManager && FScriptId >= 0) {

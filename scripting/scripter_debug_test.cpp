@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/vx_config_manager.h"
 #include "config/vx_net.h"
 #include "foundation/registry_test_util.h"
 #include "foundation/vx_registry.h"
@@ -23,7 +24,11 @@
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
+#include "runtime/installed_layout_test_util.h"
+#include "runtime/key_ring_test_util.h"
+#include "runtime/script_tools.h"
 #include "scripting/scripter_work_thread.h"
+#include "scripting/vx_script_manager.h"
 #include "scripting/vx_scripter.h"
 #include "testing/file_test_util.h"
 #include "testing/system_paths_test_util.h"
@@ -168,12 +173,13 @@ class StepClock : public vx::Clock {
   bool open_ = false;
 };
 
-class ScripterDebugTest : public RegistryFolderTest {
+// An installation only for the cases that store scripts (install()).
+class ScripterDebugTest : public InstalledLayoutTest {
  protected:
   void SetUp() override {
     // The listener's ports are fixed: one case at a time across processes.
     ASSERT_TRUE(vx::wait_named_lock(kPortsLock, 600000));
-    RegistryFolderTest::SetUp();
+    InstalledLayoutTest::SetUp();
     vx::SystemPaths paths;
     paths.services_file = base_ + "/services";
     vx::test::write_file(paths.services_file, "http 80/tcp\nvxselvik 4650/tcp\n");
@@ -181,7 +187,7 @@ class ScripterDebugTest : public RegistryFolderTest {
   }
   void TearDown() override {
     system_paths_.reset();
-    RegistryFolderTest::TearDown();
+    InstalledLayoutTest::TearDown();
     vx::release_named_lock(kPortsLock);
   }
   static void set_debug(bool on) {
@@ -430,6 +436,55 @@ TEST_F(ScripterDebugTest, FailedSetUpsRunUndebugged) {
     EXPECT_EQ(command(*r, "/VXEXECUTE").status_code, 200);
     EXPECT_EQ(run.get(), Variant(3));
   }
+}
+
+// A stored script that is protected: the runner knows its digest from the
+// store, not from a caller, on the first debugged run already.
+TEST_F(ScripterDebugTest, ProtectedStoredScriptIsNotSentToASessionThatCannotUnlockIt) {
+  install();
+  vx::test::ScopedTestKeyRing ring;
+  const std::string secret = "Result := 6 * 7; // the secret";
+  {
+    TvxConfigManager writer(false, u"", u"vx_configuration");
+    ASSERT_TRUE(writer.SetConfigValue(u"/velmo/Scripts/P", u"Script", Variant(TvxScriptTools::LockScript(secret, "pw"))));
+    ASSERT_TRUE(writer.SetConfigValue(u"/velmo/Scripts/P", u"Secured", Variant(true)));
+  }
+  TvxScriptManager manager;
+  std::u16string name = u"P";
+  ASSERT_TRUE(manager.LoadScript(name, false, u"", 0)) << u8(manager.Message());
+  const int32_t id = manager.GetScriptIntId(name);
+  const std::u16string digest = manager.Scripts[static_cast<size_t>(id)].PWHash.text();
+  ASSERT_FALSE(digest.empty());
+
+  FakeDebugServer server;
+  auto r = std::make_unique<TvxScripter>(true);
+  r->SetApplicationTag("KESP");
+  set_debug(true);
+  r->SetDebugServerUrl(server.url);
+  r->ScriptManager = &manager;
+  r->SetScriptId(id);
+  auto first = std::async(std::launch::async, [&] { return r->Execute(); });
+  if (first.wait_for(20s) != std::future_status::ready) {
+    ADD_FAILURE() << "the first run is debugged";
+    command(*r, "/VXEXECUTE");
+  }
+  EXPECT_EQ(first.get(), Variant(42));
+  EXPECT_EQ(server.paths(), (std::vector<std::string>{"/vxregister", "/vxgetsessioninfos", "/vxfinishdebug"}));
+  EXPECT_EQ(server.requests().back().param("message"),
+            "One or more protected scripts cannot be unlocked - debugging cancelled!");
+  for (const Request& q : server.requests(true)) {
+    EXPECT_EQ(q.body.find("secret"), std::string::npos) << q.path;
+    EXPECT_EQ(q.query.find("secret"), std::string::npos) << q.path;
+  }
+
+  // A session that unlocks the digest gets the text.
+  server.clear();
+  server.infos = session_infos({digest}, {});
+  auto run = std::async(std::launch::async, [&] { return r->Execute(); });
+  server.wait_for_state("0");
+  EXPECT_EQ(command(*r, "/VXEXECUTE").status_code, 200);
+  EXPECT_EQ(run.get(), Variant(42));
+  EXPECT_EQ(server.count("/vxsetsourcecode"), 1u);
 }
 
 TEST_F(ScripterDebugTest, ErrorsGoOutAsExceptions) {

@@ -113,7 +113,9 @@ class TvxScripter {
   Variant ExecuteSubroutine(const std::u16string& SubRoutine, bool SetInput, Variant& Input);
   Variant ExecuteSubroutine(const std::u16string& SubRoutine, Variant& Input);
   Variant ExecuteSubroutine(const std::u16string& SubRoutine);
-  // Keeps a password digest of a prepared script (blank ones are skipped).
+  // Keeps a password digest of a protected script (blank ones are
+  // skipped). A run of a stored script adds those of the script and its
+  // includes before it asks whether the run is debugged.
   void AddScriptPassword(const TIdType& PWHash);
   // Whether the run is debugged: reads "Debug" of the application tag and
   // sets the session up with the debug server (registration, session
@@ -187,6 +189,8 @@ class TvxScripter {
   template <class Run>
   Variant run(Run run_engine);
   void prepare_units(const TvxScript& script, std::vector<vx::script::Script*>& created);
+  // The password digests of the stored script (ScriptId) and its includes.
+  void add_script_passwords();
   // Whether the prepared units and main text are those of the script.
   bool prepared_from(const TvxScript& script, const std::vector<vx::script::Script*>& created) const;
   void load_cached_units(int32_t id, std::vector<vx::script::Script*>& created);

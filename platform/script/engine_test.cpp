@@ -148,9 +148,20 @@ TEST(Engine, UncaughtExceptionReachesTheHostWithPosition) {
   } catch (const ScriptRuntimeError& e) {
     EXPECT_EQ(e.ClassName, u"Exception");
     EXPECT_EQ(e.ErrorMessage, u"bad");
-    EXPECT_STREQ(e.what(), "bad");
+    // The text for logs carries the position, as a compile error's does.
+    EXPECT_STREQ(e.what(), "bad (line 4, column 1)");
     EXPECT_EQ(e.Line, 4);
     EXPECT_TRUE(e.DerivedFromException);
+  }
+  try {
+    Engine engine;
+    engine.AddScript(u"Lib", ScriptLanguage::Pascal, u"procedure Fail;\nbegin\n  X := 1 div 0;\nend;");
+    engine.SetSourceCode(u"uses Lib; Fail;");
+    engine.Execute();
+    FAIL() << "no error";
+  } catch (const ScriptRuntimeError& e) {
+    EXPECT_EQ(e.ErrorMessage, u"division by zero");
+    EXPECT_STREQ(e.what(), "division by zero (unit Lib, line 3, column 3)");
   }
   try {
     run(u"raise 5;");

@@ -449,5 +449,73 @@ TEST(HostBinding, MembersOfTypedVariablesAreCheckedWhenLinking) {
   EXPECT_EQ(items_text(engine.Execute()), "property Count needs 1 index,True,TTestSet");
 }
 
+// A property without indexes whose value has a default property.
+struct Letters {
+  std::vector<std::u16string> items{u"a", u"b", u"c"};
+  std::u16string Get(int32_t i) { return items.at(static_cast<size_t>(i)); }
+  void Set(int32_t i, const std::u16string& s) { items.at(static_cast<size_t>(i)) = s; }
+};
+struct Plain {
+  int32_t N() { return 1; }
+};
+// The parts live apart from the holder: the engine knows an object by its address.
+struct Holder {
+  std::unique_ptr<Letters> letters = std::make_unique<Letters>();
+  std::unique_ptr<Plain> plain = std::make_unique<Plain>();
+  Letters* List() { return letters.get(); }
+  Plain* Other() { return plain.get(); }
+  Variant Numbers() { return Variant::FromArray({Variant(7), Variant(8)}); }
+};
+
+void bind_holder(Engine& engine, Holder& holder) {
+  BindClass<Letters>(engine, u"TLetters").Default(u"Items", &Letters::Get, &Letters::Set);
+  BindClass<Plain>(engine, u"TPlain").Method(u"N", &Plain::N);
+  auto cls = BindClass<Holder>(engine, u"THolder");
+  cls.Property(u"List", &Holder::List).Property(u"Other", &Holder::Other).Property(u"Numbers", &Holder::Numbers);
+  engine.AddObject(u"Held", &holder, cls.entry());
+}
+
+TEST(HostBinding, BracketsAfterAPropertyWithoutIndexesGoToItsValue) {
+  for (const char16_t* declaration : {u"var H: THolder;\n", u""}) {
+    SCOPED_TRACE(vx::utf16_to_utf8(declaration));
+    Holder holder;
+    Engine engine;
+    bind_holder(engine, holder);
+    engine.SetSourceCode(std::u16string(declaration) +
+                         u"H := Held; H.List[2] := 'z'; Result := [H.List[0], H.List[2], H.Numbers[1]];");
+    EXPECT_EQ(items_text(engine.Execute()), "a,z,8");
+    EXPECT_EQ(vx::utf16_to_utf8(holder.letters->items[2]), "z");
+  }
+  // The index count and the default property: checked when linking for a
+  // declared class, when the access runs otherwise.
+  struct Case {
+    const char16_t* source;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {u"X := H.List[1, 2];", u"property Items takes no 2 indexes"},
+      {u"X := H.Other[0];", u"class TPlain has no default property"},
+  };
+  for (const Case& c : cases) {
+    for (bool declared : {true, false}) {
+      Holder holder;
+      Engine engine;
+      bind_holder(engine, holder);
+      engine.SetSourceCode(std::u16string(declared ? u"var H: THolder;\n" : u"") + u"H := Held; " + c.source);
+      try {
+        if (declared) engine.Compile();
+        engine.Execute();
+        ADD_FAILURE() << "no error: " << vx::utf16_to_utf8(c.source);
+      } catch (const ScriptCompileError& e) {
+        EXPECT_TRUE(declared) << e.what();
+        EXPECT_EQ(e.ErrorMessage, c.error);
+      } catch (const ScriptRuntimeError& e) {
+        EXPECT_FALSE(declared) << e.what();
+        EXPECT_EQ(e.ErrorMessage, c.error);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::script

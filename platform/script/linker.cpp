@@ -230,6 +230,17 @@ void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
     int n = site.kind == MemberSite::Bare ? 0 : site.arg_count;
     for (const PropEntry& p : *props)
       if (p.IndexCount == n) return;
+    // "T.Columns[0]": brackets after a property without indexes go to the
+    // default property of the class of its value, checked when known.
+    if (const PropEntry* whole = site.kind == MemberSite::Indexed ? prop_with(props, 0) : nullptr) {
+      auto type = whole->ResultType ? class_types.find(std::type_index(*whole->ResultType)) : class_types.end();
+      if (type == class_types.end()) return;
+      const auto* defaults = type->second->default_props();
+      if (!defaults) link_error(u, site.line, site.column, u"class " + type->second->Name() + u" has no default property");
+      if (prop_with(defaults, static_cast<size_t>(n))) return;
+      link_error(u, site.line, site.column,
+                 u"property " + defaults->front().Name + u" takes no " + text(n) + (n == 1 ? u" index" : u" indexes"));
+    }
     int need = props->front().IndexCount;
     if (n == 0)
       link_error(u, site.line, site.column,
@@ -287,6 +298,9 @@ void Runtime::link(std::vector<CompiledUnitHandle> units, CompiledUnitHandle mai
 }
 
 void Runtime::prepare() {
+  // Every run starts here, on the thread that runs it (the globals'
+  // initialisers of a new link included).
+  stack_limit_ = native_stack_limit();
   std::vector<CompiledUnitHandle> units;
   for (Script& s : engine_.Scripts) units.push_back(s.Code());
   engine_.main_.Language = engine_.DefaultLanguage;

@@ -163,7 +163,8 @@ void add_variants(Engine& e) {
     const Variant& v = c.GetInputArg(0);
     if (!v.is_array() || v.array_dim_count() != 1) throw EVariantInvalidOpError("invalid variant operation");
     int32_t low = v.array_low_bound();
-    int64_t count = std::max<int64_t>(0, static_cast<int64_t>(c.GetInputArgAsInteger(1)) - low + 1);
+    int64_t count = static_cast<int64_t>(c.GetInputArgAsInteger(1)) - low + 1;
+    if (count < 0) throw EVariantArrayCreateError("Error creating variant or safe array");
     std::vector<Variant> items(v.array_items().begin(), v.array_items().end());
     items.resize(static_cast<size_t>(count));
     c.SetInputArg(0, Variant::FromArray(std::move(items), low));

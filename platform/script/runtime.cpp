@@ -48,7 +48,9 @@ inline bool fast_int(const Variant& v) {
   return t == varInteger || t == varInt64;
 }
 
-// Releases a frame's slots however the call ends.
+// Releases a frame's slots however the call ends; a script call also
+// gives back its call level (`depth`; null for the main block and the
+// globals' initialisers, which take none).
 struct FrameGuard {
   ValueStack& stack;
   ValueStack::Mark mark;
@@ -56,10 +58,10 @@ struct FrameGuard {
   size_t count;
   Frame& frame;
   Frame saved;
-  int& depth;
+  int* depth;
   ~FrameGuard() {
     frame = saved;
-    --depth;
+    if (depth) --*depth;
     stack.release(mark, slots, count);
   }
 };
@@ -311,7 +313,7 @@ ScriptRuntimeError Runtime::to_host_error(const ScriptThrow& t) const {
     } catch (const std::exception&) {
     }
   }
-  return ScriptRuntimeError(vx::utf16_to_utf8(message), class_name, message, t.unit, t.line, t.column, derived);
+  return ScriptRuntimeError(class_name, message, t.unit, t.line, t.column, derived);
 }
 
 Variant Runtime::construct(const ClassInfo& cls, std::span<const Variant> args) {
@@ -327,8 +329,7 @@ void Runtime::initialise_globals(LoadedUnit& u) {
   Frame saved = frame_;
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(static_cast<size_t>(main.slot_count));
-  ++depth_;
-  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
+  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, nullptr};
   frame_ = {slots, &u, &main};
   try {
     for (const VarInit& init : u.code->global_inits) initialise(u.globals[static_cast<size_t>(init.slot)], init);
@@ -361,8 +362,7 @@ Variant Runtime::run_main() {
   Frame saved = frame_;
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(static_cast<size_t>(main.slot_count));
-  ++depth_;
-  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, depth_};
+  FrameGuard guard{stack_, m, slots, static_cast<size_t>(main.slot_count), frame_, saved, nullptr};
   frame_ = {slots, main_.get(), &main};
   cur_stmt_ = nullptr;
   try {
@@ -381,13 +381,12 @@ Variant Runtime::run_routine(const std::u16string& name, Variant* input) {
     unit = units_[i].get();
     r = unit->code->find_routine(key);
   }
-  if (!r) throw ScriptRuntimeError("routine " + vx::utf16_to_utf8(name) + " not found", u"EScriptError",
-                                   u"routine " + name + u" not found", u"", 0, 0, true);
+  if (!r) throw ScriptRuntimeError(u"EScriptError", u"routine " + name + u" not found", u"", 0, 0, true);
   RunningFlag running(*this);
   int32_t n = input ? 1 : 0;
   if (n < r->required || n > static_cast<int32_t>(r->params.size()) || !r->has_body)
-    throw ScriptRuntimeError("wrong number of arguments for " + vx::utf16_to_utf8(r->name), u"EScriptError",
-                             u"wrong number of arguments for " + r->name, unit->code->UnitName, r->line, r->column, true);
+    throw ScriptRuntimeError(u"EScriptError", u"wrong number of arguments for " + r->name, unit->code->UnitName,
+                             r->line, r->column, true);
   cur_stmt_ = nullptr;
   try {
     Variant arg;
@@ -432,30 +431,65 @@ void Runtime::initialise(Variant& target, const VarInit& init) {
   return r.result_slot >= 0 ? std::move(slots[r.result_slot]) : Variant();
 }
 
+void Runtime::raise_stack_overflow() { throw EStackOverflow("stack overflow"); }
+
 Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const ExprPtr> args) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  check_stack();
   if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
   ++depth_;
-  FrameGuard guard{stack_, m, slots, count, frame_, frame_, depth_};
+  FrameGuard guard{stack_, m, slots, count, frame_, frame_, &depth_};
   for (size_t i = 0; i < args.size(); ++i) {
-    if (r.params[i].by_ref) slots[i] = Variant::Ref(lvalue(*args[i]));
-    else store_value(slots[i], *args[i]);
+    if (r.params[i].by_ref) {
+      if (args[i]->kind == ExprKind::Index) [[unlikely]]
+        return call_with_elements(u, r, args, slots, i);
+      slots[i] = Variant::Ref(lvalue(*args[i]));
+    } else {
+      store_value(slots[i], *args[i]);
+    }
   }
   frame_ = {slots, &u, &r};
   return run_body(r);
 }
 
+// The rest of call_routine from argument `first` on, which is an array
+// element for a by-reference parameter.
+Variant Runtime::call_with_elements(LoadedUnit& u, const Routine& r, std::span<const ExprPtr> args, Variant* slots,
+                                    size_t first) {
+  std::vector<ElementArg> elements;
+  elements.reserve(args.size() - first);  // the parameters refer to them: they must not move
+  for (size_t i = first; i < args.size(); ++i) {
+    if (r.params[i].by_ref && args[i]->kind == ExprKind::Index) {
+      ElementArg& element = elements.emplace_back();
+      take_element(*args[i], element);
+      slots[i] = Variant::Ref(element.value);
+    } else if (r.params[i].by_ref) {
+      slots[i] = Variant::Ref(lvalue(*args[i]));
+    } else {
+      store_value(slots[i], *args[i]);
+    }
+  }
+  const Frame caller = frame_;
+  frame_ = {slots, &u, &r};
+  Variant result = run_body(r);
+  // The elements go back in the caller's frame, where their variables are.
+  frame_ = caller;
+  give_back_elements(elements);
+  return result;
+}
+
 Variant Runtime::call_with_values(LoadedUnit& u, const Routine& r, std::span<Variant> values, bool) {
   if (depth_ >= engine_.MaxCallDepth) throw EStackOverflow("stack overflow");
+  check_stack();
   if (watch_no_calls_) refuse_watch_call();
   auto count = static_cast<size_t>(r.slot_count);
   ValueStack::Mark m = stack_.mark();
   Variant* slots = stack_.alloc(count);
   ++depth_;
-  FrameGuard guard{stack_, m, slots, count, frame_, frame_, depth_};
+  FrameGuard guard{stack_, m, slots, count, frame_, frame_, &depth_};
   for (size_t i = 0; i < values.size(); ++i) slots[i] = std::move(values[i]);
   frame_ = {slots, &u, &r};
   return run_body(r);
@@ -487,6 +521,7 @@ Variant Runtime::call_handler(const RoutineHandler& h, std::span<Variant> values
 
 Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls) {
   auto n = static_cast<int>(args.size());
+  check_stack();
   if (watch_no_calls_) refuse_watch_call();
   if (n < m.min_args() || (m.ArgCount >= 0 && n > m.ArgCount))
     throw EScriptError("wrong number of arguments for " + vx::utf16_to_utf8(m.Name));
@@ -500,6 +535,7 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
     ~Release() { stack.release(mark, values, count); }
   } release{stack_, mark, values, args.size()};
   std::vector<std::pair<const VariableBinding*, size_t>> write_back;
+  std::vector<ElementArg> elements;
   // The variable that holds `self` may be what a by-reference argument
   // replaces during the call: then the call keeps the object's wrapper.
   std::shared_ptr<HostObject> keep;
@@ -515,6 +551,11 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
       if (a.kind == ExprKind::Free && link_of(a).kind == Binding::HostVar) {
         values[i] = link_of(a).variable->get();
         write_back.emplace_back(link_of(a).variable, i);
+      } else if (a.kind == ExprKind::Index) {
+        if (elements.empty()) elements.reserve(args.size());  // the references must not move
+        ElementArg& element = elements.emplace_back();
+        take_element(a, element);
+        values[i] = Variant::Ref(element.value);
       } else {
         values[i] = Variant::Ref(lvalue(a));
       }
@@ -529,7 +570,14 @@ Variant Runtime::call_entry(const MethodEntry& m, std::span<const ExprPtr> args,
   }
   Variant result = call_handler(m.Handler, std::span<Variant>(values, args.size()), self, cls, m.Name);
   for (auto& [variable, i] : write_back) variable->set(values[i]);
+  give_back_elements(elements);
   return result;
+}
+
+const PropEntry* Runtime::prop_with(const std::vector<PropEntry>* props, size_t index_count) {
+  for (const PropEntry& p : *props)
+    if (static_cast<size_t>(p.IndexCount) == index_count) return &p;
+  return nullptr;
 }
 
 const PropEntry* Runtime::find_prop(const std::vector<PropEntry>* props, size_t index_count, const std::u16string& name,
@@ -692,11 +740,13 @@ Variant Runtime::eval_operand(const Expr& e) {
 }
 
 Variant Runtime::eval_unary(const Expr& e) {
+  check_stack();
   Variant scratch;
   return unary_op(e.op, operand(*e.a, scratch));
 }
 
 Variant Runtime::eval_array(const Expr& e) {
+  check_stack();
   std::vector<Variant> items;
   items.reserve(e.args.size());
   for (const auto& a : e.args) items.push_back(eval(*a));
@@ -704,6 +754,7 @@ Variant Runtime::eval_array(const Expr& e) {
 }
 
 Variant Runtime::eval_binary(const Expr& e) {
+  check_stack();
   Op op = e.op;
   if (op == Op::And || op == Op::Or) {
     Variant left = eval(*e.a);
@@ -814,23 +865,33 @@ Variant Runtime::index_value(const Variant& base, std::span<const Variant> index
 }
 
 Variant Runtime::eval_index(const Expr& e) {
+  check_stack();
+  Variant scratch;
+  bool have_base = false;
   if (e.a->kind == ExprKind::Member) {
     // obj.Prop[i, j]: an indexed property
     Variant base = eval(*e.a->a);
     if (HostObject* h = live_host(base)) {
       const auto* props = h->entry().find_props(e.a->key);
       if (props) {
-        const PropEntry* p = find_prop(props, e.args.size(), e.a->name, false);
-        std::vector<Variant> idx;
-        for (const auto& a : e.args) idx.push_back(eval(*a));
-        return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
+        const PropEntry* p = prop_with(props, e.args.size());
+        const PropEntry* whole = p ? nullptr : prop_with(props, 0);
+        if (!p && !whole) find_prop(props, e.args.size(), e.a->name, false);  // raises
+        if (p) {
+          std::vector<Variant> idx;
+          for (const auto& a : e.args) idx.push_back(eval(*a));
+          return call_handler(p->Getter, idx, h, &h->entry(), p->Name);
+        }
+        // A property without indexes: the brackets index its value (the
+        // default property of the object it gives, or an array or text).
+        scratch = call_handler(whole->Getter, {}, h, &h->entry(), whole->Name);
+        have_base = true;
       }
     }
   }
-  Variant scratch;
   bool simple = true;
   for (const auto& a : e.args) simple = simple && simple_operand(*a);
-  const Variant& base = simple ? operand(*e.a, scratch) : (scratch = eval(*e.a));
+  const Variant& base = have_base ? scratch : simple ? operand(*e.a, scratch) : (scratch = eval(*e.a));
   Variant small[4];
   std::vector<Variant> many;
   std::span<Variant> idx;
@@ -894,6 +955,7 @@ Variant Runtime::eval_free(const Expr& e, const Binding& b, std::span<const Expr
 }
 
 Variant Runtime::eval_member(const Expr& e) {
+  check_stack();
   std::span<const ExprPtr> args;
   if (e.kind == ExprKind::MethodCall) args = e.args;
   if (e.index >= 0) {
@@ -992,6 +1054,7 @@ bool Runtime::host_has_member(const HostObject& h, const std::u16string& key) co
 }
 
 Variant Runtime::eval_with_name(const Expr& e) {
+  check_stack();
   std::vector<Variant> values;
   bool call = e.parens;
   std::span<const ExprPtr> args;
@@ -1032,18 +1095,17 @@ Variant& Runtime::lvalue(const Expr& e) {
       break;
     }
     case ExprKind::Index: {
-      Variant& base = lvalue(*e.a);
-      if (!base.is_array()) break;
-      std::vector<int32_t> idx;
-      for (const auto& a : e.args) idx.push_back(eval(*a).to_int32());
-      int32_t dims = base.array_dim_count();
-      if (static_cast<size_t>(dims) >= idx.size()) return base.array_element_mut(idx);
-      Variant* cur = &base.array_element_mut(std::span<const int32_t>(idx.data(), static_cast<size_t>(dims)));
-      for (size_t i = static_cast<size_t>(dims); i < idx.size(); ++i) {
-        if (!cur->is_array()) throw EVariantInvalidOpError("invalid variant operation");
-        cur = &cur->array_element_mut(std::span<const int32_t>(&idx[i], 1));
+      // Every index before the variable is read: an index may run code
+      // that reassigns or resizes the array.
+      if (e.a->kind != ExprKind::Index) {
+        Variant small[4];
+        std::vector<Variant> many;
+        std::span<const Variant> indexes = eval_indexes(e.args, small, many);
+        return element_mut(lvalue(*e.a), indexes);
       }
-      return *cur;
+      IndexPath path;
+      index_path(e, path);
+      return path_place(path);
     }
     case ExprKind::WithName:
       return lvalue(*e.b);
@@ -1051,6 +1113,88 @@ Variant& Runtime::lvalue(const Expr& e) {
       break;
   }
   throw EScriptError("variable required");
+}
+
+void Runtime::index_path(const Expr& e, IndexPath& path) {
+  if (e.kind != ExprKind::Index) {
+    path.root = &e;
+    return;
+  }
+  index_path(*e.a, path);
+  for (const auto& a : e.args) path.indexes.push_back(eval(*a));
+  path.ends.push_back(path.indexes.size());
+}
+
+Variant& Runtime::path_place(const IndexPath& path) {
+  Variant* place = &lvalue(*path.root);
+  for (size_t i = 0; i < path.lists(); ++i) place = &element_mut(*place, path.list(i));
+  return *place;
+}
+
+std::span<const Variant> Runtime::eval_indexes(std::span<const ExprPtr> args, Variant (&small)[4],
+                                               std::vector<Variant>& many) {
+  if (args.size() <= 4) {
+    for (size_t i = 0; i < args.size(); ++i) small[i] = eval(*args[i]);
+    return {small, args.size()};
+  }
+  for (const auto& a : args) many.push_back(eval(*a));
+  return many;
+}
+
+namespace {
+
+// Indexes as array positions, the first four in place.
+std::span<const int32_t> array_positions(std::span<const Variant> indexes, int32_t (&small)[4],
+                                         std::vector<int32_t>& many) {
+  if (indexes.size() <= 4) {
+    for (size_t i = 0; i < indexes.size(); ++i) small[i] = indexes[i].to_int32();
+    return {small, indexes.size()};
+  }
+  for (const Variant& v : indexes) many.push_back(v.to_int32());
+  return many;
+}
+
+}  // namespace
+
+Variant& Runtime::element_mut(Variant& base, std::span<const Variant> indexes) {
+  if (!base.is_array()) throw EScriptError("variable required");
+  int32_t small[4];
+  std::vector<int32_t> many;
+  std::span<const int32_t> idx = array_positions(indexes, small, many);
+  auto dims = static_cast<size_t>(base.array_dim_count());
+  if (dims >= idx.size()) return base.array_element_mut(idx);
+  Variant* cur = &base.array_element_mut(idx.first(dims));
+  for (size_t i = dims; i < idx.size(); ++i) {
+    if (!cur->is_array()) throw EVariantInvalidOpError("invalid variant operation");
+    cur = &cur->array_element_mut(idx.subspan(i, 1));
+  }
+  return *cur;
+}
+
+const Variant& Runtime::element_read(const Variant& base, std::span<const Variant> indexes) {
+  if (!base.is_array()) throw EScriptError("variable required");
+  int32_t small[4];
+  std::vector<int32_t> many;
+  std::span<const int32_t> idx = array_positions(indexes, small, many);
+  auto dims = static_cast<size_t>(base.array_dim_count());
+  if (dims >= idx.size()) return base.array_element(idx);
+  const Variant* cur = &base.array_element(idx.first(dims));
+  for (size_t i = dims; i < idx.size(); ++i) {
+    if (!cur->is_array()) throw EVariantInvalidOpError("invalid variant operation");
+    cur = &cur->array_element(idx.subspan(i, 1));
+  }
+  return *cur;
+}
+
+void Runtime::take_element(const Expr& arg, ElementArg& element) {
+  index_path(arg, element.path);
+  const Variant* place = &lvalue(*element.path.root);
+  for (size_t i = 0; i < element.path.lists(); ++i) place = &element_read(*place, element.path.list(i));
+  element.value = *place;
+}
+
+void Runtime::give_back_elements(std::vector<ElementArg>& elements) {
+  for (ElementArg& element : elements) path_place(element.path) = std::move(element.value);
 }
 
 // Property writes on host objects; false when the target is none.
@@ -1068,11 +1212,6 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
   } else if (target.kind == ExprKind::Index && !is_variable_expr(*target.a)) {
     object_expr = target.a.get();
     index_exprs = target.args;
-  } else if (target.kind == ExprKind::Index) {
-    Variant& base = lvalue(*target.a);
-    if (!script_object(base)) return false;
-    object_expr = target.a.get();
-    index_exprs = target.args;
   } else {
     return false;
   }
@@ -1080,6 +1219,19 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
   HostObject* h = live_host(base);
   if (!h) return false;
   const std::vector<PropEntry>* props = member ? h->entry().find_props(member->key) : h->entry().default_props();
+  Variant inner;  // keeps the object of "obj.Prop[i] := v" below alive
+  if (member && props && !index_exprs.empty() && !prop_with(props, index_exprs.size())) {
+    // A property without indexes: the brackets go to the default property
+    // of the object it gives.
+    if (const PropEntry* whole = prop_with(props, 0)) {
+      inner = call_handler(whole->Getter, {}, h, &h->entry(), whole->Name);
+      if (HostObject* object = live_host(inner)) {
+        h = object;
+        member = nullptr;
+        props = h->entry().default_props();
+      }
+    }
+  }
   if (!props) {
     if (!member) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
     throw EScriptError("unknown member " + vx::utf16_to_utf8(h->Class().name) + "." + vx::utf16_to_utf8(member->name));
@@ -1095,6 +1247,7 @@ bool Runtime::assign_host(const Expr& target, const Variant& value) {
 
 void Runtime::assign(const Expr& target, Variant value) {
   if (RecordObject* r = record_of(value)) value = r->copy();  // records are values
+  if (target.kind == ExprKind::Index && is_variable_expr(*target.a)) return assign_indexed(target, std::move(value));
   if ((target.kind == ExprKind::Member || target.kind == ExprKind::Index) && assign_host(target, value)) return;
   if (target.kind == ExprKind::Free && link_of(target).kind == Binding::HostVar) {
     link_of(target).variable->set(value);
@@ -1104,27 +1257,8 @@ void Runtime::assign(const Expr& target, Variant value) {
     case ExprKind::Local:
       frame_.slots[target.index].deref_target() = std::move(value);
       return;
-    case ExprKind::Index: {
-      Variant& base = lvalue(*target.a);
-      if (std::u16string* text = base.mutable_text()) {
-        if (target.args.size() != 1) throw EScriptError("string index out of range");
-        int64_t i = eval(*target.args[0]).to_int64();
-        if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
-        std::u16string c = value.to_string();
-        (*text)[static_cast<size_t>(i - 1)] = c.empty() ? u'\0' : c[0];
-        return;
-      }
-      if (std::string* text = base.mutable_ansi_text()) {
-        if (target.args.size() != 1) throw EScriptError("string index out of range");
-        int64_t i = eval(*target.args[0]).to_int64();
-        if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
-        std::string c = value.to_ansi_string();
-        (*text)[static_cast<size_t>(i - 1)] = c.empty() ? '\0' : c[0];
-        return;
-      }
-      lvalue(target) = std::move(value);
-      return;
-    }
+    case ExprKind::Index:
+      throw EScriptError("variable required");  // the base is no variable and no object
     case ExprKind::Member: {
       if (target.index >= 0 && link_of(target).kind != Binding::Unbound) {
         lvalue(target) = std::move(value);
@@ -1157,9 +1291,59 @@ void Runtime::assign(const Expr& target, Variant value) {
   }
 }
 
+void Runtime::assign_indexed(const Expr& target, Variant value) {
+  // Every index before the variable is read (see lvalue).
+  Variant small[4];
+  std::vector<Variant> many;
+  IndexPath path;
+  std::span<const Variant> last;
+  Variant* base;
+  if (target.a->kind != ExprKind::Index) {
+    last = eval_indexes(target.args, small, many);
+    base = &lvalue(*target.a);
+  } else {
+    index_path(target, path);
+    base = &lvalue(*path.root);
+    for (size_t i = 0; i + 1 < path.lists(); ++i) base = &element_mut(*base, path.list(i));
+    last = path.list(path.lists() - 1);
+  }
+  if (script_object(*base)) {
+    // The default property of an object; the held copy keeps it alive.
+    const Variant held = *base;
+    HostObject* h = live_host(held);
+    if (!h) throw EScriptError("variable required");
+    const std::vector<PropEntry>* props = h->entry().default_props();
+    if (!props) throw EScriptError("class " + vx::utf16_to_utf8(h->Class().name) + " has no default property");
+    const PropEntry* p = find_prop(props, last.size(), props->front().Name, last.empty());
+    if (!p->Setter) throw EScriptError("property " + vx::utf16_to_utf8(p->Name) + " is read-only");
+    std::vector<Variant> args(last.begin(), last.end());
+    args.push_back(std::move(value));
+    call_handler(p->Setter, args, h, &h->entry(), p->Name);
+    return;
+  }
+  if (std::u16string* text = base->mutable_text()) {
+    if (last.size() != 1) throw EScriptError("string index out of range");
+    int64_t i = last[0].to_int64();
+    if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+    std::u16string c = value.to_string();
+    (*text)[static_cast<size_t>(i - 1)] = c.empty() ? u'\0' : c[0];
+    return;
+  }
+  if (std::string* text = base->mutable_ansi_text()) {
+    if (last.size() != 1) throw EScriptError("string index out of range");
+    int64_t i = last[0].to_int64();
+    if (i < 1 || i > static_cast<int64_t>(text->size())) throw EScriptError("string index out of range");
+    std::string c = value.to_ansi_string();
+    (*text)[static_cast<size_t>(i - 1)] = c.empty() ? '\0' : c[0];
+    return;
+  }
+  element_mut(*base, last) = std::move(value);
+}
+
 // ---- statements ------------------------------------------------------------------
 
 Flow Runtime::exec_list(const StmtList& list) {
+  check_stack();
   for (const auto& s : list) {
     Flow f = exec(*s);
     if (f != Flow::Normal) return f;

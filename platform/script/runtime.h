@@ -16,6 +16,7 @@
 #include "platform/script/compiled_unit.h"
 #include "platform/script/debugger.h"
 #include "platform/script/host_object.h"
+#include "platform/script/native_stack.h"
 #include "platform/script/record_value.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_object.h"
@@ -67,6 +68,30 @@ struct Frame {
 };
 
 enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+// An indexed expression taken apart: the variable it starts from and its
+// index lists, innermost first, each index evaluated once, left to right.
+struct IndexPath {
+  const Expr* root = nullptr;
+  std::vector<Variant> indexes;  // every list, one after the other
+  std::vector<size_t> ends;      // where each list ends in `indexes`
+
+  size_t lists() const { return ends.size(); }
+  std::span<const Variant> list(size_t i) const {
+    size_t begin = i == 0 ? 0 : ends[i - 1];
+    return {indexes.data() + begin, ends[i] - begin};
+  }
+};
+
+// An array element passed to a by-reference parameter. The callee works on
+// a copy, which goes back into the element when the call returns: the
+// element is found again there, through its variable and its indexes, so a
+// callee that reassigns or resizes the array meets the new array or its
+// bounds check, and a copy of the array made meanwhile keeps its values.
+struct ElementArg {
+  IndexPath path;
+  Variant value;
+};
 
 class Runtime {
  public:
@@ -162,6 +187,12 @@ class Runtime {
   const ClassInfo* class_ref(const Expr& e);
   const Binding& link_of(const Expr& e) const { return frame_.unit->links[static_cast<size_t>(e.index)]; }
 
+  // The native stack check of every script call and nested evaluation.
+  [[gnu::always_inline]] void check_stack() {
+    if (native_stack_position() < stack_limit_) [[unlikely]]
+      raise_stack_overflow();
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] static void raise_stack_overflow();
   Variant call_routine(LoadedUnit& u, const vx::script::Routine& r, std::span<const ExprPtr> args);
   Variant call_with_values(LoadedUnit& u, const vx::script::Routine& r, std::span<Variant> values, bool by_ref_input);
   Variant call_entry(const MethodEntry& m, std::span<const ExprPtr> args, HostObject* self, ClassEntry* cls);
@@ -169,6 +200,8 @@ class Runtime {
                        const std::u16string& name);
   Variant host_member(HostObject& h, const Expr& e, std::span<const ExprPtr> args, bool bare);
   Variant class_member(ClassEntry& cls, const Expr& e, std::span<const ExprPtr> args);
+  // The overload of `props` with `index_count` indexes; null when none.
+  static const PropEntry* prop_with(const std::vector<PropEntry>* props, size_t index_count);
   const PropEntry* find_prop(const std::vector<PropEntry>* props, size_t index_count, const std::u16string& name,
                              bool bare);
   bool assign_host(const Expr& target, const Variant& value);
@@ -178,6 +211,26 @@ class Runtime {
 
   Variant& lvalue(const Expr& e);
   void assign(const Expr& target, Variant value);
+  // `target` is an indexed variable: an array element, a character of a
+  // text, or the default property of an object.
+  void assign_indexed(const Expr& target, Variant value);
+  void index_path(const Expr& e, IndexPath& path);
+  // The indexes `args` evaluated, into `small` when they fit.
+  std::span<const Variant> eval_indexes(std::span<const ExprPtr> args, Variant (&small)[4], std::vector<Variant>& many);
+  // The element of the array `base` that `indexes` name (one per
+  // dimension; further indexes step into arrays held in the elements):
+  // bounds checked; "variable required" when `base` is no array. The
+  // writable form copies shared storage first.
+  Variant& element_mut(Variant& base, std::span<const Variant> indexes);
+  const Variant& element_read(const Variant& base, std::span<const Variant> indexes);
+  // The variable `path` names, writable.
+  Variant& path_place(const IndexPath& path);
+  // An array element for a by-reference parameter: its copy, and the
+  // write-back after the call.
+  void take_element(const Expr& arg, ElementArg& element);
+  void give_back_elements(std::vector<ElementArg>& elements);
+  Variant call_with_elements(LoadedUnit& u, const vx::script::Routine& r, std::span<const ExprPtr> args,
+                             Variant* slots, size_t first);
 
   Flow exec(const Stmt& s);
   Flow exec_list(const StmtList& list);
@@ -247,7 +300,10 @@ class Runtime {
 
   ValueStack stack_;
   Frame frame_;
-  int depth_ = 0;
+  int depth_ = 0;  // script calls in progress (the main block is none)
+  // The lowest native stack address of the thread that runs the engine
+  // (native_stack.h); set when a run or a watch evaluation starts.
+  uintptr_t stack_limit_ = 0;
   const Stmt* cur_stmt_ = nullptr;
   const LoadedUnit* position_unit_ = nullptr;  // the unit debug.position_unit names
   const std::atomic<uint8_t>* break_lines_ = nullptr;  // its breakpoint flags

@@ -83,10 +83,13 @@ TEST_F(RuntimeLibrary, ByReferenceRoutinesErrorsAndStubs) {
       u"DecodeDate(EncodeDate(2024, 2, 29), Y, M, D);\n"
       u"S := 'abcdef'; Delete(S, 2, 3); T := 'ad'; Insert('bc', T, 2);\n"
       u"A := VarArrayCreate([0, 1], varVariant); VarArrayRedim(A, 3);\n"
+      u"B := A; VarArrayRedim(B, -1); C := A;\n"
+      u"try VarArrayRedim(C, -2); except on E: EVariantArrayCreateError do R3 := E.Message; end;\n"
       u"try StrToInt('12x'); except on E: EConvertError do R := E.Message; end;\n"
       u"try Abort; except on E: EAbort do R2 := E.ClassName; end;\n"
-      u"Result := [Y, M, D, S, T, VarArrayHighBound(A, 1), R, R2];");
-  EXPECT_EQ(items_text(engine.Execute()), "2024,2,29,aef,abcd,3,'12x' is not a valid integer value,EAbort");
+      u"Result := [Y, M, D, S, T, VarArrayHighBound(A, 1), R, R2, VarArrayHighBound(B, 1), R3, VarArrayHighBound(C, 1)];");
+  EXPECT_EQ(items_text(engine.Execute()),
+            "2024,2,29,aef,abcd,3,'12x' is not a valid integer value,EAbort,-1,Error creating variant or safe array,3");
 
   engine.SetSourceCode(u"try MessageDlg('x', 0, 0, 0); except on E: Exception do Result := E.Message; end;");
   EXPECT_EQ(engine.Execute(), Variant(u"MessageDlg is not supported on this platform"));

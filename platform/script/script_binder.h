@@ -81,6 +81,16 @@ T FromVariant(const Variant& v, CallContext& ctx);
 template <class T>
 Variant ToVariant(const T& value, CallContext& ctx);
 
+// An integer parameter: a rounded value (a real, a date, ...) must fit T
+// (EVariantOverflowError otherwise); integers narrow by keeping their low
+// bits, as the platform's integer conversion does.
+template <class T>
+T integer_from(const Variant& v) {
+  constexpr uint16_t code = Variant::integer_code<T>();
+  const auto [lo, hi] = vx::integer_code_range(code);
+  return static_cast<T>(v.to_integer_in(lo, hi, code));
+}
+
 template <class T>
 T FromVariant(const Variant& value, CallContext& ctx) {
   const Variant& v = value.deref();
@@ -97,7 +107,7 @@ T FromVariant(const Variant& value, CallContext& ctx) {
   } else if constexpr (std::is_same_v<T, char>) {
     return ansi_char_from_variant(v);
   } else if constexpr (std::is_integral_v<T>) {
-    return static_cast<T>(v.to_int64());
+    return integer_from<T>(v);
   } else if constexpr (std::is_floating_point_v<T>) {
     return static_cast<T>(v.to_double());
   } else if constexpr (std::is_same_v<T, Currency>) {
@@ -179,7 +189,8 @@ T field_from(const Variant& value) {
   const Variant& v = value.deref();
   if constexpr (std::is_same_v<T, Variant>) return v;
   else if constexpr (std::is_same_v<T, bool>) return v.to_bool();
-  else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) return static_cast<T>(v.to_int64());
+  else if constexpr (std::is_enum_v<T>) return static_cast<T>(v.to_int64());
+  else if constexpr (std::is_integral_v<T>) return integer_from<T>(v);
   else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(v.to_double());
   else if constexpr (std::is_same_v<T, Currency>) return Currency::FromScaled(v.to_currency_scaled());
   else if constexpr (std::is_same_v<T, std::u16string>) return v.to_string();
@@ -585,10 +596,26 @@ class ClassBinder {
       auto set_overload = std::make_shared<BoundOverload>(make_overload<T>(setter));
       set = [set_overload](CallContext& ctx) { set_overload->invoke(ctx, *set_overload); };
     }
-    add_step([name, get, set, is_default](Engine&, ClassEntry& entry) {
-      entry.DefineProp(name, ResultKind::Variant, get, set, indexes);
+    const std::type_info* result_type = object_type<typename GT::result>();
+    add_step([name, get, set, is_default, result_type](Engine&, ClassEntry& entry) {
+      entry.DefineProp(name, ResultKind::Variant, get, set, indexes).ResultType = result_type;
       if (is_default) entry.SetDefaultProperty(name);
     });
+  }
+
+  // The class of an object result (pointer, reference or shared pointer);
+  // null for any other result.
+  template <class R>
+  static const std::type_info* object_type() {
+    using U = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<U> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<U>>>)
+      return &typeid(std::remove_cv_t<std::remove_pointer_t<U>>);
+    else if constexpr (is_shared_ptr<U>::value)
+      return &typeid(std::remove_cv_t<typename U::element_type>);
+    else if constexpr (object_ref_param<R>)
+      return &typeid(U);
+    else
+      return nullptr;
   }
 
   std::shared_ptr<ClassTable> table_;

@@ -61,6 +61,12 @@ TEST(ScriptBinder, ConversionsOfHigherLayersCharactersEnumerationsAndDateArrays)
       u"Result := [TConv.Code('abcdef'), TConv.Kind('x'), TConv.Kind(3), TConv.Next('a'), TConv.Next(''),\n"
       u"           TConv.Wide('xy', 3), TConv.Pick('s', 1), TConv.Pick('s', 't'), VarType(D[1]), D[1] - D[0]];");
   EXPECT_EQ(items_text(engine.Execute()), "abcd!,code,int,b,\x01,xxx,mode B,text,7,1.5");
+
+  // An integer parameter takes a real only when the rounded value fits it.
+  engine.SetSourceCode(u"Result := TConv.Wide('x', 2.6);");
+  EXPECT_EQ(engine.Execute(), Variant("xxx"));
+  engine.SetSourceCode(u"Result := TConv.Wide('x', 4294967296.0);");
+  EXPECT_EQ(error_of(engine), u"Overflow while converting variant of type (Double) into type (Integer)");
 }
 
 // A Trackable owner that hands out a reference to a plain member list and a

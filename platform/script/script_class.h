@@ -53,6 +53,9 @@ struct PropEntry {
   RoutineHandler Getter;  // gets the indexes as arguments
   RoutineHandler Setter;  // gets the indexes, then the value
   int IndexCount = 0;
+  // The C++ class of the object the getter gives, when the binder knows
+  // it: linking checks "Obj.Prop[i]" against that class's default property.
+  const std::type_info* ResultType = nullptr;
 };
 
 // A host variable: read and written through a getter/setter pair.

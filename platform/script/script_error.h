@@ -41,13 +41,26 @@ class ScriptCompileError : public ScriptError {
   ScriptCompileError(std::u16string message, std::u16string unit_name, int line, int column);
 };
 
-// An exception no script handler caught; what() is the message unchanged.
+// An exception no script handler caught. ErrorMessage is the message
+// unchanged; what() adds where it was raised as compile errors do,
+// "<message> (unit U, line L, column C)" ("unit U, " only for a unit; the
+// message alone when the position is unknown, line 0), so that logs of a
+// failed run show the place.
 class ScriptRuntimeError : public ScriptError {
  public:
-  using ScriptError::ScriptError;
+  ScriptRuntimeError(std::u16string class_name, std::u16string message, std::u16string unit_name, int line,
+                     int column, bool derived_from_exception);
+
+ protected:
+  // With a what() text of its own.
+  ScriptRuntimeError(const std::string& what, std::u16string class_name, std::u16string message,
+                     std::u16string unit_name, int line, int column, bool derived_from_exception)
+      : ScriptError(what, std::move(class_name), std::move(message), std::move(unit_name), line, column,
+                    derived_from_exception) {}
 };
 
-// A run ended by Halt: "script halted", where the engine stopped.
+// A run ended by Halt: "script halted" (also its what()), where the engine
+// stopped.
 class EScriptHalted : public ScriptRuntimeError {
  public:
   EScriptHalted(std::u16string unit_name, int line, int column)

@@ -52,6 +52,7 @@ const ClassInfo kTypeCast{u"EVariantTypeCastError", u"evarianttypecasterror", &k
 const ClassInfo kOverflow{u"EVariantOverflowError", u"evariantoverflowerror", &kVariant, true};
 const ClassInfo kInvalidOp{u"EVariantInvalidOpError", u"evariantinvalidoperror", &kVariant, true};
 const ClassInfo kBadIndex{u"EVariantBadIndexError", u"evariantbadindexerror", &kVariant, true};
+const ClassInfo kArrayCreate{u"EVariantArrayCreateError", u"evariantarraycreateerror", &kVariant, true};
 const ClassInfo kDivByZero{u"EDivByZero", u"edivbyzero", &kException, true};
 const ClassInfo kIntOverflow{u"EIntOverflow", u"eintoverflow", &kException, true};
 const ClassInfo kStack{u"EStackOverflow", u"estackoverflow", &kException, true};
@@ -61,10 +62,10 @@ const ClassInfo kList{u"EListError", u"elisterror", &kException, true};
 const ClassInfo kInOut{u"EInOutError", u"einouterror", &kException, true};
 const ClassInfo kAbort{u"EAbort", u"eabort", &kException, true};
 
-constexpr std::array<const ClassInfo*, 15> kBuiltins = {&kException, &kConvert, &kVariant, &kTypeCast,
-                                                        &kOverflow, &kInvalidOp, &kBadIndex, &kDivByZero,
-                                                        &kIntOverflow, &kStack, &kScript, &kInvalidCast,
-                                                        &kList, &kInOut, &kAbort};
+constexpr std::array<const ClassInfo*, 16> kBuiltins = {&kException, &kConvert,    &kVariant,    &kTypeCast,
+                                                        &kOverflow,  &kInvalidOp,  &kBadIndex,   &kArrayCreate,
+                                                        &kDivByZero, &kIntOverflow, &kStack,      &kScript,
+                                                        &kInvalidCast, &kList,     &kInOut,      &kAbort};
 
 }  // namespace
 

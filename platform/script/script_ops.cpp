@@ -303,14 +303,27 @@ int typecast_id(const std::u16string& key) {
   return -1;
 }
 
+namespace {
+
+// An integer typecast: integers keep their low bits, rounded values (reals,
+// dates, ...) must fit the type.
+template <class T>
+T cast_integer(const Variant& v) {
+  constexpr uint16_t code = Variant::integer_code<T>();
+  const auto [lo, hi] = vx::integer_code_range(code);
+  return static_cast<T>(v.to_integer_in(lo, hi, code));
+}
+
+}  // namespace
+
 Variant typecast(int id, const Variant& value) {
   const Variant& v = value.deref();
   switch (id) {
     case 0: return Variant(v.to_int32());
     case 1: return Variant(v.to_int64());
-    case 2: return Variant(static_cast<uint32_t>(v.to_int64()));
-    case 3: return Variant(static_cast<uint8_t>(v.to_int64()));
-    case 4: return Variant(static_cast<uint16_t>(v.to_int64()));
+    case 2: return Variant(cast_integer<uint32_t>(v));
+    case 3: return Variant(cast_integer<uint8_t>(v));
+    case 4: return Variant(cast_integer<uint16_t>(v));
     case 5: return Variant(v.to_double());
     case 6: return Variant(static_cast<float>(v.to_double()));
     case 7: return v.as_type(varCurrency);
@@ -318,8 +331,8 @@ Variant typecast(int id, const Variant& value) {
     case 9: return Variant::FromDate(v.to_date());
     case 11: return Variant(v.to_string());
     case 12: return Variant(v.to_ansi_string());
-    case 13: return Variant(static_cast<int16_t>(v.to_int64()));
-    case 14: return Variant(static_cast<int8_t>(v.to_int64()));
+    case 13: return Variant(cast_integer<int16_t>(v));
+    case 14: return Variant(cast_integer<int8_t>(v));
     default: return v;
   }
 }

@@ -61,6 +61,8 @@ TEST(ScriptOperators, ValuesAndKinds) {
       {"string(12)", Variant(u"12")},
       {"AnsiString('x')", Variant(std::string("x"))},
       {"Cardinal(-1)", Variant(uint32_t{4294967295u})},
+      {"Byte(300)", Variant(uint8_t{44})},
+      {"Byte(254.6)", Variant(uint8_t{255})},
       {"Boolean(1)", Variant(true)},
   };
   for (const OpCase& c : cases) {
@@ -88,6 +90,10 @@ TEST(ScriptOperators, Errors) {
       {"Result := [1] < [2];", "EVariantInvalidOpError", "invalid variant operation"},
       {"S := 'abc'; Result := S[4];", "EScriptError", "string index out of range"},
       {"for I := 1 to 5 step 0 do ;", "EScriptError", "for loop step must not be 0"},
+      // Rounded reals must fit the integer they become.
+      {"Result := Byte(255.6);", "EVariantOverflowError", "Overflow while converting variant of type (Double) into type (Byte)"},
+      {"Result := Integer(3e9);", "EVariantOverflowError", "Overflow while converting variant of type (Double) into type (Integer)"},
+      {"Result := 1e19 div 2;", "EVariantOverflowError", "Overflow while converting variant of type (Double) into type (Int64)"},
   };
   for (const ErrCase& c : cases) {
     try {

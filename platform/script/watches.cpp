@@ -128,6 +128,7 @@ std::u16string Runtime::watch_text(const Variant& value) {
 void Runtime::refuse_watch_call() { throw EScriptError("calls are not allowed in watch expressions"); }
 
 void Runtime::evaluate_watches() {
+  stack_limit_ = native_stack_limit();  // outside a run, on another thread than the last run's
   std::vector<Watch> watches;
   {
     std::lock_guard lock(debug.mutex);

@@ -235,6 +235,33 @@ int64_t round_half_even(double value) noexcept {
   return static_cast<int64_t>(rounded);
 }
 
+int64_t round_half_even_in(double value, int64_t lo, int64_t hi, uint16_t source, uint16_t target) {
+  if (std::isfinite(value)) {
+    double rounded = std::round(value);  // half away from zero
+    if (std::fabs(value - std::trunc(value)) == 0.5) rounded = 2.0 * std::round(value / 2.0);
+    // Compared as reals first: the conversion of a real outside 64 bits is undefined.
+    if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
+      const auto whole = static_cast<int64_t>(rounded);
+      if (whole >= lo && whole <= hi) return whole;
+    }
+  }
+  throw EVariantOverflowError("Overflow while converting variant of type (" + VarTypeAsText(source) +
+                              ") into type (" + VarTypeAsText(target) + ")");
+}
+
+std::pair<int64_t, int64_t> integer_code_range(uint16_t code) noexcept {
+  switch (code) {
+    case varSmallint: return {INT16_MIN, INT16_MAX};
+    case varInteger: return {INT32_MIN, INT32_MAX};
+    case varShortInt: return {INT8_MIN, INT8_MAX};
+    case varByte: return {0, UINT8_MAX};
+    case varWord: return {0, UINT16_MAX};
+    case varLongWord: return {0, UINT32_MAX};
+    case varUInt64: return {0, INT64_MAX};
+    default: return {INT64_MIN, INT64_MAX};
+  }
+}
+
 std::u16string shortest_real_text(double value, bool single_precision) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
@@ -584,7 +611,12 @@ const std::u16string& text_of(const Variant& v, std::u16string& scratch) {
 }  // namespace
 
 int64_t Variant::to_int64() const {
+  return to_integer_in(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), varInt64);
+}
+
+int64_t Variant::to_integer_in(int64_t lo, int64_t hi, uint16_t target) const {
   const Variant& v = deref();
+  auto rounded = [&](double real) { return vx::round_half_even_in(real, lo, hi, v.type_, target); };
   switch (v.type_) {
     case varEmpty:
       return 0;
@@ -604,30 +636,31 @@ int64_t Variant::to_int64() const {
     case varSingle:
     case varDouble:
     case varDate:
-      return vx::round_half_even(v.value_.get<double>());
-    case varCurrency:
-      return round_currency(v.value_.get<int64_t>());
+      return rounded(v.value_.get<double>());
+    case varCurrency: {
+      const int64_t whole = round_currency(v.value_.get<int64_t>());
+      if (whole < lo || whole > hi) rounded(static_cast<double>(whole));  // raises
+      return whole;
+    }
     default:
       break;
   }
-  if (const std::string* bcd = v.bcd_digits()) return vx::round_half_even(bcd_to_double(*bcd));
+  if (const std::string* bcd = v.bcd_digits()) return rounded(bcd_to_double(*bcd));
   if (is_text_code(v.type_)) {
     std::u16string scratch;
     const std::u16string& text = text_of(v, scratch);
     int64_t integer = 0;
     if (parse_integer(text, integer)) return integer;
     double real = 0;
-    if (parse_real(text, real)) return vx::round_half_even(real);
+    if (parse_real(text, real)) return rounded(real);
   }
-  v.cast_error(varInt64);
+  v.cast_error(target);
 }
 
 int32_t Variant::to_int32() const {
-  try {
-    return static_cast<int32_t>(static_cast<uint32_t>(to_int64()));
-  } catch (const EVariantTypeCastError&) {
-    deref().cast_error(varInteger);
-  }
+  const int64_t whole =
+      to_integer_in(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), varInteger);
+  return static_cast<int32_t>(static_cast<uint32_t>(whole));
 }
 
 double Variant::to_double() const {
@@ -827,12 +860,8 @@ Variant Variant::as_type(uint16_t code) const {
     case varLongWord:
     case varInt64:
     case varUInt64: {
-      int64_t integer;
-      try {
-        integer = v.to_int64();
-      } catch (const EVariantTypeCastError&) {
-        v.cast_error(code);
-      }
+      const auto [lo, hi] = vx::integer_code_range(code);
+      const int64_t integer = v.to_integer_in(lo, hi, code);
       switch (code) {
         case varSmallint: return Variant(static_cast<int16_t>(integer));
         case varInteger: return Variant(static_cast<int32_t>(integer));

@@ -104,6 +104,13 @@ class EVariantBadIndexError : public EVariantError {
   using EVariantError::EVariantError;
 };
 
+// An array that cannot be made or resized, a negative element count among
+// them ("Error creating variant or safe array").
+class EVariantArrayCreateError : public EVariantError {
+ public:
+  using EVariantError::EVariantError;
+};
+
 class Variant {
  public:
   // Unassigned (varEmpty).
@@ -242,9 +249,15 @@ class Variant {
   //  - to integers: reals, dates, currency and BCD numbers round to the
   //    nearest integer, ties to even; integers narrow by keeping their low bits; true is -1;
   //    texts are read as an integer, else as a real and rounded; empty is 0.
-  //    A real outside the 64-bit range gives INT64_MIN (masked FPU result).
+  //    A rounded value outside the target's range (32 or 64 bits; NaN
+  //    too) raises EVariantOverflowError "Overflow while converting variant
+  //    of type (Double) into type (Integer)".
   int32_t to_int32() const;
   int64_t to_int64() const;
+  // The same for an integer kind of the range [lo, hi] (`target` names it
+  // in messages): rounded values outside it raise; integers come as they
+  // are, for the caller to narrow.
+  int64_t to_integer_in(int64_t lo, int64_t hi, uint16_t target) const;
   //  - to double: true is -1, currency is scaled down, dates as they are.
   double to_double() const;
   //  - to bool: numbers are true when not 0; texts "True"/"False" (any case)
@@ -267,6 +280,22 @@ class Variant {
   // above, varEmpty and varNull included, or VarFMTBcd()); raises as the
   // conversions do.
   Variant as_type(uint16_t code) const;
+
+  // The type code of the integer type T (int32_t: varInteger, ...).
+  template <class T>
+  static constexpr uint16_t integer_code() {
+    if constexpr (std::is_signed_v<T>) {
+      if constexpr (sizeof(T) == 1) return varShortInt;
+      else if constexpr (sizeof(T) == 2) return varSmallint;
+      else if constexpr (sizeof(T) == 4) return varInteger;
+      else return varInt64;
+    } else {
+      if constexpr (sizeof(T) == 1) return varByte;
+      else if constexpr (sizeof(T) == 2) return varWord;
+      else if constexpr (sizeof(T) == 4) return varLongWord;
+      else return varUInt64;
+    }
+  }
 
   // Identity: same type code and same value (arrays element by element,
   // references by target, objects by address). Not the library's loose
@@ -383,21 +412,6 @@ class Variant {
     uint8_t index_ = 0;
   };
 
-  template <class T>
-  static constexpr uint16_t integer_code() {
-    if constexpr (std::is_signed_v<T>) {
-      if constexpr (sizeof(T) == 1) return varShortInt;
-      else if constexpr (sizeof(T) == 2) return varSmallint;
-      else if constexpr (sizeof(T) == 4) return varInteger;
-      else return varInt64;
-    } else {
-      if constexpr (sizeof(T) == 1) return varByte;
-      else if constexpr (sizeof(T) == 2) return varWord;
-      else if constexpr (sizeof(T) == 4) return varLongWord;
-      else return varUInt64;
-    }
-  }
-
   const Variant& deref_chain() const noexcept;
   uint16_t ref_type() const noexcept;
   Variant(uint16_t type, Storage value) noexcept : type_(type), value_(std::move(value)) {}
@@ -424,8 +438,18 @@ namespace vx {
 char16_t variant_decimal_separator() noexcept;
 
 // Round to the nearest integer, ties to the even neighbour; NaN and values
-// outside the 64-bit range give INT64_MIN.
+// outside the 64-bit range give INT64_MIN (the masked FPU's result, for
+// the callers that model it).
 int64_t round_half_even(double value) noexcept;
+
+// The same within [lo, hi], the range of the integer kind `target`: NaN and
+// values outside raise EVariantOverflowError "Overflow while converting
+// variant of type (<source>) into type (<target>)".
+int64_t round_half_even_in(double value, int64_t lo, int64_t hi, uint16_t source, uint16_t target);
+
+// The range of the integer kind `code` as far as 64 signed bits reach
+// (varUInt64: 0 to INT64_MAX); the 64-bit range for any other code.
+std::pair<int64_t, int64_t> integer_code_range(uint16_t code) noexcept;
 
 // The shortest text that reads back to `value` ("0.1", "1E20", "-2.5E-7"):
 // plain digits for decimal exponents -4 to 14, else scientific with "E";

@@ -102,8 +102,44 @@ TEST(Variant, ToIntegerRoundsHalfToEvenAndReadsTexts) {
       ADD_FAILURE() << ::testing::PrintToString(c.value) << ": " << e.what();
     }
   }
-  EXPECT_EQ(Variant(1e300).to_int64(), std::numeric_limits<int64_t>::min());
   EXPECT_EQ(Variant(u"9223372036854775807").to_int64(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(Variant(2147483647.4).to_int32(), 2147483647);
+  EXPECT_EQ(Variant(-9223372036854774784.0).to_int64(), -9223372036854774784);
+}
+
+// A rounded value outside the target's range raises instead of wrapping.
+TEST(Variant, RoundingConversionsCheckTheTargetsRange) {
+  struct Case {
+    Variant value;
+    uint16_t target;  // varInteger: to_int32; varInt64: to_int64; others: as_type
+    std::string message;
+  } cases[] = {
+      {Variant(1e300), varInt64, "Overflow while converting variant of type (Double) into type (Int64)"},
+      {Variant(9223372036854775807.0), varInt64, "Overflow while converting variant of type (Double) into type (Int64)"},
+      {Variant(std::nan("")), varInt64, "Overflow while converting variant of type (Double) into type (Int64)"},
+      {Variant(u"9.3e18"), varInt64, "Overflow while converting variant of type (UnicodeString) into type (Int64)"},
+      {Variant(3e9), varInteger, "Overflow while converting variant of type (Double) into type (Integer)"},
+      {Variant(2147483647.5), varInteger, "Overflow while converting variant of type (Double) into type (Integer)"},
+      {Variant::FromDate(-3e9), varInteger, "Overflow while converting variant of type (Date) into type (Integer)"},
+      {Variant::FromCurrencyScaled(int64_t{30000000000000}), varInteger,
+       "Overflow while converting variant of type (Currency) into type (Integer)"},
+      {Variant::FromBcd(u"10000000000"), varInteger, "Overflow while converting variant of type (FMTBcd) into type (Integer)"},
+      {Variant(300.0), varByte, "Overflow while converting variant of type (Double) into type (Byte)"},
+      {Variant(-1.0), varWord, "Overflow while converting variant of type (Double) into type (Word)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      if (c.target == varInteger) c.value.to_int32();
+      else if (c.target == varInt64) c.value.to_int64();
+      else c.value.as_type(c.target);
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(c.value) << " -> " << c.target;
+    } catch (const EVariantOverflowError& e) {
+      EXPECT_EQ(e.what(), c.message) << ::testing::PrintToString(c.value);
+    }
+  }
+  // Integers still narrow by keeping their low bits.
+  EXPECT_EQ(Variant(300).as_type(varByte), Variant(uint8_t{44}));
+  EXPECT_EQ(Variant(int64_t{0x100000005}).to_int32(), 5);
 }
 
 TEST(Variant, FailingConversionsRaiseWithTheLibrarysMessage) {

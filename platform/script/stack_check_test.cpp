@@ -1,0 +1,111 @@
+// The limits of a run: the native stack check on a thread with a small
+// stack, and the count of nested script calls.
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/script/engine.h"
+#include "platform/script/script_test_util.h"
+
+namespace vx::script {
+namespace {
+
+// Runs `body` on a new thread with a stack of `size` bytes and waits for it.
+void run_on_thread(size_t size, std::function<void()> body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, size), 0);
+  pthread_t thread;
+  auto start = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, start, &body), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
+// A recursion whose every level evaluates 30 nested additions before the
+// next call: deep native stack within the call depth and nesting limits.
+std::u16string nested_recursion() {
+  std::u16string sum = u"D(N - 1)";
+  for (int i = 0; i < 30; ++i) sum = u"(1 + " + sum + u")";
+  return u"function D(N); begin if N = 0 then Result := 0 else Result := 1 + " + sum + u"; end;\n";
+}
+
+// The class and message of the error the run raises; "no error" and the
+// result otherwise.
+std::string outcome(Engine& engine) {
+  try {
+    return "no error: " + vx::utf16_to_utf8(engine.Execute().to_string());
+  } catch (const ScriptError& e) {
+    return vx::utf16_to_utf8(e.ClassName) + ": " + vx::utf16_to_utf8(e.ErrorMessage);
+  }
+}
+
+TEST(StackCheck, DeepRecursionOnASmallStackRaisesAndTheThreadGoesOn) {
+  std::string deep, caught, again, fresh;
+  run_on_thread(256 * 1024, [&] {
+    Engine engine;
+    engine.SetSourceCode(nested_recursion() + u"Result := D(998);");
+    deep = outcome(engine);
+    // The script catches it and its run goes on.
+    engine.SetSourceCode(nested_recursion() +
+                         u"try Result := D(998); except on E: EStackOverflow do Result := 'caught'; end;");
+    caught = outcome(engine);
+    engine.SetSourceCode(nested_recursion() + u"Result := D(0) + 31;");
+    again = outcome(engine);
+    Engine other;
+    other.SetSourceCode(u"Result := 6 * 7;");
+    fresh = outcome(other);
+  });
+  EXPECT_EQ(deep, "EStackOverflow: stack overflow");
+  EXPECT_EQ(caught, "no error: caught");
+  EXPECT_EQ(again, "no error: 31");
+  EXPECT_EQ(fresh, "no error: 42");
+}
+
+TEST(StackCheck, TheMainThreadIsCheckedToo) {
+  // Without the call depth limit the stack's end is what stops the run.
+  Engine engine;
+  engine.MaxCallDepth = 100000000;
+  engine.SetSourceCode(u"function F(N); begin Result := F(N + 1); end; Result := F(0);");
+  EXPECT_EQ(outcome(engine), "EStackOverflow: stack overflow");
+}
+
+TEST(StackCheck, OnlyScriptCallsCountTowardsTheCallDepth) {
+  struct Case {
+    int calls;
+    std::string expected;
+  };
+  const Case cases[] = {{1000, "no error: 1000"}, {1001, "EStackOverflow: stack overflow"}};
+  for (const Case& c : cases) {
+    // A stack large enough for the sanitizers' frames: this is about the count.
+    std::string result, routine;
+    run_on_thread(64 * 1024 * 1024, [&] {
+      const std::u16string count = vx::utf8_to_utf16(std::to_string(c.calls));
+      Engine engine;
+      engine.SetSourceCode(u"function F(N); begin if N = 1 then Result := 1 else Result := 1 + F(N - 1); end;\n"
+                           u"Result := F(" + count + u");");
+      result = outcome(engine);
+      // A routine run by itself is the first call.
+      engine.SetSourceCode(u"function F(N); begin if N = 1 then Result := 1 else Result := 1 + F(N - 1); end;\n"
+                           u"function G; begin Result := F(" + vx::utf8_to_utf16(std::to_string(c.calls - 1)) +
+                           u"); end;");
+      try {
+        routine = "no error: " + vx::utf16_to_utf8(engine.ExecuteSubroutine(u"G").to_string());
+      } catch (const ScriptError& e) {
+        routine = vx::utf16_to_utf8(e.ClassName) + ": " + vx::utf16_to_utf8(e.ErrorMessage);
+      }
+    });
+    EXPECT_EQ(result, c.expected) << c.calls;
+    const std::string expected_routine = c.calls == 1000 ? "no error: 999" : c.expected;
+    EXPECT_EQ(routine, expected_routine) << c.calls;
+  }
+}
+
+}  // namespace
+}  // namespace vx::script
