@@ -74,6 +74,11 @@ TEST(NamedParameters, RewritesOnlyRealParameters) {
       {"SELECT a::text, :V::int FROM t", "SELECT a::text, $1::int FROM t", "V,"},
       {"SELECT 1 -- :A\n, /* :B */ :C", "SELECT 1 -- :A\n, /* :B */ $1", "C,"},
       {"SELECT E'\\' :Q', :R", "SELECT E'\\' :Q', $1", "R,"},
+      {"SELECT $$ :A $$, :B", "SELECT $$ :A $$, $1", "B,"},
+      {"SELECT $f$ it's $$ :A $f$, $g_1$:B$g_1$ || :C", "SELECT $f$ it's $$ :A $f$, $g_1$:B$g_1$ || $1", "C,"},
+      // "$" inside a name and "$n" open no quoted text; an unclosed one runs to the end.
+      {"SELECT a$b$ + :A, $1 + :B FROM t$x$", "SELECT a$b$ + $1, $1 + $2 FROM t$x$", "A,B,"},
+      {"SELECT :A, $q$ :B", "SELECT $1, $q$ :B", "A,"},
   };
   for (const Case& c : cases) {
     RewrittenSql out = rewrite_named_parameters(c.sql);
@@ -235,22 +240,55 @@ TEST_P(Database, TransactionsCommitAndRollBack) {
 
 // A kept "SELECT *" never answers with the columns of before a change:
 // SQLite compiles it again and its names are read again; PostgreSQL
-// refuses the prepared statement.
+// refuses the kept plan, and the layer prepares the statement again and
+// runs it once more. Inside a transaction PostgreSQL's refusal aborts the
+// transaction, so that call fails, and the first call after the rollback
+// prepares afresh.
 TEST_P(Database, KeptSelectOfAllColumnsSeesAColumnAddedMeanwhile) {
+  const bool pg = GetParam() == DbEngine::postgresql;
   const TDateTime when = EncodeDateTime(2024, 2, 29, 13, 45, 7, 0);
   Statement(connection_, "INSERT INTO t (ID, D) VALUES (1, :D)").bind("D", Variant::FromDate(when)).execute();
-  ASSERT_EQ(Statement(connection_, "SELECT * FROM t").query().column_count(), 7u);
+  const std::string select = "SELECT * FROM t WHERE ID >= :ID";
+  const auto expect_columns = [&](const std::string& last, size_t count) {
+    const ResultSet rows = Statement(connection_, select).bind("ID", 1).query();
+    ASSERT_EQ(rows.column_count(), count);
+    EXPECT_EQ(rows.column_name(count - 1), last);
+    ASSERT_EQ(rows.row_count(), 1u);
+    EXPECT_DOUBLE_EQ(rows.value(0, "D").to_date(), when);
+  };
+  expect_columns(pg ? "x" : "X", 7);
   connection_.run_script("ALTER TABLE t ADD COLUMN E VARCHAR(10)");
-  if (GetParam() == DbEngine::postgresql) {
-    EXPECT_NE(error_of([&] { Statement(connection_, "SELECT * FROM t").query(); }), "no error");
-    return;
+  expect_columns(pg ? "e" : "E", 8);
+
+  connection_.run_script("ALTER TABLE t ADD COLUMN F INTEGER");
+  connection_.begin(false);
+  if (pg) {
+    EXPECT_NE(error_of([&] { Statement(connection_, select).bind("ID", 1).query(); }), "no error");
+    connection_.rollback();
+    connection_.begin(false);
   }
-  const ResultSet rows = Statement(connection_, "SELECT * FROM t").query();
-  ASSERT_EQ(rows.column_count(), 8u);
-  EXPECT_EQ(rows.column_name(7), "E");
-  ASSERT_EQ(rows.row_count(), 1u);
-  EXPECT_TRUE(rows.value(0, "E").is_null());
-  EXPECT_DOUBLE_EQ(rows.value(0, "D").to_date(), when);
+  expect_columns(pg ? "f" : "F", 9);
+  connection_.commit();
+  if (pg) {
+    // The refused statements were deallocated: one of the text is left.
+    EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM pg_prepared_statements WHERE statement LIKE :P")
+                  .bind("P", u"SELECT * FROM t WHERE ID >= %")
+                  .query()
+                  .value(0, "C")
+                  .to_int64(),
+              1);
+  }
+}
+
+// A kept statement the server no longer knows (a DEALLOCATE ALL or DISCARD
+// ALL of another component on the same session) is prepared again.
+TEST_P(Database, KeptStatementThatTheServerForgotIsPreparedAgain) {
+  if (GetParam() != DbEngine::postgresql) GTEST_SKIP() << "PostgreSQL only";
+  Statement insert(connection_, "INSERT INTO t (ID) VALUES (:ID)");
+  insert.bind("ID", 1).execute();
+  connection_.run_script("DEALLOCATE ALL");
+  EXPECT_EQ(insert.bind("ID", 2).execute(), 1);
+  EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM t").query().value(0, "C").to_int64(), 2);
 }
 
 TEST_P(Database, CommandTimeOutEndsALongStatement) {
