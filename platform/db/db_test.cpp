@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,42 @@ TEST(SqliteConnection, MissingFileFailsAndCreatesNothing) {
   EXPECT_NE(error_of([&] { connection.open(settings, OpenOptions{}); }), "no error");
   EXPECT_FALSE(std::filesystem::exists(settings.file));
   EXPECT_EQ(connection.status(), "-1");
+}
+
+// The layer reads SQLite's UTF-8 texts and makes them UTF-16 itself: every
+// byte sequence, well-formed or not, reads as sqlite3_column_text16 gives it.
+TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
+  test::TestDatabase db(DbEngine::sqlite);
+  Connection connection;
+  db.open(connection);
+  sqlite3* direct = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* cast = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT CAST(?1 AS TEXT)", -1, &cast, nullptr), SQLITE_OK);
+  std::vector<std::string> cases = {
+      "plain", std::string("a\0b", 3), "Gr\xC3\xA4\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+      "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBF\xBE\xEF\xBF\xBF",  // overlong, surrogate, non-characters
+      "\x80x\xBF", "x\xC3", "\xC3x", "\xC3\x80\x80\x80\x80\x80",                 // stray, cut, too many continuations
+      "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE\xFF",
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 4 == 0 ? 0x80 + random() % 64 : random() % 256);
+    cases.push_back(bytes);
+  }
+  for (const std::string& bytes : cases) {
+    sqlite3_bind_blob(cast, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(cast), SQLITE_ROW);
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(cast, 0));
+    const std::u16string expected(text, static_cast<size_t>(sqlite3_column_bytes16(cast, 0)) / 2);
+    sqlite3_reset(cast);
+    const ResultSet rows =
+        Statement(connection, "SELECT CAST(:B AS TEXT) AS T").bind("B", Variant::FromBytes(bytes)).query();
+    EXPECT_EQ(rows.text(0, "T"), expected) << ::testing::PrintToString(bytes);
+  }
+  sqlite3_finalize(cast);
+  sqlite3_close(direct);
 }
 
 class Database : public DbEngineTest {
