@@ -4,9 +4,11 @@
 // directly, on one SQLite file in WAL mode: an autocommit INSERT of a
 // 41-column row, its SELECT by primary key, an UPDATE of one column and a
 // DELETE. Both sides bind the same values and read every column as UTF-16
-// text or number. The writing cases run at the durability the daemon uses
-// (synchronous=FULL, argument 2: a commit waits for the disk) and beside it
-// at synchronous=NORMAL (argument 1), both sides alike.
+// text or number (the direct side through sqlite3_column_text16; the layer
+// reads the UTF-8 text and makes it UTF-16 itself, to the same characters).
+// The writing cases run at the durability the daemon uses (synchronous=FULL,
+// argument 2: a commit waits for the disk) and beside it at
+// synchronous=NORMAL (argument 1), both sides alike, after a warm-up.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -271,13 +273,19 @@ void BM_Delete_Direct(benchmark::State& state) {
   sqlite3_close(h);
 }
 
-BENCHMARK(BM_Insert_Ours)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
-BENCHMARK(BM_Insert_Direct)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
+// The writing cases: both durabilities, a warm-up first (the first commits
+// of a run wait longer for the disk).
+void writing(benchmark::internal::Benchmark* b) {
+  b->ArgName("synchronous")->Arg(kFull)->Arg(kNormal)->MinWarmUpTime(0.2);
+}
+
+BENCHMARK(BM_Insert_Ours)->Apply(writing);
+BENCHMARK(BM_Insert_Direct)->Apply(writing);
 BENCHMARK(BM_SelectByKey_Ours);
 BENCHMARK(BM_SelectByKey_Direct);
-BENCHMARK(BM_UpdateOneColumn_Ours)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
-BENCHMARK(BM_UpdateOneColumn_Direct)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
-BENCHMARK(BM_Delete_Ours)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
-BENCHMARK(BM_Delete_Direct)->ArgName("synchronous")->Arg(kFull)->Arg(kNormal);
+BENCHMARK(BM_UpdateOneColumn_Ours)->Apply(writing);
+BENCHMARK(BM_UpdateOneColumn_Direct)->Apply(writing);
+BENCHMARK(BM_Delete_Ours)->Apply(writing);
+BENCHMARK(BM_Delete_Direct)->Apply(writing);
 
 }  // namespace

@@ -53,15 +53,15 @@ void append_log_time_stamp(std::u16string& out, TDateTime stamp) {
   }
   const auto msecs = static_cast<unsigned>(when.Time);
   const unsigned fields[] = {msecs / 3600000, msecs / 60000 % 60, msecs / 1000 % 60};
-  char16_t time[14] = u" 00:00:00-000";
+  char16_t clock_text[14] = u" 00:00:00-000";
   for (int i = 0; i < 3; ++i) {
-    time[1 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] / 10 % 10);
-    time[2 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] % 10);
+    clock_text[1 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] / 10 % 10);
+    clock_text[2 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] % 10);
   }
-  time[10] = static_cast<char16_t>(u'0' + msecs % 1000 / 100);
-  time[11] = static_cast<char16_t>(u'0' + msecs % 100 / 10);
-  time[12] = static_cast<char16_t>(u'0' + msecs % 10);
-  out.append(time, 13);
+  clock_text[10] = static_cast<char16_t>(u'0' + msecs % 1000 / 100);
+  clock_text[11] = static_cast<char16_t>(u'0' + msecs % 100 / 10);
+  clock_text[12] = static_cast<char16_t>(u'0' + msecs % 10);
+  out.append(clock_text, 13);
 }
 
 std::u16string log_time_stamp(TDateTime stamp) {

@@ -111,12 +111,12 @@ TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
   ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   sqlite3_stmt* cast = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT CAST(?1 AS TEXT)", -1, &cast, nullptr), SQLITE_OK);
-  std::vector<std::string> cases = {
-      "plain", std::string("a\0b", 3), "Gr\xC3\xA4\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80",
-      "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBF\xBE\xEF\xBF\xBF",  // overlong, surrogate, non-characters
-      "\x80x\xBF", "x\xC3", "\xC3x", "\xC3\x80\x80\x80\x80\x80",                 // stray, cut, too many continuations
-      "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE\xFF",
-  };
+  std::vector<std::string> cases = {"plain", std::string("a\0b", 3), "Gr\xC3\xA4\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"};
+  // Overlong forms, a surrogate, the non-characters U+FFFE and U+FFFF.
+  cases.insert(cases.end(), {"\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBF\xBE\xEF\xBF\xBF"});
+  // Stray and missing continuation bytes, too many of them, beyond U+10FFFF.
+  cases.insert(cases.end(), {"\x80x\xBF", "x\xC3", "\xC3x", "\xC3\x80\x80\x80\x80\x80", "\xF4\x90\x80\x80",
+                             "\xF8\x88\x80\x80\x80", "\xFE\xFF"});
   std::mt19937 random(7);
   for (int i = 0; i < 300; ++i) {
     std::string bytes(random() % 12, '\0');

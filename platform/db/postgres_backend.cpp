@@ -123,8 +123,8 @@ class PostgresBackend : public DbBackend {
         values[i] = texts[i].data();
         lengths[i] = static_cast<int>(texts[i].size());
       }
-      ResultHolder result(PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                                         formats.data(), 0));
+      ResultHolder result(
+          PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(), lengths.data(), formats.data(), 0));
       if (kept && !retried && forget_if_outdated(sql, result.result)) {
         // Outside a transaction the failed call changed nothing: run it
         // again on a new plan. Inside one the caller must roll back first.

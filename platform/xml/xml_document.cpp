@@ -105,13 +105,16 @@ bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::st
 // What a well-formed document holds beside its one document element: the
 // declaration, comments, processing instructions and white space. Blank
 // text kept there (parse_ws_pcdata) is removed, as the parser does outside
-// fragments. Offsets are those of the parsed (UTF-8) text.
+// fragments. Without any element that is the error; otherwise the first
+// wrong node in document order. Offsets are those of the parsed (UTF-8)
+// text.
 bool check_top_level(pugi::xml_document& doc, size_t size, std::string& error) {
   auto at = [](pugi::xml_node n, ptrdiff_t before) {
     const ptrdiff_t offset = n.offset_debug();
     return " at offset " + std::to_string(offset < before ? 0 : offset - before);
   };
   pugi::xml_node element;
+  std::string misplaced;
   for (pugi::xml_node n = doc.first_child(); n;) {
     pugi::xml_node next = n.next_sibling();
     switch (n.type()) {
@@ -119,22 +122,21 @@ bool check_top_level(pugi::xml_document& doc, size_t size, std::string& error) {
         error = "document type definitions are not allowed";
         return false;
       case pugi::node_element:
-        if (element) {
-          error = "only one top level element is allowed in an XML document" + at(n, 1);
-          return false;
-        }
+        if (element && misplaced.empty())
+          misplaced = "only one top level element is allowed in an XML document" + at(n, 1);
         element = n;
         break;
       case pugi::node_pcdata:
         if (std::string_view(n.value()).find_first_not_of(" \t\r\n") == std::string_view::npos) {
           doc.remove_child(n);
-          break;
+        } else if (misplaced.empty()) {
+          misplaced = "text is not allowed outside the document element" + at(n, 0);
         }
-        error = "text is not allowed outside the document element" + at(n, 0);
-        return false;
+        break;
       case pugi::node_cdata:
-        error = "text is not allowed outside the document element" + at(n, 9);  // after "<![CDATA["
-        return false;
+        if (misplaced.empty())
+          misplaced = "text is not allowed outside the document element" + at(n, 9);  // after "<![CDATA["
+        break;
       default:
         break;
     }
@@ -142,6 +144,10 @@ bool check_top_level(pugi::xml_document& doc, size_t size, std::string& error) {
   }
   if (!element) {
     error = "No document element found at offset " + std::to_string(size);
+    return false;
+  }
+  if (!misplaced.empty()) {
+    error = misplaced;
     return false;
   }
   return true;

@@ -134,9 +134,11 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
        "only one top level element is allowed in an XML document at offset 27"},
       {"<a/>text", "text is not allowed outside the document element at offset 4"},
       {"x<a/>", "text is not allowed outside the document element at offset 0"},
+      {"x<a/><b/>", "text is not allowed outside the document element at offset 0"},
       {"<a/>&amp;", "text is not allowed outside the document element at offset 4"},
       {"<a/><![CDATA[x]]>", "text is not allowed outside the document element at offset 4"},
       {"", "No document element found at offset 0"},
+      {"no xml", "No document element found at offset 6"},
       {"<?xml version=\"1.0\"?><!-- c -->", "No document element found at offset 31"},
       {"<a>ok \xC3</a>", "invalid UTF-8 byte sequence at offset 6"},
       {"<a b=\"\xC0\xAF\"/>", "invalid UTF-8 byte sequence at offset 6"},      // overlong "/"
