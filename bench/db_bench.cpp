@@ -4,7 +4,11 @@
 // directly, on one SQLite file in WAL mode: an autocommit INSERT of a
 // 41-column row, its SELECT by primary key, an UPDATE of one column and a
 // DELETE. Both sides bind the same values and read every column as UTF-16
-// text or number.
+// text or number (the direct side through sqlite3_column_text16; the layer
+// reads the UTF-8 text and makes it UTF-16 itself, to the same characters).
+// The writing cases run at the durability the daemon uses (synchronous=FULL,
+// argument 2: a commit waits for the disk) and beside it at
+// synchronous=NORMAL (argument 1), both sides alike, after a warm-up.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -63,11 +67,24 @@ class BenchDatabase {
   vx::ConnectionSettings settings_;
 };
 
-// The direct side: one handle in WAL mode with the same pragmas.
-sqlite3* open_direct(const std::string& file) {
+// synchronous=FULL (the database layer's setting) or NORMAL.
+constexpr int64_t kFull = 2, kNormal = 1;
+
+std::string synchronous_pragma(int64_t level) {
+  return level == kFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+}
+
+// Our side: a connection as the programs open it, at the durability asked.
+void open_ours(vx::Connection& c, const vx::ConnectionSettings& settings, int64_t synchronous) {
+  c.open(settings, vx::OpenOptions{});
+  c.run_script(synchronous_pragma(synchronous));
+}
+
+// The direct side: one handle in WAL mode at the durability asked.
+sqlite3* open_direct(const std::string& file, int64_t synchronous = kFull) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ("PRAGMA journal_mode=WAL; " + synchronous_pragma(synchronous)).c_str(), nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -96,13 +113,14 @@ void step_direct(sqlite3_stmt* s) {
   sqlite3_reset(s);
 }
 
-// Rows 1..count for the select, update and delete runs, written through a
-// handle of their own that is closed again, so both sides start alike.
-void fill(const std::string& file, int64_t count) {
+// Rows first..first+count-1 for the select, update and delete runs, written
+// in one transaction through a handle of their own that is closed again, so
+// both sides start alike.
+void fill(const std::string& file, int64_t count, int64_t first = 1) {
   sqlite3* db = open_direct(file);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = prepare(db, insert_sql());
-  for (int64_t id = 1; id <= count; ++id) {
+  for (int64_t id = first; id < first + count; ++id) {
     bind_row_direct(insert, id);
     step_direct(insert);
   }
@@ -116,7 +134,7 @@ constexpr int64_t kRows = 1000;
 void BM_Insert_Ours(benchmark::State& state) {
   BenchDatabase db;
   vx::Connection c;
-  c.open(db.settings(), vx::OpenOptions{});
+  open_ours(c, db.settings(), state.range(0));
   const std::string sql = insert_sql();
   int64_t id = 0;
   for (auto _ : state) {
@@ -128,7 +146,7 @@ void BM_Insert_Ours(benchmark::State& state) {
 
 void BM_Insert_Direct(benchmark::State& state) {
   BenchDatabase db;
-  sqlite3* h = open_direct(db.settings().file);
+  sqlite3* h = open_direct(db.settings().file, state.range(0));
   sqlite3_stmt* s = prepare(h, insert_sql());
   int64_t id = 0;
   for (auto _ : state) {
@@ -185,7 +203,7 @@ void BM_UpdateOneColumn_Ours(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kRows);
   vx::Connection c;
-  c.open(db.settings(), vx::OpenOptions{});
+  open_ours(c, db.settings(), state.range(0));
   int64_t id = 0;
   for (auto _ : state) {
     vx::Statement s(c, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
@@ -198,7 +216,7 @@ void BM_UpdateOneColumn_Ours(benchmark::State& state) {
 void BM_UpdateOneColumn_Direct(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kRows);
-  sqlite3* h = open_direct(db.settings().file);
+  sqlite3* h = open_direct(db.settings().file, state.range(0));
   sqlite3_stmt* s = prepare(h, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
   int64_t id = 0;
   for (auto _ : state) {
@@ -212,46 +230,62 @@ void BM_UpdateOneColumn_Direct(benchmark::State& state) {
   sqlite3_close(h);
 }
 
-// Each deleted row is one of many inserted beforehand (outside the timing).
-constexpr int64_t kDeleteRows = 200000;
+// Each deleted row is one of many inserted beforehand; when they run out,
+// the next ones are inserted outside the timing. The run is bounded by the
+// benchmark's time, not by a count of commits.
+constexpr int64_t kDeleteRows = 20000;
+
+// Inserts the next rows once every row before `next` is deleted.
+void refill_when_empty(benchmark::State& state, const std::string& file, int64_t next) {
+  if ((next - 1) % kDeleteRows != 0 || next == 1) return;
+  state.PauseTiming();
+  fill(file, kDeleteRows, next);
+  state.ResumeTiming();
+}
 
 void BM_Delete_Ours(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kDeleteRows);
   vx::Connection c;
-  c.open(db.settings(), vx::OpenOptions{});
+  open_ours(c, db.settings(), state.range(0));
   int64_t id = 0;
   for (auto _ : state) {
+    refill_when_empty(state, db.settings().file, ++id);
     vx::Statement s(c, "DELETE FROM q WHERE ID = :ID");
-    s.bind("ID", ++id);
-    benchmark::DoNotOptimize(s.execute());
+    s.bind("ID", id);
+    if (s.execute() != 1) state.SkipWithError("no row deleted");
   }
-  if (id > kDeleteRows) state.SkipWithError("ran out of rows to delete");
 }
 
 void BM_Delete_Direct(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kDeleteRows);
-  sqlite3* h = open_direct(db.settings().file);
+  sqlite3* h = open_direct(db.settings().file, state.range(0));
   sqlite3_stmt* s = prepare(h, "DELETE FROM q WHERE ID = :ID");
   int64_t id = 0;
   for (auto _ : state) {
-    sqlite3_bind_int64(s, 1, ++id);
+    refill_when_empty(state, db.settings().file, ++id);
+    sqlite3_bind_int64(s, 1, id);
     step_direct(s);
-    benchmark::DoNotOptimize(sqlite3_changes(h));
+    if (sqlite3_changes(h) != 1) state.SkipWithError("no row deleted");
   }
-  if (id > kDeleteRows) state.SkipWithError("ran out of rows to delete");
   sqlite3_finalize(s);
   sqlite3_close(h);
 }
 
-BENCHMARK(BM_Insert_Ours);
-BENCHMARK(BM_Insert_Direct);
+// The writing cases: both durabilities, a warm-up first (the first commits
+// of a run wait longer for the disk).
+void writing(benchmark::internal::Benchmark* b) {
+  b->ArgName("synchronous")->Arg(kFull)->Arg(kNormal)->MinWarmUpTime(0.2);
+}
+
+BENCHMARK(BM_Insert_Ours)->Apply(writing);
+BENCHMARK(BM_Insert_Direct)->Apply(writing);
 BENCHMARK(BM_SelectByKey_Ours);
 BENCHMARK(BM_SelectByKey_Direct);
-BENCHMARK(BM_UpdateOneColumn_Ours);
-BENCHMARK(BM_UpdateOneColumn_Direct);
-BENCHMARK(BM_Delete_Ours)->Iterations(100000);
-BENCHMARK(BM_Delete_Direct)->Iterations(100000);
+BENCHMARK(BM_UpdateOneColumn_Ours)->Apply(writing);
+BENCHMARK(BM_UpdateOneColumn_Direct)->Apply(writing);
+BENCHMARK(BM_Delete_Ours)->Apply(writing);
+BENCHMARK(BM_Delete_Direct)->Apply(writing);
 
 }  // namespace

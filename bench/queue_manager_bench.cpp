@@ -3,7 +3,9 @@
 // for a document of 20 fields and 1 blob and one of 20 fields and 10 blobs,
 // beside the same statements (captured once from the manager's connection)
 // replayed through the sqlite3 C interface with prepared statements, on one
-// SQLite file in WAL mode. The counter "statements" is the number of
+// SQLite file in WAL mode. Both sides run at the durability the daemon uses
+// (synchronous=FULL, argument 2: a commit waits for the disk) and beside it
+// at synchronous=NORMAL (argument 1). The counter "statements" is the number of
 // statements per document. With a PostgreSQL test cluster (VX_PG_FIXTURE, a
 // state file of scripts/pg-test-cluster.sh) the manager's round also runs
 // there. The audit log is off.
@@ -82,10 +84,19 @@ bool round(TvxQueueManager& manager, TDocumentQueueRecord& record) {
          manager.GetQueueRecord(read, id, -1, true) && manager.DeleteQueueRecord(id.str(), u"bench");
 }
 
-void run_manager(benchmark::State& state, const std::u16string& connection_string) {
+// synchronous=FULL (the database layer's setting) or NORMAL.
+constexpr int64_t kFull = 2, kNormal = 1;
+
+std::string synchronous_pragma(int64_t level) {
+  return level == kFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+}
+
+// `synchronous` applies to SQLite only (0: as the connection opened).
+void run_manager(benchmark::State& state, const std::u16string& connection_string, int64_t synchronous) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   BenchInstallation installation(connection_string);
   TvxQueueManager manager;
+  if (synchronous != 0) vx::test::QueueManagerSeam::connection(manager).run_script(synchronous_pragma(synchronous));
   const TDocumentQueueRecord prototype = bench_document(int(state.range(0)));
   std::vector<Captured> captured;
   vx::test::QueueManagerSeam::connection(manager).observe_statements(
@@ -107,7 +118,7 @@ void run_manager(benchmark::State& state, const std::u16string& connection_strin
   state.counters["statements"] = double(captured.size());
 }
 
-void BM_QueueRound_Manager(benchmark::State& state) { run_manager(state, u""); }
+void BM_QueueRound_Manager(benchmark::State& state) { run_manager(state, u"", state.range(1)); }
 
 // The statements of one round, captured once, replayed on sqlite3 directly.
 void BM_QueueRound_Replay(benchmark::State& state) {
@@ -125,7 +136,8 @@ void BM_QueueRound_Replay(benchmark::State& state) {
   }
   sqlite3* db = nullptr;
   sqlite3_open_v2(installation.database_file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ("PRAGMA journal_mode=WAL; " + synchronous_pragma(state.range(1))).c_str(), nullptr, nullptr,
+               nullptr);
   std::map<std::string, sqlite3_stmt*> prepared;
   for (const Captured& c : captured)
     if (!prepared.count(c.sql)) {
@@ -174,11 +186,11 @@ void BM_QueueRound_ManagerPostgreSQL(benchmark::State& state) {
     state.SkipWithError("no PostgreSQL test cluster (VX_PG_FIXTURE)");
     return;
   }
-  run_manager(state, connection_string);
+  run_manager(state, connection_string, 0);
 }
 
 }  // namespace
 
-BENCHMARK(BM_QueueRound_Manager)->Arg(1)->Arg(10);
-BENCHMARK(BM_QueueRound_Replay)->Arg(1)->Arg(10);
-BENCHMARK(BM_QueueRound_ManagerPostgreSQL)->Arg(1)->Arg(10);
+BENCHMARK(BM_QueueRound_Manager)->ArgNames({"blobs", "synchronous"})->ArgsProduct({{1, 10}, {kFull, kNormal}});
+BENCHMARK(BM_QueueRound_Replay)->ArgNames({"blobs", "synchronous"})->ArgsProduct({{1, 10}, {kFull, kNormal}});
+BENCHMARK(BM_QueueRound_ManagerPostgreSQL)->ArgName("blobs")->Arg(1)->Arg(10);

@@ -259,6 +259,30 @@ TEST_P(ConfigValues, KeepUserContentKeepsWhatAUserChanged) {
   }
 }
 
+// A column added to the table while the store keeps its statements: the
+// first read after it gives the value, and so does every other read (on
+// PostgreSQL the kept "SELECT *" is refused by the server and prepared
+// again).
+TEST_P(ConfigValues, FirstReadAfterAColumnWasAddedGivesTheValue) {
+  create_table();
+  auto s = store();
+  ASSERT_TRUE(s->SetConfigValue(u"/k", u"v", Variant(u"before")));
+  const std::u16string id = rows("WHERE KEYNAME = 'v'").text(0, "ID");
+  ASSERT_EQ(s->GetConfigValue(u"/k", u"v", Variant(), false), Variant(u"before"));
+  ASSERT_EQ(s->GetConfigValueById(TIdType(id), Variant(), false), Variant(u"before"));
+  ASSERT_TRUE(s->ConfigValueExists(u"/k", u"v"));
+  {
+    vx::Connection other;
+    db().open(other);
+    other.run_script("ALTER TABLE vx_configuration ADD COLUMN EXTRA VARCHAR(10)");
+  }
+  EXPECT_EQ(s->GetConfigValue(u"/k", u"v", Variant(), false), Variant(u"before")) << u8(s->Message);
+  EXPECT_EQ(s->GetConfigValueById(TIdType(id), Variant(), false), Variant(u"before")) << u8(s->Message);
+  EXPECT_TRUE(s->ConfigValueExists(u"/k", u"v")) << u8(s->Message);
+  EXPECT_TRUE(s->SetConfigValue(u"/k", u"v", Variant(u"after"))) << u8(s->Message);
+  EXPECT_EQ(s->GetConfigValue(u"/k", u"v", Variant(), false), Variant(u"after")) << u8(s->Message);
+}
+
 VX_INSTANTIATE_DB_ENGINES(ConfigValues);
 
 

@@ -95,9 +95,11 @@ TEST_F(ZUVReaderTest, ExportsThatCannotBeReadFailWithTheReason) {
   EXPECT_FALSE(tools_.LoadZUVXML(path("missing.xml"), u""));
   EXPECT_NE(u8(tools_.Message).find("missing.xml"), std::string::npos) << u8(tools_.Message);
 
-  ASSERT_TRUE(vx::test::write_file(dir_ / "broken.xml", "<FILES><file>"));
-  EXPECT_FALSE(tools_.LoadZUVXML(path("broken.xml"), u""));
-  EXPECT_FALSE(tools_.Message.empty());
+  for (const char* text : {"<FILES><file>", "<FILES/><FILES/>", "<FILES><file>\xC3(</file></FILES>"}) {
+    ASSERT_TRUE(vx::test::write_file(dir_ / "broken.xml", text));
+    EXPECT_FALSE(tools_.LoadZUVXML(path("broken.xml"), u"")) << text;
+    EXPECT_NE(u8(tools_.Message).find(" at offset "), std::string::npos) << u8(tools_.Message);
+  }
 
   ASSERT_TRUE(vx::test::write_file(dir_ / "nofile.xml", "<FILES><files/></FILES>"));
   EXPECT_FALSE(tools_.LoadZUVXML(path("nofile.xml"), u""));

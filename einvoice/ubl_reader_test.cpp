@@ -33,6 +33,8 @@ TEST(UblReader, DetectsByExtensionAndRootLocalName) {
       {"credit.xml", ubl_document("", "ubl:CreditNote"), true},
       {"other.xml", ubl_document("", "ubl:Order"), false},
       {"broken.xml", "<Invoice", false},
+      {"twice.xml", ubl_document("<cbc:ID>1</cbc:ID>") + "<Invoice/>", false},
+      {"not-utf8.xml", ubl_document("<cbc:ID>\xFC</cbc:ID>"), false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(vx::replace_file(dir / c.name, c.xml, {}).ok());

@@ -332,10 +332,17 @@ TEST_F(DocumentXmlReader, FailuresNameTheirSection) {
     EXPECT_EQ(u8(tools_->Message), c.message) << c.xml;
     EXPECT_EQ(xml, "");
   }
-  TDocumentQueueRecord r;
-  std::string broken = "<vxDocument><Options>";
-  EXPECT_FALSE(tools_->LoadDocumentXML(r, broken, false, false, false));
-  EXPECT_EQ(u8(tools_->Message).rfind("error loading document xml (", 0), 0u) << u8(tools_->Message);
+  // Text that is not well-formed XML fails with the parse error and its
+  // position: an unclosed element, a second document element, a byte that
+  // is not UTF-8 in a field.
+  for (const std::string& text : {std::string("<vxDocument><Options>"), std::string("<vxDocument/><vxDocument/>"),
+                                  document("<Field Name=\"a\">caf\xE9</Field>")}) {
+    TDocumentQueueRecord r;
+    std::string broken = text;
+    EXPECT_FALSE(tools_->LoadDocumentXML(r, broken, true, false, false)) << text;
+    EXPECT_EQ(u8(tools_->Message).rfind("error loading document xml (", 0), 0u) << u8(tools_->Message);
+    EXPECT_NE(u8(tools_->Message).find(" at offset "), std::string::npos) << u8(tools_->Message);
+  }
 }
 
 TEST_F(DocumentXmlReader, ValuesAndDefaults) {

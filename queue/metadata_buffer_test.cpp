@@ -322,6 +322,7 @@ TEST(MetaDataBuffer, EmptyAndMalformedBuffers) {
   EXPECT_TRUE(MetaDataFromXML(" \r\n\t").empty());
   EXPECT_TRUE(MetaDataFromXML(MetaDataToXML({})).empty());
   for (const std::string bad : {"<vxMetaData><A>1</vxMetaData>", "not xml", "<!DOCTYPE x><vxMetaData/>",
+                                "<vxMetaData/><vxMetaData/>", "<vxMetaData><A>\xFC</A></vxMetaData>",
                                 "<!DOCTYPE x [<!ENTITY e \"a\">]><vxMetaData><A>&e;</A></vxMetaData>"}) {
     try {
       MetaDataFromXML(bad);

@@ -117,6 +117,7 @@ TEST(MetaTableDataXml, RefusesBrokenDocuments) {
   const Case cases[] = {
       {"<vxMetaTableData><Header></Rows>", "Start-end tags mismatch"},
       {"no xml", "No document element found"},
+      {"<vxMetaTableData/><vxMetaTableData/>", "only one top level element is allowed in an XML document"},
       {"<!DOCTYPE t [<!ENTITY e \"x\">]><vxMetaTableData/>", "document type definitions are not allowed"},
       {"<vxMetaTableData><Header><F>A</F></Header><Rows><Row><Column>v</Column></Row></Rows></vxMetaTableData>",
        "table data column without id"},

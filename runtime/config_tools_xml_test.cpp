@@ -211,6 +211,11 @@ TEST(ConfigStrings, ReaderFailures) {
   EXPECT_THROW(reader.ParseConfigString(reader.ConfigList, broken, root, true), Exception);
   std::string dtd = "<!DOCTYPE r [<!ENTITY big \"x\">]><r><a>&big;</a></r>";
   EXPECT_FALSE(reader.ParseConfigString(dtd));
+  // Not well-formed: a second document element, a byte that is not UTF-8.
+  for (std::string text : {std::string("<r><a>1</a></r><r/>"), std::string("<r><a>\xFC</a></r>")}) {
+    EXPECT_FALSE(reader.ParseConfigString(text)) << text;
+    EXPECT_NE(vx::utf16_to_utf8(reader.Message).find(" at offset "), std::string::npos) << text;
+  }
 }
 
 TEST(ConfigStrings, SaveAndLoadFiles) {

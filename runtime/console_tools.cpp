@@ -1,6 +1,8 @@
 // TvxConsoleTools: construction, log lines, the level filter, the counters
 // and Log (see vx_console_tools.h).
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
@@ -24,26 +26,48 @@ void put2(std::u16string& out, unsigned value) {
   out += static_cast<char16_t>(u'0' + value % 10);
 }
 
-// "dd.mm.yy hh:nn:ss-zzz", built by hand: every log line needs one.
+// "dd.mm.yy hh:nn:ss-zzz", built by hand: every log line needs one. The
+// date part is kept per thread for the day last written (most lines of a
+// thread fall on one day), the time part taken from the milliseconds of the
+// day, as DecodeDateTime decodes them.
+void append_log_time_stamp(std::u16string& out, TDateTime stamp) {
+  thread_local int32_t kept_day = 0;
+  thread_local char16_t kept_date[9] = u"00.00.00";
+  const TTimeStamp when = DateTimeToTimeStamp(stamp);
+  if (when.Date <= 0) {
+    out += u"00.00.00";
+  } else {
+    if (when.Date != kept_day) {
+      uint16_t year, month, day;
+      DecodeDate(stamp, year, month, day);
+      std::u16string date;
+      put2(date, day);
+      date += u'.';
+      put2(date, month);
+      date += u'.';
+      put2(date, year % 100);
+      std::copy(date.begin(), date.end(), kept_date);
+      kept_day = when.Date;
+    }
+    out.append(kept_date, 8);
+  }
+  const auto msecs = static_cast<unsigned>(when.Time);
+  const unsigned fields[] = {msecs / 3600000, msecs / 60000 % 60, msecs / 1000 % 60};
+  char16_t clock_text[14] = u" 00:00:00-000";
+  for (int i = 0; i < 3; ++i) {
+    clock_text[1 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] / 10 % 10);
+    clock_text[2 + 3 * i] = static_cast<char16_t>(u'0' + fields[i] % 10);
+  }
+  clock_text[10] = static_cast<char16_t>(u'0' + msecs % 1000 / 100);
+  clock_text[11] = static_cast<char16_t>(u'0' + msecs % 100 / 10);
+  clock_text[12] = static_cast<char16_t>(u'0' + msecs % 10);
+  out.append(clock_text, 13);
+}
+
 std::u16string log_time_stamp(TDateTime stamp) {
-  uint16_t year, month, day, hour, minute, second, msec;
-  DecodeDateTime(stamp, year, month, day, hour, minute, second, msec);
   std::u16string out;
   out.reserve(21);
-  put2(out, day);
-  out += u'.';
-  put2(out, month);
-  out += u'.';
-  put2(out, year % 100);
-  out += u' ';
-  put2(out, hour);
-  out += u':';
-  put2(out, minute);
-  out += u':';
-  put2(out, second);
-  out += u'-';
-  out += static_cast<char16_t>(u'0' + msec / 100 % 10);
-  put2(out, msec % 100);
+  append_log_time_stamp(out, stamp);
   return out;
 }
 
@@ -58,9 +82,16 @@ std::u16string fitted_address(const std::u16string& address, bool shorten) {
 }
 
 // Msg with every CR LF pair and then every LF as one blank; a lone CR stays.
-std::u16string one_line(const std::u16string& msg) {
-  std::u16string out;
-  out.reserve(msg.size());
+// Appended to `out`.
+void append_one_line(std::u16string& out, const std::u16string& msg) {
+  // Most messages hold no line break: a test of every unit without an early
+  // exit, which the compiler vectorises, then one copy.
+  bool breaks = false;
+  for (char16_t c : msg) breaks |= (c == u'\r') | (c == u'\n');
+  if (!breaks) {
+    out += msg;
+    return;
+  }
   for (size_t i = 0; i < msg.size(); ++i) {
     if (msg[i] == u'\r' && i + 1 < msg.size() && msg[i + 1] == u'\n') {
       out += u' ';
@@ -69,6 +100,12 @@ std::u16string one_line(const std::u16string& msg) {
       out += msg[i] == u'\n' ? u' ' : msg[i];
     }
   }
+}
+
+std::u16string one_line(const std::u16string& msg) {
+  std::u16string out;
+  out.reserve(msg.size());
+  append_one_line(out, msg);
   return out;
 }
 
@@ -77,12 +114,6 @@ bool contains_access_violation(const std::u16string& msg) {
   return upper.find(u"ACCESS VIOLATION") != std::u16string::npos ||
          upper.find(u"ZUGRIFFSVERLETZUNG") != std::u16string::npos ||
          upper.find(u"VIOLAZIONE DI ACCESSO") != std::u16string::npos;
-}
-
-// Appends `line` to a list kept at no more than `max` lines.
-void append_bounded(TStringList& list, const std::u16string& line, int32_t max) {
-  list.Add(line);
-  while (list.Count() > max && list.Count() > 0) list.Delete(0);
 }
 
 }  // namespace
@@ -112,18 +143,23 @@ TvxConsoleTools::~TvxConsoleTools() {
 std::u16string TvxConsoleTools::CreateLogTextW(const std::u16string& Typ, const std::u16string& Msg,
                                                TDateTime TimeStamp, const std::u16string& Address,
                                                bool ShortenIPV6Address) {
-  const std::u16string address = fitted_address(Address, ShortenIPV6Address);
-  const std::u16string type = Typ.substr(0, kTypeWidth);
-  std::u16string line = log_time_stamp(TimeStamp);
-  line.reserve(line.size() + 32 + Msg.size());
+  // Built in one buffer: every log line comes this way.
+  const bool cut = ShortenIPV6Address && Address.size() > kAddressWidth;
+  const std::u16string_view address = std::u16string_view(Address).substr(0, cut ? kAddressWidth - 3 : Address.size());
+  const std::u16string_view type = std::u16string_view(Typ).substr(0, kTypeWidth);
+  std::u16string line;
+  line.reserve(21 + 1 + std::max(Address.size(), kAddressWidth) + 1 + kTypeWidth + 2 + Msg.size());
+  append_log_time_stamp(line, TimeStamp);
   line += u' ';
   line += address;
-  if (address.size() < kAddressWidth) line.append(kAddressWidth - address.size(), u' ');
+  if (cut) line.append(3, u'.');
+  const size_t address_width = address.size() + (cut ? 3 : 0);
+  if (address_width < kAddressWidth) line.append(kAddressWidth - address_width, u' ');
   line += u' ';
   line += type;
   if (type.size() < kTypeWidth) line.append(kTypeWidth - type.size(), u'.');
   line += u": ";
-  line += one_line(Msg);
+  append_one_line(line, Msg);
   return line;
 }
 
@@ -162,8 +198,13 @@ std::u16string TvxConsoleTools::Log(const std::u16string& Typ, const std::u16str
   LogCount.fetch_add(1, std::memory_order_relaxed);
   std::u16string type_text = vx::lower_copy(Typ);
   TvxLogInfoType type = GetLogTypeFromText(type_text);
-  const TDateTime stamp = TimeStamp == 0 ? CurrentTime() : TimeStamp;
-  CheckErrWarnReset();
+  const TDateTime now = CurrentTime();
+  const TDateTime stamp = TimeStamp == 0 ? now : TimeStamp;
+  // Today's date from the time just read (unless that was GMT), looked at
+  // only when the time is outside the day of the counters.
+  const TDate counted_day = CheckDate.load(std::memory_order_relaxed);
+  if (UseGMTDateTime || !(now >= counted_day && now < counted_day + 1.0))
+    check_err_warn_reset(UseGMTDateTime ? Date() : DateOf(now));
   if (type == vxLog_Error && contains_access_violation(Msg)) {
     type = vxLog_Critical;
     type_text = u"critical";
@@ -187,12 +228,19 @@ std::u16string TvxConsoleTools::Log(const std::u16string& Typ, const std::u16str
   }
   std::u16string line = CreateLogTextW(type_text, Msg, stamp, Address, false);
   TvxLogRecord record = CreateLogRecord(type, type_text, Msg, stamp, Address, u"", u"", u"SYSTEM", u"", {});
-  std::lock_guard<std::mutex> guard(LogLock);
-  Message.clear();
-  LogQueue.push_back(std::move(record));
-  log_queue_count_.store(static_cast<int32_t>(LogQueue.size()), std::memory_order_relaxed);
-  append_bounded(IntLog, line, MaxIntLog);
-  if (type == vxLog_Error || type == vxLog_Critical) append_bounded(IntErrorLog, line, MaxIntLog);
+  const bool error_line = type == vxLog_Error || type == vxLog_Critical;
+  std::u16string kept = line, kept_error = error_line ? line : std::u16string();
+  bool wake_writer = false;
+  {
+    std::lock_guard<std::mutex> guard(LogLock);
+    Message.clear();
+    LogQueue.push_back(std::move(record));
+    log_queue_count_.store(static_cast<int32_t>(LogQueue.size()), std::memory_order_relaxed);
+    wake_writer = LogQueue.size() == TvxLogThread::kWakeEarlyRecords;
+    IntLog.Add(std::move(kept), MaxIntLog);
+    if (error_line) IntErrorLog.Add(std::move(kept_error), MaxIntLog);
+  }
+  if (wake_writer && LogThread) LogThread->WakeEarly();
   return line;
 }
 
@@ -231,8 +279,9 @@ uint32_t TvxConsoleTools::SysCriticalsToday() {
   return isysCriticalsToday;
 }
 
-bool TvxConsoleTools::CheckErrWarnReset() {
-  const TDate today = Date();
+bool TvxConsoleTools::CheckErrWarnReset() { return check_err_warn_reset(Date()); }
+
+bool TvxConsoleTools::check_err_warn_reset(TDate today) {
   TDate seen = CheckDate.load();
   if (seen == today || !CheckDate.compare_exchange_strong(seen, today)) return false;
   isysErrorsToday = 0;

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/text/text_convert.h"
 #include "runtime/console_tools_test_util.h"
+#include "runtime/log_thread.h"
 #include "testing/basic_test_util.h"
 #include "testing/file_test_util.h"
 
@@ -168,19 +173,27 @@ TEST_F(ConsoleToolsTest, DestructionWritesWhatIsStillQueued) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
 }
 
+// More lines than wake the log thread early: every one is written once,
+// through the record lists the thread hands back to the queue.
 TEST_F(ConsoleToolsTest, ManyThreadsLogThroughOneObject) {
   auto tools = make_tools();
+  constexpr int kPerThread = 2500;
+  static_assert(4 * kPerThread > 2 * TvxConsoleTools::TvxLogThread::kWakeEarlyRecords);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&tools] {
-      for (int i = 0; i < 250; ++i) tools->Log(u"warning", u"w", u"localhost", 0, vxLOT_System);
+    threads.emplace_back([&tools, t] {
+      for (int i = 0; i < kPerThread; ++i)
+        tools->Log(u"warning", vx::utf8_to_utf16("w" + std::to_string(t) + "." + std::to_string(i)), u"localhost", 0,
+                   vxLOT_System);
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(tools->SysWarnings(), 1000u);
-  EXPECT_EQ(tools->LogCount.load(), 1000u);
+  EXPECT_EQ(tools->SysWarnings(), 4u * kPerThread);
+  EXPECT_EQ(tools->LogCount.load(), 4u * kPerThread);
   tools.reset();
   const std::string text = vx::test::read_file(log_stem() + "-20240305.txt");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1000);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 * kPerThread);
+  for (int t = 0; t < 4; ++t)
+    EXPECT_NE(text.find(": w" + std::to_string(t) + "." + std::to_string(kPerThread - 1) + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -121,18 +121,38 @@ void TvxConsoleTools::TvxLogThread::Execute() {
     lock.unlock();
     WriteLogCycle();
     lock.lock();
-    wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return terminated_; });
+    wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return terminated_ || wake_early_; });
+    wake_early_ = false;
   }
   lock.unlock();
   WriteLogCycle();
 }
 
+void TvxConsoleTools::TvxLogThread::WakeEarly() {
+  {
+    std::lock_guard<std::mutex> guard(wake_lock_);
+    wake_early_ = true;
+  }
+  wake_.notify_all();
+}
+
 void TvxConsoleTools::TvxLogThread::WriteLogCycle() {
   std::lock_guard<std::mutex> guard(cycle_lock_);
   if (FOwner.LogQueueCount() == 0) return;
-  std::vector<TvxLogRecord> records;
+  // The queue takes the emptied list of the last cycle (its storage) in
+  // exchange for its records.
+  std::vector<TvxLogRecord> records = std::move(spare_records_);
+  records.clear();
   FOwner.FetchLogQueue(records);
   if (records.empty()) return;
+  struct KeepForQueue {
+    std::vector<TvxLogRecord>& records;
+    std::vector<TvxLogRecord>& spare;
+    ~KeepForQueue() {
+      records.clear();
+      if (records.capacity() <= kKeptQueueRecords) spare = std::move(records);
+    }
+  } keep{records, spare_records_};
   bool to_file = false;
   std::u16string stem;
   {

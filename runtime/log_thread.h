@@ -3,8 +3,11 @@
 // queue under the owner's LogLock and writes each record, outside the lock,
 // to the daily log file (UTF-8, CR LF), a syslog server, an SNMP trap
 // receiver and the coloured console, as the owner's fields select. Failures
-// go to standard output as one line each. One thread per owner; a cycle run
-// from outside (WriteLogCycle) is serialised with the thread's own.
+// go to standard output as one line each. A queue that grows long wakes the
+// thread before its 100 ms are up (WakeEarly), so a burst of lines does not
+// pile up; the emptied record list goes back to the queue for its next
+// lines. One thread per owner; a cycle run from outside (WriteLogCycle) is
+// serialised with the thread's own.
 #pragma once
 
 #include <condition_variable>
@@ -12,12 +15,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/syslog_client.h"
 #include "runtime/vx_console_tools.h"
 
 class TvxConsoleTools::TvxLogThread {
  public:
+  // A queue of this many records wakes the thread early; an emptied record
+  // list of up to kKeptQueueRecords is handed back to the queue.
+  static constexpr size_t kWakeEarlyRecords = 4096;
+  static constexpr size_t kKeptQueueRecords = 2 * kWakeEarlyRecords;
+
   explicit TvxLogThread(TvxConsoleTools& AOwner);
   // Asks the thread to stop and waits for its last cycle.
   ~TvxLogThread();
@@ -27,6 +36,8 @@ class TvxConsoleTools::TvxLogThread {
   void Start();
   // One cycle: writes every record queued now.
   void WriteLogCycle();
+  // Starts the next cycle now instead of at the end of the 100 ms wait.
+  void WakeEarly();
   // Records handled so far.
   uint64_t LogCount();
 
@@ -37,12 +48,14 @@ class TvxConsoleTools::TvxLogThread {
 
   TvxConsoleTools& FOwner;
   uint64_t FLogCount = 0;  // behind cycle_lock_
+  std::vector<TvxLogRecord> spare_records_;  // emptied, for the queue; behind cycle_lock_
   vx::SyslogClient FSysLogClient;
   std::u16string host_name_;  // of the syslog messages, read once
   std::mutex cycle_lock_;
   std::mutex wake_lock_;
   std::condition_variable wake_;
   bool terminated_ = false;  // behind wake_lock_
+  bool wake_early_ = false;  // behind wake_lock_
   std::thread thread_;
 };
 

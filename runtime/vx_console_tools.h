@@ -29,6 +29,7 @@
 #include "platform/datetime/date_time.h"
 #include "platform/variant/variant.h"
 #include "runtime/log_record.h"
+#include "runtime/recent_log_lines.h"
 
 class TvxConsoleTools {
  public:
@@ -209,8 +210,8 @@ class TvxConsoleTools {
   std::u16string ActiveLogFile;
   int32_t LogFileNumber = 0;
   TDate LogFileDate = 0;
-  TStringList IntLog;       // behind LogLock
-  TStringList IntErrorLog;  // behind LogLock
+  vx::RecentLogLines IntLog;       // behind LogLock
+  vx::RecentLogLines IntErrorLog;  // behind LogLock
   int32_t MaxIntLog = 500;
   bool AsService = false;
   int32_t InstanceId = 0;
@@ -247,4 +248,7 @@ class TvxConsoleTools {
   bool UseGMTDateTime = false;
   // Keeps concurrent DocLog calls off each other's settings and column list.
   std::mutex doc_log_lock_;
+
+  // CheckErrWarnReset with today's date already read.
+  bool check_err_warn_reset(TDate today);
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ TEST(NamedParameters, RewritesOnlyRealParameters) {
       {"SELECT a::text, :V::int FROM t", "SELECT a::text, $1::int FROM t", "V,"},
       {"SELECT 1 -- :A\n, /* :B */ :C", "SELECT 1 -- :A\n, /* :B */ $1", "C,"},
       {"SELECT E'\\' :Q', :R", "SELECT E'\\' :Q', $1", "R,"},
+      {"SELECT $$ :A $$, :B", "SELECT $$ :A $$, $1", "B,"},
+      {"SELECT $f$ it's $$ :A $f$, $g_1$:B$g_1$ || :C", "SELECT $f$ it's $$ :A $f$, $g_1$:B$g_1$ || $1", "C,"},
+      // "$" inside a name and "$n" open no quoted text; an unclosed one runs to the end.
+      {"SELECT a$b$ + :A, $1 + :B FROM t$x$", "SELECT a$b$ + $1, $1 + $2 FROM t$x$", "A,B,"},
+      {"SELECT :A, $q$ :B", "SELECT $1, $q$ :B", "A,"},
   };
   for (const Case& c : cases) {
     RewrittenSql out = rewrite_named_parameters(c.sql);
@@ -92,6 +99,42 @@ TEST(SqliteConnection, MissingFileFailsAndCreatesNothing) {
   EXPECT_NE(error_of([&] { connection.open(settings, OpenOptions{}); }), "no error");
   EXPECT_FALSE(std::filesystem::exists(settings.file));
   EXPECT_EQ(connection.status(), "-1");
+}
+
+// The layer reads SQLite's UTF-8 texts and makes them UTF-16 itself: every
+// byte sequence, well-formed or not, reads as sqlite3_column_text16 gives it.
+TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
+  test::TestDatabase db(DbEngine::sqlite);
+  Connection connection;
+  db.open(connection);
+  sqlite3* direct = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* cast = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT CAST(?1 AS TEXT)", -1, &cast, nullptr), SQLITE_OK);
+  std::vector<std::string> cases = {"plain", std::string("a\0b", 3), "Gr\xC3\xA4\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"};
+  // Overlong forms, a surrogate, the non-characters U+FFFE and U+FFFF.
+  cases.insert(cases.end(), {"\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBF\xBE\xEF\xBF\xBF"});
+  // Stray and missing continuation bytes, too many of them, beyond U+10FFFF.
+  cases.insert(cases.end(), {"\x80x\xBF", "x\xC3", "\xC3x", "\xC3\x80\x80\x80\x80\x80", "\xF4\x90\x80\x80",
+                             "\xF8\x88\x80\x80\x80", "\xFE\xFF"});
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() % 4 == 0 ? 0x80 + random() % 64 : random() % 256);
+    cases.push_back(bytes);
+  }
+  for (const std::string& bytes : cases) {
+    sqlite3_bind_blob(cast, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(cast), SQLITE_ROW);
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(cast, 0));
+    const std::u16string expected(text, static_cast<size_t>(sqlite3_column_bytes16(cast, 0)) / 2);
+    sqlite3_reset(cast);
+    const ResultSet rows =
+        Statement(connection, "SELECT CAST(:B AS TEXT) AS T").bind("B", Variant::FromBytes(bytes)).query();
+    EXPECT_EQ(rows.text(0, "T"), expected) << ::testing::PrintToString(bytes);
+  }
+  sqlite3_finalize(cast);
+  sqlite3_close(direct);
 }
 
 class Database : public DbEngineTest {
@@ -235,22 +278,55 @@ TEST_P(Database, TransactionsCommitAndRollBack) {
 
 // A kept "SELECT *" never answers with the columns of before a change:
 // SQLite compiles it again and its names are read again; PostgreSQL
-// refuses the prepared statement.
+// refuses the kept plan, and the layer prepares the statement again and
+// runs it once more. Inside a transaction PostgreSQL's refusal aborts the
+// transaction, so that call fails, and the first call after the rollback
+// prepares afresh.
 TEST_P(Database, KeptSelectOfAllColumnsSeesAColumnAddedMeanwhile) {
+  const bool pg = GetParam() == DbEngine::postgresql;
   const TDateTime when = EncodeDateTime(2024, 2, 29, 13, 45, 7, 0);
   Statement(connection_, "INSERT INTO t (ID, D) VALUES (1, :D)").bind("D", Variant::FromDate(when)).execute();
-  ASSERT_EQ(Statement(connection_, "SELECT * FROM t").query().column_count(), 7u);
+  const std::string select = "SELECT * FROM t WHERE ID >= :ID";
+  const auto expect_columns = [&](const std::string& last, size_t count) {
+    const ResultSet rows = Statement(connection_, select).bind("ID", 1).query();
+    ASSERT_EQ(rows.column_count(), count);
+    EXPECT_EQ(rows.column_name(count - 1), last);
+    ASSERT_EQ(rows.row_count(), 1u);
+    EXPECT_DOUBLE_EQ(rows.value(0, "D").to_date(), when);
+  };
+  expect_columns(pg ? "x" : "X", 7);
   connection_.run_script("ALTER TABLE t ADD COLUMN E VARCHAR(10)");
-  if (GetParam() == DbEngine::postgresql) {
-    EXPECT_NE(error_of([&] { Statement(connection_, "SELECT * FROM t").query(); }), "no error");
-    return;
+  expect_columns(pg ? "e" : "E", 8);
+
+  connection_.run_script("ALTER TABLE t ADD COLUMN F INTEGER");
+  connection_.begin(false);
+  if (pg) {
+    EXPECT_NE(error_of([&] { Statement(connection_, select).bind("ID", 1).query(); }), "no error");
+    connection_.rollback();
+    connection_.begin(false);
   }
-  const ResultSet rows = Statement(connection_, "SELECT * FROM t").query();
-  ASSERT_EQ(rows.column_count(), 8u);
-  EXPECT_EQ(rows.column_name(7), "E");
-  ASSERT_EQ(rows.row_count(), 1u);
-  EXPECT_TRUE(rows.value(0, "E").is_null());
-  EXPECT_DOUBLE_EQ(rows.value(0, "D").to_date(), when);
+  expect_columns(pg ? "f" : "F", 9);
+  connection_.commit();
+  if (pg) {
+    // The refused statements were deallocated: one of the text is left.
+    EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM pg_prepared_statements WHERE statement LIKE :P")
+                  .bind("P", u"SELECT * FROM t WHERE ID >= %")
+                  .query()
+                  .value(0, "C")
+                  .to_int64(),
+              1);
+  }
+}
+
+// A kept statement the server no longer knows (a DEALLOCATE ALL or DISCARD
+// ALL of another component on the same session) is prepared again.
+TEST_P(Database, KeptStatementThatTheServerForgotIsPreparedAgain) {
+  if (GetParam() != DbEngine::postgresql) GTEST_SKIP() << "PostgreSQL only";
+  Statement insert(connection_, "INSERT INTO t (ID) VALUES (:ID)");
+  insert.bind("ID", 1).execute();
+  connection_.run_script("DEALLOCATE ALL");
+  EXPECT_EQ(insert.bind("ID", 2).execute(), 1);
+  EXPECT_EQ(Statement(connection_, "SELECT COUNT(*) AS C FROM t").query().value(0, "C").to_int64(), 2);
 }
 
 TEST_P(Database, CommandTimeOutEndsALongStatement) {

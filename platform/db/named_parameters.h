@@ -1,6 +1,7 @@
 // The scanner of ":NAME" parameters in SQL text: rewrites them to $1, $2 ...
 // for PostgreSQL (one number per distinct name, ASCII case ignored),
-// skipping quoted texts and identifiers, comments and "::" casts. Used by
+// skipping quoted texts and identifiers, dollar-quoted texts ($$...$$,
+// $tag$...$tag$), comments and "::" casts. Used by
 // the PostgreSQL backend. Stateless; safe on any thread.
 #pragma once
 

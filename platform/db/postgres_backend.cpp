@@ -2,12 +2,17 @@
 // prepared once per text with :NAME rewritten to $n; parameters go as text
 // with unspecified types, bytes as binary (bytea). Autocommit unless a
 // transaction was begun, so a failed statement leaves no aborted
-// transaction behind. The command time-out is statement_timeout.
+// transaction behind. The command time-out is statement_timeout. A kept
+// statement that the server refuses after a table change ("cached plan
+// must not change result type") or no longer knows is prepared again: at
+// once and run once more outside a transaction, on the next call inside one
+// (the failure has aborted the transaction).
 #include <libpq-fe.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -103,25 +108,33 @@ class PostgresBackend : public DbBackend {
   ~PostgresBackend() override { PQfinish(conn_); }
 
   int64_t run(const std::string& sql, std::span<const NamedValue> params, ResultSet* rows) override {
-    const Prepared& p = prepare(sql);
-    const size_t n = p.parameter_names.size();
-    std::vector<std::string> texts(n);
-    std::vector<const char*> values(n, nullptr);
-    std::vector<int> lengths(n, 0), formats(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      const Variant* found = find_parameter(params, p.parameter_names[i], i);
-      if (!found) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
-      const Variant& value = found->deref();
-      if (!to_parameter(value, texts[i], formats[i])) continue;  // NULL
-      values[i] = texts[i].data();
-      lengths[i] = static_cast<int>(texts[i].size());
+    for (bool retried = false;; retried = true) {
+      bool kept = false;
+      const Prepared& p = prepare(sql, kept);
+      const size_t n = p.parameter_names.size();
+      std::vector<std::string> texts(n);
+      std::vector<const char*> values(n, nullptr);
+      std::vector<int> lengths(n, 0), formats(n, 0);
+      for (size_t i = 0; i < n; ++i) {
+        const Variant* found = find_parameter(params, p.parameter_names[i], i);
+        if (!found) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
+        const Variant& value = found->deref();
+        if (!to_parameter(value, texts[i], formats[i])) continue;  // NULL
+        values[i] = texts[i].data();
+        lengths[i] = static_cast<int>(texts[i].size());
+      }
+      ResultHolder result(
+          PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(), lengths.data(), formats.data(), 0));
+      if (kept && !retried && forget_if_outdated(sql, result.result)) {
+        // Outside a transaction the failed call changed nothing: run it
+        // again on a new plan. Inside one the caller must roll back first.
+        if (PQtransactionStatus(conn_) == PQTRANS_IDLE) continue;
+      }
+      check(result.result);
+      if (rows) fetch(result.result, *rows);
+      const char* tuples = PQcmdTuples(result.result);
+      return tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
     }
-    ResultHolder result(PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                                       formats.data(), 0));
-    check(result.result);
-    if (rows) fetch(result.result, *rows);
-    const char* tuples = PQcmdTuples(result.result);
-    return tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
   }
 
   void run_script(const std::string& sql) override {
@@ -158,18 +171,55 @@ class PostgresBackend : public DbBackend {
     throw EDatabaseError(message, kind);
   }
 
-  const Prepared& prepare(const std::string& sql) {
+  // The kept statement of `sql`, prepared now when there is none (`kept`
+  // false then).
+  const Prepared& prepare(const std::string& sql, bool& kept) {
     auto found = cache_.find(sql);
-    if (found != cache_.end()) return found->second;
+    kept = found != cache_.end();
+    if (kept) return found->second;
     if (cache_.size() >= 256) {
       run_script("DEALLOCATE ALL");
       cache_.clear();
+      outdated_.clear();
     }
+    deallocate_outdated();
     RewrittenSql rewritten = rewrite_named_parameters(sql);
     Prepared p{"vx" + std::to_string(++counter_), std::move(rewritten.names)};
     ResultHolder result(PQprepare(conn_, p.name.c_str(), rewritten.sql.c_str(), 0, nullptr));
     check(result.result);
     return cache_.emplace(sql, std::move(p)).first->second;
+  }
+
+  // Drops the kept statement of `sql` when `result` says that the server
+  // can no longer run it: its result columns changed with the table
+  // (SQLSTATE 0A000, "cached plan must not change result type") or the
+  // server no longer knows it (26000, "prepared statement ... does not
+  // exist"). A statement the server still holds is deallocated, inside an
+  // aborted transaction only after it.
+  bool forget_if_outdated(const std::string& sql, const PGresult* result) {
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_FATAL_ERROR || !result) return false;
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    if (!state) return false;
+    const std::string_view code(state);
+    if (code != "0A000" && code != "26000") return false;
+    auto found = cache_.find(sql);
+    if (found == cache_.end()) return false;
+    if (code == "0A000") outdated_.push_back(std::move(found->second.name));
+    cache_.erase(found);
+    deallocate_outdated();
+    return true;
+  }
+
+  // Deallocates the dropped statements the server still holds, when no
+  // transaction is open (a failing DEALLOCATE then aborts nothing).
+  void deallocate_outdated() {
+    if (outdated_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    for (const std::string& name : outdated_) {
+      // Its failure leaves at worst an unused statement on the server.
+      ResultHolder result(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
+    }
+    outdated_.clear();
   }
 
   // The text (or binary) form of a value; false for NULL.
@@ -239,6 +289,7 @@ class PostgresBackend : public DbBackend {
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, Prepared> cache_;
+  std::vector<std::string> outdated_;  // names of dropped statements still on the server
   unsigned counter_ = 0;
 };
 

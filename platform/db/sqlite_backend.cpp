@@ -2,7 +2,9 @@
 // without being created (unless asked), in WAL mode with full synchronous
 // commits (a committed transaction survives a power cut), with a busy time-out
 // and a statement deadline (progress handler) equal to the command
-// time-out. Prepared statements are kept per text.
+// time-out. Prepared statements are kept per text. Texts of a UTF-8
+// database are read as UTF-8 and made UTF-16 once, as SQLite's own UTF-16
+// reading would make them (without its intermediate copy).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -27,6 +29,42 @@ struct Prepared {
   std::shared_ptr<std::vector<std::string>> column_names = std::make_shared<std::vector<std::string>>();
   int reprepares = 0;  // SQLITE_STMTSTATUS_REPREPARE when the columns were read
 };
+
+// The lead bytes' value bits of SQLite's UTF-8 reader (sqlite3Utf8Trans1
+// of its utf.c), for the lead bytes 0xC0 to 0xFF.
+constexpr unsigned char kUtf8LeadBits[64] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
+};
+
+// UTF-8 text of the database as UTF-16, exactly as sqlite3_column_text16
+// gives it (READ_UTF8 and WRITE_UTF16LE of SQLite's utf.c): an overlong
+// form, a surrogate, U+FFFE and U+FFFF become U+FFFD, a stray continuation
+// byte becomes the character of its value, and values above U+FFFF a pair.
+std::u16string utf16_as_sqlite_reads(const unsigned char* z, size_t n) {
+  std::u16string out(n, u'\0');  // never more units than bytes
+  size_t i = 0, k = 0;
+  while (i < n) {
+    uint32_t c = z[i++];
+    if (c >= 0xC0) {
+      c = kUtf8LeadBits[c - 0xC0];
+      while (i < n && (z[i] & 0xC0) == 0x80) c = (c << 6) + (0x3F & z[i++]);
+      if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE) c = 0xFFFD;
+    }
+    if (c <= 0xFFFF) {
+      out[k++] = static_cast<char16_t>(c);
+    } else {
+      const uint32_t high = 0xD8 + (((c - 0x10000) >> 18) & 0x03);
+      const uint32_t low = ((c >> 10) & 0x3F) + (((c - 0x10000) >> 10) & 0xC0);
+      out[k++] = static_cast<char16_t>((high << 8) | low);
+      out[k++] = static_cast<char16_t>(((0xDC + ((c >> 8) & 0x03)) << 8) | (c & 0xFF));
+    }
+  }
+  out.resize(k);
+  return out;
+}
 
 bool declared_as_date(const char* decltype_text) {
   if (!decltype_text) return false;
@@ -53,6 +91,7 @@ class SqliteBackend : public DbBackend {
     set_command_timeout(options.command_timeout_secs);
     try {
       run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+      utf8_texts_ = text_encoding() == "UTF-8";
     } catch (...) {
       close();
       throw;
@@ -216,7 +255,20 @@ class SqliteBackend : public DbBackend {
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
   }
 
-  static void fetch_row(const Prepared& p, ResultSet& rows) {
+  // The database's text encoding ("UTF-8", "UTF-16le", "UTF-16be").
+  std::string text_encoding() {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA encoding", -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw EDatabaseError(sqlite3_errmsg(db_));
+    }
+    std::string encoding;
+    if (sqlite3_step(stmt) == SQLITE_ROW) encoding = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return encoding;
+  }
+
+  void fetch_row(const Prepared& p, ResultSet& rows) const {
     const int columns = static_cast<int>(p.column_names->size());
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(p.stmt, i)) {
@@ -244,8 +296,13 @@ class SqliteBackend : public DbBackend {
               break;
             }
           }
-          const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(p.stmt, i));
-          rows.append(Variant(std::u16string(data, static_cast<size_t>(sqlite3_column_bytes16(p.stmt, i)) / 2)));
+          if (utf8_texts_) {
+            const unsigned char* data = sqlite3_column_text(p.stmt, i);
+            rows.append_text(utf16_as_sqlite_reads(data, static_cast<size_t>(sqlite3_column_bytes(p.stmt, i))));
+          } else {
+            const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(p.stmt, i));
+            rows.append_text(std::u16string(data, static_cast<size_t>(sqlite3_column_bytes16(p.stmt, i)) / 2));
+          }
           break;
         }
       }
@@ -269,6 +326,7 @@ class SqliteBackend : public DbBackend {
   std::chrono::seconds timeout_{0};
   SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool timed_out_ = false;
+  bool utf8_texts_ = true;  // the database stores UTF-8
 };
 
 }  // namespace

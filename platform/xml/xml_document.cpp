@@ -74,6 +74,85 @@ int64_t size_cap(const XmlLoadOptions& options) {
 
 std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
 
+// Whether bytes are valid in the Unicode form the parser read them in (it
+// takes a broken UTF-8 byte as it stands and a lone UTF-16 surrogate
+// together with the next unit); single-byte forms take every byte.
+bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
+  struct Form {
+    pugi::xml_encoding encoding;
+    XmlUnicodeForm form;
+    const char* name;
+  };
+  static constexpr Form kForms[] = {
+      {pugi::encoding_utf8, XmlUnicodeForm::utf8, "UTF-8"},
+      {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, "UTF-16"},
+      {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, "UTF-16"},
+      {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, "UTF-32"},
+      {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, "UTF-32"},
+  };
+  const Form* read_as = nullptr;
+  for (const Form& f : kForms)
+    if (f.encoding == encoding) read_as = &f;
+  if (!read_as) return true;
+  const XmlUnicodeForm form = read_as->form;
+  const char* name = read_as->name;
+  const size_t at = first_invalid_sequence(bytes, form);
+  if (at == std::string_view::npos) return true;
+  error = std::string("invalid ") + name + " byte sequence at offset " + std::to_string(at);
+  return false;
+}
+
+// What a well-formed document holds beside its one document element: the
+// declaration, comments, processing instructions and white space. Blank
+// text kept there (parse_ws_pcdata) is removed, as the parser does outside
+// fragments. Without any element that is the error; otherwise the first
+// wrong node in document order. Offsets are those of the parsed (UTF-8)
+// text.
+bool check_top_level(pugi::xml_document& doc, size_t size, std::string& error) {
+  auto at = [](pugi::xml_node n, ptrdiff_t before) {
+    const ptrdiff_t offset = n.offset_debug();
+    return " at offset " + std::to_string(offset < before ? 0 : offset - before);
+  };
+  pugi::xml_node element;
+  std::string misplaced;
+  for (pugi::xml_node n = doc.first_child(); n;) {
+    pugi::xml_node next = n.next_sibling();
+    switch (n.type()) {
+      case pugi::node_doctype:
+        error = "document type definitions are not allowed";
+        return false;
+      case pugi::node_element:
+        if (element && misplaced.empty())
+          misplaced = "only one top level element is allowed in an XML document" + at(n, 1);
+        element = n;
+        break;
+      case pugi::node_pcdata:
+        if (std::string_view(n.value()).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+          doc.remove_child(n);
+        } else if (misplaced.empty()) {
+          misplaced = "text is not allowed outside the document element" + at(n, 0);
+        }
+        break;
+      case pugi::node_cdata:
+        if (misplaced.empty())
+          misplaced = "text is not allowed outside the document element" + at(n, 9);  // after "<![CDATA["
+        break;
+      default:
+        break;
+    }
+    n = next;
+  }
+  if (!element) {
+    error = "No document element found at offset " + std::to_string(size);
+    return false;
+  }
+  if (!misplaced.empty()) {
+    error = misplaced;
+    return false;
+  }
+  return true;
+}
+
 class StringWriter : public pugi::xml_writer {
  public:
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
@@ -250,7 +329,9 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
       encoding = pugi::encoding_utf8;
     }
   }
-  unsigned parse_options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
+  // As a fragment the parser keeps what stands beside the document
+  // element, which check_top_level then refuses.
+  unsigned parse_options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
   if (!options.drop_blank_text) parse_options |= pugi::parse_ws_pcdata;
   pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), parse_options, encoding);
   if (!result) {
@@ -258,12 +339,10 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
     doc_->reset();
     return false;
   }
-  for (pugi::xml_node n : doc_->children()) {
-    if (n.type() == pugi::node_doctype) {
-      error = "document type definitions are not allowed";
-      doc_->reset();
-      return false;
-    }
+  if ((encoding == pugi::encoding_auto && !check_encoding(bytes, result.encoding, error)) ||
+      !check_top_level(*doc_, bytes.size(), error)) {
+    doc_->reset();
+    return false;
   }
   if (may_nest_deeper(bytes, limits.max_depth) && depth_of(*doc_) > limits.max_depth) {
     error = "document nested deeper than " + std::to_string(limits.max_depth) + " levels";

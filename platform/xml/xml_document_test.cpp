@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/basic_test_util.h"
 
@@ -118,6 +119,67 @@ TEST(XmlDocument, RefusesDtdsBadTextAndOversizedInput) {
   EXPECT_NE(error.find("deeper"), std::string::npos) << error;
 }
 
+// What is not well-formed fails with the reason and its offset: more than
+// one document element, text beside it, none at all, and bytes that are
+// not valid in the document's encoding (the parser itself takes a broken
+// UTF-8 byte as it stands and a lone UTF-16 surrogate with the next unit).
+TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
+  const std::string utf16_lone_surrogate("\xFF\xFE<\0a\0>\0\x00\xD8<\0/\0a\0>\0", 18);
+  struct Case {
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"<vxDocument/><vxDocument/>", "only one top level element is allowed in an XML document at offset 13"},
+      {"<?xml version=\"1.0\"?>\n<a/>\n<b>x</b>",
+       "only one top level element is allowed in an XML document at offset 27"},
+      {"<a/>text", "text is not allowed outside the document element at offset 4"},
+      {"x<a/>", "text is not allowed outside the document element at offset 0"},
+      {"x<a/><b/>", "text is not allowed outside the document element at offset 0"},
+      {"<a/>&amp;", "text is not allowed outside the document element at offset 4"},
+      {"<a/><![CDATA[x]]>", "text is not allowed outside the document element at offset 4"},
+      {"", "No document element found at offset 0"},
+      {"no xml", "No document element found at offset 6"},
+      {"<?xml version=\"1.0\"?><!-- c -->", "No document element found at offset 31"},
+      {"<a>ok \xC3</a>", "invalid UTF-8 byte sequence at offset 6"},
+      {"<a b=\"\xC0\xAF\"/>", "invalid UTF-8 byte sequence at offset 6"},      // overlong "/"
+      {"<a>\xED\xA0\x80</a>", "invalid UTF-8 byte sequence at offset 3"},      // a surrogate
+      {"<a>\xF4\x90\x80\x80</a>", "invalid UTF-8 byte sequence at offset 3"},  // beyond U+10FFFF
+      {"<a>\xFF</a>", "invalid UTF-8 byte sequence at offset 3"},
+      {utf16_lone_surrogate, "invalid UTF-16 byte sequence at offset 8"},
+  };
+  for (const Case& c : cases) {
+    for (bool drop_blank_text : {true, false}) {
+      vx::XmlDocument doc;
+      vx::XmlLoadOptions options;
+      options.drop_blank_text = drop_blank_text;
+      std::string error;
+      EXPECT_FALSE(doc.load(c.bytes, options, error)) << c.bytes;
+      EXPECT_EQ(error, c.error) << c.bytes;
+      EXPECT_FALSE(doc.node().has_children()) << c.bytes;
+    }
+  }
+}
+
+// Beside the document element may stand the declaration, comments,
+// processing instructions (neither is kept) and white space, which is not
+// kept as text even where blank text is.
+TEST(XmlDocument, TopLevelKeepsNoBlankText) {
+  const std::string xml =
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c -->\n<a> <b>\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF</b> </a>\n<?pi x?>\n";
+  for (bool drop_blank_text : {true, false}) {
+    vx::XmlDocument doc;
+    vx::XmlLoadOptions options;
+    options.drop_blank_text = drop_blank_text;
+    std::string error;
+    ASSERT_TRUE(doc.load(xml, options, error)) << error;
+    std::vector<vx::XmlNodeKind> kinds;
+    for (vx::XmlNode n = doc.node().first_child(); n; n = n.next_sibling()) kinds.push_back(n.kind());
+    EXPECT_EQ(kinds, (std::vector<vx::XmlNodeKind>{vx::XmlNodeKind::other, vx::XmlNodeKind::element}));
+    const std::string inner = "<b>\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF</b>";
+    EXPECT_EQ(doc.save_utf8(), "<?xml version=\"1.0\"?><a>" + (drop_blank_text ? inner : " " + inner + " ") + "</a>");
+  }
+}
+
 // The depth counts text nodes too, whether the tree is walked or the
 // count of "<" already rules a deeper tree out, in UTF-16 as in UTF-8.
 TEST(XmlDocument, DepthLimitCountsTextNodes) {
@@ -167,6 +229,8 @@ TEST(XmlDocument, LoadOptionsConvertDeclaredEncodings) {
       {"<?xml version=\"1.0\" encoding = \"ISO-8859-15\" ?><a>\xA4</a>", true, "\u20AC"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xA4\xFC</a>", true, "\u00A4\u00FC"},
       {"<?xml version='1.0' encoding='x-no-such-encoding'?><a/>", false, "unknown encoding \"x-no-such-encoding\""},
+      {"<?xml version='1.0' encoding='US-ASCII'?><a>ab\xFF</a>", false,
+       "bytes not valid in the encoding \"US-ASCII\" at offset 46"},
       {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?><a>\xC3\xBC</a>", true, "\u00FC"},
       {std::string("\xFF\xFE<\0a\0>\0\xFC\0<\0/\0a\0>\0", 18), true, "\u00FC"},
       {"<a>plain</a>", true, "plain"},

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -18,7 +19,100 @@ bool read_by_parser(std::string name) {
   return name.starts_with("utf") || name.starts_with("ucs") || name.starts_with("iso-10646");
 }
 
+// The length of the well-formed UTF-8 sequence at s[i] (Unicode table
+// 3-7: no overlong form, no surrogate, nothing beyond U+10FFFF); 0 when
+// there is none.
+size_t utf8_sequence_length(const unsigned char* s, size_t n, size_t i) {
+  const unsigned char lead = s[i];
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n - i < length || s[i + 1] < low || s[i + 1] > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
+  return length;
+}
+
+size_t first_invalid_utf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII eight bytes at a time.
+    while (n - i >= 8) {
+      uint64_t block;
+      std::memcpy(&block, s + i, 8);
+      if (block & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = utf8_sequence_length(s, n, i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+uint32_t unit_at(const unsigned char* s, size_t size, bool big_endian) {
+  uint32_t value = 0;
+  for (size_t k = 0; k < size; ++k) value |= uint32_t{s[big_endian ? k : size - 1 - k]} << (8 * (size - 1 - k));
+  return value;
+}
+
+size_t first_invalid_utf16(std::string_view bytes, bool big_endian) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n; i += 2) {
+    if (n - i < 2) return i;
+    const uint32_t unit = unit_at(s + i, 2, big_endian);
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    if (unit > 0xDBFF || n - i < 4) return i;
+    const uint32_t trail = unit_at(s + i + 2, 2, big_endian);
+    if (trail < 0xDC00 || trail > 0xDFFF) return i;
+    i += 2;
+  }
+  return std::string_view::npos;
+}
+
+size_t first_invalid_utf32(std::string_view bytes, bool big_endian) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n; i += 4) {
+    if (n - i < 4) return i;
+    const uint32_t value = unit_at(s + i, 4, big_endian);
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+size_t first_invalid_sequence(std::string_view bytes, XmlUnicodeForm form) {
+  switch (form) {
+    case XmlUnicodeForm::utf8: return first_invalid_utf8(bytes);
+    case XmlUnicodeForm::utf16le: return first_invalid_utf16(bytes, false);
+    case XmlUnicodeForm::utf16be: return first_invalid_utf16(bytes, true);
+    case XmlUnicodeForm::utf32le: return first_invalid_utf32(bytes, false);
+    case XmlUnicodeForm::utf32be: return first_invalid_utf32(bytes, true);
+  }
+  return std::string_view::npos;
+}
 
 std::string declared_foreign_encoding(std::string_view bytes) {
   // A declaration, if any, stands at the very start; no byte-order mark or
@@ -60,13 +154,21 @@ bool foreign_encoding_to_utf8(std::string_view bytes, const std::string& encodin
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::u16string text(bytes.size() * 2 + 1, u'\0');
   status = U_ZERO_ERROR;
-  int32_t length = ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                                 static_cast<int32_t>(bytes.size()), &status);
+  const char* source = bytes.data();
+  UChar* target = text.data();
+  ucnv_toUnicode(converter.get(), &target, target + text.size(), &source, bytes.data() + bytes.size(), nullptr, true,
+                 &status);
   if (U_FAILURE(status)) {
-    error = "bytes not valid in the encoding \"" + encoding + "\"";
+    // The source stands after the bytes that stopped the conversion.
+    char invalid[32];
+    int8_t invalid_length = sizeof invalid;
+    UErrorCode ignored = U_ZERO_ERROR;
+    ucnv_getInvalidChars(converter.get(), invalid, &invalid_length, &ignored);
+    const ptrdiff_t at = (source - bytes.data()) - (U_SUCCESS(ignored) ? invalid_length : 0);
+    error = "bytes not valid in the encoding \"" + encoding + "\" at offset " + std::to_string(at < 0 ? 0 : at);
     return false;
   }
-  text.resize(static_cast<size_t>(length));
+  text.resize(static_cast<size_t>(target - text.data()));
   utf8 = utf16_to_utf8(text);
   return true;
 }

@@ -1,13 +1,23 @@
 // The declared encoding of XML bytes and their conversion to UTF-8 with ICU,
 // for documents in the single-byte encodings of older senders
-// (ISO-8859-1, ISO-8859-15, windows-1252). Internal to platform/xml;
-// stateless, safe on any thread.
+// (ISO-8859-1, ISO-8859-15, windows-1252), and the check that bytes are
+// valid in the Unicode form the parser reads them in. Internal to
+// platform/xml; stateless, safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vx {
+
+enum class XmlUnicodeForm { utf8, utf16le, utf16be, utf32le, utf32be };
+
+// The offset of the first byte sequence of `bytes` that is not valid in
+// `form` (an ill-formed or overlong UTF-8 sequence, an unpaired UTF-16
+// surrogate, a UTF-32 value beyond U+10FFFF or a surrogate, an incomplete
+// last unit); npos when every byte is valid.
+size_t first_invalid_sequence(std::string_view bytes, XmlUnicodeForm form);
 
 // The encoding named by the XML declaration at the start of bytes when it
 // is none that the parser reads itself (UTF-8, UTF-16, UTF-32); empty when
@@ -16,7 +26,8 @@ namespace vx {
 std::string declared_foreign_encoding(std::string_view bytes);
 
 // bytes (in encoding) as UTF-8. False with a message in error when ICU
-// does not know the encoding or a byte sequence is not valid in it.
+// does not know the encoding or a byte sequence is not valid in it (with
+// its offset).
 bool foreign_encoding_to_utf8(std::string_view bytes, const std::string& encoding, std::string& utf8,
                               std::string& error);
 
