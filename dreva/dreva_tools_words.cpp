@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,30 +24,42 @@ bool is_one_character_repeated(std::u16string_view word) {
   return word.find_first_not_of(word.front()) == std::u16string_view::npos;
 }
 
-// The number of pieces between separators: at least the number of words
-// that will be stored.
-size_t count_pieces(std::u16string_view text) {
-  size_t pieces = 0;
-  bool in_piece = false;
-  for (char16_t c : text) {
-    const bool separator = is_dreva_word_separator(c);
-    if (!separator && !in_piece) ++pieces;
-    in_piece = !separator;
+// A hash of a word, four code units at a time, its bits mixed at the end
+// (MurmurHash3's finaliser) since the table uses the low bits.
+uint32_t dreva_word_hash(std::u16string_view word) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t h = word.size() * kMultiplier;
+  const char16_t* p = word.data();
+  size_t left = word.size();
+  for (; left >= 4; p += 4, left -= 4) {
+    uint64_t units;
+    std::memcpy(&units, p, sizeof units);
+    h = (h ^ units) * kMultiplier;
+    h ^= h >> 31;
   }
-  return pieces;
+  if (left > 0) {
+    uint64_t units = 0;
+    std::memcpy(&units, p, left * sizeof(char16_t));
+    h = (h ^ units) * kMultiplier;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdu;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53u;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
-// The words stored so far, as pieces of the source text in an
-// open-addressing table sized once for every piece of the text: the
-// duplicate test of a word costs the same however long the list is, and
-// needs no allocation per word. Tables up to kKeptSlots slots reuse one
-// buffer per thread, so a search over a page does not allocate its table
-// again on every call.
-class StoredWords {
+// The words kept so far, by their index in the list, in an open-addressing
+// table sized once for every candidate word: the duplicate test of a word
+// costs the same however long the list is and needs no allocation per
+// word. Tables up to kKeptSlots slots reuse one buffer per thread, so a
+// search over a page does not allocate its table again on every call.
+class KeptDrevaWords {
  public:
-  StoredWords(std::u16string_view text, size_t pieces) : text_(text) {
+  KeptDrevaWords(const std::vector<TvxDrevaWord>& words, size_t candidates) : words_(words) {
     size_t size = 16;
-    while (size < pieces + pieces / 3) size *= 2;  // at most three quarters full
+    while (size < candidates + candidates / 3) size *= 2;  // at most three quarters full
     std::vector<Slot>& buffer = size <= kKeptSlots ? thread_buffer() : own_;
     if (buffer.size() < size) buffer.resize(size);
     std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
@@ -53,26 +67,24 @@ class StoredWords {
     mask_ = size - 1;
   }
 
-  // True when the piece [start, start + length) of the text was not stored
-  // yet; it is then stored. At most `pieces` pieces are stored.
-  bool insert(size_t start, size_t length) {
-    const std::u16string_view word = text_.substr(start, length);
-    const uint32_t hash = hash_of(word);
+  // True when no word kept so far equals `word`; `word` is then kept as
+  // the word at `index` of the list.
+  bool insert(std::u16string_view word, size_t index) {
+    const uint32_t hash = dreva_word_hash(word);
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
-      if (slot.length == 0) {
-        slot = Slot{hash, static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+      if (slot.index_plus_one == 0) {
+        slot = Slot{hash, static_cast<uint32_t>(index + 1)};
         return true;
       }
-      if (slot.hash == hash && text_.substr(slot.start, slot.length) == word) return false;
+      if (slot.hash == hash && words_[slot.index_plus_one - 1].Word == word) return false;
     }
   }
 
  private:
   struct Slot {
     uint32_t hash = 0;
-    uint32_t start = 0;
-    uint32_t length = 0;  // 0: free (stored words are never empty)
+    uint32_t index_plus_one = 0;  // 0: free
   };
   static constexpr size_t kKeptSlots = size_t{1} << 15;
 
@@ -81,20 +93,7 @@ class StoredWords {
     return buffer;
   }
 
-  // FNV-1a over the code units, its bits then mixed (MurmurHash3's
-  // finaliser), since the table uses the low bits.
-  static uint32_t hash_of(std::u16string_view word) {
-    uint32_t h = 2166136261u;
-    for (char16_t c : word) h = (h ^ c) * 16777619u;
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-  }
-
-  std::u16string_view text_;
+  const std::vector<TvxDrevaWord>& words_;
   std::vector<Slot> own_;
   Slot* slots_ = nullptr;
   size_t mask_ = 0;
@@ -102,17 +101,28 @@ class StoredWords {
 
 }  // namespace
 
+std::u16string_view TvxDrevaWords::keep_text(std::u16string_view text, std::u16string_view tail) {
+  words_.clear();
+  text_.reset();
+  const size_t size = text.size() + tail.size();
+  if (size == 0) return {};
+  std::shared_ptr<char16_t[]> copy = std::make_shared_for_overwrite<char16_t[]>(size);
+  std::copy(text.begin(), text.end(), copy.get());
+  std::copy(tail.begin(), tail.end(), copy.get() + text.size());
+  text_ = std::move(copy);
+  return std::u16string_view(text_.get(), size);
+}
+
 bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords& Words, int32_t MinLength,
                                     int32_t MaxLength) {
   Words.clear();
   try {
-    const std::u16string_view text(Source);
-    const size_t pieces = count_pieces(text);
-    Words.reserve(pieces);
-    // Every stored word is a piece of Source, so the duplicate test looks
-    // words up as pieces of it instead of searching the list.
-    StoredWords stored(text, pieces);
+    // Every word is a view into the list's copy of Source.
+    const std::u16string_view text = Words.keep_text(Source);
+    std::vector<TvxDrevaWord>& words = Words.words();
     const size_t n = text.size();
+    // First the words that pass the length and repetition tests, in order;
+    // then those that repeat an earlier one go.
     int32_t line = 1;
     size_t line_start = 0;  // index of the first character of the line
     size_t i = 0;
@@ -136,12 +146,18 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
       if (word_end > word_start && text[word_start] == u'.') ++word_start;
       const std::u16string_view word = text.substr(word_start, word_end - word_start);
       const auto length = static_cast<int64_t>(word.size());
-      if (length > 0 && length >= MinLength && length <= MaxLength && !is_one_character_repeated(word) &&
-          stored.insert(word_start, word.size())) {
-        Words.push_back(TvxDrevaWord{std::u16string(word), static_cast<int32_t>(start - line_start + 1), line,
-                                     static_cast<int32_t>(start + 1)});
-      }
+      if (length > 0 && length >= MinLength && length <= MaxLength && !is_one_character_repeated(word))
+        words.push_back(
+            TvxDrevaWord{word, static_cast<int32_t>(start - line_start + 1), line, static_cast<int32_t>(start + 1)});
     }
+    KeptDrevaWords kept_words(words, words.size());
+    size_t kept = 0;
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (!kept_words.insert(words[k].Word, kept)) continue;
+      if (kept != k) words[kept] = words[k];
+      ++kept;
+    }
+    words.resize(kept);
     return true;
   } catch (...) {
     vx::record_current_exception("compile word list");
@@ -152,7 +168,8 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
 bool TvxDrevaTools::CompileTokenList(const std::u16string& Source, TvxDrevaWords& Words, int32_t TokenLength) {
   Words.clear();
   if (TokenLength <= 0) return true;  // every token would be empty
-  const std::u16string text = Source + u"\r\n";
+  const std::u16string_view text = Words.keep_text(Source, u"\r\n");
+  std::vector<TvxDrevaWord>& words = Words.words();
   const auto token_length = static_cast<size_t>(TokenLength);
   size_t line_start = 0;
   int32_t row = 1;
@@ -164,7 +181,7 @@ bool TvxDrevaTools::CompileTokenList(const std::u16string& Source, TvxDrevaWords
       const size_t from = line_start + j - 1;
       const size_t length = std::min(token_length, line_end - from);
       if (length == 0) continue;
-      Words.push_back(
+      words.push_back(
           TvxDrevaWord{text.substr(from, length), static_cast<int32_t>(j), row, static_cast<int32_t>(from + 1)});
     }
     line_start = line_end + 2;

@@ -60,14 +60,14 @@ TEST(DrevaWordList, WhichWordsAreStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text));
     std::vector<std::u16string> got;
-    for (const TvxDrevaWord& w : words_of(c.text)) got.push_back(w.Word);
+    for (const TvxDrevaWord& w : words_of(c.text)) got.emplace_back(w.Word);
     EXPECT_EQ(got, c.words);
   }
 }
 
 TEST(DrevaWordList, LengthLimitsAndLeadingDotPosition) {
   std::vector<std::u16string> got;
-  for (const TvxDrevaWord& w : words_of(u"ab abc abcd .abc.", 3, 3)) got.push_back(w.Word);
+  for (const TvxDrevaWord& w : words_of(u"ab abc abcd .abc.", 3, 3)) got.emplace_back(w.Word);
   EXPECT_EQ(got, (std::vector<std::u16string>{u"abc"}));
   // The position of a word is that of its first character before the dot went.
   expect_words(words_of(u"x .Total"), {{u"Total", 3, 1, 3}});
@@ -77,6 +77,27 @@ TEST(DrevaWordList, LinesCountLineFeedsOnly) {
   expect_words(words_of(u"Invoice 12\r\nTotal 34"),
                {{u"Invoice", 1, 1, 1}, {u"12", 9, 1, 9}, {u"Total", 1, 2, 13}, {u"34", 7, 2, 19}});
   expect_words(words_of(u"ab\rcd\nef"), {{u"ab", 1, 1, 1}, {u"cd", 4, 1, 4}, {u"ef", 1, 2, 7}});
+}
+
+// The words point into the list's own copy of the text: the source may
+// change or go, and a copy of the list keeps the text when the list goes.
+TEST(DrevaWordList, WordsOutliveTheirSourceAndTheirList) {
+  TvxDrevaWords copy;
+  {
+    std::u16string source = u"Invoice number 4711\nTotal amount";
+    TvxDrevaWords words;
+    ASSERT_TRUE(TvxDrevaTools::CompileWordList(source, words, 2, 99));
+    source.assign(source.size(), u'x');
+    source.shrink_to_fit();
+    copy = words;
+    words.clear();
+    EXPECT_TRUE(words.empty());
+  }
+  expect_words(copy, {{u"Invoice", 1, 1, 1}, {u"number", 9, 1, 9}, {u"4711", 16, 1, 16}, {u"Total", 1, 2, 21},
+                      {u"amount", 7, 2, 27}});
+  TvxDrevaWords tokens;
+  ASSERT_TRUE(TvxDrevaTools::CompileTokenList(std::u16string(u"abc"), tokens, 2));
+  expect_words(tokens, {{u"ab", 1, 1, 1}, {u"bc", 2, 1, 2}});
 }
 
 TEST(DrevaWordList, EmptiesTheListFirst) {
