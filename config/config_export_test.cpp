@@ -373,7 +373,11 @@ TEST_P(ConfigExport, ValuesWithCharactersXmlDoesNotAllow) {
   const std::u16string odd = u"a\u0001b\u0008c\uFFFEd \U0001D11E\r\ne\nf";
   ASSERT_TRUE(s->SetConfigValue(u"/src", u"odd", Variant(odd)));
   ASSERT_TRUE(s->SetConfigValue(u"/src", u"plain", Variant(u"x\u00e9 \U0001D11E")));
-  ASSERT_EQ(s->GetConfigValue(u"/src", u"odd", Variant(u""), false).to_string(), odd);
+  // SQLite's own conversion of stored text reads U+FFFE back as U+FFFD,
+  // before any export; the export keeps what the store gives.
+  std::u16string stored = odd;
+  if (GetParam() == vx::DbEngine::sqlite) stored[5] = u'\uFFFD';
+  ASSERT_EQ(s->GetConfigValue(u"/src", u"odd", Variant(u""), false).to_string(), stored);
   struct Case {
     TvxExportFormatVersion version;
     TCharEncodeType encoding;
@@ -384,10 +388,12 @@ TEST_P(ConfigExport, ValuesWithCharactersXmlDoesNotAllow) {
     const std::string file = folder_ / ("odd" + std::to_string(n) + ".xml");
     ASSERT_TRUE(export_plain(*s, u"/src", file, c.version, c.encoding)) << u8(s->Message);
     EXPECT_EQ(xmllint_complaints(file, folder_ / "xmllint.txt"), "");
-    if (c.encoding == vxCE_UTF8) EXPECT_EQ(count_of(read_file(file), "Compressed=\"true\""), 1u);
+    if (c.encoding == vxCE_UTF8) {
+      EXPECT_EQ(count_of(read_file(file), "Compressed=\"true\""), 1u);
+    }
     const std::u16string target = u"/dst" + vx::utf8_to_utf16(std::to_string(n++));
     ASSERT_TRUE(import(*s, target, file)) << u8(s->Message);
-    EXPECT_EQ(s->GetConfigValue(target, u"odd", Variant(u""), false).to_string(), odd);
+    EXPECT_EQ(s->GetConfigValue(target, u"odd", Variant(u""), false).to_string(), stored);
     EXPECT_EQ(tree(*s, target), tree(*s, u"/src"));
   }
 }

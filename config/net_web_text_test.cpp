@@ -101,13 +101,11 @@ TEST(ApplyStyle, SelfReferencingStylesEnd) {
            Case{u"[@A(y)][@A(z)]", "[@A(x)]", 16 * 4096 + 14},
            Case{u"<[@a()]>", std::string(10000, ' ') + "[@A()]", 16 * 10006 + 8},
        }) {
-    TvxDictionary<std::u16string, Variant> styles;
-    styles.Add(u"A", Variant(c.value));
+    auto styles = std::make_shared<TvxDictionary<std::u16string, Variant>>();
+    styles->Add(u"A", Variant(c.value));
     auto filled = std::make_shared<std::promise<std::string>>();
     std::future<std::string> result = filled->get_future();
-    std::thread([filled, styles = std::move(styles), templ = c.templ] {
-      filled->set_value(TvxNet::ApplyStyle(styles, templ));
-    }).detach();
+    std::thread([filled, styles, templ = c.templ] { filled->set_value(TvxNet::ApplyStyle(*styles, templ)); }).detach();
     if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       std::fprintf(stderr, "ApplyStyle of %s did not end\n", c.templ.c_str());
       std::_Exit(1);

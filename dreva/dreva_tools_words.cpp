@@ -2,6 +2,7 @@
 // search compares with, and the blob list of a document (see
 // vx_dreva_tools.h).
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,32 +16,182 @@
 #include "foundation/document_blob_slots.h"
 #include "platform/rtl/last_error.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using vx::is_dreva_word_separator;
 
+// The separator and line-feed bits of a text, 64 code units to a block (bit
+// j of block b stands for unit 64 * b + j), with every position from the
+// end of the text to the end of its last block counted as a separator, and
+// the number of pieces between separators. Finding the next word start or
+// end is then a bit search instead of a test per character, whose branches
+// a processor cannot predict on a text of varying word lengths. Up to
+// kKeptBlocks blocks use one buffer per thread.
+class DrevaWordBits {
+ public:
+  explicit DrevaWordBits(std::u16string_view text) : n_(text.size()), blocks_(text.size() / 64 + 1) {
+    std::vector<uint64_t>& buffer = blocks_ <= kKeptBlocks ? thread_buffer() : own_;
+    if (buffer.size() < 2 * blocks_) buffer.resize(2 * blocks_);
+    separators_ = buffer.data();
+    line_feeds_ = separators_ + blocks_;
+    uint64_t before = 1;  // the position before the text counts as a separator
+    for (size_t b = 0; b < blocks_; ++b) {
+      const size_t base = 64 * b;
+      const size_t units = std::min<size_t>(64, n_ - base);
+      uint64_t separators = 0;
+      uint64_t line_feeds = 0;
+      classify(text.data() + base, units, separators, line_feeds);
+      if (units < 64) separators |= ~uint64_t{0} << units;
+      separators_[b] = separators;
+      line_feeds_[b] = line_feeds;
+      pieces_ += static_cast<size_t>(std::popcount(~separators & ((separators << 1) | before)));
+      before = separators >> 63;
+    }
+  }
+
+  size_t pieces() const { return pieces_; }
+
+  // The first position >= from (< the text's length) that is no separator;
+  // the text's length when there is none.
+  size_t next_word_start(size_t from) const {
+    size_t b = from / 64;
+    uint64_t bits = ~separators_[b] & (~uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++b == blocks_) return n_;
+      bits = ~separators_[b];
+    }
+    return 64 * b + static_cast<size_t>(std::countr_zero(bits));
+  }
+  // The first separator at or after from (<= the text's length); the end of
+  // the text counts as one.
+  size_t next_separator(size_t from) const {
+    size_t b = from / 64;
+    uint64_t bits = separators_[b] & (~uint64_t{0} << (from % 64));
+    while (bits == 0) bits = separators_[++b];
+    return 64 * b + static_cast<size_t>(std::countr_zero(bits));
+  }
+  // The first line feed at or after from; SIZE_MAX when there is none.
+  size_t next_line_feed(size_t from) const {
+    size_t b = from / 64;
+    if (b >= blocks_) return SIZE_MAX;
+    uint64_t bits = line_feeds_[b] & (~uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++b == blocks_) return SIZE_MAX;
+      bits = line_feeds_[b];
+    }
+    return 64 * b + static_cast<size_t>(std::countr_zero(bits));
+  }
+
+ private:
+  static constexpr size_t kKeptBlocks = size_t{1} << 13;
+
+  static std::vector<uint64_t>& thread_buffer() {
+    thread_local std::vector<uint64_t> buffer;
+    return buffer;
+  }
+
+  static void classify(const char16_t* units, size_t count, uint64_t& separators, uint64_t& line_feeds) {
+#if defined(__SSE2__)
+    if (count == 64) {
+      for (size_t j = 0; j < 64; j += 16) {
+        uint32_t separator_mask = 0;
+        uint32_t line_feed_mask = 0;
+        classify16(units + j, separator_mask, line_feed_mask);
+        separators |= static_cast<uint64_t>(separator_mask) << j;
+        line_feeds |= static_cast<uint64_t>(line_feed_mask) << j;
+      }
+      return;
+    }
+#endif
+    for (size_t j = 0; j < count; ++j) {
+      const char16_t c = units[j];
+      separators |= static_cast<uint64_t>(is_dreva_word_separator(c)) << j;
+      line_feeds |= static_cast<uint64_t>(c == u'\n') << j;
+    }
+  }
+
+#if defined(__SSE2__)
+  // The separators as ranges of code units: 0 to 0x22 (the units below 32,
+  // the blank, ! and "), ' ( ), the comma, /, : to ?, [ \ ], { and }.
+  static __m128i separators8(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto at_most = [&](__m128i x, int last) {
+      return _mm_cmpeq_epi16(_mm_subs_epu16(x, _mm_set1_epi16(static_cast<int16_t>(last))), zero);
+    };
+    const auto within = [&](int first, int last) {
+      return at_most(_mm_sub_epi16(v, _mm_set1_epi16(static_cast<int16_t>(first))), last - first);
+    };
+    const auto equal = [&](int c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(c))); };
+    __m128i r = at_most(v, 0x22);
+    r = _mm_or_si128(r, within(0x27, 0x29));
+    r = _mm_or_si128(r, _mm_or_si128(equal(0x2C), equal(0x2F)));
+    r = _mm_or_si128(r, within(0x3A, 0x3F));
+    r = _mm_or_si128(r, within(0x5B, 0x5D));
+    return _mm_or_si128(r, _mm_or_si128(equal(0x7B), equal(0x7D)));
+  }
+
+  static void classify16(const char16_t* units, uint32_t& separators, uint32_t& line_feeds) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+    separators = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(separators8(low), separators8(high))));
+    const __m128i line_feed = _mm_set1_epi16(u'\n');
+    line_feeds = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, line_feed), _mm_cmpeq_epi16(high, line_feed))));
+  }
+#endif
+
+  size_t n_;
+  size_t blocks_;
+  size_t pieces_ = 0;
+  std::vector<uint64_t> own_;
+  uint64_t* separators_ = nullptr;
+  uint64_t* line_feeds_ = nullptr;
+};
+
 // True for a word made of one character, once or repeated ("a", "---").
 bool is_one_character_repeated(std::u16string_view word) {
+  if (word.size() > 1 && word[1] != word[0]) return false;
   return word.find_first_not_of(word.front()) == std::u16string_view::npos;
 }
 
-// A hash of a word, four code units at a time, its bits mixed at the end
-// (MurmurHash3's finaliser) since the table uses the low bits.
-uint32_t dreva_word_hash(std::u16string_view word) {
+constexpr uint64_t kDrevaUnitMasks[5] = {0, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~uint64_t{0}};
+
+// The first `count` (at most 4) units at p as one number; reads 4 units.
+uint64_t dreva_units(const char16_t* p, size_t count) {
+  uint64_t units;
+  std::memcpy(&units, p, sizeof units);
+  return units & kDrevaUnitMasks[count];
+}
+
+// A hash of a word that lies in a list's text, which is followed by
+// TvxDrevaWords::kTextPadding units, so up to 16 units are read whatever
+// the word's length. Up to 16 units it takes no branch on the length
+// (which varies from word to word); its bits are mixed at the end
+// (MurmurHash3's finaliser), since the table uses the low bits.
+uint32_t dreva_word_hash(const char16_t* p, size_t length) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  uint64_t h = word.size() * kMultiplier;
-  const char16_t* p = word.data();
-  size_t left = word.size();
-  for (; left >= 4; p += 4, left -= 4) {
-    uint64_t units;
-    std::memcpy(&units, p, sizeof units);
-    h = (h ^ units) * kMultiplier;
-    h ^= h >> 31;
-  }
-  if (left > 0) {
-    uint64_t units = 0;
-    std::memcpy(&units, p, left * sizeof(char16_t));
-    h = (h ^ units) * kMultiplier;
+  uint64_t h;
+  if (length <= 16) {
+    const size_t rest1 = length - std::min<size_t>(length, 4);
+    const size_t rest2 = rest1 - std::min<size_t>(rest1, 4);
+    const size_t rest3 = rest2 - std::min<size_t>(rest2, 4);
+    h = dreva_units(p, std::min<size_t>(length, 4)) * kMultiplier;
+    h ^= (dreva_units(p + 4, std::min<size_t>(rest1, 4)) ^ 0x5bd1e995u) * 0xff51afd7ed558ccdu;
+    h ^= (dreva_units(p + 8, std::min<size_t>(rest2, 4)) + length) * 0xc4ceb9fe1a85ec53u;
+    h ^= dreva_units(p + 12, rest3) * 0x2545F4914F6CDD1Du;
+    h ^= (h >> 29) ^ length;
+  } else {
+    h = length * kMultiplier;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+      h = (h ^ dreva_units(p + i, 4)) * kMultiplier;
+      h ^= h >> 31;
+    }
+    if (i < length) h = (h ^ dreva_units(p + i, length - i)) * kMultiplier;
   }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdu;
@@ -51,15 +202,16 @@ uint32_t dreva_word_hash(std::u16string_view word) {
 }
 
 // The words kept so far, by their index in the list, in an open-addressing
-// table sized once for every candidate word: the duplicate test of a word
-// costs the same however long the list is and needs no allocation per
-// word. Tables up to kKeptSlots slots reuse one buffer per thread, so a
-// search over a page does not allocate its table again on every call.
+// table sized once for every candidate word and at most a third full: the
+// duplicate test of a word costs the same however long the list is and
+// needs no allocation per word. Tables up to kKeptSlots slots reuse one
+// buffer per thread, so a search over a page does not allocate its table
+// again on every call.
 class KeptDrevaWords {
  public:
-  KeptDrevaWords(const std::vector<TvxDrevaWord>& words, size_t candidates) : words_(words) {
+  KeptDrevaWords(const TvxDrevaWord* words, size_t candidates) : words_(words) {
     size_t size = 16;
-    while (size < candidates + candidates / 3) size *= 2;  // at most three quarters full
+    while (size < 3 * candidates) size *= 2;
     std::vector<Slot>& buffer = size <= kKeptSlots ? thread_buffer() : own_;
     if (buffer.size() < size) buffer.resize(size);
     std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
@@ -67,10 +219,9 @@ class KeptDrevaWords {
     mask_ = size - 1;
   }
 
-  // True when no word kept so far equals `word`; `word` is then kept as
-  // the word at `index` of the list.
-  bool insert(std::u16string_view word, size_t index) {
-    const uint32_t hash = dreva_word_hash(word);
+  // True when no word kept so far equals `word`; it is then kept as the
+  // word at `index` of the list.
+  bool insert(std::u16string_view word, uint32_t hash, size_t index) {
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.index_plus_one == 0) {
@@ -93,7 +244,7 @@ class KeptDrevaWords {
     return buffer;
   }
 
-  const std::vector<TvxDrevaWord>& words_;
+  const TvxDrevaWord* words_;
   std::vector<Slot> own_;
   Slot* slots_ = nullptr;
   size_t mask_ = 0;
@@ -106,9 +257,10 @@ std::u16string_view TvxDrevaWords::keep_text(std::u16string_view text, std::u16s
   text_.reset();
   const size_t size = text.size() + tail.size();
   if (size == 0) return {};
-  std::shared_ptr<char16_t[]> copy = std::make_shared_for_overwrite<char16_t[]>(size);
+  std::shared_ptr<char16_t[]> copy = std::make_shared_for_overwrite<char16_t[]>(size + kTextPadding);
   std::copy(text.begin(), text.end(), copy.get());
   std::copy(tail.begin(), tail.end(), copy.get() + text.size());
+  std::fill(copy.get() + size, copy.get() + size + kTextPadding, u'\0');
   text_ = std::move(copy);
   return std::u16string_view(text_.get(), size);
 }
@@ -119,43 +271,45 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
   try {
     // Every word is a view into the list's copy of Source.
     const std::u16string_view text = Words.keep_text(Source);
-    std::vector<TvxDrevaWord>& words = Words.words();
     const size_t n = text.size();
-    // First the words that pass the length and repetition tests, in order;
-    // then those that repeat an earlier one go.
+    const DrevaWordBits bits(text);
+    // Room for every piece; cut to the words kept at the end.
+    std::vector<TvxDrevaWord>& words = Words.words();
+    words.resize(bits.pieces());
+    TvxDrevaWord* const kept_words = words.data();
+    size_t kept = 0;
+    KeptDrevaWords table(kept_words, bits.pieces());
     int32_t line = 1;
     size_t line_start = 0;  // index of the first character of the line
-    size_t i = 0;
+    size_t line_feed = bits.next_line_feed(0);
+    size_t i = n > 0 ? bits.next_word_start(0) : 0;
     while (i < n) {
-      // Separators; a line feed starts the next line (its columns count from 1 again).
-      while (i < n && is_dreva_word_separator(text[i])) {
-        if (text[i] == u'\n') {
-          ++line;
-          line_start = i + 1;
-        }
-        ++i;
-      }
-      if (i == n) break;
       const size_t start = i;
-      while (i < n && !is_dreva_word_separator(text[i])) ++i;
+      const size_t end = bits.next_separator(start + 1);
+      i = end + 1 < n ? bits.next_word_start(end + 1) : n;
+      // A line feed starts the next line (its columns count from 1 again).
+      while (line_feed < start) {
+        ++line;
+        line_start = line_feed + 1;
+        line_feed = bits.next_line_feed(line_feed + 1);
+      }
       // One trailing and one leading "." go; offset and column stay those of
       // the piece's first character.
       size_t word_start = start;
-      size_t word_end = i;
+      size_t word_end = end;
       if (text[word_end - 1] == u'.') --word_end;
       if (word_end > word_start && text[word_start] == u'.') ++word_start;
       const std::u16string_view word = text.substr(word_start, word_end - word_start);
       const auto length = static_cast<int64_t>(word.size());
-      if (length > 0 && length >= MinLength && length <= MaxLength && !is_one_character_repeated(word))
-        words.push_back(
-            TvxDrevaWord{word, static_cast<int32_t>(start - line_start + 1), line, static_cast<int32_t>(start + 1)});
-    }
-    KeptDrevaWords kept_words(words, words.size());
-    size_t kept = 0;
-    for (size_t k = 0; k < words.size(); ++k) {
-      if (!kept_words.insert(words[k].Word, kept)) continue;
-      if (kept != k) words[kept] = words[k];
-      ++kept;
+      if (length == 0 || length < MinLength || length > MaxLength || is_one_character_repeated(word)) continue;
+      // Written into the next free place of the list, which only a word
+      // that is not a duplicate takes.
+      TvxDrevaWord& entry = kept_words[kept];
+      entry.Word = word;
+      entry.Column = static_cast<int32_t>(start - line_start + 1);
+      entry.Row = line;
+      entry.Offset = static_cast<int32_t>(start + 1);
+      if (table.insert(word, dreva_word_hash(word.data(), word.size()), kept)) ++kept;
     }
     words.resize(kept);
     return true;

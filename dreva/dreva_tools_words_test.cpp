@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dreva/dreva_tools_test_util.h"
+#include "dreva/dreva_word_separators.h"
 #include "platform/files/file_search.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -98,6 +99,51 @@ TEST(DrevaWordList, WordsOutliveTheirSourceAndTheirList) {
   TvxDrevaWords tokens;
   ASSERT_TRUE(TvxDrevaTools::CompileTokenList(std::u16string(u"abc"), tokens, 2));
   expect_words(tokens, {{u"ab", 1, 1, 1}, {u"bc", 2, 1, 2}});
+}
+
+// Every code unit between two letters: the separators split the piece into
+// two one-letter words (dropped), every other unit makes a word of three.
+TEST(DrevaWordList, EveryCodeUnitSeparatesOrNot) {
+  std::u16string text;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) text += {u'Q', static_cast<char16_t>(c), u'Z', u' '};
+  const TvxDrevaWords words = words_of(text);
+  size_t separators = 0;
+  size_t next = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    if (vx::is_dreva_word_separator(static_cast<char16_t>(c))) {
+      ++separators;
+      continue;
+    }
+    ASSERT_LT(next, words.size());
+    const TvxDrevaWord& w = words[next++];
+    ASSERT_EQ(w.Word.size(), 3u) << c;
+    EXPECT_EQ(w.Word[1], static_cast<char16_t>(c));
+    EXPECT_EQ(w.Offset, static_cast<int32_t>(4 * c + 1));
+  }
+  EXPECT_EQ(separators, 51u);
+  EXPECT_EQ(next, words.size());
+}
+
+// Words longer than a few units, across the 64-unit blocks of the scan:
+// the length limit, and duplicates told apart by any one of their units.
+TEST(DrevaWordList, LongWordsAcrossBlocks) {
+  std::u16string base(70, u'x');
+  for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<char16_t>(u'a' + i % 26);
+  std::u16string other = base;
+  other[40] = u'Z';
+  const std::u16string text = u"ab " + base + u" " + other + u"\n" + base + u" " + base.substr(0, 17) + u" " +
+                              base.substr(0, 16) + u" " + std::u16string(100, u'k') + u"l";
+  std::vector<std::u16string> got;
+  std::vector<int32_t> offsets;
+  for (const TvxDrevaWord& w : words_of(text)) {
+    got.emplace_back(w.Word);
+    offsets.push_back(w.Offset);
+  }
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"ab", base, other, base.substr(0, 17), base.substr(0, 16)}));
+  EXPECT_EQ(offsets, (std::vector<int32_t>{1, 4, 75, 217, 235}));
+  std::u16string longest(99, u'k');
+  longest.back() = u'l';
+  EXPECT_EQ(words_of(text + u" " + longest).size(), 6u);  // 99 units are allowed, 101 are not
 }
 
 TEST(DrevaWordList, EmptiesTheListFirst) {

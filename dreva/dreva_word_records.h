@@ -46,8 +46,10 @@ class TvxDrevaWords {
   }
 
   // For the compilers of lists: drops everything, keeps a copy of `text`
-  // (plus `tail`) as the list's text and gives a view of that copy, which
-  // new words are cut from; then the words themselves.
+  // (plus `tail`) as the list's text, followed by kTextPadding zero units
+  // that readers of a word may load past its end, and gives a view of that
+  // copy, which new words are cut from; then the words themselves.
+  static constexpr size_t kTextPadding = 16;
   std::u16string_view keep_text(std::u16string_view text, std::u16string_view tail = {});
   std::vector<TvxDrevaWord>& words() { return words_; }
 
