@@ -201,53 +201,82 @@ uint32_t dreva_word_hash(const char16_t* p, size_t length) {
   return static_cast<uint32_t>(h);
 }
 
-// The words kept so far, by their index in the list, in an open-addressing
-// table sized once for every candidate word and at most a third full: the
-// duplicate test of a word costs the same however long the list is and
-// needs no allocation per word. Tables up to kKeptSlots slots reuse one
-// buffer per thread, so a search over a page does not allocate its table
-// again on every call.
+// The words kept so far, by their index in the list: a hash set sized once
+// for every candidate word, so the duplicate test of a word costs the same
+// however long the list is and needs no allocation per word. A bit filter
+// of 16 bits per candidate answers first; only when its bit is set (for
+// every duplicate and a few percent of the other words) is the chain of
+// the word's bucket followed. Inserting a word writes its bucket head
+// without waiting for any comparison, which keeps large pages about as
+// fast per word as small ones. Up to kKeptWords candidates use buffers of
+// the thread, so a search over a page does not allocate them again on
+// every call.
 class KeptDrevaWords {
  public:
   KeptDrevaWords(const TvxDrevaWord* words, size_t candidates) : words_(words) {
-    size_t size = 16;
-    while (size < 3 * candidates) size *= 2;
-    std::vector<Slot>& buffer = size <= kKeptSlots ? thread_buffer() : own_;
-    if (buffer.size() < size) buffer.resize(size);
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size), Slot{});
-    slots_ = buffer.data();
-    mask_ = size - 1;
+    Buffers& buffers = candidates <= kKeptWords ? thread_buffers() : own_;
+    size_t buckets = 16;
+    while (buckets < candidates) buckets *= 2;
+    size_t filter_bits = 1024;
+    while (filter_bits < 16 * candidates && filter_bits < kMaxFilterBits) filter_bits *= 2;
+    buffers.size(buckets, candidates, filter_bits / 64);
+    heads_ = buffers.heads.data();
+    links_ = buffers.links.data();
+    hashes_ = buffers.hashes.data();
+    filter_ = buffers.filter.data();
+    bucket_mask_ = buckets - 1;
+    filter_shift_ = 32 - std::countr_zero(filter_bits);
   }
 
   // True when no word kept so far equals `word`; it is then kept as the
-  // word at `index` of the list.
+  // word at `index` of the list (the next index after the last kept).
   bool insert(std::u16string_view word, uint32_t hash, size_t index) {
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.index_plus_one == 0) {
-        slot = Slot{hash, static_cast<uint32_t>(index + 1)};
-        return true;
-      }
-      if (slot.hash == hash && words_[slot.index_plus_one - 1].Word == word) return false;
+    const uint32_t bit = hash >> filter_shift_;  // the high bits; the bucket takes the low ones
+    uint64_t& filter_word = filter_[bit / 64];
+    const uint64_t filter_bit = uint64_t{1} << (bit % 64);
+    uint32_t& head = heads_[hash & bucket_mask_];
+    if (filter_word & filter_bit) {
+      for (uint32_t entry = head; entry != 0; entry = links_[entry - 1])
+        if (hashes_[entry - 1] == hash && words_[entry - 1].Word == word) return false;
     }
+    filter_word |= filter_bit;
+    links_[index] = head;
+    hashes_[index] = hash;
+    head = static_cast<uint32_t>(index + 1);
+    return true;
   }
 
  private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t index_plus_one = 0;  // 0: free
+  struct Buffers {
+    std::vector<uint32_t> heads;   // per bucket: 1 + index of its last word, 0: none
+    std::vector<uint32_t> links;   // per word: the bucket's word before it, as heads
+    std::vector<uint32_t> hashes;  // per word
+    std::vector<uint64_t> filter;
+    void size(size_t buckets, size_t words, size_t filter_words) {
+      if (heads.size() < buckets) heads.resize(buckets);
+      if (links.size() < words) links.resize(words);
+      if (hashes.size() < words) hashes.resize(words);
+      if (filter.size() < filter_words) filter.resize(filter_words);
+      std::fill(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(buckets), 0);
+      std::fill(filter.begin(), filter.begin() + static_cast<std::ptrdiff_t>(filter_words), 0);
+    }
   };
-  static constexpr size_t kKeptSlots = size_t{1} << 15;
+  static constexpr size_t kKeptWords = size_t{1} << 15;
+  static constexpr size_t kMaxFilterBits = size_t{1} << 26;
 
-  static std::vector<Slot>& thread_buffer() {
-    thread_local std::vector<Slot> buffer;
-    return buffer;
+  static Buffers& thread_buffers() {
+    thread_local Buffers buffers;
+    return buffers;
   }
 
   const TvxDrevaWord* words_;
-  std::vector<Slot> own_;
-  Slot* slots_ = nullptr;
-  size_t mask_ = 0;
+  Buffers own_;
+  uint32_t* heads_ = nullptr;
+  uint32_t* links_ = nullptr;
+  uint32_t* hashes_ = nullptr;
+  uint64_t* filter_ = nullptr;
+  size_t bucket_mask_ = 0;
+  int filter_shift_ = 0;
 };
 
 }  // namespace
@@ -273,12 +302,10 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
     const std::u16string_view text = Words.keep_text(Source);
     const size_t n = text.size();
     const DrevaWordBits bits(text);
-    // Room for every piece; cut to the words kept at the end.
+    // Room for every piece, so the words never move.
     std::vector<TvxDrevaWord>& words = Words.words();
-    words.resize(bits.pieces());
-    TvxDrevaWord* const kept_words = words.data();
-    size_t kept = 0;
-    KeptDrevaWords table(kept_words, bits.pieces());
+    words.reserve(bits.pieces());
+    KeptDrevaWords table(words.data(), bits.pieces());
     int32_t line = 1;
     size_t line_start = 0;  // index of the first character of the line
     size_t line_feed = bits.next_line_feed(0);
@@ -302,16 +329,13 @@ bool TvxDrevaTools::CompileWordList(const std::u16string& Source, TvxDrevaWords&
       const std::u16string_view word = text.substr(word_start, word_end - word_start);
       const auto length = static_cast<int64_t>(word.size());
       if (length == 0 || length < MinLength || length > MaxLength || is_one_character_repeated(word)) continue;
-      // Written into the next free place of the list, which only a word
-      // that is not a duplicate takes.
-      TvxDrevaWord& entry = kept_words[kept];
+      TvxDrevaWord& entry = words.emplace_back();
       entry.Word = word;
       entry.Column = static_cast<int32_t>(start - line_start + 1);
       entry.Row = line;
       entry.Offset = static_cast<int32_t>(start + 1);
-      if (table.insert(word, dreva_word_hash(word.data(), word.size()), kept)) ++kept;
+      if (!table.insert(word, dreva_word_hash(word.data(), word.size()), words.size() - 1)) words.pop_back();
     }
-    words.resize(kept);
     return true;
   } catch (...) {
     vx::record_current_exception("compile word list");
