@@ -49,6 +49,11 @@ void add_property(vx::XmlNode& parent, const TProperty& p, bool format12, bool u
     }
     element.set_attribute(u"Name", utf8 ? vx::utf8_as_ansi_chars(p.Name) : p.Name);
     element.set_attribute(u"DataType", type);
+    if (!vx::export_text_is_plain(text)) {
+      element.set_attribute(u"Compressed", u"true");
+      element.set_text(vx::encode_export_text(text));
+      return;
+    }
     element.set_text(utf8 ? vx::utf8_as_ansi_chars(text) : text);
     return;
   }
@@ -64,6 +69,14 @@ void add_property(vx::XmlNode& parent, const TProperty& p, bool format12, bool u
     const std::string bytes = TvxBase64::Base64ToStr(vx::utf16_to_ansi(text));
     element.set_attribute(u"Compressed", u"true");
     element.set_text(vx::ansi_to_utf16(TvxBase64::StrToBase64(TvxStrings::CompressString(bytes), false)));
+    return;
+  }
+  // Characters XML 1.0 does not allow (control characters, U+FFFE, lone
+  // surrogate halves) have no form in XML text that every parser reads:
+  // such a value travels compressed.
+  if (!vx::export_text_is_plain(text)) {
+    element.set_attribute(u"Compressed", u"true");
+    element.set_text(vx::encode_export_text(text));
     return;
   }
   element.set_text(text);

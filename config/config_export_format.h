@@ -31,6 +31,16 @@ std::u16string package_digest(const std::u16string& name, const std::u16string& 
 std::u16string utf8_as_ansi_chars(std::u16string_view text);
 std::u16string utf8_from_ansi_chars(std::u16string_view chars);
 
+// True when every character of the text may stand in XML 1.0 text: tab,
+// LF, CR, U+0020-U+D7FF, U+E000-U+FFFD and well-formed surrogate pairs.
+bool export_text_is_plain(std::u16string_view text);
+// A value text that is not plain travels compressed, as binary values do:
+// each code unit as UTF-8 (surrogate halves of their own included, so every
+// text comes back unchanged), compressed, Base64 without line breaks; the
+// element carries Compressed = "true". The reverse raises on damaged data.
+std::u16string encode_export_text(std::u16string_view text);
+std::u16string decode_export_text(std::u16string_view encoded);
+
 // The text and CDATA children of an element, joined.
 std::u16string element_text(const XmlNode& element);
 // A child element's name compared as the reader does: trimmed, upper case.

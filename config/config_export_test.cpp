@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "foundation/vx_types.h"
 #include "foundation/vx_version_tools.h"
 #include "foundation/zip_limits.h"
+#include "platform/process/child_process.h"
 #include "runtime/script_tools.h"
 #include "testing/basic_test_util.h"
 #include "testing/process_settings_test_util.h"
@@ -349,6 +351,51 @@ TEST_P(ConfigExport, UnknownFormatVersionWritesNothing) {
   s->Message = u"kept";
   EXPECT_FALSE(import(*s, u"", folder_ / "missing.xml"));
   EXPECT_EQ(u8(s->Message), "kept");
+}
+
+// The messages of `xmllint --noout file`, or "" when the file is well-formed.
+std::string xmllint_complaints(const std::string& file, const std::string& log) {
+  vx::SpawnOptions options;
+  options.std_handles = vx::StdHandles::file;
+  options.output_file = log;
+  vx::ChildProcess child;
+  if (!vx::start_process({"xmllint", "--noout", file}, options, child)) return "xmllint did not start";
+  uint32_t code = 0;
+  if (!child.wait(std::chrono::seconds(30), code)) return "xmllint did not end";
+  return code == 0 ? std::string() : "exit code " + std::to_string(code) + ": " + read_file(log);
+}
+
+// Characters XML 1.0 does not allow travel in a form that other parsers
+// accept as well, and come back unchanged; plain texts stay plain.
+TEST_P(ConfigExport, ValuesWithCharactersXmlDoesNotAllow) {
+  create_table();
+  auto s = store();
+  const std::u16string odd = u"a\u0001b\u0008c\uFFFEd \U0001D11E\r\ne\nf";
+  ASSERT_TRUE(s->SetConfigValue(u"/src", u"odd", Variant(odd)));
+  ASSERT_TRUE(s->SetConfigValue(u"/src", u"plain", Variant(u"x\u00e9 \U0001D11E")));
+  // SQLite's own conversion of stored text reads U+FFFE back as U+FFFD,
+  // before any export; the export keeps what the store gives.
+  std::u16string stored = odd;
+  if (GetParam() == vx::DbEngine::sqlite) stored[5] = u'\uFFFD';
+  ASSERT_EQ(s->GetConfigValue(u"/src", u"odd", Variant(u""), false).to_string(), stored);
+  struct Case {
+    TvxExportFormatVersion version;
+    TCharEncodeType encoding;
+  } cases[] = {{vxEFV_V1_5, vxCE_UTF8}, {vxEFV_V1_5, vxCE_UTF16}, {vxEFV_V1_2, vxCE_UTF8}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string file = folder_ / ("odd" + std::to_string(n) + ".xml");
+    ASSERT_TRUE(export_plain(*s, u"/src", file, c.version, c.encoding)) << u8(s->Message);
+    EXPECT_EQ(xmllint_complaints(file, folder_ / "xmllint.txt"), "");
+    if (c.encoding == vxCE_UTF8) {
+      EXPECT_EQ(count_of(read_file(file), "Compressed=\"true\""), 1u);
+    }
+    const std::u16string target = u"/dst" + vx::utf8_to_utf16(std::to_string(n++));
+    ASSERT_TRUE(import(*s, target, file)) << u8(s->Message);
+    EXPECT_EQ(s->GetConfigValue(target, u"odd", Variant(u""), false).to_string(), stored);
+    EXPECT_EQ(tree(*s, target), tree(*s, u"/src"));
+  }
 }
 
 // An export that fails after its document was begun, or whose target is

@@ -121,10 +121,13 @@ TProperty read_property(const vx::XmlNode& element, TvxExportFormatVersion versi
   TProperty p;
   const std::u16string type_attr = TvxIXMLDocumentTools::GetAttribute(element, u"DataType", u"");
   std::u16string text = vx::element_text(element);
+  const bool compressed =
+      UpperCaseCopy(vx::trim_copy(TvxIXMLDocumentTools::GetAttribute(element, u"Compressed", u""))) == u"TRUE";
   if (version == vxEFV_V1_2) {
     p.Name = vx::utf8_from_ansi_chars(TvxIXMLDocumentTools::GetAttribute(element, u"Name", u""));
     p.DataType = vx::trim_copy(type_attr).substr(0, 8);
-    text = vx::restore_crlf(vx::utf8_from_ansi_chars(text));
+    // A compressed text is the value exactly as it was stored.
+    text = compressed ? vx::decode_export_text(text) : vx::restore_crlf(vx::utf8_from_ansi_chars(text));
     p.Value = TvxTypes::StrToVarExt(text, p.DataType);
     return p;
   }
@@ -133,14 +136,16 @@ TProperty read_property(const vx::XmlNode& element, TvxExportFormatVersion versi
   p.User = TvxIXMLDocumentTools::GetAttribute(element, u"User", u"");
   p.Changed = vx::read_export_date(TvxIXMLDocumentTools::GetAttribute(element, u"Date", u""));
   if (p.DataType == u"BINARY") {
-    const std::u16string compressed = TvxIXMLDocumentTools::GetAttribute(element, u"Compressed", u"");
-    if (UpperCaseCopy(vx::trim_copy(compressed)) == u"TRUE")
+    if (compressed)
       text = vx::ansi_to_utf16(TvxBase64::StrToBase64(
           TvxStrings::DecompressString(TvxBase64::Base64ToStr(vx::utf16_to_ansi(text))), false));
     p.Value = Variant(text);
     return p;
   }
-  if (is_text_type(p.DataType)) text = vx::restore_crlf(text);
+  if (compressed)
+    text = vx::decode_export_text(text);
+  else if (is_text_type(p.DataType))
+    text = vx::restore_crlf(text);
   p.Value = TvxTypes::StrToVarExt(text, p.DataType);
   return p;
 }

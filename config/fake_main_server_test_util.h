@@ -80,7 +80,8 @@ class FakeMainServer {
   struct QueryScript {
     int login_status = 200;
     int32_t session_timeout = 1800;
-    std::vector<int> query_statuses;  // taken one by one; 200 when used up
+    int broken_answers = 0;           // first queries answered 200 with a text that is no XML
+    std::vector<int> query_statuses;  // taken one by one after those; 200 when used up
     std::string result_xml = "<r><Fields/><Rows/></r>";
     bool put_result = true;
     std::string put_message;
@@ -126,11 +127,14 @@ class FakeMainServer {
       answer = config_string({{u"SessionId", Variant(u"S" + vx::utf8_to_utf16(std::to_string(++sessions_)))},
                               {u"SessionTimeout", Variant(script_.session_timeout)}});
     } else if (call.command == "vxremotequery" && call.method == "GET") {
-      if (!script_.query_statuses.empty()) {
+      answer = script_.result_xml;
+      if (script_.broken_answers > 0) {
+        --script_.broken_answers;
+        answer = "no xml";
+      } else if (!script_.query_statuses.empty()) {
         status = script_.query_statuses.front();
         script_.query_statuses.erase(script_.query_statuses.begin());
       }
-      answer = script_.result_xml;
     } else if (call.command == "vxremotequery") {
       answer = config_string(
           {{u"Result", Variant(script_.put_result)}, {u"Message", Variant(vx::utf8_to_utf16(script_.put_message))}});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 
 #include "config/vx_net.h"
@@ -107,7 +108,14 @@ std::u16string TvxNet::XSSProtection(const std::u16string& TestString, bool Quot
 std::string TvxNet::ApplyStyle(const TvxDictionary<std::u16string, Variant>& StyleDefinition,
                                const std::string& CSSorJavaScript) {
   std::string text = CSSorJavaScript;
+  // Tokens inside an inserted value are filled too, so a value that holds
+  // its own token would never end: the filling stops after a bound of
+  // replacements or of growth and returns the text as it then stands.
+  constexpr int kMaxStyleReplacements = 10000;
+  const size_t max_size = 16 * std::max<size_t>(text.size(), 4096);
+  int replacements = 0;
   for (size_t start = text.find("[@"); start != std::string::npos; start = text.find("[@", start + 1)) {
+    if (replacements == kMaxStyleReplacements || text.size() > max_size) break;
     size_t close = text.find(']', start);
     if (close == std::string::npos) continue;
     std::string_view token = std::string_view(text).substr(start, close - start + 1);
@@ -123,6 +131,7 @@ std::string TvxNet::ApplyStyle(const TvxDictionary<std::u16string, Variant>& Sty
                                   ? vx::utf16_to_ansi(TvxTypes::VarToStr(value))
                                   : fallback;
     text.replace(start, token.size(), replacement);
+    ++replacements;
   }
   return text;
 }

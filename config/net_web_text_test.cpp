@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "config/vx_net.h"
 #include "testing/utf16_test_util.h"
@@ -78,6 +84,35 @@ TEST(ApplyStyle, FillsTokensFromDefinitionOrDefault) {
            Case{"[@A(1)][@B(2)]", "12"},
        }) {
     EXPECT_EQ(TvxNet::ApplyStyle(styles, c.templ), c.expected) << c.templ;
+  }
+}
+
+// A style whose value holds its own token ends, with a text, within a few
+// seconds (a hang cannot be caught, so the program ends on a time-out).
+TEST(ApplyStyle, SelfReferencingStylesEnd) {
+  struct Case {
+    std::u16string value;
+    std::string templ;
+    size_t max_size;
+  };
+  for (const Case& c : {
+           Case{u"[@A(y)]", "[@A(x)]", 16 * 4096 + 7},
+           Case{u"x[@A(y)]", "a{[@A(x)]}", 16 * 4096 + 8},
+           Case{u"[@A(y)][@A(z)]", "[@A(x)]", 16 * 4096 + 14},
+           Case{u"<[@a()]>", std::string(10000, ' ') + "[@A()]", 16 * 10006 + 8},
+       }) {
+    auto styles = std::make_shared<TvxDictionary<std::u16string, Variant>>();
+    styles->Add(u"A", Variant(c.value));
+    auto filled = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = filled->get_future();
+    std::thread([filled, styles, templ = c.templ] { filled->set_value(TvxNet::ApplyStyle(*styles, templ)); }).detach();
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      std::fprintf(stderr, "ApplyStyle of %s did not end\n", c.templ.c_str());
+      std::_Exit(1);
+    }
+    const std::string text = result.get();
+    EXPECT_LE(text.size(), c.max_size) << c.templ;
+    EXPECT_NE(text.find("[@"), std::string::npos) << c.templ;  // the last token stays unfilled
   }
 }
 

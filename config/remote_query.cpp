@@ -238,25 +238,22 @@ void TvxRemoteQuery::Open() {
     ResultSet = {};
     RecordCount = 0;
     FRecordPointer = 0;
-    Message.clear();
     std::u16string statement = CommandText;
     if (ConvertDblQMarks)
       for (char16_t& c : statement)
         if (c == u'"') c = u'\'';
+    // Two attempts at most. A second answer other than 200 leaves the empty
+    // result without an error; Message stays the last session error.
     int32_t code = 0;
-    bool answered = false;
     try {
-      answered = query_attempt(statement, code);
+      if (query_attempt(statement, code)) return;
     } catch (const std::exception&) {
       Connected = false;
       FSessionTicker = 0;
       SessionId.clear();
       CreateSession();
-      answered = query_attempt(statement, code);
     }
-    if (!answered && !query_attempt(statement, code))
-      // Without this a failed query would read as an empty result.
-      Message = u"query failed (http response code " + number(code) + u")";
+    query_attempt(statement, code);
   });
 }
 

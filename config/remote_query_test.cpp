@@ -167,28 +167,42 @@ TEST_F(RemoteQuery, LoginFailuresAndReadableCredentials) {
   EXPECT_EQ(server_.calls("vxcreatesession").size(), 2u);
 }
 
-TEST_F(RemoteQuery, TwoFailedAnswersGiveAnEmptyResultWithAMessage) {
+TEST_F(RemoteQuery, TwoFailedAnswersGiveAnEmptyResultAndLeaveTheMessage) {
   query_.ComClass = vxCOM_HTTPWinInet;
   FakeMainServer::QueryScript script;
   script.query_statuses = {500, 500};
   script.result_xml = result_xml();
   server_.set_script(script);
   query_.CommandText = u"select *";
+  query_.Message = u"earlier session error";
   EXPECT_NO_THROW(query_.Open());
   EXPECT_EQ(query_.RecordCount, 0);
-  EXPECT_EQ(u8(query_.Message), "query failed (http response code 500)");
+  EXPECT_EQ(query_.FieldCount(), 0);
+  EXPECT_EQ(u8(query_.Message), "earlier session error");
   EXPECT_EQ(server_.calls("vxremotequery").size(), 2u);
   query_.Open();
   EXPECT_EQ(query_.RecordCount, 7);
-  EXPECT_EQ(u8(query_.Message), "");
+  EXPECT_EQ(u8(query_.Message), "earlier session error");
+
+  // An answer that is no result renews the session; the second attempt is
+  // the last, whatever it answers.
+  script.broken_answers = 1;
+  script.query_statuses = {500, 200};
+  server_.set_script(script);
+  query_.Open();
+  EXPECT_EQ(query_.RecordCount, 0);
+  EXPECT_EQ(server_.calls("vxcreatesession").size(), 2u);
+  EXPECT_EQ(server_.calls("vxremotequery").size(), 5u);
+  EXPECT_EQ(u8(query_.Message), "earlier session error");
 
   // With the raising layer a failed first attempt renews the session.
   query_.ComClass = vxCOM_HTTPIndy;
+  script.broken_answers = 0;
   script.query_statuses = {500};
   server_.set_script(script);
   query_.Open();
   EXPECT_EQ(query_.RecordCount, 7);
-  EXPECT_EQ(server_.calls("vxcreatesession").size(), 2u);
+  EXPECT_EQ(server_.calls("vxcreatesession").size(), 3u);
 }
 
 TEST_F(RemoteQuery, InsertAndUpdateSendRecordXml) {

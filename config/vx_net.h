@@ -104,6 +104,9 @@ class TvxNet {
                                       const std::u16string& AttackFlags);
   // Fills every "[@NAME(default)]" with the value of NAME in StyleDefinition
   // (upper-case keys), else with the default; a "[@" without "]" stays.
+  // Tokens inside inserted values are filled as well; a style that holds its
+  // own token stops after 10,000 replacements or once the text is longer
+  // than 16 times its start length (at least 16 * 4096), as it then stands.
   static std::string ApplyStyle(const TvxDictionary<std::u16string, Variant>& StyleDefinition,
                                 const std::string& CSSorJavaScript);
   // One line of style sheet: comments removed, "/*! ... */" comments kept

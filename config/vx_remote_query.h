@@ -33,9 +33,9 @@ class TvxRemoteQuery {
   void CreateSession();
   // Never raises.
   void CloseSession();
-  // Runs CommandText into ResultSet and RecordCount. Two failed answers end
-  // without an exception, an empty result and Message "query failed (http
-  // response code n)".
+  // Runs CommandText into ResultSet and RecordCount. Two answers other than
+  // 200 end without an exception and with an empty result. Open, Insert and
+  // Update leave Message alone: it keeps the last error of CreateSession.
   void Open();
   void Close();
   // Puts Value in place of the first "$FIELD$" (any case) of CommandText as

@@ -59,28 +59,32 @@ int32_t TvxDrevaTools::FuzzyPos(const std::u16string& Find, const std::u16string
       Algorithm == vxRSA_ColognePhoneticsEquivalent ? TvxMath::GetColognePhoneticsEquivalent(Find) : u"";
 
   double best = 0;
+  // The pieces are views into the list's text; the scores take strings, so
+  // each piece is copied into one string that keeps its capacity.
+  std::u16string word;
   for (const TvxDrevaWord& piece : pieces) {
-    if (!exclusions.empty() && is_excluded(piece.Word, exclusions, Accuracy)) continue;
+    word.assign(piece.Word);
+    if (!exclusions.empty() && is_excluded(word, exclusions, Accuracy)) continue;
     double score = 0;
     switch (Algorithm) {
       case vxRSA_velmoPatternMatching:
       case vxRSA_RegularExpression:
-        score = TvxMath::GetPatternMatchingAccuracy(Find, piece.Word);
+        score = TvxMath::GetPatternMatchingAccuracy(Find, word);
         break;
       case vxRSA_DamerauLevenshteinDistance:
-        score = TvxMath::GetDamerauLevenshteinAccuracy(Find, piece.Word);
+        score = TvxMath::GetDamerauLevenshteinAccuracy(Find, word);
         break;
       case vxRSA_ColognePhoneticsEquivalent:
-        score = TvxMath::GetColognePhoneticsCompareAccuracy(Find, piece.Word, find_code);
+        score = TvxMath::GetColognePhoneticsCompareAccuracy(Find, word, find_code);
         break;
       case vxRSA_FuzzyStringCompare:
-        score = wildcard_score(piece.Word, Find);
+        score = wildcard_score(word, Find);
         break;
     }
     // A later piece must beat the best one by more than the 0.001 added to
     // it, so of equal scores the first piece stays the hit.
     if (score > best) {
-      BestHit = piece.Word;
+      BestHit = word;
       HitPosition = TPoint{piece.Column, piece.Row};
       best = score + 0.001;
       if (best >= Accuracy) result = piece.Offset;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dreva/dreva_tools_test_util.h"
+#include "dreva/dreva_word_separators.h"
 #include "platform/files/file_search.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -60,14 +61,14 @@ TEST(DrevaWordList, WhichWordsAreStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text));
     std::vector<std::u16string> got;
-    for (const TvxDrevaWord& w : words_of(c.text)) got.push_back(w.Word);
+    for (const TvxDrevaWord& w : words_of(c.text)) got.emplace_back(w.Word);
     EXPECT_EQ(got, c.words);
   }
 }
 
 TEST(DrevaWordList, LengthLimitsAndLeadingDotPosition) {
   std::vector<std::u16string> got;
-  for (const TvxDrevaWord& w : words_of(u"ab abc abcd .abc.", 3, 3)) got.push_back(w.Word);
+  for (const TvxDrevaWord& w : words_of(u"ab abc abcd .abc.", 3, 3)) got.emplace_back(w.Word);
   EXPECT_EQ(got, (std::vector<std::u16string>{u"abc"}));
   // The position of a word is that of its first character before the dot went.
   expect_words(words_of(u"x .Total"), {{u"Total", 3, 1, 3}});
@@ -77,6 +78,72 @@ TEST(DrevaWordList, LinesCountLineFeedsOnly) {
   expect_words(words_of(u"Invoice 12\r\nTotal 34"),
                {{u"Invoice", 1, 1, 1}, {u"12", 9, 1, 9}, {u"Total", 1, 2, 13}, {u"34", 7, 2, 19}});
   expect_words(words_of(u"ab\rcd\nef"), {{u"ab", 1, 1, 1}, {u"cd", 4, 1, 4}, {u"ef", 1, 2, 7}});
+}
+
+// The words point into the list's own copy of the text: the source may
+// change or go, and a copy of the list keeps the text when the list goes.
+TEST(DrevaWordList, WordsOutliveTheirSourceAndTheirList) {
+  TvxDrevaWords copy;
+  {
+    std::u16string source = u"Invoice number 4711\nTotal amount";
+    TvxDrevaWords words;
+    ASSERT_TRUE(TvxDrevaTools::CompileWordList(source, words, 2, 99));
+    source.assign(source.size(), u'x');
+    source.shrink_to_fit();
+    copy = words;
+    words.clear();
+    EXPECT_TRUE(words.empty());
+  }
+  expect_words(copy, {{u"Invoice", 1, 1, 1}, {u"number", 9, 1, 9}, {u"4711", 16, 1, 16}, {u"Total", 1, 2, 21},
+                      {u"amount", 7, 2, 27}});
+  TvxDrevaWords tokens;
+  ASSERT_TRUE(TvxDrevaTools::CompileTokenList(std::u16string(u"abc"), tokens, 2));
+  expect_words(tokens, {{u"ab", 1, 1, 1}, {u"bc", 2, 1, 2}});
+}
+
+// Every code unit between two letters: the separators split the piece into
+// two one-letter words (dropped), every other unit makes a word of three.
+TEST(DrevaWordList, EveryCodeUnitSeparatesOrNot) {
+  std::u16string text;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) text += {u'Q', static_cast<char16_t>(c), u'Z', u' '};
+  const TvxDrevaWords words = words_of(text);
+  size_t separators = 0;
+  size_t next = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    if (vx::is_dreva_word_separator(static_cast<char16_t>(c))) {
+      ++separators;
+      continue;
+    }
+    ASSERT_LT(next, words.size());
+    const TvxDrevaWord& w = words[next++];
+    ASSERT_EQ(w.Word.size(), 3u) << c;
+    EXPECT_EQ(w.Word[1], static_cast<char16_t>(c));
+    EXPECT_EQ(w.Offset, static_cast<int32_t>(4 * c + 1));
+  }
+  EXPECT_EQ(separators, 51u);
+  EXPECT_EQ(next, words.size());
+}
+
+// Words longer than a few units, across the 64-unit blocks of the scan:
+// the length limit, and duplicates told apart by any one of their units.
+TEST(DrevaWordList, LongWordsAcrossBlocks) {
+  std::u16string base(70, u'x');
+  for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<char16_t>(u'a' + i % 26);
+  std::u16string other = base;
+  other[40] = u'Z';
+  const std::u16string text = u"ab " + base + u" " + other + u"\n" + base + u" " + base.substr(0, 17) + u" " +
+                              base.substr(0, 16) + u" " + std::u16string(100, u'k') + u"l";
+  std::vector<std::u16string> got;
+  std::vector<int32_t> offsets;
+  for (const TvxDrevaWord& w : words_of(text)) {
+    got.emplace_back(w.Word);
+    offsets.push_back(w.Offset);
+  }
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"ab", base, other, base.substr(0, 17), base.substr(0, 16)}));
+  EXPECT_EQ(offsets, (std::vector<int32_t>{1, 4, 75, 217, 235}));
+  std::u16string longest(99, u'k');
+  longest.back() = u'l';
+  EXPECT_EQ(words_of(text + u" " + longest).size(), 6u);  // 99 units are allowed, 101 are not
 }
 
 TEST(DrevaWordList, EmptiesTheListFirst) {

@@ -84,6 +84,11 @@ bool TvxUBLMashaller::ReadMonetaryInformations(XmlElement StartNode) {
     assign_number(u"cbc:LineExtensionAmount", total, sums.lineTotalAmount);
     assign_number(u"cbc:TaxExclusiveAmount", total, sums.taxBasisTotalAmount);
     assign_number(u"cbc:TaxInclusiveAmount", total, sums.grandTotalAmount);
+    // No later step fills these three: read as the CII reader reads its
+    // DuePayableAmount and TotalPrepaidAmount.
+    assign_number(u"cbc:AllowanceTotalAmount", total, sums.allowanceTotalAmount);
+    assign_number(u"cbc:PrepaidAmount", total, sums.prePaidAmount);
+    assign_number(u"cbc:PayableAmount", total, sums.duePayableAmount);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,16 @@ TEST(UblReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
     EXPECT_EQ(vx::utf16_to_utf8(d.documentId), x.text("/*/cbc:ID"));
     EXPECT_EQ(d.issueDate, iso_date(x.text("/*/cbc:IssueDate")));
     EXPECT_DOUBLE_EQ(d.monetarySum->grandTotalAmount, x.number("/*/cac:LegalMonetaryTotal/cbc:TaxInclusiveAmount"));
+    // The amount due (negative in one sample), the prepaid amount and the
+    // allowance total as the file gives them (0 where it has none).
+    const auto amount = [&](const std::string& name) {
+      const std::string text = x.text("/*/cac:LegalMonetaryTotal/cbc:" + name);
+      return text.empty() ? 0.0 : std::stod(text);
+    };
+    ASSERT_EQ(x.count("/*/cac:LegalMonetaryTotal/cbc:PayableAmount"), 1);
+    EXPECT_DOUBLE_EQ(d.monetarySum->duePayableAmount, amount("PayableAmount"));
+    EXPECT_DOUBLE_EQ(d.monetarySum->prePaidAmount, amount("PrepaidAmount"));
+    EXPECT_DOUBLE_EQ(d.monetarySum->allowanceTotalAmount, amount("AllowanceTotalAmount"));
     EXPECT_EQ(d.lineItems.Count(), x.count("/*/cac:InvoiceLine | /*/cac:CreditNoteLine"));
     EXPECT_EQ(d.tax.Count(), x.count("/*/cac:TaxTotal/cac:TaxSubtotal"));
   }
@@ -77,6 +88,8 @@ TEST(UblReaderSamples, TwinsReadLikeTheirCiiReading) {
     EXPECT_DOUBLE_EQ(u.monetarySum->grandTotalAmount, c.monetarySum->grandTotalAmount);
     EXPECT_DOUBLE_EQ(u.monetarySum->taxBasisTotalAmount, c.monetarySum->taxBasisTotalAmount);
     EXPECT_DOUBLE_EQ(u.monetarySum->taxTotalAmount, c.monetarySum->taxTotalAmount);
+    EXPECT_DOUBLE_EQ(u.monetarySum->duePayableAmount, c.monetarySum->duePayableAmount);
+    EXPECT_DOUBLE_EQ(u.monetarySum->prePaidAmount, c.monetarySum->prePaidAmount);
     EXPECT_EQ(u.tax.Count(), c.tax.Count());
     ASSERT_EQ(u.lineItems.Count(), c.lineItems.Count());
     for (int32_t i = 0; i < u.lineItems.Count(); ++i) {

@@ -189,7 +189,8 @@ TEST(UblReader, DespatchReferencesPaymentMeansAndTaxes) {
       "<cac:TaxTotal><cbc:TaxAmount>30</cbc:TaxAmount></cac:TaxTotal>"
       "<cac:LegalMonetaryTotal><cbc:LineExtensionAmount>300</cbc:LineExtensionAmount><cbc:TaxExclusiveAmount>300"
       "</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount>330</cbc:TaxInclusiveAmount><cbc:ChargeTotalAmount/>"
-      "</cac:LegalMonetaryTotal>"));
+      "<cbc:AllowanceTotalAmount> 2.5 </cbc:AllowanceTotalAmount><cbc:PrepaidAmount>1.000,50</cbc:PrepaidAmount>"
+      "<cbc:PayableAmount>330,00</cbc:PayableAmount></cac:LegalMonetaryTotal>"));
   TvxEINVOICEDocument& d = read->document;
   ASSERT_EQ(read->result, 0);
   ASSERT_EQ(d.deliveryNotes.Count(), 2);
@@ -215,6 +216,10 @@ TEST(UblReader, DespatchReferencesPaymentMeansAndTaxes) {
   EXPECT_EQ(d.monetarySum->grandTotalAmount, 330);
   EXPECT_EQ(d.monetarySum->taxBasisTotalAmount, 300);
   EXPECT_EQ(d.monetarySum->lineTotalAmount, 300);
+  // Numbers read tolerantly, as everywhere in the readers.
+  EXPECT_EQ(d.monetarySum->allowanceTotalAmount, 2.5);
+  EXPECT_EQ(d.monetarySum->prePaidAmount, 1000.5);
+  EXPECT_EQ(d.monetarySum->duePayableAmount, 330);
 }
 
 TEST(UblReader, LinesWithAllowancesAndCharges) {

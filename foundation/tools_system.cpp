@@ -420,17 +420,12 @@ std::u16string TvxTools::GetResource(const std::u16string& Name, const std::u16s
 
 std::u16string TvxTools::PrepareXMLStringW(const std::u16string& Data, bool ApplyNotationReplacements) {
   std::u16string text = Data;
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = text[i];
-    if ((c >= 0x20 && c <= 0xD7FF) || c == 0x0A || c == 0x0D || c == 0x09 || (c >= 0xE000 && c <= 0xFFFD)) continue;
-    // A well-formed pair is one character of 0x10000-0x10FFFF: allowed.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    text[i] = u' ';
-  }
+  // Tested code unit by code unit: both halves of a surrogate pair are
+  // outside the ranges, so a character beyond the basic plane becomes two
+  // blanks (stored texts and their readers rely on that form).
+  for (char16_t& c : text)
+    if (!((c >= 0x20 && c <= 0xD7FF) || c == 0x0A || c == 0x0D || c == 0x09 || (c >= 0xE000 && c <= 0xFFFD)))
+      c = u' ';
   if (!ApplyNotationReplacements) return text;
   std::u16string result;
   result.reserve(text.size() + text.size() / 8);

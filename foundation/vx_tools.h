@@ -161,8 +161,8 @@ class TvxTools {
   static std::u16string GetModuleFileNameInfo();
   // Programs here carry no named resources: raises EResNotFound.
   static std::u16string GetResource(const std::u16string& Name, const std::u16string& DType);
-  // Every code unit not allowed in XML text becomes a blank (a well-formed
-  // surrogate pair is kept, a lone surrogate is not); with
+  // Every code unit not allowed in XML text becomes a blank (each half of a
+  // surrogate pair too: a character beyond the basic plane gives two); with
   // ApplyNotationReplacements & < > " ' become entities.
   static std::u16string PrepareXMLStringW(const std::u16string& Data, bool ApplyNotationReplacements);
 

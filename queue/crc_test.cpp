@@ -13,7 +13,7 @@
 
 namespace {
 
-// The checksum of the Part's lookup table, computed bit by bit: an
+// The checksum of the lookup table, computed bit by bit: an
 // independent reference for zlib's result.
 uint32_t bitwise_crc(const std::string& bytes) {
   uint32_t crc = 0xFFFFFFFFu;

@@ -125,7 +125,9 @@ TEST(ConfigStrings, ValueTexts) {
     EXPECT_EQ(reader.GetConfigParam(u"crlf"), Variant(u"1\r\n2")) << compress;
     // Bare line feeds become CR LF in plain values; compressed ones keep them.
     EXPECT_EQ(reader.GetConfigParam(u"lf"), Variant(compress ? u"1\n2" : u"1\r\n2")) << compress;
-    EXPECT_EQ(reader.GetConfigParam(u"wide"), Variant(u"\U0001F600 €")) << compress;
+    // A character beyond the basic plane: two blanks in plain values; the
+    // compressed form keeps it.
+    EXPECT_EQ(reader.GetConfigParam(u"wide"), Variant(compress ? u"\U0001F600 €" : u"   €")) << compress;
   }
 }
 

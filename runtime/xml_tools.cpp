@@ -4,9 +4,7 @@
 
 namespace {
 
-bool is_high(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
+// Tested per code unit: a surrogate half, paired or not, is not allowed.
 bool allowed(char16_t c) {
   return (c >= 0x20 && c <= 0xD7FF) || c == 0x0A || c == 0x0D || c == 0x09 || (c >= 0xE000 && c <= 0xFFFD);
 }
@@ -20,12 +18,8 @@ std::u16string TvxXMLTools::PrepareString(const std::u16string& Data, bool Apply
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string out;
   out.reserve(Data.size());
-  for (size_t i = 0; i < Data.size(); ++i) {
-    char16_t c = Data[i];
-    if (is_high(c) && i + 1 < Data.size() && is_low(Data[i + 1])) {
-      out += c;
-      out += Data[++i];
-    } else if (allowed(c)) {
+  for (char16_t c : Data) {
+    if (allowed(c)) {
       out += c;
     } else {
       out += u"&#x";

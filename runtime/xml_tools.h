@@ -9,10 +9,11 @@
 class TvxXMLTools {
  public:
   // Every code unit XML does not allow (outside U+0020-U+D7FF, tab, CR, LF,
-  // U+E000-U+FFFD, and a surrogate half that is not part of a pair) becomes
-  // a blank, or with EncodeCtrlChars "&#x" + four upper-case hex digits +
-  // ";". Well-formed surrogate pairs stay. Then, with
-  // ApplyNotationReplacements, "&", "<", ">", '"' and "'" become entities.
+  // U+E000-U+FFFD) becomes a blank, or with EncodeCtrlChars "&#x" + four
+  // upper-case hex digits + ";". The test is per code unit, so a character
+  // beyond the basic plane (a surrogate pair) becomes two replacements.
+  // Then, with ApplyNotationReplacements, "&", "<", ">", '"' and "'" become
+  // entities.
   static std::u16string PrepareString(const std::u16string& Data, bool ApplyNotationReplacements,
                                       bool EncodeCtrlChars);
 };

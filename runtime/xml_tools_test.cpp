@@ -65,7 +65,9 @@ TEST(XmlTools, PrepareString) {
       {u"\t\r\n\uFFFE", false, false, u"\t\r\n "},
       {u"<a & 'b'>\"", true, false, u"&lt;a &amp; &apos;b&apos;&gt;&quot;"},
       {u"\u0001&", true, true, u"&amp;#x0001;&amp;"},
-      {u"x\U0001F600y", false, false, u"x\U0001F600y"},  // a pair is kept
+      // Beyond the basic plane: each half of the pair is replaced.
+      {u"x\U0001F600y", false, false, u"x  y"},
+      {u"x\U0001F600y", false, true, u"x&#xD83D;&#xDE00;y"},
       {lone_high + u"x", false, false, u" x"},
       {lone_high + u"x", false, true, u"&#xD83D;x"},
       {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, false, false, u"  "},

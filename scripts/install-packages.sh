@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev libboost-dev libcurl4-openssl-dev
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev liblua5.4-dev libpugixml-dev
-  libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev libpq-dev postgresql libxml2-utils
   clang libclang-rt-14-dev
   tzdata curl
 )

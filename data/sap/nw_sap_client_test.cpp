@@ -14,6 +14,7 @@ namespace {
 using vx::test::FakeRfc;
 using vx::test::u8;
 
+using vx::sap::NetWeaverExport;
 using vx::test::error_of;
 
 std::vector<std::u16string> column_names(const TvxSapTable* table) {
@@ -25,13 +26,13 @@ std::vector<std::u16string> column_names(const TvxSapTable* table) {
 
 // A module with a parameter of every direction and the common types.
 void define_module(FakeRfc& fake) {
-  fake.Control("type S_LINE NAME:0,BIRTH:1,PIC:4,AT:3");
+  fake.Control("type S_LINE NAME:0:40,BIRTH:1,PIC:4:3,AT:3");
   fake.Control("type T_LINE ID:8,DAY:1,SMALL:10,CLOCK:3,TEXT:0");
   for (const char* parameter :
        {"IV_COUNT 1 8", "IV_FLAG 1 0", "IV_TRUE 1 0", "IV_AMOUNT 1 7", "IV_RATE 1 7", "IV_TIME 1 3",
         "IS_PERSON 1 17 S_LINE", "ET_ITEMS 2 5 T_LINE", "T_LOG 7 5 T_LINE", "CV_COUNTER 3 8",
         "CS_PERSON 3 17 S_LINE", "EV_BYTE 2 10", "EV_DATE 2 1", "EV_NULLDATE 2 1",
-        "EV_EXPORT_ONLY 2 0"})
+        "EV_EXPORT_ONLY 2 0", "IV_PRICE 1 2:7:2"})
     fake.Control(std::string("param Z_TEST ") + parameter);
 }
 
@@ -72,6 +73,27 @@ TEST_F(SapClientTest, FunctionInfoDescribesRequestAndResponse) {
   EXPECT_EQ(column_names(response_.FindTable(u"T_LOG")).size(), 5u);
   EXPECT_EQ(response_.FindStructure(u"IS_PERSON"), nullptr);
   EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=1 closes=0 creates=1 destroys=1");
+
+  // The descriptions keep the library's lengths (non-Unicode, Unicode) and
+  // decimals; a structure parameter is as long as its line.
+  struct Size {
+    unsigned nuc, uc;
+    int32_t decimals;
+    bool operator==(const Size&) const = default;
+  };
+  const auto parameter_size = [&](const char16_t* name) {
+    const RFC_PARAMETER_DESC& d = in.Items(name).Description;
+    return Size{d.nucLength, d.ucLength, d.decimals};
+  };
+  EXPECT_EQ(parameter_size(u"IV_PRICE"), (Size{7, 7, 2}));
+  EXPECT_EQ(parameter_size(u"IV_COUNT"), (Size{4, 4, 0}));
+  EXPECT_EQ(parameter_size(u"CS_PERSON"), (Size{40 + 8 + 3 + 6, 80 + 16 + 3 + 12, 0}));
+  const RFC_FIELD_DESC& name = request_.FindStructure(u"IS_PERSON")->Columns()->At(0)->FieldDesc();
+  const RFC_FIELD_DESC& pic = request_.FindStructure(u"IS_PERSON")->Columns()->At(2)->FieldDesc();
+  EXPECT_EQ((Size{name.nucLength, name.ucLength, name.decimals}), (Size{40, 80, 0}));
+  EXPECT_EQ((Size{pic.nucLength, pic.ucLength, pic.decimals}), (Size{3, 3, 0}));
+  EXPECT_EQ(pic.nucOffset, 48u);
+  EXPECT_EQ(pic.ucOffset, 96u);
 }
 
 TEST_F(SapClientTest, CallSendsTheRequestAndReadsTheResponse) {
@@ -146,6 +168,32 @@ TEST_F(SapClientTest, AFailedCallRaisesTheLibraryErrorAndReleasesItsContainer) {
   client_.SetFunctionName(u"Z_MISSING");
   EXPECT_EQ(error_of([&] { client_.GetFunctionInfo(request_, response_); }),
             "Rfc_Not_Found - function module not found");
+}
+
+// A call on a closed connection reaches the library with a handle that is
+// no longer open, which the library refuses.
+TEST_F(SapClientTest, CallsOnAClosedConnectionFailWithTheInvalidHandleError) {
+  client_.GetFunctionInfo(request_, response_);
+  client_.CloseConnection();
+  const std::string invalid = "Rfc_Invalid_Handle - invalid connection handle";
+  EXPECT_EQ(error_of([&] { client_.CallFunction(request_, response_); }), invalid);
+  EXPECT_EQ(error_of([&] { client_.GetFunctionInfo(request_, response_); }), invalid);
+  EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=1 closes=1 creates=2 destroys=2");
+
+  // A handle that was open once stays invalid after its close.
+  TvxSAPConnectionParameter logon;
+  RFC_ERROR_INFO error{};
+  auto open = TvxNetWeaverAPI::Entry<RfcOpenConnection_fn>(NetWeaverExport::RfcOpenConnection);
+  auto close = TvxNetWeaverAPI::Entry<RfcCloseConnection_fn>(NetWeaverExport::RfcCloseConnection);
+  auto describe = TvxNetWeaverAPI::Entry<RfcGetFunctionDesc_fn>(NetWeaverExport::RfcGetFunctionDesc);
+  RFC_CONNECTION_HANDLE stale = open(logon.GetRfcConnectionParameters(), 12, &error);
+  ASSERT_EQ(error.code, Rfc_Ok);
+  EXPECT_NE(describe(stale, u"Z_TEST", &error), nullptr);
+  EXPECT_EQ(close(stale, &error), Rfc_Ok);
+  EXPECT_EQ(describe(stale, u"Z_TEST", &error), nullptr);
+  EXPECT_EQ(error.code, Rfc_Invalid_Handle);
+  EXPECT_EQ(close(stale, &error), Rfc_Invalid_Handle);
+  EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=2 closes=2 creates=2 destroys=2");
 }
 
 TEST(SapClient, LogonFailureRaisesAndLeavesTheClientUnconnected) {

@@ -2,12 +2,17 @@
 // the binding resolves, of which those the connector calls act on a scenario
 // that a test writes through FakeRfc_Control, and record what they receive.
 // Built as a plug-in in variants (data/sap/fake/CMakeLists.txt). The state is
-// process-wide behind one mutex.
+// process-wide behind one mutex. Connection handles are numbers that are
+// never handed out twice; the calls that take one answer Rfc_Invalid_Handle
+// for any handle that is not open (never opened, closed, or null), as the
+// library does.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,12 +39,22 @@ std::string narrow(const SAP_UC* text) {
   return narrow(text, length);
 }
 
-struct Connection {
-  int id;
+// The size of a field or parameter as the library describes it: lengths in
+// bytes in a non-Unicode and in a Unicode system, and the decimals.
+struct FieldSize {
+  unsigned nuc = 0;
+  unsigned uc = 0;
+  int32_t decimals = 0;
+};
+
+struct LineField {
+  std::string name;
+  int type;
+  FieldSize size;
 };
 
 struct LineType {
-  std::vector<std::pair<std::string, int>> fields;  // name, RFC type
+  std::vector<LineField> fields;
 };
 
 struct Parameter {
@@ -47,6 +62,7 @@ struct Parameter {
   int direction;
   int type;
   std::string line;  // the line type of a structure or table
+  FieldSize size;    // of a structure: taken from its line when described
 };
 
 struct Function {
@@ -77,6 +93,8 @@ struct SourceField {
 
 struct State {
   std::mutex lock;
+  std::set<uintptr_t> open_connections;
+  uintptr_t next_connection = 0x5a0000;  // handles are never reused
   int loads = 0;
   int opens = 0;
   int closes = 0;
@@ -109,6 +127,64 @@ void set_error(RFC_ERROR_INFO* error, Rfc_Rc code, const char* message) {
   error->code = code;
   for (size_t i = 0; message && message[i] && i + 1 < std::size(error->message); ++i)
     error->message[i] = static_cast<unsigned char>(message[i]);
+}
+
+// Called under the lock: false (and the error set) for a handle that is not open.
+bool connection_is_open(RFC_CONNECTION_HANDLE handle, RFC_ERROR_INFO* error) {
+  if (state().open_connections.count(reinterpret_cast<uintptr_t>(handle))) return true;
+  set_error(error, Rfc_Invalid_Handle, "invalid connection handle");
+  return false;
+}
+
+// The size of a field of the given type: `length` counts characters for the
+// character-like types and bytes for packed numbers and raw bytes (0: the
+// type's usual size); the other types have a fixed size, references 8 bytes.
+FieldSize size_of(int type, unsigned length, int32_t decimals) {
+  FieldSize size;
+  size.decimals = decimals;
+  switch (type) {
+    case RFCTYPE_CHAR:
+    case RFCTYPE_NUM:
+      length = length ? length : 10;
+      size.nuc = length, size.uc = 2 * length;
+      break;
+    case RFCTYPE_DATE: size.nuc = 8, size.uc = 16; break;
+    case RFCTYPE_TIME: size.nuc = 6, size.uc = 12; break;
+    case RFCTYPE_BCD: size.nuc = size.uc = length ? length : 8; break;
+    case RFCTYPE_BYTE: size.nuc = size.uc = length ? length : 16; break;
+    case RFCTYPE_INT1: size.nuc = size.uc = 1; break;
+    case RFCTYPE_INT2: size.nuc = size.uc = 2; break;
+    case RFCTYPE_INT: size.nuc = size.uc = 4; break;
+    case RFCTYPE_DECF34: size.nuc = size.uc = 16; break;
+    default: size.nuc = size.uc = 8; break;  // floats, 8-byte integers, strings, tables, objects
+  }
+  return size;
+}
+
+// "TYPE", "TYPE:LENGTH" or "TYPE:LENGTH:DECIMALS".
+std::pair<int, FieldSize> type_and_size(const std::string& text) {
+  const size_t colon = text.find(':');
+  const int type = std::stoi(text.substr(0, colon));
+  unsigned length = 0;
+  int32_t decimals = 0;
+  if (colon != std::string::npos) {
+    const std::string rest = text.substr(colon + 1);
+    length = static_cast<unsigned>(std::stoul(rest.substr(0, rest.find(':'))));
+    if (rest.find(':') != std::string::npos) decimals = std::stoi(rest.substr(rest.find(':') + 1));
+  }
+  return {type, size_of(type, length, decimals)};
+}
+
+LineField line_field(const std::string& name, int type, unsigned length = 0, int32_t decimals = 0) {
+  return LineField{name, type, size_of(type, length, decimals)};
+}
+
+// A structure's size: its fields one after the other (without the
+// library's alignment).
+FieldSize line_size(const LineType& line) {
+  FieldSize size;
+  for (const LineField& field : line.fields) size.nuc += field.size.nuc, size.uc += field.size.uc;
+  return size;
 }
 
 const std::u16string* find_value(const std::string& name) {
@@ -151,18 +227,19 @@ std::vector<std::string> split(const std::string& text, char separator) {
 void define_read_table(const std::string& module) {
   State& s = state();
   s.read_table_module = module;
-  s.types["OPTIONS"].fields = {{"TEXT", RFCTYPE_CHAR}};
-  s.types["FIELDS"].fields = {{"FIELDNAME", RFCTYPE_CHAR}, {"OFFSET", RFCTYPE_NUM},
-                              {"LENGTH", RFCTYPE_NUM}, {"TYPE", RFCTYPE_CHAR}};
-  s.types["DATA"].fields = {{"WA", RFCTYPE_CHAR}};
+  s.types["OPTIONS"].fields = {line_field("TEXT", RFCTYPE_CHAR, 72)};
+  s.types["FIELDS"].fields = {line_field("FIELDNAME", RFCTYPE_CHAR, 30), line_field("OFFSET", RFCTYPE_NUM, 6),
+                              line_field("LENGTH", RFCTYPE_NUM, 6), line_field("TYPE", RFCTYPE_CHAR, 1)};
+  s.types["DATA"].fields = {line_field("WA", RFCTYPE_CHAR, 512)};
   Function& function = s.functions[module];
   function.name = module;
-  function.parameters = {{"QUERY_TABLE", RFC_IMPORT, RFCTYPE_CHAR, ""},
-                         {"DELIMITER", RFC_IMPORT, RFCTYPE_CHAR, ""},
-                         {"ROWCOUNT", RFC_IMPORT, RFCTYPE_INT, ""},
-                         {"OPTIONS", RFC_TABLES, RFCTYPE_TABLE, "OPTIONS"},
-                         {"FIELDS", RFC_TABLES, RFCTYPE_TABLE, "FIELDS"},
-                         {"DATA", RFC_TABLES, RFCTYPE_TABLE, "DATA"}};
+  const FieldSize table = size_of(RFCTYPE_TABLE, 0, 0);
+  function.parameters = {{"QUERY_TABLE", RFC_IMPORT, RFCTYPE_CHAR, "", size_of(RFCTYPE_CHAR, 30, 0)},
+                         {"DELIMITER", RFC_IMPORT, RFCTYPE_CHAR, "", size_of(RFCTYPE_CHAR, 1, 0)},
+                         {"ROWCOUNT", RFC_IMPORT, RFCTYPE_INT, "", size_of(RFCTYPE_INT, 0, 0)},
+                         {"OPTIONS", RFC_TABLES, RFCTYPE_TABLE, "OPTIONS", table},
+                         {"FIELDS", RFC_TABLES, RFCTYPE_TABLE, "FIELDS", table},
+                         {"DATA", RFC_TABLES, RFCTYPE_TABLE, "DATA", table}};
 }
 
 const Parameter* find_parameter(const Function* function, const std::string& name) {
@@ -174,8 +251,8 @@ const Parameter* find_parameter(const Function* function, const std::string& nam
 
 bool line_has(const LineType* line, const std::string& name) {
   if (!line) return false;
-  for (const auto& field : line->fields)
-    if (field.first == name) return true;
+  for (const LineField& field : line->fields)
+    if (field.name == name) return true;
   return false;
 }
 
@@ -257,9 +334,13 @@ void read_table(Container* function) {
 //   "pairs"                 the pairs of the last open, "name=value\n" each
 //   "received"              what the setters and getters received, a line each
 //   "counters"              "loads=N opens=N closes=N creates=N destroys=N"
-//   "type LINE F:T,F:T"     a line type: field names and RFC type codes
+//   "type LINE F:T,F:T"     a line type: field names and RFC type codes; a
+//                           code may be followed by ":LENGTH" and ":DECIMALS"
+//                           (characters for text, bytes for packed numbers
+//                           and raw bytes; without it the type's usual size)
 //   "param FUNC NAME DIR TYPE [LINE]"  a parameter of a function module (made
-//                           on first mention); LINE for structures and tables
+//                           on first mention); TYPE as in "type"; LINE for
+//                           structures and tables
 //   "row TABLE F=V|F=V"     a line that table TABLE holds after the invoke
 //   "readtable MODULE"      MODULE reads the source table as the library's
 //                           table-reading module does
@@ -293,14 +374,16 @@ FAKE_EXPORT const char* FakeRfc_Control(const char* command) {
     line.fields.clear();
     for (const std::string& item : split(rest.substr(rest.find(' ') + 1), ',')) {
       size_t colon = item.find(':');
-      line.fields.emplace_back(item.substr(0, colon), std::stoi(item.substr(colon + 1)));
+      auto [type, size] = type_and_size(item.substr(colon + 1));
+      line.fields.push_back(LineField{item.substr(0, colon), type, size});
     }
   } else if (verb == "param") {
     std::vector<std::string> words = split(rest, ' ');
     Function& function = s.functions[words.at(0)];
     function.name = words[0];
-    function.parameters.push_back(Parameter{words.at(1), std::stoi(words.at(2)), std::stoi(words.at(3)),
-                                            words.size() > 4 ? words[4] : ""});
+    auto [type, size] = type_and_size(words.at(3));
+    function.parameters.push_back(
+        Parameter{words.at(1), std::stoi(words.at(2)), type, words.size() > 4 ? words[4] : "", size});
   } else if (verb == "row") {
     std::string table = rest.substr(0, rest.find(' '));
     Row row;
@@ -349,14 +432,18 @@ FAKE_EXPORT RFC_CONNECTION_HANDLE RfcOpenConnection(const RFC_CONNECTION_PARAMET
     return nullptr;
   }
   s.opens++;
+  const uintptr_t handle = s.next_connection;
+  s.next_connection += 0x10;
+  s.open_connections.insert(handle);
   set_error(error, Rfc_Ok, nullptr);
-  return reinterpret_cast<RFC_CONNECTION_HANDLE>(new Connection{s.opens});
+  return reinterpret_cast<RFC_CONNECTION_HANDLE>(handle);
 }
 
 FAKE_EXPORT Rfc_Rc RfcCloseConnection(RFC_CONNECTION_HANDLE handle, RFC_ERROR_INFO* error) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  delete reinterpret_cast<Connection*>(handle);
+  if (!connection_is_open(handle, error)) return Rfc_Invalid_Handle;
+  s.open_connections.erase(reinterpret_cast<uintptr_t>(handle));
   s.closes++;
   set_error(error, Rfc_Ok, nullptr);
   return Rfc_Ok;
@@ -416,10 +503,11 @@ FAKE_EXPORT Rfc_Rc RfcGetStructureIntoCharBuffer(DATA_CONTAINER_HANDLE, SAP_UC* 
   return Rfc_Ok;
 }
 
-FAKE_EXPORT RFC_FUNCTION_DESC_HANDLE RfcGetFunctionDesc(RFC_CONNECTION_HANDLE, const SAP_UC* funcName,
+FAKE_EXPORT RFC_FUNCTION_DESC_HANDLE RfcGetFunctionDesc(RFC_CONNECTION_HANDLE handle, const SAP_UC* funcName,
                                                         RFC_ERROR_INFO* error) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
+  if (!connection_is_open(handle, error)) return nullptr;
   auto found = s.functions.find(narrow(funcName));
   if (found == s.functions.end()) {
     set_error(error, Rfc_Not_Found, "function module not found");
@@ -469,6 +557,14 @@ FAKE_EXPORT Rfc_Rc RfcGetParameterDescByIndex(RFC_FUNCTION_DESC_HANDLE funcDesc,
   for (size_t i = 0; i < parameter.name.size() && i < 30; ++i) paramDesc->name[i] = parameter.name[i];
   paramDesc->type = static_cast<RFCTYPE>(parameter.type);
   paramDesc->direction = static_cast<RFC_DIRECTION>(parameter.direction);
+  FieldSize size = parameter.size;
+  if (parameter.type == RFCTYPE_STRUCTURE) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    size = line_size(state().types[parameter.line]);
+  }
+  paramDesc->nucLength = size.nuc;
+  paramDesc->ucLength = size.uc;
+  paramDesc->decimals = size.decimals;
   set_error(error, Rfc_Ok, nullptr);
   return Rfc_Ok;
 }
@@ -529,9 +625,16 @@ FAKE_EXPORT Rfc_Rc RfcGetFieldDescByIndex(RFC_TYPE_DESC_HANDLE typeHandle, unsig
     return Rfc_Invalid_Parameter;
   }
   std::memset(fieldDescr, 0, sizeof(*fieldDescr));
-  const auto& field = line->fields[index];
-  for (size_t i = 0; i < field.first.size() && i < 30; ++i) fieldDescr->name[i] = field.first[i];
-  fieldDescr->type = static_cast<RFCTYPE>(field.second);
+  const LineField& field = line->fields[index];
+  for (size_t i = 0; i < field.name.size() && i < 30; ++i) fieldDescr->name[i] = field.name[i];
+  fieldDescr->type = static_cast<RFCTYPE>(field.type);
+  for (unsigned i = 0; i < index; ++i) {
+    fieldDescr->nucOffset += line->fields[i].size.nuc;
+    fieldDescr->ucOffset += line->fields[i].size.uc;
+  }
+  fieldDescr->nucLength = field.size.nuc;
+  fieldDescr->ucLength = field.size.uc;
+  fieldDescr->decimals = field.size.decimals;
   set_error(error, Rfc_Ok, nullptr);
   return Rfc_Ok;
 }
@@ -602,10 +705,11 @@ FAKE_EXPORT Rfc_Rc RfcMoveTo(RFC_TABLE_HANDLE tableHandle, unsigned index, RFC_E
   return Rfc_Ok;
 }
 
-FAKE_EXPORT Rfc_Rc RfcInvoke(RFC_CONNECTION_HANDLE, RFC_FUNCTION_HANDLE funcHandle,
+FAKE_EXPORT Rfc_Rc RfcInvoke(RFC_CONNECTION_HANDLE handle, RFC_FUNCTION_HANDLE funcHandle,
                              RFC_ERROR_INFO* error) {
   State& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
+  if (!connection_is_open(handle, error)) return Rfc_Invalid_Handle;
   Container* function = reinterpret_cast<Container*>(funcHandle);
   s.received += "invoke " + function->function->name + "\n";
   for (const Parameter& parameter : function->function->parameters) {
