@@ -107,6 +107,29 @@ TEST(ConfigStrings, NamesThatAreNoElementNames) {
   EXPECT_EQ(tools.Message, u"node paths and nodenamebyattribute is not supported");
 }
 
+// Names from documents (field names, column titles) hold characters that
+// no XML name may hold; each must come back as it was, in every form.
+TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
+  const std::u16string names[] = {u"Total (EUR)", u"a&b", u"#1", u"x=y", u"-x", u"a,b", u"\U0001F600 ok",
+                                  u"Größe:m²"};
+  TvxConfigTools tools;
+  for (const std::u16string& name : names) tools.AddConfigParam(name, Variant(u"v " + name), false, false);
+  for (bool compress : {false, true}) {
+    for (bool enhanced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "compress " << compress << ", enhanced " << enhanced);
+      std::string xml = tools.BuiltConfigString(u"r", compress, enhanced, false);
+      TvxConfigTools reader;
+      ASSERT_TRUE(reader.ParseConfigString(xml)) << std::string(reader.Message.begin(), reader.Message.end()) << xml;
+      ASSERT_EQ(reader.GetListSize(), static_cast<int32_t>(std::size(names))) << xml;
+      for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(reader.ConfigList[i].Param, names[i]) << xml;
+        EXPECT_EQ(reader.GetConfigParam(names[i]), Variant(u"v " + names[i])) << xml;
+      }
+    }
+  }
+  EXPECT_NE(tools.BuiltConfigString(u"r", false, false, false).find("<_-x Name=\"-x\">v -x</_-x>"), std::string::npos);
+}
+
 TEST(ConfigStrings, ValueTexts) {
   TvxConfigTools tools;
   tools.AddConfigParam(u"ctrl", Variant(u"a\u0001b\tc\u001Fd"), false, false);
