@@ -123,7 +123,8 @@ TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
       ASSERT_EQ(reader.GetListSize(), static_cast<int32_t>(std::size(names))) << xml;
       for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(reader.ConfigList[i].Param, names[i]) << xml;
-        EXPECT_EQ(reader.GetConfigParam(names[i]), Variant(u"v " + names[i])) << xml;
+        // By position: "a&b" and "a,b" share their look-up key, as "a b" and "a_b" do.
+        EXPECT_EQ(TvxTypes::VarToStr(reader.ConfigList[i].Value), u"v " + names[i]) << xml;
       }
     }
   }
