@@ -30,17 +30,24 @@ void check_reload(TvxJSON& document) {
   fuzz_check(again.GetSourceAsUTF8() == written, "a written document reloads to the same text");
 }
 
+// A read that may meet a number whose text does not read as a number (the
+// model keeps "-" and "-.5" as they came): EConvertError, as documented.
+template <class Read>
+void read_value(Read read) {
+  try {
+    (void)read();
+  } catch (const EConvertError&) {
+  }
+}
+
 void read_members(TvxJSON& document) {
   const int32_t count = document.GetNodeCount();
   for (int32_t i = 0; i < count && i < 64; ++i) {
     const std::u16string name = document.GetNodeNameByIndex(i);
     (void)document.GetNodeTypeOfChild(i);
-    (void)document.GetNodeValueByIndex(i);
-    try {
-      (void)document.GetValue(name, Variant());
-    } catch (const Exception&) {  // a number whose text does not read
-    }
-    (void)document.GetValueAsString(name, u"");
+    read_value([&] { return document.GetNodeValueByIndex(i); });
+    read_value([&] { return document.GetValue(name, Variant()); });
+    read_value([&] { return document.GetValueAsString(name, u""); });
     (void)document.GetValueAsNumber(name, 0);
     (void)document.GetValueAsBoolean(name, false, false);
     (void)document.IsValueNull(name);
@@ -48,7 +55,7 @@ void read_members(TvxJSON& document) {
                "a member is found by its name");
     (void)document.GetValueCount(name);
     (void)document.GetObjectCount(name);
-    (void)document.GetValueFromArrayAsString(name, 0, u"", u"");
+    read_value([&] { return document.GetValueFromArrayAsString(name, 0, u"", u""); });
     (void)document.GetValueFromArrayAsFloat(name, 1, u"a", 0);
     (void)document.GetSource(name);
     if (document.OpenNode(name)) {

@@ -358,6 +358,8 @@ def review_3_seeds():
     put("config_string", "regress-names-outside-xml-names.xml",
         '<r FormatVersion="2.0"><a Name="Total (EUR)">1</a><b Name="a&amp;b">2</b><c Name="#1">3</c>'
         '<d Name="x=y">4</d><e Name="-x">5</e><f Name="a,b">6</f></r>')
+    put("config_string", "regress-blank-path-segment.xml",
+        '<r FormatVersion="2.0"><e Name="-x/\x1a\x1a/ y ">5</e><f Name="a/ /b">6</f></r>')
 
     # The path-addressed JSON document: members of every kind, nesting,
     # arrays of objects; "-" before a multi-byte character was once taken
