@@ -51,25 +51,19 @@ std::u16string element_text(const TvxConfigPart& part, bool compress, bool enhan
   return vx::xml_variant_text(part.Value);
 }
 
-// The element names of a parameter's path segments, one per segment of
-// SplitParamPath: its element name cut at "/" (never an empty one).
-std::vector<std::u16string> element_names_of_path(const std::u16string& param) {
-  std::vector<std::u16string> names;
-  const std::u16string path = TvxConfigTools::GetElementName(param);
-  for (size_t start = 0; start < path.size();) {
-    size_t slash = path.find(u'/', start);
-    if (slash == std::u16string::npos) slash = path.size();
-    names.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return names;
+// The element name of one segment of a parameter's path: its own element
+// name (trimmed), or for a segment of blanks and control characters alone,
+// which trims to nothing, one "_" for each of them (as in the element name
+// of the whole path).
+std::u16string segment_element_name(const std::u16string& segment) {
+  std::u16string name = TvxConfigTools::GetElementName(segment);
+  return name.empty() ? std::u16string(segment.size(), u'_') : name;
 }
 
 // The element of one parameter, made below the root (shared containers for
-// the leading segments of a path). A segment's element name comes from the
-// whole path, so a blank segment ("a/ /b") is "_" with its Name attribute.
-vx::XmlNode element_for(vx::XmlNode root, const std::u16string& param, const std::vector<std::u16string>& segments,
-                        bool by_attribute, const std::u16string& default_name) {
+// the leading segments of a path).
+vx::XmlNode element_for(vx::XmlNode root, const std::vector<std::u16string>& segments, bool by_attribute,
+                        const std::u16string& default_name) {
   if (segments.size() == 1 && by_attribute) {
     vx::XmlNode e = root.append_element(default_name);
     e.set_attribute(u"Name", segments[0]);
@@ -78,18 +72,19 @@ vx::XmlNode element_for(vx::XmlNode root, const std::u16string& param, const std
   auto needs_name = [](const std::u16string& segment, const std::u16string& element_name) {
     return element_name != TvxConfigTools::PrepareParamName(segment);
   };
-  const std::vector<std::u16string> names = element_names_of_path(param);
   if (segments.size() == 1) {
-    vx::XmlNode e = root.append_element(names[0]);
-    if (needs_name(segments[0], names[0])) e.set_attribute(u"Name", segments[0]);
+    std::u16string name = TvxConfigTools::GetElementName(segments[0]);
+    vx::XmlNode e = root.append_element(name);
+    if (needs_name(segments[0], name)) e.set_attribute(u"Name", segments[0]);
     return e;
   }
   vx::XmlNode current = root;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    vx::XmlNode child = current.first_element(names[i]);
+  for (const std::u16string& segment : segments) {
+    std::u16string name = segment_element_name(segment);
+    vx::XmlNode child = current.first_element(name);
     if (!child) {
-      child = current.append_element(names[i]);
-      if (needs_name(segments[i], names[i])) child.set_attribute(u"Name", segments[i]);
+      child = current.append_element(name);
+      if (needs_name(segment, name)) child.set_attribute(u"Name", segment);
     }
     current = child;
   }
@@ -160,7 +155,7 @@ std::string TvxConfigTools::BuiltConfigString(TvxConfigList& CfgList, const std:
       if (!part.Active) continue;
       std::vector<std::u16string> segments = SplitParamPath(part.Param);
       if (segments.empty()) continue;
-      vx::XmlNode e = element_for(root, part.Param, segments, NodeNameByAttrib, DefaultNodeName);
+      vx::XmlNode e = element_for(root, segments, NodeNameByAttrib, DefaultNodeName);
       if (part.Binary)
         e.set_attribute(u"Type", u"BINARY");
       else if (Enhanced)

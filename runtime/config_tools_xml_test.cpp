@@ -138,21 +138,20 @@ TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
   EXPECT_NE(tools.BuiltConfigString(u"r", false, false, false).find("<_-x Name=\"-x\">v -x</_-x>"), std::string::npos);
 }
 
-// A segment of a path that is blank or has blanks at its ends is written
-// by the element name of the whole path (a blank one as "_") with its
-// Name attribute; it once made an empty element name, and the write raised.
+// A blank segment of a path ("a/ /b") is written as "_" with its Name
+// attribute; it once made an empty element name, and the write raised.
 TEST(ConfigStrings, BlankPathSegmentsReadBack) {
   TvxConfigTools tools;
   tools.AddConfigParam(u"a/ /b", Variant(u"1"), false, false);
-  tools.AddConfigParam(u"p/ q /r", Variant(u"2"), false, false);
+  tools.AddConfigParam(u"p/\x1a\t/r", Variant(u"2"), false, false);
   std::string xml = tools.BuiltConfigString(u"r", false, false, false);
   EXPECT_NE(xml.find("<a><_ Name=\" \"><b>1</b></_></a>"), std::string::npos) << xml;
   TvxConfigTools reader;
   ASSERT_TRUE(reader.ParseConfigString(xml)) << xml;
   EXPECT_EQ(written_names(reader.ConfigList),
-            (std::vector<std::u16string>{u"a", u"a/ ", u"a/ /b", u"p", u"p/ q ", u"p/ q /r"}));
+            (std::vector<std::u16string>{u"a", u"a/ ", u"a/ /b", u"p", u"p/\x1a\t", u"p/\x1a\t/r"}));
   EXPECT_EQ(reader.GetConfigParam(u"a/ /b"), Variant(u"1"));
-  EXPECT_EQ(reader.GetConfigParam(u"p/ q /r"), Variant(u"2"));
+  EXPECT_EQ(reader.GetConfigParam(u"p/\x1a\t/r"), Variant(u"2"));
 }
 
 TEST(ConfigStrings, ValueTexts) {
