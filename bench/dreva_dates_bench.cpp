@@ -124,7 +124,8 @@ void BM_GetAllDates_Page4KB(benchmark::State& state) {
 
 void BM_PlainRegexScan_Page4KB(benchmark::State& state) {
   const std::u16string page = page_of_4kb();
-  const vx::Regex dates(uR"(\b(\d{1,2}[./-] ?\d{1,2}[./-] ?\d{2,4}|\d{4}[./-]\d{1,2}[./-]\d{1,2}|\d{1,2}\. ?\p{L}+\.? \d{4})\b)");
+  const vx::Regex dates(
+      uR"(\b(\d{1,2}[./-] ?\d{1,2}[./-] ?\d{2,4}|\d{4}[./-]\d{1,2}[./-]\d{1,2}|\d{1,2}\. ?\p{L}+\.? \d{4})\b)");
   size_t found = 0;
   for (auto _ : state) {
     found = 0;

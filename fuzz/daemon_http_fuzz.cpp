@@ -65,7 +65,8 @@ uint16_t free_loopback_port() {
 std::string installation_listing(const std::string& root) {
   std::string names;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     const std::string path = it->path().string().substr(root.size());
     if (path == "data" || path == "log" || path == "sys/temp") {
       it.disable_recursion_pending();

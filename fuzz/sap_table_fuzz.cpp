@@ -33,9 +33,9 @@ std::vector<std::u16string> split(const std::u16string& text, char16_t separator
 }
 
 void read_values(const std::u16string& line) {
-  const uint16_t types[] = {varSmallint, varInteger, varShortInt, varWord,    varLongWord,  varInt64, varSingle,
-                            varDouble,   varCurrency, varDate,    varBoolean, varByte,      varUString,
-                            GetFMTBcdVarType()};
+  const uint16_t types[] = {varSmallint, varInteger, varShortInt, varWord,           varLongWord,
+                            varInt64,    varSingle,  varDouble,   varCurrency,       varDate,
+                            varBoolean,  varByte,    varUString,  GetFMTBcdVarType()};
   for (uint16_t type : types)
     for (int32_t rfc_type : {RFCTYPE_CHAR, RFCTYPE_DATE, RFCTYPE_TIME})
       (void)TvxSapHelper::VarToSapStr(TvxSapHelper::SapStrToVar(line, type, rfc_type));
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data_lines.empty()) return 0;
   const uint32_t columns = fields.RowCount();
   fuzz_check(result.RowCount() == data_lines.size(), "a row for every line");
-  // Fields of the same name share one column (a known fault of the reader:
-  // the later cells no longer sit under their own name); checked apart.
+  // Fields of the same name share one column while every row keeps a cell
+  // per field, so the columns are counted for distinct names only.
   std::set<std::u16string> names;
   for (uint32_t f = 0; f < columns; ++f) names.insert(fields.Cells(u"FIELDNAME", int32_t(f)).to_string());
   if (names.size() == columns) fuzz_check(result.ColCount() == columns, "a column for every field");

@@ -369,6 +369,7 @@ def review_3_seeds():
         '"rows":[{"x":1},{"x":"2"},3],"path/name":"slash","":""}')
     put("json_document", "utf8.json", b'{"\xc3\xa9":"\xe2\x82\xac","bom":1}')
     put("json_document", "regress-minus-non-ascii.json", b"-\xc3\xa4")
+    put("json_document", "lone-minus-member.json", '{"n":-,"m":[-.5]}')
     put("json_model", "regress-minus-non-ascii.json", b"-\xc3\xa4")
     put("json_model", "regress-minus-cd-ba.json", b"-\xcd\xba")
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "einvoice/ubl_reader.h"
 #include "einvoice/model_document.h"
+#include "einvoice/ubl_reader.h"
 #include "einvoice/xml_load.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_temp.h"

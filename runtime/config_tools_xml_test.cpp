@@ -117,8 +117,7 @@ TEST(ConfigStrings, NamesThatAreNoElementNames) {
 // Names from documents (field names, column titles) hold characters that
 // no XML name may hold; each must come back as it was, in every form.
 TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
-  const std::u16string names[] = {u"Total (EUR)", u"a&b", u"#1", u"x=y", u"-x", u"a,b", u"\U0001F600 ok",
-                                  u"Größe:m²"};
+  const std::u16string names[] = {u"Total (EUR)", u"a&b", u"#1", u"x=y", u"-x", u"a,b", u"\U0001F600 ok", u"Größe:m²"};
   TvxConfigTools tools;
   for (const std::u16string& name : names) tools.AddConfigParam(name, Variant(u"v " + name), false, false);
   for (bool compress : {false, true}) {
