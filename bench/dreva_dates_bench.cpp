@@ -5,14 +5,22 @@
 // larger page at most 6 times the smaller). Both pages are made of the same
 // invoice-like words, numbers, amounts, dates in several orders and month
 // names; the pattern cache is warm after the first iteration.
+// Then a page of 4 KB through the value parsers of the toolkit (dates,
+// numbers, calendar week), which must stay well under 50 ms, beside a plain
+// scan of the same text with one regular expression for the three date
+// forms (the platform's engine, the one the finder runs on).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <exception>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dreva/page_compiler_types.h"
 #include "dreva/vx_date_finder.h"
+#include "dreva/vx_dreva_tools.h"
+#include "platform/regex/regex.h"
 
 namespace {
 
@@ -75,6 +83,62 @@ void BM_GetAllDates_MonthReplacement(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The first words of the page that make 4 KB of text (4,096 UTF-16 code
+// units, all but a few letters ASCII).
+std::u16string page_of_4kb() {
+  std::u16string page = page_of(1000);
+  size_t end = 4096;
+  while (end > 0 && page[end] != u' ') --end;
+  page.resize(end);
+  return page;
+}
+
+void BM_ValueParsers_Page4KB(benchmark::State& state) {
+  using enum TvxElementSubDataType;
+  const std::u16string page = page_of_4kb();
+  size_t dates = 0;
+  for (auto _ : state) {
+    dates = TvxDrevaTools::TryGetDatesFromText(page).size();
+    benchmark::DoNotOptimize(TvxDrevaTools::TryGetDateFromText(page));
+    benchmark::DoNotOptimize(TvxDrevaTools::TryGetNumeralsFromText(page, true));
+    benchmark::DoNotOptimize(TvxDrevaTools::TryGetNumeralFromText(page, false));
+    try {
+      benchmark::DoNotOptimize(TvxDrevaTools::TryGetCalendarWeekFromText(page, 0, vxDT_DateTime_Date_DMY));
+    } catch (const std::exception&) {  // a page names no single week
+    }
+  }
+  state.counters["dates"] = static_cast<double>(dates);
+  state.counters["units"] = static_cast<double>(page.size());
+}
+
+void BM_GetAllDates_Page4KB(benchmark::State& state) {
+  const std::u16string page = page_of_4kb();
+  for (auto _ : state) {
+    std::u16string content = page;
+    int32_t region = 4;
+    TStringList list;
+    TvxDateFinder::GetAllDates(content, region, true, list);
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+
+void BM_PlainRegexScan_Page4KB(benchmark::State& state) {
+  const std::u16string page = page_of_4kb();
+  const vx::Regex dates(
+      uR"(\b(\d{1,2}[./-] ?\d{1,2}[./-] ?\d{2,4}|\d{4}[./-]\d{1,2}[./-]\d{1,2}|\d{1,2}\. ?\p{L}+\.? \d{4})\b)");
+  size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    vx::RegexMatcher matcher(dates, page);
+    for (bool match = matcher.exec(1); match; match = matcher.exec_next()) ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["dates"] = static_cast<double>(found);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GetAllDates_MonthReplacement)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueParsers_Page4KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetAllDates_Page4KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRegexScan_Page4KB)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,9 @@
 // parsed with pugixml, its field texts taken, and the grid text parsed with
 // the JSON parser of platform/bson, in one run. Both read the file from the
 // page cache in every iteration.
+// Then the HTML form of a grid (as GetGridString writes it) of 100, 1,000
+// and 10,000 rows of three cells read with ParseGridField: the time per row
+// must stay about the same (items per second), the reading being linear.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -90,7 +93,31 @@ void BM_PugixmlAndBsonParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+std::u16string html_grid(int64_t rows) {
+  std::u16string text = u"<table>\r\n";
+  for (int64_t row = 0; row < rows; ++row) {
+    const std::u16string n = vx::utf8_to_utf16(std::to_string(row));
+    text += u"  <tr>\r\n    <td title=\"pos\">" + n + u"</td>\r\n    <td title=\"text\">article " + n +
+            u" &amp; more</td>\r\n    <td title=\"amount\">" + n + u".25</td>\r\n  </tr>\r\n";
+  }
+  return text + u"</table>\r\n";
+}
+
+void BM_ParseHtmlGrid(benchmark::State& state) {
+  const std::u16string text = html_grid(state.range(0));
+  for (auto _ : state) {
+    TvxZUVTools tools;
+    if (!tools.ParseGridField(u"", text) || tools.Grid.size() != static_cast<size_t>(state.range(0))) {
+      state.SkipWithError("the grid was not read");
+      break;
+    }
+    benchmark::DoNotOptimize(tools.Grid.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_LoadZUVXMLWithGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHtmlGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlAndBsonParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace

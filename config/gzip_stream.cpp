@@ -12,6 +12,11 @@ constexpr size_t kChunk = 16384;
 
 }  // namespace
 
+ProcessSetting<GzipLimits>& gzip_limits_setting() {
+  static ProcessSetting<GzipLimits> setting;
+  return setting;
+}
+
 std::string gzip_compress(const std::string& Data, int level) {
   z_stream z {};
   int rc = deflateInit2(&z, level, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY);
@@ -35,6 +40,10 @@ std::string gzip_compress(const std::string& Data, int level) {
 }
 
 std::string gzip_inflate(const std::string& Data) {
+  return gzip_inflate(Data, gzip_limits_setting().get().max_inflated_bytes);
+}
+
+std::string gzip_inflate(const std::string& Data, uint64_t MaxBytes) {
   // An answer without a body (HEAD, 204) says its encoding all the same.
   if (Data.empty()) return std::string();
   z_stream z {};
@@ -48,7 +57,12 @@ std::string gzip_inflate(const std::string& Data) {
     z.next_out = buffer;
     z.avail_out = sizeof buffer;
     rc = inflate(&z, Z_NO_FLUSH);
-    out.append(reinterpret_cast<char*>(buffer), sizeof buffer - z.avail_out);
+    const size_t produced = sizeof buffer - z.avail_out;
+    if (produced > MaxBytes - out.size()) {
+      inflateEnd(&z);
+      throw EZDecompressionError("gzip content inflates to more than " + std::to_string(MaxBytes) + " bytes");
+    }
+    out.append(reinterpret_cast<char*>(buffer), produced);
     if (rc == Z_STREAM_END) {
       if (z.avail_in == 0) break;
       inflateReset(&z);  // another member follows

@@ -19,4 +19,28 @@ TEST(GzipStream, RoundTripsAndRefusesBrokenStreams) {
   EXPECT_THROW(vx::gzip_inflate("plain text"), EZDecompressionError);
 }
 
+// A few kilobytes that inflate to megabytes stop at the cap, the caller's
+// or the process's, with the cap in the message; at the cap they pass.
+TEST(GzipStream, InflationStopsAtTheCap) {
+  const std::string zeros(4 << 20, '\0');
+  const std::string bomb = vx::gzip_compress(zeros, 9);
+  ASSERT_LT(bomb.size(), 5000u);
+  EXPECT_EQ(vx::gzip_inflate(bomb, zeros.size()), zeros);
+  EXPECT_EQ(vx::gzip_inflate(bomb), zeros);  // the default cap is 1 GiB
+  std::string message;
+  try {
+    vx::gzip_inflate(bomb, zeros.size() - 1);
+  } catch (const EZDecompressionError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "gzip content inflates to more than 4194303 bytes");
+
+  vx::ProcessSetting<vx::GzipLimits>::Scoped cap(vx::gzip_limits_setting(), vx::GzipLimits{1 << 20});
+  EXPECT_THROW(vx::gzip_inflate(bomb), EZDecompressionError);
+  // Concatenated members count together.
+  const std::string member = vx::gzip_compress(std::string(600 << 10, 'a'), 9);
+  EXPECT_EQ(vx::gzip_inflate(member).size(), 600u << 10);
+  EXPECT_THROW(vx::gzip_inflate(member + member), EZDecompressionError);
+}
+
 }  // namespace

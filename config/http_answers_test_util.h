@@ -2,7 +2,8 @@
 // engines (tests only): "/status/<code>" answers that code with the body
 // "page <code>", "/redirect" 302 to "/status/200", "/gzip" and "/deflate"
 // a compressed "hello gzip" / "hello deflate" with their Content-Encoding
-// ("/gzip-upper" says "GZIP"), "/echo" the request's method and body.
+// ("/gzip-upper" says "GZIP"), "/gzip-bomb" 4 KB of gzip that inflate to
+// 4 MiB of zeros, "/echo" the request's method and body.
 // Every request is recorded. The handler runs on connection threads; the
 // records are behind a mutex. Also a listener that gives its first
 // connection to the test's function untouched (early answers, other TLS
@@ -138,6 +139,9 @@ class AnswerServer {
     } else if (path == "/gzip" || path == "/gzip-upper") {
       response.content_encoding = path == "/gzip" ? "gzip" : "GZIP";
       response.body = gzip_compress("hello gzip", 6);
+    } else if (path == "/gzip-bomb") {
+      response.content_encoding = "gzip";
+      response.body = gzip_compress(std::string(4 << 20, '\0'), 9);
     } else if (path == "/deflate") {
       response.content_encoding = "deflate";
       response.body = raw_deflate("hello deflate");

@@ -58,6 +58,20 @@ TEST_F(HttpFacadeTest, EnginesInflateGzipAndKeepOtherEncodings) {
   }
 }
 
+// A small answer that inflates beyond the process's cap fails the call with
+// the cap's message, whatever the engine.
+TEST_F(HttpFacadeTest, GzipAnswerBeyondTheCapFailsTheCall) {
+  vx::ProcessSetting<vx::GzipLimits>::Scoped cap(vx::gzip_limits_setting(), vx::GzipLimits{1 << 20});
+  for (TvxHTTPEngine engine : {vxHTTPEngine_Indy, vxHTTPEngine_WinInet, vxHTTPEngine_System}) {
+    TvxHTTP http;
+    http.SetEngine(engine);
+    EXPECT_EQ(message_of([&] { http.Get(server_.url("/gzip-bomb")); }),
+              "gzip content inflates to more than 1048576 bytes")
+        << name_of(engine);
+    EXPECT_LT(http.Response().ContentText().size(), 8192u) << name_of(engine);
+  }
+}
+
 TEST_F(HttpFacadeTest, EnginesHaveTheirOwnStatusContracts) {
   TvxHTTP http;
   http.SetEngine(vxHTTPEngine_WinInet);

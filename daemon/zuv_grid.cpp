@@ -1,9 +1,12 @@
 // TvxZUVTools::ParseGridField: a table text, an HTML table or a JSON array
 // of objects, into Grid. The HTML form is read by plain text search, as the
 // exports write it: lower-case tags, one "title" attribute per cell naming
-// its column.
+// its column; one position moves through the text, so the time grows with
+// its length only.
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "daemon/exception_text.h"
 #include "daemon/zuv_tools.h"
@@ -14,24 +17,23 @@
 
 namespace {
 
-// Text search and removal with 1-based positions, 0 for "not found", so
-// that a missing mark removes or takes what the reading rules say.
-size_t pos(const std::u16string& text, std::u16string_view mark) {
-  const size_t at = text.find(mark);
-  return at == std::u16string::npos ? 0 : at + 1;
-}
+// The text without white space at its ends.
+std::u16string trimmed(std::u16string_view text) { return std::u16string(vx::trim_view(text)); }
 
-// Removes count units from the 1-based index on (nothing for count 0).
-void remove_front(std::u16string& text, size_t count) { text.erase(0, std::min(count, text.size())); }
-
-// The first count units; empty for a count at or below 0.
-std::u16string front(const std::u16string& text, long count) {
-  return count <= 0 ? std::u16string() : text.substr(0, static_cast<size_t>(count));
-}
-
+// Every from in text by to, left to right, in one pass (a replaced part is
+// not searched again).
 void replace_all(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+  size_t at = text.find(from);
+  if (at == std::u16string::npos) return;
+  std::u16string out;
+  out.reserve(text.size());
+  size_t done = 0;
+  for (; at != std::u16string::npos; at = text.find(from, done)) {
+    out.append(text, done, at - done).append(to);
+    done = at + from.size();
+  }
+  out.append(text, done, std::u16string::npos);
+  text = std::move(out);
 }
 
 std::u16string decode_cell_value(std::u16string value) {
@@ -46,47 +48,69 @@ std::u16string decode_cell_value(std::u16string value) {
 }
 
 // One cell's text ("<td title="name">value" or "<td title="name"/>") into
-// its column name and value.
-TvxZUVField read_html_cell(std::u16string cell) {
-  remove_front(cell, pos(cell, u"title"));
-  remove_front(cell, pos(cell, u"\""));
+// its column name and value. The reading drops the text through the first
+// unit of "title", then through the next quotation mark: the name runs to
+// the following one; the value is what follows the first ">" after the
+// first quotation mark. A missing mark drops nothing (and a missing closing
+// quotation mark gives no name).
+TvxZUVField read_html_cell(std::u16string_view cell) {
+  auto drop_through_start_of = [&cell](std::u16string_view mark) {
+    const size_t at = cell.find(mark);
+    if (at != std::u16string_view::npos) cell.remove_prefix(at + 1);
+  };
+  drop_through_start_of(u"title");
+  drop_through_start_of(u"\"");
   TvxZUVField field;
-  field.NodeName = vx::trim_copy(front(cell, static_cast<long>(pos(cell, u"\"")) - 1));
-  remove_front(cell, pos(cell, u">"));
-  field.Value = decode_cell_value(vx::trim_copy(cell));
+  const size_t quote = cell.find(u'"');
+  field.NodeName = trimmed(quote == std::u16string_view::npos ? std::u16string_view() : cell.substr(0, quote));
+  drop_through_start_of(u">");
+  field.Value = decode_cell_value(trimmed(cell));
   field.VarValue = Variant(field.Value);
   return field;
 }
 
-TvxZUVGridRow read_html_row(std::u16string row_text) {
+// The cells of one row's text: each ends at its "</td>" or, when that
+// comes first, at a "/>" (which belongs to the cell).
+TvxZUVGridRow read_html_row(std::u16string_view row_text) {
   TvxZUVGridRow row;
+  size_t at = 0;
   for (;;) {
-    const size_t end_tag = pos(row_text, u"</td>");
-    const size_t self_closing = pos(row_text, u"/>");
-    if (end_tag == 0 && self_closing == 0) break;
-    std::u16string cell;
-    if (self_closing > 0 && (end_tag == 0 || self_closing < end_tag)) {
-      cell = vx::trim_copy(front(row_text, static_cast<long>(self_closing) + 1));
-      remove_front(row_text, self_closing + 1);
+    const size_t end_tag = row_text.find(u"</td>", at);
+    const size_t self_closing = row_text.find(u"/>", at);
+    if (end_tag == std::u16string_view::npos && self_closing == std::u16string_view::npos) break;
+    std::u16string_view cell;
+    if (self_closing < end_tag) {
+      cell = row_text.substr(at, self_closing + 2 - at);
+      at = self_closing + 2;
     } else {
-      cell = vx::trim_copy(front(row_text, static_cast<long>(end_tag) - 1));
-      remove_front(row_text, end_tag + 4);
+      cell = row_text.substr(at, end_tag - at);
+      at = end_tag + 5;
     }
-    row.Fields.push_back(read_html_cell(std::move(cell)));
+    row.Fields.push_back(read_html_cell(vx::trim_view(cell)));
   }
   return row;
 }
 
-TvxZUVGrid read_html_table(std::u16string text) {
+// The rows of an HTML table, read with one moving position: behind
+// "<table>" (without a lower-case one, behind the first six characters, so
+// an upper-case table gives no rows), then each "<tr>" up to its "</tr>";
+// a row without "</tr>" is empty and the search goes on four characters
+// further.
+TvxZUVGrid read_html_table(std::u16string_view text) {
   TvxZUVGrid grid;
-  // Without a lower-case "<table>" the six characters of an upper-case one
-  // go, and an upper-case table gives no rows.
-  const size_t table = pos(text, u"<table>");
-  remove_front(text, table == 0 ? 6 : table + 6);
-  while (const size_t row_start = pos(text, u"<tr>")) {
-    remove_front(text, row_start + 3);
-    grid.push_back(read_html_row(vx::trim_copy(front(text, static_cast<long>(pos(text, u"</tr>")) - 1))));
-    remove_front(text, pos(text, u"</tr>") + 4);
+  const size_t table = text.find(u"<table>");
+  size_t at = std::min(table == std::u16string_view::npos ? 6 : table + 7, text.size());
+  for (size_t row_start = text.find(u"<tr>", at); row_start != std::u16string_view::npos;
+       row_start = text.find(u"<tr>", at)) {
+    at = row_start + 4;
+    const size_t row_end = text.find(u"</tr>", at);
+    if (row_end == std::u16string_view::npos) {
+      grid.push_back(TvxZUVGridRow());
+      at = std::min(at + 4, text.size());
+    } else {
+      grid.push_back(read_html_row(vx::trim_view(text.substr(at, row_end - at))));
+      at = row_end + 5;
+    }
   }
   return grid;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "daemon/zuv_tools.h"
+#include "platform/text/text_convert.h"
 #include "testing/utf16_test_util.h"
 
 namespace {
@@ -43,6 +44,12 @@ TEST(ZUVGridHtml, ReadsCellsByTheirTitleAndDecodesTheirValues) {
       {"upper-case tags", u"<TABLE><TR><TD title=\"a\">1</TD></TR></TABLE>", {}},
       {"row without cells", u"<table><tr></tr><tr><td title=\"a\">1</td></tr></table>", {"", "a=1"}},
       {"cell without title", u"<table><tr><td>1</td></tr></table>", {"=1"}},
+      // Without a lower-case "<table>" the first six characters are passed over.
+      {"upper-case table, lower-case rows", u"<TABLE><tr><td title=\"a\">1</td></tr>", {"a=1"}},
+      // A row runs to the next "</tr>"; one without it is empty.
+      {"row inside a row", u"<table><tr><td title=\"a\">1</td><tr><td title=\"b\">2</td></tr></table>", {"a=1|b=2"}},
+      {"last row unclosed", u"<table><tr><td title=\"a\">1</td></tr><tr><td title=\"b\">2</td>", {"a=1", ""}},
+      {"text after the last cell", u"<table><tr><td title=\"a\">1</td> rest </tr></table>", {"a=1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +59,23 @@ TEST(ZUVGridHtml, ReadsCellsByTheirTitleAndDecodesTheirValues) {
     for (const TvxZUVGridRow& row : tools.Grid)
       for (const TvxZUVField& cell : row.Fields) EXPECT_EQ(cell.VarValue.to_string(), cell.Value);
   }
+}
+
+// A large grid reads whole and in order (the reading moves one position
+// through the text; it used to cut the text from the front for each cell).
+TEST(ZUVGridHtml, ManyRowsReadInOrder) {
+  std::u16string table = u"<table>\r\n";
+  for (int row = 0; row < 10000; ++row) {
+    const std::u16string n = vx::utf8_to_utf16(std::to_string(row));
+    table += u"  <tr>\r\n    <td title=\"pos\">" + n + u"</td>\r\n    <td title=\"text\">a &amp; " + n +
+             u"</td>\r\n  </tr>\r\n";
+  }
+  table += u"</table>\r\n";
+  TvxZUVTools tools;
+  ASSERT_TRUE(tools.ParseGridField(u"", table));
+  ASSERT_EQ(tools.GetGridRowCount(), 10000);
+  EXPECT_EQ(rows_of({tools.Grid.front()}), std::vector<std::string>{"pos=0|text=a & 0"});
+  EXPECT_EQ(rows_of({tools.Grid.back()}), std::vector<std::string>{"pos=9999|text=a & 9999"});
 }
 
 TEST(ZUVGridJson, ReadsOneRowPerObjectWithTypedCells) {

@@ -86,6 +86,7 @@ uint8_t TJSONByteReader::translate() {
     FUtf8length = 12;
   }
   FUtf8offset = 0;
+  FSequenceStart = FOffset;
   FOffset += length;
   return FUtf8data[0];
 }

@@ -57,8 +57,11 @@ class TJSONByteReader {
     FOffset += static_cast<int32_t>(p - start);
   }
   // The position of the next byte of the data; behind the whole sequence
-  // while its escape bytes are read.
-  int32_t Offset() const { return FOffset; }
+  // while its escape bytes are read. A sequence that was only peeked at is
+  // not consumed: its start is the position, so that a step ending before
+  // it reports the multi-byte character as unread (trailing text), as it
+  // does an ASCII one.
+  int32_t Offset() const { return FUtf8offset == 0 && FUtf8length > 0 ? FSequenceStart : FOffset; }
 
  private:
   void byte_order_mark();
@@ -73,4 +76,6 @@ class TJSONByteReader {
   std::array<uint8_t, 12> FUtf8data{};
   int32_t FUtf8offset = 0;
   int32_t FUtf8length = 0;
+  // Where the sequence of the pending escape bytes starts in the data.
+  int32_t FSequenceStart = 0;
 };

@@ -168,6 +168,22 @@ TEST(JsonParser, ParseFillsTheObject) {
   EXPECT_EQ(refused.Parse(json_bytes("{\"a\" 1}"), 0), -5);
 }
 
+// A multi-byte character after a complete value is trailing text, as an
+// ASCII one is; the UTF-8 reader must not count it as read.
+TEST(JsonParser, TrailingMultiByteCharacterIsTrailingText) {
+  for (const std::string tail : {"a", "\xC3\xA4", "\xE2\x82\xAC", "\xCD\xBA", "\xF0\x9F\x98\x80"}) {
+    for (const std::string value : {"-", "-1", "1.5", "{}", "[1]", "\"s\"", "true"}) {
+      SCOPED_TRACE(value + tail);
+      EXPECT_EQ(parse_json(value + tail), nullptr);
+    }
+    EXPECT_EQ(parse_json("[-" + tail + "]"), nullptr);
+    TJSONObject object;
+    EXPECT_EQ(object.Parse(json_bytes("{\"a\":1}" + tail), 0), -7) << tail;
+  }
+  // Inside strings and before a closing bracket the characters are read.
+  expect_parses({{"[\"\xC3\xA4\"]", "[\"\\u00E4\"]"}, {"{\"\xE2\x82\xAC\":-1}", "{\"\\u20AC\":-1}"}});
+}
+
 namespace {
 
 std::u16string utf8_string_value(const std::string& inner, bool utf8) {

@@ -1,5 +1,6 @@
 // TvxDateFinder: month words to numbers, the delimiter normalisation and the
 // repair of digit look-alikes.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,8 @@
 #include "dreva/vx_date_finder.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/text_search.h"
+#include "foundation/vx_math.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -64,6 +67,56 @@ void replace_month_word(std::u16string& text, const std::u16string& w, const std
   for (const std::u16string& form : forms) vx::replace_all(text, form, number);
 }
 
+// The words of the text as the key-word search compares them
+// (TvxDrevaTools::CompileWordList, two to 99 characters), compiled again
+// only after the text changed: the fuzzy month replacement looks 284 month
+// words up in a text that changes only where a month is found.
+class TextWords {
+ public:
+  explicit TextWords(const std::u16string& text) : text_(text) {}
+  // The text changed; the next lookup compiles its words again.
+  void changed() { current_ = false; }
+
+  // The word of the text that TvxDrevaTools::FuzzyPos (edit distance,
+  // accuracy 80, word based) would give as its hit for find; false when
+  // it finds none. FuzzyPos's hit is the first word of the highest score
+  // when that score reaches 80 (its rule "better by more than 0.001" picks
+  // the same: scores are 100 - 100 * distance / n for n up to 99, so two
+  // different ones lie more than 0.01 apart). A word whose length alone
+  // keeps its score below that is not compared.
+  bool best_hit(const std::u16string& find, std::u16string& hit) {
+    if (vx::trim_view(text_).empty() || vx::trim_view(find).empty()) return false;
+    if (!current_) {
+      TvxDrevaTools::CompileWordList(text_, words_, 2, 99);
+      current_ = true;
+    }
+    constexpr double kAccuracy = 80;
+    double best = 0;
+    const TvxDrevaWord* best_word = nullptr;
+    for (const TvxDrevaWord& word : words_) {
+      const size_t shorter = std::min(find.size(), word.Word.size());
+      const size_t longer = std::max(find.size(), word.Word.size());
+      // The distance is at least the difference of the lengths: the same
+      // arithmetic as the score gives its upper bound.
+      const double bound = 100 - static_cast<double>(longer - shorter) / static_cast<double>(shorter) * 100;
+      if (bound + 0.001 < kAccuracy) continue;
+      const double score = TvxMath::GetDamerauLevenshteinAccuracy(find, word.Word);
+      if (score > best) {
+        best = score;
+        best_word = &word;
+      }
+    }
+    if (best_word == nullptr || best + 0.001 < kAccuracy) return false;
+    hit = best_word->Word;
+    return true;
+  }
+
+ private:
+  const std::u16string& text_;
+  TvxDrevaWords words_;
+  bool current_ = false;
+};
+
 // What both month replacements do after lowering and normalising the text:
 // each month word of the table by its number, the filler words out, and
 // with a month found "," and "." + s to s. `fuzzy` looks each word up among
@@ -76,19 +129,13 @@ bool replace_month_words(std::u16string& text, const std::u16string& s, const st
   // A month label would name a table of its own; none is defined, so with
   // a label nothing is replaced and no filler is removed.
   if (month_lable.empty()) {
+    TextWords words(text);
     for (const MonthLine& line : kMonthTable) {
       for_each_month_word(line, [&](std::u16string_view table_word, int month) {
         std::u16string w(table_word);
         if (fuzzy) {
           std::u16string best_hit;
-          double hit_accuracy = 0;
-          TPoint hit_position{};
-          int32_t hit = TvxDrevaTools::FuzzyPos(w, text, {}, 80, vxRSA_DamerauLevenshteinDistance, best_hit,
-                                                hit_accuracy, hit_position, true);
-          if (hit < 0)
-            hit = TvxDrevaTools::FuzzyPos(w + s, text, {}, 80, vxRSA_DamerauLevenshteinDistance, best_hit, hit_accuracy,
-                                          hit_position, true);
-          if (hit >= 0) {
+          if (words.best_hit(w, best_hit) || words.best_hit(w + s, best_hit)) {
             w = best_hit;
             found = true;
           }
@@ -97,6 +144,7 @@ bool replace_month_words(std::u16string& text, const std::u16string& s, const st
         if (!contains(text, w)) return;
         found = true;
         replace_month_word(text, w, s, month);
+        words.changed();
       });
     }
     for (std::u16string_view filler : kFillerWords) vx::replace_all(text, filler, u"");

@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)TvxDateTime::StrToDateExt(text, formats, -1);
   (void)TvxDateTime::StrToTimeExt(text, time_formats, -1);
   (void)TvxDateTime::StrToDateTimeExt(text, formats, time_formats, -1);
-  (void)TvxDateTime::TimeStampStrToDateTime(text);
+  try {
+    (void)TvxDateTime::TimeStampStrToDateTime(text);
+  } catch (const Exception&) {  // the conversion error of an invalid stamp ("0h0450h")
+  }
   try {
     (void)TvxDateTime::StrToDateTime_YYYYMMDDHHNNSS(text);
   } catch (const Exception&) {  // the conversion error of an invalid date

@@ -8,6 +8,7 @@ version block is the raw ".vxversion" section of a program we built, e.g.
 objcopy -O binary --only-section=.vxversion build/test/foundation/vx_foundation_tests block.bin).
 It needs gcc and objcopy for the ELF seed of the version-block reader.
 """
+import base64
 import os
 import struct
 import subprocess
@@ -213,6 +214,7 @@ def main():
     web_seeds()
     metadata_seeds()
     document_exchange_seeds()
+    review_3_seeds()
 
 
 def metadata_seeds():
@@ -307,6 +309,201 @@ def web_seeds():
         '<ram:BillingSpecifiedPeriod><ram:StartDateTime><udt:DateTimeString format="102">20241340'
         '</udt:DateTimeString></ram:StartDateTime></ram:BillingSpecifiedPeriod></ram:SpecifiedLineTradeSettlement>'
         '</ram:IncludedSupplyChainTradeLineItem></rsm:SupplyChainTradeTransaction>'))
+
+
+def invoice_page(words):
+    """A recognised invoice page of about `words` words: invoice words,
+    numbers, amounts, dates in several orders and month names (the page
+    of the Dreva date benchmark)."""
+    import random
+    rng = random.Random(20261215)
+    vocabulary = ["Rechnung", "Lieferschein", "Kunde", "Artikel", "Menge", "Einzelpreis", "Gesamt", "Netto",
+                  "Brutto", "MwSt", "Betrag", "Seite", "Invoice", "Total", "Amount", "Order", "Customer",
+                  "Bestellung", "Datum", "Konto", "IBAN", "Zahlbar", "bis", "ohne", "Abzug", "Versand", "Porto",
+                  "St\u00fcck", "Stra\u00dfe", "GmbH", "und", "vom"]
+    months = ["Januar", "M\u00e4rz", "Mai", "June", "Oktober", "Dez."]
+    out = []
+    for i in range(words):
+        if i > 0:
+            out.append("\r\n" if i % 12 == 0 else " ")
+        kind = rng.randrange(40)
+        if kind == 0:
+            out.append("%02d.%02d.2024" % (rng.randint(1, 28), rng.randint(1, 12)))
+        elif kind == 1:
+            out.append("2024-%02d-%02d" % (rng.randint(1, 12), rng.randint(1, 28)))
+        elif kind == 2:
+            out.append("%02d. %s 2024" % (rng.randint(1, 28), rng.choice(months)))
+        elif kind == 3:
+            out.append(str(rng.randint(1000, 9999)))
+        elif kind == 4:
+            out.append("%d,%02d" % (rng.randint(100, 999), rng.randint(0, 99)))
+        else:
+            out.append(rng.choice(vocabulary))
+    return "".join(out)
+
+
+def review_3_seeds():
+    # Config strings: the parameters of queue metadata and job answers,
+    # paths, types and attributes, an older format version, a binary value,
+    # and the names that once made the written text unreadable.
+    put("config_string", "settings.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><Settings FormatVersion="2.0" Compressed="false" Encoding="none">'
+        '<Server Type="UCS4STR">db01</Server><Port Type="INT">1433</Port><Options><Timeout Type="INT" Unit="s">30'
+        '</Timeout></Options><_2nd_Name Name="2nd Name" Type="UCS4STR">x</_2nd_Name><When Type="DATE">'
+        '45000.5</When><Blob Type="BINARY">AAEC/w==</Blob></Settings>')
+    put("config_string", "format-1.3.xml", '<r FormatVersion="1.3"><a Name="x">1<b>2</b></a><c/></r>')
+    put("config_string", "compressed.xml",
+        '<r FormatVersion="2.0" Compressed="true" Encoding="Base64"><v>%s</v><e/></r>'
+        % base64.b64encode(zlib.compress(struct.pack("<i", 3) + b"123", 9)).decode())
+    put("config_string", "regress-names-outside-xml-names.xml",
+        '<r FormatVersion="2.0"><a Name="Total (EUR)">1</a><b Name="a&amp;b">2</b><c Name="#1">3</c>'
+        '<d Name="x=y">4</d><e Name="-x">5</e><f Name="a,b">6</f></r>')
+    put("config_string", "regress-blank-path-segment.xml",
+        '<r FormatVersion="2.0"><e Name="-x/\x1a\x1a/ y ">5</e><f Name="a/ /b">6</f></r>')
+
+    # The path-addressed JSON document: members of every kind, nesting,
+    # arrays of objects; "-" before a multi-byte character was once taken
+    # as a number and written back as a lone "-".
+    put("json_document", "document.json",
+        '{"id":"A-1","n":-12.5e3,"t":true,"f":false,"z":null,"obj":{"a":{"b":[1,2]},"c":"\\u00e4"},'
+        '"rows":[{"x":1},{"x":"2"},3],"path/name":"slash","":""}')
+    put("json_document", "utf8.json", b'{"\xc3\xa9":"\xe2\x82\xac","bom":1}')
+    put("json_document", "regress-minus-non-ascii.json", b"-\xc3\xa4")
+    put("json_document", "lone-minus-member.json", '{"n":-,"m":[-.5]}')
+    put("json_model", "regress-minus-non-ascii.json", b"-\xc3\xa4")
+    put("json_model", "regress-minus-cd-ba.json", b"-\xcd\xba")
+
+    # SAP texts: fields and lines of a table-reading module, and the values
+    # that once raised (a currency and an integer out of range).
+    put("sap_table", "table.txt",
+        "MANDT|0|3|C\nID|4|10|I\nNAME|15|20|C\nPRICE|36|12|P\nDAY|49|8|D\nTIME|58|6|T\nRATE|65|10|F\n\n"
+        "100|42        |Material name       |1234.50     |20240131|143005|0.25\n"
+        "100|x         |                    |abc         |2024133 |99    |\n")
+    put("sap_table", "regress-values-out-of-range.txt",
+        "AMOUNT|0|25|I\n\n10000000000000000000.0\n1e20\n-1e300\n")
+
+    # The reproducer of an invalid time stamp, which the target once let raise.
+    put("number_date_text", "regress-stamp-0h0450h.txt", "0h0450h")
+
+    # ZUV exports: fields, documents (one leaving the folder), a JSON grid
+    # and an HTML grid of 100 rows (the read that was quadratic).
+    rows = "".join('<tr><td title="pos">%d</td><td title="text">a &amp; b<br>%d</td><td title="e"/></tr>\n' % (r, r)
+                   for r in range(100))
+    put("zuv_export", "export.xml",
+        '<?xml version="1.0" encoding="UTF-8"?>\n<FILES>\n<file id="F-17" type="invoice">\n'
+        '<field name="Number">R-1</field>\n<field name="Total">@12.50</field>\n<field name="Day">@20240131</field>\n'
+        '<document>invoice.pdf</document>\n<document>../../etc/passwd</document>\n<document>/etc/hosts</document>\n'
+        '<field name="Positions"><![CDATA[[{"pos":1,"text":"x","amount":2.5,"ok":true,"none":null}]]]></field>\n'
+        '</file>\n</FILES>\n')
+    put("zuv_export", "regress-html-grid-100-rows.xml",
+        '<?xml version="1.0" encoding="ISO-8859-1"?>\n<FILES><file id="1"><field name="Positions"><![CDATA[<table>\n'
+        + rows + '</table>]]></field></file></FILES>\n')
+    put("zuv_export", "grid.html", "<TABLE><table><tr><td title=\"a\">1</td><td title=\"b\"/></tr><tr></table>")
+
+    # Requests to the daemon's HTTP interface: the commands, public files
+    # (one path leaving the folder), uploads, a form body, two requests on
+    # one connection, a malformed one and, last in order, the shutdown.
+    def request(line, headers=(), body=b""):
+        head = line + "\r\nHost: 127.0.0.1\r\n" + "".join(h + "\r\n" for h in headers)
+        if body:
+            head += "Content-Length: %d\r\n" % len(body)
+        return head.encode() + b"\r\n" + body
+    put("daemon_http", "status-page.txt", request("GET / HTTP/1.1"))
+    put("daemon_http", "status-xml.txt", request("GET /VXGETSTATUSXML?AuthCode=x HTTP/1.1"))
+    put("daemon_http", "log-xml.txt", request("HEAD /vxgetlogxml HTTP/1.0"))
+    put("daemon_http", "public-file.txt", request("GET /pub/page.txt HTTP/1.1"))
+    put("daemon_http", "public-traversal.txt", request("GET /pub/..%2Fsecret.txt HTTP/1.1"))
+    put("daemon_http", "jobs.txt",
+        request("GET /VXREGISTER?InstanceId=1&InstancePort=1&InstanceToken=T HTTP/1.1") +
+        request("GET /VXGETJOBID?InstanceId=1&InstanceToken=T HTTP/1.1") +
+        request("GET /VXFINISHJOBID?InstanceId=1&JobId=J HTTP/1.1") +
+        request("GET /VXTRIGGER?Application=fuzz HTTP/1.1") + request("GET /VXREFRESH HTTP/1.1"))
+    put("daemon_http", "blob-upload.txt",
+        request("PUT /VXBLOBUPLOAD?Extension=.pdf HTTP/1.1", ["Content-Type: application/pdf"], b"%PDF-1.4 blob"))
+    put("daemon_http", "document-upload.txt",
+        request("PUT /VXDOCUPLOAD?QueueState=IDLE HTTP/1.1", ["Content-Type: text/xml"],
+                b'<vxDocument Id="A1"><Content><Index><Field Name="T" DataType="INT">7</Field></Index>'
+                b'<Blobs><Blob><Name>a.txt</Name><Extension>.txt</Extension><Data>YWJj</Data></Blob></Blobs>'
+                b'</Content></vxDocument>'))
+    put("daemon_http", "process-document.txt",
+        request("PUT /VXPROCESSDOCUMENT?ScriptScheme=none HTTP/1.1", ["Content-Type: text/xml"],
+                b'<vxDocument Id="B1"><Content/></vxDocument>'))
+    put("daemon_http", "form-post.txt",
+        request("POST /VXTRIGGER HTTP/1.1", ["Content-Type: application/x-www-form-urlencoded",
+                                             "Origin: http://elsewhere.test"], b"Application=%C3%A4&AuthCode=x"))
+    put("daemon_http", "other-method.txt", request("DELETE /VXDOCUPLOAD HTTP/1.1"))
+    put("daemon_http", "malformed.txt", b"GET\r\n\r\nxx HTTP/9\r\n")
+    put("daemon_http", "zz-shutdown.txt", request("GET /VXSHUTDOWN HTTP/1.1"))
+
+    # Configuration exports: values of every kind, a package, and archives
+    # (one member named outside the folder).
+    export = ('<?xml version="1.0" encoding="UTF-8"?><v4Document FormatVersion="1.5" Type="Default">'
+              '<Content RootNode="/fuzz"><Property Name="a" DataType="UCS4STR">1</Property>'
+              '<Property Name="n" DataType="INT">7</Property><Node Name="x%2Fy"><Property Name="bin" '
+              'DataType="BINARY" Compressed="true">eJwLSUzPSc1RSM7PLShKLS4GABmNBGQ=</Property><Node Name="deep"/>'
+              '</Node></Content></v4Document>')
+    put("config_import", "export.xml", export)
+    put("config_import", "package.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><v4Document FormatVersion="1.5" Type="Package" PackageName="Demo" '
+        'PackageVersion="1.2.3.4" PackageDate="2024-01-02 03:04:05" ReleaseRequired="10000.0.0.0">'
+        '<Info Contains="MarkDown">a</Info><Content RootNode="/pkg"><Property Name="Description" '
+        'DataType="UCS4STR">d</Property></Content></v4Document>')
+    put("config_import", "archive.zip", raw_zip([(b"a.xml", export.encode()), (b"../b.xml", export.encode())]))
+    put("config_import", "archive-nested.zip", raw_zip([(b"sub/a.xml", export.encode()), (b"sub/", b"")]))
+
+    # E-invoices: the smallest public samples of each format, and a UBL
+    # invoice with an embedded file named outside the folder.
+    with open("testdata/einvoice/ubl/ubl-tc434-creditnote1.xml", "rb") as f:
+        put("ubl_read", "creditnote1.xml", f.read())
+    put("ubl_read", "embedded.xml",
+        '<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" '
+        'xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2" '
+        'xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">'
+        '<cbc:ID>1</cbc:ID><cbc:IssueDate>2024-01-31</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>'
+        '<cac:AdditionalDocumentReference><cbc:ID>att</cbc:ID><cac:Attachment>'
+        '<cbc:EmbeddedDocumentBinaryObject mimeCode="text/plain" filename="../../x.txt">aGVsbG8='
+        '</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference></Invoice>')
+    with open("testdata/einvoice/fatturapa/IT01234567890_FPA02.xml", "rb") as f:
+        put("fatturapa_read", "FPA02.xml", f.read())
+    put("fatturapa_read", "bad-date.xml",
+        '<p:FatturaElettronica xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2" '
+        'versione="FPA12"><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Data>2024-02-30</Data>'
+        '</DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></p:FatturaElettronica>')
+
+    # Scripts in both syntaxes.
+    put("pascal_script", "program.pas",
+        "uses SysUtils;\nconst C = 2 + 3;\nvar A: Integer = 3; M: array[1..2, 0..1] of Integer;\n"
+        "function F(N; const B: Integer; D: Integer = 5): Integer;\nvar I, S;\nbegin\n  S := 0;\n"
+        "  for I := 1 to N do S := S + I;\n  if S > 10 then Exit(S) else Result := S + B + D;\nend;\n"
+        "procedure P(out V); begin V := 9; end;\n"
+        "begin\n  try\n    case 'b' of 'a': A := 1; 'b', 'c': A := 2; else A := 0; end;\n"
+        "    while A < 10 do begin Inc(A); if A = 5 then continue; end;\n    repeat Dec(A) until A < 0;\n"
+        "    for X in [1, 2, 3] do A := A + X;\n    S := 'a'#13#10'b'#$41 + IntToStr($FF + 1e3);\n"
+        "    L := TStringList.Create; L.Add(S); L.Free;\n  except\n    on E: Exception do raise;\n"
+        "  finally\n    Result := F(A, C) + M[2, 1];\n  end;\nend.\n")
+    put("pascal_script", "errors.pas", "var A;\nbegin\n  A := 1 +;\nend.\nX := @Y; goto L; X := 'abc")
+    put("basic_script", "program.bas",
+        "Sub Swap(ByRef A, ByRef B)\n  Dim T\n  T = A : A = B : B = T\nEnd Sub\n\n"
+        "Function Classify(N)\n  Select Case N\n    Case 0\n      Classify = \"zero\"\n    Case 1 To 9\n"
+        "      Classify = \"small\"\n    Case Else\n      Classify = \"other\"\n  End Select\nEnd Function\n\n"
+        "Function vxThread()\n  Dim I, X, Y, S\n  X = 1 : Y = 2\n  Swap X, Y\n  For I = 10 To 1 Step -1\n"
+        "    S = S + I\n  Next\n  Do While I < 5\n    I = I + 2\n  Loop\n  Try\n"
+        "    Raise Exception.Create(\"boom\")\n  Catch E\n    S = S & E.Message _\n      & \"x\"\n"
+        "  Finally\n    I = 0\n  End Try\n  vxThread = [X, Y, S, Classify(5)]\nEnd Function\n")
+    put("basic_script", "errors.bas", "Function F(\n  If Then\nEnd Sub\nX = \"open")
+
+    # Recognised text for the Dreva value parsers and the date finder, and
+    # the 4 KB page that took seconds.
+    text = ("Rechnung Nr. 4711 vom 12. M\u00e4rz 2024, KW 12/2024, 2024-03-12, 03/12/2024, 12.03.24\n"
+            "Betrag: 1.234,56 EUR, -17 St\u00fcck, ja, Lieferung 1. Okt., 31.02.2024, 2024.05.\n")
+    put("dreva_values", "invoice.txt", text)
+    put("dreva_values", "week.txt", "KW 53 2024\n12 24")
+    put("date_finder", "invoice.txt", text)
+    put("date_finder", "orders.txt", "12-31-2024 12/31/24 31.12.2024 2024/12/31 .03.2024 2024.03. jan feb marz")
+    page = invoice_page(600)
+    assert 3800 <= len(page.encode("utf-8")) <= 4400, len(page.encode("utf-8"))
+    put("dreva_values", "regress-page-4k.txt", page)
+    put("date_finder", "regress-page-4k.txt", page)
 
 
 if __name__ == "__main__":

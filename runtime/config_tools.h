@@ -41,9 +41,11 @@ class TvxConfigTools : public TObject {
   // --- The three forms of a name ---
   // Trimmed, one leading "/" removed, trimmed again.
   static std::u16string PrepareParamName(const std::u16string& Param);
-  // The name as XML element names: " " and ":" become "_"; a segment that
-  // begins with a digit or (upper-cased) "XML" gets "_" in front; empty
-  // segments of a path are dropped.
+  // The name as XML element names: every character that XML does not allow
+  // in a name (blanks, ":", "(", "&", "#", "=", ",", unpaired surrogates, ...)
+  // becomes "_"; a segment that cannot begin a name (a digit, "-", ".") or
+  // begins with (upper-cased) "XML" gets "_" in front; empty segments of a
+  // path are dropped.
   static std::u16string GetElementName(const std::u16string& Param);
   // The look-up key: the upper-cased element name.
   static std::u16string GetParamKey(const std::u16string& Param);

@@ -22,10 +22,41 @@ bool is_default_kept_kind(uint16_t code) {
 
 bool is_empty_text(const Variant& v) { return v.is_empty() || TvxTypes::VarToStr(v).empty(); }
 
-// A segment as an element name: "_" before a leading digit, then "_" before
-// a leading "XML" (any case).
+// The characters of XML 1.0 names (NameStartChar, NameChar) among the code
+// units of the basic plane; ":" is left out, since it separates a prefix.
+// A surrogate pair of planes 1 to 14 is a name character too.
+bool is_name_start_unit(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+bool is_name_unit(char16_t c) {
+  return is_name_start_unit(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
+}
+
+bool is_plane_1_to_14_pair(const std::u16string& s, size_t i) {
+  return s[i] >= 0xD800 && s[i] <= 0xDB7F && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+}
+
+// Every unit that is no name character becomes "_"; "/" stays, it
+// separates the segments of a path.
+void replace_non_name_units(std::u16string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (is_plane_1_to_14_pair(s, i))
+      ++i;
+    else if (s[i] != u'/' && !is_name_unit(s[i]))
+      s[i] = u'_';
+  }
+}
+
+// A segment (of name characters) as an element name: "_" before a unit
+// that cannot begin a name, then "_" before a leading "XML" (any case).
 std::u16string element_segment(std::u16string s) {
-  if (!s.empty() && s[0] >= u'0' && s[0] <= u'9') s.insert(0, 1, u'_');
+  if (!s.empty() && !is_name_start_unit(s[0]) && !is_plane_1_to_14_pair(s, 0)) s.insert(0, 1, u'_');
   if (UpperCaseCopy(s.substr(0, 3)) == u"XML") s.insert(0, 1, u'_');
   return s;
 }
@@ -77,8 +108,7 @@ std::u16string TvxConfigTools::PrepareParamName(const std::u16string& Param) {
 
 std::u16string TvxConfigTools::GetElementName(const std::u16string& Param) {
   std::u16string s = PrepareParamName(Param);
-  for (char16_t& c : s)
-    if (c == u' ' || c == u':') c = u'_';
+  replace_non_name_units(s);
   if (s.empty()) return s;
   if (s.find(u'/') == std::u16string::npos) return element_segment(s);
   std::u16string out;

@@ -31,6 +31,9 @@ TEST(ConfigToolsNames, NormalisedElementAndKeyForms) {
       {u"xmlData", u"xmlData", u"_xmlData", u"_XMLDATA"},
       {u"7xml", u"7xml", u"_7xml", u"_7XML"},
       {u"a:b/ /7//xmlC", u"a:b/ /7//xmlC", u"a_b/_/_7/_xmlC", u"A_B/_/_7/_XMLC"},
+      {u"Total (EUR)/-x/.y/#1", u"Total (EUR)/-x/.y/#1", u"Total__EUR_/_-x/_.y/_1", u"TOTAL__EUR_/_-X/_.Y/_1"},
+      {u"a&b,c=d·é\u0301", u"a&b,c=d·é\u0301", u"a_b_c_d·é\u0301", u"A_B_C_D·É\u0301"},
+      {u"\U0001F600\xDC00\xD800", u"\U0001F600\xDC00\xD800", u"\U0001F600__", u"\U0001F600__"},
       {u"/", u"", u"", u""},
       {u"   ", u"", u"", u""},
   };

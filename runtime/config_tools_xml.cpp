@@ -51,6 +51,15 @@ std::u16string element_text(const TvxConfigPart& part, bool compress, bool enhan
   return vx::xml_variant_text(part.Value);
 }
 
+// The element name of one segment of a parameter's path: its own element
+// name (trimmed), or for a segment of blanks and control characters alone,
+// which trims to nothing, one "_" for each of them (as in the element name
+// of the whole path).
+std::u16string segment_element_name(const std::u16string& segment) {
+  std::u16string name = TvxConfigTools::GetElementName(segment);
+  return name.empty() ? std::u16string(segment.size(), u'_') : name;
+}
+
 // The element of one parameter, made below the root (shared containers for
 // the leading segments of a path).
 vx::XmlNode element_for(vx::XmlNode root, const std::vector<std::u16string>& segments, bool by_attribute,
@@ -71,7 +80,7 @@ vx::XmlNode element_for(vx::XmlNode root, const std::vector<std::u16string>& seg
   }
   vx::XmlNode current = root;
   for (const std::u16string& segment : segments) {
-    std::u16string name = TvxConfigTools::GetElementName(segment);
+    std::u16string name = segment_element_name(segment);
     vx::XmlNode child = current.first_element(name);
     if (!child) {
       child = current.append_element(name);

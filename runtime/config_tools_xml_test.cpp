@@ -22,6 +22,13 @@ void fill_example(TvxConfigTools& tools) {
   tools.AddConfigParam(u"2nd Name", Variant(u"x"), false, false);
 }
 
+std::vector<std::u16string> written_names(const TvxConfigList& list) {
+  std::vector<std::u16string> names;
+  for (const TvxConfigPart& p : list)
+    if (p.Active) names.push_back(p.Param);
+  return names;
+}
+
 const TvxConfigPart* find(const TvxConfigList& list, const std::u16string& name) {
   for (const TvxConfigPart& p : list)
     if (p.Active && p.Param == name) return &p;
@@ -105,6 +112,45 @@ TEST(ConfigStrings, NamesThatAreNoElementNames) {
   }
   EXPECT_EQ(result, "unchanged");
   EXPECT_EQ(tools.Message, u"node paths and nodenamebyattribute is not supported");
+}
+
+// Names from documents (field names, column titles) hold characters that
+// no XML name may hold; each must come back as it was, in every form.
+TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
+  const std::u16string names[] = {u"Total (EUR)", u"a&b", u"#1", u"x=y", u"-x", u"a,b", u"\U0001F600 ok", u"Größe:m²"};
+  TvxConfigTools tools;
+  for (const std::u16string& name : names) tools.AddConfigParam(name, Variant(u"v " + name), false, false);
+  for (bool compress : {false, true}) {
+    for (bool enhanced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "compress " << compress << ", enhanced " << enhanced);
+      std::string xml = tools.BuiltConfigString(u"r", compress, enhanced, false);
+      TvxConfigTools reader;
+      ASSERT_TRUE(reader.ParseConfigString(xml)) << std::string(reader.Message.begin(), reader.Message.end()) << xml;
+      ASSERT_EQ(reader.GetListSize(), static_cast<int32_t>(std::size(names))) << xml;
+      for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(reader.ConfigList[i].Param, names[i]) << xml;
+        // By position: "a&b" and "a,b" share their look-up key, as "a b" and "a_b" do.
+        EXPECT_EQ(TvxTypes::VarToStr(reader.ConfigList[i].Value), u"v " + names[i]) << xml;
+      }
+    }
+  }
+  EXPECT_NE(tools.BuiltConfigString(u"r", false, false, false).find("<_-x Name=\"-x\">v -x</_-x>"), std::string::npos);
+}
+
+// A blank segment of a path ("a/ /b") is written as "_" with its Name
+// attribute; it once made an empty element name, and the write raised.
+TEST(ConfigStrings, BlankPathSegmentsReadBack) {
+  TvxConfigTools tools;
+  tools.AddConfigParam(u"a/ /b", Variant(u"1"), false, false);
+  tools.AddConfigParam(u"p/\x1a\t/r", Variant(u"2"), false, false);
+  std::string xml = tools.BuiltConfigString(u"r", false, false, false);
+  EXPECT_NE(xml.find("<a><_ Name=\" \"><b>1</b></_></a>"), std::string::npos) << xml;
+  TvxConfigTools reader;
+  ASSERT_TRUE(reader.ParseConfigString(xml)) << xml;
+  EXPECT_EQ(written_names(reader.ConfigList),
+            (std::vector<std::u16string>{u"a", u"a/ ", u"a/ /b", u"p", u"p/\x1a\t", u"p/\x1a\t/r"}));
+  EXPECT_EQ(reader.GetConfigParam(u"a/ /b"), Variant(u"1"));
+  EXPECT_EQ(reader.GetConfigParam(u"p/\x1a\t/r"), Variant(u"2"));
 }
 
 TEST(ConfigStrings, ValueTexts) {

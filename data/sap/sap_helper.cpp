@@ -9,6 +9,7 @@
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_types.h"
 #include "platform/datetime/date_time.h"
+#include "platform/rtl/math_error.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
 
@@ -44,6 +45,27 @@ Variant bcd(std::u16string text) {
   }
 }
 
+// An integer text; -1 for a text that does not convert, also for a whole
+// number beyond 64 bits ("10000000000000000000.0"), for which the
+// conversion raises.
+int64_t integer_of(const std::u16string& text) {
+  try {
+    return TvxConversion::StrToInt(text, -1);
+  } catch (const EInvalidOp&) {
+    return -1;
+  }
+}
+
+// A currency text; 0 for a text that does not convert, also for a number
+// beyond the currency's range ("1e20").
+Variant currency_of(const std::u16string& text) {
+  try {
+    return Variant::FromCurrency(TvxConversion::StrToFloat(text, false, 0));
+  } catch (const EVariantOverflowError&) {
+    return Variant::FromCurrency(0);
+  }
+}
+
 }  // namespace
 
 std::u16string TvxSapHelper::VarToSapStr(const Variant& AValue) {
@@ -70,15 +92,15 @@ Variant TvxSapHelper::SapStrToVar(const std::u16string& AValue, uint16_t AVarTyp
   while (!text.empty() && text.back() < 33) text.pop_back();
   if (AVarType == GetFMTBcdVarType()) return bcd(std::move(text));
   switch (AVarType) {
-    case varSmallint: return Variant(static_cast<int16_t>(TvxConversion::StrToInt(text, -1)));
-    case varInteger: return Variant(static_cast<int32_t>(TvxConversion::StrToInt(text, -1)));
-    case varShortInt: return Variant(static_cast<int8_t>(TvxConversion::StrToInt(text, -1)));
-    case varWord: return Variant(static_cast<uint16_t>(TvxConversion::StrToInt(text, -1)));
-    case varLongWord: return Variant(static_cast<uint32_t>(TvxConversion::StrToInt(text, -1)));
-    case varInt64: return Variant(static_cast<int64_t>(TvxConversion::StrToInt(text, -1)));
+    case varSmallint: return Variant(static_cast<int16_t>(integer_of(text)));
+    case varInteger: return Variant(static_cast<int32_t>(integer_of(text)));
+    case varShortInt: return Variant(static_cast<int8_t>(integer_of(text)));
+    case varWord: return Variant(static_cast<uint16_t>(integer_of(text)));
+    case varLongWord: return Variant(static_cast<uint32_t>(integer_of(text)));
+    case varInt64: return Variant(integer_of(text));
     case varSingle: return Variant(static_cast<float>(TvxConversion::StrToFloat(text, false, 0)));
     case varDouble: return Variant(TvxConversion::StrToFloat(text, false, 0));
-    case varCurrency: return Variant::FromCurrency(TvxConversion::StrToFloat(text, false, 0));
+    case varCurrency: return currency_of(text);
     case varDate: return date_or_time(text, ARfcType);
     case varBoolean: return Variant(text == u"X" || text == u"x");
     case varByte: return Variant(vx::utf16_to_ansi(text));

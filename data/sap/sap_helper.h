@@ -17,7 +17,9 @@ class TvxSapHelper {
   static std::u16string VarToSapStr(const Variant& AValue);
   // The value of a received text for a variant type; the RFC type tells a
   // date from a time. Trailing characters below 33 are cut first; texts that
-  // do not convert give -1, 0 or null, never an exception.
+  // do not convert give -1, 0 or null, never an exception: integers -1
+  // (also beyond 64 bits), reals and currency 0 (also beyond the currency's
+  // range), dates and BCD null.
   static Variant SapStrToVar(const std::u16string& AValue, uint16_t AVarType, int32_t ARfcType);
 };
 

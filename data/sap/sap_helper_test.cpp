@@ -62,6 +62,11 @@ TEST(SapHelper, SapStrToVarReadsEachVariantType) {
       {u"some text  ", varUString, RFCTYPE_STRING, Variant(u"some text")},
       {u"12.50", GetFMTBcdVarType(), RFCTYPE_BCD, Variant::FromBcd(12.5)},
       {u"twelve", GetFMTBcdVarType(), RFCTYPE_BCD, Variant::Null()},
+      // Beyond the type's range: the result of a text that does not convert.
+      {u"1e20", varCurrency, RFCTYPE_BCD, Variant::FromCurrency(0)},
+      {u"-1e300", varCurrency, RFCTYPE_FLOAT, Variant::FromCurrency(0)},
+      {u"10000000000000000000.0", varInt64, RFCTYPE_INT8, Variant(int64_t(-1))},
+      {u"-90000000000000000000.0", varInteger, RFCTYPE_INT, Variant(int32_t(-1))},
   };
   for (const Case& c : cases) {
     Variant value = TvxSapHelper::SapStrToVar(c.text, c.var_type, c.rfc_type);

@@ -1,0 +1,4 @@
+Function F(
+  If Then
+End Sub
+X = "open

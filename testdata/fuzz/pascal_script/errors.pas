@@ -1,0 +1,5 @@
+var A;
+begin
+  A := 1 +;
+end.
+X := @Y; goto L; X := 'abc
