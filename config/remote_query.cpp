@@ -22,9 +22,9 @@
 
 namespace {
 
+using vx::element_text;
 using vx::config_internal::error_text;
 using vx::config_internal::number;
-using vx::element_text;
 
 bool has_text(const vx::XmlNode& element) {
   for (vx::XmlNode child = element.first_child(); child; child = child.next_sibling())
