@@ -39,7 +39,9 @@ void define_object_members(ClassEntry& cls) {
   });
   cls.DefineProp(
       u"Objects", ResultKind::Object,
-      [](CallContext& c) { c.ReturnOutputArg(vx::script_value_of(this_data_object(c).Objects(c.GetInputArgAsString(0)))); },
+      [](CallContext& c) {
+        c.ReturnOutputArg(vx::script_value_of(this_data_object(c).Objects(c.GetInputArgAsString(0))));
+      },
       [](CallContext& c) {
         D& d = this_data_object(c);
         const std::u16string item = c.GetInputArgAsString(0);

@@ -133,7 +133,8 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
       u"AsOleVarArray", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(this_array(c).AsOleVarArray()); },
       [](Ctx& c) { this_array(c).SetAsOleVarArray(c.GetInputArg(0)); });
   cls.DefineProp(
-      u"AsRawByteString", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).AsRawByteString())); },
+      u"AsRawByteString", ResultKind::Variant,
+      [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).AsRawByteString())); },
       [](Ctx& c) { this_array(c).SetAsRawByteString(c.GetInputArgAsAnsiString(0)); });
 }
 

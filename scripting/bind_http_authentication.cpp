@@ -18,6 +18,7 @@ void bind_http_authentication(ClassBinder<TvxHTTPAuthentication>& c) {
 }  // namespace
 
 void RegisterTvxHTTPAuthenticationClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxHTTPAuthentication>(u"TvxHTTPAuthentication", {}, bind_http_authentication);
+  static const auto table =
+      MakeClassTable<TvxHTTPAuthentication>(u"TvxHTTPAuthentication", {}, bind_http_authentication);
   table->DefineIn(engine);
 }

@@ -12,7 +12,9 @@ namespace {
 using Column = TvxSapTableColumn;
 
 Column* create_typed(const std::u16string& AName, uint16_t AVarType) { return new Column(AName, AVarType); }
-Column* create_described(const std::u16string& AName, const RFC_FIELD_DESC& AFieldDesc) { return new Column(AName, AFieldDesc); }
+Column* create_described(const std::u16string& AName, const RFC_FIELD_DESC& AFieldDesc) {
+  return new Column(AName, AFieldDesc);
+}
 
 void bind_sap_table_column(ClassBinder<Column>& c) {
   auto description = c.Record<RFC_FIELD_DESC>(u"Rfc_Field_Desc");

@@ -50,11 +50,11 @@ void RegisterTvxScriptThreadScriptLibrary(vx::script::Engine& engine) {
     return s.GetThreadParameter(c.GetInputArg(0), c.GetInputArgAsString(1), c.GetInputArg(2));
   });
   threads_method(cls, u"GetErrorMessage", 1, ResultKind::Variant,
-         [](CallContext& c, TvxScriptThreads& s) { return Variant(s.GetErrorMessage(c.GetInputArg(0))); });
+                 [](CallContext& c, TvxScriptThreads& s) { return Variant(s.GetErrorMessage(c.GetInputArg(0))); });
   threads_method(cls, u"GetResult", 1, ResultKind::Variant,
-         [](CallContext& c, TvxScriptThreads& s) { return s.GetThreadResult(c.GetInputArg(0)); });
+                 [](CallContext& c, TvxScriptThreads& s) { return s.GetThreadResult(c.GetInputArg(0)); });
   threads_method(cls, u"Start", 0, ResultKind::Boolean,
-         [](CallContext&, TvxScriptThreads& s) { return Variant(s.Start()); });
+                 [](CallContext&, TvxScriptThreads& s) { return Variant(s.Start()); });
   // Declared with one index, which neither uses.
   cls.DefineProp(
       u"Count", ResultKind::Integer,
