@@ -54,7 +54,7 @@ std::string header_line(const char* name, const std::u16string& value) {
 
 // An answer with the charset "UTF-8" and the given header lines.
 void answer_with_headers(vx::HttpServerResponse& response, int32_t code, const std::string& content,
-            const std::u16string& content_type, const std::vector<std::string>& headers = {}) {
+                         const std::u16string& content_type, const std::vector<std::string>& headers = {}) {
   TvxIndy::SetHTTPResponse(response, code, content, headers, content_type, u"UTF-8");
 }
 
@@ -154,7 +154,7 @@ void TClientManager::UploadBlob(const vx::HttpServerRequest& Request, const TvxU
     throw Exception(u"error streaming blob content to file " + file);
   }
   answer_with_headers(Response, 201, "done", u"text/plain",
-         {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
+                      {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
 }
 
 void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,

@@ -112,8 +112,9 @@ void ResetTimedOutQueueEntries(TDaemonContext& Context) {
       const TProcessQueueEntry& slot = Context.ProcessQueue[i];
       if (!slot.Active || !slot.InProcess || (now - slot.TimeStamp) * kSecondsPerDay <= max_seconds) continue;
       log_line_if_console(Context, vxLog_Warning,
-               u"resetting internal process queue record with id " + vx::ansi_to_utf16(slot.JobId) +
-                   u" - max. process time of " + vx::utf8_to_utf16(std::to_string(max_seconds)) + u"sec exceeded!");
+                          u"resetting internal process queue record with id " + vx::ansi_to_utf16(slot.JobId) +
+                              u" - max. process time of " + vx::utf8_to_utf16(std::to_string(max_seconds)) +
+                              u"sec exceeded!");
       ClearQueueEntry(Context, static_cast<int32_t>(i));
     }
   } catch (const std::exception& e) {
