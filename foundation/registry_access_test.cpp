@@ -117,8 +117,7 @@ TEST_F(TvxRegistryTest, GetValueTypesTheStoredValueAfterTheDefault) {
   for (const Case& c : cases) {
     Variant fallback = c.fallback;
     Variant got = TvxRegistry::GetValue(kMachine, u"Software\\Test", c.name, fallback, false);
-    EXPECT_EQ(got, c.expected) << u8(c.name) << " with default " << printed(c.fallback) << " gave "
-                               << printed(got);
+    EXPECT_EQ(got, c.expected) << u8(c.name) << " with default " << printed(c.fallback) << " gave " << printed(got);
     EXPECT_EQ(fallback, c.fallback) << "default changed for " << u8(c.name);
   }
   Variant fallback(u"dflt");
