@@ -113,7 +113,7 @@ struct TemplateRow {
   std::u16string link;  // BLOBLINK
 };
 
-void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to) {
+void replace_occurrences(std::u16string& text, const std::u16string& from, const std::u16string& to) {
   for (size_t at = text.find(from); !from.empty() && at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
@@ -189,7 +189,7 @@ class SeedDatabase {
       const std::string& column = row.columns[c];
       if (row.types[c] == SQLITE_TEXT) {
         std::u16string text = row.texts[c];
-        for (const auto& [from, to] : swaps) replace_all(text, from, to);
+        for (const auto& [from, to] : swaps) replace_occurrences(text, from, to);
         if (column == "KEYHASH" && !text.empty()) text = key_hash.text();
         if (column == "BLOBLINK") link = text;
         if (column == "METADATA") meta_data = text;

@@ -19,7 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Step {
+struct PgStep {
   size_t connection = 0;
   std::string sql;
   std::vector<NamedValue> params;
@@ -142,7 +142,7 @@ ReplayResult replay_postgres(const ConnectionSettings& database, const std::vect
                              const SeededDocument& captured, const std::vector<SeededDocument>& documents,
                              Clock::time_point deadline) {
   ReplayResult result;
-  std::vector<Step> steps;
+  std::vector<PgStep> steps;
   std::vector<std::pair<size_t, std::string>> set_up;
   std::map<const Connection*, size_t> connections;
   for (const CapturedStatement& statement : capture) {
@@ -151,20 +151,20 @@ ReplayResult replay_postgres(const ConnectionSettings& database, const std::vect
       set_up.emplace_back(it->second, statement.sql);
       continue;
     }
-    Step& step = steps.emplace_back();
+    PgStep& step = steps.emplace_back();
     step.connection = it->second;
     step.sql = statement.sql;
     step.params = statement.params;
   }
   result.statements_per_document = steps.size();
-  for (const Step& step : steps)
+  for (const PgStep& step : steps)
     if (step.sql.find("vx_log") != std::string::npos || step.sql.find("vx_meta") != std::string::npos)
       ++result.audit_statements_per_document;
   const std::vector<std::u16string> captured_keys = document_keys(captured);
   const std::vector<std::u16string> generated = generated_ids(capture, captured_keys);
   std::vector<std::u16string> replaced = captured_keys;
   replaced.insert(replaced.end(), generated.begin(), generated.end());
-  for (Step& step : steps) {
+  for (PgStep& step : steps) {
     step.sql_varies = holds_any(vx::utf8_to_utf16(step.sql), replaced);
     for (const NamedValue& param : step.params) {
       const std::u16string* text = param.value.deref().text();
@@ -188,7 +188,7 @@ ReplayResult replay_postgres(const ConnectionSettings& database, const std::vect
     const std::vector<std::u16string> keys = document_keys(document);
     for (size_t i = 0; i < captured_keys.size() && i < keys.size(); ++i) swaps.emplace_back(captured_keys[i], keys[i]);
     for (const std::u16string& key : generated) swaps.emplace_back(key, TvxTools::CreateId().text());
-    for (const Step& step : steps) {
+    for (const PgStep& step : steps) {
       std::string sql = step.sql;
       if (step.sql_varies) {
         std::u16string sql16 = vx::utf8_to_utf16(step.sql);

@@ -34,6 +34,23 @@ function(vx_postgres_fixture)
   set_tests_properties(vx_postgres_cluster_stop PROPERTIES FIXTURES_CLEANUP vx_postgres TIMEOUT 120)
 endfunction()
 
+# vx_test_program(<target>): what every GoogleTest program shares: the test
+# support, GoogleTest, the test programs' precompiled header and, in the
+# sanitizer builds, VX_TEST_OPTIMIZE for its own sources.
+function(vx_test_program target)
+  target_link_libraries(${target} PRIVATE vx_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  vx_test_compile_options(${target})
+  vx_use_pch(${target} TEST)
+endfunction()
+
+# vx_test_compile_options(<target>): VX_TEST_OPTIMIZE in the sanitizer builds
+# (also given to the test programs' precompiled header, which must match).
+function(vx_test_compile_options target)
+  if(VX_SANITIZE OR VX_TSAN)
+    target_compile_options(${target} PRIVATE ${VX_TEST_OPTIMIZE})
+  endif()
+endfunction()
+
 function(vx_module name)
   cmake_parse_arguments(VX "" "FIXTURE;SLOW_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -46,9 +63,8 @@ function(vx_module name)
   vx_use_pch(${name} LIBRARY)
   if(VX_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS} vx_testing
-                          GTest::gtest GTest::gmock GTest::gtest_main)
-    vx_use_pch(${name}_tests TEST)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${VX_TEST_DEPS})
+    vx_test_program(${name}_tests)
     # Tests that read the sources themselves find them here.
     target_compile_definitions(${name}_tests PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     set(fixture_properties "")

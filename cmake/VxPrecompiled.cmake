@@ -32,6 +32,7 @@ if(VX_PCH)
     add_library(vx_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
     target_link_libraries(vx_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(vx_test_pch PRIVATE ${VX_TEST_PCH_HEADERS})
+    vx_test_compile_options(vx_test_pch)
   endif()
 endif()
 

@@ -11,10 +11,6 @@ namespace {
 constexpr char16_t kStatuses[] = u"/velmo/Classes/Statuses";
 constexpr char16_t kChangeTicks[] = u"DatabaseChangeTicks";
 
-bool starts_with(const std::u16string& text, const std::u16string& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 bool TvxConfigManager::InitCache() {
@@ -81,7 +77,7 @@ bool TvxConfigManager::RemoveKeyFromCache(const std::u16string& Key) {
   const std::u16string stored = vx::prepare_key(Key);
   std::lock_guard<std::recursive_mutex> cache(CacheLock);
   for (TConfigCacheRecord& entry : ConfigCache)
-    if (entry.Active && starts_with(entry.Key, stored)) entry = TConfigCacheRecord();
+    if (entry.Active && entry.Key.starts_with(stored)) entry = TConfigCacheRecord();
   return true;
 }
 

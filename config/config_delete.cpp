@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 
 }  // namespace
 

@@ -29,11 +29,7 @@ namespace {
 constexpr char16_t kExclusions[] = u"/velmo/Classes/Behaviour/Export/Exclusions";
 constexpr char16_t kDefaults[] = u"/velmo/Classes/Behaviour/Export/Defaults";
 
-bool starts_with(const std::u16string& text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool is_script_node(const std::u16string& stored) { return starts_with(UpperCaseCopy(stored), u"VELMO/SCRIPTS/"); }
+using vx::is_script_node;
 
 // The Property element of one value in the chosen format.
 void add_property(vx::XmlNode& parent, const TProperty& p, bool format12, bool utf8, bool change_infos) {
@@ -128,7 +124,7 @@ void TvxConfigManager::export_node(ExportContext& context, const std::u16string&
     if (context.valid && context.valid->IndexOf(p.Name) < 0) continue;
     const std::u16string path = UpperCaseCopy(display + u"/" + p.Name);
     if (context.exclusions.count(path)) continue;
-    if (starts_with(UpperCaseCopy(display), u"/VELMO/SCRIPTS") && p.Name == u"Redirect") continue;
+    if (UpperCaseCopy(display).starts_with(u"/VELMO/SCRIPTS") && p.Name == u"Redirect") continue;
     const auto replacement = context.defaults.find(path);
     if (replacement != context.defaults.end()) {
       p.DataType = replacement->second.DataType;

@@ -69,6 +69,8 @@ std::u16string element_text(const XmlNode& element) {
 
 std::u16string element_key(const XmlNode& element) { return UpperCaseCopy(trim_copy(element.name())); }
 
+bool is_script_node(const std::u16string& stored) { return UpperCaseCopy(stored).rfind(u"VELMO/SCRIPTS/", 0) == 0; }
+
 void load_export_file(const std::u16string& file, XmlDocument& document) {
   XmlLoadOptions options;
   options.drop_blank_text = false;

@@ -46,6 +46,9 @@ std::u16string element_text(const XmlNode& element);
 // A child element's name compared as the reader does: trimmed, upper case.
 std::u16string element_key(const XmlNode& element);
 
+// Whether a key in stored form lies below "VELMO/SCRIPTS/" (any case).
+bool is_script_node(const std::u16string& stored);
+
 // Loads the file with the XML document's safe settings, white-space text
 // kept; raises Exception with the parser's description.
 void load_export_file(const std::u16string& file, XmlDocument& document);

@@ -33,9 +33,7 @@ constexpr char16_t kPackageDetails[] = u"/velmo/Classes/Packages/Details";
 constexpr char16_t kPackageSummary[] = u"/velmo/Classes/Packages/Summary";
 constexpr char16_t kCustomerHelp[] = u"/velmo/Classes/Help/Context/Customer";
 
-bool is_script_node(const std::u16string& stored) {
-  return UpperCaseCopy(stored).rfind(u"VELMO/SCRIPTS/", 0) == 0;
-}
+using vx::is_script_node;
 
 bool is_text_type(const std::u16string& type) {
   const uint16_t code = TvxTypes::GetVarTypeFromStr(type, varUnknown);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/config_check_thread.h"
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr char16_t kSystemKey[] = u"SOFTWARE\\velmo\\System\\";
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 constexpr int kMaxPathDepth = 256;
 
 int32_t registry_number(const char16_t* name, int32_t fallback) {

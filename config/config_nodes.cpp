@@ -3,6 +3,7 @@
 // vx_config_manager.h).
 #include <string>
 
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 
 }  // namespace
 

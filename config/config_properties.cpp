@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_conversion.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 constexpr char16_t kBinary[] = u"BINARY";
 
 // A whole number of a name: "12" 12, "3.0" 3, "12a" and "" 0.

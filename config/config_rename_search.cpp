@@ -2,6 +2,7 @@
 // and the format settings kept in the store (see vx_config_manager.h).
 #include <string>
 
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_types.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 
 // The value shown for a hit: its start, or the 50 characters from 20
 // before the match when the match lies further in.

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "config/config_internal.h"
 #include "config/vx_config_manager.h"
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
@@ -20,10 +21,7 @@ namespace {
 constexpr char16_t kServices[] = u"/velmo/Software/velmo mosrel daemon/Services";
 constexpr char16_t kPermissionObjects[] = u"/velmo/Permissions/Objects/";
 
-std::u16string number(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
+using vx::config_internal::number;
 
 }  // namespace
 

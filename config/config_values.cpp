@@ -3,6 +3,7 @@
 // name is bound as a parameter.
 #include <string>
 
+#include "config/config_table.h"
 #include "config/vx_config_manager.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_tools.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr char16_t kTree[] = u"TREE";
+using vx::kTree;
 
 bool has_slash(const std::u16string& key) { return key.find(u'/') != std::u16string::npos; }
 

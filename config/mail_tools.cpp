@@ -1,6 +1,7 @@
 // TvxMailTools: configuration, attachments and the SMTP route.
 #include <cmath>
 
+#include "config/config_internal.h"
 #include "config/mail_mime.h"
 #include "config/vx_config_manager.h"
 #include "config/vx_mail_tools.h"
@@ -23,9 +24,8 @@ namespace {
 
 constexpr char16_t kSmtpNode[] = u"/velmo/Software/Basics/SMTP";
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
-
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::config_internal::error_text;
+using vx::config_internal::utf8;
 
 int32_t x_priority(TvxMsgPriority priority) { return priority <= vxMP_Lowest ? static_cast<int32_t>(priority) + 1 : 3; }
 

@@ -2,6 +2,7 @@
 // messages and the desktop routes.
 #include <typeinfo>
 
+#include "config/config_internal.h"
 #include "config/mail_headers.h"
 #include "config/mail_mime.h"
 #include "config/vx_mail_tools.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::config_internal::utf8;
 
 const char16_t* priority_text(TvxMsgPriority priority) {
   switch (priority) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/vx_net.h"
+#include "config/config_internal.h"
 #include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_strings.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr size_t npos = std::u16string::npos;
+using vx::config_internal::npos;
 constexpr std::u16string_view kOperators = u"*(,=:[!&|?+-~{;";
 constexpr std::u16string_view kBreak = u"\r\n";
 

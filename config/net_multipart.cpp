@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "config/vx_net.h"
+#include "config/config_internal.h"
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
 #include "platform/text/case_fold.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using vx::config_internal::npos;
 
 // The quoted value that follows the first `key` of `line` (ASCII case
 // ignored): from the character after the opening quote to the next quote;

@@ -18,7 +18,7 @@ namespace {
 using vx::test::AnswerServer;
 using vx::test::message_of;
 
-std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string ascii_u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 bool exists(const std::string& path) {
   struct stat info {};
@@ -28,7 +28,7 @@ bool exists(const std::string& path) {
 // A port nothing listens on: bound, then closed.
 std::u16string closed_url() {
   vx::test::ScriptedServer probe([](int) {});
-  return u16("http://127.0.0.1:" + std::to_string(probe.port()) + "/");
+  return ascii_u16("http://127.0.0.1:" + std::to_string(probe.port()) + "/");
 }
 
 class NetTransfersTest : public ::testing::Test {
@@ -69,11 +69,12 @@ TEST_F(NetTransfersTest, TransportFailuresRaiseWithTheErrorNumber) {
   EXPECT_EQ(message_of([&] { TvxNet::HTTPPutBuffer(url, buffer, code); }), "http send request exception code 7");
   const std::string file = dir_ / "f.bin";
   vx::test::write_file(file, "abc");
-  const std::string put = message_of([&] { TvxNet::HTTPPutFile(url, u16(file), code, nullptr, false); });
+  const std::string put = message_of([&] { TvxNet::HTTPPutFile(url, ascii_u16(file), code, nullptr, false); });
   EXPECT_EQ(put.rfind("http response code 7 (", 0), 0u) << put;
   EXPECT_EQ(put.back(), ')');
-  EXPECT_EQ(message_of([&] { TvxNet::HTTPPutFile(server_.url("/echo"), u16(dir_ / "missing"), code, nullptr, false); }),
-            "file handle exception code 2");
+  EXPECT_EQ(
+      message_of([&] { TvxNet::HTTPPutFile(server_.url("/echo"), ascii_u16(dir_ / "missing"), code, nullptr, false); }),
+      "file handle exception code 2");
 }
 
 TEST_F(NetTransfersTest, PutBufferSendsTheVerbAndTheBufferAsIs) {
@@ -151,7 +152,7 @@ TEST_F(NetTransfersTest, PutFileSendsBlocksAndReportsProgress) {
     std::string header;
     const size_t before = server_.requests().size();
     const bool complete =
-        TvxNet::HTTPPutFile(server_.url("/echo"), u16(file), code, header, ProgressLog::record, false);
+        TvxNet::HTTPPutFile(server_.url("/echo"), ascii_u16(file), code, header, ProgressLog::record, false);
     EXPECT_EQ(complete, c.complete) << c.size;
     EXPECT_EQ(ProgressLog::sent, c.progress) << c.size;
     if (c.complete) {
@@ -170,12 +171,12 @@ TEST_F(NetTransfersTest, PutFileDeletesOnlyAfterASuccessfulAnswer) {
   const std::string file = dir_ / "upload.txt";
   int32_t code = 0;
   vx::test::write_file(file, "content");
-  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/500"), u16(file), code, nullptr, true));
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/500"), ascii_u16(file), code, nullptr, true));
   EXPECT_EQ(code, 500);
   EXPECT_TRUE(exists(file));
-  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/200"), u16(file), code, nullptr, false));
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/status/200"), ascii_u16(file), code, nullptr, false));
   EXPECT_TRUE(exists(file));
-  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/echo"), u16(file), code, nullptr, true));
+  EXPECT_TRUE(TvxNet::HTTPPutFile(server_.url("/echo"), ascii_u16(file), code, nullptr, true));
   EXPECT_EQ(code, 201);
   EXPECT_FALSE(exists(file));
 }
@@ -195,7 +196,7 @@ TEST_F(NetTransfersTest, PutFileKeepsAFileThatDidNotGoWhole) {
       vx::test::write_fully(fd, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
     try {
-      complete = TvxNet::HTTPPutFile(early.url("http"), u16(file), code, nullptr, true);
+      complete = TvxNet::HTTPPutFile(early.url("http"), ascii_u16(file), code, nullptr, true);
     } catch (const Exception&) {
       complete = false;  // the close came before the answer was read
     }

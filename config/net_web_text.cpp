@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "config/vx_net.h"
+#include "config/config_internal.h"
 #include "foundation/case_copy.h"
 #include "platform/text/trim.h"
 #include "foundation/vx_conversion.h"
@@ -16,7 +17,7 @@ namespace {
 // The decimal digits of a number.
 std::u16string decimal(size_t value) { return vx::ansi_to_utf16(TvxConversion::IntToStr(static_cast<int64_t>(value))); }
 
-constexpr size_t npos = std::u16string::npos;
+using vx::config_internal::npos;
 
 constexpr char16_t kShortAttackList[] =
     u"\"&{\",\"script:\",\"javascript\",\"<script\",\"document.cookie\",\"base64\",\".fromCharCode\","

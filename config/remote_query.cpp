@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "config/config_export_format.h"
+#include "config/config_internal.h"
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
 #include "config/vx_remote_query.h"
@@ -20,17 +22,9 @@
 
 namespace {
 
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
-
-// The text of an element: its text and CDATA children joined.
-std::u16string element_text(const vx::XmlNode& element) {
-  std::u16string text;
-  for (vx::XmlNode child = element.first_child(); child; child = child.next_sibling())
-    if (child.kind() == vx::XmlNodeKind::text || child.kind() == vx::XmlNodeKind::cdata) text += child.value();
-  return text;
-}
+using vx::element_text;
+using vx::config_internal::error_text;
+using vx::config_internal::number;
 
 bool has_text(const vx::XmlNode& element) {
   for (vx::XmlNode child = element.first_child(); child; child = child.next_sibling())

@@ -6,6 +6,7 @@
 #include "config/vx_class_factory.h"
 #include "config/vx_indy.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/daemon_settings.h"
 #include "daemon/exception_text.h"
 #include "daemon/request_guard.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line_if_console;
 
 // GET, HEAD and POST go to HttpCommandGet, every other method to
 // HttpCommandOther.
@@ -32,7 +31,8 @@ bool is_command_get_method(const std::string& method) {
 }  // namespace
 
 TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_(Context) {
-  log_line(context_, vxLog_Startup, u"starting http server on port " + vx::utf8_to_utf16(std::to_string(Port)));
+  log_line_if_console(context_, vxLog_Startup,
+                      u"starting http server on port " + vx::utf8_to_utf16(std::to_string(Port)));
   try {
     HttpServer = context_.ClassFactory->CreateHttpServer(Port, false);
     HttpServer->set_handler([this](const vx::HttpServerRequest& request, vx::HttpServerResponse& response) {
@@ -45,7 +45,7 @@ TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_
     if (const vx::Status status = HttpServer->start(); !status)
       throw Exception("http server not started (" + status.ToString() + ")");
   } catch (const std::exception& e) {
-    log_line(context_, vxLog_Error, u"unable to start http server (" + ExceptionMessage(e) + u")");
+    log_line_if_console(context_, vxLog_Error, u"unable to start http server (" + ExceptionMessage(e) + u")");
   }
 }
 
@@ -134,7 +134,7 @@ bool TClientManager::MatchesInstanceToken(const std::u16string& AuthCode) const 
 }
 
 void TClientManager::HttpServerException(const std::u16string& ClassName, const std::u16string& Message) {
-  log_line(context_, vxLog_Error, u"http server exception (" + ClassName + u" - " + Message + u")");
+  log_line_if_console(context_, vxLog_Error, u"http server exception (" + ClassName + u" - " + Message + u")");
 }
 
 void TClientManager::HttpServerNotice(const vx::HttpServerNotice& Notice) {
@@ -155,5 +155,5 @@ void TClientManager::ThreadTerminated(TWorkerThread& Sender) {
     std::unique_ptr<TWorkerThread> thread = std::move(ref->Thread);
     thread->WaitFor();
   }
-  log_line(context_, vxLog_Debug, u"thread " + name + u" finished");
+  log_line_if_console(context_, vxLog_Debug, u"thread " + name + u" finished");
 }

@@ -5,12 +5,13 @@
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
 
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+using vx::daemon_internal::number;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "daemon/daemon_internal.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/connection_string.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kRebuildPauseMsecs = 1000;
 constexpr int32_t kRebuildConnectTimeoutSecs = 30;
 constexpr int32_t kRebuildCommandTimeoutSecs = 180;
 
-std::u16string u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+using vx::daemon_internal::u16;
 
 void log_line(TvxConsoleTools* tools, TvxLogInfoType type, const std::u16string& text) {
   if (tools) tools->Log(type, text, u"localhost", 0, vxLOT_System);

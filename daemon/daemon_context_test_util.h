@@ -46,6 +46,10 @@
 
 namespace vx::test {
 
+// A loopback address other than the HTTP binding: a peer the daemon does
+// not trust.
+inline constexpr char kUntrusted[] = "127.0.0.2";
+
 // Waits until `done` holds, at most `timeout`; whether it held.
 template <typename Condition>
 bool eventually(Condition done, std::chrono::milliseconds timeout) {

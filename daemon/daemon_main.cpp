@@ -12,6 +12,7 @@
 #include "daemon/client_manager.h"
 #include "daemon/console_control.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/daemon_settings_loader.h"
 #include "daemon/daemon_startup.h"
 #include "daemon/daemon_threads.h"
@@ -34,12 +35,10 @@
 
 namespace {
 
-constexpr char16_t kLocalhost[] = u"localhost";
-constexpr auto kMainLoopStep = std::chrono::milliseconds(10);
+using vx::daemon_internal::kLocalhost;
+using vx::daemon_internal::log_line;
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  context.ConsoleTools->Log(type, text, kLocalhost, 0, vxLOT_System);
-}
+constexpr auto kMainLoopStep = std::chrono::milliseconds(10);
 
 // A failure before logging works: the message to standard error.
 int fail_before_logging(const std::string& message) {

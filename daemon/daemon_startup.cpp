@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
+#include "daemon/daemon_log.h"
 #include "daemon/token_mask.h"
 #include "engines/engine_folder.h"
 #include "foundation/vx_files.h"
@@ -18,15 +20,12 @@
 
 namespace {
 
-constexpr char16_t kLocalhost[] = u"localhost";
+using vx::daemon_internal::kLocalhost;
+using vx::daemon_internal::log_line;
+using vx::daemon_internal::number;
+
 constexpr uint32_t kAddressRetryMsecs = 5000;
 constexpr uint32_t kAddressLimitSecs = 301;
-
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  context.ConsoleTools->Log(type, text, kLocalhost, 0, vxLOT_System);
-}
 
 // The instance's own temp folder: the installation's temp folder + the
 // program's short name + "-" + the id in three digits + "~~~/", made with

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/document_pipeline.h"
 #include "foundation/vx_date_time.h"
 #include "platform/datetime/clock.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-Variant queue_date(TDateTime value) {
-  return Variant(vx::utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(value, false)));
-}
+using vx::daemon_internal::queue_date;
 
 }  // namespace
 

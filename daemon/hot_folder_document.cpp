@@ -8,6 +8,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/document_upload.h"
 #include "daemon/hot_folder_claim.h"
 #include "daemon/hot_folder_import.h"
@@ -25,9 +26,7 @@ namespace {
 
 constexpr uint32_t kMaxBackupNames = 99999999;
 
-std::u16string without_extension(const std::u16string& name) {
-  return name.substr(0, name.size() - vx::extract_file_ext(name).size());
-}
+using vx::daemon_internal::without_extension;
 
 // The folder's settings replace the document's when it says so, and
 // always for a ZUV export.

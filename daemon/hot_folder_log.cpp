@@ -2,11 +2,12 @@
 #include "daemon/hot_folder_log.h"
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
 
-constexpr char16_t kLocalhost[] = u"localhost";
+using vx::daemon_internal::kLocalhost;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/exception_text.h"
 #include "daemon/hot_folder_claim.h"
 #include "daemon/hot_folder_import.h"
@@ -22,11 +23,8 @@
 
 namespace {
 
-constexpr int32_t kAnyFileAttribute = 511;
-
-std::u16string without_extension(const std::u16string& name) {
-  return name.substr(0, name.size() - vx::extract_file_ext(name).size());
-}
+using vx::daemon_internal::kAnyFileAttribute;
+using vx::daemon_internal::without_extension;
 
 // True when the record exists; raises the manager's message when the
 // test itself failed (the file is then left as it is).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/exception_text.h"
 #include "daemon/hot_folder_claim.h"
 #include "daemon/hot_folder_import.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-// Every file attribute: the listing takes hidden and read-only files too.
-constexpr int32_t kAnyFileAttribute = 511;
+using vx::daemon_internal::kAnyFileAttribute;
 
 std::u16string files_text(int64_t count) {
   return std::u16string(vx::utf8_to_utf16(std::to_string(count))) + (count == 1 ? u" file" : u" files");

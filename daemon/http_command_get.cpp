@@ -16,6 +16,7 @@
 #include "config/vx_net.h"
 #include "daemon/client_manager.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/exception_text.h"
 #include "daemon/instance_cluster.h"
 #include "daemon/request_guard.h"
@@ -30,7 +31,8 @@
 
 namespace {
 
-constexpr char16_t kLocalhost[] = u"localhost";
+using vx::daemon_internal::kLocalhost;
+
 // Days until a public file's answer expires.
 constexpr int32_t kPublicFileExpiryDays = 7;
 

@@ -31,15 +31,9 @@ using vx::test::http_get;
 using vx::test::HttpGetAnswer;
 using vx::test::eventually;
 
-constexpr char kUntrusted[] = "127.0.0.2";
-
-std::vector<std::pair<std::string, std::string>> read_document(std::string document, std::string& root) {
-  return vx::test::read_config_document(std::move(document), root);
-}
-
-std::string value_of(const vx::test::ConfigDocumentParams& params, const std::string& name) {
-  return vx::test::config_document_value(params, name);
-}
+using vx::test::config_document_value;
+using vx::test::kUntrusted;
+using vx::test::read_config_document;
 
 bool has_header(const HttpGetAnswer& answer, const std::string& prefix) {
   for (const std::string& line : answer.headers)
@@ -102,7 +96,7 @@ TEST_F(HttpCommandGetTest, SourceTestAndAuthorisationOfAnUntrustedPeer) {
   EXPECT_EQ(status.code, 200);
   EXPECT_EQ(status.content_type, "text/xml; charset=UTF-8");
   std::string root;
-  EXPECT_EQ(value_of(read_document(status.body, root), "InstanceToken"), token);
+  EXPECT_EQ(config_document_value(read_config_document(status.body, root), "InstanceToken"), token);
   // The job commands from outside the trusted addresses want the primary's token too.
   EXPECT_EQ(http_get(base + "/VXGETJOBID?instanceid=1", {}, kUntrusted).code, 401);
   EXPECT_EQ(http_get(base + "/VXREGISTER?instanceid=1", {}, kUntrusted).code, 401);
@@ -157,7 +151,7 @@ TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
   EXPECT_EQ(job.code, 200);
   EXPECT_EQ(job.content_type, "text/xml; charset=UTF-8");
   std::string root;
-  const auto job_params = read_document(job.body, root);
+  const auto job_params = read_config_document(job.body, root);
   EXPECT_EQ(root, "vxJob");
   EXPECT_EQ(job_params, (std::vector<std::pair<std::string, std::string>>{{"JobId", ""}, {"StackId", ""}}));
   EXPECT_TRUE(daemon->wait_for("no jobs available", 1, 5s));
@@ -244,16 +238,16 @@ TEST_F(HttpCommandGetTest, JobCommandsHandOutAndReleaseAQueuedJob) {
   EXPECT_TRUE(daemon->wait_for("sending job id (JOB1) from process queue", 1, 5s));
 
   std::string status_root;
-  auto status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
-  EXPECT_EQ(value_of(status, "ProcessQueueSize"), "1");
-  EXPECT_EQ(value_of(status, "RegisteredInstances"), "2");
+  auto status = read_config_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
+  EXPECT_EQ(config_document_value(status, "ProcessQueueSize"), "1");
+  EXPECT_EQ(config_document_value(status, "RegisteredInstances"), "2");
   // The job is in process: nothing more to hand out.
   std::string again_root;
-  EXPECT_EQ(value_of(read_document(http_get(job_url).body, again_root), "JobId"), "");
+  EXPECT_EQ(config_document_value(read_config_document(http_get(job_url).body, again_root), "JobId"), "");
 
   EXPECT_EQ(http_get(daemon->base_url() + "/VXFINISHJOBID?instanceid=1&instancetoken=T1&JobId=JOB1").code, 200);
-  status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
-  EXPECT_EQ(value_of(status, "ProcessQueueSize"), "0");
+  status = read_config_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, status_root);
+  EXPECT_EQ(config_document_value(status, "ProcessQueueSize"), "0");
 }
 
 TEST_F(HttpCommandGetTest, RefreshPutsChangedSettingsInForce) {
@@ -261,14 +255,14 @@ TEST_F(HttpCommandGetTest, RefreshPutsChangedSettingsInForce) {
   set_basics_value(u"HotFolderInterval", Variant(int32_t{0}));
   auto daemon = start_daemon(daemon_options(0));
   std::string root;
-  auto status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
-  EXPECT_EQ(value_of(status, "ProcessInterval"), "1sec");
-  EXPECT_EQ(value_of(status, "HotFolderInterval"), "0sec");
-  EXPECT_EQ(value_of(status, "RegisteredInstances"), "1");
-  EXPECT_EQ(value_of(status, "ProcessQueueSize"), "0");
-  EXPECT_EQ(value_of(status, "TasksThreadStatus"), "Active");
-  EXPECT_EQ(value_of(status, "QueueThreadStatus"), "Active");
-  EXPECT_EQ(value_of(status, "DbConnectionStatus"), "Active");
+  auto status = read_config_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
+  EXPECT_EQ(config_document_value(status, "ProcessInterval"), "1sec");
+  EXPECT_EQ(config_document_value(status, "HotFolderInterval"), "0sec");
+  EXPECT_EQ(config_document_value(status, "RegisteredInstances"), "1");
+  EXPECT_EQ(config_document_value(status, "ProcessQueueSize"), "0");
+  EXPECT_EQ(config_document_value(status, "TasksThreadStatus"), "Active");
+  EXPECT_EQ(config_document_value(status, "QueueThreadStatus"), "Active");
+  EXPECT_EQ(config_document_value(status, "DbConnectionStatus"), "Active");
 
   set_basics_value(u"ProcessInterval", Variant(int32_t{7}));
   const auto asked = std::chrono::steady_clock::now();
@@ -280,8 +274,8 @@ TEST_F(HttpCommandGetTest, RefreshPutsChangedSettingsInForce) {
   TvxLogRecord line;
   ASSERT_TRUE(daemon->find("refreshing cached objects - external trigger from tester", line));
   EXPECT_EQ(line.LogInfoType, vxLog_Info);
-  status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
-  EXPECT_EQ(value_of(status, "ProcessInterval"), "7sec");
+  status = read_config_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
+  EXPECT_EQ(config_document_value(status, "ProcessInterval"), "7sec");
   // The primary never registers anywhere.
   EXPECT_EQ(daemon->count("registration failed"), 0);
   for (const std::string& text : daemon->texts()) EXPECT_EQ(text.rfind("registering to primary", 0), std::string::npos);
@@ -291,10 +285,10 @@ TEST_F(HttpCommandGetTest, ProxyModeShowsEveryThreadInactive) {
   set_system_value(u"Proxy", Variant(true));
   auto daemon = start_daemon(daemon_options(0));
   std::string root;
-  const auto status = read_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
+  const auto status = read_config_document(http_get(daemon->base_url() + "/VXGETSTATUSXML").body, root);
   EXPECT_EQ(root, "vxStatus");
   for (const char* thread : {"ProcessThreadStatus", "HotFolderThreadStatus", "QueueThreadStatus", "TasksThreadStatus"})
-    EXPECT_EQ(value_of(status, thread), "Inactive") << thread;
+    EXPECT_EQ(config_document_value(status, thread), "Inactive") << thread;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "config/vx_net.h"
 #include "daemon/client_manager.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/direct_admission.h"
 #include "daemon/direct_processing.h"
 #include "daemon/document_upload.h"
@@ -40,7 +41,7 @@
 
 namespace {
 
-constexpr char16_t kLocalhost[] = u"localhost";
+using vx::daemon_internal::kLocalhost;
 
 // A header line of an answer, "Name:" + value. Control characters in the
 // value become blanks: the value may come from the request or the uploaded
@@ -53,8 +54,8 @@ std::string header_line(const char* name, const std::u16string& value) {
 }
 
 // An answer with the charset "UTF-8" and the given header lines.
-void answer(vx::HttpServerResponse& response, int32_t code, const std::string& content,
-            const std::u16string& content_type, const std::vector<std::string>& headers = {}) {
+void answer_with_headers(vx::HttpServerResponse& response, int32_t code, const std::string& content,
+                         const std::u16string& content_type, const std::vector<std::string>& headers = {}) {
   TvxIndy::SetHTTPResponse(response, code, content, headers, content_type, u"UTF-8");
 }
 
@@ -87,7 +88,7 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
   // 4
   if (!settings.UploadEnabled) {
     LogRequestLine(vxLog_Warning, u"upload is disabled on this service", peer);
-    answer(Response, 401, std::string(), u"text/html");
+    answer_with_headers(Response, 401, std::string(), u"text/html");
     return;
   }
   try {
@@ -97,7 +98,7 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
     if (!test.Failure.empty()) throw Exception(test.Failure);
     if (test.Unauthorized) {
       LogRequestLine(vxLog_Warning, u"unauthorized request", kLocalhost);
-      answer(Response, 401, std::string(), u"text/html");
+      answer_with_headers(Response, 401, std::string(), u"text/html");
       return;
     }
     // 9
@@ -117,7 +118,7 @@ void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::
     // 11
     const std::u16string message = ExceptionMessage(e);
     LogRequestLine(vxLog_Error, u"internal server error (" + message + u")", peer);
-    answer(Response, 500, std::string(), u"text/plain", {header_line("Error-Message", message)});
+    answer_with_headers(Response, 500, std::string(), u"text/plain", {header_line("Error-Message", message)});
   }
 }
 
@@ -173,8 +174,8 @@ void TClientManager::UploadBlob(const vx::HttpServerRequest& Request, const TvxU
   } catch (const std::exception&) {
     throw Exception(u"error streaming blob content to file " + file);
   }
-  answer(Response, 201, "done", u"text/plain",
-         {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
+  answer_with_headers(Response, 201, "done", u"text/plain",
+                      {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
 }
 
 void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
@@ -201,7 +202,7 @@ void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const 
   if (c.ConsoleTools)
     c.ConsoleTools->DocLog(vxLog_Success, u"document successfully uploaded", id, TIdType(), peer, u"SYSTEM", u"", {});
   // 5
-  answer(Response, 201, "done", u"text/plain", {header_line("DocumentId", id.text())});
+  answer_with_headers(Response, 201, "done", u"text/plain", {header_line("DocumentId", id.text())});
   c.QueueTrigger = true;
 }
 
@@ -221,5 +222,5 @@ void TClientManager::ProcessDocument(const vx::HttpServerRequest& Request, const
   std::u16string message;
   ProcessDocumentDirect(context_, TvxNet::GetUrlParamValue(u"ScriptScheme", Params, u"", false), record,
                         allow_processing, message);
-  answer(Response, 200, std::string(), u"text/html");
+  answer_with_headers(Response, 200, std::string(), u"text/html");
 }

@@ -38,7 +38,8 @@ using vx::test::http_send;
 using vx::test::HttpGetAnswer;
 namespace fs = std::filesystem;
 
-constexpr char kUntrusted[] = "127.0.0.2";
+using vx::test::kUntrusted;
+
 constexpr char kHashOfAbc[] = "900150983CD24FB0D6963F7D28E17F72";
 
 // The peak resident size of this process (VmHWM) in KiB; 0 when unknown.

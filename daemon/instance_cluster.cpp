@@ -10,6 +10,8 @@
 #include "config/vx_net.h"
 #include "daemon/cluster_messages.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
+#include "daemon/daemon_log.h"
 #include "daemon/exception_text.h"
 #include "daemon/process_queue.h"
 #include "daemon/token_mask.h"
@@ -19,12 +21,8 @@
 
 namespace {
 
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text,
-              const std::u16string& address = u"localhost") {
-  context.ConsoleTools->Log(type, text, address, 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line;
+using vx::daemon_internal::number;
 
 // One secondary to trigger: its slot and what the message needs.
 struct TriggerTarget {

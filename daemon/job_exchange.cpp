@@ -7,6 +7,8 @@
 
 #include "daemon/cluster_messages.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
+#include "daemon/daemon_log.h"
 #include "daemon/exception_text.h"
 #include "daemon/instance_cluster.h"
 #include "daemon/instance_task_matching.h"
@@ -21,11 +23,8 @@
 
 namespace {
 
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line;
+using vx::daemon_internal::number;
 
 // The primary's hand-out: the first active slot not in process that the
 // instance may take (it has no active filter, or one of its filters

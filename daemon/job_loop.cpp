@@ -9,6 +9,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/document_pipeline.h"
 #include "daemon/exception_text.h"
 #include "daemon/instance_cluster.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line;
 
 // The current job of one ProcessJobs call and whether it still has to be
 // released.

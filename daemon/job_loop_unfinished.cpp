@@ -5,6 +5,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/job_loop.h"
 #include "foundation/vx_registry.h"
 #include "platform/text/text_convert.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line;
 
 void audit(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text, const std::string& id) {
   context.ConsoleTools->DocLog(type, text, TIdType(id), TIdType(), u"localhost", u"SYSTEM", u"", {});

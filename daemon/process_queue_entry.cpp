@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/db_error.h"
 #include "platform/db/result_set.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-// A text column without a copy when it holds text; NULL gives "".
-std::u16string_view text_of(const vx::ResultSet& rows, size_t row, size_t column, std::u16string& scratch) {
-  const Variant& value = rows.value(row, column);
-  if (const std::u16string* text = value.text()) return *text;
-  scratch = value.is_null() ? std::u16string() : value.to_string();
-  return scratch;
-}
+using vx::daemon_internal::text_of;
 
 }  // namespace
 

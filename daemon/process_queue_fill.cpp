@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/process_queue.h"
 #include "daemon/process_queue_entry.h"
 #include "daemon/process_queue_statements.h"
@@ -94,13 +95,7 @@ class QueuedJobIds {
   std::unordered_set<std::string> ids_;
 };
 
-// A column's text (a view of the row's text where it is text); NULL gives "".
-std::u16string_view text_of(const vx::ResultSet& rows, size_t row, size_t column, std::u16string& scratch) {
-  const Variant& value = rows.value(row, column);
-  if (const std::u16string* text = value.text()) return *text;
-  scratch = value.is_null() ? std::u16string() : value.to_string();
-  return scratch;
-}
+using vx::daemon_internal::text_of;
 
 // The record query of one job: its id as the query's text -> its rows.
 using RecordQuery = std::function<vx::ResultSet(const std::u16string& Id)>;

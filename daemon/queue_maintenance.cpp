@@ -5,6 +5,8 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
+#include "daemon/daemon_log.h"
 #include "daemon/exception_text.h"
 #include "daemon/process_queue.h"
 #include "daemon/process_queue_statements.h"
@@ -26,18 +28,13 @@ constexpr char kExportedRecordsSql[] =
     "SELECT ID,SUBID,STACKID,CHANGEDATE,STATE FROM vx_queue WHERE ( CHANGEDATE < :CHANGEDATE ) AND "
     "( STATE = :STATEPOSTSCRIPT ) AND ( TASK = :TASK ) AND ( SUBID = 0 )";
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line_if_console;
+using vx::daemon_internal::queue_date;
 
 // The audit entry of a repaired record.
 void audit(TDaemonContext& context, const std::u16string& text, const TIdType& id, const TIdType& stack_id) {
   if (context.ConsoleTools)
     context.ConsoleTools->DocLog(vxLog_Warning, text, id, stack_id, u"localhost", u"SYSTEM", u"", {});
-}
-
-Variant queue_date(TDateTime value) {
-  return Variant(vx::utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(value, false)));
 }
 
 // PROCESSING and UNKNOWN records unchanged for ResetExportStateTime minutes
@@ -51,7 +48,7 @@ void reset_stuck_records(TDaemonContext& context, const TDaemonSettings& setting
                                     {"TASK", Variant(u"EXPORT")}});
   for (size_t row = 0; row < rows.row_count() && !context.StopRequested; ++row) {
     const std::u16string id = vx::trim_copy(rows.text(row, "ID"));
-    log_line(context, vxLog_Warning, u"resetting queue state of record " + id);
+    log_line_if_console(context, vxLog_Warning, u"resetting queue state of record " + id);
     audit(context, u"queue state resetted", TIdType(id), TIdType(vx::trim_copy(rows.text(row, "STACKID"))));
     query.Execute(kResetStateSql,
                   {{"STATE", Variant(u"IDLE")}, {"CHANGEDATE", queue_date(Now())}, {"ID", Variant(id)}});
@@ -69,10 +66,11 @@ void delete_exported_records(TDaemonContext& context, const TDaemonSettings& set
                             {"TASK", Variant(u"EXPORT")}});
   for (size_t row = 0; row < rows.row_count() && !context.StopRequested; ++row) {
     const std::u16string id = vx::trim_copy(rows.text(row, "ID"));
-    log_line(context, vxLog_Warning, u"deleting exported queue record " + id);
+    log_line_if_console(context, vxLog_Warning, u"deleting exported queue record " + id);
     TvxQueueManager& queue = *context.QueueManager;
     if (!queue.DeleteQueueRecord(vx::utf16_to_ansi(id), u""))
-      log_line(context, vxLog_Error, u"unable to delete queue record with id " + id + u" (" + queue.Message + u")");
+      log_line_if_console(context, vxLog_Error,
+                          u"unable to delete queue record with id " + id + u" (" + queue.Message + u")");
   }
 }
 
@@ -83,7 +81,7 @@ void delete_stale_imports(TDaemonContext& context) {
       kStaleImportsSql, {{"CHANGEDATE", queue_date(IncDay(Now(), -1))}, {"STATEIMPORT", Variant(u"IMPORT")}});
   for (size_t row = 0; row < rows.row_count() && !context.StopRequested; ++row) {
     const std::u16string id = vx::trim_copy(rows.text(row, "ID"));
-    log_line(context, vxLog_Warning, u"deleting invalid import queue record " + id);
+    log_line_if_console(context, vxLog_Warning, u"deleting invalid import queue record " + id);
     context.Connections.ADOCommand.Execute(kDeleteRecordSql, {{"ID", Variant(id)}});
   }
 }
@@ -97,7 +95,7 @@ void give_stack_ids(TDaemonContext& context) {
   for (size_t row = 0; row < rows.row_count() && !context.StopRequested; ++row) {
     const std::u16string id = vx::trim_copy(rows.text(row, "ID"));
     const TIdType stack_id = TvxTools::CreateId();
-    log_line(context, vxLog_Warning, u"correcting stackid of record " + id);
+    log_line_if_console(context, vxLog_Warning, u"correcting stackid of record " + id);
     audit(context, u"correcting stackid", TIdType(id), stack_id);
     query.Execute(kSetStackIdSql, {{"STACKID", Variant(stack_id.text())}, {"ID", Variant(id)}});
   }
@@ -113,13 +111,14 @@ void ResetTimedOutQueueEntries(TDaemonContext& Context) {
     for (size_t i = 0; i < Context.ProcessQueue.size(); ++i) {
       const TProcessQueueEntry& slot = Context.ProcessQueue[i];
       if (!slot.Active || !slot.InProcess || (now - slot.TimeStamp) * kSecondsPerDay <= max_seconds) continue;
-      log_line(Context, vxLog_Warning,
-               u"resetting internal process queue record with id " + vx::ansi_to_utf16(slot.JobId) +
-                   u" - max. process time of " + vx::utf8_to_utf16(std::to_string(max_seconds)) + u"sec exceeded!");
+      log_line_if_console(Context, vxLog_Warning,
+                          u"resetting internal process queue record with id " + vx::ansi_to_utf16(slot.JobId) +
+                              u" - max. process time of " + vx::utf8_to_utf16(std::to_string(max_seconds)) +
+                              u"sec exceeded!");
       ClearQueueEntry(Context, static_cast<int32_t>(i));
     }
   } catch (const std::exception& e) {
-    log_line(Context, vxLog_Error, u"internal process queue check exception (" + ExceptionMessage(e) + u")");
+    log_line_if_console(Context, vxLog_Error, u"internal process queue check exception (" + ExceptionMessage(e) + u")");
   }
 }
 

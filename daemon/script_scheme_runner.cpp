@@ -6,6 +6,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_log.h"
 #include "daemon/exception_text.h"
 #include "daemon/kesp_script_functions.h"
 #include "daemon/scripting_document_handler.h"
@@ -49,9 +50,7 @@ StepScript step_script(TvxScriptManager& manager, int32_t script_id) {
   return StepScript{script.Name, script.Language, script.Resources, script.Info};
 }
 
-void log_line(TDaemonContext& context, TvxLogInfoType type, const std::u16string& text) {
-  if (context.ConsoleTools) context.ConsoleTools->Log(type, text, u"localhost", 0, vxLOT_System);
-}
+using vx::daemon_internal::log_line_if_console;
 
 // Steps 4 to 11 of a run whose scheme is loaded (index scheme_id); raises
 // on any failure. The caller's values change only at the hand-back.
@@ -100,7 +99,8 @@ void run_loaded_scheme(TDaemonContext& context, int32_t scheme_id, const std::u1
     const TvxScriptScheme& scheme = manager.Schemes[static_cast<size_t>(scheme_id)];
     for (const TvxScriptSchemePart& step : scheme.Steps) {
       const StepScript script = step_script(manager, step.ScriptIntId);
-      log_line(context, vxLog_Debug, u"processing script scheme step " + step.Name + u" (" + script.Name + u")");
+      log_line_if_console(context, vxLog_Debug,
+                          u"processing script scheme step " + step.Name + u" (" + script.Name + u")");
       run_context->ScriptResources = script.Resources;
       run_context->SchemeResources = scheme.Resources;
       run_context->ScriptName = script.Name;
@@ -119,7 +119,7 @@ void run_loaded_scheme(TDaemonContext& context, int32_t scheme_id, const std::u1
   runner.reset();
   run_context.reset();
   document.reset();
-  log_line(
+  log_line_if_console(
       context, vxLog_Debug,
       u"script scheme successfully processed (" + vx::utf8_to_utf16(std::to_string(vx::tick_count() - start)) + u"ms)");
 }
@@ -142,7 +142,7 @@ bool ExecuteScriptScheme(TDaemonContext& Context, const std::u16string& SchemeNa
     return true;
   } catch (const std::exception& error) {
     ErrorMessage = u"script processing exception (" + ExceptionMessage(error) + u")";
-    log_line(Context, vxLog_Error, ErrorMessage);
+    log_line_if_console(Context, vxLog_Error, ErrorMessage);
     return false;
   }
 }

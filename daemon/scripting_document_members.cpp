@@ -10,6 +10,7 @@
 #include <string>
 
 #include "daemon/scripting_document_handler.h"
+#include "daemon/scripting_document_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/rtl/exception.h"
 #include "platform/script/script_binder.h"
@@ -22,7 +23,7 @@ namespace {
 using D = TvxScriptingDocumentHandler;
 using Ctx = CallContext;
 
-D& self(Ctx& c) { return *c.CurrentObject<D>(); }
+using vx::daemon_internal::self;
 
 TvxEngineManager& engine_manager(Ctx& c) {
   TvxEngineManager* manager = self(c).EngineManager;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "daemon/scripting_document_handler.h"
+#include "daemon/scripting_document_internal.h"
 #include "platform/script/script_binder.h"
 
 using namespace vx::script;
@@ -17,7 +18,7 @@ namespace {
 using D = TvxScriptingDocumentHandler;
 using Ctx = CallContext;
 
-D& self(Ctx& c) { return *c.CurrentObject<D>(); }
+using vx::daemon_internal::self;
 
 void define_members(ClassEntry& cls) {
   auto method = [&](const char16_t* name, int args, RoutineHandler handler) -> MethodEntry& {

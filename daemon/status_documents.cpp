@@ -6,6 +6,7 @@
 
 #include "daemon/daemon_connections.h"
 #include "daemon/daemon_context.h"
+#include "daemon/daemon_internal.h"
 #include "daemon/process_queue.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::u16string u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+using vx::daemon_internal::u16;
 
 void add(TvxConfigTools& tools, const char16_t* name, const Variant& value) {
   tools.AddConfigParam(name, value, false, false);

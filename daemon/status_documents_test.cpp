@@ -22,19 +22,13 @@
 namespace {
 
 using Params = vx::test::ConfigDocumentParams;
-
-Params read_document(std::string document, std::string& root) {
-  return vx::test::read_config_document(std::move(document), root);
-}
+using vx::test::config_document_value;
+using vx::test::read_config_document;
 
 std::vector<std::string> names_of(const Params& params) {
   std::vector<std::string> names;
   for (const auto& [name, value] : params) names.push_back(name);
   return names;
-}
-
-std::string value_of(const Params& params, const std::string& name) {
-  return vx::test::config_document_value(params, name);
 }
 
 class StatusDocumentTest : public ::testing::Test {
@@ -78,7 +72,7 @@ TEST_F(StatusDocumentTest, PrimaryHasEveryParameterInOrder) {
   context->ProcessedData = 3 * 1048576 + 524288;
   context->HttpRequests = 12;
   std::string root;
-  const Params params = read_document(BuildStatusXml(*context), root);
+  const Params params = read_config_document(BuildStatusXml(*context), root);
   EXPECT_EQ(root, "vxStatus");
   const std::vector<std::string> expected = {"ServerName",
                                              "ServerVersion",
@@ -115,35 +109,35 @@ TEST_F(StatusDocumentTest, PrimaryHasEveryParameterInOrder) {
                                              "OverallErrors",
                                              "OverallCriticals"};
   EXPECT_EQ(names_of(params), expected);
-  EXPECT_EQ(value_of(params, "ServerName"), "VELMO KESP DAEMON");
-  EXPECT_EQ(value_of(params, "InstanceId"), "0");
-  EXPECT_EQ(value_of(params, "InstanceToken"), "0123456789ABCDEF0123456789ABCDEF");
-  EXPECT_EQ(value_of(params, "RegisteredInstances"), "3");
-  EXPECT_EQ(value_of(params, "StartDate"), "04.03.2026 05:06:07");
-  EXPECT_EQ(value_of(params, "HttpRequests"), "12");
-  EXPECT_EQ(value_of(params, "ProcessQueueSize"), "1");
-  EXPECT_EQ(value_of(params, "ProcessedData"), "3.50 MByte");
+  EXPECT_EQ(config_document_value(params, "ServerName"), "VELMO KESP DAEMON");
+  EXPECT_EQ(config_document_value(params, "InstanceId"), "0");
+  EXPECT_EQ(config_document_value(params, "InstanceToken"), "0123456789ABCDEF0123456789ABCDEF");
+  EXPECT_EQ(config_document_value(params, "RegisteredInstances"), "3");
+  EXPECT_EQ(config_document_value(params, "StartDate"), "04.03.2026 05:06:07");
+  EXPECT_EQ(config_document_value(params, "HttpRequests"), "12");
+  EXPECT_EQ(config_document_value(params, "ProcessQueueSize"), "1");
+  EXPECT_EQ(config_document_value(params, "ProcessedData"), "3.50 MByte");
   // No connection: the status reads "-1".
-  EXPECT_EQ(value_of(params, "DbConnectionStatus"), "Unknown (-1)");
+  EXPECT_EQ(config_document_value(params, "DbConnectionStatus"), "Unknown (-1)");
   for (const char* thread : {"ProcessThreadStatus", "HotFolderThreadStatus", "QueueThreadStatus", "TasksThreadStatus"})
-    EXPECT_EQ(value_of(params, thread), "Inactive") << thread;
-  EXPECT_EQ(value_of(params, "AverageProcessTime"), "0ms");
-  EXPECT_EQ(value_of(params, "Throughput"), "Unknown");
+    EXPECT_EQ(config_document_value(params, thread), "Inactive") << thread;
+  EXPECT_EQ(config_document_value(params, "AverageProcessTime"), "0ms");
+  EXPECT_EQ(config_document_value(params, "Throughput"), "Unknown");
 }
 
 TEST_F(StatusDocumentTest, SecondaryHasNoInstanceCountAndNoQueueSize) {
   auto context = make_context(1, 1, 0);
   context->TasksThread.Exists = true;
   std::string root;
-  const Params params = read_document(BuildStatusXml(*context), root);
+  const Params params = read_config_document(BuildStatusXml(*context), root);
   EXPECT_EQ(params.size(), 32u);
-  EXPECT_EQ(value_of(params, "RegisteredInstances"), "<absent>");
-  EXPECT_EQ(value_of(params, "ProcessQueueSize"), "<absent>");
-  EXPECT_EQ(value_of(params, "InstanceId"), "1");
-  EXPECT_EQ(value_of(params, "TasksThreadStatus"), "Active");
-  EXPECT_EQ(value_of(params, "ProcessThreadStatus"), "Inactive");
-  EXPECT_EQ(value_of(params, "ProcessInterval"), "1sec");
-  EXPECT_EQ(value_of(params, "HotFolderInterval"), "0sec");
+  EXPECT_EQ(config_document_value(params, "RegisteredInstances"), "<absent>");
+  EXPECT_EQ(config_document_value(params, "ProcessQueueSize"), "<absent>");
+  EXPECT_EQ(config_document_value(params, "InstanceId"), "1");
+  EXPECT_EQ(config_document_value(params, "TasksThreadStatus"), "Active");
+  EXPECT_EQ(config_document_value(params, "ProcessThreadStatus"), "Inactive");
+  EXPECT_EQ(config_document_value(params, "ProcessInterval"), "1sec");
+  EXPECT_EQ(config_document_value(params, "HotFolderInterval"), "0sec");
 }
 
 TEST_F(StatusDocumentTest, ThroughputFromTheAverageProcessTime) {
@@ -161,9 +155,9 @@ TEST_F(StatusDocumentTest, ThroughputFromTheAverageProcessTime) {
     auto context = make_context(0);
     context->AverageProcessTime = c.average;
     std::string root;
-    const Params params = read_document(BuildStatusXml(*context), root);
-    EXPECT_EQ(value_of(params, "AverageProcessTime"), c.average_text) << c.average;
-    EXPECT_EQ(value_of(params, "Throughput"), c.throughput) << c.average;
+    const Params params = read_config_document(BuildStatusXml(*context), root);
+    EXPECT_EQ(config_document_value(params, "AverageProcessTime"), c.average_text) << c.average;
+    EXPECT_EQ(config_document_value(params, "Throughput"), c.throughput) << c.average;
   }
 }
 
@@ -175,12 +169,12 @@ TEST_F(StatusDocumentTest, CountersOfTheLog) {
   tools.Log(vxLog_Error, u"e1", u"localhost", 0, vxLOT_System);
   tools.Log(vxLog_Error, u"e2", u"localhost", 0, vxLOT_System);
   std::string root;
-  const Params params = read_document(BuildStatusXml(*context), root);
-  EXPECT_EQ(value_of(params, "LogLevel"), "4");
-  EXPECT_EQ(value_of(params, "LogCount"), "3");
-  EXPECT_EQ(value_of(params, "CurrentWarnings"), "1");
-  EXPECT_EQ(value_of(params, "OverallErrors"), "2");
-  EXPECT_EQ(value_of(params, "CurrentCriticals"), "0");
+  const Params params = read_config_document(BuildStatusXml(*context), root);
+  EXPECT_EQ(config_document_value(params, "LogLevel"), "4");
+  EXPECT_EQ(config_document_value(params, "LogCount"), "3");
+  EXPECT_EQ(config_document_value(params, "CurrentWarnings"), "1");
+  EXPECT_EQ(config_document_value(params, "OverallErrors"), "2");
+  EXPECT_EQ(config_document_value(params, "CurrentCriticals"), "0");
 }
 
 TEST_F(StatusDocumentTest, LogDocumentHoldsTheMemoryLinesOldestFirst) {
@@ -188,7 +182,7 @@ TEST_F(StatusDocumentTest, LogDocumentHoldsTheMemoryLinesOldestFirst) {
   for (const char16_t* text : {u"first", u"second", u"third"})
     context->ConsoleTools->Log(vxLog_Info, text, u"localhost", 0, vxLOT_System);
   std::string root;
-  const Params params = read_document(BuildStatusLogXml(*context), root);
+  const Params params = read_config_document(BuildStatusLogXml(*context), root);
   EXPECT_EQ(root, "vxStatusLog");
   const std::vector<std::u16string> lines = context->ConsoleTools->IntLogLines();
   ASSERT_EQ(params.size(), lines.size());
@@ -226,7 +220,8 @@ TEST(JobDocument, RecordsWithKeyHashesAndTheEmptyJob) {
   EXPECT_EQ(hashes, (std::vector<std::string>{"HASH1", ""}));
 
   std::string empty_root;
-  EXPECT_EQ(read_document(BuildJobXml(TProcessQueueEntry{}), empty_root), (Params{{"JobId", ""}, {"StackId", ""}}));
+  EXPECT_EQ(read_config_document(BuildJobXml(TProcessQueueEntry{}), empty_root),
+            (Params{{"JobId", ""}, {"StackId", ""}}));
   EXPECT_EQ(empty_root, "vxJob");
 }
 

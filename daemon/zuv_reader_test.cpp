@@ -17,7 +17,7 @@ namespace {
 
 using vx::test::u8;
 
-std::u16string u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+using vx::test::u16;
 
 // An export file: the file element with its id and type around `body`.
 std::string export_xml(const std::string& body) {

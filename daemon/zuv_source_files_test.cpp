@@ -13,10 +13,7 @@ namespace {
 
 using vx::test::u8;
 
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
+using vx::test::exists;
 
 // An export hot/doc1.xml with its files in hot/doc1/ (one in a sub-folder).
 class ZUVSourceFilesTest : public ::testing::Test {

@@ -16,14 +16,10 @@ namespace {
 
 using vx::test::u8;
 
-std::u16string u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+using vx::test::exists;
+using vx::test::u16;
 
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-int mode_of(const std::string& path) {
+int stat_mode_of(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
@@ -252,8 +248,8 @@ TEST_F(ZUVUploadTest, DebugKeepsTheUploadXmlAndTheErrorText) {
   EXPECT_EQ(kept[1].substr(temp_.folder().size(), 12), "vxzuvexport-");
   EXPECT_EQ(vx::test::read_file(kept[0]), "warning: slow");
   EXPECT_EQ(vx::test::read_file(kept[1]), recorded_input());
-  EXPECT_EQ(mode_of(kept[0]), 0600);
-  EXPECT_EQ(mode_of(kept[1]), 0600);
+  EXPECT_EQ(stat_mode_of(kept[0]), 0600);
+  EXPECT_EQ(stat_mode_of(kept[1]), 0600);
   EXPECT_TRUE(exists(docs_ / "Renamed.pdf"));
   expect_password_in_no_file();
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "data/json_bytes.h"
 #include "data/json_document_values.h"
 #include "data/json_text_parser.h"
 #include "data/vx_json.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+using vx::json::bytes_of;
 
 std::string read_file(const std::u16string& path) {
   std::string data;

@@ -4,15 +4,14 @@
 #include <string>
 
 #include "data/json_byte_reader.h"
+#include "data/json_bytes.h"
 #include "data/json_containers.h"
 #include "data/json_parse_steps.h"
 #include "platform/text/text_convert.h"
 
 namespace {
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+using vx::json::bytes_of;
 
 int32_t length_of(std::span<const uint8_t> data) {
   return data.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(data.size());

@@ -1,9 +1,13 @@
 // The letter tables of the text classification tools.
 #include "dreva/char_classes.h"
 
+#include <algorithm>
+
 namespace vx::dreva {
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+void replace_all(std::u16string& s, char16_t from, char16_t to) { std::replace(s.begin(), s.end(), from, to); }
 
 bool is_lower_letter(char16_t c) {
   if ((c >= 0x61 && c <= 0x7A) || (c >= 0xDF && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE)) return true;

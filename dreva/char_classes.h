@@ -2,9 +2,10 @@
 // UTF-16 code units: digits, lower- and upper-case letters of the Latin,
 // Latin-1, Latin Extended-A, Greek and Cyrillic ranges, number signs,
 // separators, brackets, dashes and the OCR look-alikes of digits. Used by
-// TvxStringTools only. Constants; safe on any thread.
+// TvxStringTools and the integer converter. Constants; safe on any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vx::dreva {
@@ -13,6 +14,9 @@ bool is_digit(char16_t c);
 bool is_lower_letter(char16_t c);
 bool is_upper_letter(char16_t c);
 bool is_letter(char16_t c);
+
+// Every `from` in `s` becomes `to`.
+void replace_all(std::u16string& s, char16_t from, char16_t to);
 
 // Whether c is one of the characters of `set`.
 inline bool is_one_of(char16_t c, std::u16string_view set) { return set.find(c) != std::u16string_view::npos; }

@@ -7,9 +7,7 @@ namespace {
 
 using DrevaDynamicZones = DrevaToolsTest;
 
-TRelRect zone_of(double left, double top, double width, double height) {
-  return TRelRect{left, top, left + width, top + height, width, height};
-}
+using vx::test::zone_of;
 
 TEST_F(DrevaDynamicZones, PercentBecomesWholeTwipsWithHalvesToEven) {
   TvxDrevaTools& t = tools();

@@ -1,6 +1,6 @@
 // Test fixture for the operations of the Dreva toolkit object (tests only):
 // an installed layout in a temp folder, so the object's temporary folder is
-// made there, and one toolkit object.
+// made there, and one toolkit object; and zones by position and size.
 #pragma once
 
 #include <memory>
@@ -25,3 +25,12 @@ class DrevaToolsTest : public InstalledLayoutTest {
  private:
   std::unique_ptr<TvxDrevaTools> tools_;
 };
+
+namespace vx::test {
+
+// A zone from its left, top, width and height.
+inline TRelRect zone_of(double left, double top, double width, double height) {
+  return TRelRect{left, top, left + width, top + height, width, height};
+}
+
+}  // namespace vx::test

@@ -16,9 +16,7 @@ using vx::test::u8;
 
 using DrevaZoneText = DrevaToolsTest;
 
-TRelRect zone_of(double left, double top, double width, double height) {
-  return TRelRect{left, top, left + width, top + height, width, height};
-}
+using vx::test::zone_of;
 
 TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/vx_config_manager.h"
+#include "dreva/page_compiler_node.h"
 #include "dreva/vx_dreva_page_compiler_defaults.h"
 #include "dreva/vx_string_tools.h"
 #include "platform/rtl/exception.h"
@@ -77,7 +78,7 @@ const ListSource kSources[] = {
      false, false},
 };
 
-const std::u16string kCompilerRoot = u"/velmo/Software/velmo Dreva/Compiler/";
+using vx::dreva::kCompilerRoot;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "config/vx_config_manager.h"
 #include "dreva/page_compiler_merge_definitions.h"
+#include "dreva/page_compiler_node.h"
 #include "dreva/vx_string_tools.h"
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::u16string kCompilerRoot = u"/velmo/Software/velmo Dreva/Compiler/";
+using vx::dreva::kCompilerRoot;
 
 // A stored member name; a text that names no member gives the member of
 // ordinal 0, so the model never holds a value outside its enumeration.

@@ -3,22 +3,20 @@
 
 #include <vector>
 
+#include "dreva/char_classes.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/trim.h"
 
 namespace {
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using vx::dreva::is_digit;
 
 bool is_thousand_separator(char16_t c) {
   return c == u',' || c == u'.' || c == u' ' || c == u'\'' || c == u'\u2019';
 }
 
-void replace_all(std::u16string& s, char16_t from, char16_t to) {
-  for (char16_t& c : s)
-    if (c == from) c = to;
-}
+using vx::dreva::replace_all;
 
 // The look-alikes of digits, in the order they are replaced.
 void replace_look_alikes(std::u16string& s) {

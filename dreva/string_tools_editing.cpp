@@ -10,8 +10,6 @@ using namespace vx::dreva;
 
 namespace {
 
-void replace_all(std::u16string& s, char16_t from, char16_t to) { std::replace(s.begin(), s.end(), from, to); }
-
 void merge_double_blanks(std::u16string& s) {
   auto end = std::unique(s.begin(), s.end(), [](char16_t a, char16_t b) { return a == u' ' && b == u' '; });
   s.erase(end, s.end());

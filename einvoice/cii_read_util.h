@@ -1,12 +1,14 @@
-// Small helpers of the CII reader (cii_reader*.cpp): the element paths it
-// starts from, the first element along a path, trimmed texts and the
-// case-insensitive comparison of names and codes. Internal; stateless.
+// Small helpers of the CII reader (cii_reader*.cpp), also used by the UBL and
+// FatturaPA readers: the element paths it starts from, the first element
+// along a path, trimmed texts and numbers and the case-insensitive
+// comparison of names and codes. Internal; stateless.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_name_match.h"
+#include "foundation/vx_conversion.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_element.h"
@@ -28,6 +30,30 @@ inline std::u16string trimmed_text(XmlElement element) {
   const std::u16string_view trimmed = trim_view(text);
   if (trimmed.size() != text.size()) text = std::u16string(trimmed);
   return text;
+}
+
+// The element's trimmed text as a number; fallback for no element or no
+// number.
+inline double number(XmlElement element, double fallback) {
+  return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
+}
+
+// target := the number of the element when there is the element.
+inline void assign_number(XmlElement element, double& target, double fallback = 0) {
+  if (element) target = number(element, fallback);
+}
+
+inline void assign_number(std::u16string_view path, XmlElement start, double& target, double fallback = 0) {
+  assign_number(first(path, start), target, fallback);
+}
+
+// target := the trimmed text of the first element along path, when it is
+// there and not blank.
+inline bool read_text(const std::u16string& path, XmlElement start, std::u16string& target) {
+  const std::u16string text = trimmed_text(first(path, start));
+  if (text.empty()) return false;
+  target = text;
+  return true;
 }
 
 // Equal after trimming and case folding (LowerCaseCopy on both).

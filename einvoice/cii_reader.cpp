@@ -19,15 +19,6 @@ namespace {
 using vx::XmlElement;
 using namespace vx::cii;
 
-// target := the trimmed text of the first element along path, when it is
-// there and not blank.
-bool read_text(const std::u16string& path, XmlElement start, std::u16string& target) {
-  const std::u16string text = trimmed_text(first(path, start));
-  if (text.empty()) return false;
-  target = text;
-  return true;
-}
-
 // The five elements of a postal address, each when not blank.
 void read_address(XmlElement address, TvxAddress& party) {
   read_text(u"ram:PostcodeCode", address, party.postcode);

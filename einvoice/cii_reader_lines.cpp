@@ -19,10 +19,6 @@ namespace {
 using vx::XmlElement;
 using namespace vx::cii;
 
-double number(XmlElement element, double fallback) {
-  return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
-}
-
 // target := the trimmed text (blank too) when there is the element.
 void assign_text(XmlElement element, std::u16string& target) {
   if (element) target = trimmed_text(element);
@@ -30,14 +26,6 @@ void assign_text(XmlElement element, std::u16string& target) {
 
 void assign_text(std::u16string_view path, XmlElement start, std::u16string& target) {
   assign_text(first(path, start), target);
-}
-
-void assign_number(XmlElement element, double& target, double fallback = 0) {
-  if (element) target = number(element, fallback);
-}
-
-void assign_number(std::u16string_view path, XmlElement start, double& target, double fallback = 0) {
-  assign_number(first(path, start), target, fallback);
 }
 
 bool is_folder(const std::u16string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "einvoice/cii_reader.h"
+#include "einvoice/model_lists.h"
 #include "einvoice/xml_load.h"
 #include "foundation/vx_registry.h"
 #include "platform/text/text_convert.h"
@@ -84,5 +85,10 @@ class DevLogRecorder {
   ScopedRegistryFolder registry_;
   std::unique_ptr<TvxDevLog> log_;
 };
+
+// The line item at index (0-based) of the document.
+inline TvxEINVOICELineItem& line(TvxEINVOICEDocument& document, int index) {
+  return *entry_at<TvxEINVOICELineItem>(document.lineItems, index);
+}
 
 }  // namespace vx::test

@@ -45,7 +45,7 @@ void read_vat_id(const vx::XmlChildLookup& personal, std::u16string& sales_tax_i
 }
 
 // Sede: CAP, Indirizzo with NumeroCivico, Comune, Nazione.
-void read_address(XmlElement party, TvxAddress& address) {
+void read_fatturapa_address(XmlElement party, TvxAddress& address) {
   const vx::XmlSectionLookup seat(u"Sede", party);
   read_text(u"CAP", seat, address.postcode);
   std::u16string street;
@@ -124,7 +124,7 @@ bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode)
   read_text(u"Anagrafica/CodEORI", personal, seller.buyerRef);
   read_person_name(personal, seller.name, true);
   read_text(u"FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Email", StartNode, seller.emailAddress);
-  read_address(base, seller);
+  read_fatturapa_address(base, seller);
   read_text(u"CodiceFiscale", personal, seller.taxId);
   read_vat_id(personal, seller.salesTaxId);
   return true;
@@ -139,7 +139,7 @@ bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) 
   read_text(u"Anagrafica/CodEORI", personal, buyer.id);
   read_person_name(personal, buyer.name, false);
   read_text(u"Contatti/Email", party, buyer.emailAddress);
-  read_address(base, buyer);
+  read_fatturapa_address(base, buyer);
   read_text(u"CodiceFiscale", personal, buyer.taxId);
   read_vat_id(personal, buyer.salesTaxId);
   return true;

@@ -14,17 +14,14 @@ namespace {
 
 using vx::XmlElement;
 using vx::cii::first;
+using vx::cii::number;
 using vx::cii::same_text;
 using vx::cii::trimmed_text;
 using namespace vx::fatturapa;
 
-double number(XmlElement element, double fallback) {
-  return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
-}
-
 // target := the number of the element when it is there.
 template <class Start>
-bool assign_number(std::u16string_view path, const Start& start, double& target, double fallback = 0) {
+bool assign_fatturapa_number(std::u16string_view path, const Start& start, double& target, double fallback = 0) {
   const XmlElement element = first_of(path, start);
   if (element) target = number(element, fallback);
   return static_cast<bool>(element);
@@ -99,8 +96,8 @@ void read_allowance_charge(XmlElement entry, TvxEINVOICEItemTradeAllowanceCharge
     target.typeId = same_text(type, u"SC") ? -1 : 1;
     target.description = type;
   }
-  assign_number(u"Percentuale", entry, target.calculationPercent);
-  if (assign_number(u"Importo", entry, target.amount)) target.currency = currency;
+  assign_fatturapa_number(u"Percentuale", entry, target.calculationPercent);
+  if (assign_fatturapa_number(u"Importo", entry, target.amount)) target.currency = currency;
   read_text(u"Reason", entry, target.description);
 }
 
@@ -132,7 +129,7 @@ bool TvxFatturaPADocumentMarshaller::ReadMonetaryInformations(XmlElement StartNo
     return true;
   }
   const XmlElement payment = first(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
-  return payment && assign_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
+  return payment && assign_fatturapa_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) {
@@ -159,10 +156,10 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
         item->deliveryNoteDate = note->issueDate;
       }
       if (const XmlElement unit = entry.find(u"UnitaMisura")) item->unitId = trimmed_text(unit);
-      assign_number(u"PrezzoUnitario", entry, item->singlePrice);
-      assign_number(u"Quantita", entry, item->quantity);
-      if (assign_number(u"PrezzoTotale", entry, item->lineTotalAmount)) line_sum += item->lineTotalAmount;
-      assign_number(u"AliquotaIVA", entry, item->tradeTax, -1);
+      assign_fatturapa_number(u"PrezzoUnitario", entry, item->singlePrice);
+      assign_fatturapa_number(u"Quantita", entry, item->quantity);
+      if (assign_fatturapa_number(u"PrezzoTotale", entry, item->lineTotalAmount)) line_sum += item->lineTotalAmount;
+      assign_fatturapa_number(u"AliquotaIVA", entry, item->tradeTax, -1);
       for (XmlElement charge : Siblings(entry.find(u"ScontoMaggiorazione"), u"ScontoMaggiorazione")) {
         try {
           auto added = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();

@@ -15,9 +15,7 @@ using vx::test::fattura_body;
 using vx::test::fattura_document;
 using vx::test::read_fattura;
 
-TvxEINVOICELineItem& line(TvxEINVOICEDocument& document, int index) {
-  return *vx::entry_at<TvxEINVOICELineItem>(document.lineItems, index);
-}
+using vx::test::line;
 
 TEST(FatturaPAReader, DetectionRootAndDates) {
   vx::test::TempDir dir;

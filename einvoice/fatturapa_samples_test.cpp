@@ -18,7 +18,7 @@ namespace {
 
 using vx::test::FatturaXPath;
 
-std::vector<std::pair<std::string, std::string>> samples() {
+std::vector<std::pair<std::string, std::string>> fattura_samples() {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& entry : std::filesystem::directory_iterator("testdata/einvoice/fatturapa")) {
     if (entry.path().extension() != ".xml") continue;
@@ -38,12 +38,10 @@ std::vector<std::pair<std::string, std::string>> samples() {
   return out;
 }
 
-TDateTime iso_date(const std::string& text) {
-  return EncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)));
-}
+using vx::test::iso_date;
 
 TEST(FatturaPASamples, PublicInvoicesReadLikeAnIndependentReading) {
-  for (const auto& [name, bytes] : samples()) {
+  for (const auto& [name, bytes] : fattura_samples()) {
     SCOPED_TRACE(name);
     FatturaXPath x(bytes);
     ASSERT_TRUE(x.ok());
@@ -67,7 +65,7 @@ TEST(FatturaPASamples, PublicInvoicesReadLikeAnIndependentReading) {
 // RulesTheSchemaRejects) are not met by these samples: no message is
 // expected.
 TEST(FatturaPASamples, WrittenAgainTheyAreSchemaValid) {
-  for (const auto& [name, bytes] : samples()) {
+  for (const auto& [name, bytes] : fattura_samples()) {
     SCOPED_TRACE(name);
     auto read = vx::test::read_fattura(bytes);
     ASSERT_EQ(read->result, 0);

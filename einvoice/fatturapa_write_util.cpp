@@ -62,10 +62,14 @@ std::vector<std::u16string> causale_parts(const std::u16string& text) {
   return parts;
 }
 
-XmlElement append_text(XmlElement parent, std::u16string_view name, std::u16string_view text) {
+XmlElement append_text_element(XmlElement parent, std::u16string_view name, std::u16string_view text) {
   XmlElement child = parent.append_child(name);
   child.set_text(text);
   return child;
+}
+
+void append_if_filled(XmlElement parent, std::u16string_view name, const std::u16string& text) {
+  if (cii::filled(text)) append_text_element(parent, name, text);
 }
 
 }  // namespace vx::fatturapa

@@ -32,6 +32,8 @@ void split_vat_number(const std::u16string& text, std::u16string& country, std::
 std::vector<std::u16string> causale_parts(const std::u16string& text);
 
 // A new last child named name holding text.
-XmlElement append_text(XmlElement parent, std::u16string_view name, std::u16string_view text);
+XmlElement append_text_element(XmlElement parent, std::u16string_view name, std::u16string_view text);
+// The same when text is not blank.
+void append_if_filled(XmlElement parent, std::u16string_view name, const std::u16string& text);
 
 }  // namespace vx::fatturapa

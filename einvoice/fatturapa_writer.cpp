@@ -20,10 +20,6 @@ using namespace vx::fatturapa;
 constexpr char16_t kTransmission[] = u"FatturaElettronicaHeader/DatiTrasmissione";
 constexpr char16_t kPaymentDetail[] = u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento";
 
-void append_if_filled(XmlElement parent, std::u16string_view name, const std::u16string& text) {
-  if (filled(text)) append_text(parent, name, text);
-}
-
 }  // namespace
 
 TStringList* TvxFatturaPADocumentMarshaller::GetMainDocumentText() {
@@ -84,7 +80,7 @@ vx::XmlDocument* TvxFatturaPADocumentMarshaller::DocumentToXML(vx::XmlDocument* 
 
 bool TvxFatturaPADocumentMarshaller::WriteLongDateTimeTags(XmlElement StartNode, const std::u16string& Tack,
                                                            TDateTime Date, bool UseLongFormat, bool /*AllowZero*/) {
-  append_text(StartNode, Tack, date_text(Date, UseLongFormat));
+  append_text_element(StartNode, Tack, date_text(Date, UseLongFormat));
   return true;
 }
 
@@ -96,8 +92,8 @@ bool TvxFatturaPADocumentMarshaller::WriteHeaderInformation(XmlElement StartNode
   if (filled(d.transmitterId)) {
     std::u16string country, code;
     split_vat_number(d.transmitterId, country, code);
-    append_text(transmitter, u"IdPaese", country);
-    append_text(transmitter, u"IdCodice", code);
+    append_text_element(transmitter, u"IdPaese", country);
+    append_text_element(transmitter, u"IdCodice", code);
   }
   XmlElement transmission = transmitter.parent();
   append_if_filled(transmission, u"ProgressivoInvio", d.progresiveId);
@@ -117,21 +113,22 @@ bool TvxFatturaPADocumentMarshaller::WriteHeaderInformation(XmlElement StartNode
       destination = recipient;
     if (recipient.size() == 6) format = u"FPA12";
   }
-  append_text(transmission, u"FormatoTrasmissione", format);
-  append_text(transmission, u"CodiceDestinatario", destination);
+  append_text_element(transmission, u"FormatoTrasmissione", format);
+  append_text_element(transmission, u"CodiceDestinatario", destination);
   if (format == u"FPR12") StartNode.set_attribute(u"versione", u"FPR12");
   append_if_filled(transmission, u"PECDestinatario", buyer.RecipientAdr);
 
   XmlElement data = reuse(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
-  append_text(data, u"TipoDocumento", filled(d.sapDocumentType) ? d.sapDocumentType : u"TD01");
-  append_text(data, u"Divisa", filled(d.payment->invoiceCurrencyCode) ? d.payment->invoiceCurrencyCode : u"EUR");
+  append_text_element(data, u"TipoDocumento", filled(d.sapDocumentType) ? d.sapDocumentType : u"TD01");
+  append_text_element(data, u"Divisa",
+                      filled(d.payment->invoiceCurrencyCode) ? d.payment->invoiceCurrencyCode : u"EUR");
   if (d.accountingDate > 0) WriteLongDateTimeTags(data, u"Data", d.accountingDate, false, false);
   append_if_filled(data, u"Numero", d.IsIncommingInvoice ? d.SequentialId : d.documentId);
-  append_text(data, u"ImportoTotaleDocumento", fixed(d.monetarySum->grandTotalAmount, 2));
+  append_text_element(data, u"ImportoTotaleDocumento", fixed(d.monetarySum->grandTotalAmount, 2));
   // Causale holds at most 200 characters and may repeat; the reader joins
   // the parts with a blank again.
   if (filled(d.description))
-    for (const std::u16string& part : causale_parts(d.description)) append_text(data, u"Causale", part);
+    for (const std::u16string& part : causale_parts(d.description)) append_text_element(data, u"Causale", part);
 
   if (d.IsIncommingInvoice) {
     XmlElement linked = reuse(u"FatturaElettronicaBody/DatiGenerali/DatiFattureCollegate", StartNode);
@@ -144,7 +141,8 @@ bool TvxFatturaPADocumentMarshaller::WriteHeaderInformation(XmlElement StartNode
 void TvxFatturaPADocumentMarshaller::WriteAddress(XmlElement Party, const TvxAddress& Address) {
   XmlElement seat = Party.append_child(u"Sede");
   append_if_filled(seat, u"Indirizzo", Address.lineOne);
-  append_text(seat, u"CAP", filled(Address.postcode) && Address.postcode.size() == 5 ? Address.postcode : u"00000");
+  append_text_element(seat, u"CAP",
+                      filled(Address.postcode) && Address.postcode.size() == 5 ? Address.postcode : u"00000");
   append_if_filled(seat, u"Comune", Address.city);
   append_if_filled(seat, u"Nazione", Address.countryId);
 }
@@ -162,10 +160,10 @@ bool TvxFatturaPADocumentMarshaller::WriteSellerInformation(XmlElement StartNode
     append_if_filled(personal, u"CodiceFiscale", seller.taxId);
   }
   append_if_filled(personal.append_child(u"Anagrafica"), u"Denominazione", seller.name);
-  append_text(personal, u"RegimeFiscale", u"RF01");
+  append_text_element(personal, u"RegimeFiscale", u"RF01");
   XmlElement party = personal.parent();
   WriteAddress(party, seller);
-  if (filled(seller.emailAddress)) append_text(party.append_child(u"Contatti"), u"Email", seller.emailAddress);
+  if (filled(seller.emailAddress)) append_text_element(party.append_child(u"Contatti"), u"Email", seller.emailAddress);
   return true;
 }
 
@@ -184,23 +182,23 @@ bool TvxFatturaPADocumentMarshaller::WriteBuyerInformation(XmlElement StartNode)
       append_if_filled(vat, u"IdCodice", code);
     } else {
       append_if_filled(vat, u"IdPaese", buyer.countryId);
-      append_text(vat, u"IdCodice", u"99999999999");
+      append_text_element(vat, u"IdCodice", u"99999999999");
     }
   }
   append_if_filled(personal, u"CodiceFiscale", buyer.taxId);
   append_if_filled(personal.append_child(u"Anagrafica"), u"Denominazione", buyer.name);
   XmlElement party = personal.parent();
   WriteAddress(party, buyer);
-  if (filled(buyer.emailAddress)) append_text(party.append_child(u"Contatti"), u"Email", buyer.emailAddress);
+  if (filled(buyer.emailAddress)) append_text_element(party.append_child(u"Contatti"), u"Email", buyer.emailAddress);
   return true;
 }
 
 bool TvxFatturaPADocumentMarshaller::WriteMonetaryInformations(XmlElement StartNode) {
-  append_text(reuse(u"FatturaElettronicaBody/DatiPagamento", StartNode), u"CondizioniPagamento", u"TP02");
+  append_text_element(reuse(u"FatturaElettronicaBody/DatiPagamento", StartNode), u"CondizioniPagamento", u"TP02");
   XmlElement detail = reuse(kPaymentDetail, StartNode);
   if (filled(FDocument->payment->paymentReference) || FDocument->seller->bankDatas.Count() > 0)
-    append_text(detail, u"ModalitaPagamento", u"MP05");
-  append_text(detail, u"ImportoPagamento", fixed(FDocument->monetarySum->grandTotalAmount, 2));
+    append_text_element(detail, u"ModalitaPagamento", u"MP05");
+  append_text_element(detail, u"ImportoPagamento", fixed(FDocument->monetarySum->grandTotalAmount, 2));
   return true;
 }
 
@@ -221,7 +219,7 @@ bool TvxFatturaPADocumentMarshaller::WriteBankInformations(XmlElement StartNode)
       detail = first_detail.parent().append_child(u"DettaglioPagamento");
       for (const char16_t* copied : {u"ModalitaPagamento", u"ImportoPagamento"})
         if (XmlElement source = first_detail.find_child(copied))
-          append_text(detail, copied, vx::trim_copy(source.text()));
+          append_text_element(detail, copied, vx::trim_copy(source.text()));
     }
     // the schema's order
     append_if_filled(detail, u"IstitutoFinanziario", vx::trim_copy(bank.name));

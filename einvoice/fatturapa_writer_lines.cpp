@@ -23,10 +23,6 @@ constexpr char16_t kGeneral[] = u"FatturaElettronicaBody/DatiGenerali";
 constexpr char16_t kGoods[] = u"FatturaElettronicaBody/DatiBeniServizi";
 constexpr size_t kOrderIdLength = 20;
 
-void append_if_filled(XmlElement parent, std::u16string_view name, const std::u16string& text) {
-  if (filled(text)) append_text(parent, name, text);
-}
-
 // Entries of a list by id, the first of an id winning; ids compared
 // without regard to case, as the model's lists compare keys.
 template <class T>
@@ -68,10 +64,10 @@ bool TvxFatturaPADocumentMarshaller::WriteOrderInformations(XmlElement StartNode
   XmlElement general = reuse(kGeneral, StartNode);
   const auto id_element = [&](XmlElement entry, const std::u16string& id) {
     if (filled(id)) {
-      append_text(entry, u"IdDocumento", id);
+      append_text_element(entry, u"IdDocumento", id);
     } else {
       Trace(u"DateIdStrategy is dummy and OrderId is empty so dummy included");
-      append_text(entry, u"IdDocumento", u"0");
+      append_text_element(entry, u"IdDocumento", u"0");
     }
   };
   for (int32_t i = 0; i < d.orders.Count(); ++i) {
@@ -129,10 +125,10 @@ bool TvxFatturaPADocumentMarshaller::WriteDeliveryNoteInformations(XmlElement St
   const auto write_note = [&](const TvxEINVOICEDeliveryNote& note) {
     XmlElement entry = general.append_child(u"DatiDDT");
     if (filled(note.id)) {
-      append_text(entry, u"NumeroDDT", note.id);
+      append_text_element(entry, u"NumeroDDT", note.id);
     } else {
       Trace(u"DeliveryId is empty and strategy is dummy so date will be set to 0");
-      append_text(entry, u"NumeroDDT", u"0");
+      append_text_element(entry, u"NumeroDDT", u"0");
     }
     if (note.issueDate > 0) {
       WriteLongDateTimeTags(entry, u"DataDDT", note.issueDate, false, false);
@@ -182,43 +178,43 @@ bool TvxFatturaPADocumentMarshaller::WriteDeliveryInformations(XmlElement StartN
 void TvxFatturaPADocumentMarshaller::WriteLine(XmlElement Lines, TvxEINVOICELineItem& Item, int32_t Position) {
   XmlElement line = Lines.append_child(u"DettaglioLinee");
   if (!filled(Item.id)) Item.id = vx::decimal_key(Position + 1);
-  append_text(line, u"NumeroLinea", Item.id);
+  append_text_element(line, u"NumeroLinea", Item.id);
   const auto article = [&](const char16_t* type, const std::u16string& value) {
     if (!filled(value)) return;
     XmlElement code = line.append_child(u"CodiceArticolo");
-    append_text(code, u"CodiceTipo", type);
-    append_text(code, u"CodiceValore", value);
+    append_text_element(code, u"CodiceTipo", type);
+    append_text_element(code, u"CodiceValore", value);
   };
   article(u"EAN", Item.globalArticleId);
   article(u"CREDITOR", Item.sellerArticleId);
   if (FDebug) Trace(u"ARTICLE_LINE_NUMBER: " + Item.globalArticleId + u", " + Item.sellerArticleId);
-  append_text(line, u"Descrizione", filled(Item.name) ? Item.name : u"Non disponibile");
-  append_text(line, u"Quantita", fixed(Item.quantity, 4));
+  append_text_element(line, u"Descrizione", filled(Item.name) ? Item.name : u"Non disponibile");
+  append_text_element(line, u"Quantita", fixed(Item.quantity, 4));
   append_if_filled(line, u"UnitaMisura", Item.unitId);
   double price = Item.singlePrice;
   if (Item.priceBasisQuantity > 1 && FDissolvePriceUnit) price /= Item.priceBasisQuantity;
   if (Item.quantity != 0) price = Item.lineTotalAmount / Item.quantity;
-  append_text(line, u"PrezzoUnitario", fixed(price, 7));
+  append_text_element(line, u"PrezzoUnitario", fixed(price, 7));
   for (int32_t i = 0; i < Item.tradeAllowanceCharge.Count(); ++i) {
     const auto& entry = *vx::entry_at<TvxEINVOICEItemTradeAllowanceCharge>(Item.tradeAllowanceCharge, i);
     XmlElement charge = line.append_child(u"ScontoMaggiorazione");
-    append_text(charge, u"Tipo", entry.typeId == -1 ? u"SC" : u"MG");
+    append_text_element(charge, u"Tipo", entry.typeId == -1 ? u"SC" : u"MG");
     // the schema's rate type has two decimals
-    append_text(charge, u"Percentuale", fixed(entry.calculationPercent, 2));
-    append_text(charge, u"Importo", fixed(entry.amount, 4));
+    append_text_element(charge, u"Percentuale", fixed(entry.calculationPercent, 2));
+    append_text_element(charge, u"Importo", fixed(entry.amount, 4));
   }
-  append_text(line, u"PrezzoTotale", fixed(Item.lineTotalAmount, 4));
-  append_text(line, u"AliquotaIVA", fixed(Item.tradeTax, 2));
+  append_text_element(line, u"PrezzoTotale", fixed(Item.lineTotalAmount, 4));
+  append_text_element(line, u"AliquotaIVA", fixed(Item.tradeTax, 2));
   const auto* first_tax = static_cast<TvxEINVOICETax*>(FDocument->tax.Count() > 0 ? FDocument->tax.Get(u"0") : nullptr);
   const std::u16string document_nature = first_tax != nullptr ? first_tax->mwskz : std::u16string();
   if (!filled(Item.taxMwskz) && filled(document_nature) && Item.tradeTax == 0)
-    append_text(line, u"Natura", document_nature);
+    append_text_element(line, u"Natura", document_nature);
   else if (filled(Item.taxMwskz))
-    append_text(line, u"Natura", Item.taxMwskz);
+    append_text_element(line, u"Natura", Item.taxMwskz);
   const TvxEInvoiceTaxExemption& exemption = *FDocument->taxExemption;
   if (filled(exemption.ExemptionType) && Item.tradeTax == 0) {
     XmlElement other = line.append_child(u"AltriDatiGestionali");
-    append_text(other, u"TipoDato", exemption.ExemptionType);
+    append_text_element(other, u"TipoDato", exemption.ExemptionType);
     append_if_filled(other, u"RiferimentoTesto", exemption.ExemptionDescription);
     if (exemption.ExemptionDate > 0)
       WriteLongDateTimeTags(other, u"RiferimentoData", exemption.ExemptionDate, false, false);
@@ -242,13 +238,13 @@ bool TvxFatturaPADocumentMarshaller::WriteTaxInformations(XmlElement StartNode) 
     Trace(u"TaxRate: " + vx::cii::general_number(tax.applicablePercent) + u", BasisAmount: " +
           vx::cii::general_number(tax.basisAmount) + u", TaxAmount: " + vx::cii::general_number(tax.calculatedAmount));
     XmlElement summary = goods.append_child(u"DatiRiepilogo");
-    append_text(summary, u"AliquotaIVA", fixed(tax.applicablePercent, 2));
+    append_text_element(summary, u"AliquotaIVA", fixed(tax.applicablePercent, 2));
     if (filled(tax.mwskz))
-      append_text(summary, u"Natura", tax.mwskz);
+      append_text_element(summary, u"Natura", tax.mwskz);
     else if (tax.applicablePercent == 0)
-      append_text(summary, u"Natura", u"N3");
-    append_text(summary, u"ImponibileImporto", fixed(tax.basisAmount, 2));
-    append_text(summary, u"Imposta", fixed(tax.calculatedAmount, 2));
+      append_text_element(summary, u"Natura", u"N3");
+    append_text_element(summary, u"ImponibileImporto", fixed(tax.basisAmount, 2));
+    append_text_element(summary, u"Imposta", fixed(tax.calculatedAmount, 2));
     append_if_filled(summary, u"RiferimentoNormativo", tax.taxDescription);
     stamp = stamp || tax.taxStamp;
   }
@@ -269,7 +265,7 @@ bool TvxFatturaPADocumentMarshaller::WriteTaxInformations(XmlElement StartNode) 
   }
   XmlElement duty = data.insert_child(position, u"DatiBollo");
   Trace(u"DatiBollo as  Parrent is not nil ");
-  append_text(duty, u"BolloVirtuale", u"SI");
-  append_text(duty, u"ImportoBollo", u"2.00");
+  append_text_element(duty, u"BolloVirtuale", u"SI");
+  append_text_element(duty, u"ImportoBollo", u"2.00");
   return true;
 }

@@ -20,8 +20,8 @@ using vx::test::write_fattura;
 
 const std::string kRoot = "/p:FatturaElettronica";
 const std::string kTrans = kRoot + "/FatturaElettronicaHeader/DatiTrasmissione";
-const std::string kSeller = kRoot + "/FatturaElettronicaHeader/CedentePrestatore";
-const std::string kBuyer = kRoot + "/FatturaElettronicaHeader/CessionarioCommittente";
+const std::string kCedente = kRoot + "/FatturaElettronicaHeader/CedentePrestatore";
+const std::string kCessionario = kRoot + "/FatturaElettronicaHeader/CessionarioCommittente";
 const std::string kGeneral = kRoot + "/FatturaElettronicaBody/DatiGenerali";
 const std::string kDoc = kGeneral + "/DatiGeneraliDocumento";
 const std::string kLine = kRoot + "/FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee";
@@ -95,9 +95,9 @@ TEST(FatturaPAWriter, PartiesAndVatNumbers) {
     d.buyer->name = u"Buyer";
     FatturaXPath x(write_fattura(d));
     SCOPED_TRACE(vx::utf16_to_utf8(c.vat + u"/" + c.tax_code));
-    EXPECT_EQ(x.children(kBuyer + "/DatiAnagrafici"), c.children);
-    EXPECT_EQ(x.text(kBuyer + "/DatiAnagrafici/IdFiscaleIVA/IdPaese"), c.paese);
-    EXPECT_EQ(x.text(kBuyer + "/DatiAnagrafici/IdFiscaleIVA/IdCodice"), c.codice);
+    EXPECT_EQ(x.children(kCessionario + "/DatiAnagrafici"), c.children);
+    EXPECT_EQ(x.text(kCessionario + "/DatiAnagrafici/IdFiscaleIVA/IdPaese"), c.paese);
+    EXPECT_EQ(x.text(kCessionario + "/DatiAnagrafici/IdFiscaleIVA/IdCodice"), c.codice);
   }
   TvxEINVOICEDocument d;
   d.seller->taxId = u"RSSMRA";
@@ -107,13 +107,13 @@ TEST(FatturaPAWriter, PartiesAndVatNumbers) {
   d.seller->emailAddress = u"s@x.it";
   d.buyer->postcode = u"10100";
   FatturaXPath x(write_fattura(d));
-  EXPECT_EQ(x.children(kSeller + "/DatiAnagrafici"), "IdFiscaleIVA Anagrafica RegimeFiscale");
-  EXPECT_EQ(x.count(kSeller + "/DatiAnagrafici/IdFiscaleIVA/*"), 0);
-  EXPECT_EQ(x.text(kSeller + "/Sede/CAP"), "00000");
-  EXPECT_EQ(x.text(kSeller + "/Sede/Indirizzo"), "Via Roma 5");
-  EXPECT_EQ(x.text(kSeller + "/Contatti/Email"), "s@x.it");
-  EXPECT_EQ(x.text(kBuyer + "/Sede/CAP"), "10100");
-  EXPECT_EQ(x.text(kSeller + "/DatiAnagrafici/Anagrafica/Denominazione"), "Seller");
+  EXPECT_EQ(x.children(kCedente + "/DatiAnagrafici"), "IdFiscaleIVA Anagrafica RegimeFiscale");
+  EXPECT_EQ(x.count(kCedente + "/DatiAnagrafici/IdFiscaleIVA/*"), 0);
+  EXPECT_EQ(x.text(kCedente + "/Sede/CAP"), "00000");
+  EXPECT_EQ(x.text(kCedente + "/Sede/Indirizzo"), "Via Roma 5");
+  EXPECT_EQ(x.text(kCedente + "/Contatti/Email"), "s@x.it");
+  EXPECT_EQ(x.text(kCessionario + "/Sede/CAP"), "10100");
+  EXPECT_EQ(x.text(kCedente + "/DatiAnagrafici/Anagrafica/Denominazione"), "Seller");
 }
 
 TEST(FatturaPAWriter, LinesPricesNatureAndTaxes) {

@@ -18,17 +18,9 @@ namespace {
 
 using vx::XmlElement;
 using vx::cii::first;
+using vx::cii::read_text;
 using vx::cii::same_text;
 using vx::cii::trimmed_text;
-
-// target := the trimmed text of the first element along path, when it is
-// there and not blank.
-bool read_text(const std::u16string& path, XmlElement start, std::u16string& target) {
-  const std::u16string text = trimmed_text(first(path, start));
-  if (text.empty()) return false;
-  target = text;
-  return true;
-}
 
 // The street name with its building number, or the first two address
 // lines.

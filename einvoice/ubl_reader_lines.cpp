@@ -15,20 +15,13 @@
 namespace {
 
 using vx::XmlElement;
+using vx::cii::assign_number;
 using vx::cii::first;
+using vx::cii::number;
 using vx::cii::trimmed_text;
 
-double number(XmlElement element, double fallback) {
-  return TvxConversion::StrToReal(trimmed_text(element), false, fallback);
-}
-
-// target := the number of the element when it is there.
-void assign_number(const char16_t* path, XmlElement start, double& target, double fallback = 0) {
-  if (const XmlElement element = first(path, start)) target = number(element, fallback);
-}
-
 // target := the number of the element when its text is not blank.
-void carry_number(const char16_t* path, XmlElement start, double& target) {
+void carry_ubl_number(const char16_t* path, XmlElement start, double& target) {
   const XmlElement element = first(path, start);
   if (!trimmed_text(element).empty()) target = number(element, 0);
 }
@@ -38,7 +31,7 @@ void carry_text(const char16_t* path, XmlElement start, std::u16string& target) 
 }
 
 // An allowance or charge of a line; the percentage from cbc:BaseAmount.
-void read_allowance_charge(XmlElement charge, TvxEINVOICEItemTradeAllowanceCharge& entry) {
+void read_ubl_allowance_charge(XmlElement charge, TvxEINVOICEItemTradeAllowanceCharge& entry) {
   if (const XmlElement indicator = first(u"cbc:ChargeIndicator", charge))
     entry.typeId = vx::cii::same_text(trimmed_text(indicator), u"true") ? 1 : -1;
   if (const XmlElement amount = first(u"cbc:Amount", charge)) {
@@ -62,13 +55,13 @@ bool TvxUBLMashaller::ReadTaxInformations(XmlElement StartNode) {
   std::u16string category, type_code;
   bool added = false;
   for (XmlElement total = first(u"cac:TaxTotal", StartNode); total; total = total.next_sibling()) {
-    carry_number(u"cbc:TaxAmount", total, FDocument->monetarySum->taxTotalAmount);
+    carry_ubl_number(u"cbc:TaxAmount", total, FDocument->monetarySum->taxTotalAmount);
     for (XmlElement sub = first(u"cac:TaxSubtotal", total); sub; sub = sub.next_sibling()) {
-      carry_number(u"cbc:TaxAmount", sub, calculated);
+      carry_ubl_number(u"cbc:TaxAmount", sub, calculated);
       carry_text(u"cac:TaxCategory/cbc:ID", sub, category);
       carry_text(u"cac:TaxCategory/cac:TaxScheme/cbc:ID", sub, type_code);
-      carry_number(u"cbc:TaxableAmount", sub, basis);
-      carry_number(u"cac:TaxCategory/cbc:Percent", sub, percent);
+      carry_ubl_number(u"cbc:TaxableAmount", sub, basis);
+      carry_ubl_number(u"cac:TaxCategory/cbc:Percent", sub, percent);
       added = FDocument->addTax(calculated, category, type_code, basis, percent) || added;
     }
   }
@@ -131,7 +124,7 @@ void TvxUBLMashaller::ReadLine(XmlElement Line, TvxEINVOICELineItem& Item) {
        charge = vx::next_named(charge, u"cac:AllowanceCharge")) {
     try {
       auto entry = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();
-      read_allowance_charge(charge, *entry);
+      read_ubl_allowance_charge(charge, *entry);
       vx::append_counted(Item.tradeAllowanceCharge, std::move(entry));
     } catch (...) {
       vx::record_current_exception("ReadLine");

@@ -29,9 +29,7 @@ std::vector<std::pair<std::filesystem::path, std::string>> files_in(const std::v
   return out;
 }
 
-TDateTime iso_date(const std::string& text) {
-  return EncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)));
-}
+using vx::test::iso_date;
 
 TEST(UblReaderSamples, PublicInvoicesReadLikeAnIndependentReading) {
   const auto samples = files_in({"testdata/einvoice/ubl", "testdata/einvoice/xrechnung-ubl"});

@@ -17,9 +17,7 @@ namespace {
 using vx::test::read_ubl;
 using vx::test::ubl_document;
 
-TvxEINVOICELineItem& line(TvxEINVOICEDocument& document, int index) {
-  return *vx::entry_at<TvxEINVOICELineItem>(document.lineItems, index);
-}
+using vx::test::line;
 
 TEST(UblReader, DetectsByExtensionAndRootLocalName) {
   vx::test::TempDir dir;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/datetime/date_time.h"
+
 namespace vx::test {
 
 class NsXPathReader {
@@ -58,5 +60,10 @@ class NsXPathReader {
   xmlDocPtr doc_ = nullptr;
   xmlXPathContextPtr ctx_ = nullptr;
 };
+
+// A "yyyy-mm-dd" text of the independent reading as a date.
+inline TDateTime iso_date(const std::string& text) {
+  return EncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)));
+}
 
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/vx_indy.h"
+#include "engines/engine_internal.h"
 #include "engines/library_file.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/case_copy.h"
@@ -31,11 +32,10 @@ struct TvxEngineManager::CallOutcome {
 namespace {
 
 constexpr int32_t kMinDataSize = 100000;
-constexpr size_t kMessageBufferSize = 100000;
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
-
-std::u16string number(int32_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+using vx::engine_internal::error_text;
+using vx::engine_internal::kMessageBufferSize;
+using vx::engine_internal::number;
 
 // The entry point's name for the engine's kind and text width; null for a
 // kind that cannot be initialized.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/engine_internal.h"
 #include "engines/engine_value_lines.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_conversion.h"
@@ -28,9 +29,8 @@ namespace {
 constexpr const char16_t* kConvertFailed = u"convert engine library returned an error ";
 constexpr const char16_t* kLibraryFailed = u"library returned an error ";
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
-
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+using vx::engine_internal::error_text;
+using vx::engine_internal::number;
 
 // An input file of the conversion: one it keeps beside its results, or one
 // of the list as it was given.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 bool is_wildcard(const std::u16string& text) { return text == u"*" || text == u"*.*"; }
 

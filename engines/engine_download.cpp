@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/vx_config_manager.h"
+#include "engines/engine_internal.h"
 #include "engines/library_file.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/case_copy.h"
@@ -26,7 +27,7 @@ namespace {
 
 const std::u16string kLinuxSuffix = u" Linux64";
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 // The suffix of the three library values: the node's " Linux64" values when
 // it has them, else its plain values when it has those, else " Linux64" (so

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "engines/engine_internal.h"
 #include "engines/engine_value_lines.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_conversion.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char16_t* kFailed = u"library returned an error ";
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 // The work copies of one run. Each active blob gets its own name in the
 // work folder once, on the first step: its file-name part, or the next free

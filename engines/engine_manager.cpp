@@ -5,6 +5,7 @@
 
 #include "config/vx_config_manager.h"
 #include "engines/engine_folder.h"
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
@@ -17,10 +18,10 @@
 
 namespace {
 
-constexpr size_t kMessageBufferSize = 100000;
-const std::u16string kCommonSettings = u"/velmo/Software/Basics/Common";
+using vx::engine_internal::error_text;
+using vx::engine_internal::kMessageBufferSize;
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+const std::u16string kCommonSettings = u"/velmo/Software/Basics/Common";
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engines/engine_field_script.h"
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
 #include "platform/datetime/clock.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::u16string number(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+using vx::engine_internal::number;
 
 // The length unit as the engine reads it: the member name ("vxLU_Twips").
 std::u16string unit_text(TvxLengthUnit unit) { return vx::utf8_to_utf16(TvxTypes::EnumToStr(unit, false, false)); }

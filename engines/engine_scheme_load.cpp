@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/vx_config_manager.h"
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_strings.h"
@@ -21,7 +22,7 @@ const std::u16string kConversionSchemes = u"/velmo/Schemes/Conversion/";
 const std::u16string kExportSchemes = u"/velmo/Schemes/Export/";
 const std::u16string kMappingSchemes = u"/velmo/Schemes/Mappings/";
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 // The scheme's node: the root and the name in relative form.
 std::u16string scheme_node(const std::u16string& root, const std::u16string& scheme) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "engines/engine_internal.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::u16string error_text(const std::exception& error) { return vx::utf8_to_utf16(error.what()); }
+using vx::engine_internal::error_text;
 
 std::u16string elapsed_text(uint32_t start) {
   return u"(" + vx::utf8_to_utf16(std::to_string(vx::tick_count() - start)) + u"ms)";

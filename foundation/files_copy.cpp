@@ -31,12 +31,9 @@ namespace {
 
 using vx::os_path;
 
-constexpr uint32_t kFileMask = vx::faArchive;
+using vx::free_name;
+using vx::kFileMask;
 constexpr uint32_t kFailIfExists = 1;  // the platform copy's flag
-
-std::u16string free_name(const std::u16string& path) {
-  return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false);
-}
 
 // Renames without ever replacing an existing `to`; errno tells the reason of
 // a failure.

@@ -31,7 +31,7 @@ namespace {
 
 using vx::os_path;
 
-constexpr uint32_t kFileMask = vx::faArchive;
+using vx::kFileMask;
 constexpr uint32_t kFolderMask = vx::faDirectory;
 
 bool first_entry(const std::u16string& pattern, uint32_t mask, vx::FileSearchEntry& entry) {

@@ -9,11 +9,19 @@
 #include <string_view>
 
 #include "platform/datetime/date_time.h"
+#include "platform/files/file_search.h"
 #include "platform/text/text_convert.h"
 
 namespace vx {
 
 inline std::string os_path(const std::u16string& path) { return utf16_to_utf8(path); }
+
+// The attributes of the plain files the folder walks look for.
+inline constexpr uint32_t kFileMask = faArchive;
+
+// The name a copy or move takes when `path` is taken: "-2", "-3", ... before
+// the extension (TvxFiles::GetFreeFileName).
+std::u16string free_name(const std::u16string& path);
 
 // Unix nanoseconds (UTC) -> local date-time, to the millisecond.
 TDateTime file_time_to_local(int64_t unix_ns);

@@ -23,6 +23,8 @@
 
 namespace {
 
+using vx::free_name;
+
 // A registry value as text, typed after the text default: Default when the
 // key or value is missing or does not read.
 std::u16string registry_text(HKEY root, const std::u16string& key, const std::u16string& name,
@@ -41,9 +43,11 @@ bool to_table_key(const std::u16string& text, std::string& key) {
   return true;
 }
 
-std::u16string free_name(const std::u16string& path) { return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false); }
-
 }  // namespace
+
+std::u16string vx::free_name(const std::u16string& path) {
+  return TvxFiles::GetFreeFileName(path, 99999999, u"-", false, false);
+}
 
 std::u16string TvxFiles::GetFreeFileName(const std::u16string& Destination, uint32_t MaxRetry,
                                          const std::u16string& Separator, bool AlwaysAddId, bool WithLeadingZero) {

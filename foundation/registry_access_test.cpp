@@ -13,12 +13,13 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_settings.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
 constexpr HKEY kMachine = 2;  // the system's code for HKEY_LOCAL_MACHINE
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 std::string printed(const Variant& value) {
   std::ostringstream out;
@@ -43,7 +44,7 @@ Stored stored(HKEY root, const std::u16string& key, const std::u16string& name) 
   result.exists = true;
   result.type = info.RegType;
   if (info.RegData == rdString || info.RegData == rdExpandString)
-    result.data = utf8(reg.ReadString(name));
+    result.data = u8(reg.ReadString(name));
   else if (info.RegData == rdInteger)
     result.data = std::to_string(reg.ReadInteger(name));
   else
@@ -116,9 +117,8 @@ TEST_F(TvxRegistryTest, GetValueTypesTheStoredValueAfterTheDefault) {
   for (const Case& c : cases) {
     Variant fallback = c.fallback;
     Variant got = TvxRegistry::GetValue(kMachine, u"Software\\Test", c.name, fallback, false);
-    EXPECT_EQ(got, c.expected) << utf8(c.name) << " with default " << printed(c.fallback) << " gave "
-                               << printed(got);
-    EXPECT_EQ(fallback, c.fallback) << "default changed for " << utf8(c.name);
+    EXPECT_EQ(got, c.expected) << u8(c.name) << " with default " << printed(c.fallback) << " gave " << printed(got);
+    EXPECT_EQ(fallback, c.fallback) << "default changed for " << u8(c.name);
   }
   Variant fallback(u"dflt");
   EXPECT_EQ(TvxRegistry::GetValue(kMachine, u"Software\\Missing", u"Dword", fallback, false), fallback);
@@ -175,13 +175,13 @@ TEST_F(TvxRegistryTest, SetValueWritesEachKindAsItsRegistryType) {
       const std::u16string key = verify ? u"Software\\Verified" : u"Software\\Plain";
       Variant value = c.value;
       EXPECT_EQ(TvxRegistry::SetValue(kMachine, key, c.name, value, verify), c.ok)
-          << utf8(c.name) << " verify " << verify;
-      EXPECT_EQ(value, c.value) << "value changed: " << utf8(c.name);
+          << u8(c.name) << " verify " << verify;
+      EXPECT_EQ(value, c.value) << "value changed: " << u8(c.name);
       Stored s = stored(kMachine, key, c.name);
-      EXPECT_EQ(s.exists, c.ok) << utf8(c.name);
+      EXPECT_EQ(s.exists, c.ok) << u8(c.name);
       if (c.ok) {
-        EXPECT_EQ(s.type, c.type) << utf8(c.name);
-        EXPECT_EQ(s.data, c.data) << utf8(c.name);
+        EXPECT_EQ(s.type, c.type) << u8(c.name);
+        EXPECT_EQ(s.data, c.data) << u8(c.name);
       }
     }
   }

@@ -230,3 +230,6 @@ TEST(Counting, OccurrencesAndWords) {
 }
 
 }  // namespace
+
+// The macro stays in this file (unity builds compile several files as one).
+#undef list_of

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "foundation/case_copy.h"
+#include "foundation/strings_internal.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"
 
@@ -29,11 +30,7 @@ constexpr char16_t kTransliteration[] =
     u"ù=u,ú=u,û=u,ü=ue,ý=y,þ=p,ÿ=yu,ß=ss,À=A,Á=A,Â=A,Ã=A,Ä=Ae,Å=A,Æ=AE,Ç=C,È=E,É=E,Ê=E,Ë=E,Ì=I,"
     u"Í=I,Î=I,Ï=I,Ð=D,Ñ=N,Ò=O,Ó=O,Ô=O,Õ=O,Ö=Oe,Ø=O,Ù=U,Ú=U,Û=U,Ü=Ue,Ý=Y,Þ=p,Ÿ=Y";
 
-bool is_found(std::u16string_view match) {
-  for (char16_t c : match)
-    if (c > u' ') return true;
-  return false;
-}
+using vx::is_found;
 
 }  // namespace
 

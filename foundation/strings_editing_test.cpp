@@ -6,18 +6,14 @@
 
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
+#include "testing/list_test_util.h"
 #include "testing/utf16_test_util.h"
 
 namespace {
 
 using vx::test::u8;
 
-template <class List>
-auto entries(const List& list) {
-  std::vector<std::decay_t<decltype(list[0])>> all;
-  for (int32_t i = 0; i < list.Count(); ++i) all.push_back(list[i]);
-  return all;
-}
+using vx::test::entries;
 
 TEST(ReplaceW, OnePassLeftToRightWithoutOverlaps) {
   struct Case {

@@ -13,7 +13,7 @@ namespace {
 
 using vx::test::u8;
 
-void fill(TStringList& list, std::initializer_list<std::u16string> entries) {
+void add_items(TStringList& list, std::initializer_list<std::u16string> entries) {
   for (const std::u16string& e : entries) list.Add(e);
 }
 
@@ -60,12 +60,12 @@ TEST(GetFirstWords, TrimmedOnlyWhenCountWordsWereTaken) {
 TEST(ListMatchers, TwoLineEntryPassesLineByLineButCountsAsOnePattern) {
   // Only the second line of the first entry matches.
   TStringList search;
-  fill(search, {u"^nothing$\r\nfoo", u"bar"});
+  add_items(search, {u"^nothing$\r\nfoo", u"bar"});
   std::u16string content = u"foo only";
   EXPECT_TRUE(TvxStringsEx::ContainsOneOfThem(content, search, false, TSEARCH_WITH_REGEX));
   EXPECT_EQ(TvxStringsEx::GetFirstIncludedElement(content, search, false, TSEARCH_WITH_REGEX), search[0]);
   TStringList destination;
-  fill(destination, {u"old"});
+  add_items(destination, {u"old"});
   TvxStringsEx::GetIncludedElements(content, search, destination, false, TSEARCH_WITH_REGEX);
   EXPECT_EQ(items(destination), (std::vector<std::u16string>{u"old", search[0]}));
   EXPECT_EQ(TvxStringsEx::ContainsOneOfThemCount(content, search, false, 0), 0);
@@ -76,7 +76,7 @@ TEST(ListMatchers, TwoLineEntryPassesLineByLineButCountsAsOnePattern) {
 
 TEST(ListMatchers, ModesAndEmptyList) {
   TStringList search;
-  fill(search, {u"HELLO*", u"World", u"xyz"});
+  add_items(search, {u"HELLO*", u"World", u"xyz"});
   // The wildcard mode always ignores case and trims.
   EXPECT_TRUE(TvxStringsEx::ContainsOneOfThem(u" hello world ", search, false, TSEARCH_WITH_EQUALS_EX));
   EXPECT_EQ(TvxStringsEx::ContainsOneOfThemCount(u" hello world ", search, false, 1), 1);
@@ -87,7 +87,7 @@ TEST(ListMatchers, ModesAndEmptyList) {
 
   TStringList empty;
   TStringList destination;
-  fill(destination, {u"kept"});
+  add_items(destination, {u"kept"});
   EXPECT_FALSE(TvxStringsEx::ContainsOneOfThem(u"x", empty, true, TSEARCH_WITH_CONTAINS));
   EXPECT_EQ(TvxStringsEx::GetFirstIncludedElement(u"x", empty, true, TSEARCH_WITH_CONTAINS), u"");
   EXPECT_EQ(TvxStringsEx::ContainsOneOfThemCount(u"x", empty, true, 2), 0);
@@ -155,7 +155,7 @@ TEST(StringsExForwards, DifferencesFromTheTargets) {
   EXPECT_TRUE(TvxStringsEx::SplitStringW(u"Łódź;ä", u";", parts));
   EXPECT_EQ(items(parts), (std::vector<std::u16string>{u"Lódz", u"ä"}));
   TStringList currencies;
-  fill(currencies, {u"EUR"});
+  add_items(currencies, {u"EUR"});
   EXPECT_EQ(&TvxStringsEx::GetAllCurrencies(u"12 USD", currencies), &currencies);
   EXPECT_EQ(currencies.Count(), 1);
   EXPECT_EQ(TvxStringsEx::GetWordCount(u"a\tb"), 1);

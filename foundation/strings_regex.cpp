@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/case_copy.h"
+#include "foundation/strings_internal.h"
 #include "foundation/vx_string_lists.h"
 #include "foundation/vx_strings.h"
 #include "platform/regex/regex.h"
@@ -21,13 +22,7 @@ vx::Regex compile(std::u16string_view pattern) {
   return regex;
 }
 
-// A match counts as found when something other than characters at or
-// below U+0020 is in it.
-bool is_found(std::u16string_view match) {
-  for (char16_t c : match)
-    if (c > u' ') return true;
-  return false;
-}
+using vx::is_found;
 
 // Calls visit(match) for every match of `regex` in `content`, in text order,
 // until visit returns false. A match that hits the engine's limits ends the

@@ -8,18 +8,14 @@
 #include "platform/classes/classes_errors.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "testing/list_test_util.h"
 #include "testing/utf16_test_util.h"
 
 namespace {
 
 using vx::test::u8;
 
-template <class List>
-auto entries(const List& list) {
-  std::vector<std::decay_t<decltype(list[0])>> all;
-  for (int32_t i = 0; i < list.Count(); ++i) all.push_back(list[i]);
-  return all;
-}
+using vx::test::entries;
 
 using Texts = std::vector<std::u16string>;
 

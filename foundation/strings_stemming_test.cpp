@@ -35,8 +35,6 @@ class StemmingTest : public ::testing::Test {
   std::string dir_ = temp_.path();
 };
 
-}  // namespace
-
 TEST_F(StemmingTest, LanguageCodesPickTheirStemmers) {
   // "lesbarkeit" and "schnellsten" stem differently in German (lesbar,
   // schnell) and Swedish (lesbarkeit, schnellst).
@@ -202,3 +200,5 @@ TEST(StopwordCache, FirstUseFromManyThreadsGivesOneCache) {
   for (std::thread& t : threads) t.join();
   for (TvxStopwordCache* p : seen) EXPECT_EQ(p, seen[0]);
 }
+
+}  // namespace

@@ -13,12 +13,11 @@
 namespace {
 
 constexpr std::u16string_view kPlaceholder = u"%SEARCH_STRING%";
-constexpr size_t npos = std::u16string::npos;
 
 // 1-based position of the placeholder in `tmpl`, 0 when absent.
 int32_t placeholder_pos(const std::u16string& tmpl) {
   size_t p = tmpl.find(kPlaceholder);
-  return p == npos ? 0 : static_cast<int32_t>(p) + 1;
+  return p == std::u16string::npos ? 0 : static_cast<int32_t>(p) + 1;
 }
 
 std::u16string expand(const std::u16string& tmpl, const std::u16string& text) {
@@ -61,14 +60,14 @@ bool TvxStrings::CheckStringTemplate(const std::u16string& Content, const std::u
     return p >= Pre.size() && content.substr(p - Pre.size()).starts_with(whole);
   };
   size_t first = Content.find(SearchText);
-  if (first == npos) return true;
+  if (first == std::u16string::npos) return true;
   switch (SearchType) {
     case FIRST_POS:
       return embedded(first);
     case LAST_POS:
       return embedded(Content.rfind(SearchText));
     case EACH_POS:
-      for (size_t p = first; p != npos; p = Content.find(SearchText, p + 1))
+      for (size_t p = first; p != std::u16string::npos; p = Content.find(SearchText, p + 1))
         if (!embedded(p)) return false;
       return true;
   }
@@ -89,7 +88,7 @@ int32_t TvxStrings::CheckSearchStringWithStringTemplates(const std::u16string& C
   std::u16string_view content(Content);
   int32_t k = 0;
   // Occurrences may overlap: each is searched from one after the last start.
-  for (size_t p = Content.find(SearchText); p != npos; p = Content.find(SearchText, p + 1)) {
+  for (size_t p = Content.find(SearchText); p != std::u16string::npos; p = Content.find(SearchText, p + 1)) {
     ++k;
     bool covered = false;
     for (size_t t = 0; t < expanded.size() && !covered; ++t) {
@@ -148,10 +147,10 @@ std::u16string TvxStrings::ReplaceAfterElement(const std::u16string& Content, co
   if (AfterElement.empty()) return Content;
   std::u16string result;
   std::u16string_view rest(Content);
-  for (size_t marker; (marker = rest.find(AfterElement)) != npos;) {
+  for (size_t marker; (marker = rest.find(AfterElement)) != std::u16string::npos;) {
     std::u16string_view right = rest.substr(marker + AfterElement.size());
-    size_t source = Source.empty() ? npos : right.find(Source);
-    if (source == npos) {
+    size_t source = Source.empty() ? std::u16string::npos : right.find(Source);
+    if (source == std::u16string::npos) {
       result.append(rest);
       rest = {};
       break;
@@ -173,11 +172,11 @@ std::u16string TvxStrings::RuleReplace(const std::u16string& Content, const std:
     std::u16string rule = vx::ansi_to_utf16(RuleTemplates[j]);
     std::u16string a = expand(rule, SearchText);
     if (static_cast<int64_t>(j) != Pos1RuleId) {
-      if (!a.empty() && c.find(a) != npos) c = ReplaceW(c, a, expand(rule, ReplaceText));
+      if (!a.empty() && c.find(a) != std::u16string::npos) c = ReplaceW(c, a, expand(rule, ReplaceText));
     } else if (!a.empty() && c.starts_with(a)) {
       c = ReplaceText + c.substr(SearchText.size());
     }
-    if (SearchText.empty() || c.find(SearchText) == npos) break;
+    if (SearchText.empty() || c.find(SearchText) == std::u16string::npos) break;
   }
   return c;
 }
@@ -187,15 +186,15 @@ std::u16string TvxStrings::ReplaceWithoutPos(const std::u16string& Content, cons
                                              const std::u16string& ReplaceText, TSEARCH_TYPE Pos_id) {
   if (SearchText.empty()) return Content;
   size_t first = Content.find(SearchText);
-  if (first == npos) return Content;
+  if (first == std::u16string::npos) return Content;
   size_t last = first;
-  for (size_t p = first; p != npos; p = Content.find(SearchText, p + SearchText.size())) last = p;
+  for (size_t p = first; p != std::u16string::npos; p = Content.find(SearchText, p + SearchText.size())) last = p;
   const bool keep_first = Pos_id == FIRST_POS || Pos_id == EACH_POS;
   const bool keep_last = Pos_id == LAST_POS || Pos_id == EACH_POS;
   std::u16string result;
   result.reserve(Content.size());
   size_t done = 0;
-  for (size_t p = first; p != npos; p = Content.find(SearchText, p + SearchText.size())) {
+  for (size_t p = first; p != std::u16string::npos; p = Content.find(SearchText, p + SearchText.size())) {
     result.append(Content, done, p - done);
     bool keep = (keep_first && p == first) || (keep_last && p == last);
     result += keep ? SearchText : ReplaceText;

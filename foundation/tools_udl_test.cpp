@@ -15,7 +15,7 @@ namespace {
 
 // A temporary folder, removed with everything in it; TMPDIR points into it
 // while it lives, so temporary link files land there.
-class TestFolder {
+class UdlTestFolder {
  public:
   std::string path(const std::string& name) const { return path_ + name; }
   std::u16string upath(const std::string& name) const { return vx::utf8_to_utf16(path_ + name); }
@@ -46,7 +46,7 @@ unsigned mode_of(const std::string& path) {
 const std::u16string kConStr = u"Provider=vxsqlite;Data Source=/var/lib/vxkesp/system.db;Password=s\u00e9cret";
 
 TEST(CreateUDLFile, WritesTheThreeLinesInUtf16WithByteOrderMarkAndMode0600) {
-  TestFolder dir;
+  UdlTestFolder dir;
   const std::string path = dir.path("vxsyscfg.udl");
   ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(path), u"Provider=vxsqlite;Data Source=x"));
   EXPECT_EQ(read_file(path), "\xFF\xFE" + utf16le("[oledb]\r\n; Everything after this line is an OLE DB "
@@ -62,7 +62,7 @@ TEST(CreateUDLFile, WritesTheThreeLinesInUtf16WithByteOrderMarkAndMode0600) {
 }
 
 TEST(GetConnectionstringFromUdlFile, ReadsTheProviderEntryOfSectionOledb) {
-  TestFolder dir;
+  UdlTestFolder dir;
   struct Case {
     const char* what;
     std::string bytes;
@@ -84,7 +84,7 @@ TEST(GetConnectionstringFromUdlFile, ReadsTheProviderEntryOfSectionOledb) {
 }
 
 TEST(EditUDLFile, ReadsTheFileBackUnchangedAndDeletesTemporaryFiles) {
-  TestFolder dir;
+  UdlTestFolder dir;
   const std::string path = dir.path("edit.udl");
   ASSERT_TRUE(TvxTools::CreateUDLFile(vx::utf8_to_utf16(path), kConStr));
   const std::string before = read_file(path);
@@ -100,7 +100,7 @@ TEST(EditUDLFile, ReadsTheFileBackUnchangedAndDeletesTemporaryFiles) {
 }
 
 TEST(EditConnectionString, GivesTheStringBackAndLeavesNoTemporaryFile) {
-  TestFolder dir;
+  UdlTestFolder dir;
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
   ::setenv("TMPDIR", dir.path("").c_str(), 1);

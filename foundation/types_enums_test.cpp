@@ -2,6 +2,7 @@
 
 #include "foundation/vx_types.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 // A set type wider than four bytes, which StringToSet refuses.
 #define VX_MEMBERS_TTestWide(X)                                                               \
@@ -12,7 +13,7 @@ VX_ENUM(TTestWide, VX_MEMBERS_TTestWide)
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 TEST(EnumerationTexts, BackwardConversionsNormaliseAsEachMethodSays) {
   EXPECT_EQ(TvxTypes::GetLogTypeFromText(u"  WARNING "), vxLog_Warning);
@@ -123,7 +124,7 @@ TEST(StrToEnum, BracketsPrefixAndAsciiCase) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(static_cast<int>(TvxTypes::StrToEnum<TvxAlignment>(c.name, c.prefix)), c.expected)
-        << utf8(c.name) << " / " << utf8(c.prefix);
+        << u8(c.name) << " / " << u8(c.prefix);
 
   EXPECT_EQ(TvxTypes::StrToEnumDef<TvxAlignment>(u"", vxAL_Unknown, u"vxAL_"), vxAL_Unknown);
   EXPECT_EQ(static_cast<int>(TvxTypes::StrToEnumDef<TvxAlignment>(u" ", vxAL_Unknown, u"")), 255);

@@ -10,10 +10,11 @@
 #include "platform/datetime/scoped_time_zone.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 // English settings; the tests that need other ones set them.
 class TaggedValues : public ::testing::Test {
@@ -51,7 +52,7 @@ TEST_F(TaggedValues, TypeNamesAndCodes) {
       {u" real ", 5}, {u"float", 5}, {u"Bool", 11}, {u"time", 7}, {u"UNKNOWN", 13}, {u"\tint64\n", 20},
       {u"byref", 16384}, {u"TEXT", 99}, {u"", 99}, {u"INTEGER", 99},
   };
-  for (const Case& c : cases) EXPECT_EQ(TvxTypes::GetVarTypeFromStr(c.name, 99), c.expected) << utf8(c.name);
+  for (const Case& c : cases) EXPECT_EQ(TvxTypes::GetVarTypeFromStr(c.name, 99), c.expected) << u8(c.name);
   EXPECT_EQ(TvxTypes::GetVarTypeFromStr(u" real ", 0), 5);
   // Every name reads back to its code.
   for (uint16_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 18, 19, 20, 72, 74, 256, 257, 258})
@@ -247,8 +248,8 @@ TEST_P(TaggedDates, FixedTextFormsOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.value));
-    EXPECT_EQ(utf8(TvxTypes::VarToStrExt(c.value)), utf8(c.text));
-    EXPECT_EQ(utf8(TvxTypes::VarToJSONStrExt(c.value)), utf8(c.json));
+    EXPECT_EQ(u8(TvxTypes::VarToStrExt(c.value)), u8(c.text));
+    EXPECT_EQ(u8(TvxTypes::VarToJSONStrExt(c.value)), u8(c.json));
   }
 
   // Numbers keep "." under a locale with a decimal comma; the time
@@ -283,7 +284,7 @@ TEST_F(TaggedValues, TextsToRequestedKinds) {
       {u"1.0e30", 3, Null()},  // a whole number beyond the 64-bit range: the error gives null
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TvxTypes::StrToVarExt(c.text, c.code), c.expected) << utf8(c.text) << " " << c.code;
+    EXPECT_EQ(TvxTypes::StrToVarExt(c.text, c.code), c.expected) << u8(c.text) << " " << c.code;
 
   struct NamedCase {
     std::u16string text;
@@ -297,7 +298,7 @@ TEST_F(TaggedValues, TextsToRequestedKinds) {
       {u"1,5", u"CDT_real", Variant(1.5)},
   };
   for (const NamedCase& c : named)
-    EXPECT_EQ(TvxTypes::StrToVarExt(c.text, c.type), c.expected) << utf8(c.text) << " " << utf8(c.type);
+    EXPECT_EQ(TvxTypes::StrToVarExt(c.text, c.type), c.expected) << u8(c.text) << " " << u8(c.type);
 }
 
 TEST_P(TaggedDates, TextsToDates) {
@@ -315,7 +316,7 @@ TEST_P(TaggedDates, TextsToDates) {
   };
   for (const Case& c : cases) {
     Variant value = TvxTypes::StrToVarExt(c.text, varDate);
-    EXPECT_EQ(value, Variant::FromDate(c.expected)) << utf8(c.text);
+    EXPECT_EQ(value, Variant::FromDate(c.expected)) << u8(c.text);
   }
   EXPECT_EQ(TvxTypes::StrToVarExt(u"2024-03-05", u"CDT_DATE"), Variant::FromDate(EncodeDate(2024, 3, 5)));
   EXPECT_EQ(TvxTypes::VarToDateTime(Variant(u"3/5/2024")), EncodeDate(2024, 3, 5));

@@ -12,7 +12,7 @@ namespace {
 
 using vx::test::u8;
 
-void fill(TStringList& list, std::initializer_list<std::u16string> entries) {
+void refill(TStringList& list, std::initializer_list<std::u16string> entries) {
   list.Clear();
   for (const auto& e : entries) list.Add(e);
 }
@@ -41,7 +41,7 @@ TEST(GetObjectByNameFromStringList, FindsTheWholeEntryUnderTheListComparison) {
 
 TEST(FindValueInStringList, FirstOrLastEntryWithTheValue) {
   TStringList list;
-  fill(list, {u"a=1", u"b=2", u"c=1", u"d= X ", u"plain"});
+  refill(list, {u"a=1", u"b=2", u"c=1", u"d= X ", u"plain"});
   struct Case {
     std::u16string search;
     bool trim, ignore_case, inverse;
@@ -82,7 +82,7 @@ TEST(ReplaceInStringList, ReplacesInTheSelectedPart) {
   };
   for (const Case& c : cases) {
     TStringList list;
-    fill(list, c.entries);
+    refill(list, c.entries);
     TStringList& result = TvxStringLists::ReplaceInStringList(list, c.search, c.replace, c.ignore_case,
                                                               c.whole_word, c.element);
     EXPECT_EQ(&result, &list);
@@ -93,26 +93,26 @@ TEST(ReplaceInStringList, ReplacesInTheSelectedPart) {
 
 TEST(ReplaceInWideStringList, ReadsAndWritesValuesThroughTheName) {
   TStringList list;
-  fill(list, {u"a=1", u"a=2"});
+  refill(list, {u"a=1", u"a=2"});
   TvxStringLists::ReplaceInWideStringList(list, u"2", u"9", false, false, u"VALUE");
   EXPECT_EQ(joined(list), "a=1|a=2");
   TvxStringLists::ReplaceInWideStringList(list, u"1", u"7", false, true, u"VALUE");
   EXPECT_EQ(joined(list), "a=7|a=2");
   // A renamed entry takes the value read through its old name, which the
   // list looks up ignoring case.
-  fill(list, {u"A=1", u"a=2"});
+  refill(list, {u"A=1", u"a=2"});
   TvxStringLists::ReplaceInWideStringList(list, u"a", u"b", false, false, u"NAMES");
   EXPECT_EQ(joined(list), "A=1|b=1");
 }
 
 TEST(ReplaceInStringList, EmptiedValuesDeleteTheirEntryAndTheWalkGoesOn) {
   TStringList list;
-  fill(list, {u"a=x", u"b=xx", u"c=x1", u"d=y"});
+  refill(list, {u"a=x", u"b=xx", u"c=x1", u"d=y"});
   TvxStringLists::ReplaceInStringList(list, u"x", u"", false, false, u"VALUE");
   EXPECT_EQ(joined(list), "c=1|d=y");
 
   // Through the name the deleted entry is the first of that name.
-  fill(list, {u"a=x", u"a=y", u"b=x", u"c=x"});
+  refill(list, {u"a=x", u"a=y", u"b=x", u"c=x"});
   TvxStringLists::ReplaceInWideStringList(list, u"x", u"", false, false, u"VALUE");
   EXPECT_EQ(joined(list), "a=y");
 }
@@ -137,7 +137,7 @@ TEST(DeleteWhenEqualsInStringList, DeletesEntriesWhosePartMatches) {
   };
   for (const DeleteCase& c : cases) {
     TStringList list;
-    fill(list, {u"a=", u"b=2", u"noval", u"c=x"});
+    refill(list, {u"a=", u"b=2", u"noval", u"c=x"});
     TStringList& result =
         TvxStringLists::DeleteWhenEqualsInStringList(list, c.search, c.ignore_case, c.whole_word, c.element);
     EXPECT_EQ(&result, &list);
@@ -148,17 +148,17 @@ TEST(DeleteWhenEqualsInStringList, DeletesEntriesWhosePartMatches) {
 TEST(DeleteWhenEqualsInStringList, EachHitDeletesTheFirstEqualEntry) {
   // The hit "A" (index 2) deletes the equal entry "a" at index 0 first.
   TStringList list;
-  fill(list, {u"a", u"b", u"A"});
+  refill(list, {u"a", u"b", u"A"});
   TvxStringLists::DeleteWhenEqualsInStringList(list, u"A", false, true, u"");
   EXPECT_EQ(joined(list), "b|A");
 }
 
 TEST(DeleteWhenEqualsInWideStringList, ReadsValuesThroughTheName) {
   TStringList list;
-  fill(list, {u"a=1", u"a=2", u"b=2"});
+  refill(list, {u"a=1", u"a=2", u"b=2"});
   TvxStringLists::DeleteWhenEqualsInWideStringList(list, u"2", false, true, u"VALUE");
   EXPECT_EQ(joined(list), "a=1|a=2");  // the second a reads as 1
-  fill(list, {u"a=1", u"a=2", u"b=2"});
+  refill(list, {u"a=1", u"a=2", u"b=2"});
   TvxStringLists::DeleteWhenEqualsInStringList(list, u"2", false, true, u"VALUE");
   EXPECT_EQ(joined(list), "a=1");
 }
@@ -174,7 +174,7 @@ TEST(DeleteWhenNotEqualsInStringList, KeepsEntriesMatchingOneOfTheCommaTexts) {
   };
   for (const DeleteCase& c : cases) {
     TStringList list;
-    fill(list, {u"a=1", u"b=2", u"c=x1", u"d=10", u"e=X"});
+    refill(list, {u"a=1", u"b=2", u"c=x1", u"d=10", u"e=X"});
     TvxStringLists::DeleteWhenNotEqualsInStringList(list, c.search, c.ignore_case, c.whole_word, c.element);
     EXPECT_EQ(joined(list), c.expected) << u8(c.search) << " " << u8(c.element) << " whole " << c.whole_word;
   }
@@ -182,7 +182,7 @@ TEST(DeleteWhenNotEqualsInStringList, KeepsEntriesMatchingOneOfTheCommaTexts) {
 
 TEST(DeleteWhenNotEqualsInStringList, EntriesEqualToAKeptTextIgnoringCaseStay) {
   TStringList list;
-  fill(list, {u"Key=v", u"key=V", u"other=w"});
+  refill(list, {u"Key=v", u"key=V", u"other=w"});
   list.SetCaseSensitive(true);  // the kept texts are compared as a plain list does
   TvxStringLists::DeleteWhenNotEqualsInStringList(list, u"v", false, true, u"VALUE");
   EXPECT_EQ(joined(list), "Key=v|key=V");
@@ -200,7 +200,7 @@ TEST(AddValues, JoinsTheRangeInsideTheList) {
       {-3, -1, false, u""},    {1, INT32_MAX, false, u"bc"},
   };
   TStringList list;
-  fill(list, {u"a", u"b", u"c"});
+  refill(list, {u"a", u"b", u"c"});
   const TStrings& base = list;
   for (const Case& c : cases) {
     EXPECT_EQ(TvxStringLists::AddValues(list, c.begin, c.end, c.crlf), c.expected)
@@ -212,7 +212,7 @@ TEST(AddValues, JoinsTheRangeInsideTheList) {
 
 TEST(AddValues, OnlyTheAddedSeparatorIsRemoved) {
   TStringList list;
-  fill(list, {u"a\r\n", u"b\r\n"});
+  refill(list, {u"a\r\n", u"b\r\n"});
   EXPECT_EQ(TvxStringLists::AddValues(list, 0, 1, true), u"a\r\n\r\nb\r\n");
   EXPECT_EQ(TvxStringLists::GetCompleteContentWithoutCRLFAtEnd(list), u"a\r\nb\r\n");
 }
@@ -220,13 +220,13 @@ TEST(AddValues, OnlyTheAddedSeparatorIsRemoved) {
 TEST(GetCompleteContentWithoutCRLFAtEnd, JoinsWithoutSeparator) {
   TStringList list;
   EXPECT_EQ(TvxStringLists::GetCompleteContentWithoutCRLFAtEnd(list), u"");
-  fill(list, {u"x", u"", u"y z"});
+  refill(list, {u"x", u"", u"y z"});
   EXPECT_EQ(TvxStringLists::GetCompleteContentWithoutCRLFAtEnd(list), u"xy z");
 }
 
 TEST(RemoveEmptyLines, DropsEntriesThatTrimToNothing) {
   TStringList list;
-  fill(list, {u"", u"  ", u"a", u"\t\r\n", u" b ", u"\x01"});
+  refill(list, {u"", u"  ", u"a", u"\t\r\n", u" b ", u"\x01"});
   TvxStringLists::RemoveEmptyLines(list);
   EXPECT_EQ(joined(list), "a| b ");
 }

@@ -110,7 +110,7 @@ TEST(PadLeftZeros, PadsToTheWidthWithAtMostSixtyOneZeros) {
 // ---- Version blocks of files ------------------------------------------------
 
 // A temporary folder, removed with everything in it.
-class TestFolder {
+class VersionTestFolder {
  public:
   std::u16string write(const std::string& name, const std::string& bytes) const {
     vx::test::write_file(path_ + name, bytes);
@@ -158,7 +158,7 @@ const std::vector<std::u16string> kExpected = {
     u"",      u"vxkespsrv.exe", u"velmo kesp",   u"4.0",       u""};
 
 TEST(GetFileInfo, ReadsTheTenTextsOfPeAndElfFiles) {
-  TestFolder dir;
+  VersionTestFolder dir;
   using vx::test_images::make_elf_image;
   using vx::test_images::make_pe_image;
   struct Case {
@@ -190,7 +190,7 @@ TEST(GetFileInfo, ReadsTheTenTextsOfPeAndElfFiles) {
 }
 
 TEST(GetFileInfo, FilesWithoutBlockGiveUnknown) {
-  TestFolder dir;
+  VersionTestFolder dir;
   for (const std::u16string& path : {dir.write("readme.txt", "just some text\r\n"), dir.path("missing.exe")}) {
     TvxFileInfo info;
     info.Comment = u"before";
@@ -209,7 +209,7 @@ TEST(GetFileInfo, FilesWithoutBlockGiveUnknown) {
 }
 
 TEST(GetFileInfo, ABlockWithoutTranslationGivesFalseAndLeavesTheFields) {
-  TestFolder dir;
+  VersionTestFolder dir;
   vx::VersionBlockValues v;
   v.fixed.file_version_ms = vx::version_ms(1, 0);
   v.string_tables = {{{0x0409, 1200}, {{u"CompanyName", u"velmo"}}}};
@@ -224,7 +224,7 @@ TEST(GetFileInfo, ABlockWithoutTranslationGivesFalseAndLeavesTheFields) {
 }
 
 TEST(ChangeFileVersionInformation, PatchesTextsInTheirSlotsAndKeepsTheFixedVersion) {
-  TestFolder dir;
+  VersionTestFolder dir;
   const std::string block = sample_block();
   const std::string original = vx::test_images::make_pe_image(block, true);
   const std::u16string path = dir.write("app.exe", original);
@@ -270,7 +270,7 @@ TEST(ChangeFileVersionInformation, PatchesTextsInTheirSlotsAndKeepsTheFixedVersi
 }
 
 TEST(ChangeInternalFileVersion, SetsFileAndProductVersionOnly) {
-  TestFolder dir;
+  VersionTestFolder dir;
   const std::string original = vx::test_images::make_elf_image(sample_block(), true, false);
   const std::u16string path = dir.write("engine.so", original);
   ASSERT_TRUE(TvxVersionTools::ChangeInternalFileVersion(path, 5, 6, 7, 65535));

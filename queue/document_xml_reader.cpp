@@ -18,6 +18,7 @@
 #include "queue/document_uri.h"
 #include "queue/exchange_common.h"
 #include "queue/queue_record_fill.h"
+#include "queue/queue_xml_util.h"
 #include "queue/table_data_xml.h"
 #include "queue/vx_queue_tools.h"
 #include "runtime/xml_document_tools.h"
@@ -56,11 +57,7 @@ std::u16string child_text(const vx::XmlNode& node, const char16_t* name) {
   return node.first_element(name).element_text();
 }
 
-size_t child_count(const vx::XmlNode& node) {
-  size_t count = 0;
-  for (vx::XmlNode c = node.first_child(); c; c = c.next_sibling()) ++count;
-  return count;
-}
+using vx::queue_internal::child_count;
 
 // Confidence read as the reader reads every confidence; `bad` for a text
 // that is no number.

@@ -9,6 +9,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_document.h"
+#include "queue/queue_xml_util.h"
 #include "queue/zone_text.h"
 #include "runtime/xml_document_tools.h"
 
@@ -17,7 +18,7 @@ namespace {
 std::u16string number_text(int64_t value) { return vx::ansi_to_utf16(std::to_string(value)); }
 
 // 100.00, 87.50: "." and two to seven decimals.
-std::u16string confidence_text(double confidence) {
+std::u16string table_confidence_text(double confidence) {
   return vx::ansi_to_utf16(TvxConversion::FloatToStr(confidence, 7, 2));
 }
 
@@ -38,12 +39,7 @@ void read_position(const vx::XmlNode& node, Target& target) {
   target.Zone = StrToRelRect(vx::utf16_to_ansi(TvxTypes::VarToStr(GetXMLAttributeVar(node, u"Zone", u"0,0,0,0"))));
 }
 
-size_t child_count(const vx::XmlNode& node) {
-  size_t count = 0;
-  if (node)
-    for (vx::XmlNode c = node.first_child(); c; c = c.next_sibling()) ++count;
-  return count;
-}
+using vx::queue_internal::child_count;
 
 }  // namespace
 
@@ -71,7 +67,7 @@ std::string MetaTableDataToXML(const TvxMetaTableData& MetaTableData) {
     const TvxMetaTableDataRow& row = MetaTableData.Rows[r];
     vx::XmlNode row_node = rows.append_element(u"Row");
     row_node.set_attribute(u"Id", number_text(static_cast<int64_t>(r)));
-    row_node.set_attribute(u"Confidence", confidence_text(row.Confidence));
+    row_node.set_attribute(u"Confidence", table_confidence_text(row.Confidence));
     row_node.set_attribute(u"Zone", vx::ansi_to_utf16(RelRectToStr(row.Zone)));
     row_node.set_attribute(u"Page", number_text(row.Page));
     for (size_t c = 0; c < row.Columns.size(); ++c) {
@@ -79,7 +75,7 @@ std::string MetaTableDataToXML(const TvxMetaTableData& MetaTableData) {
       if (TvxTypes::VarIsInitial(cell.Value)) continue;
       vx::XmlNode cell_node = row_node.append_element(u"Column");
       cell_node.set_attribute(u"Id", number_text(static_cast<int64_t>(c)));
-      if (cell.Confidence < 100) cell_node.set_attribute(u"Confidence", confidence_text(cell.Confidence));
+      if (cell.Confidence < 100) cell_node.set_attribute(u"Confidence", table_confidence_text(cell.Confidence));
       if (!TvxTypes::IsRectEmpty(cell.Zone))
         cell_node.set_attribute(u"Zone", vx::ansi_to_utf16(RelRectToStr(cell.Zone)));
       if (cell.Page > 0) cell_node.set_attribute(u"Page", number_text(cell.Page));

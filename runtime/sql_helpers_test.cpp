@@ -6,10 +6,11 @@
 #include "runtime/database_schema.h"
 #include "runtime/vx_ado.h"
 #include "runtime/vx_sql.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 TEST(TvxSQL, TransactionStatementsAndIds) {
   EXPECT_EQ(TvxSQL::GetTransactionStatement(u"T1", vxDBT_MSSQL2008, vxTT_Commit), u"COMMIT TRANSACTION T1");
@@ -20,7 +21,7 @@ TEST(TvxSQL, TransactionStatementsAndIds) {
   EXPECT_EQ(TvxSQL::GetTransactionStatement(u"T1", vxDBT_SQLite, vxTT_RollBack), u"ROLLBACK TRANSACTION T1");
   const std::u16string id = TvxSQL::CreateTransactionId();
   EXPECT_EQ(id.rfind(u"VXTA", 0), 0u);
-  EXPECT_EQ(id.size(), 32u) << utf8(id);  // the long program name is cut
+  EXPECT_EQ(id.size(), 32u) << u8(id);  // the long program name is cut
   EXPECT_EQ(id[13], u'_');
 }
 
@@ -46,12 +47,12 @@ TEST(TvxSQL, SecureSQLIsAFirstOccurrenceHeuristic) {
     if (c.expected.empty()) {
       try {
         TvxSQL::SecureSQL(c.in, c.convert, c.type);
-        ADD_FAILURE() << utf8(c.in) << " passed";
+        ADD_FAILURE() << u8(c.in) << " passed";
       } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "possible SQL injection attack detected!");
       }
     } else {
-      EXPECT_EQ(TvxSQL::SecureSQL(c.in, c.convert, c.type), c.expected) << utf8(c.in);
+      EXPECT_EQ(TvxSQL::SecureSQL(c.in, c.convert, c.type), c.expected) << u8(c.in);
     }
   }
   EXPECT_EQ(TvxSQL::PrepareSQL(u"SELECT \"a\""), u"SELECT 'a'");
@@ -67,7 +68,7 @@ TEST_P(SqlOnDatabase, ProbesTypeAndListsTablesAndColumns) {
 
   std::u16string version;
   EXPECT_EQ(TvxSQL::GetDatabaseType(db().connection_string(), version), pg ? vxDBT_PostgreSQL : vxDBT_SQLite);
-  EXPECT_EQ(utf8(version).rfind(pg ? "POSTGRESQL PostgreSQL " : "SQLITE 3.", 0), 0u) << utf8(version);
+  EXPECT_EQ(u8(version).rfind(pg ? "POSTGRESQL PostgreSQL " : "SQLITE 3.", 0), 0u) << u8(version);
   EXPECT_EQ(TvxSQL::GetDatabaseType(u"Provider=SQLite;Data Source=/nonexistent/x.db", version), vxDBT_Unknown);
   EXPECT_EQ(version, u"Unknown");
 

@@ -7,10 +7,11 @@
 #include "platform/text/text_convert.h"
 #include "runtime/installed_layout_test_util.h"
 #include "runtime/vx_velmo.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+using vx::test::u8;
 
 using VelmoRoot = InstalledLayoutTest;
 
@@ -90,8 +91,8 @@ TEST_F(VelmoRoot, DatabaseTypeByPrefixOrWholeText) {
   };
   for (const Case& c : cases) {
     set_system_value(u"DatabaseType", Variant(c.value));
-    EXPECT_EQ(TvxVelmo::GetDatabaseType(true, vxDBT_Informix), c.common) << utf8(c.value);
-    EXPECT_EQ(TvxVelmo::GetDatabaseType(false, vxDBT_Informix), c.exact) << utf8(c.value);
+    EXPECT_EQ(TvxVelmo::GetDatabaseType(true, vxDBT_Informix), c.common) << u8(c.value);
+    EXPECT_EQ(TvxVelmo::GetDatabaseType(false, vxDBT_Informix), c.exact) << u8(c.value);
   }
 }
 
@@ -107,12 +108,12 @@ TEST_F(VelmoRoot, DatabaseOfTheInstallation) {
   EXPECT_EQ(TvxVelmo::GetConnectionString(true), u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl");
   EXPECT_EQ(TvxVelmo::GetConnectionString(false), u"Provider=SQLite;Data Source=data/system.db");
   EXPECT_TRUE(TvxVelmo::IsDatabaseAvailable());
-  EXPECT_EQ(utf8(TvxVelmo::GetDatabaseVersion()).rfind("SQLite (3.", 0), 0u) << utf8(TvxVelmo::GetDatabaseVersion());
+  EXPECT_EQ(u8(TvxVelmo::GetDatabaseVersion()).rfind("SQLite (3.", 0), 0u) << u8(TvxVelmo::GetDatabaseVersion());
 
   ASSERT_TRUE(TvxTools::CreateUDLFile(root() + u"cfg/vxsyscfg.udl", u"Provider=SQLite;Data Source=data/gone.db"));
   EXPECT_FALSE(TvxVelmo::IsDatabaseAvailable());
-  EXPECT_EQ(utf8(TvxVelmo::GetDatabaseVersion()).rfind("Unable to get database version for SQLite (", 0), 0u)
-      << utf8(TvxVelmo::GetDatabaseVersion());
+  EXPECT_EQ(u8(TvxVelmo::GetDatabaseVersion()).rfind("Unable to get database version for SQLite (", 0), 0u)
+      << u8(TvxVelmo::GetDatabaseVersion());
   EXPECT_FALSE(std::filesystem::exists(root_ + "data/gone.db"));
 
   set_system_value(u"DatabaseType", Variant(std::u16string(u"DB2")));
@@ -158,7 +159,7 @@ TEST_F(VelmoRoot, PluginsWorkPathTakesTheExecutablesPlatform) {
   setenv("XDG_DATA_HOME", (base_ + "/data").c_str(), 1);
   const std::u16string path = TvxVelmo::GetPluginsWorkPath(vxOSP_Unknown, u"KESP", 2);
   EXPECT_EQ(path, vx::utf8_to_utf16(base_) + u"/data/velmo/plugins/work/kesp-002~~~/Win64/");
-  EXPECT_TRUE(std::filesystem::is_directory(utf8(path)));
+  EXPECT_TRUE(std::filesystem::is_directory(u8(path)));
   if (saved) setenv("XDG_DATA_HOME", previous.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 

@@ -7,7 +7,7 @@ using namespace vx::script;
 
 namespace {
 
-void bind(ClassBinder<TvxApproxStr>& c) {
+void bind_approx_str(ClassBinder<TvxApproxStr>& c) {
   c.Method(u"GetMaxError", &TvxApproxStr::GetMaxError)
       .Method(u"Distance", &TvxApproxStr::Distance)
       .Method(u"ResemblesText", &TvxApproxStr::ResemblesText)
@@ -21,6 +21,6 @@ void bind(ClassBinder<TvxApproxStr>& c) {
 }  // namespace
 
 void RegisterTvxApproxStrClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxApproxStr>(u"TvxApproxStr", {}, bind);
+  static const auto table = MakeClassTable<TvxApproxStr>(u"TvxApproxStr", {}, bind_approx_str);
   table->DefineIn(engine);
 }

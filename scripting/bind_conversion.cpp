@@ -8,7 +8,7 @@ using namespace vx::script;
 
 namespace {
 
-void bind(ClassBinder<TvxConversion>& c) {
+void bind_conversion(ClassBinder<TvxConversion>& c) {
   c.Method(u"StrToInt", &TvxConversion::StrToInt)
       .Method(u"IntToStr", &TvxConversion::IntToStr)
       .Method(u"RealToStr", &TvxConversion::RealToStr)
@@ -35,6 +35,6 @@ void bind(ClassBinder<TvxConversion>& c) {
 }  // namespace
 
 void RegisterTvxConversionClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxConversion>(u"TvxConversion", {}, bind);
+  static const auto table = MakeClassTable<TvxConversion>(u"TvxConversion", {}, bind_conversion);
   table->DefineIn(engine);
 }

@@ -13,9 +13,9 @@ namespace {
 
 using D = TvxDataObject;
 
-D& self(CallContext& c) { return *c.CurrentObject<D>(); }
+D& this_data_object(CallContext& c) { return *c.CurrentObject<D>(); }
 
-void bind(ClassBinder<D>& c) {
+void bind_data_object(ClassBinder<D>& c) {
   c.Constructor()
       .Method(u"PropertyExists", &D::PropertyExists)
       .Method(u"GetValue", &D::GetValue)
@@ -32,16 +32,18 @@ void bind(ClassBinder<D>& c) {
 // that is not owned only watches it.
 void define_object_members(ClassEntry& cls) {
   cls.DefineMethod(u"AddObject", 3, ResultKind::None, nullptr, [](CallContext& c) {
-    D& d = self(c);
+    D& d = this_data_object(c);
     const std::u16string item = c.GetInputArgAsString(0);
     const bool owned = c.GetInputArgAsBoolean(2);
     d.AddObject(item, vx::hold_script_object(c, 1, d.Objects(item), owned), owned);
   });
   cls.DefineProp(
       u"Objects", ResultKind::Object,
-      [](CallContext& c) { c.ReturnOutputArg(vx::script_value_of(self(c).Objects(c.GetInputArgAsString(0)))); },
       [](CallContext& c) {
-        D& d = self(c);
+        c.ReturnOutputArg(vx::script_value_of(this_data_object(c).Objects(c.GetInputArgAsString(0))));
+      },
+      [](CallContext& c) {
+        D& d = this_data_object(c);
         const std::u16string item = c.GetInputArgAsString(0);
         d.SetObjects(item, vx::hold_script_object(c, 1, d.Objects(item), true));
       },
@@ -51,7 +53,7 @@ void define_object_members(ClassEntry& cls) {
 }  // namespace
 
 void RegisterTvxDataObjectClass(Engine& engine) {
-  static const auto table = MakeClassTable<D>(u"TvxDataObject", {}, bind);
+  static const auto table = MakeClassTable<D>(u"TvxDataObject", {}, bind_data_object);
   if (engine.FindClass(table->Name())) return;
   table->DefineIn(engine);
   define_object_members(*engine.FindClass(table->Name()));

@@ -13,7 +13,7 @@ using S = const std::u16string&;
 using WideList = const std::vector<std::u16string>&;
 using AnsiList = const std::vector<std::string>&;
 
-void bind(ClassBinder<TvxDateTime>& c) {
+void bind_date_time(ClassBinder<TvxDateTime>& c) {
   c.Record<TTimeStamp>(u"TTimeStamp").Field(u"Time", &TTimeStamp::Time).Field(u"Date", &TTimeStamp::Date);
 
   c.Method(u"StrToDate", &TvxDateTime::StrToDate)
@@ -70,6 +70,6 @@ void bind(ClassBinder<TvxDateTime>& c) {
 }  // namespace
 
 void RegisterTvxDateTimeClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxDateTime>(u"TvxDateTime", {}, bind);
+  static const auto table = MakeClassTable<TvxDateTime>(u"TvxDateTime", {}, bind_date_time);
   table->DefineIn(engine);
 }

@@ -18,7 +18,7 @@ namespace {
 using A = TvxFastArray;
 using Ctx = CallContext;
 
-A& self(Ctx& c) { return *c.CurrentObject<A>(); }
+A& this_array(Ctx& c) { return *c.CurrentObject<A>(); }
 
 // A script's object in a cell. The cell's share keeps it; when the share
 // goes, the object goes with it if the table was cleared or freed, and
@@ -48,7 +48,7 @@ int32_t as_index(const Variant& value) { return TvxTypes::VarToInteger(value); }
 // Data[Column, Row]: an integer first index is the column's index, anything
 // else its name. An object cell gives the object itself.
 void get_data(Ctx& c) {
-  A& table = self(c);
+  A& table = this_array(c);
   const Variant& column = c.GetInputArg(0);
   const auto row = static_cast<uint32_t>(as_index(c.GetInputArg(1)));
   uint32_t index = 0;
@@ -64,7 +64,7 @@ void get_data(Ctx& c) {
 }
 
 void put_data(Ctx& c) {
-  A& table = self(c);
+  A& table = this_array(c);
   const Variant& column = c.GetInputArg(0);
   const auto row = static_cast<uint32_t>(as_index(c.GetInputArg(1)));
   if (TvxTypes::IsNumericVariant(column))
@@ -95,7 +95,7 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
     const auto low_bits = [](int64_t size) { return static_cast<int32_t>(static_cast<uint32_t>(size)); };
     if (low_bits(columns) < 0 || low_bits(rows) < 0)
       throw Exception("invalid table size (" + std::to_string(columns) + ", " + std::to_string(rows) + ")");
-    self(c).ReDim(static_cast<uint32_t>(low_bits(columns)), static_cast<uint32_t>(low_bits(rows)));
+    this_array(c).ReDim(static_cast<uint32_t>(low_bits(columns)), static_cast<uint32_t>(low_bits(rows)));
     c.ReturnOutputArg(Variant(true));
   });
   // The table keeps the object; a failure after the take returns it.
@@ -104,20 +104,20 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
     std::shared_ptr<TObject> cell;
     if (std::unique_ptr<TakenObject> taken = c.TakeObject(2))
       cell = std::make_shared<ScriptCellObject>(std::move(taken));
-    self(c).AddObject(static_cast<uint32_t>(column), static_cast<uint32_t>(row), std::move(cell));
+    this_array(c).AddObject(static_cast<uint32_t>(column), static_cast<uint32_t>(row), std::move(cell));
     c.ReturnOutputArg(Variant(true));
   });
   // Declared Boolean, handed back as the integer it is.
   method(u"GetColumnId", 1, ResultKind::Boolean,
-         [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetColumnId(c.GetInputArg(0)))); });
+         [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).GetColumnId(c.GetInputArg(0)))); });
   method(u"Sort", 2, ResultKind::Integer, [](Ctx& c) {
     const bool single = c.InputArgCount() == 2 && c.GetInputArgAsBoolean(1);
-    c.ReturnOutputArg(Variant(self(c).Sort(c.GetInputArg(0), single)));
+    c.ReturnOutputArg(Variant(this_array(c).Sort(c.GetInputArg(0), single)));
   }).DefArgCount = 1;
   method(u"Search", 2, ResultKind::Integer,
-         [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).Search(c.GetInputArg(0), c.GetInputArg(1)))); });
+         [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).Search(c.GetInputArg(0), c.GetInputArg(1)))); });
   method(u"Clear", 0, ResultKind::None, [](Ctx& c) {
-    A& table = self(c);
+    A& table = this_array(c);
     destroy_with(table);
     table.Clear();
   });
@@ -126,18 +126,19 @@ void TvxFastArrayScriptLibrary::Init(Engine& engine) {
   cls.SetDefaultProperty(u"Data");
   cls.DefineProp(
       u"ColumnName", ResultKind::String,
-      [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetColumnName(c.GetInputArgAsInteger(0)))); },
-      [](Ctx& c) { self(c).SetColumnName(c.GetInputArgAsInteger(0), TvxTypes::VarToStr(c.GetInputArg(1))); }, 1);
+      [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).GetColumnName(c.GetInputArgAsInteger(0)))); },
+      [](Ctx& c) { this_array(c).SetColumnName(c.GetInputArgAsInteger(0), TvxTypes::VarToStr(c.GetInputArg(1))); }, 1);
   cls.DefineProp(u"Columns", ResultKind::Integer,
-                 [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(self(c).Columns()))); }, {});
+                 [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(this_array(c).Columns()))); }, {});
   cls.DefineProp(u"Rows", ResultKind::Integer,
-                 [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(self(c).Rows()))); }, {});
+                 [](Ctx& c) { c.ReturnOutputArg(Variant(static_cast<int64_t>(this_array(c).Rows()))); }, {});
   cls.DefineProp(
-      u"AsOleVarArray", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(self(c).AsOleVarArray()); },
-      [](Ctx& c) { self(c).SetAsOleVarArray(c.GetInputArg(0)); });
+      u"AsOleVarArray", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(this_array(c).AsOleVarArray()); },
+      [](Ctx& c) { this_array(c).SetAsOleVarArray(c.GetInputArg(0)); });
   cls.DefineProp(
-      u"AsRawByteString", ResultKind::Variant, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).AsRawByteString())); },
-      [](Ctx& c) { self(c).SetAsRawByteString(c.GetInputArgAsAnsiString(0)); });
+      u"AsRawByteString", ResultKind::Variant,
+      [](Ctx& c) { c.ReturnOutputArg(Variant(this_array(c).AsRawByteString())); },
+      [](Ctx& c) { this_array(c).SetAsRawByteString(c.GetInputArgAsAnsiString(0)); });
 }
 
 void AddFastArrayScriptLibrary(Engine& engine) {

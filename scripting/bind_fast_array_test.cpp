@@ -9,29 +9,29 @@
 namespace {
 
 // Runs `body` with a new TvxFastArray A that the script frees at the end.
-Variant run(const std::string& body) { return vx::test::run_library_script(body, "TvxFastArray", "A"); }
-std::string error_of(const std::string& body) { return vx::test::library_script_error(body, "TvxFastArray", "A"); }
+Variant run_array(const std::string& body) { return vx::test::run_library_script(body, "TvxFastArray", "A"); }
+std::string array_error(const std::string& body) { return vx::test::library_script_error(body, "TvxFastArray", "A"); }
 using vx::test::utf8_text;
 
 TEST(FastArrayLibrary, SizesNamesAndCells) {
-  EXPECT_EQ(utf8_text(run("R := TF(A.ReDim(3, 0)) + IntToStr(A.Columns) + IntToStr(A.Rows) + "
-                          "IntToStr(VarType(A.Columns));"
-                          "A.ColumnName[1] := '1'; A.ColumnName[2] := 'Name';"
-                          "A[1, 0] := 'second'; A['1', 0] := 'named'; A['Name', 0] := 7;"
-                          "Result := R + '|' + A[1, 0] + '|' + VarToStr(A[2, 0]) + A.ColumnName[2] + "
-                          "'|' + IntToStr(VarType(A[0, 0])) + '|' + VarToStr(A['Name', '0']);")),
+  EXPECT_EQ(utf8_text(run_array("R := TF(A.ReDim(3, 0)) + IntToStr(A.Columns) + IntToStr(A.Rows) + "
+                                "IntToStr(VarType(A.Columns));"
+                                "A.ColumnName[1] := '1'; A.ColumnName[2] := 'Name';"
+                                "A[1, 0] := 'second'; A['1', 0] := 'named'; A['Name', 0] := 7;"
+                                "Result := R + '|' + A[1, 0] + '|' + VarToStr(A[2, 0]) + A.ColumnName[2] + "
+                                "'|' + IntToStr(VarType(A[0, 0])) + '|' + VarToStr(A['Name', '0']);")),
             "True31"
             "20|named|7Name|0|7");
   // The text '1' names a column, the integer 1 is its index.
-  EXPECT_EQ(utf8_text(run("A.ReDim(2, 1); A.ColumnName[0] := '1'; A['1', 0] := 'by name'; A[1, 0] := 'by index';"
-                          "Result := A[0, 0] + '|' + A[1, 0];")),
+  EXPECT_EQ(utf8_text(run_array("A.ReDim(2, 1); A.ColumnName[0] := '1'; A['1', 0] := 'by name'; A[1, 0] := 'by index';"
+                                "Result := A[0, 0] + '|' + A[1, 0];")),
             "by name|by index");
 }
 
 TEST(FastArrayLibrary, ColumnIdsAreIntegers) {
-  EXPECT_EQ(utf8_text(run("A.ReDim(3, 1); A.ColumnName[2] := 'c';"
-                          "Result := IntToStr(A.GetColumnId('nope')) + '|' + IntToStr(A.GetColumnId(5)) + ':' + "
-                          "IntToStr(VarType(A.GetColumnId(5))) + '|' + IntToStr(A.GetColumnId('c'));")),
+  EXPECT_EQ(utf8_text(run_array("A.ReDim(3, 1); A.ColumnName[2] := 'c';"
+                                "Result := IntToStr(A.GetColumnId('nope')) + '|' + IntToStr(A.GetColumnId(5)) + ':' + "
+                                "IntToStr(VarType(A.GetColumnId(5))) + '|' + IntToStr(A.GetColumnId('c'));")),
             "-1|5:3|2");
 }
 
@@ -40,23 +40,23 @@ TEST(FastArrayLibrary, SortMovesRowsOrOneColumn) {
       "A.ReDim(2, 3); A[0, 0] := 3; A[0, 1] := 1; A[0, 2] := 2; A[1, 0] := 'c'; A[1, 1] := 'a'; A[1, 2] := 'b';";
   const std::string rows =
       "Result := VarToStr(A[0, 0]) + A[1, 0] + VarToStr(A[0, 1]) + A[1, 1] + VarToStr(A[0, 2]) + A[1, 2];";
-  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, False);" + rows)), "1a2b3c");
-  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0);" + rows)), "1a2b3c");
-  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, True);" + rows)), "1c2a3b");
-  EXPECT_EQ(utf8_text(run(fill + "A.Sort(0, False); Result := IntToStr(A.Search(0, 2));")), "1");
-  EXPECT_EQ(error_of(fill + "A.Sort(0, False); A.Search(1, 'a');"), "column is not sorted");
+  EXPECT_EQ(utf8_text(run_array(fill + "A.Sort(0, False);" + rows)), "1a2b3c");
+  EXPECT_EQ(utf8_text(run_array(fill + "A.Sort(0);" + rows)), "1a2b3c");
+  EXPECT_EQ(utf8_text(run_array(fill + "A.Sort(0, True);" + rows)), "1c2a3b");
+  EXPECT_EQ(utf8_text(run_array(fill + "A.Sort(0, False); Result := IntToStr(A.Search(0, 2));")), "1");
+  EXPECT_EQ(array_error(fill + "A.Sort(0, False); A.Search(1, 'a');"), "column is not sorted");
 }
 
 TEST(FastArrayLibrary, TableConversions) {
-  EXPECT_EQ(
-      utf8_text(run("A.ReDim(2, 2); A[0, 0] := 1; A[1, 1] := 'x'; A.ColumnName[1] := 'n';"
-                    "V := A.AsOleVarArray; S := A.AsRawByteString;"
-                    "B := TvxFastArray.Create; try B.AsRawByteString := S;"
-                    "R := B.ColumnName[1] + B[1, 1] + IntToStr(B.Rows) + '|';"
-                    "B.AsOleVarArray := V; R := R + VarToStr(B[0, 0]) + B[1, 1] + IntToStr(VarArrayHighBound(V, 2));"
-                    "finally B.Free; end; Result := R;")),
-      "nx2|1x1");
-  EXPECT_EQ(error_of("A.AsOleVarArray := VarArrayCreate([1, 2, 0, 1], 12);"), "dimension lowbound must be 0");
+  EXPECT_EQ(utf8_text(run_array(
+                "A.ReDim(2, 2); A[0, 0] := 1; A[1, 1] := 'x'; A.ColumnName[1] := 'n';"
+                "V := A.AsOleVarArray; S := A.AsRawByteString;"
+                "B := TvxFastArray.Create; try B.AsRawByteString := S;"
+                "R := B.ColumnName[1] + B[1, 1] + IntToStr(B.Rows) + '|';"
+                "B.AsOleVarArray := V; R := R + VarToStr(B[0, 0]) + B[1, 1] + IntToStr(VarArrayHighBound(V, 2));"
+                "finally B.Free; end; Result := R;")),
+            "nx2|1x1");
+  EXPECT_EQ(array_error("A.AsOleVarArray := VarArrayCreate([1, 2, 0, 1], 12);"), "dimension lowbound must be 0");
 }
 
 TEST(FastArrayLibrary, IndexesOutsideTheTableRaiseInTheScript) {
@@ -75,11 +75,11 @@ TEST(FastArrayLibrary, IndexesOutsideTheTableRaiseInTheScript) {
       {"A.ReDim(2, 2147483648);", "invalid table size (2, 2147483648)"},
       {"A.ReDim(4294967295, 1);", "invalid table size (4294967295, 1)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(std::string("A.ReDim(3, 1); ") + c.script), c.error) << c.script;
+  for (const Case& c : cases) EXPECT_EQ(array_error(std::string("A.ReDim(3, 1); ") + c.script), c.error) << c.script;
   // A size is taken as 32 bits: 2^32 + 2 rows are 2 rows.
-  EXPECT_EQ(utf8_text(run("A.ReDim(3, 4294967298); Result := IntToStr(A.Columns) + '/' + IntToStr(A.Rows);")), "3/2");
+  EXPECT_EQ(utf8_text(run_array("A.ReDim(3, 4294967298); Result := IntToStr(A.Columns) + '/' + IntToStr(A.Rows);")), "3/2");
   // The script catches it and goes on.
-  EXPECT_EQ(utf8_text(run("A.ReDim(3, 1); try V := A[7, 0]; except R := 'caught'; end; Result := R;")), "caught");
+  EXPECT_EQ(utf8_text(run_array("A.ReDim(3, 1); try V := A[7, 0]; except R := 'caught'; end; Result := R;")), "caught");
 }
 
 // Objects in cells; the sanitizer's leak check covers every path.
@@ -122,7 +122,7 @@ TEST(FastArrayLibrary, CellObjectsBelongToTheTable) {
        "A.ReDim(1, 1); A.AddObject(0, 0, B); Result := IntToStr(A[0, 0].Columns);",
        "1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8_text(run(c.script)), c.expected) << c.script;
+  for (const Case& c : cases) EXPECT_EQ(utf8_text(run_array(c.script)), c.expected) << c.script;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using X = TvxFastXML;
 using Ctx = CallContext;
 
-X& self(Ctx& c) { return *c.CurrentObject<X>(); }
+X& this_xml(Ctx& c) { return *c.CurrentObject<X>(); }
 
 // A node argument given as an array of path parts (any other value is a
 // path text or a slot index); "invalid array dimension" for an array of
@@ -47,11 +47,11 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
   auto method = [&](const char16_t* name, int args, ResultKind kind, RoutineHandler handler) -> MethodEntry& {
     return cls.DefineMethod(name, args, kind, nullptr, std::move(handler));
   };
-  method(u"Clear", 0, ResultKind::None, [](Ctx& c) { self(c).ClearConfig(); });
+  method(u"Clear", 0, ResultKind::None, [](Ctx& c) { this_xml(c).ClearConfig(); });
   method(u"LoadFromFile", 1, ResultKind::Boolean,
-         [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).LoadConfig(c.GetInputArgAsString(0)))); });
+         [](Ctx& c) { c.ReturnOutputArg(Variant(this_xml(c).LoadConfig(c.GetInputArgAsString(0)))); });
   method(u"SaveToFile", 1, ResultKind::Boolean, [](Ctx& c) {
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(Variant(x.SaveConfig(c.GetInputArgAsString(0), x.RootNodeName, false, x.Enhanced)));
   });
   // A left-out value is read as Null, so the node holds Null.
@@ -59,24 +59,24 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
     const bool replace = c.InputArgCount() == 3 ? c.GetInputArgAsBoolean(2) : true;
     const Variant& node = c.GetInputArg(0);
     const Variant& value = c.GetInputArg(1);
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(Variant(is_parts(node) ? x.AddConfigParam(parts_of(node), value, false, replace)
                                              : x.AddConfigParam(as_text(node), value, false, replace)));
   }).DefArgCount = 2;
   method(u"DeleteNode", 1, ResultKind::Boolean, [](Ctx& c) {
     const Variant& node = c.GetInputArg(0);
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(
         Variant(is_parts(node) ? x.DeleteConfigParam(parts_of(node)) : x.DeleteConfigParam(as_text(node))));
   });
   method(u"AddAttribute", 3, ResultKind::Boolean, [](Ctx& c) {
     c.ReturnOutputArg(
-        Variant(self(c).AddAttribute(c.GetInputArgAsInteger(0), c.GetInputArgAsString(1), c.GetInputArg(2))));
+        Variant(this_xml(c).AddAttribute(c.GetInputArgAsInteger(0), c.GetInputArgAsString(1), c.GetInputArg(2))));
   });
   method(u"GetNodeValue", 2, ResultKind::Variant, [](Ctx& c) {
     const Variant& node = c.GetInputArg(0);
     const Variant& fallback = c.GetInputArg(1);
-    X& x = self(c);
+    X& x = this_xml(c);
     if (is_slot(node)) {
       const TvxConfigPart* part = active_slot(x, node);
       c.ReturnOutputArg(part ? part->Value : fallback);
@@ -91,18 +91,18 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
     const Variant& node = c.GetInputArg(0);
     const std::u16string attribute = c.GetInputArgAsString(1);
     const Variant& fallback = c.GetInputArg(2);
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(is_slot(node) ? x.GetAttribute(static_cast<int32_t>(node.to_int64()), attribute, fallback, true)
                                     : x.GetAttribute(as_text(node), attribute, fallback, true));
   });
   method(u"NodeExists", 1, ResultKind::Boolean, [](Ctx& c) {
     const Variant& node = c.GetInputArg(0);
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(
         Variant(is_parts(node) ? x.ConfigParamExists(parts_of(node)) : x.ConfigParamExists(as_text(node))));
   });
   method(u"GetNodeName", 1, ResultKind::String, [](Ctx& c) {
-    const TvxConfigPart* part = active_slot(self(c), Variant(c.GetInputArgAsInt64(0)));
+    const TvxConfigPart* part = active_slot(this_xml(c), Variant(c.GetInputArgAsInt64(0)));
     c.ReturnOutputArg(Variant(part ? part->Param : std::u16string()));
   });
   // Fills the string list the script made: sorted, duplicates ignored, not emptied.
@@ -111,7 +111,7 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
     TStrings* strings = c.GetInputArgAsObject<TStrings>(1);
     auto* list = dynamic_cast<TStringList*>(strings);
     if (!list) throw EScriptError("TvxFastXML.GetNodeElements needs a TStringList");
-    X& x = self(c);
+    X& x = this_xml(c);
     c.ReturnOutputArg(Variant(is_parts(node) ? x.GetNodeElements(parts_of(node), *list)
                                              : x.GetNodeElements(as_text(node), *list, false)));
   });
@@ -121,30 +121,30 @@ void TvxFastXMLScriptLibrary::Init(Engine& engine) {
   };
   auto flag = [&](const char16_t* name, bool X::*field) {
     prop(
-        name, ResultKind::Boolean, [field](Ctx& c) { c.ReturnOutputArg(Variant(self(c).*field)); },
-        [field](Ctx& c) { self(c).*field = c.GetInputArgAsBoolean(0); });
+        name, ResultKind::Boolean, [field](Ctx& c) { c.ReturnOutputArg(Variant(this_xml(c).*field)); },
+        [field](Ctx& c) { this_xml(c).*field = c.GetInputArgAsBoolean(0); });
   };
-  prop(u"NodeCount", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).GetListSize())); }, {});
+  prop(u"NodeCount", ResultKind::Integer, [](Ctx& c) { c.ReturnOutputArg(Variant(this_xml(c).GetListSize())); }, {});
   // The config string as 8-bit text (UTF-8 XML); writing parses the text's
   // bytes and takes the root element's name.
   prop(
       u"XML", ResultKind::String,
       [](Ctx& c) {
-        X& x = self(c);
+        X& x = this_xml(c);
         c.ReturnOutputArg(Variant(x.BuiltConfigString(x.RootNodeName, false, x.Enhanced, false)));
       },
       [](Ctx& c) {
         std::string text = c.GetInputArgAsAnsiString(0);
         std::u16string root;
-        self(c).ParseConfigString(text, root, false);
+        this_xml(c).ParseConfigString(text, root, false);
       });
   flag(u"AllowMultiNodes", &X::AllowMultiParams);
   flag(u"Enhanced", &X::Enhanced);
   flag(u"ChangeProtection", &X::ChangeProtection);
   prop(
-      u"RootNode", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).RootNodeName)); },
-      [](Ctx& c) { self(c).RootNodeName = as_text(c.GetInputArg(0)); });
-  prop(u"Message", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(self(c).Message)); }, {});
+      u"RootNode", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(this_xml(c).RootNodeName)); },
+      [](Ctx& c) { this_xml(c).RootNodeName = as_text(c.GetInputArg(0)); });
+  prop(u"Message", ResultKind::String, [](Ctx& c) { c.ReturnOutputArg(Variant(this_xml(c).Message)); }, {});
 }
 
 void AddFastXMLScriptLibrary(Engine& engine) {

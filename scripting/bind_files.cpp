@@ -10,7 +10,7 @@ namespace {
 
 using S = const std::u16string&;
 
-void bind(ClassBinder<TvxFiles>& c) {
+void bind_files(ClassBinder<TvxFiles>& c) {
   // Existence and folders.
   c.Method(u"FileExists", &TvxFiles::FileExists)
       .Method(u"FileIsInUse", &TvxFiles::FileIsInUse)
@@ -130,6 +130,6 @@ void bind(ClassBinder<TvxFiles>& c) {
 }  // namespace
 
 void RegisterTvxFilesClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxFiles>(u"TvxFiles", {}, bind);
+  static const auto table = MakeClassTable<TvxFiles>(u"TvxFiles", {}, bind_files);
   table->DefineIn(engine);
 }

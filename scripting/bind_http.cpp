@@ -8,7 +8,7 @@ using namespace vx::script;
 
 namespace {
 
-void bind(ClassBinder<TvxHTTP>& c) {
+void bind_http(ClassBinder<TvxHTTP>& c) {
   c.Constructor()
       .Method(u"Clear", &TvxHTTP::Clear)
       .Method(u"Get", &TvxHTTP::Get)
@@ -30,6 +30,6 @@ void bind(ClassBinder<TvxHTTP>& c) {
 }  // namespace
 
 void RegisterTvxHTTPClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxHTTP>(u"TvxHTTP", {}, bind);
+  static const auto table = MakeClassTable<TvxHTTP>(u"TvxHTTP", {}, bind_http);
   table->DefineIn(engine);
 }

@@ -7,7 +7,7 @@ using namespace vx::script;
 
 namespace {
 
-void bind(ClassBinder<TvxHTTPAuthentication>& c) {
+void bind_http_authentication(ClassBinder<TvxHTTPAuthentication>& c) {
   c.Constructor()
       .Field(u"AuthType", &TvxHTTPAuthentication::AuthType)
       .Field(u"UserName", &TvxHTTPAuthentication::UserName)
@@ -18,6 +18,7 @@ void bind(ClassBinder<TvxHTTPAuthentication>& c) {
 }  // namespace
 
 void RegisterTvxHTTPAuthenticationClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxHTTPAuthentication>(u"TvxHTTPAuthentication", {}, bind);
+  static const auto table =
+      MakeClassTable<TvxHTTPAuthentication>(u"TvxHTTPAuthentication", {}, bind_http_authentication);
   table->DefineIn(engine);
 }

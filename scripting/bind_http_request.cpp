@@ -11,7 +11,7 @@ namespace {
 
 using R = TvxHTTPRequest;
 
-void bind(ClassBinder<R>& c) {
+void bind_http_request(ClassBinder<R>& c) {
   c.Constructor()
       .Method(u"Clear", &R::Clear)
       .Method(u"GetHeaderList", &R::GetHeaderList)
@@ -40,6 +40,6 @@ void bind(ClassBinder<R>& c) {
 }  // namespace
 
 void RegisterTvxHTTPRequestClass(Engine& engine) {
-  static const auto table = MakeClassTable<R>(u"TvxHTTPRequest", {}, bind);
+  static const auto table = MakeClassTable<R>(u"TvxHTTPRequest", {}, bind_http_request);
   table->DefineIn(engine);
 }

@@ -9,26 +9,26 @@ using namespace vx::script;
 
 namespace {
 
-using R = TvxHTTPResponse;
+using Response = TvxHTTPResponse;
 
-void bind(ClassBinder<R>& c) {
+void bind_http_response(ClassBinder<Response>& c) {
   c.Constructor()
-      .Method(u"Clear", &R::Clear)
-      .Method(u"GetHeaderList", &R::GetHeaderList)
-      .Property(u"Header", &R::Header, &R::SetHeader)
-      .Property(u"Code", &R::Code, &R::SetCode)
-      .Property(u"ContentType", &R::ContentType, &R::SetContentType)
-      .Property(u"ContentLength", &R::ContentLength)
-      .Property(u"ContentEncoding", &R::ContentEncoding)
-      .Property(u"ContentText", &R::ContentText, &R::SetContentText)
-      .Property(u"CharSet", &R::CharSet, &R::SetCharSet)
-      .Property(u"RawHeader", &R::RawHeader)
+      .Method(u"Clear", &Response::Clear)
+      .Method(u"GetHeaderList", &Response::GetHeaderList)
+      .Property(u"Header", &Response::Header, &Response::SetHeader)
+      .Property(u"Code", &Response::Code, &Response::SetCode)
+      .Property(u"ContentType", &Response::ContentType, &Response::SetContentType)
+      .Property(u"ContentLength", &Response::ContentLength)
+      .Property(u"ContentEncoding", &Response::ContentEncoding)
+      .Property(u"ContentText", &Response::ContentText, &Response::SetContentText)
+      .Property(u"CharSet", &Response::CharSet, &Response::SetCharSet)
+      .Property(u"RawHeader", &Response::RawHeader)
       .NotSupported(u"ContentStream", false);
 }
 
 }  // namespace
 
 void RegisterTvxHTTPResponseClass(Engine& engine) {
-  static const auto table = MakeClassTable<R>(u"TvxHTTPResponse", {}, bind);
+  static const auto table = MakeClassTable<Response>(u"TvxHTTPResponse", {}, bind_http_response);
   table->DefineIn(engine);
 }

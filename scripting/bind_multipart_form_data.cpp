@@ -11,16 +11,16 @@ using namespace vx::script;
 
 namespace {
 
-using F = TvxMultipartFormData;
+using FormData = TvxMultipartFormData;
 using Base = TvxObjectDictionary<TvxMultipartFormDataPart>;
 
-void bind(ClassBinder<F>& c) {
+void bind_multipart_form_data(ClassBinder<FormData>& c) {
   c.Constructor()
-      .Method(u"Clear", &F::Clear)
-      .Method(u"Add", &F::Add)
-      .Method(u"AddFile", &F::AddFile)
-      .Property(u"ContentText", &F::ContentText, &F::SetContentText)
-      .Property(u"ContentType", &F::ContentType)
+      .Method(u"Clear", &FormData::Clear)
+      .Method(u"Add", &FormData::Add)
+      .Method(u"AddFile", &FormData::AddFile)
+      .Property(u"ContentText", &FormData::ContentText, &FormData::SetContentText)
+      .Property(u"ContentType", &FormData::ContentType)
       .Property(u"OwnObjects", &Base::OwnObjects, &Base::SetOwnObjects)
       .NotSupported(u"AddOrSetValue", false)
       .NotSupported(u"TryGetValue", false)
@@ -39,6 +39,6 @@ void bind(ClassBinder<F>& c) {
 }  // namespace
 
 void RegisterTvxMultipartFormDataClass(Engine& engine) {
-  static const auto table = MakeClassTable<F>(u"TvxMultipartFormData", {}, bind);
+  static const auto table = MakeClassTable<FormData>(u"TvxMultipartFormData", {}, bind_multipart_form_data);
   table->DefineIn(engine);
 }

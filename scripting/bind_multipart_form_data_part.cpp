@@ -10,7 +10,7 @@ namespace {
 
 using P = TvxMultipartFormDataPart;
 
-void bind(ClassBinder<P>& c) {
+void bind_multipart_form_data_part(ClassBinder<P>& c) {
   c.Constructor()
       .Method(u"LoadFromFile", &P::LoadFromFile)
       .Property(u"AsString", &P::AsString, &P::SetAsString)
@@ -23,6 +23,6 @@ void bind(ClassBinder<P>& c) {
 }  // namespace
 
 void RegisterTvxMultipartFormDataPartClass(Engine& engine) {
-  static const auto table = MakeClassTable<P>(u"TvxMultipartFormDataPart", {}, bind);
+  static const auto table = MakeClassTable<P>(u"TvxMultipartFormDataPart", {}, bind_multipart_form_data_part);
   table->DefineIn(engine);
 }

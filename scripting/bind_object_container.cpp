@@ -15,9 +15,9 @@ namespace {
 
 using C = TvxObjectContainer;
 
-C& self(CallContext& c) { return *c.CurrentObject<C>(); }
+C& this_container(CallContext& c) { return *c.CurrentObject<C>(); }
 
-void bind(ClassBinder<C>& c) {
+void bind_object_container(ClassBinder<C>& c) {
   c.Constructor()
       .Method(u"Remove", &C::Remove)
       .Method(u"Exists", &C::Exists)
@@ -29,9 +29,9 @@ void bind(ClassBinder<C>& c) {
 
 // Everything stored may be freed by the container, so it is taken over.
 // The name is checked before the object is taken.
-void define_object_members(ClassEntry& cls) {
+void define_container_members(ClassEntry& cls) {
   cls.DefineMethod(u"Add", 2, ResultKind::String, nullptr, [](CallContext& c) {
-    C& container = self(c);
+    C& container = this_container(c);
     const std::u16string name = container.NameForAdd(c.GetInputArgAsString(0));
     c.ReturnOutputArg(Variant(container.Add(name, vx::hold_script_object(c, 1, nullptr, true))));
   });
@@ -39,7 +39,7 @@ void define_object_members(ClassEntry& cls) {
     ClassEntry* data_class = c.ClassOf(typeid(TvxDataObject));
     if (!data_class) throw EScriptError("class TvxDataObject is not registered");
     Variant value;
-    self(c).AddDataObject(c.GetInputArgAsString(0), [&](std::unique_ptr<TvxDataObject> object) {
+    this_container(c).AddDataObject(c.GetInputArgAsString(0), [&](std::unique_ptr<TvxDataObject> object) {
       TvxDataObject* made = object.get();
       auto handle = c.KeepObject(made, *data_class, [](void* p) { delete static_cast<TvxDataObject*>(p); }, made);
       static_cast<void>(object.release());  // the handle's now
@@ -50,10 +50,10 @@ void define_object_members(ClassEntry& cls) {
   });
   cls.DefineProp(
       u"Items", ResultKind::Object,
-      [](CallContext& c) { c.ReturnOutputArg(vx::script_value_of(self(c).Items(c.GetInputArgAsString(0)))); },
+      [](CallContext& c) { c.ReturnOutputArg(vx::script_value_of(this_container(c).Items(c.GetInputArgAsString(0)))); },
       [](CallContext& c) {
         // For a missing name the object taken goes back when SetItems raises.
-        C& container = self(c);
+        C& container = this_container(c);
         const std::u16string item = c.GetInputArgAsString(0);
         container.SetItems(item, vx::hold_script_object(c, 1, container.Items(item), true));
       },
@@ -63,8 +63,8 @@ void define_object_members(ClassEntry& cls) {
 }  // namespace
 
 void RegisterTvxObjectContainerClass(Engine& engine) {
-  static const auto table = MakeClassTable<C>(u"TvxObjectContainer", {}, bind);
+  static const auto table = MakeClassTable<C>(u"TvxObjectContainer", {}, bind_object_container);
   if (engine.FindClass(table->Name())) return;
   table->DefineIn(engine);
-  define_object_members(*engine.FindClass(table->Name()));
+  define_container_members(*engine.FindClass(table->Name()));
 }

@@ -38,7 +38,7 @@ void bind_read_table(ClassBinder<TvxSapReadTable>& c) {
                                                 int32_t, const std::u16string&)>(&R::Query));
 }
 
-void bind(ClassBinder<TvxSAP>& c) {
+void bind_sap(ClassBinder<TvxSAP>& c) {
   auto logon = c.Record<TvxSAPConnectionParameter>(u"TvxSAPConnectionParameter");
   vx::sap_binding::bind_connection_parameter(logon);
   c.Method(u"Create", &create)
@@ -56,7 +56,7 @@ void bind(ClassBinder<TvxSAP>& c) {
 
 void RegisterTvxSAPClass(Engine& engine) {
   static const auto read_tables = MakeClassTable<TvxSapReadTable>(u"TvxSapReadTable", {}, bind_read_table);
-  static const auto table = MakeClassTable<TvxSAP>(u"TvxSAP", {}, bind);
+  static const auto table = MakeClassTable<TvxSAP>(u"TvxSAP", {}, bind_sap);
   read_tables->DefineIn(engine);
   table->DefineIn(engine);
 }

@@ -9,19 +9,19 @@ using namespace vx::script;
 
 namespace {
 
-TvxSapConnection* create(const TvxSAPConnectionParameter& ASAPConnectionParameter) {
+TvxSapConnection* create_connection(const TvxSAPConnectionParameter& ASAPConnectionParameter) {
   return new TvxSapConnection(ASAPConnectionParameter);
 }
 
-void bind(ClassBinder<TvxSapConnection>& c) {
+void bind_sap_connection(ClassBinder<TvxSapConnection>& c) {
   auto logon = c.Record<TvxSAPConnectionParameter>(u"TvxSAPConnectionParameter");
   vx::sap_binding::bind_connection_parameter(logon);
-  c.Method(u"Create", &create).ReturnsOwned().Method(u"Test", &TvxSapConnection::Test);
+  c.Method(u"Create", &create_connection).ReturnsOwned().Method(u"Test", &TvxSapConnection::Test);
 }
 
 }  // namespace
 
 void RegisterTvxSapConnectionClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxSapConnection>(u"TvxSapConnection", {}, bind);
+  static const auto table = MakeClassTable<TvxSapConnection>(u"TvxSapConnection", {}, bind_sap_connection);
   table->DefineIn(engine);
 }

@@ -8,15 +8,15 @@ using namespace vx::script;
 
 namespace {
 
-TvxSapFunction* create(TvxSapConnection* AConnection) { return new TvxSapFunction(AConnection); }
+TvxSapFunction* create_function(TvxSapConnection* AConnection) { return new TvxSapFunction(AConnection); }
 
-void bind(ClassBinder<TvxSapFunction>& c) {
-  c.Method(u"Create", &create).ReturnsOwned().Method(u"Execute", &TvxSapFunction::Execute);
+void bind_sap_function(ClassBinder<TvxSapFunction>& c) {
+  c.Method(u"Create", &create_function).ReturnsOwned().Method(u"Execute", &TvxSapFunction::Execute);
 }
 
 }  // namespace
 
 void RegisterTvxSapFunctionClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxSapFunction>(u"TvxSapFunction", {}, bind);
+  static const auto table = MakeClassTable<TvxSapFunction>(u"TvxSapFunction", {}, bind_sap_function);
   table->DefineIn(engine);
 }

@@ -35,7 +35,7 @@ void define_tables(ClassEntry& entry, const std::u16string& name, Get get, Find 
       1);
 }
 
-void bind(ClassBinder<F>& c) {
+void bind_sap_function_data(ClassBinder<F>& c) {
   c.Constructor()
       .Method(u"Clear", &F::Clear)
       .Property(u"Parameters", &F::Parameters)
@@ -54,6 +54,6 @@ void bind(ClassBinder<F>& c) {
 }  // namespace
 
 void RegisterTvxSapFunctionDataClass(Engine& engine) {
-  static const auto table = MakeClassTable<F>(u"TvxSapFunctionData", {}, bind);
+  static const auto table = MakeClassTable<F>(u"TvxSapFunctionData", {}, bind_sap_function_data);
   table->DefineIn(engine);
 }

@@ -8,21 +8,21 @@ using namespace vx::script;
 
 namespace {
 
-using P = TvxSapParameters;
+using Parameters = TvxSapParameters;
 
-void bind(ClassBinder<P>& c) {
+void bind_sap_parameters(ClassBinder<Parameters>& c) {
   auto description = c.Record<RFC_PARAMETER_DESC>(u"Rfc_Parameter_Desc");
   vx::sap_binding::bind_parameter_desc(description);
   c.Constructor()
-      .Method(u"Clear", &P::Clear)
-      .Method(u"Add", &P::Add)
-      .Method(u"SetDescription", &P::SetDescription)
-      .Default(u"Items", &P::Items, &P::SetItems);
+      .Method(u"Clear", &Parameters::Clear)
+      .Method(u"Add", &Parameters::Add)
+      .Method(u"SetDescription", &Parameters::SetDescription)
+      .Default(u"Items", &Parameters::Items, &Parameters::SetItems);
 }
 
 }  // namespace
 
 void RegisterTvxSapParametersClass(Engine& engine) {
-  static const auto table = MakeClassTable<P>(u"TvxSapParameters", {}, bind);
+  static const auto table = MakeClassTable<Parameters>(u"TvxSapParameters", {}, bind_sap_parameters);
   table->DefineIn(engine);
 }

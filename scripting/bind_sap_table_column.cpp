@@ -9,26 +9,28 @@ using namespace vx::script;
 
 namespace {
 
-using C = TvxSapTableColumn;
+using Column = TvxSapTableColumn;
 
-C* create_typed(const std::u16string& AName, uint16_t AVarType) { return new C(AName, AVarType); }
-C* create_described(const std::u16string& AName, const RFC_FIELD_DESC& AFieldDesc) { return new C(AName, AFieldDesc); }
+Column* create_typed(const std::u16string& AName, uint16_t AVarType) { return new Column(AName, AVarType); }
+Column* create_described(const std::u16string& AName, const RFC_FIELD_DESC& AFieldDesc) {
+  return new Column(AName, AFieldDesc);
+}
 
-void bind(ClassBinder<C>& c) {
+void bind_sap_table_column(ClassBinder<Column>& c) {
   auto description = c.Record<RFC_FIELD_DESC>(u"Rfc_Field_Desc");
   vx::sap_binding::bind_field_desc(description);
   c.Method(u"Create", &create_typed)
       .ReturnsOwned()
       .Method(u"Create", &create_described)
       .ReturnsOwned()
-      .Property(u"Name", &C::Name, &C::SetName)
-      .Property(u"VarType", &C::VarType, &C::SetVarType)
-      .Property(u"FieldDesc", &C::FieldDesc, &C::SetFieldDesc);
+      .Property(u"Name", &Column::Name, &Column::SetName)
+      .Property(u"VarType", &Column::VarType, &Column::SetVarType)
+      .Property(u"FieldDesc", &Column::FieldDesc, &Column::SetFieldDesc);
 }
 
 }  // namespace
 
 void RegisterTvxSapTableColumnClass(Engine& engine) {
-  static const auto table = MakeClassTable<C>(u"TvxSapTableColumn", {}, bind);
+  static const auto table = MakeClassTable<Column>(u"TvxSapTableColumn", {}, bind_sap_table_column);
   table->DefineIn(engine);
 }

@@ -22,7 +22,7 @@ void set_item(CallContext& c) {
       [&](Column* column) { list->SetItems(item, std::unique_ptr<Column>(column)); });
 }
 
-void bind(ClassBinder<L>& c) {
+void bind_sap_table_columns(ClassBinder<L>& c) {
   auto description = c.Record<RFC_FIELD_DESC>(u"Rfc_Field_Desc");
   vx::sap_binding::bind_field_desc(description);
   c.Constructor()
@@ -41,6 +41,6 @@ void bind(ClassBinder<L>& c) {
 }  // namespace
 
 void RegisterTvxSapTableColumnsClass(Engine& engine) {
-  static const auto table = MakeClassTable<L>(u"TvxSapTableColumns", {}, bind);
+  static const auto table = MakeClassTable<L>(u"TvxSapTableColumns", {}, bind_sap_table_columns);
   table->DefineIn(engine);
 }

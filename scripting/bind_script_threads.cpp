@@ -26,7 +26,7 @@ TThreadPriority priority_of(int32_t value) {
 }
 
 template <class Body>
-vx::script::MethodEntry& method(ClassEntry& cls, const char16_t* name, int args, ResultKind kind, Body body) {
+vx::script::MethodEntry& threads_method(ClassEntry& cls, const char16_t* name, int args, ResultKind kind, Body body) {
   return cls.DefineMethod(name, args, kind, nullptr, [body](CallContext& c) {
     c.ReturnOutputArg(body(c, *c.CurrentObject<TvxScriptThreads>()));
   });
@@ -38,23 +38,23 @@ void RegisterTvxScriptThreadScriptLibrary(vx::script::Engine& engine) {
   ClassEntry& cls = engine.DefineClass(u"TvxScriptThreads");
   engine.SetClassType(cls, typeid(TvxScriptThreads));
   vx::define_library_constructor<TvxScriptThreads>(cls);
-  method(cls, u"Add", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
+  threads_method(cls, u"Add", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
     const int given = c.InputArgCount();
     const TThreadPriority priority = given >= 2 ? priority_of(c.GetInputArgAsInteger(1)) : tpNormal;
     return Variant(s.Add(c.GetInputArgAsString(0), priority, given >= 3 ? c.GetInputArgAsString(2) : u""));
   }).DefArgCount = 2;
-  method(cls, u"AddParameter", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
+  threads_method(cls, u"AddParameter", 3, ResultKind::Integer, [](CallContext& c, TvxScriptThreads& s) {
     return Variant(s.AddThreadParameter(c.GetInputArg(0), c.GetInputArgAsString(1), c.GetInputArg(2)));
   });
-  method(cls, u"GetParameter", 3, ResultKind::Variant, [](CallContext& c, TvxScriptThreads& s) {
+  threads_method(cls, u"GetParameter", 3, ResultKind::Variant, [](CallContext& c, TvxScriptThreads& s) {
     return s.GetThreadParameter(c.GetInputArg(0), c.GetInputArgAsString(1), c.GetInputArg(2));
   });
-  method(cls, u"GetErrorMessage", 1, ResultKind::Variant,
-         [](CallContext& c, TvxScriptThreads& s) { return Variant(s.GetErrorMessage(c.GetInputArg(0))); });
-  method(cls, u"GetResult", 1, ResultKind::Variant,
-         [](CallContext& c, TvxScriptThreads& s) { return s.GetThreadResult(c.GetInputArg(0)); });
-  method(cls, u"Start", 0, ResultKind::Boolean,
-         [](CallContext&, TvxScriptThreads& s) { return Variant(s.Start()); });
+  threads_method(cls, u"GetErrorMessage", 1, ResultKind::Variant,
+                 [](CallContext& c, TvxScriptThreads& s) { return Variant(s.GetErrorMessage(c.GetInputArg(0))); });
+  threads_method(cls, u"GetResult", 1, ResultKind::Variant,
+                 [](CallContext& c, TvxScriptThreads& s) { return s.GetThreadResult(c.GetInputArg(0)); });
+  threads_method(cls, u"Start", 0, ResultKind::Boolean,
+                 [](CallContext&, TvxScriptThreads& s) { return Variant(s.Start()); });
   // Declared with one index, which neither uses.
   cls.DefineProp(
       u"Count", ResultKind::Integer,

@@ -12,17 +12,16 @@ using namespace vx::script;
 
 namespace {
 
-using S = const std::u16string&;
-using A = const std::string&;
-using L = const TStringList&;
-
 // The form of GetNewestDate over a hashed list (which scripts cannot make)
 // keeps its argument count and raises.
 TDateTime GetNewestDateOfHashedList(TFUTURE_TYPE, bool, const Variant&) {
   throw EScriptError("TvxStrings.GetNewestDate is not supported on this platform");
 }
 
-void bind(ClassBinder<TvxStrings>& c) {
+void bind_strings(ClassBinder<TvxStrings>& c) {
+  using S = const std::u16string&;
+  using A = const std::string&;
+  using L = const TStringList&;
   c.Record<TBetweenSearchResult>(u"TBetweenSearchResult")
       .Field(u"ResultString", &TBetweenSearchResult::ResultString)
       .Field(u"BeginPos", &TBetweenSearchResult::BeginPos)
@@ -229,6 +228,6 @@ void bind(ClassBinder<TvxStrings>& c) {
 }  // namespace
 
 void RegisterTvxStringsClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxStrings>(u"TvxStrings", {}, bind);
+  static const auto table = MakeClassTable<TvxStrings>(u"TvxStrings", {}, bind_strings);
   table->DefineIn(engine);
 }

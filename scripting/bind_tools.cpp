@@ -17,7 +17,7 @@ bool GetConfigStringParameters(S ConfigString, S Parameter, TStringList& Values)
   return TvxTools::GetConfigStringParameters(ConfigString, Parameter, list);
 }
 
-void bind(ClassBinder<TvxTools>& c) {
+void bind_tools(ClassBinder<TvxTools>& c) {
   c.Record<TvxFileInfo>(u"TvxFileInfo")
       .Field(u"CompanyName", &TvxFileInfo::CompanyName)
       .Field(u"FileDescription", &TvxFileInfo::FileDescription)
@@ -131,6 +131,6 @@ void bind(ClassBinder<TvxTools>& c) {
 }  // namespace
 
 void RegisterTvxToolsClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxTools>(u"TvxTools", {}, bind);
+  static const auto table = MakeClassTable<TvxTools>(u"TvxTools", {}, bind_tools);
   table->DefineIn(engine);
 }

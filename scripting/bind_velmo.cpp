@@ -7,7 +7,7 @@ using namespace vx::script;
 
 namespace {
 
-void bind(ClassBinder<TvxVelmo>& c) {
+void bind_velmo(ClassBinder<TvxVelmo>& c) {
   c.Record<TvxVersion>(u"TvxVersion")
       .Field(u"Major", &TvxVersion::Major)
       .Field(u"Minor", &TvxVersion::Minor)
@@ -75,6 +75,6 @@ void bind(ClassBinder<TvxVelmo>& c) {
 }  // namespace
 
 void RegisterTvxVelmoClass(Engine& engine) {
-  static const auto table = MakeClassTable<TvxVelmo>(u"TvxVelmo", {}, bind);
+  static const auto table = MakeClassTable<TvxVelmo>(u"TvxVelmo", {}, bind_velmo);
   table->DefineIn(engine);
 }

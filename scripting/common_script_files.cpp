@@ -20,14 +20,13 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/crc.h"
+#include "scripting/common_script_args.h"
 #include "scripting/common_script_handlers.h"
 
 namespace vx::common_script {
 
 namespace {
 
-std::u16string text(Ctx& c, int i) { return c.GetInputArgAsString(i); }
-void ret(Ctx& c, Variant value) { c.ReturnOutputArg(std::move(value)); }
 void ret_count(Ctx& c, uint32_t count) { ret(c, Variant(static_cast<int32_t>(count))); }
 std::string os(const std::u16string& path) { return vx::utf16_to_utf8(path); }
 

@@ -16,6 +16,7 @@
 #include "platform/text/text_convert.h"
 #include "scripting/common_script_table.h"
 #include "testing/process_settings_test_util.h"
+#include "testing/utf16_test_util.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using vx::script::Engine;
 using vx::script::testing::error_of;
 using vx::script::testing::u;
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 // An engine with the main library (or the engine manager's variant).
 std::unique_ptr<Engine> engine_with_library(bool reduced = false) {

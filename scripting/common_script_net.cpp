@@ -21,15 +21,13 @@
 #include "platform/text/charset_decode.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
+#include "scripting/common_script_args.h"
 #include "scripting/common_script_handlers.h"
 #include "scripting/vx_common_script_functions.h"
 
 namespace vx::common_script {
 
 namespace {
-
-std::u16string text(Ctx& c, int i) { return c.GetInputArgAsString(i); }
-void ret_ansi(Ctx& c, std::string value) { c.ReturnOutputArg(Variant(std::move(value))); }
 
 // The shape of one of the three requests: positions counted from 0.
 struct HttpShape {

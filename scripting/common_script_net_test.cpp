@@ -29,7 +29,7 @@ using vx::script::testing::u;
 using vx::test::FakeSmtpServer;
 using vx::test::ScriptedServer;
 
-std::string u8(const std::u16string& s) { return vx::utf16_to_utf8(s); }
+using vx::test::u8;
 
 // An answer with that status line, header lines and body (Content-Length added).
 ScriptedServer::Answer answer(const std::string& status, const std::string& headers, const std::string& body) {

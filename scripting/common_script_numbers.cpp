@@ -18,13 +18,12 @@
 #include "platform/sysutils/date_time_scan.h"
 #include "platform/sysutils/format_settings.h"
 #include "platform/text/text_convert.h"
+#include "scripting/common_script_args.h"
 #include "scripting/common_script_handlers.h"
 
 namespace vx::common_script {
 
 namespace {
-
-void ret(Ctx& c, Variant value) { c.ReturnOutputArg(std::move(value)); }
 
 // 1 down, 2 up, 3 truncate, anything else to nearest.
 TFPURoundingMode rounding_mode(Ctx& c) {

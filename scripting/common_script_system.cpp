@@ -16,6 +16,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
+#include "scripting/common_script_args.h"
 #include "scripting/common_script_handlers.h"
 
 namespace vx::common_script {
@@ -24,9 +25,7 @@ namespace {
 
 constexpr uint16_t kShowWindow = 5;  // SW_SHOW
 
-std::u16string text(Ctx& c, int i) { return c.GetInputArgAsString(i); }
 uint16_t window_state(Ctx& c, int i) { return static_cast<uint16_t>(c.GetInputArgAsInteger(i)); }
-void ret(Ctx& c, Variant value) { c.ReturnOutputArg(std::move(value)); }
 
 // A file of that name, not a folder, exists (links followed; hidden files
 // count).

@@ -48,7 +48,7 @@ constexpr const char* kSlowScript =
     "sleep 1\n"
     "echo end > \"$(dirname \"$0\")/end.txt\"\n";
 
-Variant run(const std::string& source) {
+Variant run_system_script(const std::string& source) {
   Engine engine;
   TvxCommonScriptFunctions library;
   engine.AddLibrary(library);
@@ -112,13 +112,14 @@ TEST_F(CommonScriptSystemTest, ExecuteStartsWithTheArgumentsPassedAndWaits) {
   };
   for (const Case& c : cases) {
     fs::remove(temp_ / "run.txt");
-    EXPECT_EQ(run("S := '" + record + "'; Result := " + c.call + ";"), Variant(true)) << c.call;
+    EXPECT_EQ(run_system_script("S := '" + record + "'; Result := " + c.call + ";"), Variant(true)) << c.call;
     EXPECT_EQ(read_lines(temp_ / "run.txt"), c.recorded) << c.call;
   }
 
   // The exit code comes back as an unsigned 32-bit integer.
   fs::remove(temp_ / "run.txt");
-  Variant both = run("C := 99; R := ExecuteExt('" + record + "', 'a \"b c\"', 0, '', C); Result := [R, C];");
+  Variant both =
+      run_system_script("C := 99; R := ExecuteExt('" + record + "', 'a \"b c\"', 0, '', C); Result := [R, C];");
   ASSERT_EQ(both.array_items().size(), 2u);
   EXPECT_EQ(both.array_items()[0], Variant(true));
   EXPECT_EQ(both.array_items()[1], Variant(uint32_t{3}));
@@ -127,7 +128,7 @@ TEST_F(CommonScriptSystemTest, ExecuteStartsWithTheArgumentsPassedAndWaits) {
 
   // A single call waits for the program's end.
   const std::string slow = fixture("slow.sh", kSlowScript);
-  EXPECT_EQ(run("Result := Execute('" + slow + "');"), Variant(true));
+  EXPECT_EQ(run_system_script("Result := Execute('" + slow + "');"), Variant(true));
   EXPECT_TRUE(fs::exists(temp_ / "end.txt"));
 }
 
@@ -137,8 +138,8 @@ TEST_F(CommonScriptSystemTest, ExecuteStartsWithTheArgumentsPassedAndWaits) {
 TEST_F(CommonScriptSystemTest, ExecuteOfNoFileStartsNothing) {
   ASSERT_FALSE(fs::exists("true"));
   for (const std::string& name : {std::string("missing"), std::string("true"), temp_.path()}) {
-    EXPECT_EQ(run("Result := Execute('" + name + "');"), Variant(false)) << name;
-    Variant both = run("C := 99; R := ExecuteExt('" + name + "', '', 0, '', C); Result := [R, C];");
+    EXPECT_EQ(run_system_script("Result := Execute('" + name + "');"), Variant(false)) << name;
+    Variant both = run_system_script("C := 99; R := ExecuteExt('" + name + "', '', 0, '', C); Result := [R, C];");
     EXPECT_EQ(both.array_items()[0], Variant(false)) << name;
     EXPECT_EQ(both.array_items()[1], Variant(99)) << name;
   }
@@ -146,20 +147,20 @@ TEST_F(CommonScriptSystemTest, ExecuteOfNoFileStartsNothing) {
 
 TEST_F(CommonScriptSystemTest, ShellStartsDoNotWait) {
   const std::string slow = fixture("slow.sh", kSlowScript);
-  EXPECT_EQ(run("Result := ShellExecuteExt('" + slow + "', '', 0);"), Variant(true));
+  EXPECT_EQ(run_system_script("Result := ShellExecuteExt('" + slow + "', '', 0);"), Variant(true));
   EXPECT_FALSE(fs::exists(temp_ / "end.txt"));
   EXPECT_TRUE(eventually([&] { return fs::exists(temp_ / "end.txt"); }));
 
   // The command splits at its first blank into the program and its parameters.
   const std::string record = fixture("record.sh", kRecordScript);
-  EXPECT_EQ(run("Result := ShellExecute('  " + record + " p \"q r\"');"), Variant(true));
+  EXPECT_EQ(run_system_script("Result := ShellExecute('  " + record + " p \"q r\"');"), Variant(true));
   EXPECT_TRUE(eventually([&] { return read_lines(temp_ / "run.txt").size() == 4; }));
   EXPECT_EQ(read_lines(temp_ / "run.txt"),
             (std::vector<std::string>{fs::current_path().string(), own_stdout(), "p", "q r"}));
 
-  EXPECT_EQ(run("Result := ShellExecute('');"), Variant(false));
-  EXPECT_EQ(run("Result := ShellExecute('   ');"), Variant(false));
-  EXPECT_EQ(run("Result := ShellExecuteExt('/vx-missing/x', '', 0);"), Variant(false));
+  EXPECT_EQ(run_system_script("Result := ShellExecute('');"), Variant(false));
+  EXPECT_EQ(run_system_script("Result := ShellExecute('   ');"), Variant(false));
+  EXPECT_EQ(run_system_script("Result := ShellExecuteExt('/vx-missing/x', '', 0);"), Variant(false));
 }
 
 // The pauses wait through the process's clock; a negative time does not wait.
@@ -173,15 +174,16 @@ TEST_F(CommonScriptSystemTest, DelayAndSleepPauseThroughTheClock) {
   const Case cases[] = {{"Delay(0)", 0}, {"Delay(60000)", 60000}, {"Sleep(250)", 250}, {"Sleep(-5)", 0}};
   for (const Case& c : cases) {
     int64_t before = clock->unix_msecs();
-    EXPECT_EQ(run(std::string("Result := ") + c.call + ";"), Variant(true)) << c.call;
+    EXPECT_EQ(run_system_script(std::string("Result := ") + c.call + ";"), Variant(true)) << c.call;
     EXPECT_EQ(clock->unix_msecs() - before, c.waited) << c.call;
   }
 }
 
 TEST_F(CommonScriptSystemTest, RegistryByTheLibrarysRootIds) {
   vx::test::ScopedRegistryFolder registry(temp_.path());
-  EXPECT_EQ(run("Result := SetRegistryValue(2, 'SOFTWARE\\Test', 'S', 'abc');"), Variant(true));
-  EXPECT_EQ(run("Result := SetRegistryValueInt(HKEY_LOCAL_MACHINE, 'SOFTWARE\\Test', 'I', '7');"), Variant(true));
+  EXPECT_EQ(run_system_script("Result := SetRegistryValue(2, 'SOFTWARE\\Test', 'S', 'abc');"), Variant(true));
+  EXPECT_EQ(run_system_script("Result := SetRegistryValueInt(HKEY_LOCAL_MACHINE, 'SOFTWARE\\Test', 'I', '7');"),
+            Variant(true));
   struct Case {
     const char* call;
     Variant result;
@@ -211,7 +213,7 @@ TEST_F(CommonScriptSystemTest, RegistryByTheLibrarysRootIds) {
       {"DeleteRegistryKey(2, 'SOFTWARE\\Test')", Variant(false)},
   };
   for (const Case& c : cases) {
-    Variant v = run(std::string("Result := ") + c.call + ";");
+    Variant v = run_system_script(std::string("Result := ") + c.call + ";");
     EXPECT_EQ(v, c.result) << c.call << " gave " << text_of(v);
     EXPECT_EQ(v.VarType(), c.result.VarType()) << c.call;
   }
@@ -233,14 +235,15 @@ TEST_F(CommonScriptSystemTest, RootIdsMapToThePredefinedKeys) {
                         {15, HKEY_CURRENT_CONFIG, "-2147483643"}};
   for (const Case& c : cases) {
     const std::string id = std::to_string(c.id);
-    EXPECT_EQ(run("Result := SetRegistryValue(" + id + ", 'Vx\\Ids', 'Id" + id + "', 'v');"), Variant(true));
+    EXPECT_EQ(run_system_script("Result := SetRegistryValue(" + id + ", 'Vx\\Ids', 'Id" + id + "', 'v');"),
+              Variant(true));
     TRegistry reg;
     reg.SetRootKey(c.root);
     ASSERT_TRUE(reg.OpenKeyReadOnly(u"Vx\\Ids")) << c.id;
     std::vector<std::u16string> names;
     reg.GetValueNames(names);
     EXPECT_EQ(names, std::vector<std::u16string>{u"Id" + vx::utf8_to_utf16(id)}) << c.id;
-    EXPECT_EQ(run(std::string("Result := GetRegistryValueNames(") + c.handle + ", 'Vx\\Ids', 0);"),
+    EXPECT_EQ(run_system_script(std::string("Result := GetRegistryValueNames(") + c.handle + ", 'Vx\\Ids', 0);"),
               Variant(u"Id" + vx::utf8_to_utf16(id) + u"\r\n"))
         << c.id;
   }
@@ -260,14 +263,16 @@ TEST_F(CommonScriptSystemTest, RootIdsMapToThePredefinedKeys) {
 
 TEST_F(CommonScriptSystemTest, EnvironmentAndNames) {
   ASSERT_EQ(setenv("VX_SCRIPT_SYSTEM_TEST", "wert ä", 1), 0);
-  EXPECT_EQ(run("Result := GetEnvironmentVar('VX_SCRIPT_SYSTEM_TEST');"), Variant(u"wert ä"));
+  EXPECT_EQ(run_system_script("Result := GetEnvironmentVar('VX_SCRIPT_SYSTEM_TEST');"), Variant(u"wert ä"));
   unsetenv("VX_SCRIPT_SYSTEM_TEST");
-  EXPECT_EQ(run("Result := GetEnvironmentVar('VX_SCRIPT_SYSTEM_TEST');"), Variant(u""));
+  EXPECT_EQ(run_system_script("Result := GetEnvironmentVar('VX_SCRIPT_SYSTEM_TEST');"), Variant(u""));
 
-  EXPECT_EQ(run("Result := GetComputerName;"), Variant(TvxTools::GetComputerName()));
-  EXPECT_EQ(run("Result := GetComputerNameEx(WCFT_DNSFULLQUALIFIED);"), Variant(TvxTools::GetComputerNameEx(3)));
-  EXPECT_EQ(run("Result := GetUserName;"), Variant(TvxTools::GetUserName()));
-  EXPECT_EQ(run("Result := GetUserNameEx(WUFT_NAME_SAMCOMPATIBLE);"), Variant(TvxTools::GetUserNameEx(2)));
+  EXPECT_EQ(run_system_script("Result := GetComputerName;"), Variant(TvxTools::GetComputerName()));
+  EXPECT_EQ(run_system_script("Result := GetComputerNameEx(WCFT_DNSFULLQUALIFIED);"),
+            Variant(TvxTools::GetComputerNameEx(3)));
+  EXPECT_EQ(run_system_script("Result := GetUserName;"), Variant(TvxTools::GetUserName()));
+  EXPECT_EQ(run_system_script("Result := GetUserNameEx(WUFT_NAME_SAMCOMPATIBLE);"),
+            Variant(TvxTools::GetUserNameEx(2)));
   EXPECT_EQ(failure("Result := GetComputerNameEx(9);"), "unknown format descriptor");
   EXPECT_EQ(failure("Result := GetComputerNameEx(-1);"), "unknown format descriptor");
   EXPECT_EQ(failure("Result := GetUserNameEx(4);"), "invalid format type");
@@ -276,10 +281,10 @@ TEST_F(CommonScriptSystemTest, EnvironmentAndNames) {
 // No window system: the boxes show nothing and give no value, as in a service.
 TEST_F(CommonScriptSystemTest, MessageBoxesGiveNoValue) {
   for (const char* call : {"ShowMessageExt('t', 'c', 0)", "ShowMessageExt('t', 'c', MB_YESNO)", "ShowMessage('t')"}) {
-    Variant v = run(std::string("Result := 5; Result := ") + call + ";");
+    Variant v = run_system_script(std::string("Result := 5; Result := ") + call + ";");
     EXPECT_EQ(v.VarType(), 0) << call;
   }
-  EXPECT_EQ(run("ShowMessage('t'); Result := 1;"), Variant(1));
+  EXPECT_EQ(run_system_script("ShowMessage('t'); Result := 1;"), Variant(1));
 }
 
 }  // namespace

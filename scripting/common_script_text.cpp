@@ -19,6 +19,7 @@
 #include "platform/text/text_convert.h"
 #include "runtime/vx_cipher.h"
 #include "runtime/vx_sql.h"
+#include "scripting/common_script_args.h"
 #include "scripting/common_script_handlers.h"
 
 namespace vx::common_script {
@@ -26,8 +27,6 @@ namespace vx::common_script {
 namespace {
 
 std::string ansi(Ctx& c, int i) { return c.GetInputArgAsAnsiString(i); }
-std::u16string text(Ctx& c, int i) { return c.GetInputArgAsString(i); }
-void ret_ansi(Ctx& c, std::string value) { c.ReturnOutputArg(Variant(std::move(value))); }
 void ret_text(Ctx& c, std::u16string value) { c.ReturnOutputArg(Variant(std::move(value))); }
 
 // One pass: every occurrence of `old` (not overlapping) becomes `fresh`;

@@ -35,4 +35,7 @@ inline std::string library_script_error(const std::string& source, const std::st
 
 inline std::string utf8_text(const Variant& v) { return vx::utf16_to_utf8(v.to_string()); }
 
+// The error of a script that uses a string list after its owner freed it.
+inline constexpr char kFreedList[] = "access to a freed object of class TStringList";
+
 }  // namespace vx::test

@@ -22,7 +22,7 @@ using vx::script::testing::items_text;
 using vx::test::u8;
 
 // Runs a caller script on a runner of its own; S names `set` when given.
-Variant run(const std::u16string& source, TvxScriptThreads* set = nullptr) {
+Variant run_threads_script(const std::u16string& source, TvxScriptThreads* set = nullptr) {
   TvxScripter runner(true);
   if (set) runner.Scripter()->AddObject(u"S", set, *runner.Scripter()->FindClass(u"TvxScriptThreads"));
   runner.SetSourceCode(source);
@@ -72,7 +72,8 @@ TEST_F(ScriptThreadsTest, KindsOfScriptTextWithoutAnInstallation) {
 }
 
 TEST_F(ScriptThreadsTest, EntriesRunInParallelAndReportResultsErrorsAndParameters) {
-  const Variant result = run(uR"(
+  const Variant result = run_threads_script(
+      uR"(
     var S: TvxScriptThreads;
     S := TvxScriptThreads.Create;
     S.Add('function vxThread; begin P := P + 1; Result := ''ok''; end;');
@@ -106,7 +107,8 @@ TEST_F(ScriptThreadsTest, ADeepRecursionEndsWithTheStackOverflowError) {
 
 TEST_F(ScriptThreadsTest, AddTakesPrioritiesAndNames) {
   TvxScriptThreads set;
-  run(uR"(
+  run_threads_script(
+      uR"(
     S.Add('a'); S.Add('b', 3); S.Add('c', 7); S.Add('d', -1, 'w');
     S.Add('e', 0); S.Add('f', 1, 'w'); S.Add('g', 2, '1'); S.Add('h', 4); S.Add('i', 5); S.Add('j', 6);)",
       &set);
@@ -133,7 +135,8 @@ TEST_F(ScriptThreadsTest, AddTakesPrioritiesAndNames) {
 }
 
 TEST_F(ScriptThreadsTest, ParametersByEntryAndName) {
-  const Variant result = run(uR"(
+  const Variant result = run_threads_script(
+      uR"(
     var S: TvxScriptThreads; Missing: Variant;
     S := TvxScriptThreads.Create;
     S.Add('function vxThread; begin Result := V; V := V * 10; end;', 3, 'w');
@@ -156,7 +159,8 @@ TEST_F(ScriptThreadsTest, ParametersByEntryAndName) {
 }
 
 TEST_F(ScriptThreadsTest, CountAndNumberOfProcessorsTakeOneIndex) {
-  const Variant result = run(uR"(
+  const Variant result = run_threads_script(
+      uR"(
     var S: TvxScriptThreads;
     S := TvxScriptThreads.Create;
     S.Add('a'); S.Add('b');
@@ -165,7 +169,7 @@ TEST_F(ScriptThreadsTest, CountAndNumberOfProcessorsTakeOneIndex) {
   EXPECT_EQ(items_text(result), "2,2," + std::to_string(TvxTools::GetNumberOfProcessors()));
 
   try {
-    run(u"var S: TvxScriptThreads; S := TvxScriptThreads.Create; Result := S.Count;");
+    run_threads_script(u"var S: TvxScriptThreads; S := TvxScriptThreads.Create; Result := S.Count;");
     ADD_FAILURE() << "bare Count compiled";
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find("property Count needs 1 index"), std::string::npos) << e.what();
@@ -196,7 +200,8 @@ TEST_F(ScriptThreadsTest, ItemsOfTheProgramsSide) {
 }
 
 TEST_F(ScriptThreadsTest, StartRunsOnce) {
-  const Variant result = run(uR"(
+  const Variant result = run_threads_script(
+      uR"(
     var S: TvxScriptThreads; Empty: TvxScriptThreads; Second: Variant;
     Empty := TvxScriptThreads.Create;
     S := TvxScriptThreads.Create;

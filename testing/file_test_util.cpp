@@ -1,5 +1,7 @@
 #include "testing/file_test_util.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +26,11 @@ bool write_file(const std::string& path, const std::string& bytes) {
   file << bytes;
   file.close();
   return static_cast<bool>(file);
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace vx::test

@@ -1,5 +1,5 @@
 // Whole-file reading and writing for tests: the bytes exactly as they are,
-// no text conversion. Test-only; stateless.
+// no text conversion; and whether a path exists. Test-only; stateless.
 #pragma once
 
 #include <string>
@@ -13,5 +13,7 @@ std::string read_file(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);
 // Creates or truncates the file and writes the bytes; gives false on failure.
 bool write_file(const std::string& path, const std::string& bytes);
+// Whether anything is at path (a link counts, also when it dangles).
+bool exists(const std::string& path);
 
 }  // namespace vx::test

@@ -218,14 +218,22 @@ TEST_P(ClusterProcessTest, ADocumentOfAKilledSecondaryIsExportedByTheOther) {
   for (int i = 1; i < kInstances; ++i) start(i);
 
   // The secondary whose engine began the export (watched from the start: the
-  // first one registered takes the job at once).
+  // first one registered takes the job at once), killed once its log also
+  // shows the record's id: the log is written behind the pipeline, and the
+  // engine sleeps 4 s inside the export, so the line arrives before the kill.
+  const auto record_id = [&](int instance) {
+    for (const std::string& text : roots_[instance]->log_texts(instance))
+      if (text.rfind("processing queue record with id ", 0) == 0) return text.substr(32, 32);
+    return std::string();
+  };
   int victim = 0;
+  std::string id;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (victim == 0 && std::chrono::steady_clock::now() < deadline) {
     for (int i = 1; i < kInstances && victim == 0; ++i) {
       int begun = 0, done = 0;
       count_engine_exports({engine_log(processes_[i]->pid())}, doc_no(0), begun, done);
-      if (begun > 0) victim = i;
+      if (begun > 0 && (id = record_id(i)).size() == 32u) victim = i;
     }
     std::this_thread::sleep_for(20ms);
   }
@@ -236,13 +244,6 @@ TEST_P(ClusterProcessTest, ADocumentOfAKilledSecondaryIsExportedByTheOther) {
   ASSERT_TRUE(processes_[victim]->wait_exit(30s, code));
   EXPECT_EQ(code, 128u + SIGKILL);
   processes_[victim].reset();
-
-  const std::string id = [&] {
-    for (const std::string& text : roots_[victim]->log_texts(victim))
-      if (text.rfind("processing queue record with id ", 0) == 0) return text.substr(32, 32);
-    return std::string();
-  }();
-  ASSERT_EQ(id.size(), 32u) << roots_[victim]->log_lines(victim).size();
   EXPECT_TRUE(processes_[0]->wait_for_line(
       "resetting internal process queue record with id " + id + " - max. process time of 3sec exceeded!", 80s))
       << processes_[0]->report();

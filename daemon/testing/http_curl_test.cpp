@@ -98,7 +98,7 @@ std::optional<long long> seconds_from_now(const std::string& date) {
   return static_cast<long long>(::timegm(&parts)) - static_cast<long long>(std::time(nullptr));
 }
 
-const std::u16string kBasics = u"/velmo/Software/velmo kesp daemon/Basics";
+const std::u16string kDaemonBasics = u"/velmo/Software/velmo kesp daemon/Basics";
 
 class HttpCurl : public ::testing::TestWithParam<DbEngine> {
  protected:
@@ -116,7 +116,7 @@ class HttpCurl : public ::testing::TestWithParam<DbEngine> {
     // Served on loopback only, as the first start of an embedded
     // installation writes it; uploads on for the PUT commands.
     root_.set_config_value(u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    root_.set_config_value(kBasics, u"UploadEnabled", Variant(true));
+    root_.set_config_value(kDaemonBasics, u"UploadEnabled", Variant(true));
     fs::create_directories(root_.root() + "sys/pub");
     ASSERT_TRUE(replace_file(root_.root() + "sys/pub/a.css", "body { margin: 0 }\n", ReplaceOptions{}));
     // What a way out of the public folder would reach.
@@ -235,7 +235,7 @@ TEST_P(HttpCurl, AnswersOnTheWireAndRefusesUntrustedPeers) {
 
   // Uploads switched off and the settings reloaded: every method but GET,
   // HEAD and POST is refused.
-  root_.set_config_value(kBasics, u"UploadEnabled", Variant(false));
+  root_.set_config_value(kDaemonBasics, u"UploadEnabled", Variant(false));
   const CurlAnswer refresh = curl({}, url("/VXREFRESH"));
   ASSERT_EQ(refresh.status_line, "HTTP/1.1 200 OK") << refresh.output;
   const auto deadline = std::chrono::steady_clock::now() + 30s;

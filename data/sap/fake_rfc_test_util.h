@@ -15,7 +15,7 @@
 namespace vx::test {
 
 // The message of the Exception `action` raises; "(nothing raised)" else.
-inline std::string error_of(const std::function<void()>& action) {
+inline std::string sap_error_of(const std::function<void()>& action) {
   try {
     action();
   } catch (const Exception& e) {

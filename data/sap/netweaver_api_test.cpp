@@ -18,7 +18,7 @@ namespace {
 using vx::sap::NetWeaverExport;
 using vx::test::FakeRfc;
 
-using vx::test::error_of;
+using vx::test::sap_error_of;
 
 // Loading is process-wide and never undone, so each loading scenario runs in
 // a fresh child process; a failed check there prints itself and exits 1.
@@ -40,7 +40,7 @@ TEST_F(NetWeaverLoading, FailedLoadsRetryAndTheFirstSuccessIsTheLast) {
       {
         vx::sap::sapnwrfc_library_setting().set("/nonexistent/libsapnwrfc.so");
         for (int attempt = 1; attempt <= 3; ++attempt) {
-          CHILD_CHECK(error_of([] { TvxNetWeaverAPI api; }) == "netweaver api init failed");
+          CHILD_CHECK(sap_error_of([] { TvxNetWeaverAPI api; }) == "netweaver api init failed");
           CHILD_CHECK(TvxNetWeaverAPI::LoaderRuns() == attempt);
           CHILD_CHECK(!TvxNetWeaverAPI::IsLoaded());
         }
@@ -176,7 +176,7 @@ TEST(SapConnectionParameter, TheLibraryReceivesThePairsInOrder) {
 
   logon.Password = u"wrong";
   EXPECT_EQ(open(logon.GetRfcConnectionParameters(), 12, &error), nullptr);
-  EXPECT_EQ(error_of([&] { TvxNetWeaverAPI::CheckError(error); }),
+  EXPECT_EQ(sap_error_of([&] { TvxNetWeaverAPI::CheckError(error); }),
             "Rfc_Logon_Failure - Name or password is incorrect (repeat logon)");
 }
 

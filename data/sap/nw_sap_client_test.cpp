@@ -15,7 +15,7 @@ using vx::test::FakeRfc;
 using vx::test::u8;
 
 using vx::sap::NetWeaverExport;
-using vx::test::error_of;
+using vx::test::sap_error_of;
 
 std::vector<std::u16string> column_names(const TvxSapTable* table) {
   std::vector<std::u16string> names;
@@ -161,12 +161,12 @@ TEST_F(SapClientTest, AFailedCallRaisesTheLibraryErrorAndReleasesItsContainer) {
   client_.GetFunctionInfo(request_, response_);
   request_.SetParameter(u"IS_PERSON", u"BOGUS", Variant(u"x"));
   for (int attempt = 0; attempt < 2; ++attempt)
-    EXPECT_EQ(error_of([&] { client_.CallFunction(request_, response_); }),
+    EXPECT_EQ(sap_error_of([&] { client_.CallFunction(request_, response_); }),
               "Rfc_Invalid_Parameter - field not found");
   EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=1 closes=0 creates=3 destroys=3");
 
   client_.SetFunctionName(u"Z_MISSING");
-  EXPECT_EQ(error_of([&] { client_.GetFunctionInfo(request_, response_); }),
+  EXPECT_EQ(sap_error_of([&] { client_.GetFunctionInfo(request_, response_); }),
             "Rfc_Not_Found - function module not found");
 }
 
@@ -176,8 +176,8 @@ TEST_F(SapClientTest, CallsOnAClosedConnectionFailWithTheInvalidHandleError) {
   client_.GetFunctionInfo(request_, response_);
   client_.CloseConnection();
   const std::string invalid = "Rfc_Invalid_Handle - invalid connection handle";
-  EXPECT_EQ(error_of([&] { client_.CallFunction(request_, response_); }), invalid);
-  EXPECT_EQ(error_of([&] { client_.GetFunctionInfo(request_, response_); }), invalid);
+  EXPECT_EQ(sap_error_of([&] { client_.CallFunction(request_, response_); }), invalid);
+  EXPECT_EQ(sap_error_of([&] { client_.GetFunctionInfo(request_, response_); }), invalid);
   EXPECT_EQ(fake_.Control("counters"), "loads=1 opens=1 closes=1 creates=2 destroys=2");
 
   // A handle that was open once stays invalid after its close.
@@ -204,7 +204,7 @@ TEST(SapClient, LogonFailureRaisesAndLeavesTheClientUnconnected) {
   logon.User = u"ALICE";
   logon.Password = u"wrong";
   client.SetSAPConnectionParameter(logon);
-  EXPECT_EQ(error_of([&] { client.OpenConnection(); }),
+  EXPECT_EQ(sap_error_of([&] { client.OpenConnection(); }),
             "Rfc_Logon_Failure - Name or password is incorrect (repeat logon)");
   EXPECT_FALSE(client.Connected());
   client.CloseConnection();  // nothing to close
@@ -225,7 +225,7 @@ void describe_without_type() {
   client.OpenConnection();
   client.SetFunctionName(u"Z_TEST");
   TvxSapFunctionData request, response;
-  std::string text = error_of([&] { client.GetFunctionInfo(request, response); });
+  std::string text = sap_error_of([&] { client.GetFunctionInfo(request, response); });
   client.CloseConnection();
   std::string counters = fake.Control("counters");
   if (text != "netweaver api function RfcDescribeType not available" ||

@@ -12,7 +12,7 @@ namespace {
 
 using vx::test::u8;
 
-using vx::test::error_of;
+using vx::test::sap_error_of;
 
 TEST(SapTable, CellsGrowTheGridAndAddColumnsOnWrite) {
   TvxSapTable table;
@@ -33,10 +33,9 @@ TEST(SapTable, CellsGrowTheGridAndAddColumnsOnWrite) {
   EXPECT_EQ(table.Cells(Variant(int32_t(7)), 1), Variant(u"far"));
   EXPECT_EQ(table.ColCount(), 3u);
 
-  EXPECT_EQ(error_of([&] { table.Cells(u"MISSING", 0); }), "invalid column id");
-  EXPECT_EQ(error_of([&] { table.Cells(Variant(int32_t(-1)), 0); }), "invalid column id");
-  EXPECT_EQ(error_of([&] { table.SetCells(Variant(int32_t(-1)), 0, Variant(1)); }),
-            "invalid column id");
+  EXPECT_EQ(sap_error_of([&] { table.Cells(u"MISSING", 0); }), "invalid column id");
+  EXPECT_EQ(sap_error_of([&] { table.Cells(Variant(int32_t(-1)), 0); }), "invalid column id");
+  EXPECT_EQ(sap_error_of([&] { table.SetCells(Variant(int32_t(-1)), 0, Variant(1)); }), "invalid column id");
 }
 
 TEST(SapTable, RowCountGivesEveryRowExactlyOneCellPerColumn) {
@@ -76,9 +75,8 @@ TEST(SapTable, LoadFromFileCutsTheBytesIntoRows) {
   EXPECT_EQ(other.RowCount(), 3u);
   EXPECT_EQ(other.Cells(u"PIECE", 2).ansi_text()->size(), 49u);
   for (int32_t size : {0, -5})
-    EXPECT_EQ(error_of([&] { other.LoadFromFileExt(file, u"PIECE", size); }),
-              "loading file exception");
-  EXPECT_EQ(error_of([&] { other.LoadFromFile(file + u".missing"); }), "loading file exception");
+    EXPECT_EQ(sap_error_of([&] { other.LoadFromFileExt(file, u"PIECE", size); }), "loading file exception");
+  EXPECT_EQ(sap_error_of([&] { other.LoadFromFile(file + u".missing"); }), "loading file exception");
 }
 
 TEST(SapTableColumns, FoundByPositionOrNameAndOwned) {
@@ -100,9 +98,9 @@ TEST(SapTableColumns, FoundByPositionOrNameAndOwned) {
   EXPECT_TRUE(columns.ContainsColumn(u"B"));
   EXPECT_FALSE(columns.ContainsColumn(u"b"));
 
-  EXPECT_EQ(error_of([&] { columns.Delete(Variant(u"X")); }), "column X not found");
-  EXPECT_EQ(error_of([&] { columns.Items(Variant(u"X")); }), "column X not found");
-  EXPECT_EQ(error_of([&] { columns.Delete(Variant(int32_t(2))); }), "List index out of bounds (2)");
+  EXPECT_EQ(sap_error_of([&] { columns.Delete(Variant(u"X")); }), "column X not found");
+  EXPECT_EQ(sap_error_of([&] { columns.Items(Variant(u"X")); }), "column X not found");
+  EXPECT_EQ(sap_error_of([&] { columns.Delete(Variant(int32_t(2))); }), "List index out of bounds (2)");
 
   // Replacing a column frees the old one; putting back the same changes nothing.
   std::weak_ptr<char> old_b = columns.Items(Variant(u"B"))->liveness_token();
@@ -126,7 +124,7 @@ TEST(SapFunctionData, ParameterFormsReadAndWriteParametersStructuresAndTables) {
   EXPECT_EQ(data.FindStructure(u"S"), nullptr);
   data.SetParameter(u"S", u"G", Variant(u"g"));
   EXPECT_EQ(data.Parameter(u"S", u"G"), Variant(u"g"));
-  EXPECT_EQ(error_of([&] { data.Parameter(u"S", u"F"); }), "invalid column id");
+  EXPECT_EQ(sap_error_of([&] { data.Parameter(u"S", u"F"); }), "invalid column id");
 
   data.SetParameter(u"T", u"C", 3, Variant(u"x"));
   TvxSapTable* table = data.FindTable(u"T");
@@ -135,7 +133,7 @@ TEST(SapFunctionData, ParameterFormsReadAndWriteParametersStructuresAndTables) {
   EXPECT_EQ(table->Columns()->At(0)->VarType(), varUnknown);
   for (int32_t row = 0; row < 3; ++row) EXPECT_TRUE(data.Parameter(u"T", u"C", row).is_empty());
   EXPECT_EQ(data.Parameter(u"T", u"C", 3), Variant(u"x"));
-  EXPECT_EQ(error_of([&] { data.Parameter(u"T", u"D", 0); }), "invalid column id");
+  EXPECT_EQ(sap_error_of([&] { data.Parameter(u"T", u"D", 0); }), "invalid column id");
 
   data.Clear();
   EXPECT_EQ(data.FindTable(u"T"), nullptr);

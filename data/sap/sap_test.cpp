@@ -14,7 +14,7 @@ namespace {
 using vx::test::FakeRfc;
 using vx::test::u8;
 
-using vx::test::error_of;
+using vx::test::sap_error_of;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -24,7 +24,7 @@ bool contains(const std::string& text, const std::string& part) {
 void create_without_library() {
   vx::sap::sapnwrfc_library_setting().set("/nonexistent/libsapnwrfc.so");
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    std::string text = error_of([] { TvxSAP::Create(u"100", u"host", u"U", u"P", 0, u"EN"); });
+    std::string text = sap_error_of([] { TvxSAP::Create(u"100", u"host", u"U", u"P", 0, u"EN"); });
     if (text != "netweaver api init failed" || TvxNetWeaverAPI::LoaderRuns() != attempt) {
       std::fprintf(stderr, "%s after %d runs\n", text.c_str(), TvxNetWeaverAPI::LoaderRuns());
       std::exit(1);
@@ -157,11 +157,10 @@ TEST_F(SapReadTableTest, NamedFieldsQueryLinesAndEmptyResults) {
   EXPECT_TRUE(contains(fake_.Control("received"), "set TEXT=OR A = 'a2' 11\n"));
 
   const std::string before = fake_.Control("received");
-  EXPECT_EQ(error_of([&] { query(std::u16string(73, u'q'), {}); }),
-            "length of query (OPTIONS) exceeds max size");
+  EXPECT_EQ(sap_error_of([&] { query(std::u16string(73, u'q'), {}); }), "length of query (OPTIONS) exceeds max size");
   EXPECT_EQ(fake_.Control("received"), before);
   TvxSapTable* none = nullptr;
-  EXPECT_EQ(error_of([&] { sap_->ReadTables()->Query(u"ZTAB", u"", {}, none, 0, u"RFC_READ_TABLE"); }),
+  EXPECT_EQ(sap_error_of([&] { sap_->ReadTables()->Query(u"ZTAB", u"", {}, none, 0, u"RFC_READ_TABLE"); }),
             "no result table");
 }
 

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/bson/bson_print_test_util.h"
 #include "platform/bson/bson_value.h"
-
-inline void PrintTo(const TgoBsonDocument& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
 
 namespace {
 

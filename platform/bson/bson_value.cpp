@@ -13,11 +13,6 @@ namespace vx {
 
 namespace {
 
-struct name_hash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
-};
-
 const std::u16string& empty_text() {
   static const std::u16string empty;
   return empty;
@@ -35,6 +30,10 @@ const TgoBsonValue& null_value() {
 }  // namespace
 
 struct bson_name_index {
+  struct name_hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+  };
   std::unordered_map<std::u16string, uint32_t, name_hash, std::equal_to<>> first;
 };
 

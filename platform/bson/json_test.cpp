@@ -6,10 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/bson/bson_print_test_util.h"
 #include "platform/bson/bson_value.h"
-
-inline void PrintTo(const TgoBsonValue& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
-inline void PrintTo(const TgoBsonDocument& v, std::ostream* os) { *os << v.ToJsonUtf8(); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/datetime/floor_div.h"
 #include "platform/datetime/time_zone.h"
 
 namespace vx {
@@ -32,12 +33,6 @@ struct ClockSlot {
 ClockSlot& clock_slot() {
   static ClockSlot slot;
   return slot;
-}
-
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
 }
 
 }  // namespace

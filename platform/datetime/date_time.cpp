@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/datetime/floor_div.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -45,12 +46,6 @@ Civil civil_from_days(int64_t z) {
 int64_t day_number(int64_t y, int64_t m, int64_t d) { return days_from_civil(y, m, d) + kUnixEpochDay; }
 
 Civil civil_from_day_number(int64_t day) { return civil_from_days(day - kUnixEpochDay); }
-
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 // Nearest whole number, halves to even, independent of the thread's rounding
 // mode. Only called with |x| < 2^62.
@@ -111,7 +106,7 @@ int64_t TimeStampToMSecs(const TTimeStamp& TimeStamp) {
 }
 
 TTimeStamp MSecsToTimeStamp(int64_t MSecs) {
-  const int64_t date = floor_div(MSecs, kMSecsPerDay);
+  const int64_t date = vx::floor_div(MSecs, kMSecsPerDay);
   TTimeStamp s;
   s.Date = static_cast<int32_t>(date);
   s.Time = static_cast<int32_t>(MSecs - date * kMSecsPerDay);
@@ -213,12 +208,12 @@ void DecodeDateTime(TDateTime AValue, uint16_t& AYear, uint16_t& AMonth, uint16_
 
 uint16_t DayOfWeek(TDateTime DateTime) {
   const int64_t day = DateTimeToTimeStamp(DateTime).Date;
-  return static_cast<uint16_t>(day - floor_div(day, 7) * 7 + 1);
+  return static_cast<uint16_t>(day - vx::floor_div(day, 7) * 7 + 1);
 }
 
 uint16_t DayOfTheWeek(TDateTime AValue) {
   const int64_t day = static_cast<int64_t>(DateTimeToTimeStamp(AValue).Date) - 1;
-  return static_cast<uint16_t>(day - floor_div(day, 7) * 7 + 1);
+  return static_cast<uint16_t>(day - vx::floor_div(day, 7) * 7 + 1);
 }
 
 uint16_t WeekOfTheYear(TDateTime AValue, uint16_t& AYear) {
@@ -257,7 +252,7 @@ TDateTime IncMonth(TDateTime DateTime, int32_t NumberOfMonths) {
   if (s.Date <= 0) raise_date_encode();
   const Civil c = civil_from_day_number(s.Date);
   const int64_t months = c.year * 12 + (c.month - 1) + NumberOfMonths;
-  const int64_t year = floor_div(months, 12);
+  const int64_t year = vx::floor_div(months, 12);
   const int32_t month = static_cast<int32_t>(months - year * 12 + 1);
   if (year < 1 || year > 9999) raise_date_encode();
   const int32_t day = std::min<int32_t>(c.day, DaysInAMonth(static_cast<int32_t>(year), month));
@@ -323,7 +318,7 @@ int64_t date_time_to_linear_msecs(TDateTime value) {
 }
 
 TDateTime linear_msecs_to_date_time(int64_t msecs) {
-  const int64_t day = floor_div(msecs, kMSecsPerDay);
+  const int64_t day = vx::floor_div(msecs, kMSecsPerDay);
   return compose(day - DateDelta, msecs - day * kMSecsPerDay);
 }
 

@@ -4,15 +4,10 @@
 #include <ctime>
 
 #include "platform/datetime/clock.h"
+#include "platform/datetime/floor_div.h"
 #include "platform/rtl/exception.h"
 
 namespace {
-
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 [[noreturn]] void raise_no_zone_info() { throw Exception("the time zone information could not be read"); }
 
@@ -23,7 +18,7 @@ struct LocalResolution {
 
 LocalResolution resolve_local(int64_t local_unix_msecs) {
   LocalResolution r;
-  r.local_secs = floor_div(local_unix_msecs, 1000);
+  r.local_secs = vx::floor_div(local_unix_msecs, 1000);
   const time_t as_utc = static_cast<time_t>(r.local_secs);
   struct tm fields {};
   if (gmtime_r(&as_utc, &fields) == nullptr) raise_no_zone_info();
@@ -45,7 +40,7 @@ TDateTime LocalToUTC(TDateTime AValue) {
 
 TDateTime UTCToLocal(TDateTime AValue) {
   const int64_t utc = DateTimeToUnixMSecs(AValue);
-  return UnixMSecsToDateTime(utc + vx::local_offset_seconds_at(floor_div(utc, 1000)) * 1000);
+  return UnixMSecsToDateTime(utc + vx::local_offset_seconds_at(vx::floor_div(utc, 1000)) * 1000);
 }
 
 namespace vx {
@@ -63,7 +58,7 @@ int32_t utc_bias_minutes(TDateTime local_time) {
 }
 
 int32_t current_utc_bias_minutes() {
-  return static_cast<int32_t>(-local_offset_seconds_at(floor_div(now_unix_msecs(), 1000)) / 60);
+  return static_cast<int32_t>(-local_offset_seconds_at(vx::floor_div(now_unix_msecs(), 1000)) / 60);
 }
 
 }  // namespace vx

@@ -22,7 +22,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-struct Prepared {
+struct SqlitePrepared {
   sqlite3_stmt* stmt = nullptr;
   std::vector<std::string> parameter_names;  // upper-cased, without ":", index i for parameter i+1
   std::vector<bool> date_columns;            // declared as a date or time
@@ -100,7 +100,7 @@ class SqliteBackend : public DbBackend {
   ~SqliteBackend() override { close(); }
 
   int64_t run(const std::string& sql, std::span<const NamedValue> params, ResultSet* rows) override {
-    Prepared& p = prepare(sql);
+    SqlitePrepared& p = prepare(sql);
     Reset reset{p.stmt};
     for (size_t i = 0; i < p.parameter_names.size(); ++i) {
       const Variant* value = find_parameter(params, p.parameter_names[i], i);
@@ -179,11 +179,11 @@ class SqliteBackend : public DbBackend {
     throw EDatabaseError(sqlite3_errmsg(db_), kind_of(sqlite3_extended_errcode(db_)));
   }
 
-  Prepared& prepare(const std::string& sql) {
+  SqlitePrepared& prepare(const std::string& sql) {
     auto found = cache_.find(sql);
     if (found != cache_.end()) return found->second;
     if (cache_.size() >= 256) clear_cache();
-    Prepared p;
+    SqlitePrepared p;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &p.stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -204,7 +204,7 @@ class SqliteBackend : public DbBackend {
   }
 
   // Result sets made earlier keep the names they share.
-  static void read_columns(Prepared& p) {
+  static void read_columns(SqlitePrepared& p) {
     auto names = std::make_shared<std::vector<std::string>>();
     std::vector<bool> dates;
     int columns = sqlite3_column_count(p.stmt);
@@ -220,7 +220,7 @@ class SqliteBackend : public DbBackend {
   // sqlite3_step compiles a kept statement again after the schema changed,
   // so "SELECT *" of a table that got a column gives one more; its names
   // are read again before the first row is taken.
-  static void reread_columns_if_recompiled(Prepared& p, ResultSet* rows) {
+  static void reread_columns_if_recompiled(SqlitePrepared& p, ResultSet* rows) {
     if (sqlite3_stmt_status(p.stmt, SQLITE_STMTSTATUS_REPREPARE, 0) == p.reprepares) return;
     read_columns(p);
     if (rows) {
@@ -268,7 +268,7 @@ class SqliteBackend : public DbBackend {
     return encoding;
   }
 
-  void fetch_row(const Prepared& p, ResultSet& rows) const {
+  void fetch_row(const SqlitePrepared& p, ResultSet& rows) const {
     const int columns = static_cast<int>(p.column_names->size());
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(p.stmt, i)) {
@@ -322,7 +322,7 @@ class SqliteBackend : public DbBackend {
   }
 
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, Prepared> cache_;
+  std::unordered_map<std::string, SqlitePrepared> cache_;
   std::chrono::seconds timeout_{0};
   SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool timed_out_ = false;

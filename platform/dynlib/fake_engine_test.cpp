@@ -15,8 +15,7 @@ namespace vx::dynlib {
 namespace {
 
 using test::FakeEngine;
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+using test::u16;
 
 TEST(FakeEngine, CallsBeforeTheLogIsKnownAreWrittenOnceItIs) {
   vx::test::TempDir dir;

@@ -73,4 +73,7 @@ class FakeEngine {
   GuardedBuffer message_{kBufferSize};
 };
 
+// ASCII text as UTF-16, one code unit per byte.
+inline std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 }  // namespace vx::dynlib::test

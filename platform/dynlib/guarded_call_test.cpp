@@ -18,8 +18,7 @@ namespace {
 
 using test::FakeAnswer;
 using test::FakeEngine;
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+using test::u16;
 
 void expect_access_violation(const FakeAnswer& answer, std::uintptr_t address) {
   EXPECT_FALSE(answer.returned);

@@ -17,7 +17,7 @@ bool block_end(std::u16string_view key) {
 }
 
 // Words that cannot start an operand.
-bool reserved(std::u16string_view key) {
+bool basic_reserved(std::u16string_view key) {
   static constexpr std::array<std::u16string_view, 40> kWords = {
       u"and", u"as", u"byref", u"byval", u"call", u"case", u"catch", u"const", u"dim", u"do", u"each",
       u"else", u"elseif", u"end", u"exit", u"finally", u"for", u"function", u"if", u"imports", u"in",
@@ -67,7 +67,7 @@ class BasicParser : public ParserBase {
   }
 
   Token name_token() {
-    if (cur().kind != Tok::Ident || reserved(cur().key)) fail_expected(u"identifier");
+    if (cur().kind != Tok::Ident || basic_reserved(cur().key)) fail_expected(u"identifier");
     Token t = cur();
     next();
     return t;
@@ -78,7 +78,7 @@ class BasicParser : public ParserBase {
   bool at_label() const {
     const bool line_start = pos_ == 0 || (toks_[pos_ - 1].kind == Tok::Symbol && toks_[pos_ - 1].text == u"\n");
     const Token& colon = peek();
-    return line_start && !reserved(cur().key) && colon.kind == Tok::Symbol && colon.text == u":" &&
+    return line_start && !basic_reserved(cur().key) && colon.kind == Tok::Symbol && colon.text == u":" &&
            colon.line == cur().line && colon.column == cur().column + static_cast<int>(cur().text.size());
   }
 
@@ -461,7 +461,7 @@ class BasicParser : public ParserBase {
 
   void expect_next() {
     expect_word(u"next", u"Next");
-    if (cur().kind == Tok::Ident && !reserved(cur().key)) next();  // Next I
+    if (cur().kind == Tok::Ident && !basic_reserved(cur().key)) next();  // Next I
   }
 
   static ExprPtr name_expr(const std::u16string& name, const std::u16string& key, const Token& at) {
@@ -871,7 +871,7 @@ class BasicParser : public ParserBase {
         if (k == u"null") return literal(Variant::Null());
         if (k == u"empty") return literal(Variant());
         if (k == u"new") return new_expression();
-        if (reserved(k)) fail_expected(u"expression");
+        if (basic_reserved(k)) fail_expected(u"expression");
         next();
         return name_expr(t);
       }

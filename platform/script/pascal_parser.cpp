@@ -10,7 +10,7 @@ namespace vx::script {
 namespace {
 
 // Words that cannot start or stand as an operand.
-bool reserved(std::u16string_view key) {
+bool pascal_reserved(std::u16string_view key) {
   static constexpr std::array<std::u16string_view, 47> kWords = {
       u"and", u"array", u"as", u"asm", u"begin", u"case", u"const", u"div", u"do", u"downto",
       u"else", u"end", u"except", u"finalization", u"finally", u"for", u"function", u"goto",
@@ -128,12 +128,12 @@ class PascalParser : public ParserBase {
       d.init = expression();
       expect_sym(u";");
       add(std::move(d));
-    } while (cur().kind == Tok::Ident && !reserved(cur().key) &&
+    } while (cur().kind == Tok::Ident && !pascal_reserved(cur().key) &&
              (peek().text == u"=" || peek().text == u":") && peek().kind == Tok::Symbol);
   }
 
   bool var_entry_ahead() const {
-    if (cur().kind != Tok::Ident || reserved(cur().key)) return false;
+    if (cur().kind != Tok::Ident || pascal_reserved(cur().key)) return false;
     const Token& n = peek();
     return n.kind == Tok::Symbol && (n.text == u"," || n.text == u":" || n.text == u"=" || n.text == u";");
   }
@@ -685,7 +685,7 @@ class PascalParser : public ParserBase {
         // "P^" as a dereference: a power needs an operand after it.
         const Token& n = peek();
         bool operand = n.kind == Tok::Integer || n.kind == Tok::Real || n.kind == Tok::String ||
-                       (n.kind == Tok::Ident && !reserved(n.key)) ||
+                       (n.kind == Tok::Ident && !pascal_reserved(n.key)) ||
                        (n.kind == Tok::Symbol && (n.text == u"(" || n.text == u"[" || n.text == u"-" || n.text == u"+"));
         if (!operand) fail_at(t, u"pointers are not supported");
         return e;
@@ -755,7 +755,7 @@ class PascalParser : public ParserBase {
         if (k == u"unassigned") return literal(Variant());
         if (k == u"procedure" || k == u"function") fail_at(t, u"anonymous methods is not supported");
         if (unsupported_word(k)) fail_at(t, k + u" is not supported");
-        if (reserved(k) && k != u"string") fail_expected(u"expression");
+        if (pascal_reserved(k) && k != u"string") fail_expected(u"expression");
         next();
         auto e = make_expr(ExprKind::Name, t);
         e->name = t.text;

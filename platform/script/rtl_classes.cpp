@@ -15,8 +15,6 @@ namespace {
 
 using Ctx = CallContext;
 
-void ret(Ctx& c, Variant v) { c.ReturnOutputArg(std::move(v)); }
-
 // A script value stored in a list's Objects: the list takes TObject
 // pointers, so script objects travel in a box the engine keeps.
 struct ValueBox : TObject {

@@ -13,7 +13,6 @@ namespace {
 
 using Ctx = CallContext;
 
-void ret(Ctx& c, Variant v) { c.ReturnOutputArg(std::move(v)); }
 void ret_date(Ctx& c, double d) { c.ReturnOutputArg(Variant::FromDate(d)); }
 double date(Ctx& c, int i) { return c.GetInputArg(i).to_date(); }
 int32_t i32(Ctx& c, int i) { return c.GetInputArgAsInteger(i); }

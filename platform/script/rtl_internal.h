@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/script/engine.h"
@@ -15,6 +16,8 @@ namespace vx::script::rtl {
 // `optional` of which may be left out.
 MethodEntry& def(Engine& engine, const char16_t* name, int args, int optional, RoutineHandler handler);
 
+// Sets the routine's result.
+inline void ret(CallContext& c, Variant v) { c.ReturnOutputArg(std::move(v)); }
 // An integer result: Integer when it fits 32 bits, else Int64.
 Variant int_result(int64_t value);
 // The elements of a script array (a single value counts as one element).

@@ -10,7 +10,6 @@ namespace {
 
 using Ctx = CallContext;
 
-void ret(Ctx& c, Variant v) { c.ReturnOutputArg(std::move(v)); }
 double real(Ctx& c, int i) { return c.GetInputArgAsFloat(i); }
 bool is_int(const Variant& v) { return vx::is_integer_var_code(v.VarType()) || v.VarType() == varUInt64; }
 

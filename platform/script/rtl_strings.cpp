@@ -17,7 +17,6 @@ using Ctx = CallContext;
 
 std::u16string str(Ctx& c, int i) { return c.GetInputArgAsString(i); }
 int64_t num(Ctx& c, int i) { return c.GetInputArgAsInt64(i); }
-void ret(Ctx& c, Variant v) { c.ReturnOutputArg(std::move(v)); }
 
 // Copy's rules: a 1-based start below 1 counts as 1, a negative count as 0.
 std::u16string copy_of(const std::u16string& s, int64_t index, int64_t count) {

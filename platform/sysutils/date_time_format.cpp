@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/sysutils/upper_ascii.h"
+
 namespace {
 
-char16_t upper_ascii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+using vx::upper_ascii;
 
 bool starts_with_ignore_case(std::u16string_view text, size_t pos, std::u16string_view word) {
   if (text.size() - pos < word.size()) return false;

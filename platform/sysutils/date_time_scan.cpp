@@ -2,12 +2,13 @@
 
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
+#include "platform/sysutils/upper_ascii.h"
 
 namespace {
 
 enum class DateOrder { MDY, DMY, YMD };
 
-char16_t upper_ascii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+using vx::upper_ascii;
 
 DateOrder date_order(const std::u16string& format) {
   for (char16_t c : format) {

@@ -11,15 +11,13 @@
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_encoding.h"
+#include "platform/xml/xml_pugi_util.h"
 #include "platform/xml/xml_utf8_text.h"
 
 namespace vx {
 namespace {
 
 std::string utf8(std::u16string_view text) { return utf16_to_utf8(text); }
-std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : ""); }
-
-pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
 // Deepest nesting of nodes below `root`, walked without recursion.
 int32_t depth_of(const pugi::xml_node& root) {

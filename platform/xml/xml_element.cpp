@@ -7,13 +7,11 @@
 #include <pugixml.hpp>
 
 #include "platform/text/text_convert.h"
+#include "platform/xml/xml_pugi_util.h"
 #include "platform/xml/xml_utf8_text.h"
 
 namespace vx {
 namespace {
-
-pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
-std::u16string utf16(const char* text) { return utf8_to_utf16(text ? text : ""); }
 
 bool is_element(const pugi::xml_node& n) { return n.type() == pugi::node_element; }
 
