@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/script/lexer.h"
+#include "platform/script/native_stack.h"
 #include "platform/script/script_error.h"
 #include "platform/script/syntax_tree.h"
 
@@ -47,11 +48,13 @@ class ParserBase {
     if (t.kind == Tok::Integer || t.kind == Tok::Real) return u"'" + t.text + u"'";
     return u"'" + t.text + u"'";
   }
-  [[noreturn]] void fail_at(const Token& t, const std::u16string& message) const {
-    throw ScriptCompileError(message, unit_, t.line, t.column);
+  // Views, so that a caller passing a literal keeps no temporary in its
+  // frame: the recursive descent's frames stay small.
+  [[noreturn, gnu::noinline]] void fail_at(const Token& t, std::u16string_view message) const {
+    throw ScriptCompileError(std::u16string(message), unit_, t.line, t.column);
   }
-  [[noreturn]] void fail_expected(const std::u16string& what) const {
-    fail_at(cur(), what + u" expected but " + describe(cur()) + u" found");
+  [[noreturn, gnu::noinline]] void fail_expected(std::u16string_view what) const {
+    fail_at(cur(), std::u16string(what) + u" expected but " + describe(cur()) + u" found");
   }
   void expect_sym(std::u16string_view sym) {
     if (!accept_sym(sym)) fail_expected(u"'" + std::u16string(sym) + u"'");
@@ -66,9 +69,13 @@ class ParserBase {
     return t;
   }
 
+  // The nesting limit, and the thread's native stack: a deeply nested text
+  // compiled on a small stack fails with "stack overflow", never crashes.
   struct DepthGuard {
     DepthGuard(ParserBase& p, const Token& at) : parser(p) {
       if (++parser.depth_ > kMaxNesting) parser.fail_at(at, u"nesting too deep");
+      const uintptr_t limit = native_stack_limit();
+      if (limit != 0 && native_stack_position() < limit) parser.fail_at(at, u"stack overflow");
     }
     ~DepthGuard() { --parser.depth_; }
     ParserBase& parser;

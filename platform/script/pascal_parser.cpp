@@ -574,7 +574,7 @@ class PascalParser : public ParserBase {
     ExprPtr left = simple();
     Op op;
     while (relational(cur(), op)) {
-      Token t = cur();
+      const Token& t = cur();
       next();
       ExprPtr right = op == Op::In && is_sym(u"[") ? array_literal(true) : simple();
       left = binary(op, t, std::move(left), std::move(right));
@@ -592,7 +592,7 @@ class PascalParser : public ParserBase {
       else if (t.kind == Tok::Ident && t.key == u"or") op = Op::Or;
       else if (t.kind == Tok::Ident && t.key == u"xor") op = Op::Xor;
       else return left;
-      Token at = t;
+      const Token& at = t;
       next();
       left = binary(op, at, std::move(left), term());
     }
@@ -613,7 +613,7 @@ class PascalParser : public ParserBase {
       else if (t.key == u"shr") op = Op::Shr;
       else if (t.key == u"as") op = Op::As;
       else return left;
-      Token at = t;
+      const Token& at = t;
       next();
       left = binary(op, at, std::move(left), power());
     }
@@ -622,7 +622,7 @@ class PascalParser : public ParserBase {
   ExprPtr power() {
     ExprPtr left = unary();
     while (is_sym(u"^")) {
-      Token at = cur();
+      const Token& at = cur();
       next();
       left = binary(Op::Pow, at, std::move(left), unary());
     }
@@ -630,7 +630,7 @@ class PascalParser : public ParserBase {
   }
 
   ExprPtr unary() {
-    Token t = cur();
+    const Token& t = cur();
     Op op;
     if (t.kind == Tok::Ident && t.key == u"not") op = Op::Not;
     else if (is_sym(u"-")) op = Op::Neg;
@@ -655,12 +655,15 @@ class PascalParser : public ParserBase {
     return args;
   }
 
-  ExprPtr postfix() {
-    ExprPtr e = primary();
+  // The primary's nesting recurses below a small frame; the member, call
+  // and index steps after it have one of their own.
+  ExprPtr postfix() { return postfix_steps(primary()); }
+
+  [[gnu::noinline]] ExprPtr postfix_steps(ExprPtr e) {
     for (;;) {
-      Token t = cur();
+      const Token& t = cur();
       if (accept_sym(u".")) {
-        Token member = cur();
+        const Token& member = cur();
         if (member.kind != Tok::Ident) fail_expected(u"identifier");
         next();
         auto m = make_expr(ExprKind::Member, member);
@@ -718,18 +721,16 @@ class PascalParser : public ParserBase {
     return e;
   }
 
+  // Every level of a nested expression passes here, so its frame stays
+  // small: the branches that need temporaries are functions of their own.
   ExprPtr primary() {
-    Token t = cur();
+    const Token& t = cur();
     DepthGuard guard(*this, t);
     switch (t.kind) {
       case Tok::Integer:
       case Tok::Real:
-      case Tok::String: {
-        next();
-        auto e = make_expr(ExprKind::Literal, t);
-        e->value = t.kind == Tok::String ? Variant(t.text) : t.value;
-        return e;
-      }
+      case Tok::String:
+        return literal_primary(t);
       case Tok::Symbol:
         if (t.text == u"(") {
           next();
@@ -737,35 +738,49 @@ class PascalParser : public ParserBase {
           expect_sym(u")");
           return e;
         }
-        if (t.text == u"[") return array_literal(false);
-        if (t.text == u"@" || t.text == u"^") fail_at(t, u"pointers are not supported");
-        fail_expected(u"expression");
-      case Tok::Ident: {
-        const std::u16string& k = t.key;
-        auto literal = [&](Variant v) {
-          next();
-          auto e = make_expr(ExprKind::Literal, t);
-          e->value = std::move(v);
-          return e;
-        };
-        if (k == u"true") return literal(Variant(true));
-        if (k == u"false") return literal(Variant(false));
-        if (k == u"nil") return literal(Variant::FromObject(nullptr, varDispatch));
-        if (k == u"null") return literal(Variant::Null());
-        if (k == u"unassigned") return literal(Variant());
-        if (k == u"procedure" || k == u"function") fail_at(t, u"anonymous methods is not supported");
-        if (unsupported_word(k)) fail_at(t, k + u" is not supported");
-        if (pascal_reserved(k) && k != u"string") fail_expected(u"expression");
-        next();
-        auto e = make_expr(ExprKind::Name, t);
-        e->name = t.text;
-        e->key = k;
-        return e;
-      }
+        return symbol_primary(t);
+      case Tok::Ident:
+        return name_primary(t);
       case Tok::End:
         break;
     }
     fail_expected(u"expression");
+  }
+
+  [[gnu::noinline]] ExprPtr literal_primary(const Token& t) {
+    next();
+    auto e = make_expr(ExprKind::Literal, t);
+    e->value = t.kind == Tok::String ? Variant(t.text) : t.value;
+    return e;
+  }
+
+  [[gnu::noinline]] ExprPtr symbol_primary(const Token& t) {
+    if (t.text == u"[") return array_literal(false);
+    if (t.text == u"@" || t.text == u"^") fail_at(t, u"pointers are not supported");
+    fail_expected(u"expression");
+  }
+
+  [[gnu::noinline]] ExprPtr name_primary(const Token& t) {
+    const std::u16string& k = t.key;
+    auto literal = [&](Variant v) {
+      next();
+      auto e = make_expr(ExprKind::Literal, t);
+      e->value = std::move(v);
+      return e;
+    };
+    if (k == u"true") return literal(Variant(true));
+    if (k == u"false") return literal(Variant(false));
+    if (k == u"nil") return literal(Variant::FromObject(nullptr, varDispatch));
+    if (k == u"null") return literal(Variant::Null());
+    if (k == u"unassigned") return literal(Variant());
+    if (k == u"procedure" || k == u"function") fail_at(t, u"anonymous methods is not supported");
+    if (unsupported_word(k)) fail_at(t, k + u" is not supported");
+    if (pascal_reserved(k) && k != u"string") fail_expected(u"expression");
+    next();
+    auto e = make_expr(ExprKind::Name, t);
+    e->name = t.text;
+    e->key = k;
+    return e;
   }
 
   bool in_interface_ = false;

@@ -68,6 +68,26 @@ TEST(StackCheck, DeepRecursionOnASmallStackRaisesAndTheThreadGoesOn) {
   EXPECT_EQ(fresh, "no error: 42");
 }
 
+// The parser checks the stack too: text nested within the nesting limit,
+// compiled on a thread too small for it, fails to compile, never crashes.
+TEST(StackCheck, DeepNestingCompiledOnASmallStackFailsToCompile) {
+  std::u16string nested = u"1";
+  for (int i = 0; i < 100; ++i) nested = u"(1 + " + nested + u")";
+  std::string small, large;
+  run_on_thread(128 * 1024, [&] {
+    Engine engine;
+    engine.SetSourceCode(u"Result := " + nested + u";");
+    small = outcome(engine);
+  });
+  run_on_thread(16 * 1024 * 1024, [&] {
+    Engine engine;
+    engine.SetSourceCode(u"Result := " + nested + u";");
+    large = outcome(engine);
+  });
+  EXPECT_EQ(small, "EScriptError: stack overflow");
+  EXPECT_EQ(large, "no error: 101");
+}
+
 TEST(StackCheck, TheMainThreadIsCheckedToo) {
   // Without the call depth limit the stack's end is what stops the run.
   Engine engine;
