@@ -139,7 +139,7 @@ void TClientManager::HttpServerException(const std::u16string& ClassName, const 
 
 void TClientManager::HttpServerNotice(const vx::HttpServerNotice& Notice) {
   if (Notice.kind == vx::HttpServerNotice::Kind::connection_limit)
-    log_line(context_, vxLog_Warning,
+    log_line_if_console(context_, vxLog_Warning,
              u"http server connection limit reached (" + vx::utf8_to_utf16(Notice.message) + u")");
   else
     HttpServerException(vx::utf8_to_utf16(Notice.class_name), vx::utf8_to_utf16(Notice.message));

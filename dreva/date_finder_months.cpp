@@ -100,7 +100,8 @@ class TextWords {
       // arithmetic as the score gives its upper bound.
       const double bound = 100 - static_cast<double>(longer - shorter) / static_cast<double>(shorter) * 100;
       if (bound + 0.001 < kAccuracy) continue;
-      const double score = TvxMath::GetDamerauLevenshteinAccuracy(find, word.Word);
+      candidate_.assign(word.Word);
+      const double score = TvxMath::GetDamerauLevenshteinAccuracy(find, candidate_);
       if (score > best) {
         best = score;
         best_word = &word;
@@ -114,6 +115,9 @@ class TextWords {
  private:
   const std::u16string& text_;
   TvxDrevaWords words_;
+  // The words are views into the list's text; the score takes a string,
+  // so each word is copied into this one, which keeps its capacity.
+  std::u16string candidate_;
   bool current_ = false;
 };
 

@@ -146,6 +146,11 @@ HttpServerResponse refusal(int32_t code) {
   return response;
 }
 
+}  // namespace
+
+// Named, not anonymous: the session templates of HttpServer::State capture it.
+namespace http_server_internal {
+
 // One request as it is parsed (Beast's HTTP/1.1 grammar): the header goes
 // into `request` field by field, the body into request.body as it arrives.
 // An announced length is never reserved ahead: the body grows with what
@@ -232,6 +237,12 @@ class RequestReader final : public http::basic_parser<true> {
   bool field_too_long_ = false;
   bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
 };
+
+}  // namespace http_server_internal
+
+using http_server_internal::RequestReader;
+
+namespace {
 
 bool is_parse_error(const beast::error_code& ec) {
   return ec.category() == beast::error_code(http::error::need_more).category();
