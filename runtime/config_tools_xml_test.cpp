@@ -119,7 +119,10 @@ TEST(ConfigStrings, NamesThatAreNoElementNames) {
 TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
   const std::u16string names[] = {u"Total (EUR)", u"a&b", u"#1", u"x=y", u"-x", u"a,b", u"\U0001F600 ok", u"Größe:m²"};
   TvxConfigTools tools;
-  for (const std::u16string& name : names) tools.AddConfigParam(name, Variant(u"v " + name), false, false);
+  // Plain values: a value's characters outside the basic plane have rules
+  // of their own (two replacements in uncompressed strings).
+  const auto value_of = [](size_t i) { return u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)); };
+  for (size_t i = 0; i < std::size(names); ++i) tools.AddConfigParam(names[i], Variant(value_of(i)), false, false);
   for (bool compress : {false, true}) {
     for (bool enhanced : {false, true}) {
       SCOPED_TRACE(testing::Message() << "compress " << compress << ", enhanced " << enhanced);
@@ -130,11 +133,11 @@ TEST(ConfigStrings, NamesWithCharactersOutsideXmlNamesReadBack) {
       for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(reader.ConfigList[i].Param, names[i]) << xml;
         // By position: "a&b" and "a,b" share their look-up key, as "a b" and "a_b" do.
-        EXPECT_EQ(TvxTypes::VarToStr(reader.ConfigList[i].Value), u"v " + names[i]) << xml;
+        EXPECT_EQ(TvxTypes::VarToStr(reader.ConfigList[i].Value), value_of(i)) << xml;
       }
     }
   }
-  EXPECT_NE(tools.BuiltConfigString(u"r", false, false, false).find("<_-x Name=\"-x\">v -x</_-x>"), std::string::npos);
+  EXPECT_NE(tools.BuiltConfigString(u"r", false, false, false).find("<_-x Name=\"-x\">v4</_-x>"), std::string::npos);
 }
 
 // A blank segment of a path ("a/ /b") is written as "_" with its Name
