@@ -202,19 +202,19 @@ TEST_P(ClusterProcessTest, APrimaryInDistributorModeHandsEveryDocumentOutOnce) {
 }
 
 // A secondary killed inside the export of the one document of its job: the
-// primary's maintenance (every 3600 cycles of 10 ms) frees the slot after
+// primary's maintenance (every 3600 cycles of 3 ms) frees the slot after
 // MaxProcessingTime, the row becomes IDLE again, and the other secondary
 // exports the document.
 TEST_P(ClusterProcessTest, ADocumentOfAKilledSecondaryIsExportedByTheOther) {
   seed(1, u"sleep=600:4000", [](const StoreSetter& set) {
     set(kBasics, u"MaxProcessingTime", Variant(3));
     set(kBasics, u"ResetExportStateTime", Variant(0));
-    // Due every 100 cycles of 10 ms, so that the 3600 cycles between two
-    // maintenances take little more than 36 s; the trigger of a finished job
+    // Due every 100 cycles of 3 ms, so that the 3600 cycles between two
+    // maintenances take little more than 11 s; the trigger of a finished job
     // still makes a cycle due at once.
     set(kBasics, u"ProcessInterval", Variant(100));
   });
-  ASSERT_TRUE(start(0, "10").wait_for_line("waiting for some work")) << processes_[0]->report();
+  ASSERT_TRUE(start(0, "3").wait_for_line("waiting for some work")) << processes_[0]->report();
   for (int i = 1; i < kInstances; ++i) start(i);
 
   // The secondary whose engine began the export (watched from the start: the
