@@ -4,6 +4,9 @@
 # (docs/build.md says when).
 
 JOBS      ?= $(shell nproc)
+# Tests run twice as many at a time as there are build jobs: many of them
+# wait on sockets, child processes and timers rather than the processor.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/bench
@@ -33,7 +36,7 @@ test: deps layers
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(TEST_JOBS)
 
 # Warnings are not errors here: g++ 12 reports false array-bounds and
 # string-overflow warnings for std::string in this build; `make test` keeps -Werror.
