@@ -49,7 +49,7 @@ uint8_t test_pattern(const TestImageSpec& spec, int32_t x, int32_t y, int channe
         case 1:
           return static_cast<uint8_t>(y * 255 / std::max(1, spec.height - 1));
         default:
-          return static_cast<uint8_t>((x * y + spec.seed * 37) & 0xFF);
+          return static_cast<uint8_t>(((x + y) * 255 / std::max(1, spec.width + spec.height - 2) + spec.seed * 37) & 0xFF);
       }
   }
 }

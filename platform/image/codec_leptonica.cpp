@@ -273,7 +273,7 @@ GdPictureStatus write_gif(const PageState& page, std::string& out) {
   PixPtr mapped;
   if (pixGetDepth(pix) == 32) {
     mapped = exact_palette(pix);
-    if (!mapped) mapped.reset(pixOctreeColorQuant(pix, 256, 0));
+    if (!mapped) mapped.reset(pixOctreeQuantNumColors(pix, 256, 0));
     if (!mapped) return kStatusOutOfMemory;
     pix = mapped.get();
   }

@@ -94,6 +94,8 @@ GdPictureStatus read_tga(std::string_view bytes, PageState& page) {
   const size_t pixel_size = (h.bits + 7) / 8;
   const size_t count = static_cast<size_t>(width) * height;
   const size_t least = rle ? (count + 127) / 128 * (1 + pixel_size) : count * pixel_size;
+  const GdPictureStatus size_status = check_size(width, height, 32);
+  if (size_status != kStatusOk) return size_status;
   if (static_cast<size_t>(end - at) < least) return kStatusGenericError;
   const bool alpha = h.bits == 32 && (h.descriptor & 0x0F) != 0;
   const bool map_alpha = type == 1 && map_bits == 32;

@@ -32,6 +32,7 @@ class TiffReader {
   struct Handle;
   explicit TiffReader(std::unique_ptr<Handle> handle);
   static GdPictureStatus open(std::unique_ptr<Handle> handle, std::unique_ptr<TiffReader>& reader);
+  GdPictureStatus read_page_at(int32_t index, PageState& page);
   std::unique_ptr<Handle> handle_;
   int32_t pages_ = 0;
 };

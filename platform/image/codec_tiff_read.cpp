@@ -27,10 +27,18 @@ namespace vx::image::codec {
 
 namespace {
 
-int tiff_read_message(TIFF*, void*, const char* module, const char* format, va_list args) {
+// Set when libtiff refused an allocation above the cap of the open options.
+struct ReadFlags {
+  bool over_allocation_cap = false;
+};
+
+int tiff_read_message(TIFF*, void* user, const char* module, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  report_library_message("libtiff", module ? std::string(module) + ": " + text : std::string(text));
+  const std::string message = text;
+  if (user && message.find("byte limit defined in open options") != std::string::npos)
+    static_cast<ReadFlags*>(user)->over_allocation_cap = true;
+  report_library_message("libtiff", module ? std::string(module) + ": " + message : message);
   return 1;
 }
 
@@ -39,6 +47,7 @@ int tiff_read_message(TIFF*, void*, const char* module, const char* format, va_l
 // The source libtiff reads through: a file descriptor or bytes.
 struct TiffReader::Handle {
   UniqueFd fd;
+  ReadFlags flags;
   std::string_view bytes;
   uint64_t size = 0;
   uint64_t at = 0;
@@ -95,12 +104,12 @@ GdPictureStatus TiffReader::open(std::unique_ptr<Handle> handle, std::unique_ptr
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return kStatusOutOfMemory;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limits.max_image_bytes));
-  TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_read_message, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_read_message, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_read_message, &handle->flags);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_read_message, &handle->flags);
   handle->tif = TIFFClientOpenExt("image", handle->fd.valid() ? "rm" : "r", handle.get(), Handle::read, Handle::write,
                                   Handle::seek, Handle::close, Handle::size_of, Handle::map, Handle::unmap, options);
   TIFFOpenOptionsFree(options);
-  if (!handle->tif) return kStatusGenericError;
+  if (!handle->tif) return handle->flags.over_allocation_cap ? kStatusMaxDocumentSizeReached : kStatusGenericError;
   const tdir_t directories = TIFFNumberOfDirectories(handle->tif);
   if (directories > limits.max_tiff_directories) return kStatusMaxPagesReached;
   if (directories == 0) return kStatusGenericError;
@@ -356,6 +365,13 @@ void keep_group4(TIFF* tif, const PageLayout& layout, PageState& page) {
 }  // namespace
 
 GdPictureStatus TiffReader::read_page(int32_t index, PageState& page) {
+  handle_->flags.over_allocation_cap = false;
+  const GdPictureStatus status = read_page_at(index, page);
+  if (status == kStatusGenericError && handle_->flags.over_allocation_cap) return kStatusMaxDocumentSizeReached;
+  return status;
+}
+
+GdPictureStatus TiffReader::read_page_at(int32_t index, PageState& page) {
   TIFF* tif = handle_->tif;
   if (index < 0 || index >= pages_) return kStatusInvalidParameter;
   if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) return kStatusGenericError;

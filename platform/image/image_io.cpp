@@ -90,7 +90,7 @@ GdPictureStatus decode(Format format, std::string_view bytes, PageState& page) {
   return kStatusUnknownImageFormat;
 }
 
-GdPictureStatus finish(GdPictureStatus status, PageState page, std::unique_ptr<Image>& image) {
+GdPictureStatus finish(GdPictureStatus status, PageState&& page, std::unique_ptr<Image>& image) {
   if (status != kStatusOk) return status;
   if (!page.pix) return kStatusGenericError;
   image = std::make_unique<Image>(std::move(page));
@@ -115,7 +115,8 @@ GdPictureStatus read_image_bytes(std::string_view bytes, std::unique_ptr<Image>&
   install_library_message_handlers();
   LibraryMessageScope scope;
   PageState page;
-  return finish(decode(detect(bytes), bytes, page), std::move(page), image);
+  const GdPictureStatus status = decode(detect(bytes), bytes, page);
+  return finish(status, std::move(page), image);
 }
 
 GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>& image) {
@@ -144,7 +145,8 @@ GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>&
   if (size > image_limits().max_image_bytes) return kStatusMaxDocumentSizeReached;
   std::string bytes(size, '\0');
   if (read_at(fd.get(), bytes.data(), size, 0) != size) return kStatusGenericError;
-  return finish(decode(format, bytes, page), std::move(page), image);
+  const GdPictureStatus status = decode(format, bytes, page);
+  return finish(status, std::move(page), image);
 }
 
 GdPictureStatus new_image(int32_t width, int32_t height, int32_t bit_depth, uint32_t argb,

@@ -69,7 +69,8 @@ GdPictureStatus open_multipage_file(const std::string& path, std::unique_ptr<Ima
   LibraryMessageScope scope;
   std::unique_ptr<codec::TiffReader> reader;
   GdPictureStatus status = codec::TiffReader::open_file(path, reader);
-  if (status == kStatusFileNotFound) return status;
+  if (status == kStatusFileNotFound || status == kStatusMaxPagesReached || status == kStatusMaxDocumentSizeReached)
+    return status;
   if (status != kStatusOk) {
     // Not a TIFF (or a damaged one): whatever the file holds, as one page.
     std::unique_ptr<Image> single;
