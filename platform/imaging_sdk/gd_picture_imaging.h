@@ -53,8 +53,9 @@ class GdPictureImaging {
   int32_t GetPixelFormat(int32_t ImageID);
   GdPictureStatus ReleaseGdPictureImage(int32_t ImageID);
 
-  // Saving. TIFF compressions: 1 none, 4 Group 4 (1 bit only: 62 else),
-  // 5 LZW, 7 JPEG, 8 Deflate, 65536 the automatic choice; other codes 2.
+  // Saving. TIFF compressions: 1 none, 2 CCITT RLE, 3 Group 3, 4 Group 4
+  // (the fax codes for 1 bit only: 62 else), 5 LZW, 7 JPEG, 8 Deflate,
+  // 32773 PackBits, 65536 the automatic choice; other codes 2.
   GdPictureStatus SaveAsTIFF(int32_t ImageID, const std::u16string& FilePath, int32_t Compression);
   GdPictureStatus SaveAsTIFF_2(int32_t ImageID, const std::u16string& FilePath, int32_t Compression,
                                int32_t JpegQuality);
