@@ -29,8 +29,11 @@ void forward_to_dev_log(const std::string& library, const std::string& text) {
 }  // namespace
 
 void install_library_message_log() {
-  static std::once_flag once;
-  std::call_once(once, [] { vx::image::library_message_hook_setting().set(forward_to_dev_log); });
+  // A hook that a test set stays; an empty one (the start, or a test's
+  // settings put back) gets the forwarder.
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> guard(mutex);
+  if (!vx::image::library_message_hook_setting().get()) vx::image::library_message_hook_setting().set(forward_to_dev_log);
 }
 
 }  // namespace vx::imaging

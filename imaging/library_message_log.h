@@ -7,7 +7,7 @@
 
 namespace vx::imaging {
 
-// Sets the library message hook to the forwarder, once per process.
+// Sets the library message hook to the forwarder unless a hook is set.
 void install_library_message_log();
 
 }  // namespace vx::imaging
