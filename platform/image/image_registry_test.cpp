@@ -20,8 +20,19 @@ std::shared_ptr<Image> small_image(int32_t side = 8) {
   return std::shared_ptr<Image>(std::move(image));
 }
 
+// A small PNG, loaded by every thread below.
+const std::string& small_png() {
+  static const std::string png = [] {
+    std::string bytes;
+    EXPECT_EQ(encode_image(*small_image(), FileKind::png, {}, bytes), kStatusOk);
+    return bytes;
+  }();
+  return png;
+}
+
 TEST(ImageRegistry, ThreadsGetDistinctIdsAndReleasedIdsAreGone) {
   constexpr int kThreads = 8, kImages = 1000;
+  small_png();
   std::vector<std::vector<int32_t>> ids(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -30,8 +41,10 @@ TEST(ImageRegistry, ThreadsGetDistinctIdsAndReleasedIdsAreGone) {
       // different threads are live at the same time.
       std::vector<int32_t> held;
       for (int i = 0; i < kImages; ++i) {
+        std::unique_ptr<Image> loaded;
         int32_t id = 0;
-        if (ImageRegistry::instance().add(small_image(), id) != kStatusOk) return;
+        if (read_image_bytes(small_png(), loaded) != kStatusOk) return;
+        if (ImageRegistry::instance().add(std::move(loaded), id) != kStatusOk) return;
         ids[t].push_back(id);
         if (i % 2)
           ImageRegistry::instance().release(id);
