@@ -11,7 +11,6 @@
 #include <jerror.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/image/codec_internal.h"
@@ -155,11 +154,37 @@ GdPictureStatus decode(JpegReadState& s, std::string_view bytes, PageState& page
   return kStatusOk;
 }
 
+// libjpeg's output into a string, grown a block at a time; the string
+// owns the bytes whatever way the compression ends.
+struct StringDestination {
+  jpeg_destination_mgr mgr;
+  std::string* out;
+  static constexpr size_t kBlock = 64 * 1024;
+
+  static void init(j_compress_ptr cinfo) {
+    auto* self = reinterpret_cast<StringDestination*>(cinfo->dest);
+    self->out->resize(kBlock);
+    self->mgr.next_output_byte = reinterpret_cast<JOCTET*>(self->out->data());
+    self->mgr.free_in_buffer = kBlock;
+  }
+  static boolean grow(j_compress_ptr cinfo) {
+    auto* self = reinterpret_cast<StringDestination*>(cinfo->dest);
+    const size_t used = self->out->size();
+    self->out->resize(used + kBlock);
+    self->mgr.next_output_byte = reinterpret_cast<JOCTET*>(self->out->data() + used);
+    self->mgr.free_in_buffer = kBlock;
+    return TRUE;
+  }
+  static void term(j_compress_ptr cinfo) {
+    auto* self = reinterpret_cast<StringDestination*>(cinfo->dest);
+    self->out->resize(self->out->size() - self->mgr.free_in_buffer);
+  }
+};
+
 struct JpegWriteState {
   jpeg_compress_struct cinfo;
   JpegErrorManager errors;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  StringDestination destination;
   std::vector<uint8_t> row;
   bool created = false;
 };
@@ -176,12 +201,16 @@ GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality
   install_errors(s.errors);
   if (setjmp(s.errors.jump)) {
     if (s.created) jpeg_destroy_compress(&s.cinfo);
-    std::free(s.buffer);
+    out.clear();
     return kStatusGenericError;
   }
   jpeg_create_compress(&s.cinfo);
   s.created = true;
-  jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+  s.destination.out = &out;
+  s.destination.mgr.init_destination = StringDestination::init;
+  s.destination.mgr.empty_output_buffer = StringDestination::grow;
+  s.destination.mgr.term_destination = StringDestination::term;
+  s.cinfo.dest = &s.destination.mgr;
   Pix* pix = page.pix.get();
   const RowKind natural = natural_row_kind(page);
   const bool grey = natural == RowKind::bilevel || natural == RowKind::grey;
@@ -215,9 +244,6 @@ GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality
   jpeg_finish_compress(&s.cinfo);
   jpeg_destroy_compress(&s.cinfo);
   s.created = false;
-  out.assign(reinterpret_cast<const char*>(s.buffer), s.size);
-  std::free(s.buffer);
-  s.buffer = nullptr;
   return kStatusOk;
 }
 
