@@ -279,9 +279,9 @@ TEST(ClassBindings, HundredEnginesShareTablesBuiltOnce) {
     register_all(first);
   }
   uint64_t built = ClassTable::BuiltCount() - before;
-  EXPECT_LE(built, 12u);
+  EXPECT_LE(built, 13u);
   if (before == 0) {
-    EXPECT_EQ(built, 12u);
+    EXPECT_EQ(built, 13u);
   }
 
   // 100 engines on four threads at once, each running a call on every class table.
