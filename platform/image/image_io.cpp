@@ -143,8 +143,8 @@ GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>&
   }
   if (format == Format::unknown) return kStatusUnknownImageFormat;
   if (size > image_limits().max_image_bytes) return kStatusMaxDocumentSizeReached;
-  std::string bytes(size, '\0');
-  if (read_at(fd.get(), bytes.data(), size, 0) != size) return kStatusGenericError;
+  std::string bytes;
+  if (!read_whole_file(path, bytes).ok()) return kStatusGenericError;
   const GdPictureStatus status = decode(format, bytes, page);
   return finish(status, std::move(page), image);
 }
