@@ -45,7 +45,9 @@ std::string run(const std::string& command) {
   return out;
 }
 
-bool have_program(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool have_program(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // ---- writers and readers -----------------------------------------------------------
 
@@ -62,39 +64,56 @@ TEST(ImageLayer, EveryWriterReloadsWithItsSizeResolutionAndLosslessPixels) {
     bool lossless;
   };
   const Case cases[] = {
-      {"tiff-none.tif", kTiff, 1, 24, 0, true},      {"tiff-g4.tif", kTiff, 4, 1, 0, true},
-      {"tiff-lzw.tif", kTiff, 5, 8, 0, true},        {"tiff-lzw-map.tif", kTiff, 5, 8, 40, true},
-      {"tiff-deflate.tif", kTiff, 8, 32, 0, true},   {"tiff-auto.tif", kTiff, 65536, 1, 0, true},
-      {"tiff-jpeg.tif", kTiff, 7, 24, 0, false},     {"tiff-jpeg-grey.tif", kTiff, 7, 8, 0, false},
-      {"jpeg.jpg", kJpeg, 80, 24, 0, false},
-      {"jpeg-1bit.jpg", kJpeg, 90, 1, 0, false},     {"j2k-lossless.jp2", kJp2, 1, 24, 0, true},
-      {"j2k-grey.jp2", kJp2, 1, 8, 0, true},         {"j2k-lossy.jp2", kJp2, 20, 24, 0, false},
-      {"png.png", kPng, 0, 24, 0, true},             {"png-alpha.png", kPng, 0, 32, 0, true},
-      {"png-1bit.png", kPngLevel, 9, 1, 0, true},    {"png-map.png", kPngLevel, 0, 8, 17, true},
-      {"bmp.bmp", kBmp, 0, 24, 0, true},             {"bmp-grey.bmp", kBmp, 0, 8, 0, true},
-      {"bmp-1bit.bmp", kBmp, 0, 1, 0, true},         {"tga.tga", kTga, 0, 24, 0, true},
-      {"tga-alpha.tga", kTga, 0, 32, 0, true},       {"tga-map.tga", kTga, 0, 8, 30, true},
-      {"gif.gif", kGif, 0, 24, 200, true},           {"gif-grey.gif", kGif, 0, 8, 0, true},
-      {"gif-many.gif", kGif, 0, 24, 0, false},       {"webp.webp", kWebp, 75, 24, 0, false},
-      {"webp-lossless.webp", kWebp, 100, 32, 0, true},
+      {"tiff-none.tif", kTiff, 1, 24, 0, true},    {"tiff-g4.tif", kTiff, 4, 1, 0, true},
+      {"tiff-lzw.tif", kTiff, 5, 8, 0, true},      {"tiff-lzw-map.tif", kTiff, 5, 8, 40, true},
+      {"tiff-deflate.tif", kTiff, 8, 32, 0, true}, {"tiff-auto.tif", kTiff, 65536, 1, 0, true},
+      {"tiff-jpeg.tif", kTiff, 7, 24, 0, false},   {"tiff-jpeg-grey.tif", kTiff, 7, 8, 0, false},
+      {"jpeg.jpg", kJpeg, 80, 24, 0, false},       {"jpeg-1bit.jpg", kJpeg, 90, 1, 0, false},
+      {"j2k-lossless.jp2", kJp2, 1, 24, 0, true},  {"j2k-grey.jp2", kJp2, 1, 8, 0, true},
+      {"j2k-lossy.jp2", kJp2, 20, 24, 0, false},   {"png.png", kPng, 0, 24, 0, true},
+      {"png-alpha.png", kPng, 0, 32, 0, true},     {"png-1bit.png", kPngLevel, 9, 1, 0, true},
+      {"png-map.png", kPngLevel, 0, 8, 17, true},  {"bmp.bmp", kBmp, 0, 24, 0, true},
+      {"bmp-grey.bmp", kBmp, 0, 8, 0, true},       {"bmp-1bit.bmp", kBmp, 0, 1, 0, true},
+      {"tga.tga", kTga, 0, 24, 0, true},           {"tga-alpha.tga", kTga, 0, 32, 0, true},
+      {"tga-map.tga", kTga, 0, 8, 30, true},       {"gif.gif", kGif, 0, 24, 200, true},
+      {"gif-grey.gif", kGif, 0, 8, 0, true},       {"gif-many.gif", kGif, 0, 24, 0, false},
+      {"webp.webp", kWebp, 75, 24, 0, false},      {"webp-lossless.webp", kWebp, 100, 32, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TestImageSpec spec{.width = 97, .height = 61, .bit_depth = c.bit_depth, .xres = 300, .yres = 150,
-                             .colours = c.colours};
+    const TestImageSpec spec{
+        .width = 97, .height = 61, .bit_depth = c.bit_depth, .xres = 300, .yres = 150, .colours = c.colours};
     const int32_t id = registered(spec);
     const std::u16string path = u16(dir / c.name);
     GdPictureStatus status = kStatusOk;
     switch (c.kind) {
-      case kTiff: status = imaging.SaveAsTIFF_2(id, path, c.code, 85); break;
-      case kJpeg: status = imaging.SaveAsJPEG_2(id, path, c.code); break;
-      case kJp2: status = imaging.SaveAsJP2_2(id, path, static_cast<float>(c.code)); break;
-      case kPng: status = imaging.SaveAsPNG(id, path); break;
-      case kPngLevel: status = imaging.SaveAsPNG_2(id, path, c.code); break;
-      case kBmp: status = imaging.SaveAsBMP(id, path); break;
-      case kTga: status = imaging.SaveAsTGA(id, path); break;
-      case kGif: status = imaging.SaveAsGIF(id, path); break;
-      case kWebp: status = imaging.SaveAsWEBP(id, path, static_cast<float>(c.code), 4); break;
+      case kTiff:
+        status = imaging.SaveAsTIFF_2(id, path, c.code, 85);
+        break;
+      case kJpeg:
+        status = imaging.SaveAsJPEG_2(id, path, c.code);
+        break;
+      case kJp2:
+        status = imaging.SaveAsJP2_2(id, path, static_cast<float>(c.code));
+        break;
+      case kPng:
+        status = imaging.SaveAsPNG(id, path);
+        break;
+      case kPngLevel:
+        status = imaging.SaveAsPNG_2(id, path, c.code);
+        break;
+      case kBmp:
+        status = imaging.SaveAsBMP(id, path);
+        break;
+      case kTga:
+        status = imaging.SaveAsTGA(id, path);
+        break;
+      case kGif:
+        status = imaging.SaveAsGIF(id, path);
+        break;
+      case kWebp:
+        status = imaging.SaveAsWEBP(id, path, static_cast<float>(c.code), 4);
+        break;
     }
     ASSERT_EQ(status, kStatusOk);
     const int32_t back = imaging.CreateGdPictureImageFromFile(path);
@@ -285,7 +304,8 @@ TEST(ImageLayer, MultiPageDocumentsKeepTheirSelectedPages) {
   if (!have_program("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
   vx::test::TempDir dir;
   GdPictureImaging imaging;
-  vx::test::write_test_tiff(dir / "three.tif", vx::test::tiff_of_pages(3, {.width = 64, .height = 40, .bit_depth = 1}, 4));
+  vx::test::write_test_tiff(dir / "three.tif",
+                            vx::test::tiff_of_pages(3, {.width = 64, .height = 40, .bit_depth = 1}, 4));
   const int32_t id = imaging.TiffCreateMultiPageFromFile(u16(dir / "three.tif"));
   ASSERT_NE(id, 0);
   EXPECT_EQ(imaging.TiffGetPageCount(id), 3);

@@ -73,9 +73,7 @@ int32_t TvxImaging::PixelToTwips(int32_t Resolution, int32_t Pixel) {
   return rounded_to_int32(static_cast<double>(Pixel) / Resolution * 1440);
 }
 
-int32_t TvxImaging::PointsToTwips(int32_t Points) {
-  return static_cast<int32_t>(static_cast<uint32_t>(Points) * 20u);
-}
+int32_t TvxImaging::PointsToTwips(int32_t Points) { return static_cast<int32_t>(static_cast<uint32_t>(Points) * 20u); }
 
 int32_t TvxImaging::PointsToPixel(int32_t Resolution, int32_t Points) {
   return TwipsToPixel(Resolution, PointsToTwips(Points));

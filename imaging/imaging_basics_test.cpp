@@ -22,8 +22,8 @@ TEST(TvxImagingColours, WebAndDelphiColours) {
     TColor expected;
   };
   const Case cases[] = {
-      {u"FF8000", 0x000080FF}, {u"ff8000", 0x000080FF}, {u"#FF8000", 0}, {u"", 0},
-      {u"FF80", 0x80FF},       {u"GG0000", 0},         {u"0000FF", 0xFF0000},
+      {u"FF8000", 0x000080FF}, {u"ff8000", 0x000080FF}, {u"#FF8000", 0},       {u"", 0},
+      {u"FF80", 0x80FF},       {u"GG0000", 0},          {u"0000FF", 0xFF0000},
   };
   for (const Case& c : cases) EXPECT_EQ(TvxImaging::WebColorToDelphiColor(c.text), c.expected) << u8(c.text);
   // The two conversions undo each other on six-digit texts.

@@ -20,14 +20,14 @@ struct Named {
   Test test;
 };
 const Named kTests[] = {
-    {"IsImage", TvxImaging::IsImage},   {"IsTIFF", TvxImaging::IsTIFF},       {"IsJBIG", TvxImaging::IsJBIG},
+    {"IsImage", TvxImaging::IsImage},   {"IsTIFF", TvxImaging::IsTIFF},         {"IsJBIG", TvxImaging::IsJBIG},
     {"IsJPEG", TvxImaging::IsJPEG},     {"IsJPEG2000", TvxImaging::IsJPEG2000}, {"IsPNG", TvxImaging::IsPNG},
-    {"IsBMP", TvxImaging::IsBMP},       {"IsTGA", TvxImaging::IsTGA},         {"IsGIF", TvxImaging::IsGIF},
-    {"IsWebp", TvxImaging::IsWebp},     {"IsPDF", TvxImaging::IsPDF},         {"IsXPS", TvxImaging::IsXPS},
-    {"IsDOCX", TvxImaging::IsDOCX},     {"IsDOC", TvxImaging::IsDOC},         {"IsXLSX", TvxImaging::IsXLSX},
-    {"IsXLS", TvxImaging::IsXLS},       {"IsPPTX", TvxImaging::IsPPTX},       {"IsPPT", TvxImaging::IsPPT},
-    {"IsODT", TvxImaging::IsODT},       {"IsRTF", TvxImaging::IsRTF},         {"IsMSG", TvxImaging::IsMSG},
-    {"IsEML", TvxImaging::IsEML},       {"IsHTML", TvxImaging::IsHTML},       {"IsText", TvxImaging::IsText},
+    {"IsBMP", TvxImaging::IsBMP},       {"IsTGA", TvxImaging::IsTGA},           {"IsGIF", TvxImaging::IsGIF},
+    {"IsWebp", TvxImaging::IsWebp},     {"IsPDF", TvxImaging::IsPDF},           {"IsXPS", TvxImaging::IsXPS},
+    {"IsDOCX", TvxImaging::IsDOCX},     {"IsDOC", TvxImaging::IsDOC},           {"IsXLSX", TvxImaging::IsXLSX},
+    {"IsXLS", TvxImaging::IsXLS},       {"IsPPTX", TvxImaging::IsPPTX},         {"IsPPT", TvxImaging::IsPPT},
+    {"IsODT", TvxImaging::IsODT},       {"IsRTF", TvxImaging::IsRTF},           {"IsMSG", TvxImaging::IsMSG},
+    {"IsEML", TvxImaging::IsEML},       {"IsHTML", TvxImaging::IsHTML},         {"IsText", TvxImaging::IsText},
     {"IsOffice", TvxImaging::IsOffice},
 };
 

@@ -33,7 +33,8 @@ void install_library_message_log() {
   // settings put back) gets the forwarder.
   static std::mutex mutex;
   std::lock_guard<std::mutex> guard(mutex);
-  if (!vx::image::library_message_hook_setting().get()) vx::image::library_message_hook_setting().set(forward_to_dev_log);
+  if (!vx::image::library_message_hook_setting().get())
+    vx::image::library_message_hook_setting().set(forward_to_dev_log);
 }
 
 }  // namespace vx::imaging

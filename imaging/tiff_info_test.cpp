@@ -51,17 +51,28 @@ TEST(TvxTIFF, EntriesOfTheFirstDirectory) {
     const char* expected;
   };
   const Case cases[] = {
-      {"big-endian SHORT width", true, {{256, kTiffShort, 1, 2480}, {257, kTiffLong, 1, 3508}},
+      {"big-endian SHORT width",
+       true,
+       {{256, kTiffShort, 1, 2480}, {257, kTiffLong, 1, 3508}},
        "2480x3508 res 0/0 images 1 comp 0 \"\""},
-      {"compression 7", false, {{259, kTiffShort, 1, 7}}, "0x0 res 0/0 images 1 comp 7 \"an Invalid (00000007) type of\""},
+      {"compression 7",
+       false,
+       {{259, kTiffShort, 1, 7}},
+       "0x0 res 0/0 images 1 comp 7 \"an Invalid (00000007) type of\""},
       {"compression 32771", false, {{259, kTiffShort, 1, 32771}}, "0x0 res 0/0 images 1 comp 32771 \"No\""},
       {"compression 32773", true, {{259, kTiffShort, 1, 32773}}, "0x0 res 0/0 images 1 comp 32773 \"PackBits\""},
-      {"LONG compression, low 16 bits", false, {{259, kTiffLong, 1, 0x10004}},
+      {"LONG compression, low 16 bits",
+       false,
+       {{259, kTiffLong, 1, 0x10004}},
        "0x0 res 0/0 images 1 comp 4 \"CCITT Group 4\""},
-      {"a later entry replaces", false, {{256, kTiffShort, 1, 10}, {256, kTiffShort, 1, 20}},
+      {"a later entry replaces",
+       false,
+       {{256, kTiffShort, 1, 10}, {256, kTiffShort, 1, 20}},
        "20x0 res 0/0 images 1 comp 0 \"\""},
-      {"resolutions 300/1 and 601/2 (300.5 goes to 300)", false,
-       {{282, kTiffRational, 1, 200}, {283, kTiffRational, 1, 208}}, "0x0 res 300/300 images 1 comp 0 \"\""},
+      {"resolutions 300/1 and 601/2 (300.5 goes to 300)",
+       false,
+       {{282, kTiffRational, 1, 200}, {283, kTiffRational, 1, 208}},
+       "0x0 res 300/300 images 1 comp 0 \"\""},
       {"denominator 0", false, {{282, kTiffRational, 1, 216}}, "0x0 res 0/0 images 1 comp 0 \"\""},
   };
   for (const Case& c : cases) {
@@ -135,11 +146,12 @@ TEST(TvxTIFF, AgreesWithTiffinfoOnFilesOfLibtiff) {
     int bit_depth;
     uint16_t compression;
   };
-  const Case cases[] = {{false, false, 3, 1, 4}, {true, false, 3, 1, 4}, {true, true, 2, 24, 5},
+  const Case cases[] = {{false, false, 3, 1, 4}, {true, false, 3, 1, 4},   {true, true, 2, 24, 5},
                         {false, true, 4, 8, 8},  {false, false, 1, 24, 7}, {true, false, 2, 8, 32773}};
   for (const Case& c : cases) {
     const std::string path = dir / "page.tif";
-    vx::test::TestImageSpec spec{.width = 2480 / 8, .height = 3508 / 8, .bit_depth = c.bit_depth, .xres = 300, .yres = 200};
+    vx::test::TestImageSpec spec{
+        .width = 2480 / 8, .height = 3508 / 8, .bit_depth = c.bit_depth, .xres = 300, .yres = 200};
     auto file = vx::test::tiff_of_pages(c.pages, spec, c.compression);
     file.big_endian = c.big_endian;
     file.long_size_tags = c.long_tags;

@@ -66,11 +66,13 @@ TEST(ClassBindings, CallsThroughTheEngine) {
   EXPECT_EQ(date.VarType(), varDate);
   EXPECT_DOUBLE_EQ(date.to_double(), 36526.5);
   EXPECT_EQ(text(run("Result := TvxFiles.ExtractPureFileName('a/b.c.txt');")), "b.c");
-  EXPECT_EQ(text(run("Result := TvxImaging.GetWebColor(255, 128, 0) + IntToStr(TvxImaging.GetDelphiColor(255, 128, 0));")),
-            "FF800033023");
+  EXPECT_EQ(
+      text(run("Result := TvxImaging.GetWebColor(255, 128, 0) + IntToStr(TvxImaging.GetDelphiColor(255, 128, 0));")),
+      "FF800033023");
   EXPECT_EQ(run("Result := TvxImaging.IsOffice('mail.EML') and not TvxImaging.IsImage('scan.webp');"), Variant(true));
-  EXPECT_EQ(text(run("R := TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'); Result := R.KeyWords + R.Creator;")),
-            "KC");
+  EXPECT_EQ(
+      text(run("R := TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'); Result := R.KeyWords + R.Creator;")),
+      "KC");
   EXPECT_EQ(error_of("TvxImaging.CheckGdPictureResult(13, True);"), "unknown image format");
   EXPECT_EQ(error_of("X := TvxImaging.PixelToTwips(0, 150);"), "Floating point division by zero");
   std::string id = text(run("Result := TvxTools.CreateId;"));

@@ -49,7 +49,8 @@ uint8_t test_pattern(const TestImageSpec& spec, int32_t x, int32_t y, int channe
         case 1:
           return static_cast<uint8_t>(y * 255 / std::max(1, spec.height - 1));
         default:
-          return static_cast<uint8_t>(((x + y) * 255 / std::max(1, spec.width + spec.height - 2) + spec.seed * 37) & 0xFF);
+          return static_cast<uint8_t>(((x + y) * 255 / std::max(1, spec.width + spec.height - 2) + spec.seed * 37) &
+                                      0xFF);
       }
   }
 }
@@ -84,8 +85,8 @@ std::unique_ptr<vx::image::Image> make_test_image(const TestImageSpec& spec) {
     }
   }
   if (depth == 32) pixSetSpp(pix, spec.bit_depth == 32 ? 4 : 3);
-  page.format = spec.bit_depth == 1   ? kFormat1bppIndexed
-                : spec.bit_depth == 8 ? kFormat8bppIndexed
+  page.format = spec.bit_depth == 1    ? kFormat1bppIndexed
+                : spec.bit_depth == 8  ? kFormat8bppIndexed
                 : spec.bit_depth == 32 ? kFormat32bppArgb
                                        : kFormat24bppRgb;
   page.xres = spec.xres;

@@ -85,7 +85,9 @@ void write_page(TIFF* tif, const TestTiffPage& page) {
     }
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
-                 page.compression == COMPRESSION_JPEG ? 16u : page.compression == COMPRESSION_CCITTFAX4 ? height : 8u);
+                 page.compression == COMPRESSION_JPEG        ? 16u
+                 : page.compression == COMPRESSION_CCITTFAX4 ? height
+                                                             : 8u);
     for (uint32_t y = 0; y < height; ++y) {
       row_of(y, row.data());
       if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) fail("row");
@@ -145,7 +147,8 @@ void write_test_tiff(const std::string& path, const TestTiffFile& file) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   set_size_tag_types(bytes, file.big_endian, file.long_size_tags);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 TestTiffFile tiff_of_pages(int pages, const TestImageSpec& spec, uint16_t compression) {

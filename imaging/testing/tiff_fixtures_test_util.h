@@ -14,10 +14,10 @@ namespace vx::test {
 struct TestTiffPage {
   // Size, depth (1, 8, 24, 32 with alpha), resolution and content.
   TestImageSpec image;
-  uint16_t compression = 1;  // any libtiff writes: 1, 4, 5, 7, 8, 32773, ...
-  bool tiled = false;        // 16 x 16 tiles instead of strips
-  bool min_is_black = false; // 1 bit: 0 is black
-  bool palette = false;      // 8 bits: a colour map
+  uint16_t compression = 1;   // any libtiff writes: 1, 4, 5, 7, 8, 32773, ...
+  bool tiled = false;         // 16 x 16 tiles instead of strips
+  bool min_is_black = false;  // 1 bit: 0 is black
+  bool palette = false;       // 8 bits: a colour map
 };
 
 struct TestTiffFile {

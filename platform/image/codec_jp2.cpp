@@ -95,7 +95,9 @@ opj_stream_t* make_stream(MemoryStream& memory, bool input) {
   return stream;
 }
 
-uint32_t big32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
+uint32_t big32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
 uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // The boxes of [from, to): calls visit(type, content, length) for each.
@@ -154,8 +156,10 @@ inline uint32_t sample8(const opj_image_comp_t& c, uint32_t x, uint32_t y) {
   int64_t v = c.data[static_cast<size_t>(cy) * c.w + cx];
   if (c.sgnd) v += int64_t{1} << (c.prec - 1);
   if (v < 0) v = 0;
-  if (c.prec > 8) v >>= (c.prec - 8);
-  else if (c.prec < 8) v = v * 255 / ((int64_t{1} << c.prec) - 1);
+  if (c.prec > 8)
+    v >>= (c.prec - 8);
+  else if (c.prec < 8)
+    v = v * 255 / ((int64_t{1} << c.prec) - 1);
   return v > 255 ? 255 : static_cast<uint32_t>(v);
 }
 

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <cmath>
 #include <cstring>
@@ -195,8 +195,7 @@ uint16_t density_value(double ppi) {
   return rounded > 65535 ? 65535 : static_cast<uint16_t>(rounded);
 }
 
-GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality, bool progressive,
-                       std::string& out) {
+GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality, bool progressive, std::string& out) {
   s.cinfo.err = &s.errors.mgr;
   install_errors(s.errors);
   if (setjmp(s.errors.jump)) {

@@ -151,7 +151,9 @@ GdPictureStatus check_pnm(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) return kStatusGenericError;
     const auto number_after = [&](std::string_view key) -> uint64_t {
       const size_t k = text.substr(0, end).find(key);
-      return k == std::string_view::npos ? 0 : std::strtoull(std::string(text.substr(k + key.size(), 24)).c_str(), nullptr, 10);
+      return k == std::string_view::npos
+                 ? 0
+                 : std::strtoull(std::string(text.substr(k + key.size(), 24)).c_str(), nullptr, 10);
     };
     values[0] = number_after("WIDTH");
     values[1] = number_after("HEIGHT");
@@ -181,9 +183,7 @@ GdPictureStatus check_pnm(const uint8_t* data, size_t size) {
   // The least data the pixels take: one byte per sample for the text forms.
   const uint64_t samples = width * height * (kind == 3 || kind == 6 ? 3 : 1);
   const uint64_t sample_bytes = values[2] > 255 ? 2 : 1;
-  const uint64_t least = kind == 4   ? (width + 7) / 8 * height
-                         : kind >= 5 ? samples * sample_bytes
-                                     : samples;
+  const uint64_t least = kind == 4 ? (width + 7) / 8 * height : kind >= 5 ? samples * sample_bytes : samples;
   return size - at < least ? kStatusGenericError : kStatusOk;
 }
 
@@ -285,7 +285,8 @@ GdPictureStatus write_gif(const PageState& page, std::string& out) {
 
 GdPictureStatus write_bmp(const PageState& page, std::string& out) {
   Pix* pix = page.pix.get();
-  pixSetResolution(pix, static_cast<l_int32>(std::nearbyint(page.xres)), static_cast<l_int32>(std::nearbyint(page.yres)));
+  pixSetResolution(pix, static_cast<l_int32>(std::nearbyint(page.xres)),
+                   static_cast<l_int32>(std::nearbyint(page.yres)));
   l_uint8* data = nullptr;
   size_t size = 0;
   const bool ok = pixWriteMemBmp(&data, &size, pix) == 0;

@@ -37,7 +37,8 @@ uint32_t tga_colour(const uint8_t* p, int bits, bool use_alpha) {
 
 // The pixel bytes, run-length decoded when the type says so: exactly
 // width x height pixels of `size` bytes, or false when the data ends early.
-bool tga_pixels(const uint8_t*& at, const uint8_t* end, bool rle, size_t size, size_t count, std::vector<uint8_t>& out) {
+bool tga_pixels(const uint8_t*& at, const uint8_t* end, bool rle, size_t size, size_t count,
+                std::vector<uint8_t>& out) {
   out.resize(size * count);
   if (!rle) {
     if (static_cast<size_t>(end - at) < out.size()) return false;
@@ -70,8 +71,16 @@ GdPictureStatus read_tga(std::string_view bytes, PageState& page) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint8_t* end = data + bytes.size();
   if (bytes.size() < 18) return kStatusGenericError;
-  const TgaHeader h{data[0], data[1], data[2], little16(data + 3), little16(data + 5), data[7],
-                    little16(data + 12), little16(data + 14), data[16], data[17]};
+  const TgaHeader h{data[0],
+                    data[1],
+                    data[2],
+                    little16(data + 3),
+                    little16(data + 5),
+                    data[7],
+                    little16(data + 12),
+                    little16(data + 14),
+                    data[16],
+                    data[17]};
   const uint8_t type = h.image_type & 7;
   const bool rle = h.image_type & 8;
   if ((type != 1 && type != 2 && type != 3) || h.image_type > 11) return kStatusUnsupportedImageFormat;
@@ -136,11 +145,11 @@ GdPictureStatus read_tga(std::string_view bytes, PageState& page) {
     if (depth == 8) put_packed_row(line, row.data(), width);
   }
   page.pix = std::move(pix);
-  page.format = depth == 8                    ? kFormat8bppIndexed
-                : alpha || map_alpha          ? kFormat32bppArgb
-                : h.bits <= 16                ? kFormat16bppRgb555
-                : h.bits == 24                ? kFormat24bppRgb
-                                              : kFormat32bppRgb;
+  page.format = depth == 8           ? kFormat8bppIndexed
+                : alpha || map_alpha ? kFormat32bppArgb
+                : h.bits <= 16       ? kFormat16bppRgb555
+                : h.bits == 24       ? kFormat24bppRgb
+                                     : kFormat32bppRgb;
   page.xres = page.yres = kDefaultResolution;
   return kStatusOk;
 }

@@ -67,8 +67,8 @@ struct TiffReader::Handle {
     }
     uint64_t done = 0;
     while (done < n) {
-      const ssize_t got = ::pread(self->fd.get(), static_cast<char*>(buffer) + done, n - done,
-                                  static_cast<off_t>(self->at + done));
+      const ssize_t got =
+          ::pread(self->fd.get(), static_cast<char*>(buffer) + done, n - done, static_cast<off_t>(self->at + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       done += static_cast<uint64_t>(got);
@@ -153,17 +153,18 @@ class RowConverter {
       uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
       if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
         const size_t entries = size_t{1} << layout.bits;
-        for (size_t i = 0; i < entries && i < 256; ++i)
-          map_[i] = rgba_word(r[i] >> 8, g[i] >> 8, b[i] >> 8, 255);
+        for (size_t i = 0; i < entries && i < 256; ++i) map_[i] = rgba_word(r[i] >> 8, g[i] >> 8, b[i] >> 8, 255);
       }
     }
-    alpha_ = layout.extra_count > 0 && (layout.extra[0] == EXTRASAMPLE_ASSOCALPHA || layout.extra[0] == EXTRASAMPLE_UNASSALPHA);
+    alpha_ = layout.extra_count > 0 &&
+             (layout.extra[0] == EXTRASAMPLE_ASSOCALPHA || layout.extra[0] == EXTRASAMPLE_UNASSALPHA);
     premultiplied_ = alpha_ && layout.extra[0] == EXTRASAMPLE_ASSOCALPHA;
     row_.resize(pixGetWidth(pix) + 8);
   }
   // The pixel depth and format the layout reads as.
   static int32_t depth_of(const PageLayout& l, bool& alpha, PixelFormat& format) {
-    const bool has_alpha = l.extra_count > 0 && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA);
+    const bool has_alpha =
+        l.extra_count > 0 && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA);
     alpha = false;
     if (l.photometric == PHOTOMETRIC_RGB) {
       alpha = has_alpha;
@@ -286,7 +287,8 @@ GdPictureStatus read_rows(TIFF* tif, const PageLayout& layout, RowConverter& con
     std::vector<uint8_t> strip(strip_size);
     for (uint32_t y = 0; y < layout.height; y += rows_per_strip) {
       const uint32_t rows = std::min(rows_per_strip, layout.height - y);
-      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), strip.data(), static_cast<tmsize_t>(row_size * rows)) < 0)
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), strip.data(), static_cast<tmsize_t>(row_size * rows)) <
+          0)
         return kStatusGenericError;
       for (uint32_t r = 0; r < rows; ++r) converter.convert(strip.data() + r * row_size, y + r);
     }
@@ -310,7 +312,8 @@ GdPictureStatus read_rows(TIFF* tif, const PageLayout& layout, RowConverter& con
       // Tile widths are multiples of 16 pixels, so a tile starts on a byte.
       const uint64_t offset = uint64_t{x} * bits_per_pixel / 8;
       const uint64_t count = std::min<uint64_t>(tile_row, row_size - offset);
-      for (uint32_t r = 0; r < rows; ++r) std::memcpy(band.data() + r * row_size + offset, tile.data() + r * tile_row, count);
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(band.data() + r * row_size + offset, tile.data() + r * tile_row, count);
     }
     for (uint32_t r = 0; r < rows; ++r) converter.convert(band.data() + r * row_size, y + r);
   }
@@ -352,7 +355,8 @@ void keep_group4(TIFF* tif, const PageLayout& layout, PageState& page) {
   if (size == 0 || size > image_limits().max_image_bytes) return;
   auto origin = std::make_unique<EncodedOrigin>();
   origin->bytes.resize(size);
-  if (TIFFReadRawStrip(tif, 0, origin->bytes.data(), static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size)) return;
+  if (TIFFReadRawStrip(tif, 0, origin->bytes.data(), static_cast<tmsize_t>(size)) != static_cast<tmsize_t>(size))
+    return;
   origin->kind = EncodedOrigin::Kind::ccitt_g4;
   origin->width = static_cast<int32_t>(layout.width);
   origin->height = static_cast<int32_t>(layout.height);
@@ -384,8 +388,9 @@ GdPictureStatus TiffReader::read_page_at(int32_t index, PageState& page) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &layout.compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &layout.extra_count, &layout.extra);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric))
-    layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB : layout.bits == 1 ? PHOTOMETRIC_MINISWHITE
-                                                                                   : PHOTOMETRIC_MINISBLACK;
+    layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB
+                         : layout.bits == 1  ? PHOTOMETRIC_MINISWHITE
+                                             : PHOTOMETRIC_MINISBLACK;
   if (!TIFFIsCODECConfigured(layout.compression)) return kStatusUnsupportedImageFormat;
   // JPEG pages in YCbCr come out of libtiff's JPEG codec as RGB.
   if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
@@ -416,7 +421,8 @@ GdPictureStatus TiffReader::read_page_at(int32_t index, PageState& page) {
   const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1;
   page.xres = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) && xres > 0 ? xres * scale : 0;
   page.yres = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) && yres > 0 ? yres * scale : 0;
-  if (page.xres <= 0 || unit == RESUNIT_NONE) page.xres = page.yres > 0 && unit != RESUNIT_NONE ? page.yres : kDefaultResolution;
+  if (page.xres <= 0 || unit == RESUNIT_NONE)
+    page.xres = page.yres > 0 && unit != RESUNIT_NONE ? page.yres : kDefaultResolution;
   if (page.yres <= 0 || unit == RESUNIT_NONE) page.yres = page.xres;
   page.tiff_compression = layout.compression == COMPRESSION_ADOBE_DEFLATE || layout.compression == COMPRESSION_DEFLATE
                               ? COMPRESSION_ADOBE_DEFLATE

@@ -155,9 +155,9 @@ GdPictureStatus TiffWriter::add_page(const PageState& page, int32_t compression,
     if (samples == 3) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
   // A fax page is one strip; JPEG strips are whole MCU rows (16 with YCbCr).
-  const uint32_t rows_per_strip =
-      compression == COMPRESSION_CCITTFAX4 ? height : jpeg ? std::max(16u, TIFFDefaultStripSize(tif, 0) / 16 * 16)
-                                                          : TIFFDefaultStripSize(tif, 0);
+  const uint32_t rows_per_strip = compression == COMPRESSION_CCITTFAX4 ? height
+                                  : jpeg ? std::max(16u, TIFFDefaultStripSize(tif, 0) / 16 * 16)
+                                         : TIFFDefaultStripSize(tif, 0);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::min(rows_per_strip, height));
 
   // 1-bit and mapped rows are the leptonica bytes in file order; every

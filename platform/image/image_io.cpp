@@ -35,7 +35,8 @@ bool looks_like_tga(std::string_view bytes) {
   const bool known_type = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool known_bits = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
   const bool mapped = (type & 7) == 1;
-  const bool map_fits = mapped ? map_type == 1 && (h[7] == 15 || h[7] == 16 || h[7] == 24 || h[7] == 32) : map_type <= 1;
+  const bool map_fits =
+      mapped ? map_type == 1 && (h[7] == 15 || h[7] == 16 || h[7] == 24 || h[7] == 32) : map_type <= 1;
   const bool sized = (h[12] | h[13]) != 0 && (h[14] | h[15]) != 0;
   return known_type && known_bits && map_fits && sized && (descriptor & 0xC0) == 0;
 }

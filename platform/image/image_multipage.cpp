@@ -83,7 +83,8 @@ GdPictureStatus open_multipage_file(const std::string& path, std::unique_ptr<Ima
   status = reader->read_page(0, first);
   if (status != kStatusOk) return status;
   image = std::make_unique<Image>(std::move(first));
-  image->set_document(std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter>(new MultiPageDocument(std::move(reader))));
+  image->set_document(
+      std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter>(new MultiPageDocument(std::move(reader))));
   return kStatusOk;
 }
 
@@ -103,7 +104,8 @@ GdPictureStatus save_multipage(const Image& image, const std::string& path, int3
   for (int32_t index = 0; index < page_count(image); ++index) {
     PageState scratch;
     const PageState* page = &image.page();
-    GdPictureStatus status = image.document() ? image.document()->page_for_save(image, index, scratch, page) : kStatusOk;
+    GdPictureStatus status =
+        image.document() ? image.document()->page_for_save(image, index, scratch, page) : kStatusOk;
     if (status == kStatusOk) status = writer.add_page(*page, compression, 75);
     if (status != kStatusOk) return status;
   }

@@ -93,9 +93,9 @@ TEST(ImageRead, TgaTypesDepthsAndOrigins) {
     PixelFormat format;
   };
   const Case cases[] = {
-      {2, 24, 0x00, kFormat24bppRgb},   {2, 24, 0x20, kFormat24bppRgb},    {2, 24, 0x10, kFormat24bppRgb},
-      {2, 32, 0x28, kFormat32bppArgb},  {2, 32, 0x20, kFormat32bppRgb},    {2, 16, 0x00, kFormat16bppRgb555},
-      {2, 15, 0x20, kFormat16bppRgb555}, {1, 8, 0x00, kFormat8bppIndexed}, {10, 24, 0x20, kFormat24bppRgb},
+      {2, 24, 0x00, kFormat24bppRgb},     {2, 24, 0x20, kFormat24bppRgb},   {2, 24, 0x10, kFormat24bppRgb},
+      {2, 32, 0x28, kFormat32bppArgb},    {2, 32, 0x20, kFormat32bppRgb},   {2, 16, 0x00, kFormat16bppRgb555},
+      {2, 15, 0x20, kFormat16bppRgb555},  {1, 8, 0x00, kFormat8bppIndexed}, {10, 24, 0x20, kFormat24bppRgb},
       {10, 16, 0x00, kFormat16bppRgb555}, {9, 8, 0x20, kFormat8bppIndexed}, {10, 32, 0x08, kFormat32bppArgb},
   };
   for (const Case& c : cases) {
@@ -170,7 +170,8 @@ std::string tiff_claiming(uint32_t width, uint32_t height) {
   std::string out = "II*" + std::string(1, '\0') + le32(8 + 64);
   out += std::string(64, '\x7F');
   out += le16(sizeof entries / sizeof entries[0]);
-  for (const Entry& e : entries) out += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(e.value) + le16(0) : le32(e.value));
+  for (const Entry& e : entries)
+    out += le16(e.tag) + le16(e.type) + le32(1) + (e.type == 3 ? le16(e.value) + le16(0) : le32(e.value));
   return out + le32(0);
 }
 
@@ -228,7 +229,8 @@ std::unique_ptr<Image> patterned(int32_t bit_depth) {
   EXPECT_EQ(new_image(64, 48, bit_depth, 0xFFFFFFFF, image), kStatusOk);
   PIX* pix = image->pix_for_change();
   for (int32_t y = 0; y < 48; ++y)
-    for (int32_t x = 0; x < 64; ++x) pixSetPixel(pix, x, y, bit_depth == 8 ? (x * 7 + y * 13) & 0xFF : (x * 0x01030500u) ^ (y * 0x0B070300u));
+    for (int32_t x = 0; x < 64; ++x)
+      pixSetPixel(pix, x, y, bit_depth == 8 ? (x * 7 + y * 13) & 0xFF : (x * 0x01030500u) ^ (y * 0x0B070300u));
   return image;
 }
 
@@ -248,8 +250,9 @@ TEST(ImageRead, TruncatedFilesGiveAStatusAndNoImageWithCappedMessages) {
   lzw.tiff_compression = 5;
   EncodeOptions lossy_jp2;
   lossy_jp2.jp2_rate = 10;
-  const Case cases[] = {{"TIFF", FileKind::tiff, lzw},      {"JPEG", FileKind::jpeg, {}}, {"PNG", FileKind::png, {}},
-                        {"GIF", FileKind::gif, {}},         {"WebP", FileKind::webp, {}}, {"JPEG 2000", FileKind::jpeg2000, lossy_jp2},
+  const Case cases[] = {{"TIFF", FileKind::tiff, lzw}, {"JPEG", FileKind::jpeg, {}},
+                        {"PNG", FileKind::png, {}},    {"GIF", FileKind::gif, {}},
+                        {"WebP", FileKind::webp, {}},  {"JPEG 2000", FileKind::jpeg2000, lossy_jp2},
                         {"TGA", FileKind::tga, {}}};
   const auto image = patterned(24);
   for (const Case& c : cases) {
@@ -274,9 +277,8 @@ TEST(ImageRead, MessagesBeyondTheProcessCapAreDropped) {
   limits.max_messages_per_process = library_messages_passed() + 1;
   image_limits_setting().set(limits);
   std::vector<std::string> seen;
-  library_message_hook_setting().set([&](const std::string& library, const std::string& text) {
-    seen.push_back(library + ": " + text);
-  });
+  library_message_hook_setting().set(
+      [&](const std::string& library, const std::string& text) { seen.push_back(library + ": " + text); });
   const uint64_t dropped = library_messages_dropped();
   std::string bytes;
   ASSERT_EQ(encode_image(*patterned(8), FileKind::png, {}, bytes), kStatusOk);

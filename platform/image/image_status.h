@@ -10,18 +10,18 @@ namespace vx::image {
 
 enum GdPictureStatus : uint32_t {
   kStatusOk = 0,
-  kStatusGenericError = 1,            // a damaged file of a known format, a library failure
-  kStatusInvalidParameter = 2,        // an unknown or released id, a bad page number or code
-  kStatusOutOfMemory = 3,             // an allocation failed, a registry cap was reached
-  kStatusFileNotFound = 10,           // the file to read does not exist
-  kStatusAccessDenied = 12,           // the file to read may not be opened
-  kStatusUnknownImageFormat = 13,     // content of no format we know
-  kStatusUnsupportedImageFormat = 22, // a known format in a variant we do not read
-  kStatusCannotCreateFile = 41,       // the target cannot be written
-  kStatusUnsupportedPixelFormat = 62, // the operation does not take the image's pixel format
-  kStatusMaxPagesReached = 64,        // a page or directory cap
-  kStatusMaxDocumentSizeReached = 65, // a size cap (pixels, bytes)
-  kStatusJbig2PluginNotLoaded = 3000, // JBIG2 is not written yet
+  kStatusGenericError = 1,             // a damaged file of a known format, a library failure
+  kStatusInvalidParameter = 2,         // an unknown or released id, a bad page number or code
+  kStatusOutOfMemory = 3,              // an allocation failed, a registry cap was reached
+  kStatusFileNotFound = 10,            // the file to read does not exist
+  kStatusAccessDenied = 12,            // the file to read may not be opened
+  kStatusUnknownImageFormat = 13,      // content of no format we know
+  kStatusUnsupportedImageFormat = 22,  // a known format in a variant we do not read
+  kStatusCannotCreateFile = 41,        // the target cannot be written
+  kStatusUnsupportedPixelFormat = 62,  // the operation does not take the image's pixel format
+  kStatusMaxPagesReached = 64,         // a page or directory cap
+  kStatusMaxDocumentSizeReached = 65,  // a size cap (pixels, bytes)
+  kStatusJbig2PluginNotLoaded = 3000,  // JBIG2 is not written yet
 };
 
 }  // namespace vx::image

@@ -92,7 +92,8 @@ float GdPictureImaging::GetVerticalResolution(int32_t ImageID) {
 GdPictureStatus GdPictureImaging::SetHorizontalResolution(int32_t ImageID, float HorizontalResolution) {
   const auto image = find(ImageID, status_);
   if (!image) return status_;
-  if (!(HorizontalResolution > 0) || !std::isfinite(HorizontalResolution)) return set(vx::image::kStatusInvalidParameter);
+  if (!(HorizontalResolution > 0) || !std::isfinite(HorizontalResolution))
+    return set(vx::image::kStatusInvalidParameter);
   image->set_xres(HorizontalResolution);
   return set(vx::image::kStatusOk);
 }
@@ -272,7 +273,8 @@ GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::u16string& FilesL
   size_t from = 0;
   for (;;) {
     const size_t comma = FilesList.find(u',', from);
-    const std::u16string entry = FilesList.substr(from, comma == std::u16string::npos ? std::u16string::npos : comma - from);
+    const std::u16string entry =
+        FilesList.substr(from, comma == std::u16string::npos ? std::u16string::npos : comma - from);
     if (!entry.empty()) paths.push_back(os_path(entry));
     if (comma == std::u16string::npos) break;
     from = comma + 1;
