@@ -26,7 +26,7 @@ using namespace vx::image;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::test::TestImageSpec;
 
-std::u16string u16(const std::string& path) { return vx::utf8_to_utf16(path); }
+std::u16string path16(const std::string& path) { return vx::utf8_to_utf16(path); }
 
 std::shared_ptr<Image> image_of(int32_t id) { return ImageRegistry::instance().find(id); }
 
@@ -84,7 +84,7 @@ TEST(ImageLayer, EveryWriterReloadsWithItsSizeResolutionAndLosslessPixels) {
     const TestImageSpec spec{
         .width = 97, .height = 61, .bit_depth = c.bit_depth, .xres = 300, .yres = 150, .colours = c.colours};
     const int32_t id = registered(spec);
-    const std::u16string path = u16(dir / c.name);
+    const std::u16string path = path16(dir / c.name);
     GdPictureStatus status = kStatusOk;
     switch (c.kind) {
       case kTiff:
@@ -146,7 +146,7 @@ TEST(ImageLayer, PixelFormatsOfWhatIsRead) {
   };
   for (const Case& c : {Case{"bilevel.tif", 196865, 1}, Case{"alpha.png", 2498570, 32}, Case{"grey.jpg", 198659, 8},
                         Case{"colour.jpg", 137224, 24}}) {
-    const int32_t id = imaging.CreateGdPictureImageFromFile(u16(dir / c.file));
+    const int32_t id = imaging.CreateGdPictureImageFromFile(path16(dir / c.file));
     EXPECT_EQ(imaging.GetPixelFormat(id), c.format) << c.file;
     EXPECT_EQ(imaging.GetBitDepth(id), c.depth) << c.file;
     imaging.ReleaseGdPictureImage(id);
@@ -188,7 +188,7 @@ TEST(ImageLayer, TiffLayoutsOfLibtiff) {
     page.palette = c.palette;
     file.pages = {page};
     vx::test::write_test_tiff(dir / "layout.tif", file);
-    const int32_t id = imaging.CreateGdPictureImageFromFile(u16(dir / "layout.tif"));
+    const int32_t id = imaging.CreateGdPictureImageFromFile(path16(dir / "layout.tif"));
     ASSERT_NE(id, 0) << imaging.GetStat();
     EXPECT_EQ(imaging.GetTiffCompression(id), c.compression);
     if (!c.palette) {
@@ -201,7 +201,7 @@ TEST(ImageLayer, TiffLayoutsOfLibtiff) {
   }
   // A JPEG page in YCbCr, the colour through libtiff's JPEG codec.
   vx::test::write_test_tiff(dir / "jpeg.tif", vx::test::tiff_of_pages(1, {.width = 48, .height = 32}, 7));
-  const int32_t id = imaging.CreateGdPictureImageFromFile(u16(dir / "jpeg.tif"));
+  const int32_t id = imaging.CreateGdPictureImageFromFile(path16(dir / "jpeg.tif"));
   ASSERT_NE(id, 0);
   EXPECT_LT(vx::test::mean_difference(*vx::test::make_test_image({.width = 48, .height = 32}), *image_of(id)), 10);
   imaging.ReleaseGdPictureImage(id);
@@ -211,10 +211,10 @@ TEST(ImageLayer, JpegQualityProgressionAndOriginalBytes) {
   vx::test::TempDir dir;
   GdPictureImaging imaging;
   const int32_t id = registered({.width = 400, .height = 300});
-  ASSERT_EQ(imaging.SaveAsJPEG_2(id, u16(dir / "q90.jpg"), 90), kStatusOk);
-  ASSERT_EQ(imaging.SaveAsJPEG_2(id, u16(dir / "q50.jpg"), 50), kStatusOk);
-  ASSERT_EQ(imaging.SaveAsJPEG_3(id, u16(dir / "progressive.jpg"), 75, true), kStatusOk);
-  ASSERT_EQ(imaging.SaveAsJPEG_3(id, u16(dir / "baseline.jpg"), 75, false), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG_2(id, path16(dir / "q90.jpg"), 90), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG_2(id, path16(dir / "q50.jpg"), 50), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG_3(id, path16(dir / "progressive.jpg"), 75, true), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG_3(id, path16(dir / "baseline.jpg"), 75, false), kStatusOk);
   EXPECT_GT(vx::test::read_file(dir / "q90.jpg").size(), vx::test::read_file(dir / "q50.jpg").size());
   EXPECT_NE(vx::test::read_file(dir / "progressive.jpg").find("\xFF\xC2"), std::string::npos);
   EXPECT_EQ(vx::test::read_file(dir / "baseline.jpg").find("\xFF\xC2"), std::string::npos);
@@ -225,16 +225,16 @@ TEST(ImageLayer, JpegQualityProgressionAndOriginalBytes) {
   // Without a quality an unchanged JPEG keeps its bytes; a new resolution
   // changes only its density; changed pixels are coded again.
   const std::string original = vx::test::read_file(dir / "q50.jpg");
-  const int32_t loaded = imaging.CreateGdPictureImageFromFile(u16(dir / "q50.jpg"));
-  ASSERT_EQ(imaging.SaveAsJPEG(loaded, u16(dir / "same.jpg")), kStatusOk);
+  const int32_t loaded = imaging.CreateGdPictureImageFromFile(path16(dir / "q50.jpg"));
+  ASSERT_EQ(imaging.SaveAsJPEG(loaded, path16(dir / "same.jpg")), kStatusOk);
   EXPECT_EQ(vx::test::read_file(dir / "same.jpg"), original);
   imaging.SetHorizontalResolution(loaded, 200);
   imaging.SetVerticalResolution(loaded, 200);
   ASSERT_NE(image_of(loaded)->encoded_origin(), nullptr);
-  ASSERT_EQ(imaging.SaveAsJPEG(loaded, u16(dir / "density.jpg")), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG(loaded, path16(dir / "density.jpg")), kStatusOk);
   const std::string density = vx::test::read_file(dir / "density.jpg");
   EXPECT_EQ(density.size(), original.size());
-  const int32_t reread = imaging.CreateGdPictureImageFromFile(u16(dir / "density.jpg"));
+  const int32_t reread = imaging.CreateGdPictureImageFromFile(path16(dir / "density.jpg"));
   EXPECT_EQ(imaging.GetHorizontalResolution(reread), 200);
   EXPECT_TRUE(vx::test::same_pixels(*image_of(loaded), *image_of(reread)));
   image_of(loaded)->pix_for_change();
@@ -244,10 +244,10 @@ TEST(ImageLayer, JpegQualityProgressionAndOriginalBytes) {
   // An alpha channel is composed over white for JPEG, alone or in a TIFF.
   const int32_t clear = imaging.CreateNewGdPictureImage(16, 16, 32, 0x00000000);
   const int32_t white = imaging.CreateNewGdPictureImage(16, 16, 24, 0xFFFFFFFF);
-  ASSERT_EQ(imaging.SaveAsJPEG_2(clear, u16(dir / "clear.jpg"), 90), kStatusOk);
-  ASSERT_EQ(imaging.SaveAsTIFF_2(clear, u16(dir / "clear.tif"), 7, 90), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsJPEG_2(clear, path16(dir / "clear.jpg"), 90), kStatusOk);
+  ASSERT_EQ(imaging.SaveAsTIFF_2(clear, path16(dir / "clear.tif"), 7, 90), kStatusOk);
   for (const char* file : {"clear.jpg", "clear.tif"}) {
-    const int32_t back = imaging.CreateGdPictureImageFromFile(u16(dir / file));
+    const int32_t back = imaging.CreateGdPictureImageFromFile(path16(dir / file));
     EXPECT_LT(vx::test::mean_difference(*image_of(white), *image_of(back)), 2) << file;
     imaging.ReleaseGdPictureImage(back);
   }
@@ -258,21 +258,21 @@ TEST(ImageLayer, JpegQualityProgressionAndOriginalBytes) {
 TEST(ImageLayer, StatusesOfTheImagingObject) {
   vx::test::TempDir dir;
   GdPictureImaging imaging;
-  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(u16(dir / "missing.png")), 0);
+  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(path16(dir / "missing.png")), 0);
   EXPECT_EQ(imaging.GetStat(), kStatusFileNotFound);
   vx::test::write_file(dir / "text.png", "no image here");
-  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(u16(dir / "text.png")), 0);
+  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(path16(dir / "text.png")), 0);
   EXPECT_EQ(imaging.GetStat(), kStatusUnknownImageFormat);
   EXPECT_EQ(imaging.CreateGdPictureImageFromIStream("\x97JB2\r\n\x1A\n\x01"), 0);
   EXPECT_EQ(imaging.GetStat(), kStatusUnsupportedImageFormat);
 
   const int32_t colour = registered({.bit_depth = 24});
-  const std::u16string target = u16(dir / "out.tif");
+  const std::u16string target = path16(dir / "out.tif");
   EXPECT_EQ(imaging.SaveAsTIFF(colour, target, 4), kStatusUnsupportedPixelFormat);
   EXPECT_EQ(imaging.SaveAsTIFF(colour, target, 6), kStatusInvalidParameter);
-  EXPECT_EQ(imaging.SaveAsPNG_2(colour, u16(dir / "out.png"), 10), kStatusInvalidParameter);
-  EXPECT_EQ(imaging.SaveAsJBIG2(colour, u16(dir / "out.jb2")), kStatusJbig2PluginNotLoaded);
-  EXPECT_EQ(imaging.SaveAsTIFF(colour, u16(dir / "no/such/folder/out.tif"), 5), kStatusCannotCreateFile);
+  EXPECT_EQ(imaging.SaveAsPNG_2(colour, path16(dir / "out.png"), 10), kStatusInvalidParameter);
+  EXPECT_EQ(imaging.SaveAsJBIG2(colour, path16(dir / "out.jb2")), kStatusJbig2PluginNotLoaded);
+  EXPECT_EQ(imaging.SaveAsTIFF(colour, path16(dir / "no/such/folder/out.tif"), 5), kStatusCannotCreateFile);
   EXPECT_EQ(imaging.SetHorizontalResolution(colour, 0), kStatusInvalidParameter);
   EXPECT_EQ(imaging.TiffSelectPage(colour, 2), kStatusInvalidParameter);
   EXPECT_EQ(imaging.TiffGetPageCount(colour), 1);
@@ -306,7 +306,7 @@ TEST(ImageLayer, MultiPageDocumentsKeepTheirSelectedPages) {
   GdPictureImaging imaging;
   vx::test::write_test_tiff(dir / "three.tif",
                             vx::test::tiff_of_pages(3, {.width = 64, .height = 40, .bit_depth = 1}, 4));
-  const int32_t id = imaging.TiffCreateMultiPageFromFile(u16(dir / "three.tif"));
+  const int32_t id = imaging.TiffCreateMultiPageFromFile(path16(dir / "three.tif"));
   ASSERT_NE(id, 0);
   EXPECT_EQ(imaging.TiffGetPageCount(id), 3);
   ASSERT_EQ(imaging.TiffSelectPage(id, 2), kStatusOk);
@@ -316,11 +316,11 @@ TEST(ImageLayer, MultiPageDocumentsKeepTheirSelectedPages) {
   EXPECT_EQ(imaging.GetHorizontalResolution(id), 300);
   EXPECT_EQ(imaging.TiffSelectPage(id, 4), kStatusInvalidParameter);
   EXPECT_EQ(imaging.TiffSelectPage(id, 0), kStatusInvalidParameter);
-  ASSERT_EQ(imaging.TiffSaveMultiPageToFile(id, u16(dir / "saved.tif"), imaging.GetTiffCompression(id)), kStatusOk);
+  ASSERT_EQ(imaging.TiffSaveMultiPageToFile(id, path16(dir / "saved.tif"), imaging.GetTiffCompression(id)), kStatusOk);
   EXPECT_EQ(resolutions(dir / "saved.tif"),
             (std::vector<std::string>{"300, 300 pixels/inch", "600, 600 pixels/inch", "300, 300 pixels/inch"}));
   // Every page keeps its pixels.
-  const int32_t saved = imaging.TiffCreateMultiPageFromFile(u16(dir / "saved.tif"));
+  const int32_t saved = imaging.TiffCreateMultiPageFromFile(path16(dir / "saved.tif"));
   for (int32_t page = 1; page <= 3; ++page) {
     imaging.TiffSelectPage(saved, page);
     imaging.TiffSelectPage(id, page);
@@ -337,7 +337,7 @@ TEST(ImageLayer, OutputFilesAndMerges) {
   const int32_t first = registered({.bit_depth = 1, .seed = 1});
   const int32_t second = registered({.bit_depth = 24, .seed = 2});
   const int32_t third = registered({.bit_depth = 8, .seed = 3});
-  const std::u16string target = u16(dir / "out.tif");
+  const std::u16string target = path16(dir / "out.tif");
   ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(first, target, 65536, 90), kStatusOk);
   ASSERT_EQ(imaging.TiffAddToMultiPageFile(first, second), kStatusOk);
   ASSERT_EQ(imaging.TiffAddToMultiPageFile_3(first, third, 8, 90), kStatusOk);
@@ -349,19 +349,19 @@ TEST(ImageLayer, OutputFilesAndMerges) {
   for (const char* scheme : {"CCITT Group 4", "LZW", "AdobeDeflate"})
     EXPECT_NE(info.find(std::string("Compression Scheme: ") + scheme), std::string::npos) << scheme;
   // Group 4 for the colour page of an output file begun so.
-  ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(first, u16(dir / "g4.tif"), 4, 90), kStatusOk);
+  ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(first, path16(dir / "g4.tif"), 4, 90), kStatusOk);
   EXPECT_EQ(imaging.TiffAddToMultiPageFile(first, second), kStatusUnsupportedPixelFormat);
   // Released unclosed, an output file writes nothing.
   imaging.ReleaseGdPictureImage(first);
   EXPECT_FALSE(std::ifstream(dir / "g4.tif").good());
-  EXPECT_EQ(imaging.TiffSaveAsMultiPageFile_2(second, u16(dir / "none/x.tif"), 5, 90), kStatusCannotCreateFile);
+  EXPECT_EQ(imaging.TiffSaveAsMultiPageFile_2(second, path16(dir / "none/x.tif"), 5, 90), kStatusCannotCreateFile);
 
   // A merge: the three-page file, a PNG and the file again.
   vx::test::write_test_image(dir / "page.png", {.bit_depth = 24}, FileKind::png);
   const std::string list = dir / "out.tif" + "," + dir / "page.png" + "," + dir / "out.tif";
-  ASSERT_EQ(imaging.TiffMergeFileList(u16(list), u16(dir / "merged.tif"), 65536), kStatusOk);
+  ASSERT_EQ(imaging.TiffMergeFileList(path16(list), path16(dir / "merged.tif"), 65536), kStatusOk);
   EXPECT_EQ(resolutions(dir / "merged.tif").size(), 7u);
-  EXPECT_EQ(imaging.TiffMergeFileList(u16(dir / "missing.tif"), u16(dir / "m2.tif"), 65536), kStatusFileNotFound);
+  EXPECT_EQ(imaging.TiffMergeFileList(path16(dir / "missing.tif"), path16(dir / "m2.tif"), 65536), kStatusFileNotFound);
   imaging.ReleaseGdPictureImage(second);
   imaging.ReleaseGdPictureImage(third);
 }
@@ -374,9 +374,9 @@ TEST(ImageLayer, DirectoryCapOfMultiPageFiles) {
   limits.max_tiff_directories = 4;
   image_limits_setting().set(limits);
   GdPictureImaging imaging;
-  EXPECT_EQ(imaging.TiffCreateMultiPageFromFile(u16(dir / "five.tif")), 0);
+  EXPECT_EQ(imaging.TiffCreateMultiPageFromFile(path16(dir / "five.tif")), 0);
   EXPECT_EQ(imaging.GetStat(), kStatusMaxPagesReached);
-  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(u16(dir / "five.tif")), 0);
+  EXPECT_EQ(imaging.CreateGdPictureImageFromFile(path16(dir / "five.tif")), 0);
   EXPECT_EQ(imaging.GetStat(), kStatusMaxPagesReached);
 }
 

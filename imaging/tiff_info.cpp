@@ -59,9 +59,9 @@ class TiffFileSource : public TiffByteSource {
 
 constexpr uint32_t kMaxDirectories = 1'000'000;
 
-class Reader {
+class TiffInfoReader {
  public:
-  Reader(TiffByteSource& source, bool little) : source_(source), little_(little) {}
+  TiffInfoReader(TiffByteSource& source, bool little) : source_(source), little_(little) {}
   bool u16(uint64_t at, uint32_t& value) {
     uint8_t b[2];
     if (source_.read(at, b, 2) != 2) return false;
@@ -91,7 +91,7 @@ class Reader {
 };
 
 // The directories of the chain from `first`, each counted once.
-int32_t count_directories(Reader& reader, uint32_t first) {
+int32_t count_directories(TiffInfoReader& reader, uint32_t first) {
   const uint64_t size = reader.source().size();
   std::unordered_set<uint32_t> counted;  // used once the chain stops rising
   uint32_t highest = 0;
@@ -155,7 +155,7 @@ std::string compression_name(uint32_t code) {
 
 // A RATIONAL at `offset` rounded half to even; 0 for a denominator of 0 or
 // a value that cannot be read.
-int32_t rational(Reader& reader, uint32_t offset) {
+int32_t rational(TiffInfoReader& reader, uint32_t offset) {
   uint32_t numerator = 0, denominator = 0;
   if (!reader.u32(offset, numerator) || !reader.u32(uint64_t{offset} + 4, denominator) || denominator == 0) return 0;
   return static_cast<int32_t>(vx::round_half_even(static_cast<double>(numerator) / denominator));
@@ -168,7 +168,7 @@ bool read_tiff_info(TiffByteSource& source, TvxTIFFInfo& info) {
   if (source.read(0, header, 8) != 8) return false;
   const bool little = std::memcmp(header, "II\x2A\x00", 4) == 0;
   if (!little && std::memcmp(header, "MM\x00\x2A", 4) != 0) return false;
-  Reader reader(source, little);
+  TiffInfoReader reader(source, little);
   uint32_t first = 0;
   reader.u32(4, first);
   if (first == 0) return false;

@@ -28,7 +28,7 @@ std::string text_of(const TvxTIFFInfo& i) {
 
 // The record read from bytes, or "false" (the record then still holds the
 // caller's marker values).
-std::string read(const std::string& bytes) {
+std::string read_info(const std::string& bytes) {
   TvxTIFFInfo info;
   info.Width = -7;
   info.CompStr = "untouched";
@@ -39,8 +39,8 @@ std::string read(const std::string& bytes) {
 }
 
 TEST(TvxTIFF, ThreePagesInEitherByteOrder) {
-  EXPECT_EQ(read(vx::test::tiff_chain(false, 3)), "100x50 res 0/0 images 3 comp 1 \"No\"");
-  EXPECT_EQ(read(vx::test::tiff_chain(true, 3)), "100x50 res 0/0 images 3 comp 1 \"No\"");
+  EXPECT_EQ(read_info(vx::test::tiff_chain(false, 3)), "100x50 res 0/0 images 3 comp 1 \"No\"");
+  EXPECT_EQ(read_info(vx::test::tiff_chain(true, 3)), "100x50 res 0/0 images 3 comp 1 \"No\"");
 }
 
 TEST(TvxTIFF, EntriesOfTheFirstDirectory) {
@@ -78,7 +78,7 @@ TEST(TvxTIFF, EntriesOfTheFirstDirectory) {
   for (const Case& c : cases) {
     TiffBytes tiff(c.big_endian);
     tiff.header(8).directory(8, c.entries, 0).rational(200, 300, 1).rational(208, 601, 2).rational(216, 300, 0);
-    EXPECT_EQ(read(tiff.bytes()), c.expected) << c.what;
+    EXPECT_EQ(read_info(tiff.bytes()), c.expected) << c.what;
   }
 }
 
@@ -101,17 +101,18 @@ TEST(TvxTIFF, TheWalkEndsOnEveryKindOfChain) {
       {"cut before the third directory", vx::test::tiff_chain(false, 3).substr(0, 137), "images 2"},
   };
   for (const Case& c : cases) {
-    const std::string result = read(c.bytes);
+    const std::string result = read_info(c.bytes);
     EXPECT_NE(result.find(c.expected), std::string::npos) << c.what << ": " << result;
   }
 }
 
 TEST(TvxTIFF, NoTiffLeavesTheRecord) {
-  EXPECT_EQ(read(std::string("II\x2B\x00\x08\x00\x00\x00", 8) + vx::test::tiff_chain(false, 1).substr(8)), "false");
-  EXPECT_EQ(read(std::string("II\x2A\x00\x00\x00\x00\x00", 8)), "false");  // first offset 0
-  EXPECT_EQ(read(std::string("II\x2A\x00\xFF\x00\x00\x00", 8)), "false");  // first directory beyond the end
-  EXPECT_EQ(read("II*"), "false");
-  EXPECT_EQ(read("%PDF-1.4"), "false");
+  EXPECT_EQ(read_info(std::string("II\x2B\x00\x08\x00\x00\x00", 8) + vx::test::tiff_chain(false, 1).substr(8)),
+            "false");
+  EXPECT_EQ(read_info(std::string("II\x2A\x00\x00\x00\x00\x00", 8)), "false");  // first offset 0
+  EXPECT_EQ(read_info(std::string("II\x2A\x00\xFF\x00\x00\x00", 8)), "false");  // first directory beyond the end
+  EXPECT_EQ(read_info("II*"), "false");
+  EXPECT_EQ(read_info("%PDF-1.4"), "false");
 }
 
 TEST(TvxTIFF, MissingFileRaisesAndLeavesTheRecord) {

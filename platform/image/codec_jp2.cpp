@@ -28,7 +28,7 @@ void install_messages(opj_codec_t* codec) {
 
 // A stream over bytes in memory, for reading and for writing (the JP2
 // writer seeks back to fill in box lengths).
-struct MemoryStream {
+struct Jp2MemoryStream {
   std::string* out = nullptr;  // writing
   const char* data = nullptr;  // reading
   size_t size = 0;
@@ -36,7 +36,7 @@ struct MemoryStream {
 };
 
 OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T count, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
+  auto* s = static_cast<Jp2MemoryStream*>(user);
   if (s->at >= s->size) return static_cast<OPJ_SIZE_T>(-1);
   const size_t n = std::min<size_t>(count, s->size - s->at);
   std::memcpy(buffer, s->data + s->at, n);
@@ -45,7 +45,7 @@ OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T count, void* user) {
 }
 
 OPJ_SIZE_T stream_write(void* buffer, OPJ_SIZE_T count, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
+  auto* s = static_cast<Jp2MemoryStream*>(user);
   if (s->out->size() < s->at + count) s->out->resize(s->at + count);
   std::memcpy(s->out->data() + s->at, buffer, count);
   s->at += count;
@@ -53,7 +53,7 @@ OPJ_SIZE_T stream_write(void* buffer, OPJ_SIZE_T count, void* user) {
 }
 
 OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
+  auto* s = static_cast<Jp2MemoryStream*>(user);
   const size_t limit = s->out ? SIZE_MAX / 2 : s->size;
   if (count < 0 && static_cast<size_t>(-count) > s->at) return -1;
   const size_t target = s->at + count;
@@ -63,24 +63,24 @@ OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user) {
 }
 
 OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
+  auto* s = static_cast<Jp2MemoryStream*>(user);
   if (offset < 0 || (!s->out && static_cast<size_t>(offset) > s->size)) return OPJ_FALSE;
   s->at = static_cast<size_t>(offset);
   return OPJ_TRUE;
 }
 
-struct OpjHandles {
+struct Jp2Handles {
   opj_codec_t* codec = nullptr;
   opj_stream_t* stream = nullptr;
   opj_image_t* image = nullptr;
-  ~OpjHandles() {
+  ~Jp2Handles() {
     if (image) opj_image_destroy(image);
     if (stream) opj_stream_destroy(stream);
     if (codec) opj_destroy_codec(codec);
   }
 };
 
-opj_stream_t* make_stream(MemoryStream& memory, bool input) {
+opj_stream_t* make_stream(Jp2MemoryStream& memory, bool input) {
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE);
   if (!stream) return nullptr;
   opj_stream_set_user_data(stream, &memory, nullptr);
@@ -95,26 +95,26 @@ opj_stream_t* make_stream(MemoryStream& memory, bool input) {
   return stream;
 }
 
-uint32_t big32(const uint8_t* p) {
+uint32_t jp2_big32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
-uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t jp2_big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // The boxes of [from, to): calls visit(type, content, length) for each.
 template <class Visit>
 void each_box(const uint8_t* from, const uint8_t* to, Visit visit) {
   while (to - from >= 8) {
-    uint64_t length = big32(from);
+    uint64_t length = jp2_big32(from);
     size_t header = 8;
     if (length == 1) {
       if (to - from < 16) return;
-      length = (uint64_t{big32(from + 8)} << 32) | big32(from + 12);
+      length = (uint64_t{jp2_big32(from + 8)} << 32) | jp2_big32(from + 12);
       header = 16;
     } else if (length == 0) {
       length = static_cast<uint64_t>(to - from);
     }
     if (length < header || length > static_cast<uint64_t>(to - from)) return;
-    visit(big32(from + 4), from + header, static_cast<size_t>(length - header));
+    visit(jp2_big32(from + 4), from + header, static_cast<size_t>(length - header));
     from += length;
   }
 }
@@ -135,10 +135,10 @@ bool jp2_resolution(std::string_view bytes, double& xres, double& yres) {
       if (type2 != box("res ")) return;
       each_box(content2, content2 + length2, [&](uint32_t type3, const uint8_t* r, size_t length3) {
         if (length3 < 10 || (found && type3 != box("resc")) || (type3 != box("resc") && type3 != box("resd"))) return;
-        const double vd = big16(r + 2), hd = big16(r + 6);
+        const double vd = jp2_big16(r + 2), hd = jp2_big16(r + 6);
         if (vd == 0 || hd == 0) return;
-        const double v = big16(r) / vd * std::pow(10.0, static_cast<int8_t>(r[8]));
-        const double h = big16(r + 4) / hd * std::pow(10.0, static_cast<int8_t>(r[9]));
+        const double v = jp2_big16(r) / vd * std::pow(10.0, static_cast<int8_t>(r[8]));
+        const double h = jp2_big16(r + 4) / hd * std::pow(10.0, static_cast<int8_t>(r[9]));
         if (v <= 0 || h <= 0) return;
         yres = v * 0.0254;
         xres = h * 0.0254;
@@ -169,10 +169,10 @@ inline uint32_t clamp8(double v) { return v < 0 ? 0 : v > 255 ? 255 : static_cas
 
 GdPictureStatus read_jp2(std::string_view bytes, PageState& page) {
   const bool jp2_file = bytes.size() >= 12 && bytes.substr(4, 4) == "jP  ";
-  MemoryStream memory;
+  Jp2MemoryStream memory;
   memory.data = bytes.data();
   memory.size = bytes.size();
-  OpjHandles h;
+  Jp2Handles h;
   h.codec = opj_create_decompress(jp2_file ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   h.stream = make_stream(memory, true);
   if (!h.codec || !h.stream) return kStatusOutOfMemory;
@@ -284,9 +284,9 @@ void add_resolution(std::string& file, double xres, double yres) {
   size_t at = 0;
   while (at + 8 <= file.size()) {
     const auto* p = reinterpret_cast<const uint8_t*>(file.data() + at);
-    const uint32_t length = big32(p);
+    const uint32_t length = jp2_big32(p);
     if (length < 8 || at + length > file.size()) return;
-    if (big32(p + 4) == box("jp2h")) {
+    if (jp2_big32(p + 4) == box("jp2h")) {
       const std::string res = resolution_box(xres, yres);
       file.insert(at + length, res);
       const uint32_t grown = length + static_cast<uint32_t>(res.size());
@@ -313,7 +313,7 @@ GdPictureStatus write_jp2(const PageState& page, float rate, std::string& out) {
     parameters[i].prec = 8;
     parameters[i].sgnd = 0;
   }
-  OpjHandles h;
+  Jp2Handles h;
   h.image = opj_image_create(components, parameters, components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
   if (!h.image) return kStatusOutOfMemory;
   h.image->x0 = h.image->y0 = 0;
@@ -341,7 +341,7 @@ GdPictureStatus write_jp2(const PageState& page, float rate, std::string& out) {
   if (!h.codec) return kStatusOutOfMemory;
   install_messages(h.codec);
   if (!opj_setup_encoder(h.codec, &options, h.image)) return kStatusGenericError;
-  MemoryStream memory;
+  Jp2MemoryStream memory;
   memory.out = &out;
   h.stream = make_stream(memory, false);
   if (!h.stream) return kStatusOutOfMemory;

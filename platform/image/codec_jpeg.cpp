@@ -71,7 +71,7 @@ struct JpegReadState {
   bool created = false;
 };
 
-GdPictureStatus decode(JpegReadState& s, std::string_view bytes, PageState& page) {
+GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState& page) {
   s.cinfo.err = &s.errors.mgr;
   install_errors(s.errors);
   if (setjmp(s.errors.jump)) {
@@ -195,7 +195,8 @@ uint16_t density_value(double ppi) {
   return rounded > 65535 ? 65535 : static_cast<uint16_t>(rounded);
 }
 
-GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality, bool progressive, std::string& out) {
+GdPictureStatus encode_jpeg(JpegWriteState& s, const PageState& page, int32_t quality, bool progressive,
+                            std::string& out) {
   s.cinfo.err = &s.errors.mgr;
   install_errors(s.errors);
   if (setjmp(s.errors.jump)) {
@@ -250,12 +251,12 @@ GdPictureStatus encode(JpegWriteState& s, const PageState& page, int32_t quality
 
 GdPictureStatus read_jpeg(std::string_view bytes, PageState& page) {
   auto state = std::make_unique<JpegReadState>();
-  return decode(*state, bytes, page);
+  return decode_jpeg(*state, bytes, page);
 }
 
 GdPictureStatus write_jpeg(const PageState& page, int32_t quality, bool progressive, std::string& out) {
   auto state = std::make_unique<JpegWriteState>();
-  return encode(*state, page, quality, progressive, out);
+  return encode_jpeg(*state, page, quality, progressive, out);
 }
 
 bool set_jfif_density(std::string& jpeg, double xres, double yres) {

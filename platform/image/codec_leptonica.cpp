@@ -18,14 +18,14 @@ namespace vx::image::codec {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
+uint16_t lept_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t lept_le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 // Brings a leptonica result to the layer's forms: 1 bit without a colour map
 // (1 = black), 8 bits (grey or mapped), or 32 bits with three samples.
-GdPictureStatus normalise(PIX* raw, PixPtr& out, PixelFormat& format) {
+GdPictureStatus normalise_leptonica(PIX* raw, PixPtr& out, PixelFormat& format) {
   PixPtr pix(raw);
   if (!pix) return kStatusGenericError;
   const int32_t depth = pixGetDepth(pix.get());
@@ -77,7 +77,7 @@ GdPictureStatus normalise(PIX* raw, PixPtr& out, PixelFormat& format) {
 // The sizes a GIF declares (every frame, since giflib reads them all).
 GdPictureStatus check_gif(const uint8_t* data, size_t size) {
   if (size < 13) return kStatusGenericError;
-  GdPictureStatus status = check_size(le16(data + 6), le16(data + 8), 8);
+  GdPictureStatus status = check_size(lept_le16(data + 6), lept_le16(data + 8), 8);
   if (status != kStatusOk) return status;
   size_t at = 13;
   if (data[10] & 0x80) at += 3u << ((data[10] & 7) + 1);
@@ -95,7 +95,7 @@ GdPictureStatus check_gif(const uint8_t* data, size_t size) {
       skip_blocks();
     } else if (kind == 0x2C) {
       if (size - at < 11) return kStatusGenericError;
-      const uint32_t w = le16(data + at + 5), h = le16(data + at + 7);
+      const uint32_t w = lept_le16(data + at + 5), h = lept_le16(data + at + 7);
       status = check_size(std::max(w, 1u), std::max(h, 1u), 8);
       if (status != kStatusOk) return status;
       pixels += uint64_t{w} * h;
@@ -117,12 +117,12 @@ GdPictureStatus check_gif(const uint8_t* data, size_t size) {
 // 24 or 32 bits, uncompressed.
 GdPictureStatus check_bmp(const uint8_t* data, size_t size, int32_t& bits, double& xres, double& yres) {
   if (size < 54) return kStatusGenericError;
-  const uint32_t header = le32(data + 14);
+  const uint32_t header = lept_le32(data + 14);
   if (header < 40) return kStatusUnsupportedImageFormat;
-  const int32_t width = static_cast<int32_t>(le32(data + 18));
-  const int32_t height = static_cast<int32_t>(le32(data + 22));
-  bits = le16(data + 28);
-  const uint32_t compression = le32(data + 30);
+  const int32_t width = static_cast<int32_t>(lept_le32(data + 18));
+  const int32_t height = static_cast<int32_t>(lept_le32(data + 22));
+  bits = lept_le16(data + 28);
+  const uint32_t compression = lept_le32(data + 30);
   if (compression != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
     return kStatusUnsupportedImageFormat;
   if (width <= 0 || height == 0 || height == INT32_MIN) return kStatusGenericError;
@@ -130,9 +130,9 @@ GdPictureStatus check_bmp(const uint8_t* data, size_t size, int32_t& bits, doubl
   const GdPictureStatus status = check_size(static_cast<uint64_t>(width), rows, bits >= 24 ? 32 : 8);
   if (status != kStatusOk) return status;
   const uint64_t row_bytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-  const uint32_t offset = le32(data + 10);
+  const uint32_t offset = lept_le32(data + 10);
   if (offset > size || size - offset < row_bytes * rows) return kStatusGenericError;
-  const int32_t xppm = static_cast<int32_t>(le32(data + 38)), yppm = static_cast<int32_t>(le32(data + 42));
+  const int32_t xppm = static_cast<int32_t>(lept_le32(data + 38)), yppm = static_cast<int32_t>(lept_le32(data + 42));
   xres = xppm > 0 ? xppm * 0.0254 : kDefaultResolution;
   yres = yppm > 0 ? yppm * 0.0254 : kDefaultResolution;
   return kStatusOk;
@@ -193,7 +193,7 @@ GdPictureStatus read_gif(std::string_view bytes, PageState& page) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   GdPictureStatus status = check_gif(data, bytes.size());
   if (status != kStatusOk) return status;
-  status = normalise(pixReadMemGif(data, bytes.size()), page.pix, page.format);
+  status = normalise_leptonica(pixReadMemGif(data, bytes.size()), page.pix, page.format);
   page.xres = page.yres = kDefaultResolution;
   return status;
 }
@@ -204,7 +204,7 @@ GdPictureStatus read_bmp(std::string_view bytes, PageState& page) {
   double xres = 0, yres = 0;
   GdPictureStatus status = check_bmp(data, bytes.size(), bits, xres, yres);
   if (status != kStatusOk) return status;
-  status = normalise(pixReadMemBmp(data, bytes.size()), page.pix, page.format);
+  status = normalise_leptonica(pixReadMemBmp(data, bytes.size()), page.pix, page.format);
   if (status != kStatusOk) return status;
   if (bits == 32) page.format = kFormat32bppRgb;
   page.xres = xres;
@@ -218,7 +218,7 @@ GdPictureStatus read_pnm(std::string_view bytes, PageState& page) {
   if (status != kStatusOk) return status;
   PIX* raw = pixReadMemPnm(data, bytes.size());
   const bool alpha = raw && pixGetDepth(raw) == 32 && pixGetSpp(raw) == 4;
-  status = normalise(raw, page.pix, page.format);
+  status = normalise_leptonica(raw, page.pix, page.format);
   if (status != kStatusOk) return status;
   if (alpha) {
     pixSetSpp(page.pix.get(), 4);

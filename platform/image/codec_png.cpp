@@ -61,7 +61,7 @@ struct PngReadState {
   ~PngReadState() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-GdPictureStatus decode(PngReadState& s, std::string_view bytes, PageState& page) {
+GdPictureStatus decode_png(PngReadState& s, std::string_view bytes, PageState& page) {
   PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
   if (!s.png) return kStatusOutOfMemory;
@@ -151,7 +151,7 @@ png_uint_32 ppm_of(double ppi) {
   return ppm >= 1 && ppm < 2147483647.0 ? static_cast<png_uint_32>(ppm) : 0;
 }
 
-GdPictureStatus encode(PngWriteState& s, const PageState& page, int32_t level, std::string& out) {
+GdPictureStatus encode_png(PngWriteState& s, const PageState& page, int32_t level, std::string& out) {
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
   if (!s.png) return kStatusOutOfMemory;
   s.info = png_create_info_struct(s.png);
@@ -222,12 +222,12 @@ GdPictureStatus encode(PngWriteState& s, const PageState& page, int32_t level, s
 
 GdPictureStatus read_png(std::string_view bytes, PageState& page) {
   PngReadState state;
-  return decode(state, bytes, page);
+  return decode_png(state, bytes, page);
 }
 
 GdPictureStatus write_png(const PageState& page, int32_t level, std::string& out) {
   PngWriteState state;
-  return encode(state, page, level, out);
+  return encode_png(state, page, level, out);
 }
 
 }  // namespace vx::image::codec

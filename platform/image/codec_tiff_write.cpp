@@ -26,7 +26,7 @@ int tiff_write_message(TIFF*, void*, const char* module, const char* format, va_
   return 1;
 }
 
-constexpr int32_t kAutomatic = 65536;
+constexpr int32_t kTiffAutomatic = 65536;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ bool is_tiff_compression(int32_t compression) {
     case COMPRESSION_JPEG:
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_PACKBITS:
-    case kAutomatic:
+    case kTiffAutomatic:
       return true;
     default:
       return false;
@@ -104,7 +104,7 @@ GdPictureStatus TiffWriter::add_page(const PageState& page, int32_t compression,
   const uint32_t width = pixGetWidth(pix), height = pixGetHeight(pix);
   RowKind kind = natural_row_kind(page);
   const bool bilevel = kind == RowKind::bilevel;
-  if (compression == kAutomatic) compression = bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  if (compression == kTiffAutomatic) compression = bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
   const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                    compression == COMPRESSION_CCITTFAX4;
   if (fax && !bilevel) return kStatusUnsupportedPixelFormat;

@@ -23,7 +23,7 @@ namespace vx::image {
 
 namespace {
 
-enum class Format { unknown, tiff, jpeg, png, gif, bmp, pnm, webp, jp2, tga, jbig2 };
+enum class FileFormat { unknown, tiff, jpeg, png, gif, bmp, pnm, webp, jp2, tga, jbig2 };
 
 bool starts(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
@@ -41,57 +41,57 @@ bool looks_like_tga(std::string_view bytes) {
   return known_type && known_bits && map_fits && sized && (descriptor & 0xC0) == 0;
 }
 
-Format detect(std::string_view bytes) {
+FileFormat detect(std::string_view bytes) {
   if (starts(bytes, "II*\0") || starts(bytes, std::string_view("MM\0*", 4)) || starts(bytes, "II+\0") ||
       starts(bytes, std::string_view("MM\0+", 4)))
-    return Format::tiff;
-  if (starts(bytes, "\xFF\xD8\xFF")) return Format::jpeg;
-  if (starts(bytes, "\x89PNG\r\n\x1A\n")) return Format::png;
-  if (starts(bytes, "GIF87a") || starts(bytes, "GIF89a")) return Format::gif;
-  if (starts(bytes, "BM") && bytes.size() >= 26) return Format::bmp;
+    return FileFormat::tiff;
+  if (starts(bytes, "\xFF\xD8\xFF")) return FileFormat::jpeg;
+  if (starts(bytes, "\x89PNG\r\n\x1A\n")) return FileFormat::png;
+  if (starts(bytes, "GIF87a") || starts(bytes, "GIF89a")) return FileFormat::gif;
+  if (starts(bytes, "BM") && bytes.size() >= 26) return FileFormat::bmp;
   if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
       (bytes[2] == ' ' || bytes[2] == '\n' || bytes[2] == '\r' || bytes[2] == '\t'))
-    return Format::pnm;
-  if (starts(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") return Format::webp;
+    return FileFormat::pnm;
+  if (starts(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") return FileFormat::webp;
   if (starts(bytes, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) || starts(bytes, "\xFF\x4F\xFF\x51"))
-    return Format::jp2;
-  if (starts(bytes, "\x97JB2\r\n\x1A\n")) return Format::jbig2;
-  if (looks_like_tga(bytes)) return Format::tga;
-  return Format::unknown;
+    return FileFormat::jp2;
+  if (starts(bytes, "\x97JB2\r\n\x1A\n")) return FileFormat::jbig2;
+  if (looks_like_tga(bytes)) return FileFormat::tga;
+  return FileFormat::unknown;
 }
 
-GdPictureStatus decode(Format format, std::string_view bytes, PageState& page) {
+GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageState& page) {
   switch (format) {
-    case Format::tiff: {
+    case FileFormat::tiff: {
       std::unique_ptr<codec::TiffReader> reader;
       const GdPictureStatus status = codec::TiffReader::open_bytes(bytes, reader);
       return status != kStatusOk ? status : reader->read_page(0, page);
     }
-    case Format::jpeg:
+    case FileFormat::jpeg:
       return codec::read_jpeg(bytes, page);
-    case Format::png:
+    case FileFormat::png:
       return codec::read_png(bytes, page);
-    case Format::gif:
+    case FileFormat::gif:
       return codec::read_gif(bytes, page);
-    case Format::bmp:
+    case FileFormat::bmp:
       return codec::read_bmp(bytes, page);
-    case Format::pnm:
+    case FileFormat::pnm:
       return codec::read_pnm(bytes, page);
-    case Format::webp:
+    case FileFormat::webp:
       return codec::read_webp(bytes, page);
-    case Format::jp2:
+    case FileFormat::jp2:
       return codec::read_jp2(bytes, page);
-    case Format::tga:
+    case FileFormat::tga:
       return codec::read_tga(bytes, page);
-    case Format::jbig2:
+    case FileFormat::jbig2:
       return kStatusUnsupportedImageFormat;  // our JBIG2 decoder is not there yet
-    case Format::unknown:
+    case FileFormat::unknown:
       break;
   }
   return kStatusUnknownImageFormat;
 }
 
-GdPictureStatus finish(GdPictureStatus status, PageState&& page, std::unique_ptr<Image>& image) {
+GdPictureStatus finish_read(GdPictureStatus status, PageState&& page, std::unique_ptr<Image>& image) {
   if (status != kStatusOk) return status;
   if (!page.pix) return kStatusGenericError;
   image = std::make_unique<Image>(std::move(page));
@@ -99,7 +99,7 @@ GdPictureStatus finish(GdPictureStatus status, PageState&& page, std::unique_ptr
 }
 
 // Reads up to `count` bytes from `at`; the bytes read.
-size_t read_at(int fd, char* out, size_t count, uint64_t at) {
+size_t read_head_at(int fd, char* out, size_t count, uint64_t at) {
   size_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(fd, out + done, count - done, static_cast<off_t>(at + done));
@@ -116,8 +116,8 @@ GdPictureStatus read_image_bytes(std::string_view bytes, std::unique_ptr<Image>&
   install_library_message_handlers();
   LibraryMessageScope scope;
   PageState page;
-  const GdPictureStatus status = decode(detect(bytes), bytes, page);
-  return finish(status, std::move(page), image);
+  const GdPictureStatus status = decode_format(detect(bytes), bytes, page);
+  return finish_read(status, std::move(page), image);
 }
 
 GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>& image) {
@@ -132,22 +132,22 @@ GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>&
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return kStatusFileNotFound;
   const uint64_t size = static_cast<uint64_t>(info.st_size);
   char head[32];
-  const size_t head_size = read_at(fd.get(), head, sizeof head, 0);
-  const Format format = detect(std::string_view(head, head_size));
+  const size_t head_size = read_head_at(fd.get(), head, sizeof head, 0);
+  const FileFormat format = detect(std::string_view(head, head_size));
   PageState page;
-  if (format == Format::tiff) {
+  if (format == FileFormat::tiff) {
     // TIFF pages are read from the open file, never the whole file at once.
     std::unique_ptr<codec::TiffReader> reader;
     GdPictureStatus status = codec::TiffReader::open_file(path, reader);
     if (status == kStatusOk) status = reader->read_page(0, page);
-    return finish(status, std::move(page), image);
+    return finish_read(status, std::move(page), image);
   }
-  if (format == Format::unknown) return kStatusUnknownImageFormat;
+  if (format == FileFormat::unknown) return kStatusUnknownImageFormat;
   if (size > image_limits().max_image_bytes) return kStatusMaxDocumentSizeReached;
   std::string bytes;
   if (!read_whole_file(path, bytes).ok()) return kStatusGenericError;
-  const GdPictureStatus status = decode(format, bytes, page);
-  return finish(status, std::move(page), image);
+  const GdPictureStatus status = decode_format(format, bytes, page);
+  return finish_read(status, std::move(page), image);
 }
 
 GdPictureStatus new_image(int32_t width, int32_t height, int32_t bit_depth, uint32_t argb,
