@@ -3,7 +3,8 @@
 // are a script interface). Sections: the basics, colours, units,
 // compression codes, the SDK's availability and status texts
 // (imaging_basics.cpp, imaging_status_texts.cpp); the file-type tests and
-// the document information record (imaging_file_types.cpp). Operations
+// the document information record (imaging_file_types.cpp); the image-only
+// PDF test (imaging_image_pdf.cpp). Operations
 // that use the imaging SDK make its objects for one call (platform/
 // imaging_sdk/). Stateless; safe on any thread.
 #pragma once
@@ -101,4 +102,16 @@ class TvxImaging {
   static TvxFileMetaData GetFileMetaDataRecord(const std::u16string& Title, const std::u16string& Author,
                                                const std::u16string& Subject, const std::u16string& KeyWords,
                                                const std::u16string& Creator);
+
+  // --- Image-only PDF test (imaging_image_pdf.cpp) ---
+
+  // Whether the first pages, up to three, are page images without a usable
+  // text layer: True when each has at most 10 characters of text, a page's
+  // text being read only when it carries an image of more pixels than 0.9
+  // times the page's area in points or with CheckNotReadablePDFs; with
+  // CheckNotReadablePDFs also when one page's text has fewer than a fifth
+  // readable characters (letters and digits of Latin, Greek, Cyrillic). A
+  // PDF without pages is True, a missing file False; a PDF that does not
+  // load raises its status text.
+  static bool IsImagePDF(const std::u16string& FileName, bool CheckNotReadablePDFs);
 };

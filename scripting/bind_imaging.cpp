@@ -65,6 +65,9 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"IsOffice", &TvxImaging::IsOffice)
       .Method(u"IsMultiPageTIFF", &TvxImaging::IsMultiPageTIFF)
       .Method(u"GetFileMetaDataRecord", &TvxImaging::GetFileMetaDataRecord);
+
+  // The image-only PDF test.
+  c.Method(u"IsImagePDF", &TvxImaging::IsImagePDF);
 }
 
 }  // namespace

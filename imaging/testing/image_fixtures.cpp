@@ -1,6 +1,7 @@
 // Test images with leptonica (see image_fixtures_test_util.h).
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -140,6 +141,20 @@ double mean_difference(const vx::image::Image& a, const vx::image::Image& b) {
         sum += std::abs(static_cast<int>((la[x] >> shift) & 0xFF) - static_cast<int>((lb[x] >> shift) & 0xFF));
   }
   return sum / (3.0 * a.width() * a.height());
+}
+
+int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     const std::function<bool(uint8_t red, uint8_t green, uint8_t blue)>& test) {
+  Words words;
+  to_words(image, words);
+  int64_t count = 0;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+    const l_uint32* line = pixGetData(words.pix) + y * pixGetWpl(words.pix);
+    for (int32_t x = std::max(left, 0); x < std::min(right, image.width()); ++x)
+      if (test(static_cast<uint8_t>(line[x] >> 24), static_cast<uint8_t>(line[x] >> 16), static_cast<uint8_t>(line[x] >> 8)))
+        ++count;
+  }
+  return count;
 }
 
 }  // namespace vx::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,5 +40,9 @@ uint8_t test_pattern(const TestImageSpec& spec, int32_t x, int32_t y, int channe
 bool same_pixels(const vx::image::Image& a, const vx::image::Image& b);
 // The mean absolute difference per colour channel of two images of one size.
 double mean_difference(const vx::image::Image& a, const vx::image::Image& b);
+// The pixels of the area [left, right) x [top, bottom) (clipped to the
+// image) whose colour passes the test.
+int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     const std::function<bool(uint8_t red, uint8_t green, uint8_t blue)>& test);
 
 }  // namespace vx::test

@@ -1,6 +1,6 @@
-// The statuses of the image layer: the imaging SDK's status codes, one
-// mapping for every reader, writer and registry call (docs/architecture.md,
-// "Imaging and PDF"). 0 is success; TvxImaging::GetGdPictureErrorMessage
+// The statuses of the image layer and the PDF layers: the imaging SDK's
+// status codes, one mapping for every reader, writer and registry call
+// (docs/architecture.md, "Imaging and PDF"). 0 is success; TvxImaging::GetGdPictureErrorMessage
 // gives their texts. Plain values; safe on any thread.
 #pragma once
 
@@ -21,6 +21,10 @@ enum GdPictureStatus : uint32_t {
   kStatusUnsupportedPixelFormat = 62,  // the operation does not take the image's pixel format
   kStatusMaxPagesReached = 64,         // a page or directory cap
   kStatusMaxDocumentSizeReached = 65,  // a size cap (pixels, bytes)
+  kStatusPdfCannotDecrypt = 501,       // an encryption qpdf cannot undo
+  kStatusPdfPasswordNeeded = 502,      // the empty user password does not open the PDF
+  kStatusPdfCannotOpen = 504,          // qpdf (or poppler) refuses the file
+  kStatusPdfRenderingError = 505,      // poppler could not render a page
   kStatusJbig2PluginNotLoaded = 3000,  // JBIG2 is not written yet
 };
 

@@ -7,6 +7,7 @@
 #include "platform/image/image_multipage.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf_render/pdf_renderer.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::imaging_sdk {
@@ -16,7 +17,10 @@ using vx::image::FileKind;
 using vx::image::Image;
 using vx::image::ImageRegistry;
 
-void initialise() { vx::image::install_library_message_handlers(); }
+void initialise() {
+  vx::image::install_library_message_handlers();
+  vx::pdf_render::initialise();
+}
 
 namespace {
 

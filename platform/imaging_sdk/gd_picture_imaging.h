@@ -20,8 +20,10 @@ namespace vx::imaging_sdk {
 
 using vx::image::GdPictureStatus;
 
-// Once per process, before the first image is read: the message hooks of the
-// image libraries. Every SDK object calls it; the program may call it at start.
+// Once per process, before the first image is read and before any thread
+// renders a PDF page: the message hooks of the image and PDF libraries and
+// poppler's global state. Every SDK object calls it; the program calls it at
+// start (daemon/vxkespsrv/main.cpp).
 void initialise();
 
 class GdPictureImaging {
