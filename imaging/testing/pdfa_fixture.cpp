@@ -95,7 +95,9 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
     metadata.replaceStreamData(pdfa_hex(xmp), QPDFObjectHandle::newName("/ASCIIHexDecode"), QPDFObjectHandle::newNull());
   else
     metadata.replaceStreamData(xmp, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+  // qpdf writes a stream typed /Metadata unfiltered: the filtered variant
+  // leaves the type out.
+  if (rule != 5) metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
   metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
   root.replaceKey("/Metadata", metadata);
   QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::parse(

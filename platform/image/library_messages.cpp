@@ -19,6 +19,10 @@ std::atomic<uint64_t> messages_passed{0};
 std::atomic<uint64_t> messages_dropped{0};
 thread_local int scope_depth = 0;
 thread_local uint32_t messages_this_call = 0;
+// The per-call cap, read when the outermost scope opens: a damaged PDF can
+// make a parser report a hundred thousand lines in one call, and each
+// dropped line then costs a comparison only.
+thread_local uint32_t cap_this_call = 0;
 
 void leptonica_message(const char* text) { report_library_message("leptonica", text ? text : ""); }
 
@@ -38,17 +42,20 @@ ProcessSetting<LibraryMessageHook>& library_message_hook_setting() {
 }
 
 LibraryMessageScope::LibraryMessageScope() {
-  if (scope_depth++ == 0) messages_this_call = 0;
+  if (scope_depth++ == 0) {
+    messages_this_call = 0;
+    cap_this_call = image_limits().max_messages_per_call;
+  }
 }
 
 LibraryMessageScope::~LibraryMessageScope() { --scope_depth; }
 
 void report_library_message(const char* library, std::string text) {
-  const ImageLimits limits = image_limits();
-  if (scope_depth > 0 && messages_this_call >= limits.max_messages_per_call) {
+  if (scope_depth > 0 && messages_this_call >= cap_this_call) {
     ++messages_dropped;
     return;
   }
+  const ImageLimits limits = image_limits();
   if (messages_passed.fetch_add(1) >= limits.max_messages_per_process) {
     --messages_passed;
     ++messages_dropped;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/image/image_build.h"
+#include "platform/image/image_limits.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/pdf/pdf_document.h"
@@ -339,12 +340,18 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
 int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, bool choose_format) {
   if (!loaded()) return 0;
   if (page_ < 1 || !(dpi > 0) || !std::isfinite(dpi)) return set(vx::image::kStatusInvalidParameter), 0;
+  // The renderer decodes every image the page draws: one above the image
+  // cap is refused before it is read.
+  const PdfPageContent* c = content();
+  if (!c) return 0;
+  const uint64_t max_pixels = vx::image::image_limits().max_pixels;
+  for (const PdfImageUse& use : c->images)
+    if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > max_pixels)
+      return set(vx::image::kStatusMaxDocumentSizeReached), 0;
   int32_t format = pixel_format;
   if (choose_format) {
     // A bitonal scan stays bitonal: an image page whose images all have 1 bit.
     format = vx::image::kFormat24bppRgb;
-    const PdfPageContent* c = content();
-    if (!c) return 0;
     if (!c->images.empty() && IsPageImage_3(true) &&
         std::all_of(c->images.begin(), c->images.end(), [](const PdfImageUse& u) { return u.bits_per_pixel() == 1; }))
       format = vx::image::kFormat1bppIndexed;
