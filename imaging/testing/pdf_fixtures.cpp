@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <stdlib.h>
 #include <tiffio.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -498,6 +499,87 @@ std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages) {
     add_fixture_page(pdf, 595, 842, resources, content);
   }
   return written(pdf);
+}
+
+// ---- one image ------------------------------------------------------------------------
+
+std::string flate_encoded(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+               static_cast<uLong>(data.size())) != Z_OK)
+    throw std::runtime_error("zlib failed");
+  out.resize(size);
+  return out;
+}
+
+std::string run_length_encoded(const std::string& data) {
+  // Runs of equal bytes as repeats, the rest as literals of up to 128.
+  std::string out;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t run = 1;
+    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 2) {
+      out += static_cast<char>(257 - run);
+      out += data[i];
+      i += run;
+      continue;
+    }
+    size_t literal = 1;
+    while (i + literal < data.size() && literal < 128 &&
+           !(i + literal + 1 < data.size() && data[i + literal] == data[i + literal + 1]))
+      ++literal;
+    out += static_cast<char>(literal - 1);
+    out += data.substr(i, literal);
+    i += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+std::string group4_page_bytes(int32_t width, int32_t height, uint32_t seed) {
+  ScanImage spec;
+  spec.kind = ScanImageKind::group4;
+  spec.width = width;
+  spec.height = height;
+  spec.seed = seed;
+  return group4_bytes(spec);
+}
+
+std::string hex_encoded(const std::string& data) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
+}
+
+std::string image_pdf_bytes(const ImagePdfSpec& spec) {
+  const std::string size = std::to_string(spec.width) + " 0 0 " + std::to_string(spec.height) + " 0 0 cm ";
+  std::string drawing = spec.inline_image ? "BI " + spec.entries + " ID " + spec.data + "\nEI" : "/Im0 Do";
+  drawing = "q " + size + drawing + " Q";
+  std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " +
+                          spec.resources;
+  RawPdf raw;
+  raw.object("<< /Type /Catalog /Pages 2 0 R >>");
+  raw.object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  std::string xobjects;
+  if (!spec.form_matrix.empty()) xobjects += " /Fm0 6 0 R";
+  if (!spec.inline_image) xobjects += " /Im0 5 0 R";
+  resources += " /XObject <<" + xobjects + " >> >>";
+  raw.object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(spec.width) + " " +
+             std::to_string(spec.height) + "] /Contents 4 0 R /Resources " + resources + " >>");
+  const std::string page_content = spec.form_matrix.empty() ? drawing : "q /Fm0 Do Q";
+  raw.object(RawPdf::stream("", page_content));
+  raw.object(spec.inline_image ? std::string("null")
+                               : RawPdf::stream("/Type /XObject /Subtype /Image " + spec.entries, spec.data));
+  if (!spec.form_matrix.empty())
+    raw.object(RawPdf::stream("/Type /XObject /Subtype /Form /BBox [-10000 -10000 10000 10000] /Matrix [" +
+                                  spec.form_matrix + "] /Resources " + resources,
+                              "BT /F1 10 Tf 3 Tr 10 10 Td (hidden words) Tj ET " + drawing));
+  return raw.bytes();
 }
 
 // ---- damaged files ---------------------------------------------------------------------

@@ -118,6 +118,29 @@ struct SimplePdfPage {
 };
 std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages);
 
+// One page of width x height points that draws one image over the whole
+// page: an image XObject with the dictionary entries and the data given (a
+// /Length is added), or an inline image (abbreviated keys allowed) with
+// them. A form XObject with `form_matrix` (six numbers) around the drawing
+// when it is not empty, with text in rendering mode 3 inside it.
+struct ImagePdfSpec {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string entries;  // "/Width 4 /Height 2 /ColorSpace /DeviceGray ..."
+  std::string data;
+  bool inline_image = false;
+  std::string form_matrix;
+  std::string resources;  // more entries of the page's resource dictionary
+};
+std::string image_pdf_bytes(const ImagePdfSpec& spec);
+// Data through the filters, for those entries: zlib (FlateDecode),
+// run-length (RunLengthDecode) and hexadecimal (ASCIIHexDecode, with ">").
+std::string flate_encoded(const std::string& data);
+std::string run_length_encoded(const std::string& data);
+std::string hex_encoded(const std::string& data);
+// The Group 4 data (one strip, 1 = black) of a page of word blocks.
+std::string group4_page_bytes(int32_t width, int32_t height, uint32_t seed);
+
 // ---- damaged files ---------------------------------------------------------------
 
 struct DamagedPdf {

@@ -321,10 +321,9 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
     if (status == vx::image::kStatusOk) status = RenderDocument::open_bytes(std::move(bytes), alone);
     if (status == vx::image::kStatusOk) status = alone->render(0, 72, 72, page);
     if (status == vx::image::kStatusOk) {
-      const int32_t bits = use->bits_per_pixel();
-      const int32_t format = bits == 1                               ? vx::image::kFormat1bppIndexed
-                             : bits == 8 && use->components == 1 ? vx::image::kFormat8bppIndexed
-                                                                 : vx::image::kFormat24bppRgb;
+      // As the renderer shows it: 1 bit for a 1-bit image, else colour.
+      const int32_t format =
+          use->bits_per_pixel() == 1 ? vx::image::kFormat1bppIndexed : vx::image::kFormat24bppRgb;
       status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height,
                                             vx::image::BufferLayout::bgra8, format, xres, yres, image);
     }
