@@ -347,6 +347,14 @@ def tiff_directory_seeds():
     put("tiff_directory", "huge-entry-count.tif", tiff(False, 8, [(8, [], 0)])[:8] + b"\xff\xff" + b"\0" * 20)
 
 
+# The seeds of pdf_open (testdata/fuzz/pdf_open) are PDFs made once with the
+# PDF fixtures of the imaging tests (imaging/testing/pdf_fixtures_test_util.h:
+# the text PDF, a scan at 20 dpi, the form, attachment, PDF/A, one-image and
+# no-page PDFs, and every row of the damaged-file table) and committed; the
+# PDF/A file and the nested-array row were written again by `qpdf
+# --compress-streams=y --recompress-flate` to keep them small.
+
+
 def image_decode_seeds():
     # Besides the small files of every format (*.jpg, *.png, *.gif, *.bmp,
     # *.webp, *.jp2, *.tga, *.tif), made once with the imaging test fixtures
