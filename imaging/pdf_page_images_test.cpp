@@ -14,8 +14,8 @@
 
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
-#include "platform/image/image_io.h"
 #include "platform/files/file_io.h"
+#include "platform/image/image_io.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/text/text_convert.h"
@@ -109,8 +109,8 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
   struct Case {
     const char* name;
     vx::test::ImagePdfSpec spec;
-    int32_t bits;       // GetPageImageBitDepth
-    int32_t format;     // the extracted image's pixel format
+    int32_t bits;    // GetPageImageBitDepth
+    int32_t format;  // the extracted image's pixel format
     Oracle oracle;
     double tolerance;  // mean difference per channel with the oracle's image
   };
@@ -127,15 +127,17 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
   const Case cases[] = {
       {"grey, no filter", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 8"), samples(1)), 8,
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
-      {"grey, Flate", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode"),
-                            vx::test::flate_encoded(samples(1))),
+      {"grey, Flate",
+       image(sized("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode"),
+             vx::test::flate_encoded(samples(1))),
        8, vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
       {"RGB, hex over Flate",
        image(sized("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /FlateDecode]"),
              vx::test::hex_encoded(vx::test::flate_encoded(samples(3)))),
        24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
-      {"RGB, run length", image(sized("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RunLengthDecode"),
-                                vx::test::run_length_encoded(samples(3))),
+      {"RGB, run length",
+       image(sized("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RunLengthDecode"),
+             vx::test::run_length_encoded(samples(3))),
        24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"indexed, 4 bits",
        image(sized("/ColorSpace [/Indexed /DeviceRGB 15 " + vx::test::hex_encoded(palette).insert(0, "<") +
@@ -146,14 +148,17 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
        vx::image::kFormat1bppIndexed, Oracle::pdfimages, 0},
       {"mask, Decode [1 0]", image(sized("/ImageMask true /Decode [1 0]"), samples(1, 1)), 1,
        vx::image::kFormat1bppIndexed, Oracle::rendering, 0},
-      {"grey, 2 bits inverted", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]"), samples(1, 2)),
-       2, vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
+      {"grey, 2 bits inverted",
+       image(sized("/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]"), samples(1, 2)), 2,
+       vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
       {"grey, 16 bits", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 16"), sixteen_bit_grey()), 16,
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
-      {"inline grey", image("/W 24 /H 16 /CS /G /BPC 8", samples(1), true), 8, vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
+      {"inline grey", image("/W 24 /H 16 /CS /G /BPC 8", samples(1), true), 8, vx::image::kFormat8bppIndexed,
+       Oracle::pdfimages, 0},
       {"inline RGB, Flate", image("/W 24 /H 16 /CS /RGB /BPC 8 /F /Fl", vx::test::flate_encoded(samples(3)), true), 24,
        vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
-      {"JPEG 2000 without colour space", image(sized("/Filter /JPXDecode"), jp2), 24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
+      {"JPEG 2000 without colour space", image(sized("/Filter /JPXDecode"), jp2), 24, vx::image::kFormat24bppRgb,
+       Oracle::pdfimages, 0},
       {"Group 4, BlackIs1 without Decode",
        image("/Width 96 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
              "/DecodeParms << /K -1 /Columns 96 /Rows 64 /BlackIs1 true >>",

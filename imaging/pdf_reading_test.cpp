@@ -93,11 +93,14 @@ TEST_F(PdfReading, TextDirectionsAsDisplayed) {
     int32_t expected;
   };
   const Case cases[] = {
-      {vx::test::TextDirection::upright, 0, 0},         {vx::test::TextDirection::bottom_to_top, 0, 90},
-      {vx::test::TextDirection::upside_down, 0, 180},   {vx::test::TextDirection::top_to_bottom, 0, 270},
+      {vx::test::TextDirection::upright, 0, 0},
+      {vx::test::TextDirection::bottom_to_top, 0, 90},
+      {vx::test::TextDirection::upside_down, 0, 180},
+      {vx::test::TextDirection::top_to_bottom, 0, 270},
       // Displayed turned by the page's rotation: upright text on a page
       // turned 90 degrees clockwise runs top to bottom.
-      {vx::test::TextDirection::upright, 90, 270},     {vx::test::TextDirection::bottom_to_top, 90, 0},
+      {vx::test::TextDirection::upright, 90, 270},
+      {vx::test::TextDirection::bottom_to_top, 90, 0},
   };
   for (const Case& c : cases) {
     vx::test::TextPdfPage page;
@@ -186,7 +189,7 @@ TEST_F(PdfReading, PageImagesMatchTheScanManifest) {
       EXPECT_EQ(height, image.height);
       const int32_t bits = image.kind == vx::test::ScanImageKind::jpeg_rgb    ? 24
                            : image.kind == vx::test::ScanImageKind::jpeg_grey ? 8
-                                                                               : 1;
+                                                                              : 1;
       EXPECT_EQ(pdf.GetPageImageBitDepth(i), bits) << "page " << p << " image " << i;
       float xres = 0, yres = 0;
       EXPECT_EQ(pdf.GetPageImageResolution(i, xres, yres), 0u);
@@ -211,8 +214,8 @@ TEST_F(PdfReading, ImageCornersInPointsAndMillimetres) {
     float c[8];
     ASSERT_EQ(pdf.GetPageImageCoordinates(1, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]), 0u);
     // Upper-left, upper-right, lower-left, lower-right, y from the bottom.
-    const double expected[8] = {logo.x,          logo.y + logo.h, logo.x + logo.w, logo.y + logo.h,
-                                logo.x,          logo.y,          logo.x + logo.w, logo.y};
+    const double expected[8] = {logo.x, logo.y + logo.h, logo.x + logo.w, logo.y + logo.h,
+                                logo.x, logo.y,          logo.x + logo.w, logo.y};
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(c[k], expected[k] * scale, 0.01) << "unit " << unit << " value " << k;
   }
   // From the top edge, y growing downwards.
@@ -319,8 +322,9 @@ TEST_F(PdfReading, ConformanceFromTheClaimElseFromTheVersion) {
       {"2b", claim("2", "B"), 5},
       {"2a lower case", claim("2", "a"), 3},
       {"1b", claim("1", "B"), 2},
-      {"attribute form 1a", packet("<rdf:Description xmlns:p=\"http://www.aiim.org/pdfa/ns/id/\" p:part=\"1\" "
-                                   "p:conformance=\"A\"/>"),
+      {"attribute form 1a",
+       packet("<rdf:Description xmlns:p=\"http://www.aiim.org/pdfa/ns/id/\" p:part=\"1\" "
+              "p:conformance=\"A\"/>"),
        1},
       {"part 4 is no claim", claim("4", "F"), 13},
       {"unknown level is no claim", claim("2", "X"), 13},

@@ -35,9 +35,10 @@ TEST(PdfaCheck, TheFixturePassesTheCheckerAndQpdf) {
 
 TEST(PdfaCheck, EachVariantFailsItsOwnRuleAlone) {
   // The rules that a page breaks name the page.
-  const int32_t page_rules[] = {vx::pdf::kRuleDeviceColour, vx::pdf::kRuleFontsEmbedded, vx::pdf::kRuleFontWidths,
-                                vx::pdf::kRuleFontProgram,  vx::pdf::kRuleAnnotationFlags, vx::pdf::kRuleAnnotationAppearance,
-                                vx::pdf::kRuleGraphics,     vx::pdf::kRuleTransparency};
+  const int32_t page_rules[] = {vx::pdf::kRuleDeviceColour,    vx::pdf::kRuleFontsEmbedded,
+                                vx::pdf::kRuleFontWidths,      vx::pdf::kRuleFontProgram,
+                                vx::pdf::kRuleAnnotationFlags, vx::pdf::kRuleAnnotationAppearance,
+                                vx::pdf::kRuleGraphics,        vx::pdf::kRuleTransparency};
   for (int32_t rule = 1; rule <= vx::pdf::kPdfaRuleCount; ++rule) {
     const std::vector<vx::pdf::PdfaFailure> failures = vx::pdf::check_pdfa(vx::test::pdfa_fixture_bytes(rule));
     ASSERT_EQ(failures.size(), 1u) << "variant " << rule << ": " << failed_rules(failures);

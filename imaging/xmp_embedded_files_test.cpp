@@ -84,8 +84,8 @@ TEST_F(EmbeddedFilesTest, ContainsFileNameComparesTrimmedWithoutCaseAndTakesWild
 }
 
 TEST_F(EmbeddedFilesTest, ByTypeWritesTheFirstMatchAndByNameTheLast) {
-  const std::u16string path =
-      pdf({attachment("notes.txt", "text"), attachment("first.xml", "<first/>"), attachment("second.xml", "<second/>")});
+  const std::u16string path = pdf(
+      {attachment("notes.txt", "text"), attachment("first.xml", "<first/>"), attachment("second.xml", "<second/>")});
   TMemoryStream stream;
   stream.Write("head:", 5);
   ASSERT_TRUE(Writer::DrevaEmbededFilesByType(path, u"*.xml", stream));
@@ -164,16 +164,15 @@ TEST_F(EmbeddedFilesTest, AllFilesButTheInvoiceGoIntoTheFolderWithFreeNames) {
 TEST_F(EmbeddedFilesTest, EachAttachmentGetsItsOwnBytes) {
   // Extracted by their own index: "_" in a name is no wildcard, and a
   // second file of the same name is not the first one again.
-  const std::u16string path = pdf({attachment("axb.pdf", "bytes of axb", "", "k1"),
-                                   attachment("a_b.pdf", "bytes of a_b", "", "k2"),
-                                   attachment("same.txt", "one", "", "k3"), attachment("same.txt", "two", "", "k4")});
+  const std::u16string path =
+      pdf({attachment("axb.pdf", "bytes of axb", "", "k1"), attachment("a_b.pdf", "bytes of a_b", "", "k2"),
+           attachment("same.txt", "one", "", "k3"), attachment("same.txt", "two", "", "k4")});
   const std::string folder = out_folder();
   TvxEINVOICEAttachmentList list;
   ASSERT_TRUE(Writer::DrevaAllEmbededFiles(path, u16(folder), list));
   ASSERT_EQ(list.size(), 4u);
   const char* bytes[] = {"bytes of axb", "bytes of a_b", "one", "two"};
-  for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(list[i]->FilePath)), bytes[i]) << i;
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(vx::test::read_file(vx::utf16_to_utf8(list[i]->FilePath)), bytes[i]) << i;
 }
 
 TEST_F(EmbeddedFilesTest, OnlyTheInvoiceGivesFalseAndAnEmptyList) {

@@ -151,7 +151,8 @@ int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, i
   for (int32_t y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
     const l_uint32* line = pixGetData(words.pix) + y * pixGetWpl(words.pix);
     for (int32_t x = std::max(left, 0); x < std::min(right, image.width()); ++x)
-      if (test(static_cast<uint8_t>(line[x] >> 24), static_cast<uint8_t>(line[x] >> 16), static_cast<uint8_t>(line[x] >> 8)))
+      if (test(static_cast<uint8_t>(line[x] >> 24), static_cast<uint8_t>(line[x] >> 16),
+               static_cast<uint8_t>(line[x] >> 8)))
         ++count;
   }
   return count;

@@ -2,14 +2,14 @@
 // files of the PDF fixtures (see pdf_fixtures_test_util.h), assembled with
 // qpdf or written byte by byte.
 #include <openssl/evp.h>
+#include <stdlib.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <zlib.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <stdlib.h>
-#include <tiffio.h>
-#include <zlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +23,6 @@
 #include "platform/image/image_build.h"
 #include "platform/image/image_io.h"
 #include "platform/process/child_process.h"
-#include "testing/basic_test_util.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::test {
@@ -63,8 +62,8 @@ std::unique_ptr<vx::image::Image> scan_page_image(const ScanImage& spec) {
       for (int32_t x = 0; x < spec.width; ++x)
         pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)] =
             page_ink(x, y, spec.width, spec.height, spec.seed) ? 40 : static_cast<uint8_t>(230 + (x + y) % 20);
-    status = image_from_buffer(pixels.data(), w, spec.width, spec.height, BufferLayout::grey8, kFormat8bppIndexed,
-                               300, 300, image);
+    status = image_from_buffer(pixels.data(), w, spec.width, spec.height, BufferLayout::grey8, kFormat8bppIndexed, 300,
+                               300, image);
   } else {
     std::vector<uint8_t> pixels(3 * w * static_cast<size_t>(spec.height));
     const bool logo = spec.width < 1000;
@@ -83,8 +82,8 @@ std::unique_ptr<vx::image::Image> scan_page_image(const ScanImage& spec) {
           p[2] = 225;
         }
       }
-    status = image_from_buffer(pixels.data(), 3 * w, spec.width, spec.height, BufferLayout::rgb8, kFormat24bppRgb,
-                               300, 300, image);
+    status = image_from_buffer(pixels.data(), 3 * w, spec.width, spec.height, BufferLayout::rgb8, kFormat24bppRgb, 300,
+                               300, image);
   }
   if (status != kStatusOk) throw std::runtime_error("scan fixture: image not made");
   return image;
@@ -217,19 +216,22 @@ std::string sha256_hex(const std::string& bytes) {
 
 int32_t run_program(const std::vector<std::string>& argv, std::string& output) {
   output.clear();
-  vx::test::TempDir dir("vxpdftool-");
+  char path[] = "/tmp/vxpdftool-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
   vx::SpawnOptions options;
   options.std_handles = vx::StdHandles::file;
-  options.output_file = dir / "output";
+  options.output_file = path;
   vx::ChildProcess child;
-  if (!vx::start_process(argv, options, child)) return -1;
   uint32_t code = 0;
-  if (!child.wait(std::chrono::milliseconds(-1), code)) return -1;
-  std::ifstream in(options.output_file, std::ios::binary);
+  const bool ran = vx::start_process(argv, options, child) && child.wait(std::chrono::milliseconds(-1), code);
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   output = text.str();
-  return static_cast<int32_t>(code);
+  unlink(path);
+  return ran ? static_cast<int32_t>(code) : -1;
 }
 
 bool have_program(const std::string& name) {
@@ -303,17 +305,16 @@ std::string scan_pdf_bytes(ScanPdfSpec& spec) {
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
         dict.replaceKey("/Filter", QPDFObjectHandle::newName("/CCITTFaxDecode"));
-        dict.replaceKey("/DecodeParms",
-                        QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.width) + " /Rows " +
-                                                std::to_string(image.height) + " >>"));
+        dict.replaceKey("/DecodeParms", QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.width) +
+                                                                " /Rows " + std::to_string(image.height) + " >>"));
       } else {
         vx::image::EncodeOptions options;
         options.quality = 75;
         if (vx::image::encode_image(*scan_page_image(image), vx::image::FileKind::jpeg, options, image.bytes) !=
             vx::image::kStatusOk)
           throw std::runtime_error("scan fixture: JPEG not written");
-        dict.replaceKey("/ColorSpace",
-                        QPDFObjectHandle::newName(image.kind == ScanImageKind::jpeg_grey ? "/DeviceGray" : "/DeviceRGB"));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                           image.kind == ScanImageKind::jpeg_grey ? "/DeviceGray" : "/DeviceRGB"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
         dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
       }
@@ -377,9 +378,9 @@ std::string attachment_pdf_bytes(const AttachmentPdfSpec& spec) {
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
     if (!file.mime_subtype.empty()) dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + file.mime_subtype));
     QPDFObjectHandle params = QPDFObjectHandle::newDictionary();
-    params.replaceKey("/Size", QPDFObjectHandle::newInteger(file.declared_size >= 0
-                                                                ? file.declared_size
-                                                                : static_cast<long long>(file.bytes.size())));
+    params.replaceKey(
+        "/Size", QPDFObjectHandle::newInteger(file.declared_size >= 0 ? file.declared_size
+                                                                      : static_cast<long long>(file.bytes.size())));
     dict.replaceKey("/Params", params);
     const std::string name = vx::utf16_to_utf8(file.name);
     QPDFObjectHandle spec_dict = QPDFObjectHandle::newDictionary();
@@ -438,8 +439,8 @@ std::string form_pdf_bytes() {
   appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   appearance.getDict().replaceKey("/BBox", number_array({0, 0, r[2] - r[0], r[3] - r[1]}));
-  QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /F 4 /V (text) >>"));
+  QPDFObjectHandle widget = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /F 4 /V (text) >>"));
   widget.replaceKey("/Rect", number_array({r[0], r[1], r[2], r[3]}));
   QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", appearance);
@@ -482,10 +483,9 @@ std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages) {
       if (vx::image::encode_image(*scan_page_image(spec), vx::image::FileKind::jpeg, {}, jpeg) != vx::image::kStatusOk)
         throw std::runtime_error("simple fixture: JPEG not written");
       QPDFObjectHandle image = pdf.newStream();
-      image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width " +
-                                                std::to_string(page.pixels) + " /Height " +
-                                                std::to_string(page.pixels) +
-                                                " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
+      image.replaceDict(QPDFObjectHandle::parse(
+          "<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.pixels) + " /Height " +
+          std::to_string(page.pixels) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
       image.replaceStreamData(jpeg, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
       QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
       xobjects.replaceKey("/Im0", image);
@@ -560,8 +560,7 @@ std::string image_pdf_bytes(const ImagePdfSpec& spec) {
   const std::string size = std::to_string(spec.width) + " 0 0 " + std::to_string(spec.height) + " 0 0 cm ";
   std::string drawing = spec.inline_image ? "BI " + spec.entries + " ID " + spec.data + "\nEI" : "/Im0 Do";
   drawing = "q " + size + drawing + " Q";
-  std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " +
-                          spec.resources;
+  std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " + spec.resources;
   RawPdf raw;
   raw.object("<< /Type /Catalog /Pages 2 0 R >>");
   raw.object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -634,9 +633,10 @@ std::vector<DamagedPdf> damaged_pdf_table(const std::string& text_pdf, const std
   }
   {
     RawPdf raw = raw_one_page("q 595 0 0 842 0 0 cm /Im0 Do Q", "", "<< /XObject << /Im0 5 0 R >> >>");
-    raw.object(RawPdf::stream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
-                              "/BitsPerComponent 8",
-                              std::string(64, '\x80')));
+    raw.object(
+        RawPdf::stream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
+                       "/BitsPerComponent 8",
+                       std::string(64, '\x80')));
     table.push_back({kHugeImagePdf, raw.bytes()});
   }
   return table;

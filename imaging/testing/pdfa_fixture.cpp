@@ -92,7 +92,8 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   std::string xmp = pdfa_xmp(rule == 6 ? "4" : rule == 22 ? "1" : "2", rule == 7 ? " bytes=\"1234\"" : "");
   QPDFObjectHandle metadata = pdf.newStream();
   if (rule == 5)
-    metadata.replaceStreamData(pdfa_hex(xmp), QPDFObjectHandle::newName("/ASCIIHexDecode"), QPDFObjectHandle::newNull());
+    metadata.replaceStreamData(pdfa_hex(xmp), QPDFObjectHandle::newName("/ASCIIHexDecode"),
+                               QPDFObjectHandle::newNull());
   else
     metadata.replaceStreamData(xmp, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
   // qpdf writes a stream typed /Metadata unfiltered: the filtered variant
@@ -144,8 +145,7 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   std::string pixels;
   for (int i = 0; i < 16 * 8; ++i) pixels += {static_cast<char>(i * 2), static_cast<char>(255 - i), '\x40'};
   QPDFObjectHandle image = pdf.newStream(pixels);
-  image.getDict().replaceKey(
-      "/Type", QPDFObjectHandle::newName("/XObject"));
+  image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QPDFObjectHandle>>{
            {"/Subtype", QPDFObjectHandle::newName("/Image")},
            {"/Width", QPDFObjectHandle::newInteger(16)},
@@ -180,9 +180,8 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   appearance.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 50 50]"));
-  QPDFObjectHandle annotation =
-      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [300 600 350 650] /F " +
-                              std::string(rule == 19 ? "0" : "4") + " >>");
+  QPDFObjectHandle annotation = QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [300 600 350 650] /F " +
+                                                        std::string(rule == 19 ? "0" : "4") + " >>");
   QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", appearance);
   if (rule == 20) ap.replaceKey("/D", appearance);
@@ -199,7 +198,8 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 
   // Actions, forms, attachments (rules 16 to 18, 23).
-  if (rule == 16) root.replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /JavaScript /JS (app.alert\\(1\\)) >>"));
+  if (rule == 16)
+    root.replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /JavaScript /JS (app.alert\\(1\\)) >>"));
   if (rule == 17) root.replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /Launch /F (calc) >>"));
   if (rule == 18) root.replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /Fields [] /NeedAppearances true >>"));
   if (rule == 23) {
@@ -228,8 +228,7 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setObjectStreamMode(qpdf_o_disable);
-  if (rule == 3)
-    writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+  if (rule == 3) writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
   writer.write();
   std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
   std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -14,7 +14,9 @@ namespace vx::image {
 
 namespace {
 
-inline uint32_t build_luminance(uint32_t r, uint32_t g, uint32_t b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }
+inline uint32_t build_luminance(uint32_t r, uint32_t g, uint32_t b) {
+  return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
 
 // One source pixel as R G B A.
 inline void source_pixel(const uint8_t* row, uint32_t x, BufferLayout layout, uint32_t& r, uint32_t& g, uint32_t& b,
@@ -121,7 +123,8 @@ GdPictureStatus image_from_buffer(const uint8_t* data, size_t stride, int32_t wi
       std::fill(packed.begin(), packed.end(), 0);
       for (int32_t x = 0; x < width; ++x) {
         source_pixel(row, static_cast<uint32_t>(x), layout, r, g, b, a);
-        if (build_luminance(r, g, b) < 128) packed[static_cast<size_t>(x) >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        if (build_luminance(r, g, b) < 128)
+          packed[static_cast<size_t>(x) >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
       }
     }
     codec::put_packed_row(line, packed.data(), packed.size());
@@ -137,7 +140,8 @@ GdPictureStatus read_ccitt_fax(std::string_view data, const CcittFaxParams& para
   if (params.columns <= 0 || params.rows <= 0) return kStatusInvalidParameter;
   // libtiff's Group 4 decoder has no byte-aligned mode.
   if (params.k < 0 && params.encoded_byte_align) return kStatusUnsupportedImageFormat;
-  GdPictureStatus status = codec::check_size(static_cast<uint64_t>(params.columns), static_cast<uint64_t>(params.rows), 1);
+  GdPictureStatus status =
+      codec::check_size(static_cast<uint64_t>(params.columns), static_cast<uint64_t>(params.rows), 1);
   if (status != kStatusOk) return status;
   if (data.size() > 0xFFFFFFF0u - 256) return kStatusMaxDocumentSizeReached;
   constexpr uint16_t kShort = 3, kLong = 4;
@@ -149,11 +153,11 @@ GdPictureStatus read_ccitt_fax(std::string_view data, const CcittFaxParams& para
   tiff.u16(kEntries);
   tiff.entry(256, kLong, static_cast<uint32_t>(params.columns));  // ImageWidth
   tiff.entry(257, kLong, static_cast<uint32_t>(params.rows));     // ImageLength
-  tiff.entry(258, kShort, 1);                                      // BitsPerSample
-  tiff.entry(259, kShort, params.k < 0 ? 4 : 3);                   // Compression
-  tiff.entry(262, kShort, params.black_runs_black ? 0 : 1);        // Photometric
-  tiff.entry(273, kLong, data_at);                                 // StripOffsets
-  tiff.entry(277, kShort, 1);                                      // SamplesPerPixel
+  tiff.entry(258, kShort, 1);                                     // BitsPerSample
+  tiff.entry(259, kShort, params.k < 0 ? 4 : 3);                  // Compression
+  tiff.entry(262, kShort, params.black_runs_black ? 0 : 1);       // Photometric
+  tiff.entry(273, kLong, data_at);                                // StripOffsets
+  tiff.entry(277, kShort, 1);                                     // SamplesPerPixel
   tiff.entry(278, kLong, static_cast<uint32_t>(params.rows));     // RowsPerStrip
   tiff.entry(279, kLong, static_cast<uint32_t>(data.size()));     // StripByteCounts
   // T4Options: 2-D coding, fill bits before EOLs; T6Options 0.

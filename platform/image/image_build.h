@@ -33,9 +33,9 @@ GdPictureStatus image_from_buffer(const uint8_t* data, size_t stride, int32_t wi
 
 // The parameters of CCITT fax data as a PDF stream gives them.
 struct CcittFaxParams {
-  int32_t k = 0;            // < 0 Group 4, 0 Group 3 one-dimensional, > 0 Group 3 two-dimensional
-  int32_t columns = 1728;   // pixels a row
-  int32_t rows = 0;         // rows (the image height)
+  int32_t k = 0;           // < 0 Group 4, 0 Group 3 one-dimensional, > 0 Group 3 two-dimensional
+  int32_t columns = 1728;  // pixels a row
+  int32_t rows = 0;        // rows (the image height)
   bool encoded_byte_align = false;
   // The decoded black runs show black (else the image shows inverted).
   bool black_runs_black = true;

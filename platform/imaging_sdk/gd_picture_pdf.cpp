@@ -322,8 +322,7 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
     if (status == vx::image::kStatusOk) status = alone->render(0, 72, 72, page);
     if (status == vx::image::kStatusOk) {
       // As the renderer shows it: 1 bit for a 1-bit image, else colour.
-      const int32_t format =
-          use->bits_per_pixel() == 1 ? vx::image::kFormat1bppIndexed : vx::image::kFormat24bppRgb;
+      const int32_t format = use->bits_per_pixel() == 1 ? vx::image::kFormat1bppIndexed : vx::image::kFormat24bppRgb;
       status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height,
                                             vx::image::BufferLayout::bgra8, format, xres, yres, image);
     }
@@ -372,8 +371,8 @@ int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, 
   GdPictureStatus status = source->render(page_ - 1, dpi, dpi, page);
   if (status != vx::image::kStatusOk) return set(status), 0;
   std::unique_ptr<Image> image;
-  status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height,
-                                        vx::image::BufferLayout::bgra8, format, dpi, dpi, image);
+  status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height, vx::image::BufferLayout::bgra8,
+                                        format, dpi, dpi, image);
   page = {};
   if (status != vx::image::kStatusOk) return set(status), 0;
   const int32_t id = pdf_register(std::move(image), status);

@@ -20,10 +20,16 @@ constexpr size_t kMaxOperands = 4096;
 
 // Full names of the abbreviations of inline images.
 std::string scan_full_key(const std::string& key) {
-  static const std::pair<const char*, const char*> keys[] = {
-      {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"}, {"/D", "/Decode"}, {"/DP", "/DecodeParms"},
-      {"/F", "/Filter"},             {"/H", "/Height"},      {"/IM", "/ImageMask"}, {"/I", "/Interpolate"},
-      {"/W", "/Width"},              {"/L", "/Length"}};
+  static const std::pair<const char*, const char*> keys[] = {{"/BPC", "/BitsPerComponent"},
+                                                             {"/CS", "/ColorSpace"},
+                                                             {"/D", "/Decode"},
+                                                             {"/DP", "/DecodeParms"},
+                                                             {"/F", "/Filter"},
+                                                             {"/H", "/Height"},
+                                                             {"/IM", "/ImageMask"},
+                                                             {"/I", "/Interpolate"},
+                                                             {"/W", "/Width"},
+                                                             {"/L", "/Length"}};
   for (const auto& [abbreviated, full] : keys)
     if (key == abbreviated) return full;
   return key;
@@ -31,7 +37,7 @@ std::string scan_full_key(const std::string& key) {
 
 std::string scan_full_filter(const std::string& name) {
   static const std::pair<const char*, const char*> filters[] = {
-      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
+      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
       {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
   for (const auto& [abbreviated, full] : filters)
     if (name == abbreviated) return full;
@@ -200,8 +206,8 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
         ++content.invisible_text_shows;
       else
         ++content.visible_text_shows;
-    } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
-               op == "b" || op == "b*" || op == "sh") {
+    } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
+               op == "b*" || op == "sh") {
       ++content.path_paints;
     } else if (op == "g" || op == "G") {
       facts_.device_gray = true;
@@ -378,8 +384,8 @@ ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle r
   return info;
 }
 
-void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources,
-                  const PdfMatrix& ctm, ScanFacts& facts) {
+void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
+                  ScanFacts& facts) {
   Scanner scanner(qpdf, scratch, facts);
   GraphicsState state;
   state.ctm = ctm;

@@ -1,11 +1,11 @@
 // Document: opening, the page tree, document information, XMP, embedded
 // files and the copies the renderer reads (see pdf_document.h).
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -25,8 +25,8 @@ namespace vx::pdf {
 using namespace vx::image;
 
 PdfMatrix PdfMatrix::then(const PdfMatrix& o) const {
-  return PdfMatrix{a * o.a + b * o.c,       a * o.b + b * o.d,       c * o.a + d * o.c,
-                   c * o.b + d * o.d,       e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+  return PdfMatrix{a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
+                   c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
 }
 
 void PdfMatrix::apply(double x, double y, double& out_x, double& out_y) const {
@@ -220,11 +220,14 @@ struct ClaimWalk {
   void take(const std::u16string& uri, const std::u16string& local, const std::u16string& value) {
     std::string v = vx::utf16_to_utf8(value);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\r' || v.back() == '\t')) v.pop_back();
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\n' || v.front() == '\r' || v.front() == '\t')) v.erase(0, 1);
-    if (uri == kPdfaIdUri && local == u"part") claim.part = v.size() == 1 && v[0] >= '1' && v[0] <= '9' ? v[0] - '0' : -1;
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\n' || v.front() == '\r' || v.front() == '\t'))
+      v.erase(0, 1);
+    if (uri == kPdfaIdUri && local == u"part")
+      claim.part = v.size() == 1 && v[0] >= '1' && v[0] <= '9' ? v[0] - '0' : -1;
     if (uri == kPdfaIdUri && local == u"conformance")
       claim.conformance = v.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))) : '?';
-    if (uri == kPdfuaIdUri && local == u"part") claim.ua_part = v.size() == 1 && v[0] >= '1' && v[0] <= '9' ? v[0] - '0' : -1;
+    if (uri == kPdfuaIdUri && local == u"part")
+      claim.ua_part = v.size() == 1 && v[0] >= '1' && v[0] <= '9' ? v[0] - '0' : -1;
   }
   void walk(const XmlNode& node, int depth) {
     if (depth > 200) return;
@@ -326,8 +329,7 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  detail::scan_content(*impl_->qpdf, impl_->scratch_pdf(), object, inherited(object, "/Resources"), PdfMatrix{},
-                       facts);
+  detail::scan_content(*impl_->qpdf, impl_->scratch_pdf(), object, inherited(object, "/Resources"), PdfMatrix{}, facts);
   detail::forward_warnings(*impl_->qpdf);
   detail::forward_warnings(impl_->scratch_pdf());
   // Each image's source gets a handle of this document.

@@ -45,7 +45,7 @@ struct PdfImageUse {
   // Maps the image's unit square to the page's default user space; (0, 1)
   // is the image's upper-left corner.
   PdfMatrix placement;
-  int32_t width = 0;   // pixels
+  int32_t width = 0;  // pixels
   int32_t height = 0;
   int32_t bits_per_component = 0;  // 1 for an image mask
   int32_t components = 0;          // colour components; 1 for a mask

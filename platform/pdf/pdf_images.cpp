@@ -106,8 +106,8 @@ inline uint8_t to_byte(double v) { return static_cast<uint8_t>(std::lround(std::
 // image. `space` describes the colour space; false for what is not decoded
 // here.
 vx::image::GdPictureStatus samples_to_image(const PdfImageUse& use, QPDFObjectHandle dict,
-                                            detail::ColourSpaceInfo space, std::string& data, double xres,
-                                            double yres, std::unique_ptr<Image>& image, bool& render_alone) {
+                                            detail::ColourSpaceInfo space, std::string& data, double xres, double yres,
+                                            std::unique_ptr<Image>& image, bool& render_alone) {
   using namespace vx::image;
   const int32_t bits = use.image_mask ? 1 : use.bits_per_component;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
@@ -146,8 +146,8 @@ vx::image::GdPictureStatus samples_to_image(const PdfImageUse& use, QPDFObjectHa
       for (size_t i = 0; i < out_row; ++i) out[i] = dark_is_one ? row[i] : static_cast<uint8_t>(~row[i]);
       if (width % 8) out[out_row - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
     }
-    return image_from_buffer(packed.data(), out_row, use.width, use.height, BufferLayout::bilevel,
-                             kFormat1bppIndexed, xres, yres, image);
+    return image_from_buffer(packed.data(), out_row, use.width, use.height, BufferLayout::bilevel, kFormat1bppIndexed,
+                             xres, yres, image);
   }
 
   // The colour table of an indexed image as RGB or grey bytes.
@@ -174,15 +174,15 @@ vx::image::GdPictureStatus samples_to_image(const PdfImageUse& use, QPDFObjectHa
     for (size_t x = 0; x < width; ++x) {
       if (indexed) {
         uint32_t index = sample_at(row, x, bits);
-        if (ranges.size() == 2) index = static_cast<uint32_t>(std::lround(std::clamp(
-                                    ranges[0] + index * (ranges[1] - ranges[0]) / max_sample, 0.0, 255.0)));
+        if (ranges.size() == 2)
+          index = static_cast<uint32_t>(
+              std::lround(std::clamp(ranges[0] + index * (ranges[1] - ranges[0]) / max_sample, 0.0, 255.0)));
         index = std::min<uint32_t>(index, static_cast<uint32_t>(space.hival));
         for (int32_t c = 0; c < base; ++c) value[static_cast<size_t>(c)] = table[index * base + c] / 255.0;
       } else {
         for (int32_t c = 0; c < base; ++c) {
           const double s = sample_at(row, x * static_cast<size_t>(base) + static_cast<size_t>(c), bits) / max_sample;
-          value[static_cast<size_t>(c)] =
-              ranges.empty() ? s : ranges[2 * c] + s * (ranges[2 * c + 1] - ranges[2 * c]);
+          value[static_cast<size_t>(c)] = ranges.empty() ? s : ranges[2 * c] + s * (ranges[2 * c + 1] - ranges[2 * c]);
         }
       }
       if (base == 1) {
@@ -258,9 +258,10 @@ GdPictureStatus Document::decode_image(const PdfImageUse& use, double xres, doub
     } else {
       // A JPEG in CMYK or with a /Decode array has the renderer's colours.
       const detail::ColourSpaceInfo space = detail::describe_colour_space(dict.getKey("/ColorSpace"), source.resources);
-      if (last == "DCTDecode" && (space.components == 4 || !dict.getKey("/Decode").isNull() ||
-                                  (space.family != "" && space.family != "DeviceGray" && space.family != "DeviceRGB" &&
-                                   space.family != "CalGray" && space.family != "CalRGB" && space.family != "ICCBased"))) {
+      if (last == "DCTDecode" &&
+          (space.components == 4 || !dict.getKey("/Decode").isNull() ||
+           (space.family != "" && space.family != "DeviceGray" && space.family != "DeviceRGB" &&
+            space.family != "CalGray" && space.family != "CalRGB" && space.family != "ICCBased"))) {
         render_alone = true;
         return kStatusUnsupportedImageFormat;
       }
@@ -285,9 +286,9 @@ GdPictureStatus Document::decode_image(const PdfImageUse& use, double xres, doub
     render_alone = true;
     return kStatusUnsupportedImageFormat;
   }
-  const detail::ColourSpaceInfo space = use.image_mask ? detail::ColourSpaceInfo{}
-                                                       : detail::describe_colour_space(dict.getKey("/ColorSpace"),
-                                                                                       source.resources);
+  const detail::ColourSpaceInfo space =
+      use.image_mask ? detail::ColourSpaceInfo{}
+                     : detail::describe_colour_space(dict.getKey("/ColorSpace"), source.resources);
   status = samples_to_image(use, dict, space, data, xres, yres, image, render_alone);
   detail::forward_warnings(*impl_->qpdf);
   return status;

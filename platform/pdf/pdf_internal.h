@@ -4,9 +4,9 @@
 // include it.
 #pragma once
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/Pipeline.hh>
 
 #include <cstdint>
 #include <memory>
@@ -85,8 +85,8 @@ struct ScanFacts {
 // Scans the content of a page or form XObject (`owner`) with `resources`
 // and the matrix from its space to the page's, following the form XObjects
 // it draws (at most 32 deep, never into one already open).
-void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources,
-                  const PdfMatrix& ctm, ScanFacts& facts);
+void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
+                  ScanFacts& facts);
 
 // True when an annotation that is not hidden has a normal appearance that
 // paints (a path, an image or visible text).

@@ -183,7 +183,8 @@ std::u16string trimmed(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\n' || text.back() == u'\r' || text.back() == u'\t'))
     text.pop_back();
   size_t start = 0;
-  while (start < text.size() && (text[start] == u' ' || text[start] == u'\n' || text[start] == u'\r' || text[start] == u'\t'))
+  while (start < text.size() &&
+         (text[start] == u' ' || text[start] == u'\n' || text[start] == u'\r' || text[start] == u'\t'))
     ++start;
   return text.substr(start);
 }
@@ -304,8 +305,8 @@ class Face {
  public:
   Face(FT_Library library, const std::string& bytes) : bytes_(bytes) {
     if (!library || bytes_.empty() ||
-        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()), static_cast<FT_Long>(bytes_.size()),
-                           0, &face_) != 0)
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()),
+                           static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0)
       face_ = nullptr;
   }
   ~Face() {
@@ -459,11 +460,14 @@ class Checker {
       const char16_t* local;
       bool date;
     };
-    static const Pair pairs[] = {
-        {"/Title", kDcUri, u"title", false},          {"/Author", kDcUri, u"creator", false},
-        {"/Subject", kDcUri, u"description", false},  {"/Keywords", kPdfUri, u"Keywords", false},
-        {"/Creator", kXmpUri, u"CreatorTool", false}, {"/Producer", kPdfUri, u"Producer", false},
-        {"/CreationDate", kXmpUri, u"CreateDate", true}, {"/ModDate", kXmpUri, u"ModifyDate", true}};
+    static const Pair pairs[] = {{"/Title", kDcUri, u"title", false},
+                                 {"/Author", kDcUri, u"creator", false},
+                                 {"/Subject", kDcUri, u"description", false},
+                                 {"/Keywords", kPdfUri, u"Keywords", false},
+                                 {"/Creator", kXmpUri, u"CreatorTool", false},
+                                 {"/Producer", kPdfUri, u"Producer", false},
+                                 {"/CreationDate", kXmpUri, u"CreateDate", true},
+                                 {"/ModDate", kXmpUri, u"ModifyDate", true}};
     for (const Pair& p : pairs) {
       QPDFObjectHandle value = info.getKey(p.key);
       if (!value.isString()) continue;
@@ -537,9 +541,8 @@ class Checker {
     if (dict.hasKey("/JS")) failures_.add(kRuleJavaScript);
     QPDFObjectHandle s = dict.getKey("/S");
     if (s.isName()) {
-      static const char* forbidden[] = {"/Launch", "/Sound",          "/Movie",     "/ResetForm",
-                                        "/ImportData", "/Hide",       "/SetOCGState", "/Rendition",
-                                        "/Trans",  "/GoTo3DView"};
+      static const char* forbidden[] = {"/Launch", "/Sound",       "/Movie",     "/ResetForm", "/ImportData",
+                                        "/Hide",   "/SetOCGState", "/Rendition", "/Trans",     "/GoTo3DView"};
       const std::string name = s.getName();
       if (name == "/JavaScript") failures_.add(kRuleJavaScript);
       for (const char* f : forbidden)
@@ -761,8 +764,8 @@ class Checker {
       check_resources(font.getKey("/Resources"), depth + 1);
     } else if (subtype.isNameAndEquals("/Type0")) {
       QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-      QPDFObjectHandle cid = descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0)
-                                                                                         : QPDFObjectHandle();
+      QPDFObjectHandle cid =
+          descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : QPDFObjectHandle();
       check_cid_font(cid, failed);
     } else {
       check_simple_font(font, failed);
@@ -982,9 +985,7 @@ class Checker {
 
 }  // namespace
 
-const char* pdfa_rule_text(int32_t rule) {
-  return rule >= 1 && rule <= kPdfaRuleCount ? kRuleTexts[rule - 1] : "";
-}
+const char* pdfa_rule_text(int32_t rule) { return rule >= 1 && rule <= kPdfaRuleCount ? kRuleTexts[rule - 1] : ""; }
 
 std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
   vx::image::install_library_message_handlers();
@@ -995,8 +996,9 @@ std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
   bool repaired = false;
   const vx::image::GdPictureStatus status = detail::open_qpdf("", &copy, qpdf, &repaired);
   if (status != vx::image::kStatusOk) {
-    failures.add(status == vx::image::kStatusPdfPasswordNeeded || status == vx::image::kStatusPdfCannotDecrypt ? kRuleNotEncrypted
-                                                                                          : kRuleSyntax);
+    failures.add(status == vx::image::kStatusPdfPasswordNeeded || status == vx::image::kStatusPdfCannotDecrypt
+                     ? kRuleNotEncrypted
+                     : kRuleSyntax);
     return failures.list();
   }
   try {

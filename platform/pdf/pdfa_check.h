@@ -20,29 +20,29 @@ constexpr int32_t kPdfaRuleCount = 23;
 
 // The rules by number, 1 to kPdfaRuleCount.
 enum PdfaRule : int32_t {
-  kRuleHeader = 1,                // %PDF-1.n and a binary comment line
-  kRuleTrailerId = 2,             // /ID of two strings
-  kRuleNotEncrypted = 3,          // no /Encrypt
-  kRuleSyntax = 4,                // reads without repair
-  kRuleMetadataStream = 5,        // catalog /Metadata, unfiltered
-  kRuleXmpClaim = 6,              // well-formed XMP with a valid pdfaid claim
-  kRuleXpacketHeader = 7,         // no bytes or encoding attribute
-  kRuleInfoMatchesXmp = 8,        // Info entries equal their XMP properties
-  kRuleOutputIntent = 9,          // ICC profile fits /N, one profile
-  kRuleDeviceColour = 10,         // device colour only as the intent allows
-  kRuleFontsEmbedded = 11,        // every font embedded
-  kRuleFontWidths = 12,           // widths agree with the font program
-  kRuleFontProgram = 13,          // the font program reads
-  kRuleExternalStreams = 14,      // no /F, /FFilter, /FDecodeParms on streams
-  kRuleFilters = 15,              // no LZWDecode, no Crypt
-  kRuleJavaScript = 16,           // no JavaScript, no /AA
-  kRuleForbiddenActions = 17,     // no Launch, Sound, Movie, ...
-  kRuleForms = 18,                // no XFA, no NeedAppearances true
-  kRuleAnnotationFlags = 19,      // printed, not hidden, invisible, NoView
-  kRuleAnnotationAppearance = 20, // /AP with /N only
-  kRuleGraphics = 21,             // no Interpolate, Alternates, OPI, PS, TR
-  kRuleTransparency = 22,         // part 1: no transparency
-  kRuleEmbeddedFiles = 23,        // by part: none, PDF only, /AF with /AFRelationship
+  kRuleHeader = 1,                 // %PDF-1.n and a binary comment line
+  kRuleTrailerId = 2,              // /ID of two strings
+  kRuleNotEncrypted = 3,           // no /Encrypt
+  kRuleSyntax = 4,                 // reads without repair
+  kRuleMetadataStream = 5,         // catalog /Metadata, unfiltered
+  kRuleXmpClaim = 6,               // well-formed XMP with a valid pdfaid claim
+  kRuleXpacketHeader = 7,          // no bytes or encoding attribute
+  kRuleInfoMatchesXmp = 8,         // Info entries equal their XMP properties
+  kRuleOutputIntent = 9,           // ICC profile fits /N, one profile
+  kRuleDeviceColour = 10,          // device colour only as the intent allows
+  kRuleFontsEmbedded = 11,         // every font embedded
+  kRuleFontWidths = 12,            // widths agree with the font program
+  kRuleFontProgram = 13,           // the font program reads
+  kRuleExternalStreams = 14,       // no /F, /FFilter, /FDecodeParms on streams
+  kRuleFilters = 15,               // no LZWDecode, no Crypt
+  kRuleJavaScript = 16,            // no JavaScript, no /AA
+  kRuleForbiddenActions = 17,      // no Launch, Sound, Movie, ...
+  kRuleForms = 18,                 // no XFA, no NeedAppearances true
+  kRuleAnnotationFlags = 19,       // printed, not hidden, invisible, NoView
+  kRuleAnnotationAppearance = 20,  // /AP with /N only
+  kRuleGraphics = 21,              // no Interpolate, Alternates, OPI, PS, TR
+  kRuleTransparency = 22,          // part 1: no transparency
+  kRuleEmbeddedFiles = 23,         // by part: none, PDF only, /AF with /AFRelationship
 };
 
 // The text of a rule ("fonts: every font is embedded"); empty outside 1-23.

@@ -53,7 +53,8 @@ class RenderDocument {
   // 504 a file poppler refuses.
   static GdPictureStatus open_file(const std::string& path, std::unique_ptr<RenderDocument>& document);
   // The bytes are kept by the document.
-  static GdPictureStatus open_bytes(std::shared_ptr<const std::string> bytes, std::unique_ptr<RenderDocument>& document);
+  static GdPictureStatus open_bytes(std::shared_ptr<const std::string> bytes,
+                                    std::unique_ptr<RenderDocument>& document);
 
   int32_t page_count() const;
   // Renders page `page` (from 0) at the resolutions in pixels per inch,
