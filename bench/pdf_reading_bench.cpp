@@ -3,11 +3,12 @@
 // fixture), each peer started as a child process with an argument vector:
 // pages rendered at 150 dpi per second beside `pdftoppm -r 150`, the page
 // text of every page beside `pdftotext`, the image scan of every page
-// (count, size, depth of each image) beside `pdfimages -list`. And the
-// 300-dpi rendering of the scan pages in a child process of this program
-// with and without the daemon's heap policy (vx::keep_freed_heap_for_reuse):
-// each child renders the pages three times and reports its seconds. The
-// files live in a temp folder that is removed afterwards.
+// (count, size, depth of each image) beside `pdfimages -list`; this
+// process runs with the daemon's heap policy (vx::keep_freed_heap_for_reuse).
+// And the 300-dpi rendering of the text and the scan pages in a child
+// process of this program with and without that policy: each child renders
+// the pages three times and reports its seconds. The files live in a temp
+// folder that is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -148,47 +149,46 @@ void BM_ImageScan_Ours(benchmark::State& state) {
 
 void BM_ImageScan_PdfimagesList(benchmark::State& state) { run_peer(state, {"pdfimages", "-list", files().scan()}, 5); }
 
-// The child's seconds for three passes of 300-dpi renderings of the scan.
-double render300_in_child(bool heap_policy) {
+// The child's seconds for three passes of 300-dpi renderings of a file.
+double render300_in_child(const std::string& path, bool heap_policy) {
   std::string output;
-  const int32_t code = vx::test::run_program(
-      {self_program(), "--render300", files().scan(), heap_policy ? "heap-policy" : "defaults"}, output);
+  const int32_t code =
+      vx::test::run_program({self_program(), "--render300", path, heap_policy ? "heap-policy" : "defaults"}, output);
   if (code != 0) return -1;
   return std::atof(output.c_str());
 }
 
-void BM_Render300_WithHeapPolicy(benchmark::State& state) {
+void render300(benchmark::State& state, const std::string& path, int32_t pages, bool heap_policy) {
   double seconds = 0;
   for (auto _ : state) {
-    seconds = render300_in_child(true);
+    seconds = render300_in_child(path, heap_policy);
     state.SetIterationTime(seconds);
   }
   if (seconds < 0) state.SkipWithError("the child failed");
-  state.counters["pages/s"] = benchmark::Counter(15, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pages/s"] = benchmark::Counter(3 * pages, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Render300_LibraryDefaults(benchmark::State& state) {
-  double seconds = 0;
-  for (auto _ : state) {
-    seconds = render300_in_child(false);
-    state.SetIterationTime(seconds);
-  }
-  if (seconds < 0) state.SkipWithError("the child failed");
-  state.counters["pages/s"] = benchmark::Counter(15, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_Render300Text_WithHeapPolicy(benchmark::State& state) { render300(state, files().text(), 10, true); }
+void BM_Render300Text_LibraryDefaults(benchmark::State& state) { render300(state, files().text(), 10, false); }
+void BM_Render300Scan_WithHeapPolicy(benchmark::State& state) { render300(state, files().scan(), 5, true); }
+void BM_Render300Scan_LibraryDefaults(benchmark::State& state) { render300(state, files().scan(), 5, false); }
 
 }  // namespace
 
-BENCHMARK(BM_RenderText150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderText150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderScan150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderScan150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The renderings run for a while: poppler-cpp makes a renderer per page,
+// and the first pass of a process (fonts, poppler's globals) is the slowest.
+BENCHMARK(BM_RenderText150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderText150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderScan150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderScan150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PageText_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageText_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageScan_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageScan_PdfimagesList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Render300_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Render300_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Text_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Text_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Scan_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Scan_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The child of the 300-dpi figures: `--render300 <file> heap-policy|defaults`
 // prints the seconds of three passes; otherwise the benchmarks run.
@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
     std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
   }
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
