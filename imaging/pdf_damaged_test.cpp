@@ -15,6 +15,7 @@
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdfa_check.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -122,6 +123,29 @@ TEST_F(PdfDamaged, StatusesOfTheFilesThatDoNotOpen) {
       EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), c.status) << c.name;
     }
   }
+}
+
+TEST_F(PdfDamaged, AnUnknownEncryptionAndThePageCap) {
+  // An encryption handler qpdf does not know: the file cannot be decrypted.
+  vx::test::AttachmentPdfSpec spec;
+  spec.owner_password = "owner";
+  std::string unknown = vx::test::attachment_pdf_bytes(spec);
+  const size_t filter = unknown.find("/Filter /Standard");
+  ASSERT_NE(filter, std::string::npos);
+  unknown.replace(filter, 17, "/Filter /Unknownx");
+  const std::string path = dir_ / "unknown.pdf";
+  vx::test::write_bytes_file(path, unknown);
+  GdPicturePDF pdf;
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 501u);
+  // Ten pages above a cap of five.
+  vx::pdf::PdfLimits limits;
+  limits.max_pages = 5;
+  vx::pdf::pdf_limits_setting().set(limits);
+  vx::test::write_bytes_file(path, vx::test::default_text_pdf_bytes());
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), 64u);
+  limits.max_pages = 10;
+  vx::pdf::pdf_limits_setting().set(limits);
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), 0u);
 }
 
 TEST_F(PdfDamaged, ShiftedOffsetsAreRepairedByQpdf) {

@@ -30,7 +30,7 @@ using vx::imaging_sdk::GdPicturePDF;
 constexpr int32_t kW = 24, kH = 16;
 
 // Samples of a kW x kH image: `components` bytes a pixel, a gradient.
-std::string samples(int components, int bits = 8) {
+std::string image_samples(int components, int bits = 8) {
   std::string out;
   if (bits == 8) {
     for (int y = 0; y < kH; ++y)
@@ -60,7 +60,7 @@ std::string sixteen_bit_grey() {
   return out;
 }
 
-std::string sized(const std::string& entries) {
+std::string sized_entries(const std::string& entries) {
   return "/Width " + std::to_string(kW) + " /Height " + std::to_string(kH) + " " + entries;
 }
 
@@ -125,39 +125,39 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
     return spec;
   };
   const Case cases[] = {
-      {"grey, no filter", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 8"), samples(1)), 8,
+      {"grey, no filter", image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 8"), image_samples(1)), 8,
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
       {"grey, Flate",
-       image(sized("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode"),
-             vx::test::flate_encoded(samples(1))),
+       image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode"),
+             vx::test::flate_encoded(image_samples(1))),
        8, vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
       {"RGB, hex over Flate",
-       image(sized("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /FlateDecode]"),
-             vx::test::hex_encoded(vx::test::flate_encoded(samples(3)))),
+       image(sized_entries("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /FlateDecode]"),
+             vx::test::hex_encoded(vx::test::flate_encoded(image_samples(3)))),
        24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"RGB, run length",
-       image(sized("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RunLengthDecode"),
-             vx::test::run_length_encoded(samples(3))),
+       image(sized_entries("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RunLengthDecode"),
+             vx::test::run_length_encoded(image_samples(3))),
        24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"indexed, 4 bits",
-       image(sized("/ColorSpace [/Indexed /DeviceRGB 15 " + vx::test::hex_encoded(palette).insert(0, "<") +
+       image(sized_entries("/ColorSpace [/Indexed /DeviceRGB 15 " + vx::test::hex_encoded(palette).insert(0, "<") +
                    "] /BitsPerComponent 4"),
-             samples(1, 4)),
+             image_samples(1, 4)),
        4, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
-      {"grey, 1 bit", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 1"), samples(1, 1)), 1,
+      {"grey, 1 bit", image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 1"), image_samples(1, 1)), 1,
        vx::image::kFormat1bppIndexed, Oracle::pdfimages, 0},
-      {"mask, Decode [1 0]", image(sized("/ImageMask true /Decode [1 0]"), samples(1, 1)), 1,
+      {"mask, Decode [1 0]", image(sized_entries("/ImageMask true /Decode [1 0]"), image_samples(1, 1)), 1,
        vx::image::kFormat1bppIndexed, Oracle::rendering, 0},
       {"grey, 2 bits inverted",
-       image(sized("/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]"), samples(1, 2)), 2,
+       image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]"), image_samples(1, 2)), 2,
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
-      {"grey, 16 bits", image(sized("/ColorSpace /DeviceGray /BitsPerComponent 16"), sixteen_bit_grey()), 16,
+      {"grey, 16 bits", image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 16"), sixteen_bit_grey()), 16,
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
-      {"inline grey", image("/W 24 /H 16 /CS /G /BPC 8", samples(1), true), 8, vx::image::kFormat8bppIndexed,
+      {"inline grey", image("/W 24 /H 16 /CS /G /BPC 8", image_samples(1), true), 8, vx::image::kFormat8bppIndexed,
        Oracle::pdfimages, 0},
-      {"inline RGB, Flate", image("/W 24 /H 16 /CS /RGB /BPC 8 /F /Fl", vx::test::flate_encoded(samples(3)), true), 24,
+      {"inline RGB, Flate", image("/W 24 /H 16 /CS /RGB /BPC 8 /F /Fl", vx::test::flate_encoded(image_samples(3)), true), 24,
        vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
-      {"JPEG 2000 without colour space", image(sized("/Filter /JPXDecode"), jp2), 24, vx::image::kFormat24bppRgb,
+      {"JPEG 2000 without colour space", image(sized_entries("/Filter /JPXDecode"), jp2), 24, vx::image::kFormat24bppRgb,
        Oracle::pdfimages, 0},
       {"Group 4, BlackIs1 without Decode",
        image("/Width 96 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
@@ -165,12 +165,12 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
              g4, false, 96, 64),
        1, vx::image::kFormat1bppIndexed, Oracle::pdfimages, 0},
       {"Separation, drawn by the renderer",
-       image(sized("/ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 "
+       image(sized_entries("/ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 "
                    "1] /N 1 >>] /BitsPerComponent 8"),
-             samples(1)),
+             image_samples(1)),
        8, vx::image::kFormat24bppRgb, Oracle::rendering, 0},
       // Without a profile each side has its own approximation of CMYK.
-      {"CMYK without a profile", image(sized("/ColorSpace /DeviceCMYK /BitsPerComponent 8"), samples(4)), 32,
+      {"CMYK without a profile", image(sized_entries("/ColorSpace /DeviceCMYK /BitsPerComponent 8"), image_samples(4)), 32,
        vx::image::kFormat24bppRgb, Oracle::pdfimages, 20},
   };
   const bool have_pdfimages = vx::test::have_program("pdfimages");

@@ -123,7 +123,7 @@ std::string group4_bytes(const ScanImage& spec) {
   return data;
 }
 
-std::string written(QPDF& pdf, bool static_id = true) {
+std::string written_pdf(QPDF& pdf, bool static_id = true) {
   QPDFWriter writer(pdf);
   writer.setOutputMemory();
   writer.setStaticID(static_id);
@@ -333,7 +333,7 @@ std::string scan_pdf_bytes(ScanPdfSpec& spec) {
     resources.replaceKey("/XObject", xobjects);
     add_fixture_page(pdf, page.width, page.height, resources, content);
   }
-  return written(pdf);
+  return written_pdf(pdf);
 }
 
 namespace {
@@ -461,13 +461,13 @@ std::string form_pdf_bytes() {
   fields.appendItem(widget);
   form.replaceKey("/Fields", fields);
   pdf.getRoot().replaceKey("/AcroForm", form);
-  return written(pdf);
+  return written_pdf(pdf);
 }
 
 std::string no_pages_pdf_bytes() {
   QPDF pdf;
   pdf.emptyPDF();
-  return written(pdf);
+  return written_pdf(pdf);
 }
 
 std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages) {
@@ -498,7 +498,7 @@ std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages) {
     if (!page.text.empty()) content += "BT /F1 12 Tf 72 100 Td (" + page.text + ") Tj ET\n";
     add_fixture_page(pdf, 595, 842, resources, content);
   }
-  return written(pdf);
+  return written_pdf(pdf);
 }
 
 // ---- one image ------------------------------------------------------------------------

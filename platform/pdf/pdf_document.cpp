@@ -156,7 +156,7 @@ GdPictureStatus collect_pages(QPDF& qpdf, std::vector<QPDFObjectHandle>& pages) 
   return pages.size() > cap ? kStatusMaxPagesReached : kStatusOk;
 }
 
-PdfRect rect_of(QPDFObjectHandle box, bool& ok) {
+PdfRect box_rect(QPDFObjectHandle box, bool& ok) {
   ok = false;
   if (!box.isArray() || box.getArrayNItems() != 4) return {};
   double v[4];
@@ -172,7 +172,7 @@ PdfRect rect_of(QPDFObjectHandle box, bool& ok) {
 
 // An inheritable attribute of a page: the page's own or its ancestors'
 // (at most 1000 levels up).
-QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key) {
+QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key) {
   for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
     if (page.hasKey(key)) return page.getKey(key);
     page = page.getKey("/Parent");
@@ -180,7 +180,7 @@ QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key) {
   return QPDFObjectHandle::newNull();
 }
 
-std::u16string text_of(QPDFObjectHandle value) {
+std::u16string info_text(QPDFObjectHandle value) {
   if (!value.isString()) return {};
   return vx::utf8_to_utf16(value.getUTF8Value());
 }
@@ -302,10 +302,10 @@ PdfRect Document::page_box(int32_t page) const {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   bool media_ok = false, crop_ok = false;
-  PdfRect media = rect_of(inherited(object, "/MediaBox"), media_ok);
+  PdfRect media = box_rect(inherited_attribute(object, "/MediaBox"), media_ok);
   // A page without a usable MediaBox is taken as US Letter, as viewers do.
   if (!media_ok || media.width() <= 0 || media.height() <= 0) media = PdfRect{0, 0, 612, 792};
-  const PdfRect crop = rect_of(inherited(object, "/CropBox"), crop_ok);
+  const PdfRect crop = box_rect(inherited_attribute(object, "/CropBox"), crop_ok);
   detail::forward_warnings(*impl_->qpdf);
   if (!crop_ok) return media;
   const PdfRect box{std::max(media.llx, crop.llx), std::max(media.lly, crop.lly), std::min(media.urx, crop.urx),
@@ -315,7 +315,7 @@ PdfRect Document::page_box(int32_t page) const {
 
 int32_t Document::page_rotation(int32_t page) const {
   if (page < 0 || page >= page_count()) return 0;
-  QPDFObjectHandle rotate = inherited(impl_->pages[static_cast<size_t>(page)], "/Rotate");
+  QPDFObjectHandle rotate = inherited_attribute(impl_->pages[static_cast<size_t>(page)], "/Rotate");
   if (!rotate.isInteger()) return 0;
   const long long value = rotate.getIntValue() % 360;
   const long long turned = value < 0 ? value + 360 : value;
@@ -329,7 +329,7 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  detail::scan_content(*impl_->qpdf, impl_->scratch_pdf(), object, inherited(object, "/Resources"), PdfMatrix{}, facts);
+  detail::scan_content(*impl_->qpdf, impl_->scratch_pdf(), object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
   detail::forward_warnings(*impl_->qpdf);
   detail::forward_warnings(impl_->scratch_pdf());
   // Each image's source gets a handle of this document.
@@ -360,7 +360,7 @@ bool Document::annotations_paint(int32_t page) {
 std::u16string Document::info(const std::string& key) {
   LibraryMessageScope scope;
   QPDFObjectHandle info = impl_->qpdf->getTrailer().getKey("/Info");
-  const std::u16string text = info.isDictionary() ? text_of(info.getKey("/" + key)) : std::u16string();
+  const std::u16string text = info.isDictionary() ? info_text(info.getKey("/" + key)) : std::u16string();
   detail::forward_warnings(*impl_->qpdf);
   return text;
 }
@@ -414,9 +414,9 @@ const std::vector<PdfEmbeddedFile>& Document::embedded_files() {
         QPDFObjectHandle spec = entry.second;
         PdfEmbeddedFile file;
         if (spec.isDictionary()) {
-          file.name = text_of(spec.getKey("/UF"));
-          if (file.name.empty()) file.name = text_of(spec.getKey("/F"));
-          file.description = text_of(spec.getKey("/Desc"));
+          file.name = info_text(spec.getKey("/UF"));
+          if (file.name.empty()) file.name = info_text(spec.getKey("/F"));
+          file.description = info_text(spec.getKey("/Desc"));
         }
         if (file.name.empty()) file.name = vx::utf8_to_utf16(QPDFObjectHandle::newString(entry.first).getUTF8Value());
         impl_->files.push_back(std::move(file));

@@ -58,14 +58,14 @@ QPDFObjectHandle last_parameters(QPDFObjectHandle dict) {
   return parms;
 }
 
-int32_t parameter(QPDFObjectHandle parms, const char* key, int32_t fallback) {
+int32_t image_parameter(QPDFObjectHandle parms, const char* key, int32_t fallback) {
   if (!parms.isDictionary()) return fallback;
   QPDFObjectHandle v = parms.getKey(key);
   if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return fallback;
   return static_cast<int32_t>(std::clamp(v.getNumericValue(), -2147483648.0, 2147483647.0));
 }
 
-bool flag(QPDFObjectHandle dict, const char* key) {
+bool image_flag(QPDFObjectHandle dict, const char* key) {
   if (!dict.isDictionary()) return false;
   QPDFObjectHandle v = dict.getKey(key);
   return v.isBool() && v.getBoolValue();
@@ -242,16 +242,16 @@ GdPictureStatus Document::decode_image(const PdfImageUse& use, double xres, doub
     if (last == "CCITTFaxDecode") {
       QPDFObjectHandle parms = last_parameters(dict);
       CcittFaxParams params;
-      params.k = parameter(parms, "/K", 0);
-      params.columns = parameter(parms, "/Columns", 1728);
-      params.rows = parameter(parms, "/Rows", use.height);
+      params.k = image_parameter(parms, "/K", 0);
+      params.columns = image_parameter(parms, "/Columns", 1728);
+      params.rows = image_parameter(parms, "/Rows", use.height);
       if (params.rows <= 0) params.rows = use.height;
-      params.encoded_byte_align = flag(parms, "/EncodedByteAlign");
+      params.encoded_byte_align = image_flag(parms, "/EncodedByteAlign");
       // Black runs decode to 0 samples (1 with BlackIs1); a 0 sample shows
       // black (a mask paints it) unless /Decode is [1 0].
       const std::vector<double> ranges = decode_ranges(dict, 1);
       const bool inverted = ranges.size() == 2 && ranges[0] > ranges[1];
-      params.black_runs_black = flag(parms, "/BlackIs1") == inverted;
+      params.black_runs_black = image_flag(parms, "/BlackIs1") == inverted;
       params.xres = xres;
       params.yres = yres;
       status = read_ccitt_fax(data, params, image);

@@ -70,7 +70,7 @@ char32_t win_ansi_to_unicode(uint32_t code) {
   return code;
 }
 
-class Failures {
+class PdfaFailures {
  public:
   void add(int32_t rule, int32_t page = 0) {
     auto& pages = found_[rule];
@@ -179,7 +179,7 @@ class XmpReader {
   std::vector<std::pair<std::u16string, std::u16string>> scope_;
 };
 
-std::u16string trimmed(std::u16string text) {
+std::u16string xmp_trimmed(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\n' || text.back() == u'\r' || text.back() == u'\t'))
     text.pop_back();
   size_t start = 0;
@@ -207,7 +207,7 @@ struct DateFields {
   }
 };
 
-bool digits(const std::string& s, size_t at, size_t n, int& value) {
+bool date_digits(const std::string& s, size_t at, size_t n, int& value) {
   if (at + n > s.size()) return false;
   value = 0;
   for (size_t i = at; i < at + n; ++i) {
@@ -224,7 +224,7 @@ bool parse_pdf_date(std::string s, DateFields& date) {
   size_t at = 0;
   for (int i = 0; i < 6; ++i) {
     int v;
-    if (!digits(s, at, widths[i], v)) break;
+    if (!date_digits(s, at, widths[i], v)) break;
     date.fields[i] = v;
     date.count = i + 1;
     at += widths[i];
@@ -236,10 +236,10 @@ bool parse_pdf_date(std::string s, DateFields& date) {
       date.has_offset = true;
     } else if (sign == '+' || sign == '-') {
       int h = 0, m = 0;
-      if (!digits(s, at + 1, 2, h)) return true;
+      if (!date_digits(s, at + 1, 2, h)) return true;
       size_t mat = at + 3;
       if (mat < s.size() && s[mat] == '\'') ++mat;
-      digits(s, mat, 2, m);
+      date_digits(s, mat, 2, m);
       date.has_offset = true;
       date.offset = (sign == '-' ? -1 : 1) * (h * 60 + m);
     }
@@ -254,7 +254,7 @@ bool parse_xmp_date(const std::string& s, DateFields& date) {
   size_t end = 0;
   for (int i = 0; i < 6; ++i) {
     int v;
-    if (!digits(s, starts[i], widths[i], v)) break;
+    if (!date_digits(s, starts[i], widths[i], v)) break;
     date.fields[i] = v;
     date.count = i + 1;
     end = starts[i] + widths[i];
@@ -267,7 +267,7 @@ bool parse_xmp_date(const std::string& s, DateFields& date) {
       date.has_offset = true;
     } else if (s[at] == '+' || s[at] == '-') {
       int h = 0, m = 0;
-      if (digits(s, at + 1, 2, h) && digits(s, at + 4, 2, m)) {
+      if (date_digits(s, at + 1, 2, h) && date_digits(s, at + 4, 2, m)) {
         date.has_offset = true;
         date.offset = (s[at] == '-' ? -1 : 1) * (h * 60 + m);
       }
@@ -301,15 +301,15 @@ class FreeTypeLibrary {
   FT_Library library_ = nullptr;
 };
 
-class Face {
+class FontFace {
  public:
-  Face(FT_Library library, const std::string& bytes) : bytes_(bytes) {
+  FontFace(FT_Library library, const std::string& bytes) : bytes_(bytes) {
     if (!library || bytes_.empty() ||
         FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()),
                            static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0)
       face_ = nullptr;
   }
-  ~Face() {
+  ~FontFace() {
     if (face_) FT_Done_Face(face_);
   }
   FT_Face get() const { return face_; }
@@ -363,7 +363,7 @@ FT_UInt glyph_for_code(FT_Face face, bool truetype, uint32_t code, const std::ma
   return 0;
 }
 
-int32_t check_int(QPDFObjectHandle v, int32_t fallback) {
+int32_t pdfa_int(QPDFObjectHandle v, int32_t fallback) {
   if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return fallback;
   return static_cast<int32_t>(std::clamp(v.getNumericValue(), -2147483648.0, 2147483647.0));
 }
@@ -372,7 +372,7 @@ int32_t check_int(QPDFObjectHandle v, int32_t fallback) {
 
 class Checker {
  public:
-  Checker(QPDF& qpdf, std::string_view bytes, Failures& failures, bool load_warnings)
+  Checker(QPDF& qpdf, std::string_view bytes, PdfaFailures& failures, bool load_warnings)
       : qpdf_(qpdf), bytes_(bytes), failures_(failures), load_warnings_(load_warnings) {}
 
   void run() {
@@ -435,8 +435,8 @@ class Checker {
         if (XmlNode root = document.document_element()) XmpReader(facts).walk(root, 0);
       }
     }
-    const std::u16string part = trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"part"]);
-    std::u16string level = trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"conformance"]);
+    const std::u16string part = xmp_trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"part"]);
+    std::u16string level = xmp_trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"conformance"]);
     for (char16_t& c : level)
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
     part_ = part == u"1" ? 1 : part == u"2" ? 2 : part == u"3" ? 3 : 0;
@@ -476,7 +476,7 @@ class Checker {
         failures_.add(kRuleInfoMatchesXmp);
         continue;
       }
-      const bool same = p.date ? same_date(value.getUTF8Value(), vx::utf16_to_utf8(trimmed(found->second)))
+      const bool same = p.date ? same_date(value.getUTF8Value(), vx::utf16_to_utf8(xmp_trimmed(found->second)))
                                : vx::utf8_to_utf16(value.getUTF8Value()) == found->second;
       if (!same) failures_.add(kRuleInfoMatchesXmp);
     }
@@ -501,7 +501,7 @@ class Checker {
       }
       const std::string profile_class = data.substr(12, 4), space = data.substr(16, 4);
       const int32_t components = space == "RGB " ? 3 : space == "GRAY" ? 1 : space == "CMYK" ? 4 : 0;
-      const int32_t declared = check_int(profile.getDict().getKey("/N"), 0);
+      const int32_t declared = pdfa_int(profile.getDict().getKey("/N"), 0);
       if ((profile_class != "mntr" && profile_class != "prtr") || components == 0 || declared != components)
         failures_.add(kRuleOutputIntent);
       if (have_profile && data != first_profile) failures_.add(kRuleOutputIntent);
@@ -793,14 +793,14 @@ class Checker {
       failed.push_back(kRuleFontsEmbedded);
       return;
     }
-    Face face(freetype_.get(), program);
+    FontFace face(freetype_.get(), program);
     if (!face.get()) {
       failed.push_back(kRuleFontProgram);
       return;
     }
     QPDFObjectHandle widths = font.getKey("/Widths");
     if (!widths.isArray()) return;
-    const int32_t first = check_int(font.getKey("/FirstChar"), 0);
+    const int32_t first = pdfa_int(font.getKey("/FirstChar"), 0);
     std::map<uint32_t, std::string> differences;
     std::string base;
     QPDFObjectHandle encoding = font.getKey("/Encoding");
@@ -841,7 +841,7 @@ class Checker {
       failed.push_back(kRuleFontsEmbedded);
       return;
     }
-    Face face(freetype_.get(), program);
+    FontFace face(freetype_.get(), program);
     if (!face.get()) {
       failed.push_back(kRuleFontProgram);
       return;
@@ -970,7 +970,7 @@ class Checker {
 
   QPDF& qpdf_;
   std::string_view bytes_;
-  Failures& failures_;
+  PdfaFailures& failures_;
   bool load_warnings_;
   std::unique_ptr<QPDF> scratch_;
   FreeTypeLibrary freetype_;
@@ -990,7 +990,7 @@ const char* pdfa_rule_text(int32_t rule) { return rule >= 1 && rule <= kPdfaRule
 std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
   vx::image::install_library_message_handlers();
   vx::image::LibraryMessageScope scope;
-  Failures failures;
+  PdfaFailures failures;
   const std::string copy(bytes);
   std::unique_ptr<QPDF> qpdf;
   bool repaired = false;
@@ -1014,7 +1014,7 @@ std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
 std::vector<PdfaFailure> check_pdfa_file(const std::string& path) {
   std::string bytes;
   if (!vx::read_whole_file(path, bytes).ok()) {
-    Failures failures;
+    PdfaFailures failures;
     failures.add(kRuleSyntax);
     return failures.list();
   }
