@@ -141,7 +141,7 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
        24, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"indexed, 4 bits",
        image(sized_entries("/ColorSpace [/Indexed /DeviceRGB 15 " + vx::test::hex_encoded(palette).insert(0, "<") +
-                   "] /BitsPerComponent 4"),
+                           "] /BitsPerComponent 4"),
              image_samples(1, 4)),
        4, vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"grey, 1 bit", image(sized_entries("/ColorSpace /DeviceGray /BitsPerComponent 1"), image_samples(1, 1)), 1,
@@ -155,23 +155,25 @@ TEST(PdfPageImages, EveryEncodingDecodesAsThePageRenders) {
        vx::image::kFormat8bppIndexed, Oracle::pdfimages, 0},
       {"inline grey", image("/W 24 /H 16 /CS /G /BPC 8", image_samples(1), true), 8, vx::image::kFormat8bppIndexed,
        Oracle::pdfimages, 0},
-      {"inline RGB, Flate", image("/W 24 /H 16 /CS /RGB /BPC 8 /F /Fl", vx::test::flate_encoded(image_samples(3)), true), 24,
+      {"inline RGB, Flate",
+       image("/W 24 /H 16 /CS /RGB /BPC 8 /F /Fl", vx::test::flate_encoded(image_samples(3)), true), 24,
        vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
-      {"JPEG 2000 without colour space", image(sized_entries("/Filter /JPXDecode"), jp2), 24, vx::image::kFormat24bppRgb,
-       Oracle::pdfimages, 0},
+      {"JPEG 2000 without colour space", image(sized_entries("/Filter /JPXDecode"), jp2), 24,
+       vx::image::kFormat24bppRgb, Oracle::pdfimages, 0},
       {"Group 4, BlackIs1 without Decode",
        image("/Width 96 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
              "/DecodeParms << /K -1 /Columns 96 /Rows 64 /BlackIs1 true >>",
              g4, false, 96, 64),
        1, vx::image::kFormat1bppIndexed, Oracle::pdfimages, 0},
       {"Separation, drawn by the renderer",
-       image(sized_entries("/ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 "
-                   "1] /N 1 >>] /BitsPerComponent 8"),
+       image(sized_entries(
+                 "/ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0.5 "
+                 "1] /N 1 >>] /BitsPerComponent 8"),
              image_samples(1)),
        8, vx::image::kFormat24bppRgb, Oracle::rendering, 0},
       // Without a profile each side has its own approximation of CMYK.
-      {"CMYK without a profile", image(sized_entries("/ColorSpace /DeviceCMYK /BitsPerComponent 8"), image_samples(4)), 32,
-       vx::image::kFormat24bppRgb, Oracle::pdfimages, 20},
+      {"CMYK without a profile", image(sized_entries("/ColorSpace /DeviceCMYK /BitsPerComponent 8"), image_samples(4)),
+       32, vx::image::kFormat24bppRgb, Oracle::pdfimages, 20},
   };
   const bool have_pdfimages = vx::test::have_program("pdfimages");
   if (!have_pdfimages) std::printf("pdfimages (poppler-utils) is missing: the samples are not compared\n");

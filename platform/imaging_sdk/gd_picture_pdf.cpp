@@ -120,21 +120,21 @@ void GdPicturePDF::to_page(double x, double y, float& out_x, float& out_y) {
 
 float GdPicturePDF::GetPageWidth() {
   if (!loaded()) return 0;
-  if (page_ < 1) return set(vx::image::kStatusInvalidParameter), 0;
+  if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, 0);
   set(vx::image::kStatusOk);
   return to_unit(document_->page_box(page_ - 1).width());
 }
 
 float GdPicturePDF::GetPageHeight() {
   if (!loaded()) return 0;
-  if (page_ < 1) return set(vx::image::kStatusInvalidParameter), 0;
+  if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, 0);
   set(vx::image::kStatusOk);
   return to_unit(document_->page_box(page_ - 1).height());
 }
 
 int32_t GdPicturePDF::GetPageRotation() {
   if (!loaded()) return 0;
-  if (page_ < 1) return set(vx::image::kStatusInvalidParameter), 0;
+  if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, 0);
   set(vx::image::kStatusOk);
   return document_->page_rotation(page_ - 1);
 }
@@ -192,7 +192,7 @@ RenderDocument* GdPicturePDF::renderer(bool with_form_fields) {
 
 std::u16string GdPicturePDF::GetPageText() {
   if (!loaded()) return {};
-  if (page_ < 1) return set(vx::image::kStatusInvalidParameter), std::u16string();
+  if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, std::u16string());
   RenderDocument* text_source = renderer(true);
   if (!text_source) return {};
   std::u16string text;
@@ -223,7 +223,7 @@ bool GdPicturePDF::IsPageImage_3(bool IgnoreHiddenText) {
 
 int32_t GdPicturePDF::GuessPageTextRotation() {
   if (!loaded()) return 0;
-  if (page_ < 1) return set(vx::image::kStatusInvalidParameter), 0;
+  if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, 0);
   RenderDocument* text_source = renderer(true);
   if (!text_source) return 0;
   std::vector<vx::pdf_render::Word> words;
@@ -327,7 +327,7 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
                                             vx::image::BufferLayout::bgra8, format, xres, yres, image);
     }
   }
-  if (status != vx::image::kStatusOk) return set(status), 0;
+  if (status != vx::image::kStatusOk) return fail(status, 0);
   const int32_t id = pdf_register(std::move(image), status);
   set(status);
   return id;
@@ -337,7 +337,7 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
 
 int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, bool choose_format) {
   if (!loaded()) return 0;
-  if (page_ < 1 || !(dpi > 0) || !std::isfinite(dpi)) return set(vx::image::kStatusInvalidParameter), 0;
+  if (page_ < 1 || !(dpi > 0) || !std::isfinite(dpi)) return fail(vx::image::kStatusInvalidParameter, 0);
   // The renderer decodes every image the page draws: one above the image
   // cap is refused before it is read.
   const PdfPageContent* c = content();
@@ -345,7 +345,7 @@ int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, 
   const uint64_t max_pixels = vx::image::image_limits().max_pixels;
   for (const PdfImageUse& use : c->images)
     if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > max_pixels)
-      return set(vx::image::kStatusMaxDocumentSizeReached), 0;
+      return fail(vx::image::kStatusMaxDocumentSizeReached, 0);
   int32_t format = pixel_format;
   if (choose_format) {
     // A bitonal scan stays bitonal: an image page whose images all have 1 bit.
@@ -363,18 +363,18 @@ int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, 
     case vx::image::kFormat32bppArgb:
       break;
     default:
-      return set(vx::image::kStatusInvalidParameter), 0;
+      return fail(vx::image::kStatusInvalidParameter, 0);
   }
   RenderDocument* source = renderer(form_fields);
   if (!source) return 0;
   vx::pdf_render::RenderedPage page;
   GdPictureStatus status = source->render(page_ - 1, dpi, dpi, page);
-  if (status != vx::image::kStatusOk) return set(status), 0;
+  if (status != vx::image::kStatusOk) return fail(status, 0);
   std::unique_ptr<Image> image;
   status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height, vx::image::BufferLayout::bgra8,
                                         format, dpi, dpi, image);
   page = {};
-  if (status != vx::image::kStatusOk) return set(status), 0;
+  if (status != vx::image::kStatusOk) return fail(status, 0);
   const int32_t id = pdf_register(std::move(image), status);
   set(status);
   return id;
@@ -449,7 +449,7 @@ std::u16string GdPicturePDF::GetEmbeddedFileName(int32_t FileIdx) {
   if (!loaded()) return {};
   const auto& files = document_->embedded_files();
   if (FileIdx < 0 || static_cast<size_t>(FileIdx) >= files.size())
-    return set(vx::image::kStatusInvalidParameter), std::u16string();
+    return fail(vx::image::kStatusInvalidParameter, std::u16string());
   set(vx::image::kStatusOk);
   return files[static_cast<size_t>(FileIdx)].name;
 }
@@ -458,7 +458,7 @@ std::u16string GdPicturePDF::GetEmbeddedFileDescription(int32_t FileIdx) {
   if (!loaded()) return {};
   const auto& files = document_->embedded_files();
   if (FileIdx < 0 || static_cast<size_t>(FileIdx) >= files.size())
-    return set(vx::image::kStatusInvalidParameter), std::u16string();
+    return fail(vx::image::kStatusInvalidParameter, std::u16string());
   set(vx::image::kStatusOk);
   return files[static_cast<size_t>(FileIdx)].description;
 }

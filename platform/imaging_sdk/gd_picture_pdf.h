@@ -134,6 +134,12 @@ class GdPicturePDF {
 
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
+  // Sets the status of a failed call and gives its empty result.
+  template <class T>
+  T fail(GdPictureStatus status, T empty) {
+    status_ = status;
+    return empty;
+  }
   // The document (status 8 without one).
   bool loaded();
   // The scan of the selected page, made on first use.

@@ -91,7 +91,7 @@ struct GraphicsState {
 
 class Scanner : public QPDFObjectHandle::ParserCallbacks {
  public:
-  Scanner(QPDF& qpdf, QPDF& scratch, ScanFacts& facts) : qpdf_(qpdf), scratch_(scratch), facts_(facts) {}
+  Scanner(QPDF& scratch, ScanFacts& facts) : scratch_(scratch), facts_(facts) {}
 
   // Scans the content of `owner` (a page or form) with its resources.
   void scan(QPDFObjectHandle owner, QPDFObjectHandle resources, const GraphicsState& state, int depth) {
@@ -284,7 +284,14 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
       if (!pairs[i].isName()) continue;
       const std::string key = scan_full_key(pairs[i].getName());
-      QPDFObjectHandle value = pairs[i + 1];
+      // A copy of the value that does not belong to the scratch document,
+      // which goes with this call.
+      QPDFObjectHandle value;
+      try {
+        value = QPDFObjectHandle::parse(pairs[i + 1].unparse());
+      } catch (const std::exception&) {
+        continue;  // a reference, which an inline image may not hold
+      }
       if (key == "/ColorSpace" && value.isName()) value = QPDFObjectHandle::newName(scan_full_space(value.getName()));
       if (key == "/Filter") {
         const std::vector<std::string> names = scan_filters(value);
@@ -334,7 +341,6 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     facts_.sources.push_back(std::move(source));
   }
 
-  QPDF& qpdf_;
   QPDF& scratch_;
   ScanFacts& facts_;
   // A deque: a form's frame is pushed while the caller's frame is in use.
@@ -384,15 +390,17 @@ ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle r
   return info;
 }
 
-void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
-                  ScanFacts& facts) {
-  Scanner scanner(qpdf, scratch, facts);
+void scan_content(QPDF&, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm, ScanFacts& facts) {
+  // The decoded content lives in a document of this call only.
+  const std::unique_ptr<QPDF> scratch = make_scratch();
+  Scanner scanner(*scratch, facts);
   GraphicsState state;
   state.ctm = ctm;
   scanner.scan(owner, resources, state, 0);
+  forward_warnings(*scratch);
 }
 
-bool annotation_paints(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle annotation) {
+bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation) {
   if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) return false;
   QPDFObjectHandle flags = annotation.getKey("/F");
   const long long value = flags.isInteger() ? flags.getIntValue() : 0;
@@ -406,7 +414,7 @@ bool annotation_paints(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle annotation) {
   if (!normal.isStream()) return false;
   ScanFacts facts;
   QPDFObjectHandle resources = normal.getDict().getKey("/Resources");
-  scan_content(qpdf, scratch, normal, resources, PdfMatrix{}, facts);
+  scan_content(qpdf, normal, resources, PdfMatrix{}, facts);
   return facts.content.path_paints > 0 || facts.content.visible_text_shows > 0 || !facts.content.images.empty();
 }
 

@@ -124,14 +124,16 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
 
 }  // namespace detail
 
-QPDF& Document::Impl::scratch_pdf() {
-  if (!scratch) {
-    scratch = std::make_unique<QPDF>();
-    scratch->setSuppressWarnings(true);
-    scratch->emptyPDF();
-  }
-  return *scratch;
+namespace detail {
+
+std::unique_ptr<QPDF> make_scratch() {
+  auto scratch = std::make_unique<QPDF>();
+  scratch->setSuppressWarnings(true);
+  scratch->emptyPDF();
+  return scratch;
 }
+
+}  // namespace detail
 
 namespace {
 
@@ -329,9 +331,8 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  detail::scan_content(*impl_->qpdf, impl_->scratch_pdf(), object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
+  detail::scan_content(*impl_->qpdf, object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
   detail::forward_warnings(*impl_->qpdf);
-  detail::forward_warnings(impl_->scratch_pdf());
   // Each image's source gets a handle of this document.
   for (size_t i = 0; i < facts.content.images.size(); ++i) {
     facts.content.images[i].source = static_cast<int32_t>(impl_->sources.size());
@@ -350,10 +351,9 @@ bool Document::annotations_paint(int32_t page) {
   if (annotations.isArray()) {
     const int n = annotations.getArrayNItems();
     for (int i = 0; i < n && !paints; ++i)
-      paints = detail::annotation_paints(*impl_->qpdf, impl_->scratch_pdf(), annotations.getArrayItem(i));
+      paints = detail::annotation_paints(*impl_->qpdf, annotations.getArrayItem(i));
   }
   detail::forward_warnings(*impl_->qpdf);
-  detail::forward_warnings(impl_->scratch_pdf());
   return paints;
 }
 

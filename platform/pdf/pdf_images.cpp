@@ -30,8 +30,7 @@ QPDFObjectHandle image_dictionary(detail::ImageSource& source) {
 // The image's data undone of its general filters (`decode`), or as stored.
 // An inline image's data is decoded through a stream of the scratch
 // document, since qpdf decodes streams only.
-detail::StreamRead image_data(QPDF& scratch, detail::ImageSource& source, bool decode, std::string& data,
-                              bool& decoded) {
+detail::StreamRead image_data(detail::ImageSource& source, bool decode, std::string& data, bool& decoded) {
   decoded = false;
   if (source.stream.isStream())
     return detail::read_stream(source.stream, decode ? qpdf_dl_specialized : qpdf_dl_none, data, &decoded);
@@ -40,11 +39,12 @@ detail::StreamRead image_data(QPDF& scratch, detail::ImageSource& source, bool d
     data = source.inline_data;
     return detail::StreamRead::ok;
   }
-  QPDFObjectHandle stream = scratch.newStream(source.inline_data);
+  const std::unique_ptr<QPDF> scratch = detail::make_scratch();
+  QPDFObjectHandle stream = scratch->newStream(source.inline_data);
   for (const char* key : {"/Filter", "/DecodeParms"})
     if (source.dictionary.hasKey(key)) stream.getDict().replaceKey(key, source.dictionary.getKey(key));
   const detail::StreamRead read = detail::read_stream(stream, qpdf_dl_specialized, data, &decoded);
-  detail::forward_warnings(scratch);
+  detail::forward_warnings(*scratch);
   return read;
 }
 
@@ -232,7 +232,7 @@ GdPictureStatus Document::decode_image(const PdfImageUse& use, double xres, doub
       render_alone = true;
       return kStatusUnsupportedImageFormat;
     }
-    const detail::StreamRead read = image_data(impl_->scratch_pdf(), source, false, data, decoded);
+    const detail::StreamRead read = image_data(source, false, data, decoded);
     detail::forward_warnings(*impl_->qpdf);
     if (read == detail::StreamRead::over_cap) return kStatusMaxDocumentSizeReached;
     if (read != detail::StreamRead::ok) {
@@ -279,7 +279,7 @@ GdPictureStatus Document::decode_image(const PdfImageUse& use, double xres, doub
     }
     return kStatusOk;
   }
-  const detail::StreamRead read = image_data(impl_->scratch_pdf(), source, true, data, decoded);
+  const detail::StreamRead read = image_data(source, true, data, decoded);
   detail::forward_warnings(*impl_->qpdf);
   if (read == detail::StreamRead::over_cap) return kStatusMaxDocumentSizeReached;
   if (read != detail::StreamRead::ok || (!use.filters.empty() && !decoded)) {

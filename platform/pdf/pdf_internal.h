@@ -82,15 +82,20 @@ struct ScanFacts {
   std::vector<ImageSource> sources;  // one per content.images entry, same order
 };
 
+// An empty document that holds streams made for qpdf's stream functions
+// (the decoded content the scanner parses, an inline image's data), made
+// for one call and dropped after it.
+std::unique_ptr<QPDF> make_scratch();
+
 // Scans the content of a page or form XObject (`owner`) with `resources`
 // and the matrix from its space to the page's, following the form XObjects
 // it draws (at most 32 deep, never into one already open).
-void scan_content(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
+void scan_content(QPDF& qpdf, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
                   ScanFacts& facts);
 
 // True when an annotation that is not hidden has a normal appearance that
 // paints (a path, an image or visible text).
-bool annotation_paints(QPDF& qpdf, QPDF& scratch, QPDFObjectHandle annotation);
+bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation);
 
 }  // namespace vx::pdf::detail
 
@@ -100,14 +105,11 @@ struct Document::Impl {
   std::string path;
   std::shared_ptr<const std::string> bytes;  // kept for qpdf while it reads them
   std::unique_ptr<QPDF> qpdf;
-  std::unique_ptr<QPDF> scratch;  // holds the decoded content streams the scanner parses
   std::vector<QPDFObjectHandle> pages;
   std::vector<detail::ImageSource> sources;
   bool files_read = false;
   std::vector<PdfEmbeddedFile> files;
   std::vector<QPDFObjectHandle> file_specs;
-
-  QPDF& scratch_pdf();
 };
 
 }  // namespace vx::pdf

@@ -592,7 +592,7 @@ class Checker {
       QPDFObjectHandle resources = inherited_resources(page);
       // The operators' device colours.
       detail::ScanFacts facts;
-      detail::scan_content(qpdf_, scratch(), page, resources, PdfMatrix{}, facts);
+      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts);
       defaults_ = default_spaces(resources);
       if (facts.device_gray) device_colour("/DeviceGray");
       if (facts.device_rgb) device_colour("/DeviceRGB");
@@ -603,17 +603,7 @@ class Checker {
       check_resources(resources, 0);
       check_annotations(page);
       detail::forward_warnings(qpdf_);
-      detail::forward_warnings(scratch());
     }
-  }
-
-  QPDF& scratch() {
-    if (!scratch_) {
-      scratch_ = std::make_unique<QPDF>();
-      scratch_->setSuppressWarnings(true);
-      scratch_->emptyPDF();
-    }
-    return *scratch_;
   }
 
   static QPDFObjectHandle inherited_resources(QPDFObjectHandle page) {
@@ -724,7 +714,7 @@ class Checker {
       failures_.add(kRuleTransparency, page_number_);
     detail::ScanFacts facts;
     QPDFObjectHandle resources = dict.getKey("/Resources");
-    detail::scan_content(qpdf_, scratch(), form, resources, PdfMatrix{}, facts);
+    detail::scan_content(qpdf_, form, resources, PdfMatrix{}, facts);
     if (facts.device_gray) device_colour("/DeviceGray");
     if (facts.device_rgb) device_colour("/DeviceRGB");
     if (facts.device_cmyk) device_colour("/DeviceCMYK");
@@ -972,7 +962,6 @@ class Checker {
   std::string_view bytes_;
   PdfaFailures& failures_;
   bool load_warnings_;
-  std::unique_ptr<QPDF> scratch_;
   FreeTypeLibrary freetype_;
   QPDFObjectHandle root_;
   int32_t part_ = 2;
