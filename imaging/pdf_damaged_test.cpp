@@ -4,7 +4,9 @@
 // messages stay within the hook's caps.
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -27,6 +29,12 @@ namespace {
 using vx::imaging_sdk::GdPicturePDF;
 
 std::u16string damaged_u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+
+double damaged_thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
 
 // Every reading call on the first page of a loaded document; the statuses
 // do not matter, the calls must end.
@@ -99,10 +107,17 @@ TEST_F(PdfDamaged, EveryRowEndsWithAStatusOrADocumentWithinTenSeconds) {
         [&] { vx::pdf::check_pdfa(row.bytes); },
     };
     for (size_t i = 0; i < std::size(readers); ++i) {
+      // The work is measured as this thread's processor time, which other
+      // jobs on the machine do not stretch (the sanitizers do: a reader of
+      // the nested arrays takes about 2.5 s under them); the wall clock
+      // only catches a reader that hangs.
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = damaged_thread_seconds();
       readers[i]();
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 10) << row.name << ", reader " << i;
+      const double cpu = damaged_thread_seconds() - cpu_start;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(cpu, 10) << row.name << ", reader " << i;
+      EXPECT_LT(wall, 60) << row.name << ", reader " << i;
     }
   }
 }

@@ -17,6 +17,9 @@ namespace {
 constexpr int kMaxFormDepth = 32;
 constexpr size_t kMaxStateDepth = 4096;
 constexpr size_t kMaxOperands = 4096;
+// Images recorded per scan: a page that draws one image a million times
+// must not hold a million records.
+constexpr size_t kMaxImages = 100'000;
 
 // Full names of the abbreviations of inline images.
 std::string scan_full_key(const std::string& key) {
@@ -308,6 +311,10 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
   }
 
   void add_image(Frame& f, QPDFObjectHandle dict, ImageSource source, bool inline_image) {
+    if (facts_.content.images.size() >= kMaxImages) {
+      facts_.content.complete = false;
+      return;
+    }
     PdfImageUse use;
     use.placement = f.state.ctm;
     use.inline_image = inline_image;

@@ -173,7 +173,17 @@ GdPictureStatus RenderDocument::words(int32_t page, std::vector<Word>& out) {
 
 }  // namespace vx::pdf_render
 
+// g++ says -fsanitize=address with __SANITIZE_ADDRESS__, clang (make fuzz)
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VX_RENDERER_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_RENDERER_WITH_ASAN 1
+#endif
+#endif
+
+#if defined(VX_RENDERER_WITH_ASAN)
 // fontconfig, which poppler asks for a system font in place of one a PDF
 // does not embed, keeps 288 bytes of its parsed configuration where the
 // leak checker cannot see them, once per process. Every program that can
