@@ -3,10 +3,9 @@
 // with a status or a recovered document, the caps hold, and the libraries'
 // messages stay within the hook's caps.
 #include <gtest/gtest.h>
-
 #include <time.h>
-#include <atomic>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
