@@ -100,12 +100,6 @@ GdPictureStatus GdPicturePDF::SelectPage(int32_t Page) {
   return set(vx::image::kStatusOk);
 }
 
-int32_t GdPicturePDF::GetCurrentPage() {
-  if (!loaded()) return 0;
-  set(vx::image::kStatusOk);
-  return page_;
-}
-
 float GdPicturePDF::to_unit(double points) const {
   return static_cast<float>(unit_ == 1 ? points * kMillimetresPerPoint : points);
 }

@@ -57,7 +57,6 @@ class GdPicturePDF {
   int32_t GetPageCount();
   // Pages count from 1; 2 outside the document.
   GdPictureStatus SelectPage(int32_t Page);
-  int32_t GetCurrentPage();
   // The page box (CropBox within MediaBox) of the selected page, unrotated,
   // in the current unit.
   float GetPageWidth();
