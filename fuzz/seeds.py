@@ -215,6 +215,8 @@ def main():
     metadata_seeds()
     document_exchange_seeds()
     review_3_seeds()
+    tiff_directory_seeds()
+    image_decode_seeds()
 
 
 def metadata_seeds():
@@ -504,6 +506,72 @@ def review_3_seeds():
     assert 3800 <= len(page.encode("utf-8")) <= 4400, len(page.encode("utf-8"))
     put("dreva_values", "regress-page-4k.txt", page)
     put("date_finder", "regress-page-4k.txt", page)
+def tiff_directory_seeds():
+    # The directory chains of the TIFF reader's checks, in both byte orders.
+    def tiff(big, first, directories, rationals=(), version=42, cut=None):
+        e = ">" if big else "<"
+        out = bytearray((b"MM" if big else b"II") + struct.pack(e + "HI", version, first))
+        def put_at(at, data):
+            if len(out) < at + len(data):
+                out.extend(b"\0" * (at + len(data) - len(out)))
+            out[at:at + len(data)] = data
+        for offset, entries, nxt in directories:
+            data = struct.pack(e + "H", len(entries))
+            for tag, kind, value in entries:
+                field = struct.pack(e + "H", value) + b"\0\0" if kind == 3 else struct.pack(e + "I", value)
+                data += struct.pack(e + "HHI", tag, kind, 1) + field
+            put_at(offset, data + struct.pack(e + "I", nxt))
+        for offset, numerator, denominator in rationals:
+            put_at(offset, struct.pack(e + "II", numerator, denominator))
+        return bytes(out[:cut] if cut else out)
+
+    page = [(256, 3, 100), (257, 3, 50), (259, 3, 1)]
+    def chain(big, pages, last_next=0):
+        return [(8 + 64 * i, page, 8 + 64 * (i + 1) if i + 1 < pages else last_next) for i in range(pages)]
+    put("tiff_directory", "three-pages-le.tif", tiff(False, 8, chain(False, 3)))
+    put("tiff_directory", "three-pages-be.tif", tiff(True, 8, chain(True, 3)))
+    put("tiff_directory", "back-to-first.tif", tiff(False, 8, chain(False, 3, 8)))
+    put("tiff_directory", "back-to-second.tif", tiff(True, 8, chain(True, 3, 72)))
+    put("tiff_directory", "own-next-field.tif", tiff(False, 8, [(8, [(256, 3, 1)], 22)]))
+    put("tiff_directory", "beyond-end.tif", tiff(True, 8, chain(True, 2, 100000)))
+    put("tiff_directory", "cut-in-directory.tif", tiff(False, 8, chain(False, 3), cut=150))
+    put("tiff_directory", "version-43.tif", tiff(False, 8, chain(False, 1), version=43))
+    put("tiff_directory", "entries.tif", tiff(True, 8, [(8, [(256, 3, 2480), (257, 4, 3508), (259, 3, 7),
+                                                            (282, 5, 200), (283, 5, 208)], 0)],
+                                              rationals=[(200, 300, 1), (208, 300, 0)]))
+    put("tiff_directory", "huge-entry-count.tif", tiff(False, 8, [(8, [], 0)])[:8] + b"\xff\xff" + b"\0" * 20)
+
+
+# The seeds of pdf_open (testdata/fuzz/pdf_open) are PDFs made once with the
+# PDF fixtures of the imaging tests (imaging/testing/pdf_fixtures_test_util.h:
+# the text PDF, a scan at 20 dpi, the form, attachment, PDF/A, one-image and
+# no-page PDFs, and every row of the damaged-file table) and committed; the
+# PDF/A file and the nested-array row were written again by `qpdf
+# --compress-streams=y --recompress-flate` to keep them small.
+
+
+def image_decode_seeds():
+    # Besides the small files of every format (*.jpg, *.png, *.gif, *.bmp,
+    # *.webp, *.jp2, *.tga, *.tif), made once with the imaging test fixtures
+    # (imaging/testing: write_test_image through the layer's writers,
+    # write_test_tiff through libtiff) and committed: the PNM forms, a
+    # run-length TGA, and headers that claim more than the caps.
+    put("image_decode", "text-bitmap.pbm", "P1\n# a comment\n4 2\n0 1 1 0\n1 0 0 1\n")
+    put("image_decode", "raw-bitmap.pbm", b"P4\n16 2\n\xf0\x0f\x0f\xf0")
+    put("image_decode", "raw-grey.pgm", b"P5 3 2 255\n" + bytes(range(0, 60, 10)))
+    put("image_decode", "raw-colour.ppm", b"P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff")
+    put("image_decode", "pam-alpha.pam",
+        b"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + bytes(8))
+    rle = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 4, 2, 24, 0x20)
+    rle += b"\x81\x00\x00\xff\x81\x00\xff\x00\x03" + b"\xff\x00\x00" * 2 + b"\xff\xff\xff" * 2
+    put("image_decode", "run-length.tga", rle)
+    entries = [(256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8),
+               (278, 4, 100000), (279, 4, 64)]
+    huge = b"II*\0" + struct.pack("<I", 72) + b"\x7f" * 64 + struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        huge += struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+    put("image_decode", "claims-100000-squared.tif", huge + struct.pack("<I", 0))
+    put("image_decode", "claims-65535-squared.gif", b"GIF89a\xff\xff\xff\xff\x00\x00\x00;")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ void RegisterTvxStringsClass(vx::script::Engine& engine);
 void RegisterTvxFilesClass(vx::script::Engine& engine);
 void RegisterTvxDateTimeClass(vx::script::Engine& engine);
 void RegisterTvxConversionClass(vx::script::Engine& engine);
+void RegisterTvxImagingClass(vx::script::Engine& engine);
 void RegisterTvxVelmoClass(vx::script::Engine& engine);
 void RegisterTvxApproxStrClass(vx::script::Engine& engine);
 void RegisterTvxObjectContainerClass(vx::script::Engine& engine);

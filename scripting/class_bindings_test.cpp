@@ -28,6 +28,7 @@ void register_all(Engine& engine) {
   RegisterTvxDateTimeClass(engine);
   RegisterTvxConversionClass(engine);
   RegisterTvxVelmoClass(engine);
+  RegisterTvxImagingClass(engine);
   RegisterTvxHTTPAuthenticationClass(engine);
   RegisterTvxHTTPRequestClass(engine);
   RegisterTvxHTTPResponseClass(engine);
@@ -65,6 +66,15 @@ TEST(ClassBindings, CallsThroughTheEngine) {
   EXPECT_EQ(date.VarType(), varDate);
   EXPECT_DOUBLE_EQ(date.to_double(), 36526.5);
   EXPECT_EQ(text(run("Result := TvxFiles.ExtractPureFileName('a/b.c.txt');")), "b.c");
+  EXPECT_EQ(
+      text(run("Result := TvxImaging.GetWebColor(255, 128, 0) + IntToStr(TvxImaging.GetDelphiColor(255, 128, 0));")),
+      "FF800033023");
+  EXPECT_EQ(run("Result := TvxImaging.IsOffice('mail.EML') and not TvxImaging.IsImage('scan.webp');"), Variant(true));
+  EXPECT_EQ(
+      text(run("R := TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'); Result := R.KeyWords + R.Creator;")),
+      "KC");
+  EXPECT_EQ(error_of("TvxImaging.CheckGdPictureResult(13, True);"), "unknown image format");
+  EXPECT_EQ(error_of("X := TvxImaging.PixelToTwips(0, 150);"), "Floating point division by zero");
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
@@ -233,6 +243,7 @@ TEST(ClassBindings, EveryPublicMemberOfTheHeadersIsBound) {
       {"TvxDateTime", {{"foundation/vx_date_time.h", "TvxDateTime"}}},
       {"TvxConversion", {{"foundation/vx_conversion.h", "TvxConversion"}}},
       {"TvxVelmo", {{"runtime/vx_velmo.h", "TvxVelmo"}}},
+      {"TvxImaging", {{"imaging/vx_imaging.h", "TvxImaging"}}},
       {"TvxHTTPAuthentication", {{"config/http_authentication.h", "TvxHTTPAuthentication"}}},
       {"TvxHTTPRequest", {{"config/http_request.h", "TvxHTTPRequest"}}},
       {"TvxHTTPResponse", {{"config/http_response.h", "TvxHTTPResponse"}}},
@@ -270,9 +281,9 @@ TEST(ClassBindings, HundredEnginesShareTablesBuiltOnce) {
     register_all(first);
   }
   uint64_t built = ClassTable::BuiltCount() - before;
-  EXPECT_LE(built, 12u);
+  EXPECT_LE(built, 13u);
   if (before == 0) {
-    EXPECT_EQ(built, 12u);
+    EXPECT_EQ(built, 13u);
   }
 
   // 100 engines on four threads at once, each running a call on every class table.

@@ -39,7 +39,7 @@ void publish(TvxScripter*, vx::script::Engine& engine) {
 }
 
 // Rows without a function are not built yet and register nothing:
-// 11 with the document object and 20 with imaging.
+// 11 with the document object.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -60,7 +60,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {17, "TvxFiles", publish<RegisterTvxFilesClass>},
     {18, "TvxDateTime", publish<RegisterTvxDateTimeClass>},
     {19, "TvxConversion", publish<RegisterTvxConversionClass>},
-    {20, "TvxImaging", nullptr},
+    {20, "TvxImaging", publish<RegisterTvxImagingClass>},
     {21, "TvxVelmo", publish<RegisterTvxVelmoClass>},
     {22, "TvxApproxStr", publish<RegisterTvxApproxStrClass>},
     {23, "TvxObjectContainer", publish<RegisterTvxObjectContainerClass>},

@@ -223,7 +223,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  auto built = [](int n) { return n != 11 && n != 20; };
+  auto built = [](int n) { return n != 11; };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);
@@ -237,8 +237,10 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
 
 TEST_F(ScripterTest, RunsSeeThePublishedClasses) {
   TvxScripter runner(true);
-  runner.SetSourceCode(u"Result := TvxStrings.FillIntNullW(7, 3) + TvxFiles.ExtractPureFileName('a/b.c.txt');");
-  EXPECT_EQ(runner.Execute().to_string(), u"007b.c");
+  runner.SetSourceCode(
+      u"Result := TvxStrings.FillIntNullW(7, 3) + TvxFiles.ExtractPureFileName('a/b.c.txt') + "
+      u"TvxImaging.DelphiColorToWebColor(TvxImaging.WebColorToDelphiColor('FF8000'));");
+  EXPECT_EQ(runner.Execute().to_string(), u"007b.cFF8000");
 }
 
 TEST_F(ScripterTest, ApproximateMatchingWritesItsCountBack) {

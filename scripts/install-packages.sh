@@ -9,6 +9,10 @@ PACKAGES=(
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev libboost-dev libcurl4-openssl-dev
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev liblua5.4-dev libpugixml-dev
   libsqlite3-dev libpq-dev postgresql libxml2-utils
+  libleptonica-dev libtiff-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libopenjp2-7-dev
+  libtiff-tools libjpeg-turbo-progs
+  libqpdf-dev libpoppler-cpp-dev libfreetype-dev fonts-liberation2 icc-profiles-free
+  libcairo2-dev poppler-utils qpdf
   clang libclang-rt-14-dev
   tzdata curl
 )

@@ -3,12 +3,16 @@
 #include "config/process_class_factory.h"
 #include "daemon/daemon_main.h"
 #include "platform/http/http_client.h"
+#include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/process/heap_policy.h"
 
 int main() {
   vx::keep_freed_heap_for_reuse();
   // Before any thread makes an HTTP client.
   vx::http_client_global_init();
+  // Before any thread renders a PDF page: poppler's globals, the message
+  // hooks of the image and PDF libraries.
+  vx::imaging_sdk::initialise();
   // The client settings of every HTTP call of the program.
   vx::create_process_class_factory();
   // The console tools read the audit log's settings from the store.

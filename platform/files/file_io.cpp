@@ -109,6 +109,11 @@ UniqueFd open_for_append(const std::string& path, bool create, int mode) {
   return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
 }
 
+UniqueFd open_for_rewrite(const std::string& path, int mode) {
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  return UniqueFd(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+}
+
 UniqueFd create_new_file_at(int dir_fd, const std::string& leaf, int mode) {
   return UniqueFd(
       ::openat(dir_fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode)));

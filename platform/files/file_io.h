@@ -66,6 +66,12 @@ struct ReplaceOptions {
 // is refused. Invalid on failure, with errno set.
 UniqueFd open_for_append(const std::string& path, bool create, int mode);
 
+// Opens a file for writing from its start, as a file stream's create mode
+// does: an existing regular file is emptied and keeps its permission bits,
+// a missing one is created with `mode` (less the umask); a symbolic link in
+// the last component is refused (ELOOP). Invalid on failure, with errno set.
+UniqueFd open_for_rewrite(const std::string& path, int mode);
+
 // Creates a new file `leaf` (one name, no "/") in the folder open as
 // `dir_fd`, for writing: never an existing file, never through a symbolic
 // link. Invalid on failure, with errno set (EEXIST: the name is taken).

@@ -1,0 +1,212 @@
+// The reading side of the PDF object beside poppler's command-line tools on
+// the same files (the 10-page text fixture and the 5-page 300-dpi scan
+// fixture), each peer started as a child process with an argument vector:
+// pages rendered at 150 dpi per second beside `pdftoppm -r 150`, the page
+// text of every page beside `pdftotext`, the image scan of every page
+// (count, size, depth of each image) beside `pdfimages -list`; this
+// process runs with the daemon's heap policy (vx::keep_freed_heap_for_reuse).
+// And the 300-dpi rendering of the text and the scan pages in a child
+// process of this program with and without that policy: each child renders
+// the pages three times and reports its seconds. The files live in a temp
+// folder that is removed afterwards.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/testing/pdf_fixtures_test_util.h"
+#include "platform/image/image_registry.h"
+#include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/process/heap_policy.h"
+#include "platform/text/text_convert.h"
+
+namespace {
+
+using vx::imaging_sdk::GdPicturePDF;
+
+class Files {
+ public:
+  Files() {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/vxpdfbench-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    folder_ = tmpl + "/";
+    vx::test::write_bytes_file(text(), vx::test::default_text_pdf_bytes());
+    vx::test::write_bytes_file(scan(), vx::test::default_scan_pdf_bytes());
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string text() const { return folder_ + "text.pdf"; }
+  std::string scan() const { return folder_ + "scan.pdf"; }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+const Files& files() {
+  static Files f;
+  return f;
+}
+
+std::string self_program() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) std::abort();
+  return std::string(path, static_cast<size_t>(n));
+}
+
+// Renders every page of the file at `dpi` through the PDF object; the pages.
+int32_t render_all(const std::string& path, float dpi) {
+  GdPicturePDF pdf;
+  if (pdf.LoadFromFile(vx::utf8_to_utf16(path), false) != 0) return -1;
+  const int32_t pages = pdf.GetPageCount();
+  for (int32_t p = 1; p <= pages; ++p) {
+    pdf.SelectPage(p);
+    const int32_t id = pdf.RenderPageToGdPictureImage(dpi, true);
+    if (id == 0) return -1;
+    vx::image::ImageRegistry::instance().release(id);
+  }
+  pdf.CloseDocument();
+  return pages;
+}
+
+void run_peer(benchmark::State& state, const std::vector<std::string>& argv, int32_t pages) {
+  if (!vx::test::have_program(argv[0])) {
+    state.SkipWithError((argv[0] + " is missing (poppler-utils)").c_str());
+    return;
+  }
+  std::string output;
+  for (auto _ : state)
+    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
+  state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RenderText150_Ours(benchmark::State& state) {
+  int32_t pages = 0;
+  for (auto _ : state) pages = render_all(files().text(), 150);
+  if (pages <= 0) state.SkipWithError("render failed");
+  state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RenderText150_Pdftoppm(benchmark::State& state) {
+  run_peer(state, {"pdftoppm", "-r", "150", files().text(), files().folder() + "text-page"}, 10);
+}
+
+void BM_RenderScan150_Ours(benchmark::State& state) {
+  int32_t pages = 0;
+  for (auto _ : state) pages = render_all(files().scan(), 150);
+  if (pages <= 0) state.SkipWithError("render failed");
+  state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RenderScan150_Pdftoppm(benchmark::State& state) {
+  run_peer(state, {"pdftoppm", "-r", "150", files().scan(), files().folder() + "scan-page"}, 5);
+}
+
+void BM_PageText_Ours(benchmark::State& state) {
+  size_t characters = 0;
+  for (auto _ : state) {
+    GdPicturePDF pdf;
+    if (pdf.LoadFromFile(vx::utf8_to_utf16(files().text()), false) != 0) state.SkipWithError("load failed");
+    for (int32_t p = 1; p <= pdf.GetPageCount(); ++p) {
+      pdf.SelectPage(p);
+      characters += pdf.GetPageText().size();
+    }
+  }
+  benchmark::DoNotOptimize(characters);
+  state.counters["pages/s"] = benchmark::Counter(10, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PageText_Pdftotext(benchmark::State& state) {
+  run_peer(state, {"pdftotext", files().text(), files().folder() + "text.txt"}, 10);
+}
+
+void BM_ImageScan_Ours(benchmark::State& state) {
+  int64_t found = 0;
+  for (auto _ : state) {
+    GdPicturePDF pdf;
+    if (pdf.LoadFromFile(vx::utf8_to_utf16(files().scan()), false) != 0) state.SkipWithError("load failed");
+    for (int32_t p = 1; p <= pdf.GetPageCount(); ++p) {
+      pdf.SelectPage(p);
+      for (int32_t i = 0; i < pdf.GetPageImageCount(); ++i) {
+        int32_t width = 0, height = 0;
+        pdf.GetPageImageSize(i, width, height);
+        found += width + pdf.GetPageImageBitDepth(i);
+      }
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["pages/s"] = benchmark::Counter(5, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ImageScan_PdfimagesList(benchmark::State& state) { run_peer(state, {"pdfimages", "-list", files().scan()}, 5); }
+
+// The child's seconds for three passes of 300-dpi renderings of a file.
+double render300_in_child(const std::string& path, bool heap_policy) {
+  std::string output;
+  const int32_t code =
+      vx::test::run_program({self_program(), "--render300", path, heap_policy ? "heap-policy" : "defaults"}, output);
+  if (code != 0) return -1;
+  return std::atof(output.c_str());
+}
+
+void render300(benchmark::State& state, const std::string& path, int32_t pages, bool heap_policy) {
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds = render300_in_child(path, heap_policy);
+    state.SetIterationTime(seconds);
+  }
+  if (seconds < 0) state.SkipWithError("the child failed");
+  state.counters["pages/s"] = benchmark::Counter(3 * pages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Render300Text_WithHeapPolicy(benchmark::State& state) { render300(state, files().text(), 10, true); }
+void BM_Render300Text_LibraryDefaults(benchmark::State& state) { render300(state, files().text(), 10, false); }
+void BM_Render300Scan_WithHeapPolicy(benchmark::State& state) { render300(state, files().scan(), 5, true); }
+void BM_Render300Scan_LibraryDefaults(benchmark::State& state) { render300(state, files().scan(), 5, false); }
+
+}  // namespace
+
+// The renderings run for a while: poppler-cpp makes a renderer per page,
+// and the first pass of a process (fonts, poppler's globals) is the slowest.
+BENCHMARK(BM_RenderText150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderText150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderScan150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderScan150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PageText_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageText_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageScan_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageScan_PdfimagesList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render300Text_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Text_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Scan_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Render300Scan_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The child of the 300-dpi figures: `--render300 <file> heap-policy|defaults`
+// prints the seconds of three passes; otherwise the benchmarks run.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--render300") == 0) {
+    if (std::strcmp(argv[3], "heap-policy") == 0) vx::keep_freed_heap_for_reuse();
+    // Poppler and the layer start before the clock does, as in the daemon.
+    vx::imaging_sdk::GdPicturePDF warm;
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 3; ++pass)
+      if (render_all(argv[2], 300) <= 0) return 1;
+    std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return 0;
+  }
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,82 @@
+// Fuzz target: a PDF loaded from memory under low caps, as the imaging SDK's
+// PDF object reads it: the page count, the first page's content scan and
+// images, its text and its words, a rendering at 18 dpi, the embedded files
+// listed and extracted, the XMP and the PDF/A claim, and the structural
+// checker over the same bytes. Every call ends with a status or a value;
+// what was found holds to the caps.
+#include <memory>
+#include <string>
+
+#include "fuzz/fuzz_target.h"
+#include "platform/image/image.h"
+#include "platform/image/image_limits.h"
+#include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdfa_check.h"
+#include "platform/pdf_render/pdf_renderer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool configured = [] {
+    vx::image::ImageLimits limits;  // small enough for many runs a second
+    limits.max_pixels = 4'000'000;
+    limits.max_image_bytes = 32u << 20;
+    limits.max_messages_per_call = 5;
+    vx::image::image_limits_setting().set(limits);
+    vx::pdf::PdfLimits pdf_limits;
+    pdf_limits.max_pages = 1000;
+    pdf_limits.max_stream_bytes = 8u << 20;
+    vx::pdf::pdf_limits_setting().set(pdf_limits);
+    vx::image::library_message_hook_setting().set([](const std::string&, const std::string&) {});
+    vx::pdf_render::initialise();
+    return true;
+  }();
+  (void)configured;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The first page is rendered as the PDF object renders it: not when it
+  // draws an image above the pixel cap (the renderer would decode it).
+  bool renderable = true;
+  std::unique_ptr<vx::pdf::Document> document;
+  const vx::image::GdPictureStatus status = vx::pdf::Document::open_bytes(bytes, document);
+  fuzz_check((status == vx::image::kStatusOk) == (document != nullptr), "a document or a status");
+  if (document) {
+    fuzz_check(document->page_count() >= 0 && document->page_count() <= 1000, "pages within the cap");
+    if (document->page_count() > 0) {
+      const vx::pdf::PdfRect box = document->page_box(0);
+      fuzz_check(box.width() > 0 && box.height() > 0, "a page box");
+      vx::pdf::PdfPageContent content;
+      fuzz_check(document->scan_page(0, content) == vx::image::kStatusOk, "the first page scans");
+      for (const vx::pdf::PdfImageUse& use : content.images)
+        if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > 4'000'000) renderable = false;
+      for (size_t i = 0; i < content.images.size() && i < 4; ++i) {
+        std::unique_ptr<vx::image::Image> image;
+        bool render_alone = false;
+        const auto decoded = document->decode_image(content.images[i], 72, 72, image, render_alone);
+        fuzz_check((decoded == vx::image::kStatusOk) == (image != nullptr), "an image or a status");
+        if (image)
+          fuzz_check(static_cast<uint64_t>(image->width()) * image->height() <= 4'000'000, "within the pixel cap");
+      }
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(document->embedded_files().size()) && i < 8; ++i) {
+      std::string file;
+      if (document->embedded_file_bytes(i, file) == vx::image::kStatusOk)
+        fuzz_check(file.size() <= (8u << 20), "a file within the stream cap");
+    }
+    document->xmp();
+    document->pdfa_claim();
+  }
+  std::unique_ptr<vx::pdf_render::RenderDocument> rendering;
+  if (vx::pdf_render::RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), rendering) ==
+          vx::image::kStatusOk &&
+      rendering->page_count() > 0) {
+    std::u16string text;
+    rendering->text(0, text);
+    std::vector<vx::pdf_render::Word> words;
+    rendering->words(0, words);
+    vx::pdf_render::RenderedPage page;
+    if (renderable && rendering->render(0, 18, 18, page) == vx::image::kStatusOk)
+      fuzz_check(page.width > 0 && page.height > 0 && page.data != nullptr, "a rendered page");
+  }
+  vx::pdf::check_pdfa(bytes);
+  return 0;
+}

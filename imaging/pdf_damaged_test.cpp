@@ -1,0 +1,225 @@
+// Damaged and hostile PDFs through every reading call of the PDF object,
+// the image-only test and the structural checker: each ends within 10 s
+// with a status or a recovered document, the caps hold, and the libraries'
+// messages stay within the hook's caps.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/vx_imaging.h"
+#include "platform/image/image_limits.h"
+#include "platform/image/image_registry.h"
+#include "platform/image/library_messages.h"
+#include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdfa_check.h"
+#include "platform/rtl/exception.h"
+#include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/process_settings_test_util.h"
+
+namespace {
+
+using vx::imaging_sdk::GdPicturePDF;
+
+std::u16string damaged_u16(const std::string& text) { return vx::utf8_to_utf16(text); }
+
+double damaged_thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Every reading call on the first page of a loaded document; the statuses
+// do not matter, the calls must end.
+void read_everything(GdPicturePDF& pdf) {
+  const int32_t pages = pdf.GetPageCount();
+  if (pages > 0 && pdf.SelectPage(1) == 0) {
+    pdf.GetPageWidth();
+    pdf.GetPageRotation();
+    pdf.PageHasText();
+    pdf.PageHasShape();
+    pdf.IsPageImage_3(true);
+    pdf.GetPageText();
+    pdf.GuessPageTextRotation();
+    for (int32_t i = 0; i < pdf.GetPageImageCount(); ++i) {
+      int32_t w, h;
+      pdf.GetPageImageSize(i, w, h);
+      pdf.GetPageImageBitDepth(i);
+      if (const int32_t id = pdf.ExtractPageImage(i + 1)) vx::image::ImageRegistry::instance().release(id);
+    }
+    for (bool forms : {true, false})
+      if (const int32_t id = pdf.RenderPageToGdPictureImage(18, forms))
+        vx::image::ImageRegistry::instance().release(id);
+  }
+  pdf.GetPDFAConformance();
+  pdf.GetMetadata();
+  pdf.GetTitle();
+  for (int32_t i = 0; i < pdf.GetEmbeddedFileCount(); ++i) {
+    std::string bytes;
+    pdf.GetEmbeddedFileName(i);
+    pdf.ExtractEmbeddedFile(i, bytes);
+  }
+}
+
+class PdfDamaged : public ::testing::Test {
+ protected:
+  static const std::vector<vx::test::DamagedPdf>& table() {
+    static const std::vector<vx::test::DamagedPdf> rows = [] {
+      // A small scan keeps the table quick to make.
+      vx::test::ScanPdfSpec scan = vx::test::default_scan_pdf(40);
+      return vx::test::damaged_pdf_table(vx::test::default_text_pdf_bytes(), vx::test::scan_pdf_bytes(scan));
+    }();
+    return rows;
+  }
+  vx::test::TempDir dir_;
+  vx::test::ProcessSettingsSaver saver_;
+};
+
+TEST_F(PdfDamaged, EveryRowEndsWithAStatusOrADocumentWithinTenSeconds) {
+  // Each way a file is read: as needed, into memory, by the image-only
+  // test, by the structural checker.
+  for (const vx::test::DamagedPdf& row : table()) {
+    const std::string path = dir_ / "damaged.pdf";
+    vx::test::write_bytes_file(path, row.bytes);
+    const std::function<void()> readers[] = {
+        [&] {
+          GdPicturePDF pdf;
+          if (pdf.LoadFromFile(damaged_u16(path), false) == 0) read_everything(pdf);
+        },
+        [&] {
+          GdPicturePDF pdf;
+          if (pdf.LoadFromFile(damaged_u16(path), true) == 0) read_everything(pdf);
+        },
+        [&] {
+          try {
+            TvxImaging::IsImagePDF(damaged_u16(path), true);
+          } catch (const Exception&) {
+            // a load status raised as its text: an answer too
+          }
+        },
+        [&] { vx::pdf::check_pdfa(row.bytes); },
+    };
+    for (size_t i = 0; i < std::size(readers); ++i) {
+      // The work is measured as this thread's processor time, which other
+      // jobs on the machine do not stretch (the sanitizers do: a reader of
+      // the nested arrays takes about 2.5 s under them); the wall clock
+      // only catches a reader that hangs.
+      const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = damaged_thread_seconds();
+      readers[i]();
+      const double cpu = damaged_thread_seconds() - cpu_start;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(cpu, 10) << row.name << ", reader " << i;
+      EXPECT_LT(wall, 60) << row.name << ", reader " << i;
+    }
+  }
+}
+
+TEST_F(PdfDamaged, StatusesOfTheFilesThatDoNotOpen) {
+  struct Case {
+    const char* name;
+    uint32_t status;
+  };
+  const Case cases[] = {{"empty file", 504}, {"header and random bytes", 504}, {"unknown user password", 502}};
+  for (const Case& c : cases) {
+    for (const vx::test::DamagedPdf& row : table()) {
+      if (row.name != c.name) continue;
+      const std::string path = dir_ / "damaged.pdf";
+      vx::test::write_bytes_file(path, row.bytes);
+      GdPicturePDF pdf;
+      EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), false), c.status) << c.name;
+      EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), c.status) << c.name;
+    }
+  }
+}
+
+TEST_F(PdfDamaged, AnUnknownEncryptionAndThePageCap) {
+  // An encryption handler qpdf does not know: the file cannot be decrypted.
+  vx::test::AttachmentPdfSpec spec;
+  spec.owner_password = "owner";
+  std::string unknown = vx::test::attachment_pdf_bytes(spec);
+  const size_t filter = unknown.find("/Filter /Standard");
+  ASSERT_NE(filter, std::string::npos);
+  unknown.replace(filter, 17, "/Filter /Unknownx");
+  const std::string path = dir_ / "unknown.pdf";
+  vx::test::write_bytes_file(path, unknown);
+  GdPicturePDF pdf;
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 501u);
+  // Ten pages above a cap of five.
+  vx::pdf::PdfLimits limits;
+  limits.max_pages = 5;
+  vx::pdf::pdf_limits_setting().set(limits);
+  vx::test::write_bytes_file(path, vx::test::default_text_pdf_bytes());
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), 64u);
+  limits.max_pages = 10;
+  vx::pdf::pdf_limits_setting().set(limits);
+  EXPECT_EQ(pdf.LoadFromFile(damaged_u16(path), true), 0u);
+}
+
+TEST_F(PdfDamaged, ShiftedOffsetsAreRepairedByQpdf) {
+  for (const vx::test::DamagedPdf& row : table()) {
+    if (row.name != "shifted offsets and wrong startxref") continue;
+    const std::string path = dir_ / "shifted.pdf";
+    vx::test::write_bytes_file(path, row.bytes);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0u);
+    EXPECT_EQ(pdf.GetPageCount(), 10);
+    pdf.SelectPage(2);
+    EXPECT_NE(pdf.GetPageText().find(u"Seite 2 Zeile 1"), std::u16string::npos);
+    // The checker names the repair.
+    bool syntax = false;
+    for (const auto& failure : vx::pdf::check_pdfa(row.bytes)) syntax = syntax || failure.rule == vx::pdf::kRuleSyntax;
+    EXPECT_TRUE(syntax);
+  }
+}
+
+TEST_F(PdfDamaged, HugeImageIsRefusedAboveTheImageCap) {
+  for (const vx::test::DamagedPdf& row : table()) {
+    if (row.name != vx::test::kHugeImagePdf) continue;
+    const std::string path = dir_ / "huge.pdf";
+    vx::test::write_bytes_file(path, row.bytes);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0u);
+    ASSERT_EQ(pdf.GetPageImageCount(), 1);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(pdf.GetPageImageSize(0, width, height), 0u);
+    EXPECT_EQ(width, 100000);
+    EXPECT_EQ(pdf.ExtractPageImage(1), 0);
+    EXPECT_EQ(pdf.GetStat(), 65u);
+    EXPECT_EQ(pdf.RenderPageToGdPictureImage(72, true), 0);
+    EXPECT_EQ(pdf.GetStat(), 65u);
+  }
+}
+
+TEST_F(PdfDamaged, NestedArraysForwardOnlyTheCappedMessages) {
+  vx::image::ImageLimits limits = vx::image::image_limits();
+  limits.max_messages_per_call = 5;
+  vx::image::image_limits_setting().set(limits);
+  auto received = std::make_shared<std::atomic<int>>(0);
+  vx::image::library_message_hook_setting().set(
+      [received](const std::string&, const std::string&) { received->fetch_add(1); });
+  for (const vx::test::DamagedPdf& row : table()) {
+    if (row.name != vx::test::kNestedArraysPdf) continue;
+    const std::string path = dir_ / "nested.pdf";
+    vx::test::write_bytes_file(path, row.bytes);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0u);
+    const uint64_t dropped = vx::image::library_messages_dropped();
+    const int before = received->load();
+    pdf.GetPageImageCount();
+    EXPECT_LE(received->load() - before, 5);
+    const int after_scan = received->load();
+    if (const int32_t id = pdf.RenderPageToGdPictureImage(18, true)) vx::image::ImageRegistry::instance().release(id);
+    EXPECT_LE(received->load() - after_scan, 5);
+    // The parsers had more to say than was passed on.
+    EXPECT_GT(vx::image::library_messages_dropped(), dropped);
+  }
+}
+
+}  // namespace

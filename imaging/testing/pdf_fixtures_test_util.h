@@ -1,0 +1,188 @@
+// PDF files for the tests of the PDF layer and the layers above, made by the
+// test itself: a text PDF written with cairo's PDF surface and Liberation
+// Sans, a scan PDF assembled with qpdf from raw JPEG and Group 4 streams
+// (with a manifest of every image's placement and bytes), a PDF with
+// attachments and an XMP packet, a form PDF, a PDF without pages, the
+// damaged files that the readers must survive, and a minimal PDF/A-2b file
+// with one variant per rule of the structural checker. Test-only; the
+// later imaging, TULM and Dreva tests use them too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+
+// ---- the text PDF ----------------------------------------------------------
+
+// The direction in which a page's lines run as displayed.
+enum class TextDirection { upright, bottom_to_top, upside_down, top_to_bottom };
+
+struct TextPdfPage {
+  std::vector<std::u16string> lines;
+  TextDirection direction = TextDirection::upright;
+  // Given to the page afterwards with qpdf: the content stays as it is.
+  int32_t rotate = 0;
+};
+
+struct TextPdfSpec {
+  std::vector<TextPdfPage> pages;
+  double font_size = 12;
+};
+
+// A4 pages (595.276 x 841.89 points).
+constexpr double kA4Width = 595.276;
+constexpr double kA4Height = 841.89;
+
+// Ten pages of six lines that hold ä ö ü ß Ä Ö Ü € (each line names its
+// page and number); page 3 has /Rotate 90, page 5 runs bottom to top.
+TextPdfSpec default_text_pdf();
+std::string text_pdf_bytes(const TextPdfSpec& spec);
+void write_text_pdf(const std::string& path, const TextPdfSpec& spec);
+
+// ---- the scan PDF -----------------------------------------------------------
+
+enum class ScanImageKind { jpeg_rgb, jpeg_grey, group4 };
+
+struct ScanImage {
+  ScanImageKind kind = ScanImageKind::jpeg_rgb;
+  int32_t width = 0;  // pixels
+  int32_t height = 0;
+  // The placement: lower-left corner and size in points.
+  double x = 0, y = 0, w = 0, h = 0;
+  uint32_t seed = 1;
+  // Filled when the PDF is made: the stream's bytes (a JPEG file, or the
+  // Group 4 data of a one-strip TIFF) and their SHA-256 in lower-case hex.
+  std::string bytes;
+  std::string sha256;
+};
+
+struct ScanPage {
+  double width = 0;  // points
+  double height = 0;
+  std::vector<ScanImage> images;
+};
+
+// The scan PDF's manifest: its pages and images.
+struct ScanPdfSpec {
+  std::vector<ScanPage> pages;
+};
+
+// Five A4 pages scanned at `dpi` (2480 x 3508 pixels at 300, each image
+// over its whole page): 1 RGB JPEG with a JPEG logo of 400 x 200 pixels at
+// (400, 720) sized 120 x 60 points, 2 grey JPEG, 3 Group 4, 4 RGB JPEG, 5
+// Group 4.
+ScanPdfSpec default_scan_pdf(int32_t dpi = 300);
+// Makes the images (filling bytes and sha256 of the spec) and the PDF.
+std::string scan_pdf_bytes(ScanPdfSpec& spec);
+
+// ---- attachments, forms, pages ------------------------------------------------
+
+struct PdfAttachment {
+  std::string key;             // the name tree's key (empty: the name)
+  std::u16string name;         // /F and /UF
+  std::u16string description;  // /Desc (left out when empty)
+  std::string mime_subtype;    // /Subtype of the file stream, e.g. "text/xml"
+  std::string relationship;    // /AFRelationship (left out when empty)
+  std::string bytes;
+  int64_t declared_size = -1;  // /Params /Size; -1 the real size
+};
+
+struct AttachmentPdfSpec {
+  std::vector<PdfAttachment> files;  // in the name tree in this order
+  std::string xmp;                   // a /Metadata packet (left out when empty)
+  std::u16string title;              // the document information's /Title (left out when empty)
+  // Encrypted with these passwords when either is not empty.
+  std::string user_password;
+  std::string owner_password;
+};
+
+// One page with the text "Attachments" and the files.
+std::string attachment_pdf_bytes(const AttachmentPdfSpec& spec);
+
+// The widget's rectangle of the form PDF, in points from the lower-left corner.
+constexpr double kFormWidgetRect[4] = {100, 600, 300, 650};
+// One page with one text field whose appearance fills its rectangle red.
+std::string form_pdf_bytes();
+// A document without pages.
+std::string no_pages_pdf_bytes();
+
+// A document of one page per entry, each page (A4) drawing one image over a
+// share of it: an RGB JPEG of `pixels` x `pixels` placed at x, y, w, h
+// points, and a line of text when `text` is not empty.
+struct SimplePdfPage {
+  int32_t pixels = 0;  // 0: no image
+  double x = 0, y = 0, w = 0, h = 0;
+  std::string text;  // ASCII, shown in Helvetica
+};
+std::string simple_pdf_bytes(const std::vector<SimplePdfPage>& pages);
+
+// One page of width x height points that draws one image over the whole
+// page: an image XObject with the dictionary entries and the data given (a
+// /Length is added), or an inline image (abbreviated keys allowed) with
+// them. A form XObject with `form_matrix` (six numbers) around the drawing
+// when it is not empty, with text in rendering mode 3 inside it.
+struct ImagePdfSpec {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string entries;  // "/Width 4 /Height 2 /ColorSpace /DeviceGray ..."
+  std::string data;
+  bool inline_image = false;
+  std::string form_matrix;
+  std::string resources;  // more entries of the page's resource dictionary
+};
+std::string image_pdf_bytes(const ImagePdfSpec& spec);
+// Data through the filters, for those entries: zlib (FlateDecode),
+// run-length (RunLengthDecode) and hexadecimal (ASCIIHexDecode, with ">").
+std::string flate_encoded(const std::string& data);
+std::string run_length_encoded(const std::string& data);
+std::string hex_encoded(const std::string& data);
+// The Group 4 data (one strip, 1 = black) of a page of word blocks.
+std::string group4_page_bytes(int32_t width, int32_t height, uint32_t seed);
+
+// ---- damaged files ---------------------------------------------------------------
+
+struct DamagedPdf {
+  std::string name;
+  std::string bytes;
+};
+
+// The table the readers must survive: the text PDF cut at 55 %, shifted
+// cross-reference offsets with a wrong startxref, the scan PDF cut at 40 %,
+// a %PDF header with 20 kB of random bytes, an empty file, a corrupt Flate
+// content stream, a page tree with a cycle, 100,000 nested arrays, an
+// encrypted file with an unknown user password, an image claiming 100,000
+// x 100,000 pixels.
+std::vector<DamagedPdf> damaged_pdf_table(const std::string& text_pdf, const std::string& scan_pdf);
+// The name of the huge-image row and of the nested-array row of the table.
+constexpr char kHugeImagePdf[] = "huge image";
+constexpr char kNestedArraysPdf[] = "nested arrays";
+
+// ---- PDF/A ----------------------------------------------------------------------------
+
+// A PDF/A-2b file of one page (text in embedded Liberation Sans, an RGB
+// image, a printed annotation, the sRGB output intent), made with qpdf;
+// `broken_rule` 1 to 23 gives the variant that breaks that rule of the
+// structural checker alone, 0 the file itself.
+std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
+
+// ---- shared copies -------------------------------------------------------------------------
+
+// The default text PDF and scan PDF (with its manifest), made once per
+// process on first use; safe on any thread.
+const std::string& default_text_pdf_bytes();
+const std::string& default_scan_pdf_bytes();
+const ScanPdfSpec& default_scan_manifest();
+
+// ---- helpers ------------------------------------------------------------------------------
+
+std::string sha256_hex(const std::string& bytes);
+// Runs a program (an argument vector, no shell) and gives its exit code
+// (-1 when it cannot start) with its standard output and error.
+int32_t run_program(const std::vector<std::string>& argv, std::string& output);
+bool have_program(const std::string& name);
+// Writes bytes to a file (for fixtures made in memory).
+void write_bytes_file(const std::string& path, const std::string& bytes);
+
+}  // namespace vx::test

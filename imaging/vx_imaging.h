@@ -1,0 +1,117 @@
+// TvxImaging: the imaging and PDF toolkit of the system, class methods only,
+// published to scripts whole (so names, parameter names, order and types
+// are a script interface). Sections: the basics, colours, units,
+// compression codes, the SDK's availability and status texts
+// (imaging_basics.cpp, imaging_status_texts.cpp); the file-type tests and
+// the document information record (imaging_file_types.cpp); the image-only
+// PDF test (imaging_image_pdf.cpp). Operations
+// that use the imaging SDK make its objects for one call (platform/
+// imaging_sdk/). Stateless; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/color.h"
+
+// The document information written into the PDFs the operations create.
+struct TvxFileMetaData {
+  std::u16string Title;
+  std::u16string Author;
+  std::u16string Subject;
+  std::u16string KeyWords;
+  std::u16string Creator;
+};
+
+class TvxImaging {
+ public:
+  TvxImaging() = delete;
+
+  // --- Colours, units and compression codes (imaging_basics.cpp) ---
+
+  // Six hexadecimal digits RRGGBB as a TColor; any failure (a "#", a
+  // character that is no digit, an empty text) gives 0.
+  static TColor WebColorToDelphiColor(const std::u16string& WebColor);
+  // A TColor as RRGGBB (upper case); eight-digit values give their digits
+  // 5-6, 3-4 and 1-2.
+  static std::u16string DelphiColorToWebColor(TColor Color);
+  static std::u16string GetWebColor(uint8_t Red, uint8_t Green, uint8_t Blue);
+  static TColor GetDelphiColor(uint8_t Red, uint8_t Green, uint8_t Blue);
+  // Resolution in pixels per inch; 1440 twips to the inch, 20 to the point;
+  // results rounded half to even. PixelToTwips raises EZeroDivide for a
+  // resolution of 0; TwipsToPixel gives 0 then.
+  static int32_t TwipsToPixel(int32_t Resolution, int32_t Twips);
+  static int32_t PixelToTwips(int32_t Resolution, int32_t Pixel);
+  static int32_t PointsToTwips(int32_t Points);
+  static int32_t PointsToPixel(int32_t Resolution, int32_t Points);
+  static int32_t MmToTwips(double Mm);
+  static double TwipsToMm(int32_t Twips);
+  // 4 (CCITT Group 4) for 1 bit, 5 (LZW) otherwise.
+  static int32_t GetTiffCompressionFromBitDepth(int32_t BitDepth);
+  // The JPEG 2000 rate of a quality percentage: 1 at 100 (and above) up to
+  // 508 at 1 (and below); lower is better.
+  static int32_t GetJPEG2000CompressionFromPercent(int32_t Quality);
+
+  // --- The imaging SDK (imaging_basics.cpp, imaging_status_texts.cpp) ---
+
+  // True when an imaging object can be made.
+  static bool IsGdPictureAvailable();
+  // Runs the SDK's garbage collection; true (an SDK exception passes on).
+  static bool ForceGarbageCollection();
+  // The text of a status: empty for 0, the table's text, or "GdPicture
+  // exception (" + ten hexadecimal digits + ")" for codes outside it.
+  static std::u16string GetGdPictureErrorMessage(uint32_t Code);
+  // True for 0; for another code false, or with RaiseExceptions the
+  // standard exception with the code's text as its whole message.
+  static bool CheckGdPictureResult(uint32_t Code, bool RaiseExceptions);
+
+  // --- File-type tests (imaging_file_types.cpp) ---
+  // By the file name's extension alone (the part from the last "." after
+  // the last "/", "\" and ":", lower-cased); the file need not exist.
+
+  static bool IsImage(const std::u16string& FileName);
+  static bool IsTIFF(const std::u16string& FileName);
+  static bool IsJBIG(const std::u16string& FileName);
+  static bool IsJPEG(const std::u16string& FileName);
+  static bool IsJPEG2000(const std::u16string& FileName);
+  static bool IsPNG(const std::u16string& FileName);
+  static bool IsBMP(const std::u16string& FileName);
+  static bool IsTGA(const std::u16string& FileName);
+  static bool IsGIF(const std::u16string& FileName);
+  static bool IsWebp(const std::u16string& FileName);
+  static bool IsPDF(const std::u16string& FileName);
+  static bool IsXPS(const std::u16string& FileName);
+  static bool IsDOCX(const std::u16string& FileName);
+  static bool IsDOC(const std::u16string& FileName);
+  static bool IsXLSX(const std::u16string& FileName);
+  static bool IsXLS(const std::u16string& FileName);
+  static bool IsPPTX(const std::u16string& FileName);
+  static bool IsPPT(const std::u16string& FileName);
+  static bool IsODT(const std::u16string& FileName);
+  static bool IsRTF(const std::u16string& FileName);
+  static bool IsMSG(const std::u16string& FileName);
+  static bool IsEML(const std::u16string& FileName);
+  static bool IsHTML(const std::u16string& FileName);
+  static bool IsText(const std::u16string& FileName);
+  // Any of the document kinds from IsDOCX to IsText.
+  static bool IsOffice(const std::u16string& FileName);
+  // A TIFF by name whose directory chain holds more than one image (read
+  // with TvxTIFF::ReadTIFFInfo, whose open exception passes on).
+  static bool IsMultiPageTIFF(const std::u16string& FileName);
+
+  static TvxFileMetaData GetFileMetaDataRecord(const std::u16string& Title, const std::u16string& Author,
+                                               const std::u16string& Subject, const std::u16string& KeyWords,
+                                               const std::u16string& Creator);
+
+  // --- Image-only PDF test (imaging_image_pdf.cpp) ---
+
+  // Whether the first pages, up to three, are page images without a usable
+  // text layer: True when each has at most 10 characters of text, a page's
+  // text being read only when it carries an image of more pixels than 0.9
+  // times the page's area in points or with CheckNotReadablePDFs; with
+  // CheckNotReadablePDFs also when one page's text has fewer than a fifth
+  // readable characters (letters and digits of Latin, Greek, Cyrillic). A
+  // PDF without pages is True, a missing file False; a PDF that does not
+  // load raises its status text.
+  static bool IsImagePDF(const std::u16string& FileName, bool CheckNotReadablePDFs);
+};

@@ -1,0 +1,72 @@
+// Image (see image.h).
+#include "platform/image/image.h"
+
+#include <leptonica/allheaders.h>
+
+#include <utility>
+
+#include "platform/image/image_multipage.h"
+
+namespace vx::image {
+
+int32_t bit_depth_of(PixelFormat format) {
+  switch (format) {
+    case kFormat1bppIndexed:
+      return 1;
+    case kFormat8bppIndexed:
+      return 8;
+    case kFormat16bppRgb555:
+      return 16;
+    case kFormat24bppRgb:
+      return 24;
+    case kFormat32bppRgb:
+    case kFormat32bppArgb:
+      return 32;
+  }
+  return 32;
+}
+
+void PixDeleter::operator()(Pix* pix) const {
+  if (pix) pixDestroy(&pix);
+}
+
+uint64_t pix_bytes(const Pix* pix) {
+  if (!pix) return 0;
+  Pix* p = const_cast<Pix*>(pix);
+  return static_cast<uint64_t>(pixGetWpl(p)) * 4 * static_cast<uint64_t>(pixGetHeight(p));
+}
+
+Image::Image(PageState page) : page_(std::move(page)) {}
+
+Image::~Image() = default;
+
+int32_t Image::width() const { return pixGetWidth(page_.pix.get()); }
+
+int32_t Image::height() const { return pixGetHeight(page_.pix.get()); }
+
+Pix* Image::pix_for_change() {
+  page_.origin.reset();
+  return page_.pix.get();
+}
+
+void Image::replace_pixels(PixPtr pix, PixelFormat format) {
+  page_.pix = std::move(pix);
+  page_.format = format;
+  page_.origin.reset();
+}
+
+uint64_t Image::pixel_bytes() const {
+  uint64_t bytes = pix_bytes(page_.pix.get());
+  if (document_) bytes += document_->cached_bytes();
+  return bytes;
+}
+
+void Image::set_document(std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter> document) {
+  document_ = std::move(document);
+}
+
+void Image::set_output(std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output) { output_ = std::move(output); }
+
+std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> Image::take_output() { return std::move(output_); }
+
+}  // namespace vx::image

@@ -1,0 +1,112 @@
+// GdPictureImaging: the imaging object of the imaging SDK, our stand-in on
+// the image layer of platform/image. Its methods carry the SDK's names and
+// arguments as the imaging Parts call them; images are 32-bit ids of the
+// process-wide image registry, so an id made by one object is used and
+// released through any other. Every call sets the object's last status
+// (GetStat); calls that return an id or a value give 0 on failure.
+// Statuses: platform/image/image_status.h, mapped once for the whole layer
+// (docs/architecture.md, "Imaging and PDF"). An object is made for one
+// operation and used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/image/image_io.h"
+#include "platform/image/image_status.h"
+
+namespace vx::imaging_sdk {
+
+using vx::image::GdPictureStatus;
+
+// Once per process, before the first image is read and before any thread
+// renders a PDF page: the message hooks of the image and PDF libraries and
+// poppler's global state. Every SDK object calls it; the program calls it at
+// start (daemon/vxkespsrv/main.cpp).
+void initialise();
+
+class GdPictureImaging {
+ public:
+  GdPictureImaging();
+  GdPictureImaging(const GdPictureImaging&) = delete;
+  GdPictureImaging& operator=(const GdPictureImaging&) = delete;
+
+  GdPictureStatus GetStat() const { return status_; }
+  // Ends the object's use; the images it made stay in the registry.
+  void Dispose() {}
+
+  // Loading: the file's first page (TIFF) or frame (GIF), the kind by its
+  // content. Bytes stand for the SDK's stream.
+  int32_t CreateGdPictureImageFromFile(const std::u16string& FilePath);
+  int32_t CreateGdPictureImageFromIStream(const std::string& Stream);
+  // BitDepth 1, 8, 16, 24 or 32; BackColor as ARGB (alpha in the high byte).
+  int32_t CreateNewGdPictureImage(int32_t Width, int32_t Height, int16_t BitDepth, uint32_t BackColor);
+
+  // Queries; resolutions in pixels per inch.
+  int32_t GetWidth(int32_t ImageID);
+  int32_t GetHeight(int32_t ImageID);
+  float GetHorizontalResolution(int32_t ImageID);
+  float GetVerticalResolution(int32_t ImageID);
+  GdPictureStatus SetHorizontalResolution(int32_t ImageID, float HorizontalResolution);
+  GdPictureStatus SetVerticalResolution(int32_t ImageID, float VerticalResolution);
+  int32_t GetBitDepth(int32_t ImageID);
+  // The GDI+ pixel format (196865 for 1 bit, 2498570 for 32 bits with alpha, ...).
+  int32_t GetPixelFormat(int32_t ImageID);
+  GdPictureStatus ReleaseGdPictureImage(int32_t ImageID);
+
+  // Saving. TIFF compressions: 1 none, 2 CCITT RLE, 3 Group 3, 4 Group 4
+  // (the fax codes for 1 bit only: 62 else), 5 LZW, 7 JPEG, 8 Deflate,
+  // 32773 PackBits, 65536 the automatic choice; other codes 2.
+  GdPictureStatus SaveAsTIFF(int32_t ImageID, const std::u16string& FilePath, int32_t Compression);
+  GdPictureStatus SaveAsTIFF_2(int32_t ImageID, const std::u16string& FilePath, int32_t Compression,
+                               int32_t JpegQuality);
+  // Without a quality an image that still holds the JPEG bytes it was read
+  // from writes them unchanged; otherwise quality 75.
+  GdPictureStatus SaveAsJPEG(int32_t ImageID, const std::u16string& FilePath);
+  GdPictureStatus SaveAsJPEG_2(int32_t ImageID, const std::u16string& FilePath, int32_t Quality);
+  GdPictureStatus SaveAsJPEG_3(int32_t ImageID, const std::u16string& FilePath, int32_t Quality, bool Progressive);
+  // Rate: the compression ratio; 1 or less is lossless.
+  GdPictureStatus SaveAsJP2_2(int32_t ImageID, const std::u16string& FilePath, float Rate);
+  GdPictureStatus SaveAsPNG(int32_t ImageID, const std::u16string& FilePath);
+  GdPictureStatus SaveAsPNG_2(int32_t ImageID, const std::u16string& FilePath, int32_t CompressionLevel);
+  GdPictureStatus SaveAsBMP(int32_t ImageID, const std::u16string& FilePath);
+  GdPictureStatus SaveAsTGA(int32_t ImageID, const std::u16string& FilePath);
+  GdPictureStatus SaveAsGIF(int32_t ImageID, const std::u16string& FilePath);
+  // Quality 0-100 (100: lossless), method 0-6.
+  GdPictureStatus SaveAsWEBP(int32_t ImageID, const std::u16string& FilePath, float Quality, int32_t Method);
+  // 3000 "jbig 2 plugin not loaded exception": JBIG2 is not written yet.
+  GdPictureStatus SaveAsJBIG2(int32_t ImageID, const std::u16string& FilePath);
+
+  // Multi-page TIFF. The id of TiffCreateMultiPageFromFile shows the
+  // selected page; pages count from 1.
+  int32_t TiffCreateMultiPageFromFile(const std::u16string& FilePath);
+  int32_t TiffGetPageCount(int32_t ImageID);
+  GdPictureStatus TiffSelectPage(int32_t ImageID, int32_t Page);
+  // The compression code of the page as read, 65536 for an image that did
+  // not come from a TIFF.
+  int32_t GetTiffCompression(int32_t ImageID);
+  GdPictureStatus TiffSaveMultiPageToFile(int32_t ImageID, const std::u16string& FilePath, int32_t Compression);
+  // An output file behind the id of its first image, written when it is
+  // closed (released unclosed, it writes nothing).
+  GdPictureStatus TiffSaveAsMultiPageFile_2(int32_t ImageID, const std::u16string& FilePath, int32_t Compression,
+                                            int32_t JpegQuality);
+  GdPictureStatus TiffAddToMultiPageFile(int32_t DestImageID, int32_t ImageID);
+  GdPictureStatus TiffAddToMultiPageFile_3(int32_t DestImageID, int32_t ImageID, int32_t Compression,
+                                           int32_t JpegQuality);
+  GdPictureStatus TiffCloseMultiPageFile(int32_t ImageID);
+  // Every page of the files of a list joined with "," into one TIFF.
+  GdPictureStatus TiffMergeFileList(const std::u16string& FilesList, const std::u16string& DestFile,
+                                    int32_t Compression);
+
+ private:
+  GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
+  // Registers a loaded image: its id, or 0 with the load's (or the
+  // registry's) status.
+  int32_t add(GdPictureStatus status, std::unique_ptr<vx::image::Image> image);
+  GdPictureStatus save(int32_t ImageID, const std::u16string& FilePath, vx::image::FileKind kind,
+                       const vx::image::EncodeOptions& options);
+  GdPictureStatus status_ = vx::image::kStatusOk;
+};
+
+}  // namespace vx::imaging_sdk

@@ -1,0 +1,428 @@
+// The content scanner of the PDF layer (see pdf_internal.h): a small
+// interpreter of the operators that place images, show text and paint
+// paths, over qpdf's content parser. Content streams are decoded within the
+// stream cap first and parsed from that copy.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_limits.h"
+
+namespace vx::pdf::detail {
+
+namespace {
+
+constexpr int kMaxFormDepth = 32;
+constexpr size_t kMaxStateDepth = 4096;
+constexpr size_t kMaxOperands = 4096;
+// Images recorded per scan: a page that draws one image a million times
+// must not hold a million records.
+constexpr size_t kMaxImages = 100'000;
+
+// Full names of the abbreviations of inline images.
+std::string scan_full_key(const std::string& key) {
+  static const std::pair<const char*, const char*> keys[] = {{"/BPC", "/BitsPerComponent"},
+                                                             {"/CS", "/ColorSpace"},
+                                                             {"/D", "/Decode"},
+                                                             {"/DP", "/DecodeParms"},
+                                                             {"/F", "/Filter"},
+                                                             {"/H", "/Height"},
+                                                             {"/IM", "/ImageMask"},
+                                                             {"/I", "/Interpolate"},
+                                                             {"/W", "/Width"},
+                                                             {"/L", "/Length"}};
+  for (const auto& [abbreviated, full] : keys)
+    if (key == abbreviated) return full;
+  return key;
+}
+
+std::string scan_full_filter(const std::string& name) {
+  static const std::pair<const char*, const char*> filters[] = {
+      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
+      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}};
+  for (const auto& [abbreviated, full] : filters)
+    if (name == abbreviated) return full;
+  return name;
+}
+
+std::string scan_full_space(const std::string& name) {
+  if (name == "/G") return "/DeviceGray";
+  if (name == "/RGB") return "/DeviceRGB";
+  if (name == "/CMYK") return "/DeviceCMYK";
+  if (name == "/I") return "/Indexed";
+  return name;
+}
+
+int32_t scan_int(QPDFObjectHandle value, int32_t fallback) {
+  if (!value.isNumber()) return fallback;
+  const double v = value.getNumericValue();
+  if (!std::isfinite(v)) return fallback;
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::vector<std::string> scan_filters(QPDFObjectHandle filter) {
+  std::vector<std::string> names;
+  if (filter.isName()) names.push_back(scan_full_filter(filter.getName().substr(1)));
+  if (filter.isArray()) {
+    const int n = std::min(filter.getArrayNItems(), 32);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle item = filter.getArrayItem(i);
+      if (item.isName()) names.push_back(scan_full_filter(item.getName().substr(1)));
+    }
+  }
+  return names;
+}
+
+// The components and bits of a JPEG 2000 codestream's SIZ segment (in a
+// JP2 file or bare).
+void scan_jpx_header(const std::string& data, int32_t& components, int32_t& bits) {
+  const size_t siz = data.find(std::string("\xFF\x4F\xFF\x51", 4));
+  if (siz == std::string::npos || siz + 4 + 38 + 3 > data.size()) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + siz + 4;
+  const int32_t count = (p[36] << 8) | p[37];
+  if (count <= 0 || count > 16384 || siz + 4 + 38 + 3 * static_cast<size_t>(count) > data.size()) return;
+  components = count;
+  bits = (p[38] & 0x7F) + 1;
+}
+
+struct GraphicsState {
+  PdfMatrix ctm;
+  int text_mode = 0;
+};
+
+class Scanner : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  Scanner(QPDF& scratch, ScanFacts& facts) : scratch_(scratch), facts_(facts) {}
+
+  // Scans the content of `owner` (a page or form) with its resources.
+  void scan(QPDFObjectHandle owner, QPDFObjectHandle resources, const GraphicsState& state, int depth) {
+    std::string content;
+    if (!read_content(owner, content)) facts_.content.complete = false;
+    if (content.empty()) return;
+    Frame frame;
+    frame.resources = resources;
+    frame.state = state;
+    frames_.push_back(std::move(frame));
+    depth_ = depth;
+    try {
+      QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch_, content);
+      QPDFObjectHandle::parseContentStream(stream, this);
+    } catch (const std::exception& e) {
+      vx::image::report_library_message("qpdf", e.what());
+      facts_.content.complete = false;
+    }
+    frames_.pop_back();
+  }
+
+  void handleObject(QPDFObjectHandle object) override {
+    Frame& f = frames_.back();
+    if (object.isInlineImage()) {
+      inline_image(f, object.getInlineImageValue());
+      return;
+    }
+    if (!object.isOperator()) {
+      if (f.operands.size() < kMaxOperands) f.operands.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (op == "BI") {
+      f.operands.clear();
+      return;
+    }
+    if (op == "ID") {
+      f.inline_dictionary = f.operands;  // the key-value pairs before ID
+      f.operands.clear();
+      return;
+    }
+    operate(f, op);
+    f.operands.clear();
+  }
+
+  void handleEOF() override {}
+
+ private:
+  struct Frame {
+    QPDFObjectHandle resources;
+    GraphicsState state;
+    std::vector<GraphicsState> saved;
+    std::vector<QPDFObjectHandle> operands;
+    std::vector<QPDFObjectHandle> inline_dictionary;
+  };
+
+  // The decoded content of a page (its stream or array of streams) or form.
+  bool read_content(QPDFObjectHandle owner, std::string& content) {
+    std::vector<QPDFObjectHandle> streams;
+    if (owner.isStream()) {
+      streams.push_back(owner);
+    } else if (owner.isDictionary()) {
+      QPDFObjectHandle contents = owner.getKey("/Contents");
+      if (contents.isStream()) streams.push_back(contents);
+      if (contents.isArray()) {
+        const int n = std::min(contents.getArrayNItems(), 100'000);
+        for (int i = 0; i < n; ++i) streams.push_back(contents.getArrayItem(i));
+      }
+    }
+    const uint64_t cap = pdf_limits().max_stream_bytes;
+    bool complete = true;
+    for (QPDFObjectHandle& stream : streams) {
+      if (!stream.isStream()) continue;
+      if (content.size() >= cap) return false;
+      std::string part;
+      const StreamRead read = read_stream(stream, qpdf_dl_specialized, part, nullptr, cap - content.size());
+      if (read == StreamRead::over_cap) return false;
+      if (read != StreamRead::ok) complete = false;
+      // Streams of one page join with a line break, as the operators may
+      // not run across them.
+      content += part;
+      content += '\n';
+    }
+    return complete;
+  }
+
+  bool number(Frame& f, size_t i, double& value) const {
+    if (i >= f.operands.size() || !f.operands[i].isNumber()) return false;
+    value = f.operands[i].getNumericValue();
+    return std::isfinite(value);
+  }
+
+  void operate(Frame& f, const std::string& op) {
+    PdfPageContent& content = facts_.content;
+    if (op == "q") {
+      if (f.saved.size() < kMaxStateDepth) f.saved.push_back(f.state);
+    } else if (op == "Q") {
+      if (!f.saved.empty()) {
+        f.state = f.saved.back();
+        f.saved.pop_back();
+      }
+    } else if (op == "cm") {
+      double m[6];
+      for (size_t i = 0; i < 6; ++i)
+        if (!number(f, i, m[i])) return;
+      f.state.ctm = PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}.then(f.state.ctm);
+    } else if (op == "Tr") {
+      double mode;
+      if (number(f, 0, mode)) f.state.text_mode = static_cast<int>(mode);
+    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+      if (f.state.text_mode == 3 || f.state.text_mode == 7)
+        ++content.invisible_text_shows;
+      else
+        ++content.visible_text_shows;
+    } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
+               op == "b*" || op == "sh") {
+      ++content.path_paints;
+    } else if (op == "g" || op == "G") {
+      facts_.device_gray = true;
+    } else if (op == "rg" || op == "RG") {
+      facts_.device_rgb = true;
+    } else if (op == "k" || op == "K") {
+      facts_.device_cmyk = true;
+    } else if (op == "cs" || op == "CS") {
+      if (!f.operands.empty() && f.operands[0].isName()) note_device(f.operands[0].getName());
+    } else if (op == "Tf") {
+      if (!f.operands.empty() && f.operands[0].isName()) {
+        QPDFObjectHandle fonts = f.resources.isDictionary() ? f.resources.getKey("/Font") : QPDFObjectHandle();
+        if (fonts.isDictionary()) {
+          QPDFObjectHandle font = fonts.getKey(f.operands[0].getName());
+          if (font.isDictionary() && facts_.fonts.size() < 10'000) facts_.fonts.push_back(font);
+        }
+      }
+    } else if (op == "Do") {
+      if (!f.operands.empty() && f.operands[0].isName()) draw_xobject(f, f.operands[0].getName());
+    }
+  }
+
+  void note_device(const std::string& name) {
+    if (name == "/DeviceGray" || name == "/G") facts_.device_gray = true;
+    if (name == "/DeviceRGB" || name == "/RGB") facts_.device_rgb = true;
+    if (name == "/DeviceCMYK" || name == "/CMYK") facts_.device_cmyk = true;
+  }
+
+  void draw_xobject(Frame& f, const std::string& name) {
+    QPDFObjectHandle xobjects = f.resources.isDictionary() ? f.resources.getKey("/XObject") : QPDFObjectHandle();
+    if (!xobjects.isDictionary()) return;
+    QPDFObjectHandle xobject = xobjects.getKey(name);
+    if (!xobject.isStream()) return;
+    QPDFObjectHandle dict = xobject.getDict();
+    QPDFObjectHandle subtype = dict.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Image")) {
+      ImageSource source;
+      source.stream = xobject;
+      source.resources = f.resources;
+      add_image(f, dict, std::move(source), false);
+      return;
+    }
+    if (!subtype.isNameAndEquals("/Form") || depth_ >= kMaxFormDepth) return;
+    const QPDFObjGen id = xobject.getObjGen();
+    if (std::find(open_forms_.begin(), open_forms_.end(), id) != open_forms_.end()) return;
+    PdfMatrix matrix;
+    QPDFObjectHandle m = dict.getKey("/Matrix");
+    if (m.isArray() && m.getArrayNItems() == 6) {
+      double v[6];
+      bool ok = true;
+      for (int i = 0; i < 6 && ok; ++i) {
+        QPDFObjectHandle item = m.getArrayItem(i);
+        ok = item.isNumber() && std::isfinite(v[i] = item.getNumericValue());
+      }
+      if (ok) matrix = PdfMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    if (!resources.isDictionary()) resources = f.resources;
+    // The form starts with the caller's state (its text mode among it).
+    GraphicsState state = f.state;
+    state.ctm = matrix.then(f.state.ctm);
+    const int depth = depth_;
+    open_forms_.push_back(id);
+    scan(xobject, resources, state, depth + 1);
+    open_forms_.pop_back();
+    depth_ = depth;
+  }
+
+  void inline_image(Frame& f, const std::string& data) {
+    ImageSource source;
+    source.resources = f.resources;
+    source.dictionary = QPDFObjectHandle::newDictionary();
+    std::vector<QPDFObjectHandle>& pairs = f.inline_dictionary;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      if (!pairs[i].isName()) continue;
+      const std::string key = scan_full_key(pairs[i].getName());
+      // A copy of the value that does not belong to the scratch document,
+      // which goes with this call.
+      QPDFObjectHandle value;
+      try {
+        value = QPDFObjectHandle::parse(pairs[i + 1].unparse());
+      } catch (const std::exception&) {
+        continue;  // a reference, which an inline image may not hold
+      }
+      if (key == "/ColorSpace" && value.isName()) value = QPDFObjectHandle::newName(scan_full_space(value.getName()));
+      if (key == "/Filter") {
+        const std::vector<std::string> names = scan_filters(value);
+        QPDFObjectHandle list = QPDFObjectHandle::newArray();
+        for (const std::string& n : names) list.appendItem(QPDFObjectHandle::newName("/" + n));
+        value = list;
+      }
+      source.dictionary.replaceKey(key, value);
+    }
+    source.inline_data = data;
+    QPDFObjectHandle dict = source.dictionary;
+    add_image(f, dict, std::move(source), true);
+    f.inline_dictionary.clear();
+  }
+
+  void add_image(Frame& f, QPDFObjectHandle dict, ImageSource source, bool inline_image) {
+    if (facts_.content.images.size() >= kMaxImages) {
+      facts_.content.complete = false;
+      return;
+    }
+    PdfImageUse use;
+    use.placement = f.state.ctm;
+    use.inline_image = inline_image;
+    use.width = std::max(0, scan_int(dict.getKey("/Width"), 0));
+    use.height = std::max(0, scan_int(dict.getKey("/Height"), 0));
+    QPDFObjectHandle mask = dict.getKey("/ImageMask");
+    use.image_mask = mask.isBool() && mask.getBoolValue();
+    use.filters = scan_filters(dict.getKey("/Filter"));
+    if (use.image_mask) {
+      use.bits_per_component = 1;
+      use.components = 1;
+    } else {
+      use.bits_per_component = std::max(0, scan_int(dict.getKey("/BitsPerComponent"), 0));
+      const ColourSpaceInfo space = describe_colour_space(dict.getKey("/ColorSpace"), f.resources);
+      use.colour_space = space.family;
+      use.components = space.components;
+      if (space.family == "DeviceGray") facts_.device_gray = true;
+      if (space.family == "DeviceRGB") facts_.device_rgb = true;
+      if (space.family == "DeviceCMYK") facts_.device_cmyk = true;
+      if (space.family == "Indexed") note_device("/" + space.base_family);
+      const bool jpx = !use.filters.empty() && use.filters.back() == "JPXDecode";
+      if (jpx && (use.bits_per_component == 0 || use.components == 0) && source.stream.isStream()) {
+        std::string raw;
+        int32_t components = 0, bits = 0;
+        if (read_stream(source.stream, qpdf_dl_none, raw) == StreamRead::ok) scan_jpx_header(raw, components, bits);
+        if (use.components == 0) use.components = components;
+        if (use.bits_per_component == 0) use.bits_per_component = bits;
+      }
+    }
+    facts_.content.images.push_back(use);
+    facts_.sources.push_back(std::move(source));
+  }
+
+  QPDF& scratch_;
+  ScanFacts& facts_;
+  // A deque: a form's frame is pushed while the caller's frame is in use.
+  std::deque<Frame> frames_;
+  std::vector<QPDFObjGen> open_forms_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle resources, int depth) {
+  ColourSpaceInfo info;
+  if (depth > 8) return info;
+  if (space.isName()) {
+    const std::string name = scan_full_space(space.getName());
+    if (name == "/DeviceGray" || name == "/CalGray") info.components = 1;
+    if (name == "/DeviceRGB" || name == "/CalRGB") info.components = 3;
+    if (name == "/DeviceCMYK") info.components = 4;
+    if (info.components > 0 || name == "/Pattern") {
+      info.family = name.substr(1);
+      return info;
+    }
+    // A space named in the resources.
+    QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle();
+    if (spaces.isDictionary() && spaces.hasKey(space.getName()))
+      return describe_colour_space(spaces.getKey(space.getName()), resources, depth + 1);
+    return info;
+  }
+  if (!space.isArray() || space.getArrayNItems() < 1 || !space.getArrayItem(0).isName()) return info;
+  const std::string family = scan_full_space(space.getArrayItem(0).getName());
+  info.family = family.substr(1);
+  if (family == "/DeviceGray" || family == "/CalGray" || family == "/Separation") info.components = 1;
+  if (family == "/DeviceRGB" || family == "/CalRGB" || family == "/Lab") info.components = 3;
+  if (family == "/DeviceCMYK") info.components = 4;
+  if (family == "/DeviceN" && space.getArrayNItems() > 1 && space.getArrayItem(1).isArray())
+    info.components = space.getArrayItem(1).getArrayNItems();
+  if (family == "/ICCBased" && space.getArrayNItems() > 1 && space.getArrayItem(1).isStream())
+    info.components = std::clamp(scan_int(space.getArrayItem(1).getDict().getKey("/N"), 0), 0, 32);
+  if (family == "/Indexed" && space.getArrayNItems() >= 4) {
+    const ColourSpaceInfo base = describe_colour_space(space.getArrayItem(1), resources, depth + 1);
+    info.components = 1;
+    info.base_family = base.family;
+    info.base_components = base.components;
+    info.hival = std::clamp(scan_int(space.getArrayItem(2), 0), 0, 255);
+    info.lookup = space.getArrayItem(3);
+  }
+  return info;
+}
+
+void scan_content(QPDF&, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm, ScanFacts& facts) {
+  // The decoded content lives in a document of this call only.
+  const std::unique_ptr<QPDF> scratch = make_scratch();
+  Scanner scanner(*scratch, facts);
+  GraphicsState state;
+  state.ctm = ctm;
+  scanner.scan(owner, resources, state, 0);
+  forward_warnings(*scratch);
+}
+
+bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation) {
+  if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) return false;
+  QPDFObjectHandle flags = annotation.getKey("/F");
+  const long long value = flags.isInteger() ? flags.getIntValue() : 0;
+  if (value & (2 | 32)) return false;  // Hidden, NoView
+  QPDFObjectHandle appearances = annotation.getKey("/AP");
+  QPDFObjectHandle normal = appearances.isDictionary() ? appearances.getKey("/N") : QPDFObjectHandle();
+  if (normal.isDictionary() && !normal.isStream()) {
+    QPDFObjectHandle state = annotation.getKey("/AS");
+    normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle();
+  }
+  if (!normal.isStream()) return false;
+  ScanFacts facts;
+  QPDFObjectHandle resources = normal.getDict().getKey("/Resources");
+  scan_content(qpdf, normal, resources, PdfMatrix{}, facts);
+  return facts.content.path_paints > 0 || facts.content.visible_text_shows > 0 || !facts.content.images.empty();
+}
+
+}  // namespace vx::pdf::detail

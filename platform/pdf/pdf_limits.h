@@ -1,0 +1,26 @@
+// The caps of the PDF layer, one process setting (docs/architecture.md,
+// "Seams for tests"): PDFs come from hot folders, uploads and mail, so the
+// page tree and every decoded stream are bounded before they are held in
+// memory. The pixel caps of pages and page images are those of the image
+// layer (platform/image/image_limits.h). Internally locked; safe on any
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rtl/process_setting.h"
+
+namespace vx::pdf {
+
+struct PdfLimits {
+  // Pages of one document (status 64).
+  uint32_t max_pages = 100'000;
+  // Bytes of one decoded stream: page contents, image data, XMP, embedded
+  // files (status 65).
+  uint64_t max_stream_bytes = 256ull << 20;
+};
+
+ProcessSetting<PdfLimits>& pdf_limits_setting();
+inline PdfLimits pdf_limits() { return pdf_limits_setting().get(); }
+
+}  // namespace vx::pdf

@@ -1,0 +1,1013 @@
+// The PDF/A structural checker (see pdfa_check.h).
+#include "platform/pdf/pdfa_check.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/files/file_io.h"
+#include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_internal.h"
+#include "platform/text/text_convert.h"
+#include "platform/xml/xml_document.h"
+
+namespace vx::pdf {
+
+namespace {
+
+constexpr const char* kRuleTexts[kPdfaRuleCount] = {
+    "header: %PDF-1.n at the start, followed by a comment line of at least four bytes above 127",
+    "trailer: an /ID of two strings",
+    "encryption: the file is not encrypted",
+    "syntax: the file reads without repair (cross-reference table, objects, stream lengths)",
+    "metadata: the catalog has an unfiltered XMP /Metadata stream",
+    "metadata: the XMP packet is well-formed and claims PDF/A part 1, 2 or 3 with a level of that part",
+    "metadata: the xpacket header has neither a bytes nor an encoding attribute",
+    "metadata: each document information entry equals its XMP property",
+    "output intent: each /GTS_PDFA1 intent has an output ICC profile that fits its /N, and all share one profile",
+    "colour: a device colour space is used only where the output intent or a default colour space allows it",
+    "fonts: every font is embedded",
+    "fonts: the widths agree with the embedded font program",
+    "fonts: every embedded font program can be read",
+    "streams: no external stream data (/F, /FFilter, /FDecodeParms)",
+    "filters: no LZWDecode and no Crypt filter",
+    "actions: no JavaScript and no additional actions (/AA)",
+    "actions: no Launch, Sound, Movie, ResetForm, ImportData, Hide, SetOCGState, Rendition, Trans or GoTo3DView "
+    "action",
+    "forms: no XFA and no /NeedAppearances true",
+    "annotations: every annotation but Popup is printed and neither hidden, invisible nor NoView",
+    "annotations: every annotation but Popup and Link has an appearance dictionary holding /N only",
+    "graphics: no /Interpolate true, /Alternates, /OPI, PostScript XObject or transfer function",
+    "transparency (part 1): no soft mask, transparency group, alpha below 1 or blend mode other than Normal or "
+    "Compatible",
+    "embedded files: none in part 1, only PDF files in part 2, in part 3 each in /AF with /AFRelationship and a MIME "
+    "/Subtype",
+};
+
+constexpr char16_t kDcUri[] = u"http://purl.org/dc/elements/1.1/";
+constexpr char16_t kPdfUri[] = u"http://ns.adobe.com/pdf/1.3/";
+constexpr char16_t kXmpUri[] = u"http://ns.adobe.com/xap/1.0/";
+constexpr char16_t kRdfUri[] = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr char16_t kCheckPdfaIdUri[] = u"http://www.aiim.org/pdfa/ns/id/";
+
+// Windows-1252 bytes 0x80-0x9F as Unicode (WinAnsiEncoding); 0 where the
+// encoding has no character.
+constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t win_ansi_to_unicode(uint32_t code) {
+  if (code >= 0x80 && code < 0xA0) return kWinAnsiHigh[code - 0x80];
+  return code;
+}
+
+class PdfaFailures {
+ public:
+  void add(int32_t rule, int32_t page = 0) {
+    auto& pages = found_[rule];
+    if (page > 0 && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+  }
+  std::vector<PdfaFailure> list() const {
+    std::vector<PdfaFailure> out;
+    for (const auto& [rule, pages] : found_) {
+      PdfaFailure f;
+      f.rule = rule;
+      f.text = pdfa_rule_text(rule);
+      f.pages = pages;
+      std::sort(f.pages.begin(), f.pages.end());
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+ private:
+  std::map<int32_t, std::vector<int32_t>> found_;
+};
+
+// ---- the XMP packet -------------------------------------------------------------------
+
+// The properties of the packet the checker reads: namespace URI + local
+// name -> text (the x-default or first rdf:li of a container).
+struct XmpFacts {
+  bool well_formed = false;
+  std::map<std::u16string, std::u16string> values;
+  int32_t part = 0;
+  std::u16string conformance;
+};
+
+class XmpReader {
+ public:
+  explicit XmpReader(XmpFacts& facts) : facts_(facts) {}
+
+  void walk(const XmlNode& node, int depth) {
+    if (depth > 200) return;
+    const size_t mark = scope_.size();
+    const auto attributes = node.attributes();
+    for (const auto& a : attributes)
+      if (a.name.rfind(u"xmlns:", 0) == 0) scope_.emplace_back(a.name.substr(6), a.value);
+    std::u16string uri, local;
+    for (const auto& a : attributes)
+      if (a.name.rfind(u"xmlns", 0) != 0 && resolve(a.name, uri, local) && uri != kRdfUri) put(uri, local, a.value);
+    if (resolve(node.name(), uri, local) && uri != kRdfUri && depth > 0) {
+      const std::u16string value = property_text(node);
+      put(uri, local, value);
+    }
+    for (XmlNode child = node.first_child(); child; child = child.next_sibling())
+      if (child.kind() == XmlNodeKind::element) walk(child, depth + 1);
+    scope_.resize(mark);
+  }
+
+ private:
+  std::u16string uri_of(const std::u16string& prefix) const {
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+      if (it->first == prefix) return it->second;
+    return {};
+  }
+  bool resolve(const std::u16string& name, std::u16string& uri, std::u16string& local) const {
+    const size_t colon = name.find(u':');
+    if (colon == std::u16string::npos) return false;
+    uri = uri_of(name.substr(0, colon));
+    local = name.substr(colon + 1);
+    return !uri.empty();
+  }
+  // A simple property's text, or the x-default (else first) rdf:li of its
+  // container.
+  std::u16string property_text(const XmlNode& node) const {
+    for (XmlNode child = node.first_child(); child; child = child.next_sibling()) {
+      if (child.kind() != XmlNodeKind::element) continue;
+      // rdf:Alt, rdf:Seq or rdf:Bag
+      std::u16string first;
+      bool have_first = false;
+      for (XmlNode li = child.first_child(); li; li = li.next_sibling()) {
+        if (li.kind() != XmlNodeKind::element) continue;
+        std::u16string text;
+        try {
+          text = li.element_text();
+        } catch (const EXmlError&) {
+          continue;  // a structured entry holds no text to compare
+        }
+        std::u16string lang;
+        if (li.attribute(u"xml:lang", lang) && lang == u"x-default") return text;
+        if (!have_first) {
+          first = text;
+          have_first = true;
+        }
+      }
+      return first;
+    }
+    try {
+      return node.element_text();
+    } catch (const EXmlError&) {
+      return {};
+    }
+  }
+  void put(const std::u16string& uri, const std::u16string& local, const std::u16string& value) {
+    const std::u16string key = uri + local;
+    if (!facts_.values.count(key)) facts_.values[key] = value;
+  }
+
+  XmpFacts& facts_;
+  std::vector<std::pair<std::u16string, std::u16string>> scope_;
+};
+
+std::u16string xmp_trimmed(std::u16string text) {
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\n' || text.back() == u'\r' || text.back() == u'\t'))
+    text.pop_back();
+  size_t start = 0;
+  while (start < text.size() &&
+         (text[start] == u' ' || text[start] == u'\n' || text[start] == u'\r' || text[start] == u'\t'))
+    ++start;
+  return text.substr(start);
+}
+
+// A date as its fields and, when it has one, its offset from UTC in minutes.
+struct DateFields {
+  int fields[6] = {0, 1, 1, 0, 0, 0};
+  int count = 0;  // fields given
+  bool has_offset = false;
+  int offset = 0;
+  long long seconds() const {
+    // Days from civil (proleptic Gregorian), then the time of day.
+    int y = fields[0], m = fields[1], d = fields[2];
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * 86400 + fields[3] * 3600 + fields[4] * 60 + fields[5] - (has_offset ? offset * 60 : 0);
+  }
+};
+
+bool date_digits(const std::string& s, size_t at, size_t n, int& value) {
+  if (at + n > s.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+// "D:YYYYMMDDHHmmSSOHH'mm'" with any tail left out.
+bool parse_pdf_date(std::string s, DateFields& date) {
+  if (s.rfind("D:", 0) == 0) s = s.substr(2);
+  static const size_t widths[6] = {4, 2, 2, 2, 2, 2};
+  size_t at = 0;
+  for (int i = 0; i < 6; ++i) {
+    int v;
+    if (!date_digits(s, at, widths[i], v)) break;
+    date.fields[i] = v;
+    date.count = i + 1;
+    at += widths[i];
+  }
+  if (date.count == 0) return false;
+  if (at < s.size()) {
+    const char sign = s[at];
+    if (sign == 'Z') {
+      date.has_offset = true;
+    } else if (sign == '+' || sign == '-') {
+      int h = 0, m = 0;
+      if (!date_digits(s, at + 1, 2, h)) return true;
+      size_t mat = at + 3;
+      if (mat < s.size() && s[mat] == '\'') ++mat;
+      date_digits(s, mat, 2, m);
+      date.has_offset = true;
+      date.offset = (sign == '-' ? -1 : 1) * (h * 60 + m);
+    }
+  }
+  return true;
+}
+
+// "YYYY-MM-DDThh:mm:ss(.s)(Z|+hh:mm)" with any tail left out.
+bool parse_xmp_date(const std::string& s, DateFields& date) {
+  static const size_t starts[6] = {0, 5, 8, 11, 14, 17};
+  static const size_t widths[6] = {4, 2, 2, 2, 2, 2};
+  size_t end = 0;
+  for (int i = 0; i < 6; ++i) {
+    int v;
+    if (!date_digits(s, starts[i], widths[i], v)) break;
+    date.fields[i] = v;
+    date.count = i + 1;
+    end = starts[i] + widths[i];
+  }
+  if (date.count == 0) return false;
+  size_t at = end;
+  while (at < s.size() && (s[at] == '.' || (s[at] >= '0' && s[at] <= '9'))) ++at;
+  if (at < s.size()) {
+    if (s[at] == 'Z') {
+      date.has_offset = true;
+    } else if (s[at] == '+' || s[at] == '-') {
+      int h = 0, m = 0;
+      if (date_digits(s, at + 1, 2, h) && date_digits(s, at + 4, 2, m)) {
+        date.has_offset = true;
+        date.offset = (s[at] == '-' ? -1 : 1) * (h * 60 + m);
+      }
+    }
+  }
+  return true;
+}
+
+bool same_date(const std::string& pdf, const std::string& xmp) {
+  DateFields a, b;
+  if (!parse_pdf_date(pdf, a) || !parse_xmp_date(xmp, b)) return false;
+  if (a.has_offset && b.has_offset) return a.seconds() == b.seconds();
+  for (int i = 0; i < 6; ++i)
+    if (a.fields[i] != b.fields[i]) return false;
+  return true;
+}
+
+// ---- fonts ------------------------------------------------------------------------------------
+
+class FreeTypeLibrary {
+ public:
+  FreeTypeLibrary() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+  ~FreeTypeLibrary() {
+    if (library_) FT_Done_FreeType(library_);
+  }
+  FT_Library get() const { return library_; }
+
+ private:
+  FT_Library library_ = nullptr;
+};
+
+class FontFace {
+ public:
+  FontFace(FT_Library library, const std::string& bytes) : bytes_(bytes) {
+    if (!library || bytes_.empty() ||
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()),
+                           static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0)
+      face_ = nullptr;
+  }
+  ~FontFace() {
+    if (face_) FT_Done_Face(face_);
+  }
+  FT_Face get() const { return face_; }
+
+ private:
+  std::string bytes_;  // FreeType reads the program from here while the face lives
+  FT_Face face_ = nullptr;
+};
+
+// The advance of a glyph in thousandths of the em; -1 when it has none.
+double advance_of(FT_Face face, FT_UInt glyph) {
+  if (!face || face->units_per_EM == 0) return -1;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0) return -1;
+  return face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM;
+}
+
+bool select_charmap(FT_Face face, FT_UShort platform, FT_UShort encoding) {
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap map = face->charmaps[i];
+    if (map->platform_id == platform && map->encoding_id == encoding) return FT_Set_Charmap(face, map) == 0;
+  }
+  return false;
+}
+
+// The glyph a simple font shows for a code; 0 when none is found.
+FT_UInt glyph_for_code(FT_Face face, bool truetype, uint32_t code, const std::map<uint32_t, std::string>& differences,
+                       const std::string& base_encoding) {
+  const auto named = differences.find(code);
+  if (named != differences.end() && FT_HAS_GLYPH_NAMES(face)) {
+    std::string name = named->second;
+    FT_UInt glyph = FT_Get_Name_Index(face, name.data());
+    if (glyph) return glyph;
+  }
+  if (truetype) {
+    // A symbolic TrueType font maps codes through its (3,0) table.
+    if (select_charmap(face, 3, 0)) {
+      for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
+        if (FT_UInt glyph = FT_Get_Char_Index(face, base + code)) return glyph;
+      return 0;
+    }
+    if (base_encoding == "/MacRomanEncoding" && select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
+    if (select_charmap(face, 3, 1)) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
+    if (select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
+    return 0;
+  }
+  // Type 1 and CFF: the font's own encoding, else Unicode by WinAnsi.
+  if (base_encoding.empty() || base_encoding == "/StandardEncoding") {
+    if (face->charmap && FT_Get_Char_Index(face, code)) return FT_Get_Char_Index(face, code);
+  }
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
+  return 0;
+}
+
+int32_t pdfa_int(QPDFObjectHandle v, int32_t fallback) {
+  if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return fallback;
+  return static_cast<int32_t>(std::clamp(v.getNumericValue(), -2147483648.0, 2147483647.0));
+}
+
+// ---- the checker ------------------------------------------------------------------------
+
+class Checker {
+ public:
+  Checker(QPDF& qpdf, std::string_view bytes, PdfaFailures& failures, bool load_warnings)
+      : qpdf_(qpdf), bytes_(bytes), failures_(failures), load_warnings_(load_warnings) {}
+
+  void run() {
+    check_header();
+    QPDFObjectHandle trailer = qpdf_.getTrailer();
+    QPDFObjectHandle id = trailer.getKey("/ID");
+    if (!id.isArray() || id.getArrayNItems() != 2 || !id.getArrayItem(0).isString() || !id.getArrayItem(1).isString())
+      failures_.add(kRuleTrailerId);
+    if (trailer.hasKey("/Encrypt")) failures_.add(kRuleNotEncrypted);
+    root_ = qpdf_.getRoot();
+    check_metadata();
+    check_output_intents();
+    // Every object once: external streams, filters, actions.
+    bool objects_ok = true;
+    try {
+      for (QPDFObjectHandle& object : qpdf_.getAllObjects()) visit(object, 0);
+    } catch (const std::exception& e) {
+      vx::image::report_library_message("qpdf", e.what());
+      objects_ok = false;
+    }
+    if (!objects_ok || load_warnings_ || qpdf_.anyWarnings()) failures_.add(kRuleSyntax);
+    detail::forward_warnings(qpdf_);
+    check_forms();
+    check_pages();
+    check_embedded_files();
+  }
+
+ private:
+  // Rule 1.
+  void check_header() {
+    bool ok = bytes_.size() >= 9 && bytes_.substr(0, 7) == "%PDF-1." && bytes_[7] >= '0' && bytes_[7] <= '9';
+    if (ok) {
+      size_t line = bytes_.find_first_of("\r\n");
+      while (line != std::string_view::npos && line < bytes_.size() && (bytes_[line] == '\r' || bytes_[line] == '\n'))
+        ++line;
+      ok = line != std::string_view::npos && line < bytes_.size() && bytes_[line] == '%';
+      if (ok) {
+        int high = 0;
+        for (size_t i = line + 1; i < bytes_.size() && bytes_[i] != '\r' && bytes_[i] != '\n'; ++i)
+          if (static_cast<unsigned char>(bytes_[i]) > 127) ++high;
+        ok = high >= 4;
+      }
+    }
+    if (!ok) failures_.add(kRuleHeader);
+  }
+
+  // Rules 5 to 8.
+  void check_metadata() {
+    QPDFObjectHandle metadata = root_.getKey("/Metadata");
+    if (!metadata.isStream() || metadata.getDict().hasKey("/Filter")) failures_.add(kRuleMetadataStream);
+    std::string packet;
+    if (metadata.isStream()) detail::read_stream(metadata, qpdf_dl_specialized, packet);
+    XmpFacts facts;
+    if (!packet.empty()) {
+      XmlDocument document;
+      std::string error;
+      XmlLoadOptions options;
+      if (document.load(packet, options, error)) {
+        facts.well_formed = true;
+        if (XmlNode root = document.document_element()) XmpReader(facts).walk(root, 0);
+      }
+    }
+    const std::u16string part = xmp_trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"part"]);
+    std::u16string level = xmp_trimmed(facts.values[std::u16string(kCheckPdfaIdUri) + u"conformance"]);
+    for (char16_t& c : level)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    part_ = part == u"1" ? 1 : part == u"2" ? 2 : part == u"3" ? 3 : 0;
+    const bool level_ok = level == u"A" || level == u"B" || (level == u"U" && part_ >= 2);
+    if (!facts.well_formed || part_ == 0 || !level_ok) failures_.add(kRuleXmpClaim);
+    if (part_ == 0) part_ = 2;
+    // Rule 7: the xpacket processing instruction.
+    const size_t pi = packet.find("<?xpacket begin=");
+    if (pi != std::string::npos) {
+      const size_t end = packet.find("?>", pi);
+      const std::string header = packet.substr(pi, end == std::string::npos ? std::string::npos : end - pi);
+      if (header.find("bytes=") != std::string::npos || header.find("encoding=") != std::string::npos)
+        failures_.add(kRuleXpacketHeader);
+    }
+    // Rule 8.
+    QPDFObjectHandle info = qpdf_.getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return;
+    struct Pair {
+      const char* key;
+      const char16_t* uri;
+      const char16_t* local;
+      bool date;
+    };
+    static const Pair pairs[] = {{"/Title", kDcUri, u"title", false},
+                                 {"/Author", kDcUri, u"creator", false},
+                                 {"/Subject", kDcUri, u"description", false},
+                                 {"/Keywords", kPdfUri, u"Keywords", false},
+                                 {"/Creator", kXmpUri, u"CreatorTool", false},
+                                 {"/Producer", kPdfUri, u"Producer", false},
+                                 {"/CreationDate", kXmpUri, u"CreateDate", true},
+                                 {"/ModDate", kXmpUri, u"ModifyDate", true}};
+    for (const Pair& p : pairs) {
+      QPDFObjectHandle value = info.getKey(p.key);
+      if (!value.isString()) continue;
+      const auto found = facts.values.find(std::u16string(p.uri) + p.local);
+      if (found == facts.values.end()) {
+        failures_.add(kRuleInfoMatchesXmp);
+        continue;
+      }
+      const bool same = p.date ? same_date(value.getUTF8Value(), vx::utf16_to_utf8(xmp_trimmed(found->second)))
+                               : vx::utf8_to_utf16(value.getUTF8Value()) == found->second;
+      if (!same) failures_.add(kRuleInfoMatchesXmp);
+    }
+  }
+
+  // Rule 9; notes the intent's colour space for rule 10.
+  void check_output_intents() {
+    QPDFObjectHandle intents = root_.getKey("/OutputIntents");
+    if (!intents.isArray()) return;
+    std::string first_profile;
+    bool have_profile = false;
+    const int n = std::min(intents.getArrayNItems(), 1000);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle intent = intents.getArrayItem(i);
+      if (!intent.isDictionary() || !intent.getKey("/S").isNameAndEquals("/GTS_PDFA1")) continue;
+      QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+      std::string data;
+      if (!profile.isStream() || detail::read_stream(profile, qpdf_dl_specialized, data) != detail::StreamRead::ok ||
+          data.size() < 128) {
+        failures_.add(kRuleOutputIntent);
+        continue;
+      }
+      const std::string profile_class = data.substr(12, 4), space = data.substr(16, 4);
+      const int32_t components = space == "RGB " ? 3 : space == "GRAY" ? 1 : space == "CMYK" ? 4 : 0;
+      const int32_t declared = pdfa_int(profile.getDict().getKey("/N"), 0);
+      if ((profile_class != "mntr" && profile_class != "prtr") || components == 0 || declared != components)
+        failures_.add(kRuleOutputIntent);
+      if (have_profile && data != first_profile) failures_.add(kRuleOutputIntent);
+      if (!have_profile) {
+        first_profile = data;
+        have_profile = true;
+        intent_space_ = space;
+      }
+    }
+  }
+
+  // Rules 14 to 17 on every object; rule 15 and 21 on stream dictionaries.
+  void visit(QPDFObjectHandle object, int depth) {
+    if (depth > 64) return;
+    if (object.isStream()) {
+      QPDFObjectHandle dict = object.getDict();
+      if (dict.hasKey("/F") || dict.hasKey("/FFilter") || dict.hasKey("/FDecodeParms"))
+        failures_.add(kRuleExternalStreams);
+      for (const std::string& filter : filter_names(dict.getKey("/Filter")))
+        if (filter == "/LZWDecode" || filter == "/LZW" || filter == "/Crypt") failures_.add(kRuleFilters);
+      visit_dictionary(dict, depth);
+      return;
+    }
+    if (object.isArray()) {
+      const int n = std::min(object.getArrayNItems(), 100'000);
+      for (int i = 0; i < n; ++i) {
+        QPDFObjectHandle item = object.getArrayItem(i);
+        if (!item.isIndirect()) visit(item, depth + 1);
+      }
+      return;
+    }
+    if (object.isDictionary()) visit_dictionary(object, depth);
+  }
+
+  void visit_dictionary(QPDFObjectHandle dict, int depth) {
+    if (dict.hasKey("/AA")) failures_.add(kRuleJavaScript);
+    if (dict.hasKey("/JS")) failures_.add(kRuleJavaScript);
+    QPDFObjectHandle s = dict.getKey("/S");
+    if (s.isName()) {
+      static const char* forbidden[] = {"/Launch", "/Sound",       "/Movie",     "/ResetForm", "/ImportData",
+                                        "/Hide",   "/SetOCGState", "/Rendition", "/Trans",     "/GoTo3DView"};
+      const std::string name = s.getName();
+      if (name == "/JavaScript") failures_.add(kRuleJavaScript);
+      for (const char* f : forbidden)
+        if (name == f && (dict.hasKey("/Type") ? dict.getKey("/Type").isNameAndEquals("/Action") : true) &&
+            !dict.hasKey("/Subtype"))
+          failures_.add(kRuleForbiddenActions);
+    }
+    for (const std::string& key : dict.getKeys()) {
+      QPDFObjectHandle value = dict.getKey(key);
+      if (!value.isIndirect() && (value.isDictionary() || value.isArray())) visit(value, depth + 1);
+    }
+  }
+
+  static std::vector<std::string> filter_names(QPDFObjectHandle filter) {
+    std::vector<std::string> names;
+    if (filter.isName()) names.push_back(filter.getName());
+    if (filter.isArray())
+      for (int i = 0; i < std::min(filter.getArrayNItems(), 32); ++i)
+        if (filter.getArrayItem(i).isName()) names.push_back(filter.getArrayItem(i).getName());
+    return names;
+  }
+
+  // Rule 18 and the JavaScript name tree of rule 16.
+  void check_forms() {
+    QPDFObjectHandle names = root_.getKey("/Names");
+    if (names.isDictionary() && names.hasKey("/JavaScript")) failures_.add(kRuleJavaScript);
+    QPDFObjectHandle form = root_.getKey("/AcroForm");
+    if (!form.isDictionary()) return;
+    QPDFObjectHandle need = form.getKey("/NeedAppearances");
+    if (form.hasKey("/XFA") || (need.isBool() && need.getBoolValue())) failures_.add(kRuleForms);
+  }
+
+  // The page-level rules 10 to 13, 19 to 22.
+  void check_pages() {
+    std::vector<QPDFObjectHandle> pages;
+    try {
+      pages = qpdf_.getAllPages();
+    } catch (const std::exception& e) {
+      vx::image::report_library_message("qpdf", e.what());
+      failures_.add(kRuleSyntax);
+      return;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      page_number_ = static_cast<int32_t>(i + 1);
+      seen_.clear();
+      QPDFObjectHandle page = pages[i];
+      QPDFObjectHandle resources = inherited_resources(page);
+      // The operators' device colours.
+      detail::ScanFacts facts;
+      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts);
+      defaults_ = default_spaces(resources);
+      if (facts.device_gray) device_colour("/DeviceGray");
+      if (facts.device_rgb) device_colour("/DeviceRGB");
+      if (facts.device_cmyk) device_colour("/DeviceCMYK");
+      if (part_ == 1 && page.getKey("/Group").isDictionary() &&
+          page.getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
+        failures_.add(kRuleTransparency, page_number_);
+      check_resources(resources, 0);
+      check_annotations(page);
+      detail::forward_warnings(qpdf_);
+    }
+  }
+
+  static QPDFObjectHandle inherited_resources(QPDFObjectHandle page) {
+    for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
+      if (page.hasKey("/Resources")) return page.getKey("/Resources");
+      page = page.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+  }
+
+  // Which device spaces the resources' default colour spaces stand in for.
+  static std::set<std::string> default_spaces(QPDFObjectHandle resources) {
+    std::set<std::string> defaults;
+    QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle();
+    if (spaces.isDictionary()) {
+      if (spaces.hasKey("/DefaultGray")) defaults.insert("/DeviceGray");
+      if (spaces.hasKey("/DefaultRGB")) defaults.insert("/DeviceRGB");
+      if (spaces.hasKey("/DefaultCMYK")) defaults.insert("/DeviceCMYK");
+    }
+    return defaults;
+  }
+
+  // Rule 10 for one use of a device space.
+  void device_colour(const std::string& space) {
+    if (defaults_.count(space)) return;
+    bool ok = false;
+    if (space == "/DeviceGray") ok = !intent_space_.empty();
+    if (space == "/DeviceRGB") ok = intent_space_ == "RGB ";
+    if (space == "/DeviceCMYK") ok = intent_space_ == "CMYK";
+    if (!ok) failures_.add(kRuleDeviceColour, page_number_);
+  }
+
+  void colour_space(QPDFObjectHandle space, int depth) {
+    if (depth > 8) return;
+    if (space.isName()) {
+      std::string name = space.getName();
+      if (name == "/G") name = "/DeviceGray";
+      if (name == "/RGB") name = "/DeviceRGB";
+      if (name == "/CMYK") name = "/DeviceCMYK";
+      if (name == "/DeviceGray" || name == "/DeviceRGB" || name == "/DeviceCMYK") device_colour(name);
+      return;
+    }
+    if (!space.isArray() || space.getArrayNItems() < 2) return;
+    QPDFObjectHandle family = space.getArrayItem(0);
+    if (family.isNameAndEquals("/Indexed") || family.isNameAndEquals("/I") || family.isNameAndEquals("/Pattern"))
+      colour_space(space.getArrayItem(1), depth + 1);
+    if ((family.isNameAndEquals("/Separation") || family.isNameAndEquals("/DeviceN")) && space.getArrayNItems() > 2)
+      colour_space(space.getArrayItem(2), depth + 1);
+    if (family.isNameAndEquals("/ICCBased") && space.getArrayItem(1).isStream())
+      colour_space(space.getArrayItem(1).getDict().getKey("/Alternate"), depth + 1);
+  }
+
+  // Fonts, colour spaces, images, forms, graphics states, patterns and
+  // shadings of a resource dictionary, and those of the forms it holds.
+  void check_resources(QPDFObjectHandle resources, int depth) {
+    if (!resources.isDictionary() || depth > 32) return;
+    if (resources.isIndirect() && !seen_.insert(resources.getObjGen()).second) return;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (fonts.isDictionary())
+      for (const std::string& key : fonts.getKeys()) check_font(fonts.getKey(key), depth);
+    QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+    if (spaces.isDictionary())
+      for (const std::string& key : spaces.getKeys())
+        if (key != "/DefaultGray" && key != "/DefaultRGB" && key != "/DefaultCMYK") colour_space(spaces.getKey(key), 0);
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    if (states.isDictionary())
+      for (const std::string& key : states.getKeys()) check_graphics_state(states.getKey(key));
+    QPDFObjectHandle shadings = resources.getKey("/Shading");
+    if (shadings.isDictionary())
+      for (const std::string& key : shadings.getKeys()) {
+        QPDFObjectHandle shading = shadings.getKey(key);
+        QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
+        if (dict.isDictionary()) colour_space(dict.getKey("/ColorSpace"), 0);
+      }
+    QPDFObjectHandle patterns = resources.getKey("/Pattern");
+    if (patterns.isDictionary())
+      for (const std::string& key : patterns.getKeys()) {
+        QPDFObjectHandle pattern = patterns.getKey(key);
+        if (pattern.isStream()) check_form(pattern, depth + 1);
+      }
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) return;
+    for (const std::string& key : xobjects.getKeys()) {
+      QPDFObjectHandle xobject = xobjects.getKey(key);
+      if (!xobject.isStream()) continue;
+      QPDFObjectHandle dict = xobject.getDict();
+      QPDFObjectHandle subtype = dict.getKey("/Subtype");
+      if (dict.hasKey("/OPI") || subtype.isNameAndEquals("/PS") || dict.getKey("/Subtype2").isNameAndEquals("/PS"))
+        failures_.add(kRuleGraphics, page_number_);
+      if (subtype.isNameAndEquals("/Image")) {
+        QPDFObjectHandle interpolate = dict.getKey("/Interpolate");
+        if ((interpolate.isBool() && interpolate.getBoolValue()) || dict.hasKey("/Alternates"))
+          failures_.add(kRuleGraphics, page_number_);
+        if (part_ == 1 && dict.hasKey("/SMask")) failures_.add(kRuleTransparency, page_number_);
+        QPDFObjectHandle mask = dict.getKey("/ImageMask");
+        if (!(mask.isBool() && mask.getBoolValue())) colour_space(dict.getKey("/ColorSpace"), 0);
+      } else if (subtype.isNameAndEquals("/Form")) {
+        check_form(xobject, depth + 1);
+      }
+    }
+  }
+
+  void check_form(QPDFObjectHandle form, int depth) {
+    if (depth > 32 || !seen_.insert(form.getObjGen()).second) return;
+    QPDFObjectHandle dict = form.getDict();
+    if (part_ == 1 && dict.getKey("/Group").isDictionary() &&
+        dict.getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
+      failures_.add(kRuleTransparency, page_number_);
+    detail::ScanFacts facts;
+    QPDFObjectHandle resources = dict.getKey("/Resources");
+    detail::scan_content(qpdf_, form, resources, PdfMatrix{}, facts);
+    if (facts.device_gray) device_colour("/DeviceGray");
+    if (facts.device_rgb) device_colour("/DeviceRGB");
+    if (facts.device_cmyk) device_colour("/DeviceCMYK");
+    check_resources(resources, depth + 1);
+  }
+
+  void check_graphics_state(QPDFObjectHandle state) {
+    if (!state.isDictionary()) return;
+    QPDFObjectHandle tr2 = state.getKey("/TR2");
+    if (state.hasKey("/TR") || (state.hasKey("/TR2") && !tr2.isNameAndEquals("/Default")))
+      failures_.add(kRuleGraphics, page_number_);
+    if (part_ != 1) return;
+    QPDFObjectHandle smask = state.getKey("/SMask");
+    if (state.hasKey("/SMask") && !smask.isNameAndEquals("/None")) failures_.add(kRuleTransparency, page_number_);
+    for (const char* key : {"/CA", "/ca"}) {
+      QPDFObjectHandle alpha = state.getKey(key);
+      if (alpha.isNumber() && alpha.getNumericValue() != 1.0) failures_.add(kRuleTransparency, page_number_);
+    }
+    QPDFObjectHandle blend = state.getKey("/BM");
+    if (state.hasKey("/BM") && !blend.isNameAndEquals("/Normal") && !blend.isNameAndEquals("/Compatible"))
+      failures_.add(kRuleTransparency, page_number_);
+  }
+
+  // Rules 11 to 13 for one font.
+  void check_font(QPDFObjectHandle font, int depth) {
+    if (!font.isDictionary()) return;
+    if (font.isIndirect()) {
+      const auto done = fonts_done_.find(font.getObjGen());
+      if (done != fonts_done_.end()) {
+        for (int32_t rule : done->second) failures_.add(rule, page_number_);
+        return;
+      }
+    }
+    std::vector<int32_t> failed;
+    QPDFObjectHandle subtype = font.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Type3")) {
+      check_resources(font.getKey("/Resources"), depth + 1);
+    } else if (subtype.isNameAndEquals("/Type0")) {
+      QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+      QPDFObjectHandle cid =
+          descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : QPDFObjectHandle();
+      check_cid_font(cid, failed);
+    } else {
+      check_simple_font(font, failed);
+    }
+    for (int32_t rule : failed) failures_.add(rule, page_number_);
+    if (font.isIndirect()) fonts_done_[font.getObjGen()] = failed;
+  }
+
+  // The font program of a descriptor; false when it has none.
+  bool font_program(QPDFObjectHandle descriptor, std::string& program, std::string& kind) {
+    if (!descriptor.isDictionary()) return false;
+    for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+      QPDFObjectHandle file = descriptor.getKey(key);
+      if (!file.isStream()) continue;
+      kind = key;
+      if (detail::read_stream(file, qpdf_dl_specialized, program) != detail::StreamRead::ok) program.clear();
+      return true;
+    }
+    return false;
+  }
+
+  void check_simple_font(QPDFObjectHandle font, std::vector<int32_t>& failed) {
+    std::string program, kind;
+    if (!font_program(font.getKey("/FontDescriptor"), program, kind)) {
+      failed.push_back(kRuleFontsEmbedded);
+      return;
+    }
+    FontFace face(freetype_.get(), program);
+    if (!face.get()) {
+      failed.push_back(kRuleFontProgram);
+      return;
+    }
+    QPDFObjectHandle widths = font.getKey("/Widths");
+    if (!widths.isArray()) return;
+    const int32_t first = pdfa_int(font.getKey("/FirstChar"), 0);
+    std::map<uint32_t, std::string> differences;
+    std::string base;
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    if (encoding.isName()) base = encoding.getName();
+    if (encoding.isDictionary()) {
+      if (encoding.getKey("/BaseEncoding").isName()) base = encoding.getKey("/BaseEncoding").getName();
+      QPDFObjectHandle diff = encoding.getKey("/Differences");
+      uint32_t code = 0;
+      if (diff.isArray())
+        for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
+          QPDFObjectHandle item = diff.getArrayItem(i);
+          if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
+          if (item.isName()) differences[code++] = item.getName().substr(1);
+        }
+    }
+    const bool truetype = kind == "/FontFile2";
+    const int n = std::min(widths.getArrayNItems(), 256);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle w = widths.getArrayItem(i);
+      if (!w.isNumber() || first + i < 0 || first + i > 255) continue;
+      const FT_UInt glyph = glyph_for_code(face.get(), truetype, static_cast<uint32_t>(first + i), differences, base);
+      if (glyph == 0) continue;
+      const double advance = advance_of(face.get(), glyph);
+      if (advance >= 0 && std::fabs(advance - w.getNumericValue()) > 1.0) {
+        failed.push_back(kRuleFontWidths);
+        return;
+      }
+    }
+  }
+
+  void check_cid_font(QPDFObjectHandle cid, std::vector<int32_t>& failed) {
+    if (!cid.isDictionary()) {
+      failed.push_back(kRuleFontsEmbedded);
+      return;
+    }
+    std::string program, kind;
+    if (!font_program(cid.getKey("/FontDescriptor"), program, kind)) {
+      failed.push_back(kRuleFontsEmbedded);
+      return;
+    }
+    FontFace face(freetype_.get(), program);
+    if (!face.get()) {
+      failed.push_back(kRuleFontProgram);
+      return;
+    }
+    // Widths are compared for TrueType programs, whose glyphs the
+    // CIDToGIDMap names.
+    if (!cid.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) return;
+    QPDFObjectHandle map = cid.getKey("/CIDToGIDMap");
+    std::string gid_map;
+    if (map.isStream()) detail::read_stream(map, qpdf_dl_specialized, gid_map, nullptr, 1u << 18);
+    auto glyph_of = [&](uint32_t c) -> FT_UInt {
+      if (!map.isStream()) return c;
+      if (2 * static_cast<size_t>(c) + 1 >= gid_map.size()) return 0;
+      return (static_cast<unsigned char>(gid_map[2 * c]) << 8) | static_cast<unsigned char>(gid_map[2 * c + 1]);
+    };
+    auto mismatch = [&](uint32_t c, double width) {
+      const FT_UInt glyph = glyph_of(c);
+      if (glyph == 0 || glyph >= static_cast<FT_UInt>(face.get()->num_glyphs)) return false;
+      const double advance = advance_of(face.get(), glyph);
+      return advance >= 0 && std::fabs(advance - width) > 1.0;
+    };
+    QPDFObjectHandle w = cid.getKey("/W");
+    if (!w.isArray()) return;
+    const int n = std::min(w.getArrayNItems(), 100'000);
+    int checked = 0;
+    for (int i = 0; i < n && checked < 65536;) {
+      QPDFObjectHandle start = w.getArrayItem(i);
+      if (!start.isInteger() || i + 1 >= n) break;
+      QPDFObjectHandle next = w.getArrayItem(i + 1);
+      const uint32_t c0 = static_cast<uint32_t>(std::clamp<long long>(start.getIntValue(), 0, 65535));
+      if (next.isArray()) {
+        for (int k = 0; k < std::min(next.getArrayNItems(), 65536); ++k, ++checked)
+          if (next.getArrayItem(k).isNumber() && mismatch(c0 + k, next.getArrayItem(k).getNumericValue())) {
+            failed.push_back(kRuleFontWidths);
+            return;
+          }
+        i += 2;
+      } else {
+        if (i + 2 >= n || !next.isInteger() || !w.getArrayItem(i + 2).isNumber()) break;
+        const uint32_t c1 = static_cast<uint32_t>(std::clamp<long long>(next.getIntValue(), 0, 65535));
+        const double width = w.getArrayItem(i + 2).getNumericValue();
+        for (uint32_t c = c0; c <= c1 && checked < 65536; ++c, ++checked)
+          if (mismatch(c, width)) {
+            failed.push_back(kRuleFontWidths);
+            return;
+          }
+        i += 3;
+      }
+    }
+  }
+
+  // Rules 19 and 20, and the appearance streams' resources.
+  void check_annotations(QPDFObjectHandle page) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) return;
+    const int n = std::min(annotations.getArrayNItems(), 100'000);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle a = annotations.getArrayItem(i);
+      if (!a.isDictionary()) continue;
+      QPDFObjectHandle subtype = a.getKey("/Subtype");
+      if (subtype.isNameAndEquals("/Popup")) continue;
+      QPDFObjectHandle flags = a.getKey("/F");
+      const long long f = flags.isInteger() ? flags.getIntValue() : 0;
+      // Print (4) set; Invisible (1), Hidden (2), NoView (32) clear.
+      if ((f & 4) == 0 || (f & (1 | 2 | 32)) != 0) failures_.add(kRuleAnnotationFlags, page_number_);
+      if (part_ == 1) {
+        QPDFObjectHandle ca = a.getKey("/CA");
+        if (ca.isNumber() && ca.getNumericValue() != 1.0) failures_.add(kRuleTransparency, page_number_);
+      }
+      QPDFObjectHandle ap = a.getKey("/AP");
+      if (subtype.isNameAndEquals("/Link")) {
+        if (ap.isDictionary() && (ap.hasKey("/R") || ap.hasKey("/D")))
+          failures_.add(kRuleAnnotationAppearance, page_number_);
+      } else if (!ap.isDictionary() || !ap.hasKey("/N") || ap.hasKey("/R") || ap.hasKey("/D")) {
+        failures_.add(kRuleAnnotationAppearance, page_number_);
+      }
+      if (!ap.isDictionary()) continue;
+      QPDFObjectHandle normal = ap.getKey("/N");
+      if (normal.isStream()) {
+        check_form(normal, 1);
+      } else if (normal.isDictionary()) {
+        for (const std::string& key : normal.getKeys())
+          if (normal.getKey(key).isStream()) check_form(normal.getKey(key), 1);
+      }
+    }
+  }
+
+  // Rule 23.
+  void check_embedded_files() {
+    QPDFObjectHandle names = root_.getKey("/Names");
+    QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/EmbeddedFiles") : QPDFObjectHandle();
+    if (!tree.isDictionary()) return;
+    std::set<QPDFObjGen> listed;
+    QPDFObjectHandle af = root_.getKey("/AF");
+    if (af.isArray())
+      for (int i = 0; i < std::min(af.getArrayNItems(), 100'000); ++i)
+        if (af.getArrayItem(i).isIndirect()) listed.insert(af.getArrayItem(i).getObjGen());
+    try {
+      QPDFNameTreeObjectHelper helper(tree, qpdf_);
+      size_t count = 0;
+      for (auto entry : helper) {
+        if (++count > 100'000) break;
+        QPDFObjectHandle spec = entry.second;
+        if (part_ == 1) {
+          failures_.add(kRuleEmbeddedFiles);
+          return;
+        }
+        QPDFObjectHandle ef = spec.isDictionary() ? spec.getKey("/EF") : QPDFObjectHandle();
+        QPDFObjectHandle stream = ef.isDictionary() ? ef.getKey("/F") : QPDFObjectHandle();
+        QPDFObjectHandle subtype = stream.isStream() ? stream.getDict().getKey("/Subtype") : QPDFObjectHandle();
+        if (part_ == 2) {
+          std::string head;
+          if (stream.isStream()) detail::read_stream(stream, qpdf_dl_specialized, head);
+          if (!subtype.isNameAndEquals("/application/pdf") && head.rfind("%PDF-", 0) != 0)
+            failures_.add(kRuleEmbeddedFiles);
+        } else if (!spec.isDictionary() || !spec.getKey("/AFRelationship").isName() || !spec.isIndirect() ||
+                   !listed.count(spec.getObjGen()) || !subtype.isName()) {
+          failures_.add(kRuleEmbeddedFiles);
+        }
+      }
+    } catch (const std::exception& e) {
+      vx::image::report_library_message("qpdf", e.what());
+      failures_.add(kRuleSyntax);
+    }
+  }
+
+  QPDF& qpdf_;
+  std::string_view bytes_;
+  PdfaFailures& failures_;
+  bool load_warnings_;
+  FreeTypeLibrary freetype_;
+  QPDFObjectHandle root_;
+  int32_t part_ = 2;
+  std::string intent_space_;
+  std::set<std::string> defaults_;
+  int32_t page_number_ = 0;
+  std::set<QPDFObjGen> seen_;
+  std::map<QPDFObjGen, std::vector<int32_t>> fonts_done_;
+};
+
+}  // namespace
+
+const char* pdfa_rule_text(int32_t rule) { return rule >= 1 && rule <= kPdfaRuleCount ? kRuleTexts[rule - 1] : ""; }
+
+std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
+  vx::image::install_library_message_handlers();
+  vx::image::LibraryMessageScope scope;
+  PdfaFailures failures;
+  const std::string copy(bytes);
+  std::unique_ptr<QPDF> qpdf;
+  bool repaired = false;
+  const vx::image::GdPictureStatus status = detail::open_qpdf("", &copy, qpdf, &repaired);
+  if (status != vx::image::kStatusOk) {
+    failures.add(status == vx::image::kStatusPdfPasswordNeeded || status == vx::image::kStatusPdfCannotDecrypt
+                     ? kRuleNotEncrypted
+                     : kRuleSyntax);
+    return failures.list();
+  }
+  try {
+    Checker checker(*qpdf, bytes, failures, repaired);
+    checker.run();
+  } catch (const std::exception& e) {
+    vx::image::report_library_message("qpdf", e.what());
+    failures.add(kRuleSyntax);
+  }
+  return failures.list();
+}
+
+std::vector<PdfaFailure> check_pdfa_file(const std::string& path) {
+  std::string bytes;
+  if (!vx::read_whole_file(path, bytes).ok()) {
+    PdfaFailures failures;
+    failures.add(kRuleSyntax);
+    return failures.list();
+  }
+  return check_pdfa(bytes);
+}
+
+}  // namespace vx::pdf

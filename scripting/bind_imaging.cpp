@@ -1,0 +1,78 @@
+// Script binding of TvxImaging: every public class method, one line each,
+// and the record TvxFileMetaData. Later parts of the toolkit add their
+// methods here.
+#include "imaging/vx_imaging.h"
+#include "platform/script/script_binder.h"
+#include "scripting/class_bindings.h"
+
+using namespace vx::script;
+
+namespace {
+
+void bind(ClassBinder<TvxImaging>& c) {
+  c.Record<TvxFileMetaData>(u"TvxFileMetaData")
+      .Field(u"Title", &TvxFileMetaData::Title)
+      .Field(u"Author", &TvxFileMetaData::Author)
+      .Field(u"Subject", &TvxFileMetaData::Subject)
+      .Field(u"KeyWords", &TvxFileMetaData::KeyWords)
+      .Field(u"Creator", &TvxFileMetaData::Creator);
+
+  // Colours, units and compression codes.
+  c.Method(u"WebColorToDelphiColor", &TvxImaging::WebColorToDelphiColor)
+      .Method(u"DelphiColorToWebColor", &TvxImaging::DelphiColorToWebColor)
+      .Method(u"GetWebColor", &TvxImaging::GetWebColor)
+      .Method(u"GetDelphiColor", &TvxImaging::GetDelphiColor)
+      .Method(u"TwipsToPixel", &TvxImaging::TwipsToPixel)
+      .Method(u"PixelToTwips", &TvxImaging::PixelToTwips)
+      .Method(u"PointsToTwips", &TvxImaging::PointsToTwips)
+      .Method(u"PointsToPixel", &TvxImaging::PointsToPixel)
+      .Method(u"MmToTwips", &TvxImaging::MmToTwips)
+      .Method(u"TwipsToMm", &TvxImaging::TwipsToMm)
+      .Method(u"GetTiffCompressionFromBitDepth", &TvxImaging::GetTiffCompressionFromBitDepth)
+      .Method(u"GetJPEG2000CompressionFromPercent", &TvxImaging::GetJPEG2000CompressionFromPercent);
+
+  // The imaging SDK.
+  c.Method(u"IsGdPictureAvailable", &TvxImaging::IsGdPictureAvailable)
+      .Method(u"ForceGarbageCollection", &TvxImaging::ForceGarbageCollection)
+      .Method(u"GetGdPictureErrorMessage", &TvxImaging::GetGdPictureErrorMessage)
+      .Method(u"CheckGdPictureResult", &TvxImaging::CheckGdPictureResult);
+
+  // File-type tests and the document information record.
+  c.Method(u"IsImage", &TvxImaging::IsImage)
+      .Method(u"IsTIFF", &TvxImaging::IsTIFF)
+      .Method(u"IsJBIG", &TvxImaging::IsJBIG)
+      .Method(u"IsJPEG", &TvxImaging::IsJPEG)
+      .Method(u"IsJPEG2000", &TvxImaging::IsJPEG2000)
+      .Method(u"IsPNG", &TvxImaging::IsPNG)
+      .Method(u"IsBMP", &TvxImaging::IsBMP)
+      .Method(u"IsTGA", &TvxImaging::IsTGA)
+      .Method(u"IsGIF", &TvxImaging::IsGIF)
+      .Method(u"IsWebp", &TvxImaging::IsWebp)
+      .Method(u"IsPDF", &TvxImaging::IsPDF)
+      .Method(u"IsXPS", &TvxImaging::IsXPS)
+      .Method(u"IsDOCX", &TvxImaging::IsDOCX)
+      .Method(u"IsDOC", &TvxImaging::IsDOC)
+      .Method(u"IsXLSX", &TvxImaging::IsXLSX)
+      .Method(u"IsXLS", &TvxImaging::IsXLS)
+      .Method(u"IsPPTX", &TvxImaging::IsPPTX)
+      .Method(u"IsPPT", &TvxImaging::IsPPT)
+      .Method(u"IsODT", &TvxImaging::IsODT)
+      .Method(u"IsRTF", &TvxImaging::IsRTF)
+      .Method(u"IsMSG", &TvxImaging::IsMSG)
+      .Method(u"IsEML", &TvxImaging::IsEML)
+      .Method(u"IsHTML", &TvxImaging::IsHTML)
+      .Method(u"IsText", &TvxImaging::IsText)
+      .Method(u"IsOffice", &TvxImaging::IsOffice)
+      .Method(u"IsMultiPageTIFF", &TvxImaging::IsMultiPageTIFF)
+      .Method(u"GetFileMetaDataRecord", &TvxImaging::GetFileMetaDataRecord);
+
+  // The image-only PDF test.
+  c.Method(u"IsImagePDF", &TvxImaging::IsImagePDF);
+}
+
+}  // namespace
+
+void RegisterTvxImagingClass(Engine& engine) {
+  static const auto table = MakeClassTable<TvxImaging>(u"TvxImaging", {}, bind);
+  table->DefineIn(engine);
+}
