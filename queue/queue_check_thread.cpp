@@ -10,7 +10,7 @@ namespace vx {
 
 bool TimedCheckTicks::next_tick(std::stop_token stop) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
+  wake_.wait_for(lock, stop, std::chrono::milliseconds(period_msecs_), [] { return false; });
   return !stop.stop_requested();
 }
 
