@@ -103,7 +103,8 @@ void TvxTULMManager::read_settings() {
   FTrainingPath = TvxFiles::CheckPathExt(value(kTulmBasicsNode, u"TrainingPath", Variant(u""), true).to_string());
   if (FTrainingPath.empty()) FTrainingPath = FTempPath;
   const std::u16string ocr_default = TvxVelmo::GetDataPath() + u"dreva/cache/";
-  FOCRCachePath = tulm_folder_setting(value(kDrevaBasicsNode, u"OCRCachePath", Variant(ocr_default), false), ocr_default);
+  FOCRCachePath =
+      tulm_folder_setting(value(kDrevaBasicsNode, u"OCRCachePath", Variant(ocr_default), false), ocr_default);
   OEMXML = store.GetNodeXML(kOemStyleNode);
   FStackIdCounter = value(kTulmBasicsNode, u"StackIdCounter", Variant(int32_t{0}), true).to_int32();
   FStackIdTemplate = value(kTulmBasicsNode, u"StackIdTemplate", Variant(u"vx-%stacknum"), true).to_string();
@@ -147,8 +148,8 @@ std::u16string TvxTULMManager::Log(TvxLogInfoType Typ, const std::u16string& Msg
 bool TvxTULMManager::DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId,
                             const TIdType& StackId, const std::u16string& User, const std::u16string& Application,
                             const TvxMetaData& MetaData) {
-  return FConsoleTools->DocLog(LogType, Msg, DocId, StackId, u"localhost", User.empty() ? u"SYSTEM" : User,
-                               Application, MetaData);
+  return FConsoleTools->DocLog(LogType, Msg, DocId, StackId, u"localhost", User.empty() ? u"SYSTEM" : User, Application,
+                               MetaData);
 }
 
 // --- Table names ---------------------------------------------------------------------------

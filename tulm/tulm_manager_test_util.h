@@ -108,7 +108,8 @@ class TulmManagerTest : public DbEngineTest {
     return *writer_;
   }
   void set_values(const std::u16string& node, const std::vector<TulmValue>& values) {
-    for (const TulmValue& v : values) ASSERT_TRUE(store().SetConfigValue(node, v.name, v.value)) << utf16_to_utf8(v.name);
+    for (const TulmValue& v : values)
+      ASSERT_TRUE(store().SetConfigValue(node, v.name, v.value)) << utf16_to_utf8(v.name);
   }
   // A work-queue node below the Queues node ("/QUARNEL/Invoices").
   void queue_node(const std::u16string& path, const std::vector<TulmValue>& values) {

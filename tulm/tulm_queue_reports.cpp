@@ -69,8 +69,9 @@ std::string TvxTULMManager::GetActiveStacksXML(const std::u16string& QueueName) 
   const std::string blobs = blob_table();
   const TIdType queue_id = GetWorkQueueId(QueueName);
   vx::PooledConnection connection = CreateMyADOConnection();
-  vx::Statement stacks = CreateMyADODataSet(
-      *connection, "SELECT DISTINCT STACKID FROM " + blobs + " WHERE QUEUEID = :QID AND STATE = :STATE ORDER BY STACKID");
+  vx::Statement stacks =
+      CreateMyADODataSet(*connection, "SELECT DISTINCT STACKID FROM " + blobs +
+                                          " WHERE QUEUEID = :QID AND STATE = :STATE ORDER BY STACKID");
   stacks.bind("QID", Variant(queue_id.text())).bind("STATE", Variant(u"IDLE"));
   const vx::ResultSet rows = stacks.query();
   TvxConfigTools config;
@@ -124,8 +125,8 @@ int32_t TvxTULMManager::GetMaxSortId(const std::u16string& QueueName) {
   const std::string blobs = blob_table();
   const TIdType queue_id = GetWorkQueueId(QueueName);
   vx::PooledConnection connection = CreateMyADOConnection();
-  vx::Statement highest =
-      CreateMyADODataSet(*connection, "SELECT COALESCE(MAX(SORTID),1) AS MAXSORTID FROM " + blobs + " WHERE QUEUEID = :QID");
+  vx::Statement highest = CreateMyADODataSet(
+      *connection, "SELECT COALESCE(MAX(SORTID),1) AS MAXSORTID FROM " + blobs + " WHERE QUEUEID = :QID");
   highest.bind("QID", Variant(queue_id.text()));
   const vx::ResultSet rows = highest.query();
   return rows.row_count() == 0 ? 0 : rows.value(0, "MAXSORTID").to_int32();

@@ -45,7 +45,7 @@ struct TvxTrainingOptions {
 // The SAP side of a work queue.
 struct TvxSAPOptions {
   bool Active = false;
-  std::u16string UserName;        // upper case
+  std::u16string UserName;  // upper case
   std::u16string System;
   std::u16string LogicalSysName;  // upper case
   std::u16string ExportService;

@@ -53,7 +53,7 @@ TEST_P(TulmTables, SystemTablesHoldBothTablesAndRunTwice) {
   std::vector<std::string> names;
   for (size_t row = 0; row < tables.row_count(); ++row) names.push_back(u8(tables.text(row, "TABLE_NAME")));
   EXPECT_EQ(names, (std::vector<std::string>{"vx_configuration", "vx_log", "vx_meta", "vx_queue", "vx_tulm_blobs",
-                                              "vx_tulm_tacks"}));
+                                             "vx_tulm_tacks"}));
   EXPECT_EQ(columns("vx_tulm_tacks"), kTackColumns);
   EXPECT_EQ(columns("vx_tulm_blobs"), kBlobColumns);
 
@@ -64,7 +64,8 @@ TEST_P(TulmTables, SystemTablesHoldBothTablesAndRunTwice) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM vx_tulm_tacks"), 1);
   // Defaults: empty texts, not NULL; COMPRESSED "0".
   connection_.run_script("INSERT INTO vx_tulm_blobs (ID) VALUES ('B1')");
-  const ResultSet blob = Statement(connection_, "SELECT STATE, BLOBLINK, COMPRESSED, PAGECOUNT FROM vx_tulm_blobs").query();
+  const ResultSet blob =
+      Statement(connection_, "SELECT STATE, BLOBLINK, COMPRESSED, PAGECOUNT FROM vx_tulm_blobs").query();
   EXPECT_EQ(blob.text(0, "STATE"), u"");
   EXPECT_EQ(blob.text(0, "BLOBLINK"), u"");
   EXPECT_EQ(blob.text(0, "COMPRESSED"), u"0");
@@ -81,8 +82,9 @@ TEST_P(TulmTables, ValueFormsCompareAsTheStoreNeeds) {
   const std::string second = TvxDateTime::DateTimeToTimeStampStr(Now(), false);
   ASSERT_EQ(first.size(), 18u);
   ASSERT_EQ(second.size(), 18u);
-  Statement insert(connection_,
-                   "INSERT INTO vx_tulm_tacks (ID, CREATIONDATE, USERNAME, SUBJECT) VALUES (:ID, :DATE, :USER, :SUBJECT)");
+  Statement insert(
+      connection_,
+      "INSERT INTO vx_tulm_tacks (ID, CREATIONDATE, USERNAME, SUBJECT) VALUES (:ID, :DATE, :USER, :SUBJECT)");
   insert.bind("ID", Variant(u"b")).bind("DATE", Variant(second)).bind("USER", Variant(u"Peter"));
   insert.bind("SUBJECT", Variant(u"xABCy")).execute();
   insert.bind("ID", Variant(u"B")).bind("DATE", Variant(first)).bind("USER", Variant(u"Paul"));

@@ -98,7 +98,8 @@ TvxTackLocks TvxTULMManager::TackLockSnapshot() const {
 
 std::u16string TvxTULMManager::GetStackId() {
   std::lock_guard<std::mutex> job(FJobLock);
-  ++FStackIdCounter;
+  // Past the largest number the counter wraps instead of overflowing.
+  FStackIdCounter = static_cast<int32_t>(static_cast<uint32_t>(FStackIdCounter) + 1u);
   // A failed write raises (the store raises its errors); the number stays
   // counted in memory, so this manager skips it.
   if (!FConfigManager->SetConfigValue(kStackBasicsNode, u"StackIdCounter", Variant(FStackIdCounter)))

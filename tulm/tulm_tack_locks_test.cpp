@@ -111,8 +111,8 @@ TEST_P(StackIds, NumbersFollowTheTemplateAndTheStore) {
     EXPECT_EQ(m->GetStackId(), u"vx-1000000");
     EXPECT_EQ(stored_counter(store()), u"1000000");
   }
-  set_values(kTulmBasics, {{u"StackIdCounter", Variant(int32_t{0})},
-                           {u"StackIdTemplate", Variant(u"S-%stacknum-%stacknum")}});
+  set_values(kTulmBasics,
+             {{u"StackIdCounter", Variant(int32_t{0})}, {u"StackIdTemplate", Variant(u"S-%stacknum-%stacknum")}});
   std::unique_ptr<TvxTULMManager> m = manager();
   EXPECT_EQ(m->GetStackId(), u"S-000001-000001");
 }

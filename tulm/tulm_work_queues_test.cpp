@@ -118,7 +118,8 @@ TEST_P(WorkQueueList, TrainingOptionsAndTheirWarnings) {
                                    {u"ExternalProcessor", Variant(u"/opt/trainer")},
                                    {u"ExternalProjectId", Variant(u"X-7")},
                                    {u"ExternalFieldMappingScheme", Variant(u"Invoice map")}});
-  set_values(u"/velmo/Schemes/Mappings/Invoice map/B", {{u"Source", Variant(u"Total")}, {u"Target", Variant(u"Amount")}});
+  set_values(u"/velmo/Schemes/Mappings/Invoice map/B",
+             {{u"Source", Variant(u"Total")}, {u"Target", Variant(u"Amount")}});
   set_values(u"/velmo/Schemes/Mappings/Invoice map/A", {{u"Source", Variant(u"No")}, {u"Target", Variant(u"Number")}});
   active_queue(u"/QUARNEL/NoProject", u"Q1", {{u"TrainingAvailable", Variant(true)}});
   active_queue(u"/QUARNEL/ShortId", u"Q2",
@@ -196,8 +197,9 @@ TEST_P(WorkQueueList, LookUpsDuringRefreshesAlwaysFindTheQueue) {
 // instance, whatever its Active; else the user's queue decides.
 TEST_P(WorkQueueList, SapLookUpsPreferSharedQueuesOfTheSystem) {
   set_values(u"/velmo/Software/Basics/SAP/Systems/PRD", {{u"LogicalSystemName", Variant(u"lsprd")}});
-  active_queue(u"/QUARNEL/Sap", u"QSAP",
-               {{u"SAPOLEApplication", Variant(true)}, {u"SAPUser", Variant(u"sap1")}, {u"SAPSystem", Variant(u"/PRD")}});
+  active_queue(
+      u"/QUARNEL/Sap", u"QSAP",
+      {{u"SAPOLEApplication", Variant(true)}, {u"SAPUser", Variant(u"sap1")}, {u"SAPSystem", Variant(u"/PRD")}});
   std::unique_ptr<TvxTULMManager> m = manager();
   const int32_t stored = m->GetWorkQueueListId(u"QSAP");
   EXPECT_EQ(queue_at(*m, stored).SAP.LogicalSysName, u"LSPRD");
@@ -216,7 +218,8 @@ TEST_P(WorkQueueList, SapLookUpsPreferSharedQueuesOfTheSystem) {
     return q;
   };
   const uint64_t refreshes = m->RefreshCount();
-  TvxTULMManagerSeam::set_work_queues(*m, {sap_queue("USER", true, true, u"U1"), sap_queue("SHARED", false, false, u"")});
+  TvxTULMManagerSeam::set_work_queues(*m,
+                                      {sap_queue("USER", true, true, u"U1"), sap_queue("SHARED", false, false, u"")});
   EXPECT_EQ(m->GetSAPWorkQueueListId(u"u1", u"ls1"), 1);
   EXPECT_EQ(m->GetSAPWorkQueueId(u"u1", u"ls1"), TIdType("SHARED"));
   TvxTULMManagerSeam::set_work_queues(*m, {sap_queue("USER", false, true, u"U1")});
@@ -229,8 +232,7 @@ TEST_P(WorkQueueList, SapLookUpsPreferSharedQueuesOfTheSystem) {
 
 class WorkQueueReports : public TulmManagerTest {
  protected:
-  void insert_tack(const std::string& id, const std::string& queue, const std::string& state,
-                   const std::string& user) {
+  void insert_tack(const std::string& id, const std::string& queue, const std::string& state, const std::string& user) {
     run("INSERT INTO vx_tulm_tacks (ID, QUEUEID, STATE, USERNAME) VALUES ('" + id + "', '" + queue + "', '" + state +
         "', '" + user + "')");
   }
@@ -267,8 +269,8 @@ TEST_P(WorkQueueReports, QueueSizesPerUserOrOverAllUsers) {
     const char16_t* queue;
     TvxQueueStatus expected;
   } cases[] = {
-      {u"Paul", u"QS", {1, 1, 3}},   {u"nobody", u"QS", {1, 1, 3}}, {u"PETER", u"QP", {2, 2, 2}},
-      {u"Paul", u"QP", {0, 0, 0}},   {u"paula", u"QP", {0, 0, 1}},
+      {u"Paul", u"QS", {1, 1, 3}}, {u"nobody", u"QS", {1, 1, 3}}, {u"PETER", u"QP", {2, 2, 2}},
+      {u"Paul", u"QP", {0, 0, 0}}, {u"paula", u"QP", {0, 0, 1}},
   };
   for (const Case& c : cases) {
     TvxTULMWorkQueues queues = *m->WorkQueueList();
@@ -343,8 +345,8 @@ TEST_P(WorkQueueReports, PermissionObjectsGetTheQueueAttributes) {
   TvxConfigTools request;
   for (const char16_t* value : {u"/QUARNEL/Orders", u"/QUARNEL/Closed", u"/QUARNEL/Nope", u"/TULM/QUARNEL/Invoices"})
     request.AddConfigParam(u"Object", Variant(value), false, false);
-  const std::string answer =
-      m->ExtendOWYPermObjectsXML(request.BuiltConfigString(u"vxPermissionObjects", false, false, false), u"peter", u"DE");
+  const std::string answer = m->ExtendOWYPermObjectsXML(
+      request.BuiltConfigString(u"vxPermissionObjects", false, false, false), u"peter", u"DE");
   std::u16string root;
   EXPECT_EQ(config_params(answer, root),
             (std::vector<std::string>{

@@ -152,8 +152,8 @@ class TvxTULMManager {
   void create(std::shared_ptr<vx::CheckTickSource> round_ticks);
   void read_settings();
   // Passes the line to ConsoleTools; dropped (and "" returned) while none is set.
-  std::u16string Log(TvxLogInfoType Typ, const std::u16string& Msg, const std::u16string& Address,
-                     TDateTime TimeStamp, TvxLogOriginType Origin);
+  std::u16string Log(TvxLogInfoType Typ, const std::u16string& Msg, const std::u16string& Address, TDateTime TimeStamp,
+                     TvxLogOriginType Origin);
   // A document audit line through the manager's own console tools, from
   // "localhost", by User or else "SYSTEM".
   bool DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId, const TIdType& StackId,

@@ -96,8 +96,7 @@ std::shared_ptr<ConnectionPool> ConnectionPool::create(const ConnectionSettings&
   return std::shared_ptr<ConnectionPool>(new ConnectionPool(settings, options, max_idle));
 }
 
-std::shared_ptr<ConnectionPool> ConnectionPool::shared(const ConnectionSettings& settings,
-                                                       const OpenOptions& options) {
+std::shared_ptr<ConnectionPool> ConnectionPool::shared(const ConnectionSettings& settings, const OpenOptions& options) {
   PoolRegistry& registry = pool_registry();
   const std::string key = pool_registry_key(settings, options);
   std::lock_guard<std::mutex> lock(registry.mutex);

@@ -25,9 +25,7 @@ class ConnectionPoolTest : public test::DbEngineTest {
     db().run_script("CREATE TABLE pool_rows (ID INTEGER PRIMARY KEY, S VARCHAR(20))");
     pool_ = ConnectionPool::create(db().settings(), OpenOptions{}, 3);
   }
-  int64_t row_count() {
-    return db().query("SELECT COUNT(*) FROM pool_rows").value(0, 0).to_int64();
-  }
+  int64_t row_count() { return db().query("SELECT COUNT(*) FROM pool_rows").value(0, 0).to_int64(); }
   bool postgres() const { return GetParam() == DbEngine::postgresql; }
 
   std::shared_ptr<ConnectionPool> pool_;
@@ -41,7 +39,10 @@ TEST_P(ConnectionPoolTest, HoldersShareIdleConnectionsUpToTheLimit) {
   {
     PooledConnection a = pool_->acquire();
     first = &a.get();
-    Statement(*a, "INSERT INTO pool_rows (ID, S) VALUES (:ID, :S)").bind("ID", Variant(1)).bind("S", Variant(u"a")).execute();
+    Statement(*a, "INSERT INTO pool_rows (ID, S) VALUES (:ID, :S)")
+        .bind("ID", Variant(1))
+        .bind("S", Variant(u"a"))
+        .execute();
   }
   {
     PooledConnection b = pool_->acquire();
