@@ -41,7 +41,8 @@ class DrivenCheckTicks : public CheckTickSource {
  public:
   bool next_tick(std::stop_token stop) override;
   // Hands the thread `count` ticks and returns once it has handled them
-  // all (the checks they caused included) and waits for the next one.
+  // all (the checks they caused included) and waits for the next one;
+  // drive(0) only waits for the thread to wait.
   void drive(uint32_t count);
 
  private:

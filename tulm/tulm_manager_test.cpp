@@ -103,6 +103,8 @@ TEST_P(ManagerConstruction, DuplicateQueueIdsMakeTheConstructionFail) {
 // source never ticks by itself, so only the stop can end its wait).
 TEST_P(ManagerConstruction, WorkerRoundsWaitTenTicksAndStopAtOnce) {
   std::unique_ptr<TvxTULMManager> m = manager();
+  // Round 0 ran at the start; the second drive(0) finds the thread waiting.
+  ticks_->drive(0);
   ticks_->drive(0);
   EXPECT_EQ(m->WorkerRounds(), 0u);
   ticks_->drive(9);
