@@ -10,7 +10,7 @@ namespace vx {
 
 bool TimedCheckTicks::next_tick(std::stop_token stop) {
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
+  wake_.wait_for(lock, stop, std::chrono::milliseconds(period_msecs_), [] { return false; });
   return !stop.stop_requested();
 }
 
@@ -27,9 +27,13 @@ bool DrivenCheckTicks::next_tick(std::stop_token stop) {
 
 void DrivenCheckTicks::drive(uint32_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
-  pending_ += count;
-  waiting_ = false;
-  wake_.notify_all();
+  // Without ticks a thread that waits already stays as it is: drive(0)
+  // returns once the thread waits for its next tick.
+  if (count > 0) {
+    pending_ += count;
+    waiting_ = false;
+    wake_.notify_all();
+  }
   wake_.wait(lock, [this] { return pending_ == 0 && waiting_; });
 }
 

@@ -1,8 +1,9 @@
 // The connection-check thread of a queue manager and the tick sources it
 // counts: about once a second a tick, and at every 1800th tick (about every
 // 30 minutes) the manager's connection check. The ticks come from a source:
-// TimedCheckTicks waits 1000 ms on a condition variable (a stop request
-// wakes it at once); DrivenCheckTicks gives exactly the ticks a test drives.
+// TimedCheckTicks waits 1000 ms (or the period it is given) on a condition
+// variable (a stop request wakes it at once); DrivenCheckTicks gives exactly
+// the ticks a test drives.
 // The destructor asks the thread to stop and joins it. Owned by
 // TvxQueueManager; the tick counter is touched by the thread only, the
 // sources are safe on any thread.
@@ -27,9 +28,11 @@ class CheckTickSource {
 
 class TimedCheckTicks : public CheckTickSource {
  public:
+  explicit TimedCheckTicks(uint32_t period_msecs = 1000) : period_msecs_(period_msecs) {}
   bool next_tick(std::stop_token stop) override;
 
  private:
+  const uint32_t period_msecs_;
   std::mutex mutex_;
   std::condition_variable_any wake_;
 };
@@ -38,7 +41,8 @@ class DrivenCheckTicks : public CheckTickSource {
  public:
   bool next_tick(std::stop_token stop) override;
   // Hands the thread `count` ticks and returns once it has handled them
-  // all (the checks they caused included) and waits for the next one.
+  // all (the checks they caused included) and waits for the next one;
+  // drive(0) only waits for the thread to wait.
   void drive(uint32_t count);
 
  private:

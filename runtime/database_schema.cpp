@@ -19,7 +19,8 @@ void create_database_tables(Connection& connection, std::initializer_list<const 
 }
 
 void create_system_tables(Connection& connection) {
-  create_database_tables(connection, {&schema_part_runtime(), &schema_part_configuration(), &schema_part_queue()});
+  create_database_tables(connection, {&schema_part_runtime(), &schema_part_configuration(), &schema_part_queue(),
+                                      &schema_part_tulm()});
 }
 
 }  // namespace vx

@@ -26,13 +26,15 @@ const SchemaPart& schema_part_configuration();
 const SchemaPart& schema_part_configuration_v1();
 // The processing queue table vx_queue.
 const SchemaPart& schema_part_queue();
+// The TULM tables vx_tulm_tacks and vx_tulm_blobs.
+const SchemaPart& schema_part_tulm();
 
 // Runs the parts for the connection's engine, in order, in one transaction;
 // tables that exist stay as they are. Raises EDatabaseError.
 void create_database_tables(Connection& connection, std::initializer_list<const SchemaPart*> parts);
 
 // The parts vxdbinit creates: the runtime tables, the second-generation
-// configuration table and the queue table.
+// configuration table, the queue table and the TULM tables.
 void create_system_tables(Connection& connection);
 
 }  // namespace vx

@@ -31,6 +31,9 @@ class Connection {
   void reopen();
   void close() noexcept;
   bool is_open() const { return backend_ != nullptr; }
+  // Open, not known to be broken and in autocommit, judged without a round
+  // trip: what a pool asks before it keeps a connection for another user.
+  bool reusable() const { return backend_ && !in_transaction_ && backend_->reusable(); }
 
   // "1" when usable, "0" when broken, "-1" without a handle. On PostgreSQL
   // it makes a cheap round trip.

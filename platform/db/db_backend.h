@@ -37,6 +37,9 @@ class DbBackend {
   virtual void run_script(const std::string& sql) = 0;
   // "1" usable, "0" broken.
   virtual std::string status() = 0;
+  // Open, not known to be broken and outside a transaction (autocommit),
+  // judged without a round trip to the server.
+  virtual bool reusable() const = 0;
   virtual void set_command_timeout(int secs) = 0;
 };
 

@@ -8,6 +8,7 @@
 // once and run once more outside a transaction, on the next call inside one
 // (the failure has aborted the transaction).
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,15 @@ class PostgresBackend : public DbBackend {
     // libpq notices a server that went away only after a failed call.
     ResultHolder result(PQexec(conn_, ""));
     return PQstatus(conn_) == CONNECTION_OK ? "1" : "0";
+  }
+
+  bool reusable() const override {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    // Nothing may be waiting on an idle session: a server that ended it has
+    // sent its notice and closed the socket, which libpq notices only at the
+    // next statement.
+    pollfd waiting{PQsocket(conn_), POLLIN, 0};
+    return poll(&waiting, 1, 0) == 0;
   }
 
   void set_command_timeout(int secs) override {

@@ -137,6 +137,8 @@ class SqliteBackend : public DbBackend {
 
   std::string status() override { return db_ ? "1" : "-1"; }
 
+  bool reusable() const override { return db_ && sqlite3_get_autocommit(db_) != 0; }
+
   void set_command_timeout(int secs) override {
     timeout_ = std::chrono::seconds(secs > 0 ? secs : 0);
     // Waiting for another writer's lock counts against the same time-out.

@@ -1,0 +1,168 @@
+// Test fixture for the TULM manager (tests only): a TEST_P over the two
+// engines with a private registry folder naming an install root whose link
+// file points at the case's database (system tables with the TULM tables
+// created), UTC as local time, a fixed clock, a store object of the test's
+// own to write work-queue nodes, and managers whose worker waits for ticks
+// the test drives. TvxTULMManagerSeam reaches the manager's private fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/vx_config_manager.h"
+#include "foundation/vx_registry.h"
+#include "foundation/vx_tools.h"
+#include "platform/datetime/clock.h"
+#include "platform/datetime/scoped_time_zone.h"
+#include "platform/db/db_test_support.h"
+#include "platform/text/text_convert.h"
+#include "queue/queue_check_thread.h"
+#include "runtime/database_schema.h"
+#include "runtime/doc_log_settings.h"
+#include "runtime/vx_console_tools.h"
+#include "testing/process_settings_test_util.h"
+#include "testing/registry_test_util.h"
+#include "testing/temp_dir_test_util.h"
+#include "tulm/vx_tulm_manager.h"
+
+struct TvxTULMManagerSeam {
+  static void set_work_queues(TvxTULMManager& manager, TvxTULMWorkQueues list) {
+    manager.set_work_queues(std::make_shared<const TvxTULMWorkQueues>(std::move(list)));
+  }
+  static bool doc_log(TvxTULMManager& manager, const std::u16string& text, const TIdType& doc_id) {
+    return manager.DocLog(vxLog_Create, text, doc_id, TIdType(), u"", u"", TvxMetaData());
+  }
+  static std::u16string log(TvxTULMManager& manager, const std::u16string& text) {
+    return manager.Log(vxLog_Warning, text, u"localhost", 0, vxLOT_System);
+  }
+  static const std::u16string& temp_path(const TvxTULMManager& m) { return m.FTempPath; }
+  static const std::u16string& pub_temp_path(const TvxTULMManager& m) { return m.FPubTempPath; }
+  static const std::u16string& supply_folder(const TvxTULMManager& m) { return m.FPubSupplyFolder; }
+  static const std::u16string& training_path(const TvxTULMManager& m) { return m.FTrainingPath; }
+  static const std::u16string& ocr_cache_path(const TvxTULMManager& m) { return m.FOCRCachePath; }
+  static bool instant_training(const TvxTULMManager& m) { return m.FInstantTraining; }
+  static int32_t stack_counter(const TvxTULMManager& m) { return m.FStackIdCounter; }
+  static const std::u16string& stack_template(const TvxTULMManager& m) { return m.FStackIdTemplate; }
+  static int32_t stack_num_length(const TvxTULMManager& m) { return m.FStackIdNumLength; }
+  static std::string meta_table(const TvxTULMManager& m) { return m.meta_table(); }
+};
+
+namespace vx::test {
+
+inline const std::u16string kTulmBasics = u"/velmo/Software/velmo tulm daemon/Basics";
+inline const std::u16string kTulmQueues = u"/velmo/Software/velmo tulm daemon/Queues";
+
+// One value of a node the test writes.
+struct TulmValue {
+  std::u16string name;
+  Variant value;
+};
+
+class TulmManagerTest : public DbEngineTest {
+ protected:
+  void SetUp() override {
+    DbEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saver_ = std::make_unique<ProcessSettingsSaver>();
+    registry_ = std::make_unique<ScopedRegistryFolder>(folder_ / "registry");
+    zone_ = std::make_unique<ScopedTimeZone>("UTC");
+    scoped_clock_ = std::make_unique<ScopedClock>(clock_);
+    root_ = folder_ / "velmo/";
+    std::filesystem::create_directories(root_ + "cfg");
+    Variant path(utf8_to_utf16(root_));
+    ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\", u"Path", path, true));
+    ASSERT_TRUE(TvxTools::CreateUDLFile(utf8_to_utf16(root_ + "cfg/vxsyscfg.udl"), db().connection_string()));
+    Connection connection;
+    db().open(connection);
+    create_system_tables(connection);
+    // Level 3 writes the create, modify, delete and error audit lines.
+    doc_log_settings_reader_setting().set([](const std::u16string&) {
+      DocLogSettings settings;
+      settings.doc_log_level = 3;
+      return std::optional<DocLogSettings>(settings);
+    });
+  }
+  void TearDown() override {
+    writer_.reset();
+    scoped_clock_.reset();
+    zone_.reset();
+    registry_.reset();
+    saver_.reset();
+    DbEngineTest::TearDown();
+  }
+
+  bool postgres() const { return GetParam() == DbEngine::postgresql; }
+
+  // The test's own store object on the installation's store.
+  TvxConfigManager& store() {
+    if (!writer_) {
+      writer_ = std::make_unique<TvxConfigManager>(false, u"", u"vx_configuration");
+      writer_->RaiseExceptions = true;
+    }
+    return *writer_;
+  }
+  void set_values(const std::u16string& node, const std::vector<TulmValue>& values) {
+    for (const TulmValue& v : values)
+      ASSERT_TRUE(store().SetConfigValue(node, v.name, v.value)) << utf16_to_utf8(v.name);
+  }
+  // A work-queue node below the Queues node ("/QUARNEL/Invoices").
+  void queue_node(const std::u16string& path, const std::vector<TulmValue>& values) {
+    set_values(kTulmQueues + path, values);
+  }
+  // An active queue with its id and further values.
+  void active_queue(const std::u16string& path, const std::u16string& id, std::vector<TulmValue> values = {}) {
+    values.insert(values.begin(), {{u"Id", Variant(id)}, {u"Active", Variant(true)}});
+    queue_node(path, values);
+  }
+
+  // Console tools that keep their lines in memory only (IntLogLines).
+  std::unique_ptr<TvxConsoleTools> log_target() {
+    auto tools = std::make_unique<TvxConsoleTools>(false);
+    tools->LogFile = utf8_to_utf16(folder_ / "tulm-log");
+    tools->LogToFile = false;
+    tools->AsService = true;
+    return tools;
+  }
+  // The logged lines that end with text.
+  static size_t logged(TvxConsoleTools& tools, const std::u16string& text) {
+    size_t count = 0;
+    for (const std::u16string& line : tools.IntLogLines())
+      if (line.ends_with(text)) ++count;
+    return count;
+  }
+
+  // A manager whose worker waits for the ticks of ticks_.
+  std::unique_ptr<TvxTULMManager> manager() { return std::make_unique<TvxTULMManager>(ticks_); }
+
+  // Runs statements, or reads rows, on a connection of the test's own.
+  void run(const std::string& sql) {
+    Connection connection;
+    db().open(connection);
+    connection.run_script(sql);
+  }
+  ResultSet rows(const std::string& sql) {
+    Connection connection;
+    db().open(connection);
+    return Statement(connection, sql).query();
+  }
+
+  std::shared_ptr<FixedClock> clock_ = FixedClock::at_utc(EncodeDateTime(2024, 3, 5, 14, 7, 9, 123));
+  std::shared_ptr<DrivenCheckTicks> ticks_ = std::make_shared<DrivenCheckTicks>();
+  TempDir folder_{"vx-tulmtest-"};
+  std::string root_;
+
+ private:
+  std::unique_ptr<ProcessSettingsSaver> saver_;
+  std::unique_ptr<ScopedRegistryFolder> registry_;
+  std::unique_ptr<ScopedTimeZone> zone_;
+  std::unique_ptr<ScopedClock> scoped_clock_;
+  std::unique_ptr<TvxConfigManager> writer_;
+};
+
+}  // namespace vx::test
