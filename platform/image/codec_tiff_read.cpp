@@ -25,19 +25,20 @@
 
 namespace vx::image::codec {
 
-namespace {
-
-// Set when libtiff refused an allocation above the cap of the open options.
-struct ReadFlags {
+// Set when libtiff refused an allocation above the cap of the open options
+// (outside the anonymous namespace: TiffReader::Handle holds one).
+struct TiffReadFlags {
   bool over_allocation_cap = false;
 };
+
+namespace {
 
 int tiff_read_message(TIFF*, void* user, const char* module, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
   const std::string message = text;
   if (user && message.find("byte limit defined in open options") != std::string::npos)
-    static_cast<ReadFlags*>(user)->over_allocation_cap = true;
+    static_cast<TiffReadFlags*>(user)->over_allocation_cap = true;
   report_library_message("libtiff", module ? std::string(module) + ": " + message : message);
   return 1;
 }
@@ -47,7 +48,7 @@ int tiff_read_message(TIFF*, void* user, const char* module, const char* format,
 // The source libtiff reads through: a file descriptor or bytes.
 struct TiffReader::Handle {
   UniqueFd fd;
-  ReadFlags flags;
+  TiffReadFlags flags;
   std::string_view bytes;
   uint64_t size = 0;
   uint64_t at = 0;
