@@ -1,34 +1,8 @@
-// Fuzz target: the FatturaPA read of an e-invoice, from the safe load
-// through the whole read pipeline, embedded files written into a private
-// folder (nothing may appear beside it or below it in a subfolder).
-#include <filesystem>
-#include <string_view>
-
+// Fuzz target: the FatturaPA read of an e-invoice, from the safe load through the
+// whole read pipeline (fuzz/einvoice_read_fuzz.h).
 #include "einvoice/fatturapa_marshaller.h"
-#include "einvoice/model_document.h"
-#include "einvoice/xml_load.h"
-#include "fuzz/fuzz_target.h"
-#include "fuzz/fuzz_temp.h"
-#include "platform/text/text_convert.h"
+#include "fuzz/einvoice_read_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
-  vx::XmlDocument xml;
-  std::string error;
-  if (!vx::load_einvoice_xml(xml, std::string_view(reinterpret_cast<const char*>(data), size), error)) return 0;
-  const std::string folder = fuzz_temp_folder() + "attachments/";
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  fs::create_directory(folder, ec);
-  TvxEINVOICEDocument document;
-  TvxFatturaPADocumentMarshaller marshaller(&document);
-  marshaller.SetLookALikePath(vx::utf8_to_utf16(folder));
-  const int32_t result = marshaller.XmlToDocument(xml);
-  fuzz_check(result == 0 || result == 4 || result == 5, "pipeline result");
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    fuzz_check(entry.is_regular_file() && entry.path().parent_path() == fs::path(folder).parent_path(),
-               "files only inside the folder");
-  for (const auto& entry : fs::directory_iterator(fuzz_temp_folder(), ec))
-    fuzz_check(entry.path().filename() == "attachments", "nothing beside the folder");
-  return 0;
+  return fuzz_einvoice_read<TvxFatturaPADocumentMarshaller>(data, size);
 }
