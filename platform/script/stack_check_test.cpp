@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/script/engine.h"
@@ -13,11 +15,26 @@
 namespace vx::script {
 namespace {
 
+// ThreadSanitizer's frames are several times larger than the other builds',
+// and its thread state takes room on a thread's stack: the small stacks of
+// the tests below are scaled by this.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+constexpr size_t kStackScale = 8;
+#else
+constexpr bool kThreadSanitizer = false;
+constexpr size_t kStackScale = 1;
+#endif
+
 // Runs `body` on a new thread with a stack of `size` bytes and waits for it.
+// The stack is the test's own memory: a stack the C library caches from an
+// earlier thread could be larger than asked for.
 void run_on_thread(size_t size, std::function<void()> body) {
+  std::unique_ptr<void, decltype(&std::free)> stack(std::aligned_alloc(64 * 1024, size), &std::free);
+  ASSERT_NE(stack, nullptr);
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, size), 0);
+  ASSERT_EQ(pthread_attr_setstack(&attr, stack.get(), size), 0);
   pthread_t thread;
   auto start = [](void* arg) -> void* {
     (*static_cast<std::function<void()>*>(arg))();
@@ -48,7 +65,7 @@ std::string outcome(Engine& engine) {
 
 TEST(StackCheck, DeepRecursionOnASmallStackRaisesAndTheThreadGoesOn) {
   std::string deep, caught, again, fresh;
-  run_on_thread(256 * 1024, [&] {
+  run_on_thread(256 * 1024 * kStackScale, [&] {
     Engine engine;
     engine.SetSourceCode(nested_recursion() + u"Result := D(998);");
     deep = outcome(engine);
@@ -71,6 +88,10 @@ TEST(StackCheck, DeepRecursionOnASmallStackRaisesAndTheThreadGoesOn) {
 // The parser checks the stack too: text nested within the nesting limit,
 // compiled on a thread too small for it, fails to compile, never crashes.
 TEST(StackCheck, DeepNestingCompiledOnASmallStackFailsToCompile) {
+  // Under ThreadSanitizer a thread needs about 1 MiB of its own stack before
+  // the parser runs, and within the nesting limit the parser never gets
+  // through that much: the other builds run this.
+  if (kThreadSanitizer) GTEST_SKIP() << "no stack small enough for the nesting limit under ThreadSanitizer";
   std::u16string nested = u"1";
   for (int i = 0; i < 100; ++i) nested = u"(1 + " + nested + u")";
   std::string small, large;
