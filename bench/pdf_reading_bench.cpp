@@ -7,10 +7,12 @@
 // process runs with the daemon's heap policy (vx::keep_freed_heap_for_reuse).
 // And the 300-dpi rendering of the text and the scan pages in a child
 // process of this program with and without that policy: each child renders
-// the pages three times and reports its seconds. The files live in a temp
-// folder that is removed afterwards.
+// the pages once unmeasured, then three times, and reports the seconds and
+// the page faults of those three passes. The files live in a temp folder
+// that is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -149,23 +151,43 @@ void BM_ImageScan_Ours(benchmark::State& state) {
 
 void BM_ImageScan_PdfimagesList(benchmark::State& state) { run_peer(state, {"pdfimages", "-list", files().scan()}, 5); }
 
-// The child's seconds for three passes of 300-dpi renderings of a file.
-double render300_in_child(const std::string& path, bool heap_policy) {
+int64_t page_faults_so_far() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// What a child reports of its three passes of 300-dpi renderings of a file.
+struct ChildPasses {
+  double seconds = -1;
+  double page_faults = 0;  // minor and major
+};
+
+ChildPasses render300_in_child(const std::string& path, bool heap_policy) {
   std::string output;
+  ChildPasses passes;
   const int32_t code =
       vx::test::run_program({self_program(), "--render300", path, heap_policy ? "heap-policy" : "defaults"}, output);
-  if (code != 0) return -1;
-  return std::atof(output.c_str());
+  if (code != 0 || std::sscanf(output.c_str(), "%lf %lf", &passes.seconds, &passes.page_faults) != 2)
+    return ChildPasses{};
+  return passes;
 }
 
 void render300(benchmark::State& state, const std::string& path, int32_t pages, bool heap_policy) {
-  double seconds = 0;
+  ChildPasses passes;
+  double faults = 0;
   for (auto _ : state) {
-    seconds = render300_in_child(path, heap_policy);
-    state.SetIterationTime(seconds);
+    passes = render300_in_child(path, heap_policy);
+    if (passes.seconds < 0) {
+      state.SkipWithError("the child failed");
+      break;
+    }
+    state.SetIterationTime(passes.seconds);
+    faults += passes.page_faults;
   }
-  if (seconds < 0) state.SkipWithError("the child failed");
+  if (passes.seconds < 0) return;
   state.counters["pages/s"] = benchmark::Counter(3 * pages, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["faults/page"] = faults / (3.0 * pages * static_cast<double>(state.iterations()));
 }
 
 void BM_Render300Text_WithHeapPolicy(benchmark::State& state) { render300(state, files().text(), 10, true); }
@@ -191,16 +213,24 @@ BENCHMARK(BM_Render300Scan_WithHeapPolicy)->Unit(benchmark::kMillisecond)->UseMa
 BENCHMARK(BM_Render300Scan_LibraryDefaults)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The child of the 300-dpi figures: `--render300 <file> heap-policy|defaults`
-// prints the seconds of three passes; otherwise the benchmarks run.
+// prints the seconds and the page faults of three passes; otherwise the
+// benchmarks run.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--render300") == 0) {
-    if (std::strcmp(argv[3], "heap-policy") == 0) vx::keep_freed_heap_for_reuse();
-    // Poppler and the layer start before the clock does, as in the daemon.
-    vx::imaging_sdk::GdPicturePDF warm;
+    if (std::strcmp(argv[3], "heap-policy") == 0 && !vx::keep_freed_heap_for_reuse()) {
+      std::printf("the C library refused the heap policy\n");
+      return 1;
+    }
+    // One pass before the clock: poppler's globals and the layer start, the
+    // code is paged in and the heap grows for the first time, as a daemon
+    // does once.
+    if (render_all(argv[2], 300) <= 0) return 1;
+    const int64_t faults = page_faults_so_far();
     const auto start = std::chrono::steady_clock::now();
     for (int pass = 0; pass < 3; ++pass)
       if (render_all(argv[2], 300) <= 0) return 1;
-    std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(page_faults_so_far() - faults));
     return 0;
   }
   vx::keep_freed_heap_for_reuse();  // as the daemon runs

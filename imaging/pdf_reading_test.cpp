@@ -273,6 +273,30 @@ TEST_F(PdfReading, BitonalScanRendersAtOneBitAndJpegScanAsRgb) {
     ASSERT_NE(page.id, 0);
     EXPECT_EQ(page.image->pixel_format(), c.format) << "page " << c.page;
   }
+  // The 1-bit page (drawn in grey) is the colour rendering with black below
+  // half grey, row by row; 30 dpi leaves grey edges to decide.
+  ASSERT_EQ(pdf.SelectPage(3), 0u);
+  RegisteredImage bitonal(pdf.RenderPageToGdPictureImage(30, true));
+  RegisteredImage colour(pdf.RenderPageToGdPictureImage_2(30, true, vx::image::kFormat24bppRgb));
+  ASSERT_NE(bitonal.id, 0);
+  ASSERT_NE(colour.id, 0);
+  const int32_t width = colour.image->width(), height = colour.image->height();
+  ASSERT_EQ(bitonal.image->width(), width);
+  ASSERT_EQ(bitonal.image->height(), height);
+  int64_t black_pixels = 0, grey_pixels = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t black =
+        vx::test::count_pixels(*bitonal.image, 0, y, width, y + 1, [](uint8_t r, uint8_t, uint8_t) { return r == 0; });
+    const int64_t dark = vx::test::count_pixels(*colour.image, 0, y, width, y + 1, [](uint8_t r, uint8_t g, uint8_t b) {
+      return (299 * r + 587 * g + 114 * b + 500) / 1000 < 128;
+    });
+    EXPECT_EQ(black, dark) << "row " << y;
+    black_pixels += black;
+    grey_pixels += vx::test::count_pixels(*colour.image, 0, y, width, y + 1,
+                                          [](uint8_t r, uint8_t, uint8_t) { return r > 0 && r < 255; });
+  }
+  EXPECT_GT(black_pixels, 0);
+  EXPECT_GT(grey_pixels, 0);
 }
 
 // ---- information, XMP, conformance -------------------------------------------------------

@@ -24,6 +24,9 @@ GdPictureStatus check_size(uint64_t width, uint64_t height, int32_t depth);
 // An image of zero pixels after check_size; status 3 when the allocation
 // fails. Depth 32 gets three samples, or four with alpha.
 GdPictureStatus new_pix(uint32_t width, uint32_t height, int32_t depth, bool alpha, PixPtr& pix);
+// As new_pix with the pixels left unset, for a caller that writes every
+// word of every line (a rendered page is tens of megabytes).
+GdPictureStatus new_pix_unset(uint32_t width, uint32_t height, int32_t depth, bool alpha, PixPtr& pix);
 // The resolution readers give when the file holds none.
 constexpr double kDefaultResolution = 96;
 

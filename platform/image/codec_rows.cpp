@@ -29,6 +29,15 @@ GdPictureStatus new_pix(uint32_t width, uint32_t height, int32_t depth, bool alp
   return kStatusOk;
 }
 
+GdPictureStatus new_pix_unset(uint32_t width, uint32_t height, int32_t depth, bool alpha, PixPtr& pix) {
+  const GdPictureStatus status = check_size(width, height, depth);
+  if (status != kStatusOk) return status;
+  pix.reset(pixCreateNoInit(static_cast<l_int32>(width), static_cast<l_int32>(height), depth));
+  if (!pix) return kStatusOutOfMemory;
+  if (depth == 32) pixSetSpp(pix.get(), alpha ? 4 : 3);
+  return kStatusOk;
+}
+
 uint32_t* pix_line(Pix* pix, uint32_t y) { return pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix); }
 uint32_t pix_width(Pix* pix) { return static_cast<uint32_t>(pixGetWidth(pix)); }
 uint32_t pix_height(Pix* pix) { return static_cast<uint32_t>(pixGetHeight(pix)); }

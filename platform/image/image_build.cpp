@@ -3,6 +3,9 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,28 +21,99 @@ inline uint32_t build_luminance(uint32_t r, uint32_t g, uint32_t b) {
   return (299 * r + 587 * g + 114 * b + 500) / 1000;
 }
 
-// One source pixel as R G B A.
-inline void source_pixel(const uint8_t* row, uint32_t x, BufferLayout layout, uint32_t& r, uint32_t& g, uint32_t& b,
-                         uint32_t& a) {
+// build_luminance(r, g, b) < 128 without the division: (s + 500) / 1000 <
+// 128 exactly when s < 127500.
+inline bool build_is_dark(uint32_t r, uint32_t g, uint32_t b) { return 299 * r + 587 * g + 114 * b < 127500; }
+
+// One source pixel as R G B A; the layout is fixed at compile time, so that
+// the loops over a page's pixels (8.7 million for an A4 page at 300 dpi)
+// carry no branch on it.
+template <BufferLayout kLayout>
+inline void source_pixel(const uint8_t* row, uint32_t x, uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& a) {
   a = 255;
-  switch (layout) {
-    case BufferLayout::bilevel:
-      r = g = b = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
-      break;
-    case BufferLayout::grey8:
-      r = g = b = row[x];
-      break;
-    case BufferLayout::rgb8:
-      r = row[3 * x];
-      g = row[3 * x + 1];
-      b = row[3 * x + 2];
-      break;
-    case BufferLayout::bgra8:
-      b = row[4 * x];
-      g = row[4 * x + 1];
-      r = row[4 * x + 2];
-      a = row[4 * x + 3];
-      break;
+  if constexpr (kLayout == BufferLayout::bilevel) {
+    r = g = b = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+  } else if constexpr (kLayout == BufferLayout::grey8) {
+    r = g = b = row[x];
+  } else if constexpr (kLayout == BufferLayout::rgb8) {
+    r = row[3 * x];
+    g = row[3 * x + 1];
+    b = row[3 * x + 2];
+  } else {
+    b = row[4 * x];
+    g = row[4 * x + 1];
+    r = row[4 * x + 2];
+    a = row[4 * x + 3];
+  }
+}
+
+// One row into a 32-bit line; the alpha is 255 unless `keep_alpha`.
+template <BufferLayout kLayout>
+void build_rgba_line(const uint8_t* row, uint32_t width, bool keep_alpha, uint32_t* line) {
+  if constexpr (kLayout == BufferLayout::bgra8 && std::endian::native == std::endian::little) {
+    // B G R A read as one little-endian word is 0xAARRGGBB; the line's
+    // word is 0xRRGGBBAA.
+    uint32_t word;
+    if (keep_alpha) {
+      for (uint32_t x = 0; x < width; ++x) {
+        std::memcpy(&word, row + 4 * static_cast<size_t>(x), 4);
+        line[x] = std::rotl(word, 8);
+      }
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        std::memcpy(&word, row + 4 * static_cast<size_t>(x), 4);
+        line[x] = (word << 8) | 0xFF;
+      }
+    }
+    return;
+  }
+  uint32_t r, g, b, a;
+  for (uint32_t x = 0; x < width; ++x) {
+    source_pixel<kLayout>(row, x, r, g, b, a);
+    line[x] = codec::rgba_word(r, g, b, keep_alpha ? a : 255);
+  }
+}
+
+// One row as byte-packed samples: grey bytes (depth 8) or bits, most
+// significant first, 1 = black below half grey (depth 1).
+template <BufferLayout kLayout>
+void build_packed_row(const uint8_t* row, uint32_t width, int32_t depth, uint8_t* packed) {
+  uint32_t r, g, b, a;
+  if (depth == 8) {
+    for (uint32_t x = 0; x < width; ++x) {
+      source_pixel<kLayout>(row, x, r, g, b, a);
+      packed[x] = static_cast<uint8_t>(build_luminance(r, g, b));
+    }
+    return;
+  }
+  for (uint32_t x0 = 0; x0 < width; x0 += 8) {
+    const uint32_t end = std::min(width, x0 + 8);
+    uint32_t bits = 0;
+    for (uint32_t x = x0; x < end; ++x) {
+      source_pixel<kLayout>(row, x, r, g, b, a);
+      bits |= build_is_dark(r, g, b) ? 0x80u >> (x - x0) : 0;
+    }
+    packed[x0 >> 3] = static_cast<uint8_t>(bits);
+  }
+}
+
+// Every line of the image (depth 1, 8 or 32) from the buffer's rows; every
+// word of every line is written.
+template <BufferLayout kLayout>
+void build_lines(const uint8_t* data, size_t stride, uint32_t width, uint32_t height, bool keep_alpha, Pix* pix) {
+  const int32_t depth = codec::pix_depth(pix);
+  std::vector<uint8_t> packed(depth == 1 ? (static_cast<size_t>(width) + 7) / 8 : depth == 8 ? width : 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = data + static_cast<size_t>(y) * stride;
+    uint32_t* line = codec::pix_line(pix, y);
+    if (depth == 32) {
+      build_rgba_line<kLayout>(row, width, keep_alpha, line);
+    } else if (depth == 1 && kLayout == BufferLayout::bilevel) {
+      codec::put_packed_row(line, row, packed.size());
+    } else {
+      build_packed_row<kLayout>(row, width, depth, packed.data());
+      codec::put_packed_row(line, packed.data(), packed.size());
+    }
   }
 }
 
@@ -94,40 +168,25 @@ GdPictureStatus image_from_buffer(const uint8_t* data, size_t stride, int32_t wi
       return kStatusInvalidParameter;
   }
   PageState page;
-  const GdPictureStatus status =
-      codec::new_pix(static_cast<uint32_t>(width), static_cast<uint32_t>(height), depth, alpha, page.pix);
+  const GdPictureStatus status = codec::new_pix_unset(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                      depth, alpha, page.pix);
   if (status != kStatusOk) return status;
-  Pix* pix = page.pix.get();
-  std::vector<uint8_t> packed(depth == 1 ? (static_cast<size_t>(width) + 7) / 8 : depth == 8 ? width : 0);
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = data + static_cast<size_t>(y) * stride;
-    uint32_t* line = codec::pix_line(pix, static_cast<uint32_t>(y));
-    if (depth == 1 && layout == BufferLayout::bilevel) {
-      codec::put_packed_row(line, row, packed.size());
-      continue;
-    }
-    uint32_t r, g, b, a;
-    if (depth == 32) {
-      for (int32_t x = 0; x < width; ++x) {
-        source_pixel(row, static_cast<uint32_t>(x), layout, r, g, b, a);
-        line[x] = codec::rgba_word(r, g, b, alpha ? a : 255);
-      }
-      continue;
-    }
-    if (depth == 8) {
-      for (int32_t x = 0; x < width; ++x) {
-        source_pixel(row, static_cast<uint32_t>(x), layout, r, g, b, a);
-        packed[static_cast<size_t>(x)] = static_cast<uint8_t>(build_luminance(r, g, b));
-      }
-    } else {
-      std::fill(packed.begin(), packed.end(), 0);
-      for (int32_t x = 0; x < width; ++x) {
-        source_pixel(row, static_cast<uint32_t>(x), layout, r, g, b, a);
-        if (build_luminance(r, g, b) < 128)
-          packed[static_cast<size_t>(x) >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-      }
-    }
-    codec::put_packed_row(line, packed.data(), packed.size());
+  const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+  switch (layout) {
+    case BufferLayout::bilevel:
+      build_lines<BufferLayout::bilevel>(data, stride, w, h, alpha, page.pix.get());
+      break;
+    case BufferLayout::grey8:
+      build_lines<BufferLayout::grey8>(data, stride, w, h, alpha, page.pix.get());
+      break;
+    case BufferLayout::rgb8:
+      build_lines<BufferLayout::rgb8>(data, stride, w, h, alpha, page.pix.get());
+      break;
+    case BufferLayout::bgra8:
+      build_lines<BufferLayout::bgra8>(data, stride, w, h, alpha, page.pix.get());
+      break;
+    default:
+      return kStatusInvalidParameter;
   }
   page.format = static_cast<PixelFormat>(format);
   page.xres = xres;

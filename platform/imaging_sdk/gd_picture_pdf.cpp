@@ -313,12 +313,17 @@ int32_t GdPicturePDF::ExtractPageImage(int32_t ImageNo) {
     vx::pdf_render::RenderedPage page;
     status = document_->image_alone(*use, *bytes);
     if (status == vx::image::kStatusOk) status = RenderDocument::open_bytes(std::move(bytes), alone);
-    if (status == vx::image::kStatusOk) status = alone->render(0, 72, 72, page);
+    // As the renderer shows it: 1 bit (from grey, as a page) for a 1-bit
+    // image, else colour.
+    const bool bitonal = use->bits_per_pixel() == 1;
+    if (status == vx::image::kStatusOk)
+      status = alone->render(0, 72, 72, page,
+                             bitonal ? vx::pdf_render::PagePixels::grey : vx::pdf_render::PagePixels::bgra);
     if (status == vx::image::kStatusOk) {
-      // As the renderer shows it: 1 bit for a 1-bit image, else colour.
-      const int32_t format = use->bits_per_pixel() == 1 ? vx::image::kFormat1bppIndexed : vx::image::kFormat24bppRgb;
-      status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height,
-                                            vx::image::BufferLayout::bgra8, format, xres, yres, image);
+      status = vx::image::image_from_buffer(
+          page.data, page.stride, page.width, page.height,
+          bitonal ? vx::image::BufferLayout::grey8 : vx::image::BufferLayout::bgra8,
+          bitonal ? vx::image::kFormat1bppIndexed : vx::image::kFormat24bppRgb, xres, yres, image);
     }
   }
   if (status != vx::image::kStatusOk) return fail(status, 0);
@@ -361,12 +366,17 @@ int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, 
   }
   RenderDocument* source = renderer(form_fields);
   if (!source) return 0;
+  // A 1-bit page is thresholded from grey: poppler draws a quarter of the
+  // bytes (and scales one sample a pixel instead of four).
+  const bool grey = format == vx::image::kFormat1bppIndexed;
   vx::pdf_render::RenderedPage page;
-  GdPictureStatus status = source->render(page_ - 1, dpi, dpi, page);
+  GdPictureStatus status = source->render(page_ - 1, dpi, dpi, page,
+                                          grey ? vx::pdf_render::PagePixels::grey : vx::pdf_render::PagePixels::bgra);
   if (status != vx::image::kStatusOk) return fail(status, 0);
   std::unique_ptr<Image> image;
-  status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height, vx::image::BufferLayout::bgra8,
-                                        format, dpi, dpi, image);
+  status = vx::image::image_from_buffer(page.data, page.stride, page.width, page.height,
+                                        grey ? vx::image::BufferLayout::grey8 : vx::image::BufferLayout::bgra8, format,
+                                        dpi, dpi, image);
   page = {};
   if (status != vx::image::kStatusOk) return fail(status, 0);
   const int32_t id = pdf_register(std::move(image), status);

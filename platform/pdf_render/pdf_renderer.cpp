@@ -101,7 +101,8 @@ GdPictureStatus RenderDocument::open_bytes(std::shared_ptr<const std::string> by
 
 int32_t RenderDocument::page_count() const { return impl_->pages; }
 
-GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, RenderedPage& out) {
+GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, RenderedPage& out,
+                                       PagePixels pixels) {
   out = RenderedPage{};
   if (page < 0 || page >= impl_->pages || !(xres > 0) || !(yres > 0) || !std::isfinite(xres) || !std::isfinite(yres))
     return kStatusInvalidParameter;
@@ -124,12 +125,13 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
   poppler::page_renderer renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  renderer.set_image_format(poppler::image::format_argb32);
+  renderer.set_image_format(pixels == PagePixels::grey ? poppler::image::format_gray8 : poppler::image::format_argb32);
   auto image = std::make_shared<poppler::image>(renderer.render_page(p.get(), xres, yres));
   if (!image->is_valid() || image->width() <= 0 || image->height() <= 0) return kStatusPdfRenderingError;
   out.width = image->width();
   out.height = image->height();
   out.stride = static_cast<size_t>(image->bytes_per_row());
+  out.pixels = pixels;
   out.data = reinterpret_cast<const uint8_t*>(image->const_data());
   out.owner = std::move(image);
   return kStatusOk;

@@ -24,13 +24,19 @@ using vx::image::GdPictureStatus;
 // document calls it, and the program calls it at start.
 void initialise();
 
-// A rendered page: `height` rows of `width` pixels, `stride` bytes apart,
-// each pixel B G R A (a 32-bit ARGB word on a little-endian machine),
-// opaque (white paper).
+// The pixels a page is rendered into.
+enum class PagePixels {
+  bgra,  // B G R A (a 32-bit ARGB word on a little-endian machine), opaque
+  grey,  // one byte, 0 black: a quarter of the memory, for 1-bit results
+};
+
+// A rendered page: `height` rows of `width` pixels, `stride` bytes apart, on
+// white paper.
 struct RenderedPage {
   int32_t width = 0;
   int32_t height = 0;
   size_t stride = 0;
+  PagePixels pixels = PagePixels::bgra;
   const uint8_t* data = nullptr;
   std::shared_ptr<const void> owner;  // keeps `data` alive
 };
@@ -59,8 +65,10 @@ class RenderDocument {
   int32_t page_count() const;
   // Renders page `page` (from 0) at the resolutions in pixels per inch,
   // rotated as the page says. 2 for a bad page or resolution, 65 when the
-  // page would exceed the image layer's pixel caps, 505 when poppler fails.
-  GdPictureStatus render(int32_t page, double xres, double yres, RenderedPage& out);
+  // page would exceed the image layer's pixel caps (counted as 32-bit
+  // pixels whatever `pixels` says), 505 when poppler fails.
+  GdPictureStatus render(int32_t page, double xres, double yres, RenderedPage& out,
+                         PagePixels pixels = PagePixels::bgra);
   // The page's text in reading order, each line ending in CR LF.
   GdPictureStatus text(int32_t page, std::u16string& out);
   GdPictureStatus words(int32_t page, std::vector<Word>& out);
