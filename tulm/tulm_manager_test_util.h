@@ -178,19 +178,20 @@ class TulmManagerTest : public DbEngineTest {
       lines += u8(set.text(row, "LOGTYPE")) + ": " + u8(set.text(row, "LOGTEXT")) + "\n";
     return lines;
   }
-  // A trigger that makes every insert into `table` whose `condition` holds
-  // (a condition on NEW, "NEW.SORTID = 1") fail.
-  void fail_inserts(const std::string& table, const std::string& condition) {
+  // A trigger that makes every `event` ("INSERT", "UPDATE") of `table`
+  // whose `condition` holds (a condition on NEW: "NEW.SORTID = 1") fail.
+  void fail_writes(const std::string& table, const std::string& event, const std::string& condition) {
     if (postgres()) {
-      run("CREATE FUNCTION vx_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'injected failure'; "
-          "END $$");
-      run("CREATE TRIGGER vx_fail BEFORE INSERT ON " + table + " FOR EACH ROW WHEN (" + condition +
-          ") EXECUTE FUNCTION vx_fail()");
+      run("CREATE OR REPLACE FUNCTION vx_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+          "'injected failure'; END $$");
+      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " FOR EACH ROW WHEN (" +
+          condition + ") EXECUTE FUNCTION vx_fail()");
     } else {
-      run("CREATE TRIGGER vx_fail BEFORE INSERT ON " + table + " WHEN " + condition +
+      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " WHEN " + condition +
           " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     }
   }
+  void fail_inserts(const std::string& table, const std::string& condition) { fail_writes(table, "INSERT", condition); }
   // A file of the test's folder with the bytes; its path.
   std::u16string test_file(const std::string& name, const std::string& bytes) {
     const std::string path = folder_ / name;
