@@ -152,14 +152,22 @@ double replay_sqlite(const std::string& file, const std::vector<vx::CapturedStat
     for (const vx::NamedValue& p : c->params) {
       const int index = sqlite3_bind_parameter_index(statement, (":" + p.name).c_str());
       if (index == 0) continue;
-      if (p.value.is_null() || p.value.is_empty())
+      // As the database layer binds them.
+      const uint16_t type = p.value.VarType();
+      if (type == varEmpty || type == varNull) {
         sqlite3_bind_null(statement, index);
-      else if (const std::u16string* text = p.value.text())
+      } else if (const std::u16string* text = p.value.text()) {
         sqlite3_bind_text16(statement, index, text->data(), int(text->size() * 2), SQLITE_TRANSIENT);
-      else if (const std::string* bytes = p.value.bytes())
+      } else if (const std::string* bytes = p.value.bytes()) {
         sqlite3_bind_blob64(statement, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
-      else
+      } else if (type == varDate) {
+        const std::string date = vx::date_time_text(p.value.to_date());
+        sqlite3_bind_text(statement, index, date.data(), int(date.size()), SQLITE_TRANSIENT);
+      } else if (type == varDouble || type == varSingle) {
+        sqlite3_bind_double(statement, index, p.value.to_double());
+      } else {
         sqlite3_bind_int64(statement, index, p.value.to_int64());
+      }
     }
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
@@ -243,9 +251,17 @@ double replay_postgres(const vx::ConnectionSettings& s, const std::vector<vx::Ca
       for (size_t i = 0; i < step.names.size(); ++i)
         for (const vx::NamedValue& p : step.statement->params) {
           if (p.name != step.names[i] || p.value.is_null() || p.value.is_empty()) continue;
+          // As the database layer sends them.
+          const uint16_t type = p.value.VarType();
           if (const std::string* bytes = p.value.bytes()) {
             texts[i] = *bytes;
             formats[i] = 1;
+          } else if (type == varBoolean) {
+            texts[i] = p.value.to_bool() ? "true" : "false";
+          } else if (type == varDate) {
+            texts[i] = vx::date_time_text(p.value.to_date());
+          } else if (const std::u16string* text = p.value.text()) {
+            texts[i] = vx::utf16_to_utf8(*text);
           } else {
             texts[i] = vx::utf16_to_utf8(p.value.to_string());
           }
@@ -273,7 +289,7 @@ double replay_postgres(const vx::ConnectionSettings& s, const std::vector<vx::Ca
 // The three copies: `copy(n)` gives the connection string of copy n (1-3)
 // made from the seeded database.
 template <typename CopyFn, typename ReplayFn>
-Figures measure(int documents, CopyFn copy, ReplayFn replay) {
+Figures measure(CopyFn copy, ReplayFn replay) {
   Figures figures;
   std::vector<vx::CapturedStatement> capture;
   {
@@ -350,7 +366,7 @@ int main(int argc, char** argv) {
     auto sqlite_replay = [&](const std::u16string&, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
       return replay_sqlite(master + ".copy3", capture, f);
     };
-    const Figures sqlite = measure(documents, sqlite_copy, sqlite_replay);
+    const Figures sqlite = measure(sqlite_copy, sqlite_replay);
     print("SQLite (WAL, synchronous=FULL), replay through the sqlite3 C interface", sqlite, true);
     if (sqlite.failed) result = 1;
   } catch (const std::exception& e) {
@@ -385,7 +401,7 @@ int main(int argc, char** argv) {
     auto pg_replay = [&](const std::u16string&, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
       return replay_postgres(cluster.settings(prefix + "_3"), capture, f);
     };
-    const Figures postgres = measure(documents, pg_copy, pg_replay);
+    const Figures postgres = measure(pg_copy, pg_replay);
     print("PostgreSQL, replay through libpq", postgres, false);
     for (int n = 0; n <= 3; ++n) admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n) + " WITH (FORCE)");
   } catch (const std::exception& e) {
