@@ -52,9 +52,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kGoal = 0.70;
 constexpr char16_t kQueue[] = u"/QUARNEL/Bench";
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The queue node and N documents of 2 blobs, one transaction.
 void seed(const vx::bench::BenchInstallation& installation, int documents) {
@@ -141,8 +139,8 @@ double replay_sqlite(const std::string& file, const std::vector<vx::CapturedStat
       sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     sqlite3_stmt*& statement = prepared[{db, c.sql}];
-    if (!statement && sqlite3_prepare_v3(db, c.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-                          SQLITE_OK)
+    if (!statement &&
+        sqlite3_prepare_v3(db, c.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
       note_failure(figures, "prepare: " + std::string(sqlite3_errmsg(db)) + " (" + c.sql + ")");
     steps.emplace_back(statement, &c);
   }
@@ -214,11 +212,13 @@ double replay_postgres(const vx::ConnectionSettings& s, const std::vector<vx::Ca
     if (is_setup_statement(c.sql)) continue;
     PGconn*& conn = conns[c.connection];
     if (!conn) {
-      const char* keys[] = {"host", "port", "dbname", "user", "sslmode", "client_encoding", "application_name", nullptr};
-      const char* values[] = {s.host.c_str(), s.port.c_str(), s.database.c_str(), s.user.c_str(),
-                              s.ssl_mode.c_str(), "UTF8", "vxkesp", nullptr};
+      const char* keys[] = {"host", "port", "dbname", "user", "sslmode", "client_encoding", "application_name",
+                            nullptr};
+      const char* values[] = {s.host.c_str(),     s.port.c_str(), s.database.c_str(), s.user.c_str(),
+                              s.ssl_mode.c_str(), "UTF8",         "vxkesp",           nullptr};
       conn = PQconnectdbParams(keys, values, 0);
-      PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+      PQsetNoticeProcessor(
+          conn, [](void*, const char*) {}, nullptr);
       PQclear(PQexec(conn, "SET datestyle = 'ISO, YMD'; SET TIME ZONE 'UTC'"));
     }
     PgStep step{conn, &c, "", {}};
@@ -329,7 +329,8 @@ void print(const char* engine, const Figures& f, bool with_goal) {
   std::printf("%s\n", engine);
   std::printf("  statements per document: %s (audit log %s)\n", fixed(double(f.statements) / f.documents, 2).c_str(),
               fixed(double(f.audit_statements) / f.documents, 2).c_str());
-  std::printf("  manager: %s documents/s (%s s)\n", fixed(manager_rate, 0).c_str(), fixed(f.manager_seconds, 3).c_str());
+  std::printf("  manager: %s documents/s (%s s)\n", fixed(manager_rate, 0).c_str(),
+              fixed(f.manager_seconds, 3).c_str());
   std::printf("  replay:  %s documents/s (%s s)\n", fixed(replay_rate, 0).c_str(), fixed(f.replay_seconds, 3).c_str());
   std::printf("  manager / replay: %s %%%s\n", fixed(100 * ratio, 1).c_str(),
               with_goal ? (ratio >= kGoal ? " (goal at least 70 %: met)" : " (goal at least 70 %: missed)") : "");
@@ -403,7 +404,8 @@ int main(int argc, char** argv) {
     };
     const Figures postgres = measure(pg_copy, pg_replay);
     print("PostgreSQL, replay through libpq", postgres, false);
-    for (int n = 0; n <= 3; ++n) admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n) + " WITH (FORCE)");
+    for (int n = 0; n <= 3; ++n)
+      admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n) + " WITH (FORCE)");
   } catch (const std::exception& e) {
     std::printf("PostgreSQL: failed (%s)\n", e.what());
   }

@@ -31,8 +31,7 @@ int32_t TvxImaging::GetPageCount(const std::u16string& FileName) {
   if (!TvxFiles::FileExists(FileName)) throw Exception(u"file " + FileName + u" not found");
   if (IsTIFF(FileName)) {
     TvxTIFFInfo info;
-    if (!TvxTIFF::ReadTIFFInfo(FileName, info))
-      throw Exception(u"cannot get tiff image information from " + FileName);
+    if (!TvxTIFF::ReadTIFFInfo(FileName, info)) throw Exception(u"cannot get tiff image information from " + FileName);
     return info.Images;
   }
   if (IsPDF(FileName)) {

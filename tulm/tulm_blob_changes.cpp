@@ -77,16 +77,15 @@ bool TvxTULMManager::DeleteQueueRecord(const TIdType& TackId, bool KeepBlobs, Tv
     if (KeepBlobs) {
       // Given back to the queue's stack after its highest sort number, in
       // their order; the files stay.
-      const vx::ResultSet rows =
-          CreateMyADODataSet(*connection, "SELECT ID,QUEUEID,TACKID,SORTID FROM " + blobs +
-                                              " WHERE TACKID = :ID ORDER BY SORTID,CREATIONDATE")
-              .bind("ID", id_value(TackId))
-              .query();
+      const vx::ResultSet rows = CreateMyADODataSet(*connection, "SELECT ID,QUEUEID,TACKID,SORTID FROM " + blobs +
+                                                                     " WHERE TACKID = :ID ORDER BY SORTID,CREATIONDATE")
+                                     .bind("ID", id_value(TackId))
+                                     .query();
       Blobs.resize(rows.row_count());
       if (!rows.empty()) {
         const int32_t highest = GetMaxSortId(rows.text(0, "QUEUEID"));
-        vx::Statement give_back =
-            CreateMyADOCommand(*connection, "UPDATE " + blobs + " SET SORTID = :SORTID, TACKID = :TACKID WHERE ID = :ID");
+        vx::Statement give_back = CreateMyADOCommand(
+            *connection, "UPDATE " + blobs + " SET SORTID = :SORTID, TACKID = :TACKID WHERE ID = :ID");
         for (size_t n = 0; n < rows.row_count(); ++n) {
           Blobs[n].BlobRefId = vx::utf16_to_ansi(rows.text(n, "ID"));
           Blobs[n].SortId = static_cast<int32_t>(int_of(rows, n, "SORTID"));
@@ -96,15 +95,14 @@ bool TvxTULMManager::DeleteQueueRecord(const TIdType& TackId, bool KeepBlobs, Tv
       }
     } else {
       const vx::ResultSet rows =
-          CreateMyADODataSet(*connection,
-                             "SELECT ID,QUEUEID,BLOBLINK,EXTENSION FROM " + blobs + " WHERE TACKID = :ID")
+          CreateMyADODataSet(*connection, "SELECT ID,QUEUEID,BLOBLINK,EXTENSION FROM " + blobs + " WHERE TACKID = :ID")
               .bind("ID", id_value(TackId))
               .query();
       Blobs.resize(rows.row_count());
       for (size_t n = 0; n < rows.row_count(); ++n) {
         const std::u16string id = rows.text(n, "ID");
-        delete_blob_file(vx::tulm_path(vx::TulmPath::blob_file, BlobPath, rows.text(n, "QUEUEID"), id,
-                                       rows.text(n, "EXTENSION")));
+        delete_blob_file(
+            vx::tulm_path(vx::TulmPath::blob_file, BlobPath, rows.text(n, "QUEUEID"), id, rows.text(n, "EXTENSION")));
         Blobs[n].BlobRefId = vx::utf16_to_ansi(id);
         DocLog(vxLog_Delete, u"blob " + id + u" deleted from tulm queue", TackId, TIdType(), UserName, u"", {});
       }

@@ -70,8 +70,9 @@ TEST_P(BlobChanges, DeletionRefusesAnEmptyIdAndTakesDocumentsWithoutBlobs) {
   EXPECT_TRUE(m->DeleteQueueRecord(record.Id, true, list, u"Peter"));
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(tack_row(record.Id).row_count(), 0u);
-  EXPECT_EQ(audit(record.Id), "create: document created in tulm queue (LinkRefs=False)\n"
-                              "delete: document deleted from tulm queue\n");
+  EXPECT_EQ(audit(record.Id),
+            "create: document created in tulm queue (LinkRefs=False)\n"
+            "delete: document deleted from tulm queue\n");
 }
 
 // Given back, a document's blobs follow the queue's highest sort number in
@@ -115,10 +116,11 @@ TEST_P(BlobChanges, DeletedWithItsBlobsAndListedAsXml) {
   }
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_blobs"), 0);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks"), 0);
-  EXPECT_EQ(audit(record.Id), "create: document created in tulm queue (LinkRefs=False)\n"
-                              "delete: blob " + record.Blobs[0].BlobRefId + " deleted from tulm queue\n" +
-                              "delete: blob " + record.Blobs[1].BlobRefId + " deleted from tulm queue\n" +
-                              "delete: document deleted from tulm queue\n");
+  EXPECT_EQ(audit(record.Id),
+            "create: document created in tulm queue (LinkRefs=False)\n"
+            "delete: blob " +
+                record.Blobs[0].BlobRefId + " deleted from tulm queue\n" + "delete: blob " + record.Blobs[1].BlobRefId +
+                " deleted from tulm queue\n" + "delete: document deleted from tulm queue\n");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_log WHERE LOGTYPE = 'delete' AND USERNAME = 'paul'"), 3);
 }
 
@@ -139,8 +141,10 @@ TEST_P(BlobChanges, BlobDeletionWithFilesAndPageImages) {
   EXPECT_FALSE(file_exists(utf8_to_utf16(images + first + "_00000.jpg")));
   EXPECT_FALSE(file_exists(utf8_to_utf16(images + first + "_00001.jpg")));
   EXPECT_EQ(blob_rows_of(record.Id).row_count(), 1u);
-  EXPECT_EQ(audit(record.Id), "create: document created in tulm queue (LinkRefs=False)\n"
-                              "delete: blob " + first + " deleted from document\n");
+  EXPECT_EQ(audit(record.Id),
+            "create: document created in tulm queue (LinkRefs=False)\n"
+            "delete: blob " +
+                first + " deleted from document\n");
 
   const std::string unknown = "FFEEDDCCBBAA99887766554433221100";
   test_file("velmo/data/tulm/cache/FF/" + unknown + "_00000.jpg", "orphan page");
@@ -159,7 +163,9 @@ TEST_P(BlobChanges, BlobDeletionWithFilesAndPageImages) {
   // The XML form deletes every blob it names until the first failure.
   insert_blob_row("X1", "QINV", 1);
   insert_blob_row("X2", "QINV", 2);
-  EXPECT_EQ(outcome([&] { m->DeleteBlobsXML(config_string({{{u"", u"X1"}}, {{u"", u"a?"}}, {{u"", u"X2"}}})); }),
+  EXPECT_EQ(outcome([&] {
+              m->DeleteBlobsXML(config_string({{{u"", u"X1"}}, {{u"", u"a?"}}, {{u"", u"X2"}}}));
+            }),
             "error deleting blob with id a? (invalid path component (a?))");
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_blobs WHERE ID IN ('X1', 'X2')"), 1);
   m->DeleteBlobsXML(config_string({{{u"", u"X2"}}}));

@@ -109,10 +109,8 @@ bool TvxTULMManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, con
       }
     }
     if (r.Subject.empty() && !r.MetaData.empty()) r.Subject = metadata_subject(r.MetaData, SubjectLength, true);
-    if (vx::trim_view(r.KeyHash.view()).empty() && !r.MetaData.empty())
-      r.KeyHash = CalcQueueRecordKeyHash(r.MetaData);
-    r.ProcessLog =
-        process_log_with(r.ProcessLog, u"upload", u"document uploaded to tulm queue (" + Uploader + u")", t);
+    if (vx::trim_view(r.KeyHash.view()).empty() && !r.MetaData.empty()) r.KeyHash = CalcQueueRecordKeyHash(r.MetaData);
+    r.ProcessLog = process_log_with(r.ProcessLog, u"upload", u"document uploaded to tulm queue (" + Uploader + u")", t);
 
     // --- Blobs and rows; from here on a failure is rolled back.
     storing = true;
@@ -248,13 +246,13 @@ bool TvxTULMManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, con
     if (storing) {
       // The transaction ended when the connection went back to the pool
       // (rolled back); then the error line and the files.
-      DocLog(vxLog_Error,
-             u"create tack exception (LinkRefs=" + link_refs + u") (" + exception_class_name(e) + u" - " + reason + u")",
-             r.Id, r.StackId, u"", u"", TvxMetaData());
+      DocLog(
+          vxLog_Error,
+          u"create tack exception (LinkRefs=" + link_refs + u") (" + exception_class_name(e) + u" - " + reason + u")",
+          r.Id, r.StackId, u"", u"", TvxMetaData());
       for (const CreationMovedFile& file : moved_files)
         if (!TvxFiles::MoveFile32(file.target, file.source))
-          Log(vxLog_Error, u"error moving " + file.target + u" back to " + file.source, u"localhost", 0,
-              vxLOT_System);
+          Log(vxLog_Error, u"error moving " + file.target + u" back to " + file.source, u"localhost", 0, vxLOT_System);
       for (const std::u16string& file : created_files) TvxFiles::ForceDeleteFile(file);
     }
     Message = u"error creating queue record (" + reason + u")";

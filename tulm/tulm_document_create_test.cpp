@@ -72,7 +72,12 @@ TEST_P(DocumentCreation, SubjectsBuiltFromTheMetadataOrKeptAsGiven) {
   } cases[] = {
       {{{u"A", u" A "}, {u"B", u"B  C"}}, u"", u"A B C"},
       {{{u"A", u"A"}, {u"B", u"B   C"}}, u"", u"A B  C"},
-      {{{u"A", u"\t\u00a0A\u3000"}, {u"B", u"\x85" u"B"}}, u"", u"A B"},
+      {{{u"A", u"\t\u00a0A\u3000"},
+        {u"B",
+         u"\x85"
+         u"B"}},
+       u"",
+       u"A B"},
       {{{u"Long", long_value}}, u"", std::u16string(100, u'x') + u"..."},
       {{{u"A", u"A"}}, long_value, long_value},
       {{}, u"", u""},
@@ -179,12 +184,13 @@ TEST_P(DocumentCreation, AuditLinesFollowTheCommitInTheirOrder) {
   ASSERT_EQ(create_or_error(*m, record, u"QINV"), "created");
   const std::string b0 = record.Blobs[0].BlobRefId, b1 = record.Blobs[1].BlobRefId;
   const std::string folder = blob_root() + "QINV/";
-  EXPECT_EQ(audit(record.Id), "debug: blob " + b0 + " assigned to tack\n" +
-                                  "debug: blob " + b1 + " assigned to tack\n" +
+  EXPECT_EQ(audit(record.Id), "debug: blob " + b0 + " assigned to tack\n" + "debug: blob " + b1 +
+                                  " assigned to tack\n" +
                                   "meta: Number [4711] UCS2STR\n"
                                   "meta: Total [12.50] UCS2STR\n"
-                                  "blob: " + folder + b0 + ".pdf [first] 4 byte, application/pdf\n" +
-                                  "blob: " + folder + b1 + ".txt [second] 4 byte, text/plain\n" +
+                                  "blob: " +
+                                  folder + b0 + ".pdf [first] 4 byte, application/pdf\n" + "blob: " + folder + b1 +
+                                  ".txt [second] 4 byte, text/plain\n" +
                                   "subject: 4711 12.50\n"
                                   "create: document created in tulm queue (LinkRefs=False)\n");
   const ResultSet created = rows("SELECT USERNAME, HOST, APPLICATION FROM vx_log WHERE LOGTYPE = 'create'");
@@ -349,8 +355,7 @@ TEST_P(DocumentLinking, UnknownBlobIdRollsTheLinksBack) {
   EXPECT_EQ(loose.value(0, "SORTID").to_int32(), 5);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks"), 0);
   // The assignments were rolled back: no debug line claims them.
-  EXPECT_EQ(audit(record.Id),
-            "error: create tack exception (LinkRefs=True) (Exception - only 1 row(s) updated!)\n");
+  EXPECT_EQ(audit(record.Id), "error: create tack exception (LinkRefs=True) (Exception - only 1 row(s) updated!)\n");
 }
 
 // The XML form: in link mode the XML's blob references stay blob ids and

@@ -128,16 +128,19 @@ std::string blob_list_statement(BlobListScope scope, BlobListDocuments documents
   std::string sql;
   switch (scope) {
     case BlobListScope::whole_queue:
-      sql = "SELECT ID,SORTID,QUEUEID,TACKID,CREATIONDATE,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,COMPRESSED,"
-            "STATE FROM ";
+      sql =
+          "SELECT ID,SORTID,QUEUEID,TACKID,CREATIONDATE,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,COMPRESSED,"
+          "STATE FROM ";
       break;
     case BlobListScope::user:
-      sql = "SELECT ID,SORTID,QUEUEID,TACKID,CREATIONDATE,USERNAME,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,"
-            "COMPRESSED,STATE FROM ";
+      sql =
+          "SELECT ID,SORTID,QUEUEID,TACKID,CREATIONDATE,USERNAME,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,"
+          "COMPRESSED,STATE FROM ";
       break;
     case BlobListScope::stack:
-      sql = "SELECT ID,SORTID,QUEUEID,STACKID,TACKID,CREATIONDATE,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,"
-            "COMPRESSED,STATE FROM ";
+      sql =
+          "SELECT ID,SORTID,QUEUEID,STACKID,TACKID,CREATIONDATE,EXTENSION,MIMETYPE,BLOBNAME,BLOBLINK,BLOBSIZE,"
+          "COMPRESSED,STATE FROM ";
       break;
   }
   sql += blobs;
@@ -175,7 +178,7 @@ void TvxTULMManager::GetBlobList(const std::u16string& QueueName, TvxQueueState 
   const TvxTULMWorkQueue& queue = (*snapshot)[static_cast<size_t>(index)];
   if (!queue.SingleInstance && UserName.empty()) throw Exception("invalid request - no username provided");
   const BlobListScope scope = blob_list_scope(queue, StackId);
-  const BlobListDocuments documents = !Tacked                 ? BlobListDocuments::none
+  const BlobListDocuments documents = !Tacked           ? BlobListDocuments::none
                                       : tack_id.empty() ? BlobListDocuments::idle_documents
                                                         : BlobListDocuments::one;
 
@@ -184,8 +187,10 @@ void TvxTULMManager::GetBlobList(const std::u16string& QueueName, TvxQueueState 
   list.bind("STATE", state_value(BlobState)).bind("QID", id_value(queue.Id));
   if (scope == BlobListScope::user) list.bind("USERNAME", Variant(UserName));
   if (scope == BlobListScope::stack) list.bind("STACKID", Variant(StackId));
-  if (documents == BlobListDocuments::idle_documents) list.bind("TACKSTATE", Variant(u"IDLE"));
-  else list.bind("TACKID", Variant(documents == BlobListDocuments::one ? tack_id : std::u16string()));
+  if (documents == BlobListDocuments::idle_documents)
+    list.bind("TACKSTATE", Variant(u"IDLE"));
+  else
+    list.bind("TACKID", Variant(documents == BlobListDocuments::one ? tack_id : std::u16string()));
   const vx::ResultSet rows = list.query();
   Blobs.reserve(rows.row_count());
   for (size_t i = 0; i < rows.row_count(); ++i) Blobs.push_back(blob_of_row(rows, i, BlobPath, true));

@@ -136,12 +136,10 @@ TEST_P(DocumentReading, HeaderModesAndTheirFields) {
     const char16_t* stack;
     const char* expected;
   } cases[] = {
-      {u"QS", u"", u"", "S0 S1 S2"},        // priority first, then date, then id
-      {u"QS", u"Paul", u"ST1", "S0 S1 S2"}, // shared: neither user nor stack restricts
-      {u"QP", u"peter", u"", "P1"},
-      {u"QP", u"PAUL", u"", "P2 P3"},
-      {u"QP", u"nobody", u"ST1", "P1 P2"},
-      {u"QP", u"", u"ST1", "error: invalid request - no username provided"},
+      {u"QS", u"", u"", "S0 S1 S2"},         // priority first, then date, then id
+      {u"QS", u"Paul", u"ST1", "S0 S1 S2"},  // shared: neither user nor stack restricts
+      {u"QP", u"peter", u"", "P1"},         {u"QP", u"PAUL", u"", "P2 P3"},
+      {u"QP", u"nobody", u"ST1", "P1 P2"},  {u"QP", u"", u"ST1", "error: invalid request - no username provided"},
       {u"/QUARNEL/Missing", u"", u"", ""},
   };
   for (const Case& c : cases)
@@ -331,9 +329,12 @@ TEST_P(DocumentReading, BlobLinksAndPageImageLinks) {
     int32_t page;
     std::string expected;
   } cases[] = {
-      {id, 0, prefix + "_00000.jpg"},   {id, 7, prefix + "_00007.jpg"},
-      {id, 123456, prefix + "_123456.jpg"}, {id, -1, prefix},
-      {"ab*", 0, "invalid path component (ab*)"}, {"../x", -1, "invalid path component (../x)"},
+      {id, 0, prefix + "_00000.jpg"},
+      {id, 7, prefix + "_00007.jpg"},
+      {id, 123456, prefix + "_123456.jpg"},
+      {id, -1, prefix},
+      {"ab*", 0, "invalid path component (ab*)"},
+      {"../x", -1, "invalid path component (../x)"},
   };
   for (const Case& c : cases) {
     std::string link;

@@ -52,8 +52,7 @@ bool TvxTULMManager::UpdateQueueRecord(TDocumentQueueRecord& DocQueueRecord, con
     if (vx::trim_view(r.MetaTableDataBuffer).empty() && !r.MetaTableData.Rows.empty())
       r.MetaTableDataBuffer = MetaTableDataToXML(r.MetaTableData);
     if (r.Subject.empty() && !r.MetaData.empty()) r.Subject = metadata_subject(r.MetaData, SubjectLength, false);
-    if (vx::trim_view(r.KeyHash.view()).empty() && !r.MetaData.empty())
-      r.KeyHash = CalcQueueRecordKeyHash(r.MetaData);
+    if (vx::trim_view(r.KeyHash.view()).empty() && !r.MetaData.empty()) r.KeyHash = CalcQueueRecordKeyHash(r.MetaData);
     r.ProcessLog = process_log_with(r.ProcessLog, u"update", u"document updated (" + Updater + u")", t);
 
     vx::PooledConnection connection = CreateMyADOConnection();

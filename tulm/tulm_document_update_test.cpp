@@ -108,13 +108,14 @@ TEST_P(DocumentUpdate, MetadataBufferInItsFieldElementForm) {
     const char16_t* name;
     const char* expected;  // "-": absent
   } attributes[] = {
-      {u"Number", u"ExternalId", "-"},   {u"Number", u"DataType", "UCS2STR"}, {u"Number", u"Zone", "0,0,0,0"},
-      {u"Number", u"Page", "0"},         {u"Vendor", u"ExternalId", "VendorId"}, {u"Vendor", u"Zone", "10,21,30,40"},
+      {u"Number", u"ExternalId", "-"}, {u"Number", u"DataType", "UCS2STR"},    {u"Number", u"Zone", "0,0,0,0"},
+      {u"Number", u"Page", "0"},       {u"Vendor", u"ExternalId", "VendorId"}, {u"Vendor", u"Zone", "10,21,30,40"},
       {u"Vendor", u"Page", "2"},
   };
   for (const Attribute& a : attributes)
     EXPECT_EQ(u8(config.GetAttribute(a.field, a.name, Variant(u"-"), true).to_string()), a.expected)
-        << u8(a.field) << " " << u8(a.name) << "\n" << buffer;
+        << u8(a.field) << " " << u8(a.name) << "\n"
+        << buffer;
   EXPECT_NE(buffer.find("<Field Name=\"Vendor\""), std::string::npos) << buffer;
   const TvxMetaData fields = MetaDataFromXML(buffer);
   ASSERT_EQ(fields.size(), 2u);

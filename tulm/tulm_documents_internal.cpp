@@ -32,7 +32,9 @@ std::u16string_view subject_trimmed(std::u16string_view text) {
 
 }  // namespace
 
-Variant date_value(TDateTime value) { return Variant(utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(value, false))); }
+Variant date_value(TDateTime value) {
+  return Variant(utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(value, false)));
+}
 
 Variant id_value(const TIdType& id) { return Variant(id.text()); }
 
@@ -83,8 +85,8 @@ TvxBlob blob_of_row(const ResultSet& rows, size_t row, const std::u16string& blo
   blob.Extension = rows.text(row, "EXTENSION");
   blob.MimeType = rows.text(row, "MIMETYPE");
   blob.BlobName = rows.text(row, "BLOBNAME");
-  blob.BlobLink = tulm_path(TulmPath::blob_file, blob_path, rows.text(row, "QUEUEID"), rows.text(row, "ID"),
-                            blob.Extension);
+  blob.BlobLink =
+      tulm_path(TulmPath::blob_file, blob_path, rows.text(row, "QUEUEID"), rows.text(row, "ID"), blob.Extension);
   blob.BlobSize = int_of(rows, row, "BLOBSIZE");
   blob.BlobDate = date_of(rows, row, "CREATIONDATE");
   blob.Compressed = TvxConversion::SingleByteStrToBool(rows.text(row, "COMPRESSED"));

@@ -20,9 +20,9 @@
 #include "config/vx_config_manager.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
+#include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"
-#include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/db/db_test_support.h"
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
@@ -184,8 +184,8 @@ class TulmManagerTest : public DbEngineTest {
     if (postgres()) {
       run("CREATE OR REPLACE FUNCTION vx_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
           "'injected failure'; END $$");
-      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " FOR EACH ROW WHEN (" +
-          condition + ") EXECUTE FUNCTION vx_fail()");
+      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " FOR EACH ROW WHEN (" + condition +
+          ") EXECUTE FUNCTION vx_fail()");
     } else {
       run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " WHEN " + condition +
           " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
@@ -252,8 +252,9 @@ class TulmManagerTest : public DbEngineTest {
                        const std::string& state = "IDLE", const std::string& extension = ".pdf",
                        const std::string& user = "Peter") {
     run("INSERT INTO vx_tulm_blobs (ID, SORTID, TACKID, QUEUEID, STATE, EXTENSION, USERNAME, BLOBLINK, CREATIONDATE) "
-        "VALUES ('" + id + "', " + std::to_string(sort) + ", " + tack + ", '" + queue + "', '" + state + "', '" +
-        extension + "', '" + user + "', '" + id + extension + "', '" + std::to_string(1000 + sort) + "')");
+        "VALUES ('" +
+        id + "', " + std::to_string(sort) + ", " + tack + ", '" + queue + "', '" + state + "', '" + extension + "', '" +
+        user + "', '" + id + extension + "', '" + std::to_string(1000 + sort) + "')");
   }
 
   std::shared_ptr<FixedClock> clock_ = FixedClock::at_utc(EncodeDateTime(2024, 3, 5, 14, 7, 9, 123));

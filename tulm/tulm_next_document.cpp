@@ -14,8 +14,8 @@
 #include "platform/db/dialect.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
-#include "runtime/vx_sql.h"
 #include "queue/vx_queue_tools.h"
+#include "runtime/vx_sql.h"
 #include "tulm/tulm_documents_internal.h"
 #include "tulm/vx_tulm_manager.h"
 
@@ -54,8 +54,8 @@ constexpr char kHeaderOrder[] = " ORDER BY A.PRIORITY,A.CREATIONDATE,A.ID";
 // documents that other sessions of the queue hold in `locks` (a copy of
 // the lock table). "nil", which names no document, when none can be had.
 TIdType choose_next_tack(TvxTULMManager& manager, vx::Connection& connection, const std::string& tacks,
-                                const TIdType& queue_id, const TIdType& session_id,
-                                const std::optional<std::u16string>& pattern, const TvxTackLocks& locks) {
+                         const TIdType& queue_id, const TIdType& session_id,
+                         const std::optional<std::u16string>& pattern, const TvxTackLocks& locks) {
   std::vector<TIdType> excluded;
   TIdType current;
   for (const TvxTackLock& lock : locks) {

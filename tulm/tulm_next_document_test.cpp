@@ -115,7 +115,8 @@ TEST_P(NextDocument, TwoSessionsRacingNeverShareADocument) {
       }
       const TIdType received = list[0].Id;
       const std::string held_by = holders(*m, received.str().c_str());
-      if (held_by != id) failure = "listing " + std::to_string(i) + ": " + received.str() + " held by '" + held_by + "'";
+      if (held_by != id)
+        failure = "listing " + std::to_string(i) + ": " + received.str() + " held by '" + held_by + "'";
       if (received == previous) failure = "listing " + std::to_string(i) + ": " + received.str() + " twice in a row";
       previous = received;
     }

@@ -220,9 +220,8 @@ class TvxTULMManager {
   // stack StackId or of UserName: with Tacked those of the document TackId,
   // or of every IDLE document when TackId is empty; without Tacked the
   // loose ones (TACKID empty or NULL).
-  void GetBlobList(const std::u16string& QueueName, TvxQueueState BlobState, bool Tacked,
-                   const std::u16string& TackId, const std::u16string& UserName, const std::u16string& StackId,
-                   TvxBlobs& Blobs);
+  void GetBlobList(const std::u16string& QueueName, TvxQueueState BlobState, bool Tacked, const std::u16string& TackId,
+                   const std::u16string& UserName, const std::u16string& StackId, TvxBlobs& Blobs);
   // Every blob of that scope.
   void GetBlobList(const std::u16string& QueueName, const std::u16string& UserName, const std::u16string& StackId,
                    TvxBlobs& Blobs);
