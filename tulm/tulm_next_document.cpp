@@ -80,19 +80,24 @@ TIdType choose_next_tack(TvxTULMManager& manager, vx::Connection& connection, co
   if (pattern) candidates.bind("FILTER", Variant(*pattern));
   const vx::ResultSet rows = candidates.query();
 
-  // The documents after the remembered one are taken first; a walk that
-  // took none forgets it, and the second walk starts at the first.
-  bool remembered = !current.empty();
-  for (int walk = 0; walk < 2; ++walk) {
-    for (size_t row = 0; row < rows.row_count(); ++row) {
-      const TIdType candidate = id_of(rows, row, "ID");
-      if (remembered) {
-        if (candidate == current) remembered = false;
-        continue;
+  // The documents after the remembered one are tried first; when none of
+  // them (or no remembered one) is had, every candidate from the first on.
+  const size_t count = rows.row_count();
+  size_t after = count;
+  if (!current.empty()) {
+    const std::u16string current_text = current.text();
+    for (size_t row = 0; row < count; ++row) {
+      const Variant& id = rows.value(row, 0);
+      const std::u16string* text = id.text();
+      if (text ? *text == current_text : id.to_string() == current_text) {
+        after = row + 1;
+        break;
       }
-      if (manager.LockTack(queue_id, candidate, session_id)) return candidate;
     }
-    remembered = false;
+  }
+  for (size_t tried = after; tried < count + count; ++tried) {
+    const TIdType candidate = id_of(rows, tried < count ? tried : tried - count, "ID");
+    if (manager.LockTack(queue_id, candidate, session_id)) return candidate;
   }
   return TIdType("nil");
 }
