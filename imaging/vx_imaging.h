@@ -4,7 +4,8 @@
 // compression codes, the SDK's availability and status texts
 // (imaging_basics.cpp, imaging_status_texts.cpp); the file-type tests and
 // the document information record (imaging_file_types.cpp); the image-only
-// PDF test (imaging_image_pdf.cpp). Operations
+// PDF test (imaging_image_pdf.cpp); the page count of a document
+// (imaging_page_count.cpp). Operations
 // that use the imaging SDK make its objects for one call (platform/
 // imaging_sdk/). Stateless; safe on any thread.
 #pragma once
@@ -114,4 +115,13 @@ class TvxImaging {
   // PDF without pages is True, a missing file False; a PDF that does not
   // load raises its status text.
   static bool IsImagePDF(const std::u16string& FileName, bool CheckNotReadablePDFs);
+
+  // --- Page count (imaging_page_count.cpp) ---
+
+  // The pages of a PDF, the images of a TIFF (both by extension), 1 for any
+  // other existing file. Raises "file <name> not found" for a missing file,
+  // "cannot get tiff image information from <name>" for a TIFF without a
+  // TIFF header or directory (the reader's open exception passes on), and
+  // the status text for a PDF that does not load.
+  static int32_t GetPageCount(const std::u16string& FileName);
 };

@@ -68,6 +68,9 @@ void bind(ClassBinder<TvxImaging>& c) {
 
   // The image-only PDF test.
   c.Method(u"IsImagePDF", &TvxImaging::IsImagePDF);
+
+  // The page count.
+  c.Method(u"GetPageCount", &TvxImaging::GetPageCount);
 }
 
 }  // namespace

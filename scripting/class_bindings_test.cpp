@@ -74,6 +74,7 @@ TEST(ClassBindings, CallsThroughTheEngine) {
       text(run("R := TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'); Result := R.KeyWords + R.Creator;")),
       "KC");
   EXPECT_EQ(error_of("TvxImaging.CheckGdPictureResult(13, True);"), "unknown image format");
+  EXPECT_EQ(error_of("X := TvxImaging.GetPageCount('/no/such/file.pdf');"), "file /no/such/file.pdf not found");
   EXPECT_EQ(error_of("X := TvxImaging.PixelToTwips(0, 150);"), "Floating point division by zero");
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);

@@ -148,7 +148,13 @@ std::u16string TvxTULMManager::Log(TvxLogInfoType Typ, const std::u16string& Msg
 bool TvxTULMManager::DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId,
                             const TIdType& StackId, const std::u16string& User, const std::u16string& Application,
                             const TvxMetaData& MetaData) {
-  return FConsoleTools->DocLog(LogType, Msg, DocId, StackId, u"localhost", User.empty() ? u"SYSTEM" : User, Application,
+  return DocLog(LogType, Msg, DocId, StackId, u"localhost", User, Application, MetaData);
+}
+
+bool TvxTULMManager::DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId,
+                            const TIdType& StackId, const std::u16string& Address, const std::u16string& User,
+                            const std::u16string& Application, const TvxMetaData& MetaData) {
+  return FConsoleTools->DocLog(LogType, Msg, DocId, StackId, Address, User.empty() ? u"SYSTEM" : User, Application,
                                MetaData);
 }
 

@@ -4,6 +4,8 @@
 // created), UTC as local time, a fixed clock, a store object of the test's
 // own to write work-queue nodes, and managers whose worker waits for ticks
 // the test drives. TvxTULMManagerSeam reaches the manager's private fields.
+// The document tests add documents and files of the test's own, read the
+// audit trail and inject failures with database triggers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,17 +20,21 @@
 #include "config/vx_config_manager.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
+#include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/scoped_time_zone.h"
 #include "platform/db/db_test_support.h"
+#include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_check_thread.h"
+#include "queue/queue_record_fill.h"
 #include "runtime/database_schema.h"
 #include "runtime/doc_log_settings.h"
 #include "runtime/vx_console_tools.h"
 #include "testing/process_settings_test_util.h"
 #include "testing/registry_test_util.h"
 #include "testing/temp_dir_test_util.h"
+#include "testing/utf16_test_util.h"
 #include "tulm/vx_tulm_manager.h"
 
 struct TvxTULMManagerSeam {
@@ -150,6 +156,105 @@ class TulmManagerTest : public DbEngineTest {
     Connection connection;
     db().open(connection);
     return Statement(connection, sql).query();
+  }
+
+  // --- Documents ------------------------------------------------------------------------
+
+  // The audit level of managers made from now on: 3 writes the create,
+  // modify, delete and error lines; 4 also the meta, blob, subject and
+  // debug lines (one connection each, slow on PostgreSQL).
+  void audit_level(int32_t level) {
+    doc_log_settings_reader_setting().set([level](const std::u16string&) {
+      DocLogSettings settings;
+      settings.doc_log_level = level;
+      return std::optional<DocLogSettings>(settings);
+    });
+  }
+  // The audit lines of a document as "type: text" lines, oldest first.
+  std::string audit(const TIdType& id) {
+    std::string lines;
+    const ResultSet set = rows("SELECT LOGTYPE, LOGTEXT FROM vx_log WHERE DOCID = '" + id.str() + "' ORDER BY ID");
+    for (size_t row = 0; row < set.row_count(); ++row)
+      lines += u8(set.text(row, "LOGTYPE")) + ": " + u8(set.text(row, "LOGTEXT")) + "\n";
+    return lines;
+  }
+  // A trigger that makes every `event` ("INSERT", "UPDATE") of `table`
+  // whose `condition` holds (a condition on NEW: "NEW.SORTID = 1") fail.
+  void fail_writes(const std::string& table, const std::string& event, const std::string& condition) {
+    if (postgres()) {
+      run("CREATE OR REPLACE FUNCTION vx_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+          "'injected failure'; END $$");
+      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " FOR EACH ROW WHEN (" + condition +
+          ") EXECUTE FUNCTION vx_fail()");
+    } else {
+      run("CREATE TRIGGER vx_fail_" + table + " BEFORE " + event + " ON " + table + " WHEN " + condition +
+          " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    }
+  }
+  void fail_inserts(const std::string& table, const std::string& condition) { fail_writes(table, "INSERT", condition); }
+  // A file of the test's folder with the bytes; its path.
+  std::u16string test_file(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_ / name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_bytes_file(path, bytes);
+    return utf8_to_utf16(path);
+  }
+  static std::string file_bytes(const std::u16string& path) {
+    std::string bytes;
+    if (!read_whole_file(utf16_to_utf8(path), bytes)) bytes = "(unreadable)";
+    return bytes;
+  }
+  static bool file_exists(const std::u16string& path) { return std::filesystem::exists(utf16_to_utf8(path)); }
+  // The blob root of the managers: the install root's data folder + "tulm/".
+  std::string blob_root() const { return root_ + "data/tulm/"; }
+
+  // A new IDLE document of Peter from host1 with text fields (name, value).
+  static TDocumentQueueRecord document(const std::vector<std::pair<std::u16string, std::u16string>>& fields = {}) {
+    TDocumentQueueRecord record;
+    InitQueueRecord(record);
+    record.State = vxQS_Idle;
+    record.UserName = u"Peter";
+    record.Client = u"host1";
+    record.Application = u"invoices";
+    for (const auto& [name, value] : fields) AddQueueRecordMetaField(record, name, value, 100, false);
+    return record;
+  }
+  // A blob that brings its bytes.
+  static TvxBlob data_blob(const std::string& bytes, const std::u16string& extension, const std::u16string& mime,
+                           const std::u16string& name = u"page") {
+    TvxBlob blob;
+    blob.BlobData = bytes;
+    blob.BlobSize = static_cast<int64_t>(bytes.size());
+    blob.Extension = extension;
+    blob.MimeType = mime;
+    blob.BlobName = name;
+    blob.PageCount = -1;
+    return blob;
+  }
+  // A blob given by its file.
+  static TvxBlob file_blob(const std::u16string& path, const std::u16string& extension) {
+    TvxBlob blob;
+    blob.BlobLink = path;
+    blob.OrgLink = path;
+    blob.BlobSize = static_cast<int64_t>(file_bytes(path).size());
+    blob.Extension = extension;
+    blob.PageCount = -1;
+    return blob;
+  }
+  // Rows of the TULM tables.
+  ResultSet tack_row(const TIdType& id) { return rows("SELECT * FROM vx_tulm_tacks WHERE ID = '" + id.str() + "'"); }
+  ResultSet blob_rows_of(const TIdType& tack) {
+    return rows("SELECT * FROM vx_tulm_blobs WHERE TACKID = '" + tack.str() + "' ORDER BY SORTID");
+  }
+  int64_t count_of(const std::string& sql) { return rows(sql).value(0, 0).to_int64(); }
+  // A blob row inserted directly (a loose blob when tack is "''" or "NULL").
+  void insert_blob_row(const std::string& id, const std::string& queue, int sort, const std::string& tack = "''",
+                       const std::string& state = "IDLE", const std::string& extension = ".pdf",
+                       const std::string& user = "Peter") {
+    run("INSERT INTO vx_tulm_blobs (ID, SORTID, TACKID, QUEUEID, STATE, EXTENSION, USERNAME, BLOBLINK, CREATIONDATE) "
+        "VALUES ('" +
+        id + "', " + std::to_string(sort) + ", " + tack + ", '" + queue + "', '" + state + "', '" + extension + "', '" +
+        user + "', '" + id + extension + "', '" + std::to_string(1000 + sort) + "')");
   }
 
   std::shared_ptr<FixedClock> clock_ = FixedClock::at_utc(EncodeDateTime(2024, 3, 5, 14, 7, 9, 123));

@@ -1,9 +1,9 @@
 // The records of the TULM manager: a work queue as the configuration store
 // defines it (TvxTULMWorkQueue with its display names, training, SAP and
-// count records and its kind), and one entry of the document-lock table
-// (TvxTackLock). Plain values; a list of work queues is shared as an
-// immutable snapshot (vx_tulm_manager.h), a lock table lives behind the
-// manager's lock.
+// count records and its kind), one entry of the document-lock table
+// (TvxTackLock) and one entry of a blob change list (TvxTULMBlob). Plain
+// values; a list of work queues is shared as an immutable snapshot
+// (vx_tulm_manager.h), a lock table lives behind the manager's lock.
 #pragma once
 
 #include <cstdint>
@@ -103,3 +103,13 @@ struct TvxTackLock {
   uint64_t HeartBeat = 0;
 };
 using TvxTackLocks = std::vector<TvxTackLock>;
+
+// One entry of a blob change list: the blob's new sort number, document
+// (empty for a loose blob) and state.
+struct TvxTULMBlob {
+  TIdType Id;
+  TIdType TackId;
+  int32_t SortId = 0;
+  TvxQueueState State{};
+};
+using TvxTULMBlobs = std::vector<TvxTULMBlob>;

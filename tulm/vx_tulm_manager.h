@@ -2,7 +2,9 @@
 // what the TULM operations share: the Basics settings of "/velmo/Software/
 // velmo tulm daemon/Basics", the work-queue list read from the
 // configuration store, the in-memory document locks and the stack-id
-// counter, the connections of its operations (one per operation, from the
+// counter, the documents and blobs of the TULM tables with their files
+// (creation, reading with the next-document rotation, update, states,
+// deletion and blob changes), the connections of its operations (one per operation, from the
 // process's pool for the system database), its own configuration store,
 // console tools for document audit lines and queue tools, and a worker
 // thread that runs from construction to destruction. The daemon keeps one
@@ -15,6 +17,8 @@
 // look-ups in it. Refreshes run one at a time (FRefreshLock). FTackLock
 // guards the lock table, FJobLock the stack-id counter, FBlobListLock the
 // blob work list; none of these three is held while another is taken.
+// FQueueToolsLock lets one operation at a time use the queue tools (the
+// exchange formats), and no other lock is taken while it is held.
 // Message is written by every operation and read whole; ConsoleTools is an
 // atomic pointer. The other public fields are set at construction (or by
 // the owner before it shares the manager) and only read afterwards.
@@ -33,6 +37,7 @@
 #include "platform/datetime/date_time.h"
 #include "platform/db/connection_pool.h"
 #include "platform/db/statement.h"
+#include "queue/queue_record.h"
 #include "tulm/tulm_records.h"
 
 class TvxConfigManager;
@@ -138,6 +143,127 @@ class TvxTULMManager {
   // write raises, and that number is skipped).
   std::u16string GetStackId();
 
+  // --- Documents: creation (tulm_document_create.cpp) ------------------------------
+  // Creation, update, deletion and the blob changes set Message and raise
+  // an Exception with the same text on failure; they return true when
+  // they return.
+  //
+  // Stores the document in the queue QueueName under a new Id (set first,
+  // so a failure leaves it in the record), completing its metadata
+  // buffers, subject, key hash and process log. Store mode places every
+  // blob in the queue folder (or, with BlobDestination vxBD_Database, its
+  // bytes in the table) under a new blob id; with JustLinkRefs the blobs
+  // name existing blob rows by BlobRefId, which become the document's in
+  // list order. The rows go in one transaction; a failure rolls it back,
+  // moves moved files back, deletes created ones and raises "error
+  // creating queue record (...)".
+  bool CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, const std::u16string& QueueName, bool JustLinkRefs,
+                         TvxTransferMode TransferMode, const std::u16string& Uploader);
+  // The same for a document XML (text, or the path of an XML file), whose
+  // blob references are resolved to files in store mode and stay blob ids
+  // with JustLinkRefs; the document belongs to Uploader. DocId gets the new
+  // id. An XML that does not load raises the queue tools' text.
+  bool CreateQueueRecord(std::string& XML, const std::u16string& QueueName, TIdType& DocId, bool JustLinkRefs,
+                         TvxTransferMode TransferMode, const std::u16string& Uploader);
+
+  // --- Documents: update (tulm_document_update.cpp) ----------------------------------
+  // Rewrites the changeable columns of the row DocQueueRecord.Id (none
+  // when there is no such row), completing the record as creation does but
+  // with the metadata buffer in its "Field"-element form and blanks left
+  // as they are; appends an "update" line to the process log. Raises
+  // "error updating tulm queue record with id <id> (...)".
+  bool UpdateQueueRecord(TDocumentQueueRecord& DocQueueRecord, const std::u16string& Updater);
+  // The same for a document XML; the row's USERNAME becomes Updater and
+  // DocId gets the XML's document id.
+  bool UpdateQueueRecord(std::string& XML, const std::u16string& Updater, TIdType& DocId);
+
+  // --- Documents: reading (tulm_document_read.cpp, tulm_next_document.cpp) ---------
+  // Everything here raises on failure; an unknown or inactive queue gives
+  // an empty list.
+  //
+  // At most RecordCount IDLE documents of the queue in the order PRIORITY,
+  // CREATIONDATE, ID, as headers: all of a single-instance queue; with
+  // single-document validation the one document the session SessionId
+  // receives next (after the one it held, whose lock it gives up; it then
+  // holds the new one's lock); else those of the stack StackId when given,
+  // else those of UserName. Filter (blanks at both ends and "*" removed)
+  // keeps the subjects that contain it. Raises "invalid request - no
+  // username provided" for an empty UserName outside a single-instance
+  // queue, and SecureSQL's text for a filter it refuses.
+  void GetQueueRecordHeaders(const std::u16string& QueueName, TDocumentQueueRecords& QueueList,
+                             const std::u16string& UserName, const std::u16string& StackId, const TIdType& SessionId,
+                             int32_t RecordCount, const std::u16string& Filter);
+  // The headers as the "vxDocuments" XML.
+  std::string GetQueueRecordHeadersXML(const std::u16string& QueueName, const std::u16string& UserName,
+                                       const std::u16string& StackId, const TIdType& SessionId, int32_t RecordCount,
+                                       const std::u16string& Filter);
+  // The document Id with its metadata buffers (parsed with ParseMetaData)
+  // and, with IncludeBlobs, its blobs in SORTID order, each with its file's
+  // path in BlobLink and no bytes. With IncludeBlobs and GetPageCount a blob
+  // whose page count is below 1 is counted (TvxImaging::GetPageCount, whose
+  // exception passes on) and the count written back. Raises "queue record
+  // with id <id> not found!".
+  void GetQueueRecord(TDocumentQueueRecord& QueueItem, const TIdType& Id, bool IncludeBlobs, bool ParseMetaData,
+                      bool GetPageCount);
+  // The document as document XML with its options.
+  std::string GetQueueRecordXML(const TIdType& Id, bool IncludeBlobs, bool GetPageCount);
+  // The path of the blob's file: a stored link holding "/" or "\" as it
+  // stands, else BlobPath + QUEUEID + "/" + ID + EXTENSION. Raises "blob
+  // record with id <id> not found!".
+  std::u16string GetBlobLink(const TIdType& BlobId);
+  // The page image PageId of the blob (five digits at least), or for a
+  // PageId below 0 the prefix every page image of the blob begins with; no
+  // database access. Raises for an id that is no plain file-name part.
+  std::u16string GetBlobAlternativeLink(const TIdType& BlobId, int32_t PageId);
+  // The blobs of the queue in state BlobState (SORTID, CREATIONDATE order),
+  // of the whole queue (single-instance or single-document queues), of the
+  // stack StackId or of UserName: with Tacked those of the document TackId,
+  // or of every IDLE document when TackId is empty; without Tacked the
+  // loose ones (TACKID empty or NULL).
+  void GetBlobList(const std::u16string& QueueName, TvxQueueState BlobState, bool Tacked, const std::u16string& TackId,
+                   const std::u16string& UserName, const std::u16string& StackId, TvxBlobs& Blobs);
+  // Every blob of that scope.
+  void GetBlobList(const std::u16string& QueueName, const std::u16string& UserName, const std::u16string& StackId,
+                   TvxBlobs& Blobs);
+  // The lists as the "vxBlobs" XML.
+  std::string GetBlobListXML(const std::u16string& QueueName, TvxQueueState BlobState, bool Tacked,
+                             const std::u16string& TackId, const std::u16string& UserName,
+                             const std::u16string& StackId);
+  std::string GetBlobListXML(const std::u16string& QueueName, const std::u16string& UserName,
+                             const std::u16string& StackId);
+
+  // --- Documents: states, deletion, blob changes (tulm_blob_changes.cpp) -----------
+  // Sets the state of the document and its blobs; false with Message on
+  // failure.
+  bool SetQueueRecordState(const TIdType& Id, TvxQueueState State);
+  // Deletes the document: its blobs with their files, or with KeepBlobs
+  // gives them back to the queue as loose blobs after its highest sort
+  // number, in their order (files kept). Blobs lists the blob ids (with
+  // their former sort numbers when kept). Raises "error deleting queue
+  // record with id <id> (...)"; what was done before a failure stays done.
+  bool DeleteQueueRecord(const TIdType& TackId, bool KeepBlobs, TvxBlobs& Blobs, const std::u16string& UserName);
+  bool DeleteQueueRecord(const TIdType& TackId, const std::u16string& UserName);
+  // DeleteQueueRecord's list as the "vxBlobs" XML.
+  std::string GetDeleteQueueRecordXML(const TIdType& TackId, bool KeepBlobs, const std::u16string& UserName);
+  // Deletes the blob's row and file and its page images. Raises "error
+  // deleting blob with id <id> (...)", also for an id that is no plain
+  // file-name part (nothing deleted then).
+  bool DeleteBlob(const TIdType& Id);
+  // DeleteBlob for the value of every parameter of the config string, in
+  // order, until the first failure.
+  void DeleteBlobsXML(const std::string& XML);
+  // Sets the blob's sort number, document and state. Raises "error
+  // updating blob with id <id> (...)".
+  void ChangeBlob(const TIdType& Id, int32_t SortId, const TIdType& TackId, TvxQueueState State);
+  // ChangeBlob for every entry, in batches (entry 0 alone, then up to 100
+  // entries) each run as one transaction: a failed batch changes nothing,
+  // the batches before it stay. Raises "blob update exception (...)".
+  void ChangeBlobs(TvxTULMBlobs& BlobList);
+  // ChangeBlobs for the config string's parameters: the value is the blob
+  // id, "TId" the document, "SId" the sort number and "State" the state
+  // (UNKNOWN when missing or unknown).
+  void ChangeBlobsXML(const std::string& XML);
+
   // --- Test seams --------------------------------------------------------------------
   // Refreshes of the work-queue list begun since construction.
   uint64_t RefreshCount() const { return FRefreshCount.load(); }
@@ -145,6 +271,8 @@ class TvxTULMManager {
   TvxTackLocks TackLockSnapshot() const;
   // Rounds the worker has finished.
   uint64_t WorkerRounds() const;
+  // Batches ChangeBlobs has run since construction.
+  uint64_t ChangeBlobBatches() const { return FChangeBlobBatches.load(); }
 
  private:
   friend struct TvxTULMManagerSeam;
@@ -158,6 +286,10 @@ class TvxTULMManager {
   // "localhost", by User or else "SYSTEM".
   bool DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId, const TIdType& StackId,
               const std::u16string& User, const std::u16string& Application, const TvxMetaData& MetaData);
+  // The same from Address.
+  bool DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId, const TIdType& StackId,
+              const std::u16string& Address, const std::u16string& User, const std::u16string& Application,
+              const TvxMetaData& MetaData);
   // MetaTableName and BlobTableName for statement text; raises "invalid
   // table name" for a name that is no plain identifier.
   std::string meta_table() const;
@@ -178,6 +310,8 @@ class TvxTULMManager {
   std::unique_ptr<TvxConfigManager> FConfigManager;
   std::unique_ptr<TvxConsoleTools> FConsoleTools;
   std::unique_ptr<TvxQueueTools> FQueueTools;
+  // The queue tools keep their Message: one user at a time.
+  std::mutex FQueueToolsLock;
   std::u16string FTempPath;
   std::u16string FPubTempPath;
   std::u16string FPubSupplyFolder;
@@ -195,6 +329,7 @@ class TvxTULMManager {
   // Refreshes run one after the other.
   std::mutex FRefreshLock;
   std::atomic<uint64_t> FRefreshCount{0};
+  std::atomic<uint64_t> FChangeBlobBatches{0};
 
  public:
   TvxTULMMessage Message;
