@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,14 +68,16 @@ constexpr Zf1KnownSchemaError kZf1KnownSchemaErrors[] = {
      "the net price's ram:BasisQuantity carries the line's unit as unitCode also when the model has none"},
 };
 
-bool zf1_known_schema_error(const std::string& message) {
+// The known error message matches, or null.
+const Zf1KnownSchemaError* zf1_known_schema_error(const std::string& message) {
   for (const Zf1KnownSchemaError& known : kZf1KnownSchemaErrors)
-    if (message.find(known.message_part) != std::string::npos) return true;
-  return false;
+    if (message.find(known.message_part) != std::string::npos) return &known;
+  return nullptr;
 }
 
 TEST(Zugferd1Samples, PublicInvoicesReadWriteSchemaValidAndReadBack) {
   const std::string schema = "testdata/einvoice/schemas/zugferd1/ZUGFeRD1p0.xsd";
+  std::set<const Zf1KnownSchemaError*> seen;
   for (const auto& [path, bytes] : zf1_samples()) {
     const Zf1Figures expected = zf1_independent_figures(bytes);
     ASSERT_GT(expected.lines, 0) << path;
@@ -84,11 +87,17 @@ TEST(Zugferd1Samples, PublicInvoicesReadWriteSchemaValidAndReadBack) {
     // as it stands, so the UNTDID code goes back there first.
     read->document.typeCode = read->document.typeCodeRaw;
     const std::string written = vx::test::write_zf1(read->document);
-    for (const std::string& message : vx::test::validate_against_xsd(written, schema))
-      if (!zf1_known_schema_error(message)) ADD_FAILURE() << path.filename() << ": " << message;
+    for (const std::string& message : vx::test::validate_against_xsd(written, schema)) {
+      if (const Zf1KnownSchemaError* known = zf1_known_schema_error(message))
+        seen.insert(known);
+      else
+        ADD_FAILURE() << path.filename() << ": " << message;
+    }
     auto again = vx::test::read_zf1(written);
     expect_zf1_figures(*again, expected, path.filename().string() + ", written");
   }
+  for (const Zf1KnownSchemaError& known : kZf1KnownSchemaErrors)
+    EXPECT_TRUE(seen.count(&known)) << "no longer seen: " << known.cause;
 }
 
 }  // namespace
