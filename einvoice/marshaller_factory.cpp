@@ -1,3 +1,5 @@
+// TvxEINVOICE_MashallerFactory: the detection order with the settings of
+// each row, and the marshaller of a requested type.
 #include "einvoice/marshaller_factory.h"
 
 #include "einvoice/cii_reader.h"
@@ -38,7 +40,7 @@ constexpr FactoryRow kFactoryRows[] = {
      u"Load XRechnung CEFACT Mashaller !!!"},
 };
 
-std::unique_ptr<TvxEINVOICEMarshaller> with_log(TvxEINVOICEMarshaller* made, bool debug, TvxDevLog* log) {
+std::unique_ptr<TvxEINVOICEMarshaller> factory_with_log(TvxEINVOICEMarshaller* made, bool debug, TvxDevLog* log) {
   std::unique_ptr<TvxEINVOICEMarshaller> marshaller(made);
   marshaller->SetDebug(debug);
   marshaller->SetDevLog(log);
@@ -53,7 +55,7 @@ std::unique_ptr<TvxEINVOICEMarshaller> TvxEINVOICE_MashallerFactory::GetInstance
   for (const FactoryRow& row : kFactoryRows) {
     const TvxMarshallerClass& info = row.info();
     if (!info.IsOwnDocumentType(FilePath, DevLog)) continue;
-    std::unique_ptr<TvxEINVOICEMarshaller> marshaller = with_log(info.Create(EINVOICEDocument), Debug, DevLog);
+    std::unique_ptr<TvxEINVOICEMarshaller> marshaller = factory_with_log(info.Create(EINVOICEDocument), Debug, DevLog);
     if (row.settings & kSetFilePath) EINVOICEDocument->filePath = FilePath;
     if (row.settings & kSetTempFolder) marshaller->SetLookALikePath(TvxVelmo::GetTempPath(true, false));
     if (row.settings & kSetLookALike) marshaller->SetSaveLookALike(true);
@@ -70,11 +72,11 @@ std::unique_ptr<TvxEINVOICEMarshaller> TvxEINVOICE_MashallerFactory::GetInstance
                                                                                  bool Debug, TvxDevLog* DevLog) {
   switch (invoiceType) {
     case ZUGFeRD:
-      return with_log(new TvxZUGFerdDocumentMashaller(EINVOICEDocument), Debug, DevLog);
+      return factory_with_log(new TvxZUGFerdDocumentMashaller(EINVOICEDocument), Debug, DevLog);
     case FatturaPA:
-      return with_log(new TvxFatturaPADocumentMarshaller(EINVOICEDocument), Debug, DevLog);
+      return factory_with_log(new TvxFatturaPADocumentMarshaller(EINVOICEDocument), Debug, DevLog);
     case XRechnung:
-      return with_log(new TvxCEFACTMashaller(EINVOICEDocument), Debug, DevLog);
+      return factory_with_log(new TvxCEFACTMashaller(EINVOICEDocument), Debug, DevLog);
     case WithLookALike:
       break;
   }

@@ -1,6 +1,6 @@
+// The detection of an invoice embedded in a PDF: the name search, the
+// temporary extraction, the pause and the test of the extracted XML.
 #include "einvoice/pdf_invoice_detect.h"
-
-#include <cstring>
 
 #include "einvoice/cii_read_util.h"
 #include "einvoice/marshaller_trace.h"
@@ -18,28 +18,31 @@ namespace {
 
 std::u16string detection_flag(bool value) { return value ? u"-1" : u"0"; }
 
-// The temporary file of one detection: removed when it exists and no other
-// process holds it, on every way out.
+// The temporary file of one detection: once this object has created it, it
+// is removed when it still exists and no other process holds it, on every
+// way out. A name that was taken already is never removed.
 class DetectionTempFile {
  public:
   explicit DetectionTempFile(std::u16string path) : path_(std::move(path)) {}
   ~DetectionTempFile() {
-    if (TvxFiles::FileExists(path_) && !TvxFiles::FileIsInUse(path_)) TvxFiles::ForceDeleteFile(path_);
+    if (created_ && TvxFiles::FileExists(path_) && !TvxFiles::FileIsInUse(path_)) TvxFiles::ForceDeleteFile(path_);
   }
   DetectionTempFile(const DetectionTempFile&) = delete;
   DetectionTempFile& operator=(const DetectionTempFile&) = delete;
 
   // Creates the empty file: exclusively, mode 0600, not through a link.
-  void create() const {
+  void create() {
     UniqueFd fd;
     const Status status = create_exclusive_file(utf16_to_utf8(path_), 0600, fd);
     if (!status.ok()) throw EFCreateError("Cannot create file \"" + utf16_to_utf8(path_) + "\". " + status.ToString());
+    created_ = true;
     fd.close();
   }
   const std::u16string& path() const { return path_; }
 
  private:
   std::u16string path_;
+  bool created_ = false;
 };
 
 // The body of the detection, between its first and its last trace.
@@ -57,7 +60,7 @@ bool detect_embedded_invoice(const std::u16string& path, TvxDevLog* log,
   }
   einvoice_trace(log, u"After find xml file with result " + detection_flag(found != nullptr));
   if (found == nullptr) return false;
-  const DetectionTempFile temp(TvxVelmo::GetTempPath(true, false) + TvxStrings::CreateId().text() + u".xml");
+  DetectionTempFile temp(TvxVelmo::GetTempPath(true, false) + TvxStrings::CreateId().text() + u".xml");
   einvoice_trace(log, u"Filepath generated to " + temp.path());
   temp.create();
   if (!TvxXMPPartWriterPDF_GDP::DrevaEmbededFileByNameWithWriter(path, found, temp.path())) return false;

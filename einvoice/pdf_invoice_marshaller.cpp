@@ -1,6 +1,9 @@
+// TvxZUGFerdDocumentMashallerV2 and TvxZUGFerdUBLXInvoiceMashallerV2:
+// construction, detection, the PDF's further embedded files and the skeleton.
 #include "einvoice/pdf_invoice_marshaller.h"
 
 #include "einvoice/cii_write_util.h"
+#include "einvoice/model_lists.h"
 #include "einvoice/pdf_invoice_detect.h"
 #include "foundation/vx_files.h"
 #include "imaging/vx_xmp.h"
@@ -42,9 +45,10 @@ bool TvxZUGFerdDocumentMashallerV2::ReadIncludedFiles(vx::XmlElement StartNode) 
       for (const auto& file : files) {
         added = FDocument->addattachment(file->OriginalFileName, file->Description, file->FilePath, file->MimeType,
                                          file->TypeCode);
-        auto* record = static_cast<TvxEINVOICEAttachment*>(
-            FDocument->attachments.Objects(FDocument->attachments.Count() - 1));
-        record->ReaderCreatedPath = file->FilePath;
+        // The copy was written for this document: it may be deleted on its
+        // behalf.
+        vx::entry_at<TvxEINVOICEAttachment>(FDocument->attachments, FDocument->attachments.Count() - 1)
+            ->ReaderCreatedPath = file->FilePath;
       }
     }
   }
