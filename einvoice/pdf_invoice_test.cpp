@@ -16,6 +16,7 @@
 #include "einvoice/model_lists.h"
 #include "einvoice/pdf_invoice_marshaller.h"
 #include "einvoice/pdf_invoice_test_util.h"
+#include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
 #include "platform/text/text_convert.h"
 #include "testing/utf16_test_util.h"
@@ -180,6 +181,33 @@ TEST_F(PdfInvoiceDetection, DefaultPauseWaitsOneSecond) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(TvxZUGFerdDocumentMashallerV2::IsOwnDocumentType(path, nullptr));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+// The ZUGFeRD 1.0 test asks the PDF for the name only; it does not look
+// into the embedded XML.
+TEST_F(PdfInvoiceDetection, Zugferd1TestAsksForTheNameInAnyCase) {
+  struct Case {
+    const char* label;
+    std::u16string path;
+    bool own;
+  };
+  const Case cases[] = {
+      {"name in other case", pdf("a.pdf", {embedded(u"zugferd-INVOICE.xml", small_zf1_invoice())}), true},
+      {"CII content under the name", pdf("b.pdf", {embedded(u"ZUGFeRD-invoice.xml", small_cii_invoice())}), true},
+      {"another name", pdf("c.pdf", {embedded(u"factur-x.xml", small_zf1_invoice())}), false},
+      {"no PDF", file("d.pdf", "not a pdf"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.clear();
+    EXPECT_EQ(TvxZUGFerdDocumentMashaller::IsOwnDocumentType(c.path, log_.log()), c.own);
+    EXPECT_EQ(log_.lines(), (std::vector<std::u16string>{
+                                u"ZUGFeRD 1 tests its accountability",
+                                std::u16string(u"Is path a pdf file which contains a ZUGFeRD xml : ") +
+                                    (c.own ? u"-1" : u"0")}));
+    EXPECT_EQ(TvxZUGFerdDocumentMashaller::IsOwnDocumentType(c.path, nullptr), c.own) << "without a log";
+  }
+  EXPECT_TRUE(temp_files().empty());
 }
 
 TEST_F(PdfInvoiceDetection, UblVariantAsksOnlyForXRechnungAndWantsAUblRoot) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "einvoice/marshaller.h"
+#include "einvoice/xml_child_lookup.h"
 
 class TvxZUGFerdDocumentMashaller : public TvxEINVOICEMarshaller {
  public:
@@ -94,7 +95,7 @@ class TvxZUGFerdDocumentMashaller : public TvxEINVOICEMarshaller {
                 TDateTime& Target);
   // The party's name, identifier, contact e-mail, address and (when it has
   // an address) its VA and FC tax registrations.
-  void ReadParty(vx::XmlElement Party, TvxAddress& Address, std::u16string& EmailAddress,
+  void ReadParty(const vx::XmlChildLookup& Party, TvxAddress& Address, std::u16string& EmailAddress,
                  std::u16string& SalesTaxId, std::u16string& TaxId);
   // The child of Parent named Name as the document writes it, or no element;
   // nothing is added to the document.

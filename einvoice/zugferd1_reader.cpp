@@ -6,7 +6,9 @@
 #include "einvoice/cii_read_util.h"
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/model_lists.h"
+#include "einvoice/xml_child_lookup.h"
 #include "einvoice/xml_entry_walk.h"
+#include "einvoice/xml_section_lookup.h"
 #include "einvoice/zugferd1_marshaller.h"
 #include "einvoice/zugferd1_util.h"
 #include "foundation/vx_files.h"
@@ -36,13 +38,22 @@ bool zf1_date_piece(const std::u16string& content, size_t pos, size_t len, int32
   return true;
 }
 
+// target := the element's trimmed text when it is not blank.
+bool zf1_read_nonblank(XmlElement element, std::u16string& target) {
+  std::u16string text = trimmed_text(element);
+  if (text.empty()) return false;
+  target = std::move(text);
+  return true;
+}
+
 // The five elements of a postal address, each when not blank.
 void zf1_read_address(XmlElement address, TvxAddress& party) {
-  read_text(u"ram:PostcodeCode", address, party.postcode);
-  read_text(u"ram:LineOne", address, party.lineOne);
-  read_text(u"ram:LineTwo", address, party.lineTwo);
-  read_text(u"ram:CityName", address, party.city);
-  read_text(u"ram:CountryID", address, party.countryId);
+  const vx::XmlChildLookup lookup(address);
+  zf1_read_nonblank(lookup.find(u"ram:PostcodeCode"), party.postcode);
+  zf1_read_nonblank(lookup.find(u"ram:LineOne"), party.lineOne);
+  zf1_read_nonblank(lookup.find(u"ram:LineTwo"), party.lineTwo);
+  zf1_read_nonblank(lookup.find(u"ram:CityName"), party.city);
+  zf1_read_nonblank(lookup.find(u"ram:CountryID"), party.countryId);
 }
 
 }  // namespace
@@ -116,10 +127,11 @@ XmlElement TvxZUGFerdDocumentMashaller::ChildNamed(XmlElement Parent, const std:
 }
 
 bool TvxZUGFerdDocumentMashaller::ReadHeaderInformation(XmlElement StartNode) {
-  read_text(u"rsm:HeaderExchangedDocument/ram:ID", StartNode, FDocument->documentId);
-  read_text(u"rsm:HeaderExchangedDocument/ram:Name", StartNode, FDocument->name);
+  const vx::XmlSectionLookup header(u"HeaderExchangedDocument", StartNode);
+  zf1_read_nonblank(header.find(u"ram:ID"), FDocument->documentId);
+  zf1_read_nonblank(header.find(u"ram:Name"), FDocument->name);
   std::u16string type;
-  if (read_text(u"rsm:HeaderExchangedDocument/ram:TypeCode", StartNode, type)) {
+  if (zf1_read_nonblank(header.find(u"ram:TypeCode"), type)) {
     int64_t code = 0;
     if (!TryStrToInt64(type, code) || code < INT32_MIN || code > INT32_MAX)
       throw EConvertError("'" + vx::utf16_to_utf8(type) + "' is not a valid integer value");
@@ -127,12 +139,14 @@ bool TvxZUGFerdDocumentMashaller::ReadHeaderInformation(XmlElement StartNode) {
     FDocument->typeCode = (code == 381 || code == 384 || code == 389) ? u"GO" : u"RO";
   }
   // A plain ram:IssueDateTime (the writer's long form) reads too.
-  ReadDate(u"rsm:HeaderExchangedDocument/ram:IssueDateTime/udt:DateTimeString",
-           u"rsm:HeaderExchangedDocument/ram:IssueDateTime", StartNode, FDocument->issueDate);
+  if (const XmlElement date = header.find(u"ram:IssueDateTime/udt:DateTimeString"))
+    ReadDate(date, FDocument->issueDate);
+  else if (const std::u16string text = trimmed_text(header.find(u"ram:IssueDateTime")); !text.empty())
+    FDocument->issueDate = ConvertDocumentStringToDateTime(text, u"");
   // Every sibling of the first note adds a line, an empty one when it has
   // no content.
   std::u16string notes;
-  const XmlElement first_content = first(u"rsm:HeaderExchangedDocument/ram:IncludedNote/ram:Content", StartNode);
+  const XmlElement first_content = header.find(u"ram:IncludedNote/ram:Content");
   if (first_content) {
     const XmlElement first_note = first_content.parent();
     for (XmlElement note = first_note; note; note = note.next_sibling()) {
@@ -144,15 +158,16 @@ bool TvxZUGFerdDocumentMashaller::ReadHeaderInformation(XmlElement StartNode) {
   return true;
 }
 
-void TvxZUGFerdDocumentMashaller::ReadParty(XmlElement Party, TvxAddress& Address, std::u16string& EmailAddress,
-                                            std::u16string& SalesTaxId, std::u16string& TaxId) {
-  read_text(u"ram:Name", Party, Address.name);
-  if (const XmlElement contact = first(u"ram:DefinedTradeContact", Party))
+void TvxZUGFerdDocumentMashaller::ReadParty(const vx::XmlChildLookup& Party, TvxAddress& Address,
+                                            std::u16string& EmailAddress, std::u16string& SalesTaxId,
+                                            std::u16string& TaxId) {
+  zf1_read_nonblank(Party.find(u"ram:Name"), Address.name);
+  if (const XmlElement contact = Party.find(u"ram:DefinedTradeContact"))
     read_text(u"ram:EmailURIUniversalCommunication/ram:URIID", contact, EmailAddress);
-  const XmlElement address = first(u"ram:PostalTradeAddress", Party);
+  const XmlElement address = Party.find(u"ram:PostalTradeAddress");
   if (!address) return;
   zf1_read_address(address, Address);
-  for (XmlElement registration = first(u"ram:SpecifiedTaxRegistration", Party); registration;
+  for (XmlElement registration = Party.find(u"ram:SpecifiedTaxRegistration"); registration;
        registration = registration.next_sibling()) {
     const XmlElement id = ChildNamed(registration, u"ram:ID");
     std::u16string scheme;
@@ -165,12 +180,13 @@ void TvxZUGFerdDocumentMashaller::ReadParty(XmlElement Party, TvxAddress& Addres
 }
 
 bool TvxZUGFerdDocumentMashaller::ReadSellerInformation(XmlElement StartNode) {
-  const XmlElement party = first(zf1_path(vx::zf1::kAgreement, u"ram:SellerTradeParty"), StartNode);
-  if (!party) return true;
+  const XmlElement element = first(zf1_path(vx::zf1::kAgreement, u"ram:SellerTradeParty"), StartNode);
+  if (!element) return true;
+  const vx::XmlChildLookup party(element);
   TvxEINVOICESeller& seller = *FDocument->seller;
-  read_text(u"ram:ID", party, seller.id);
+  zf1_read_nonblank(party.find(u"ram:ID"), seller.id);
   // The global identifier is the seller's routing reference here.
-  const XmlElement global = first(u"ram:GlobalID", party);
+  const XmlElement global = party.find(u"ram:GlobalID");
   if (const std::u16string text = trimmed_text(global); !text.empty()) {
     seller.buyerRef = text;
     std::u16string scheme;
@@ -181,10 +197,11 @@ bool TvxZUGFerdDocumentMashaller::ReadSellerInformation(XmlElement StartNode) {
 }
 
 bool TvxZUGFerdDocumentMashaller::ReadBuyerInformation(XmlElement StartNode) {
-  const XmlElement party = first(zf1_path(vx::zf1::kAgreement, u"ram:BuyerTradeParty"), StartNode);
-  if (!party) return true;
+  const XmlElement element = first(zf1_path(vx::zf1::kAgreement, u"ram:BuyerTradeParty"), StartNode);
+  if (!element) return true;
+  const vx::XmlChildLookup party(element);
   TvxEINVOICEBuyer& buyer = *FDocument->buyer;
-  read_text(u"ram:ID", party, buyer.id);
+  zf1_read_nonblank(party.find(u"ram:ID"), buyer.id);
   ReadParty(party, buyer, buyer.emailAddress, buyer.salesTaxId, buyer.taxId);
   return true;
 }
@@ -231,29 +248,33 @@ bool TvxZUGFerdDocumentMashaller::ReadDeliveryNoteInformations(XmlElement StartN
 
 bool TvxZUGFerdDocumentMashaller::ReadPaymentInformations(XmlElement StartNode) {
   if (const XmlElement settlement = first(vx::zf1::kSettlement, StartNode)) {
-    read_text(u"ram:PaymentReference", settlement, FDocument->payment->paymentReference);
-    read_text(u"ram:InvoiceCurrencyCode", settlement, FDocument->payment->invoiceCurrencyCode);
+    const vx::XmlChildLookup lookup(settlement);
+    zf1_read_nonblank(lookup.find(u"ram:PaymentReference"), FDocument->payment->paymentReference);
+    zf1_read_nonblank(lookup.find(u"ram:InvoiceCurrencyCode"), FDocument->payment->invoiceCurrencyCode);
   }
   return true;
 }
 
 bool TvxZUGFerdDocumentMashaller::ReadBankInformations(XmlElement StartNode) {
   if (!FDocument->seller) return false;
-  const auto assign = [](const char16_t* path, XmlElement start, std::u16string& target) {
-    if (const XmlElement element = first(path, start)) target = trimmed_text(element);
+  const auto assign = [](XmlElement element, std::u16string& target) {
+    if (element) target = trimmed_text(element);
   };
   try {
     for (XmlElement means = first(zf1_path(vx::zf1::kSettlement, u"ram:SpecifiedTradeSettlementPaymentMeans"), StartNode);
          means; means = vx::next_named(means, u"ram:SpecifiedTradeSettlementPaymentMeans")) {
       auto bank = std::make_unique<TvxEINVOICESellerBank>();
-      if (const XmlElement account = first(u"ram:PayeePartyCreditorFinancialAccount", means)) {
-        assign(u"ram:IBANID", account, bank->ibanID);
-        assign(u"ram:ProprietaryID", account, bank->proprietaryID);
+      const vx::XmlChildLookup entry(means);
+      if (const XmlElement account = entry.find(u"ram:PayeePartyCreditorFinancialAccount")) {
+        const vx::XmlChildLookup lookup(account);
+        assign(lookup.find(u"ram:IBANID"), bank->ibanID);
+        assign(lookup.find(u"ram:ProprietaryID"), bank->proprietaryID);
       }
-      if (const XmlElement institution = first(u"ram:PayeeSpecifiedCreditorFinancialInstitution", means)) {
-        assign(u"ram:BICID", institution, bank->bicID);
-        assign(u"ram:GermanBankleitzahlID", institution, bank->germanBankleitzahlID);
-        assign(u"ram:Name", institution, bank->name);
+      if (const XmlElement institution = entry.find(u"ram:PayeeSpecifiedCreditorFinancialInstitution")) {
+        const vx::XmlChildLookup lookup(institution);
+        assign(lookup.find(u"ram:BICID"), bank->bicID);
+        assign(lookup.find(u"ram:GermanBankleitzahlID"), bank->germanBankleitzahlID);
+        assign(lookup.find(u"ram:Name"), bank->name);
       }
       vx::append_counted(FDocument->seller->bankDatas, std::move(bank));
     }
