@@ -2,9 +2,9 @@
 // trace off) over the vendored public samples, beside a plain pugixml parse
 // and a libxml2 xmlReadMemory of the same bytes; and the read of generated
 // invoices of 200 and 2,000 lines (the time per line should not grow).
-// Likewise the UBL and FatturaPA readers over their vendored samples, and
-// the FatturaPA read of generated invoices whose lines all refer to one
-// order and one delivery note.
+// Likewise the UBL, FatturaPA and ZUGFeRD 1.0 readers over their vendored
+// samples, and the FatturaPA read of generated invoices whose lines all
+// refer to one order and one delivery note.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -17,6 +17,7 @@
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/ubl_reader.h"
 #include "einvoice/xml_load.h"
+#include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
 
 namespace {
@@ -40,6 +41,11 @@ const std::vector<std::string>& ubl_samples() {
 
 const std::vector<std::string>& fatturapa_samples() {
   static const std::vector<std::string> files = files_of({"testdata/einvoice/fatturapa"});
+  return files;
+}
+
+const std::vector<std::string>& zugferd1_samples() {
+  static const std::vector<std::string> files = files_of({"testdata/einvoice/zugferd1"});
   return files;
 }
 
@@ -138,6 +144,13 @@ void BM_FatturaPAPugixmlParse(benchmark::State& state) { pugixml_all(state, fatt
 BENCHMARK(BM_FatturaPAPugixmlParse);
 void BM_FatturaPALibxml2Parse(benchmark::State& state) { libxml2_all(state, fatturapa_samples()); }
 BENCHMARK(BM_FatturaPALibxml2Parse);
+
+void BM_Zugferd1Read(benchmark::State& state) { read_all<TvxZUGFerdDocumentMashaller>(state, zugferd1_samples()); }
+BENCHMARK(BM_Zugferd1Read);
+void BM_Zugferd1PugixmlParse(benchmark::State& state) { pugixml_all(state, zugferd1_samples()); }
+BENCHMARK(BM_Zugferd1PugixmlParse);
+void BM_Zugferd1Libxml2Parse(benchmark::State& state) { libxml2_all(state, zugferd1_samples()); }
+BENCHMARK(BM_Zugferd1Libxml2Parse);
 
 // A FatturaPA invoice of lines that all refer to one order and one
 // delivery note.

@@ -4,7 +4,8 @@
 // bytes our writer produced; and the write of generated models of 200 and
 // 2,000 lines (the time per line should not grow). Likewise the FatturaPA
 // writer for the models of its vendored samples, and for generated models
-// whose lines all refer to one order and one delivery note.
+// whose lines all refer to one order and one delivery note; and the
+// ZUGFeRD 1.0 writer for the models of its vendored samples.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -20,6 +21,7 @@
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_load.h"
+#include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
 
 namespace {
@@ -226,5 +228,54 @@ void BM_FatturaPAWriteLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FatturaPAWriteLines)->Arg(200)->Arg(2000);
+
+// The models of the ZUGFeRD 1.0 samples. The writer fills in model fields
+// on the first run only (line ids, currencies, tax codes), so the models
+// are reused.
+std::vector<std::unique_ptr<TvxEINVOICEDocument>>& zugferd1_models() {
+  static std::vector<std::unique_ptr<TvxEINVOICEDocument>> out = [] {
+    std::vector<std::unique_ptr<TvxEINVOICEDocument>> read;
+    for (const auto& entry : std::filesystem::directory_iterator("testdata/einvoice/zugferd1")) {
+      std::string bytes;
+      if (entry.path().extension() != ".xml" || !vx::read_whole_file(entry.path().string(), bytes).ok()) continue;
+      auto document = std::make_unique<TvxEINVOICEDocument>();
+      vx::XmlDocument xml;
+      std::string error;
+      if (!vx::load_einvoice_xml(xml, bytes, error)) continue;
+      TvxZUGFerdDocumentMashaller marshaller(document.get());
+      if (marshaller.XmlToDocument(xml) != 0) continue;
+      document->typeCode = document->typeCodeRaw;
+      read.push_back(std::move(document));
+    }
+    return read;
+  }();
+  return out;
+}
+
+std::string write_zugferd1(TvxEINVOICEDocument& document) {
+  return write_with<TvxZUGFerdDocumentMashaller>(document);
+}
+
+const std::vector<std::string>& zugferd1_written() {
+  static const std::vector<std::string> out = [] {
+    std::vector<std::string> bytes;
+    for (auto& model : zugferd1_models()) bytes.push_back(write_zugferd1(*model));
+    return bytes;
+  }();
+  return out;
+}
+
+void BM_Zugferd1Write(benchmark::State& state) {
+  zugferd1_written();
+  for (auto _ : state)
+    for (auto& model : zugferd1_models()) benchmark::DoNotOptimize(write_zugferd1(*model));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(zugferd1_models().size()));
+}
+BENCHMARK(BM_Zugferd1Write);
+
+void BM_Zugferd1PugixmlParseSave(benchmark::State& state) { pugixml_parse_save(state, zugferd1_written()); }
+BENCHMARK(BM_Zugferd1PugixmlParseSave);
+void BM_Zugferd1Libxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(state, zugferd1_written()); }
+BENCHMARK(BM_Zugferd1Libxml2ParseDump);
 
 }  // namespace

@@ -94,6 +94,8 @@ class TvxCEFACTMashaller : public TvxEINVOICEMarshaller {
   bool WriteAttachmentFile(vx::XmlElement StartNode, const std::u16string& FilePath, const std::u16string& MimeType,
                            const std::u16string& TypeCode, const std::u16string& Description);
 
+ protected:
+  // The writer gives amounts their currencyID (the PDF-embedded variant).
   bool FUseCurrency = false;
 };
 
