@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -185,10 +184,19 @@ std::vector<QPDFObjectHandle> reachable_objects(QPDF& qpdf) {
   return found;
 }
 
-std::string random_id() {
-  std::random_device device;
+// An /ID string of 16 bytes from the text: two 64-bit FNV-1a hashes, so
+// that the same update of the same revision gets the same ID wherever it
+// is written.
+std::string id_from(const std::string& text) {
   std::string id;
-  for (int i = 0; i < 16; ++i) id.push_back(static_cast<char>(device() & 0xFF));
+  for (uint64_t seed : {1469598103934665603ull, 0x9E3779B97F4A7C15ull}) {
+    uint64_t hash = seed;
+    for (unsigned char c : text) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+    for (int i = 0; i < 8; ++i) id.push_back(static_cast<char>((hash >> (8 * i)) & 0xFF));
+  }
   return id;
 }
 
@@ -375,10 +383,10 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
     QPDFObjectHandle old_id = before->getTrailer().getKey("/ID");
     if (old_id.isArray() && old_id.getArrayNItems() == 2 && old_id.getArrayItem(0).isString())
       first_id = old_id.getArrayItem(0).getStringValue();
-    if (first_id.empty()) first_id = random_id();
+    if (first_id.empty()) first_id = id_from(original.substr(0, 4096) + std::to_string(original.size()));
     QPDFObjectHandle id = QPDFObjectHandle::newArray();
     id.appendItem(QPDFObjectHandle::newString(first_id));
-    id.appendItem(QPDFObjectHandle::newString(random_id()));
+    id.appendItem(QPDFObjectHandle::newString(id_from(first_id + update)));
     QPDFObjectHandle keys = QPDFObjectHandle::newDictionary();
     keys.replaceKey("/Root", trailer.getKey("/Root"));
     if (trailer.getKey("/Info").isIndirect()) keys.replaceKey("/Info", trailer.getKey("/Info"));
