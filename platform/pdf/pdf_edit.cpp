@@ -35,8 +35,8 @@ constexpr EditConformance kEditConformances[] = {{1, 1, 'A'}, {2, 1, 'B'}, {3, 2
                                                  {6, 3, 'A'}, {7, 3, 'U'}, {8, 3, 'B'}, {21, 2, 'A'}};
 
 double edit_version_number(const std::string& text) {
-  double major = 0, minor = 0;
-  return std::sscanf(text.c_str(), "%lf.%lf", &major, &minor) == 2 ? major + minor / 10 : 0;
+  int major = 0, minor = 0;
+  return std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 ? major + minor / 10.0 : 0;
 }
 
 PdfRect edit_box(QPDFObjectHandle box, bool& ok) {

@@ -118,8 +118,8 @@ GdPictureStatus check_claim(const SaveClaim& claim, const std::string& bytes) {
 }
 
 double save_version_number(const std::string& text) {
-  double major = 0, minor = 0;
-  return std::sscanf(text.c_str(), "%lf.%lf", &major, &minor) == 2 ? major + minor / 10 : 0;
+  int major = 0, minor = 0;
+  return std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 ? major + minor / 10.0 : 0;
 }
 
 vx::ReplaceOptions save_options() {
