@@ -83,6 +83,10 @@ std::vector<OutlineItem> outline_items(const std::string& pdf) {
       out.title = item.getTitle();
       QPDFObjectHandle action = item.getObjectHandle().getKey("/A");
       out.goto_action = action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo");
+      QPDFObjectHandle dest = item.getDest();
+      if (dest.isArray())
+        for (int i = 1; i < dest.getArrayNItems(); ++i)
+          out.destination += (i > 1 ? " " : "") + dest.getArrayItem(i).unparse();
       QPDFObjectHandle page = item.getDestPage();
       if (page.isIndirect() && page_numbers.count(page.getObjGen())) out.page = page_numbers[page.getObjGen()];
       items.push_back(out);
@@ -131,6 +135,12 @@ std::string page_entry(const std::string& pdf, int32_t page, const std::string& 
   std::vector<QPDFObjectHandle> pages = qpdf->getAllPages();
   if (page < 1 || static_cast<size_t>(page) > pages.size()) return {};
   return resolved_text(pages[static_cast<size_t>(page - 1)].getKey(key));
+}
+
+std::string info_entry(const std::string& pdf, const std::string& key) {
+  auto qpdf = open_pdf(pdf);
+  QPDFObjectHandle value = qpdf->getTrailer().getKey("/Info").getKey(key);
+  return value.isString() ? value.getUTF8Value() : resolved_text(value);
 }
 
 std::vector<StoredAttachment> stored_attachments(const std::string& pdf) {

@@ -28,6 +28,7 @@ struct OutlineItem {
   std::string title;
   int32_t page = 0;
   bool goto_action = false;
+  std::string destination;  // the destination array after its page, unparsed ("/XYZ null null 1")
 };
 std::vector<OutlineItem> outline_items(const std::string& pdf);
 
@@ -40,10 +41,13 @@ struct StructureElement {
 };
 std::vector<StructureElement> structure_elements(const std::string& pdf);
 
-// A key of the catalog (or of page `page`, from 1), unparsed with its
-// indirect objects resolved one level; empty when missing.
+// A key of the catalog (of page `page`, from 1; of the document
+// information), unparsed (an indirect object as its content, the objects it
+// names as references); empty when missing. A text string of the
+// information comes as UTF-8.
 std::string catalog_entry(const std::string& pdf, const std::string& key);
 std::string page_entry(const std::string& pdf, int32_t page, const std::string& key);
+std::string info_entry(const std::string& pdf, const std::string& key);
 
 // The embedded files: the file specification and its stream dictionary, unparsed.
 struct StoredAttachment {
