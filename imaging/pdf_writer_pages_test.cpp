@@ -58,19 +58,9 @@ double differing_share(const Image& a, const Image& b) {
   return static_cast<double>(differing) / (static_cast<double>(first.size()) / 3);
 }
 
-// A one-page PDF written byte by byte: the page box and rotation given,
-// coloured rectangles and a black frame inside the box.
-std::string boxed_page_pdf(double x0, double y0, double x1, double y1, int32_t rotate) {
-  char content[512];
-  std::snprintf(content, sizeof content,
-                "1 0 0 rg %.2f %.2f 120 60 re f 0 0 1 rg %.2f %.2f 40 140 re f 0 G 4 w %.2f %.2f %.2f %.2f re S\n",
-                x0 + 30, y0 + 40, x1 - 90, y1 - 200, x0 + 10, y0 + 10, x1 - x0 - 20, y1 - y0 - 20);
-  char page[256];
-  std::snprintf(page, sizeof page, "<< /Type /Page /Parent 2 0 R /MediaBox [%.2f %.2f %.2f %.2f] /Rotate %d "
-                "/Contents 4 0 R >>", x0, y0, x1, y1, rotate);
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
-      "<< /Length " + std::to_string(std::string(content).size()) + " >>\nstream\n" + content + "endstream"};
+// A PDF written byte by byte from its objects (1 the catalog), with the
+// cross-reference table of their offsets.
+std::string pdf_of_objects(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -87,6 +77,44 @@ std::string boxed_page_pdf(double x0, double y0, double x1, double y1, int32_t r
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string stream_object(const std::string& dictionary, const std::string& data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A one-page PDF: the page box and rotation given, coloured rectangles and
+// a black frame inside the box.
+std::string boxed_page_pdf(double x0, double y0, double x1, double y1, int32_t rotate) {
+  char content[512];
+  std::snprintf(content, sizeof content,
+                "1 0 0 rg %.2f %.2f 120 60 re f 0 0 1 rg %.2f %.2f 40 140 re f 0 G 4 w %.2f %.2f %.2f %.2f re S\n",
+                x0 + 30, y0 + 40, x1 - 90, y1 - 200, x0 + 10, y0 + 10, x1 - x0 - 20, y1 - y0 - 20);
+  char page[256];
+  std::snprintf(page, sizeof page, "<< /Type /Page /Parent 2 0 R /MediaBox [%.2f %.2f %.2f %.2f] /Rotate %d "
+                "/Contents 4 0 R >>", x0, y0, x1, y1, rotate);
+  return pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                         stream_object("", content)});
+}
+
+// A page that runs JavaScript when it opens, has links that start a
+// program and run JavaScript, and draws an image whose data lies in
+// another file.
+std::string unsafe_page_pdf() {
+  return pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
+      ">> >> /AA << /O << /S /JavaScript /JS (app.alert\\(1\\)) >> >> /Annots [6 0 R 7 0 R] >>",
+      stream_object("", "0 0 1 rg 20 20 100 100 re f q 50 0 0 50 150 150 cm /Im1 Do Q"),
+      stream_object("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                    "/F (image.raw)",
+                    "\x80"),
+      "<< /Type /Annot /Subtype /Link /Rect [20 20 120 120] /F 4 /Border [0 0 0] /A << /S /Launch /F (calc.exe) >> "
+      ">>",
+      "<< /Type /Annot /Subtype /Link /Rect [150 20 250 120] /F 4 /Border [0 0 0] /A << /S /JavaScript /JS "
+      "(this.print\\(\\)) >> >>",
+  });
 }
 
 class PdfWriterPages : public ::testing::Test {
@@ -140,6 +168,32 @@ TEST_F(PdfWriterPages, MergedPagesKeepTheirImagesAfterTheSourcesClose) {
   ASSERT_EQ(merged.SaveToFile(pages_test_path(out)), 0u);
   EXPECT_NE(vx::test::page_entry(vx::test::read_file(out), 15, "/Annots"), "");
   EXPECT_EQ(vx::test::catalog_entry(vx::test::read_file(out), "/AcroForm"), "");
+}
+
+TEST_F(PdfWriterPages, CopiesLeaveJavaScriptLaunchesAndOutsideDataBehind) {
+  const std::string unsafe = dir_ / "unsafe.pdf";
+  vx::test::write_bytes_file(unsafe, unsafe_page_pdf());
+  const std::string text = dir_ / "text.pdf";
+  vx::test::write_bytes_file(text, vx::test::default_text_pdf_bytes());
+  GdPicturePDF source, text_pdf, merged, drawn;
+  ASSERT_EQ(source.LoadFromFile(pages_test_path(unsafe), false), 0u);
+  ASSERT_EQ(text_pdf.LoadFromFile(pages_test_path(text), false), 0u);
+  ASSERT_EQ(merged.Merge2Documents_2(text_pdf, source), 0u);
+  ASSERT_EQ(drawn.NewPDF(), 0u);
+  ASSERT_EQ(drawn.NewPage(300, 300), 0u);
+  ASSERT_EQ(drawn.DrawPage(source, 1, 0, 0, 300, 300), 0u);
+  for (GdPicturePDF* pdf : {&merged, &drawn}) {
+    const std::string out = dir_ / "copy.pdf";
+    ASSERT_EQ(pdf->SaveToFile(pages_test_path(out)), 0u);
+    const std::string bytes = vx::test::read_file(out);
+    for (const char* unwanted : {"/JavaScript", "/JS", "/Launch", "/AA", "image.raw"})
+      EXPECT_EQ(bytes.find(unwanted), std::string::npos) << unwanted;
+    // The link annotations themselves come along with the merged page.
+    if (pdf == &merged) {
+      EXPECT_TRUE(std::regex_match(vx::test::page_entry(bytes, 11, "/Annots"),
+                                   std::regex("\\[ [0-9]+ 0 R [0-9]+ 0 R \\]")));
+    }
+  }
 }
 
 TEST_F(PdfWriterPages, RotationsAddUpInQuarterTurns) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include "platform/datetime/clock.h"
 #include "platform/datetime/time_zone.h"
@@ -124,6 +125,53 @@ void edit_keep_source(detail::WriterState& writer, Document::Impl& source) {
   writer.keep_alive.push_back(source.qpdf);
   if (source.bytes) writer.keep_alive.push_back(source.bytes);
   for (const auto& kept : source.writer.keep_alive) writer.keep_alive.push_back(kept);
+}
+
+// Actions that run code, start programs, reach other files or send data.
+bool forbidden_action(QPDFObjectHandle action) {
+  if (!action.isDictionary()) return false;
+  QPDFObjectHandle type = action.getKey("/S");
+  if (!type.isName()) return false;
+  static const char* const kForbidden[] = {"/JavaScript", "/Launch",    "/GoToR",  "/GoToE", "/ImportData",
+                                           "/SubmitForm", "/Rendition", "/Sound",  "/Movie", "/RichMediaExecute"};
+  for (const char* name : kForbidden)
+    if (type.getName() == name) return true;
+  return false;
+}
+
+// What a copy from another document may not bring along: JavaScript,
+// additional actions, actions that start programs or reach other files,
+// stream data in other files, reference XObjects. Walks what `root` reaches
+// (not a page's parents).
+void edit_sanitise(QPDFObjectHandle root) {
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack{root};
+  for (size_t visited = 0; !stack.empty() && visited < 2'000'000; ++visited) {
+    QPDFObjectHandle object = stack.back();
+    stack.pop_back();
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) continue;
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (object.isStream()) {
+      for (const char* key : {"/F", "/FFilter", "/FDecodeParms"}) dict.removeKey(key);
+      if (dict.getKey("/Subtype").isNameAndEquals("/Form")) dict.removeKey("/Ref");
+    }
+    if (dict.isDictionary()) {
+      dict.removeKey("/AA");
+      if (dict.hasKey("/JS")) dict.removeKey("/JS");
+      for (const char* key : {"/A", "/Next", "/OpenAction"})
+        if (forbidden_action(dict.getKey(key))) dict.removeKey(key);
+      for (const std::string& key : dict.getKeys())
+        if (key != "/Parent") stack.push_back(dict.getKey(key));
+    } else if (dict.isArray()) {
+      for (int i = dict.getArrayNItems() - 1; i >= 0; --i) {
+        QPDFObjectHandle item = dict.getArrayItem(i);
+        if (forbidden_action(item))
+          dict.eraseItem(i);
+        else
+          stack.push_back(item);
+      }
+    }
+  }
 }
 
 GdPictureStatus edit_failure(const std::exception& e) {
@@ -316,6 +364,8 @@ GdPictureStatus Document::merge(Document& first, Document& second, std::unique_p
       detail::forward_warnings(*source->impl_->qpdf);
       edit_keep_source(writer, *source->impl_);
     }
+    // What the copies brought along.
+    for (QPDFObjectHandle page : qpdf->getAllPages()) edit_sanitise(page);
     QPDFObjectHandle info = qpdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
     const std::string now = detail::pdf_date(vx::now_unix_msecs() / 1000);
     info.replaceKey("/CreationDate", QPDFObjectHandle::newString(now));
@@ -477,7 +527,10 @@ GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t sour
     if (resources.isDictionary()) dict.replaceKey("/Resources", foreign ? edit_copy_from(qpdf, resources) : resources);
     QPDFObjectHandle group = from.getKey("/Group");
     if (group.isDictionary()) dict.replaceKey("/Group", foreign ? edit_copy_from(qpdf, group) : group);
-    if (foreign) edit_keep_source(impl_->writer, *source.impl_);
+    if (foreign) {
+      edit_sanitise(form);
+      edit_keep_source(impl_->writer, *source.impl_);
+    }
     detail::forward_warnings(*source.impl_->qpdf);
   } catch (const std::exception& e) {
     return edit_failure(e);

@@ -13,6 +13,7 @@
 #include <harfbuzz/hb.h>
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #include "platform/files/file_io.h"
@@ -229,7 +230,11 @@ GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool
   program.reset();
   const std::string name = vx::utf16_to_utf8(family);
   if (name.empty() || name.find('\0') != std::string::npos) return kStatusFontFamilyNotFound;
-  if (!FcInit()) return kStatusFontFamilyNotFound;
+  // fontconfig's configuration, read once for the process.
+  static std::once_flag once;
+  static bool initialised = false;
+  std::call_once(once, [] { initialised = FcInit() == FcTrue; });
+  if (!initialised) return kStatusFontFamilyNotFound;
   FcPatternHolder pattern;
   pattern.pattern = FcPatternCreate();
   if (!pattern.pattern) return kStatusOutOfMemory;
