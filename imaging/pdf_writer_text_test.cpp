@@ -9,6 +9,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/testing/image_fixtures_test_util.h"
@@ -212,6 +213,31 @@ TEST_F(PdfWriterText, CourierHasFixedMetricsInEveryUnit) {
   ASSERT_EQ(archive.NewPDF_3(5), 0u);
   EXPECT_TRUE(archive.AddStandardFont(1).empty());
   EXPECT_EQ(archive.GetStat(), 511u);
+}
+
+TEST_F(PdfWriterText, DocumentsAreWrittenOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::vector<uint32_t> statuses(kThreads, 99);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &statuses] {
+      GdPicturePDF pdf;
+      uint32_t status = t % 2 ? pdf.NewPDF_3(5) : pdf.NewPDF();
+      if (status == 0) status = pdf.NewPage(300, 200);
+      const std::u16string font = pdf.AddTrueTypeFontU_2(t % 2 ? u"Arial" : u"Liberation Mono", false, false, true);
+      if (status == 0 && font.empty()) status = pdf.GetStat();
+      if (status == 0) status = pdf.DrawText(font, 20, 100, u"Faden " + vx::utf8_to_utf16(std::to_string(t)));
+      if (status == 0) status = pdf.SaveToFile(text_writer_path(dir_ / ("thread" + std::to_string(t) + ".pdf")));
+      statuses[static_cast<size_t>(t)] = status;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(statuses[static_cast<size_t>(t)], 0u) << "thread " << t;
+    const std::vector<BoxedWord> words = boxed_words(dir_ / ("thread" + std::to_string(t) + ".pdf"), 1);
+    ASSERT_EQ(words.size(), 2u) << "thread " << t;
+    EXPECT_EQ(words[1].text, std::to_string(t));
+  }
 }
 
 TEST_F(PdfWriterText, FillAlphaNeedsTransparency) {
