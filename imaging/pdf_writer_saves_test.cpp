@@ -237,6 +237,41 @@ TEST_F(PdfWriterSaves, ArchiveDocumentsPassTheCheckerAndNameTheirLevel) {
   }
 }
 
+TEST_F(PdfWriterSaves, TheCallersPacketKeepsItsOwnParts) {
+  const std::string packet =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\" bytes=\"1234\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" pdf:Producer=\"old producer\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Alter Titel</rdf:li></rdf:Alt></dc:title>"
+      "<dc:rights>frei</dc:rights></rdf:Description>\n"
+      "<rdf:Description rdf:about=\"\" xmlns:vx=\"urn:vx:invoice\"><vx:Number>4711</vx:Number></rdf:Description>\n"
+      "</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"r\"?>";
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.NewPDF_3(5), 0u);
+  fill_archive_document(pdf, 2);
+  ASSERT_EQ(pdf.SetMetadata(vx::ansi_to_utf16(packet)), 0u);
+  const std::string out = dir_ / "packet.pdf";
+  ASSERT_EQ(pdf.SaveToFile(save_test_path(out)), 0u);
+  const std::string bytes = vx::test::read_file(out);
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << save_test_failures(vx::pdf::check_pdfa(bytes));
+  GdPicturePDF back;
+  ASSERT_EQ(back.LoadFromFile(save_test_path(out), false), 0u);
+  const std::string written = vx::utf16_to_ansi(back.GetMetadata());
+  for (const char* kept : {"<vx:Number>4711</vx:Number>", "<dc:rights>frei</dc:rights>", "<?xpacket end=\"r\"?>",
+                           "id=\"W5M0MpCehiHzreSzNTczkc9d\"?>", "<rdf:li xml:lang=\"x-default\">Archiv Größe</rdf:li>",
+                           "<pdf:Producer>vx writer</pdf:Producer>", "<pdfaid:part>2</pdfaid:part>"})
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << " missing in\n" << written;
+  for (const char* gone : {"bytes=", "Alter Titel", "old producer"})
+    EXPECT_EQ(written.find(gone), std::string::npos) << gone << " still in\n" << written;
+
+  // A packet that is not well-formed is refused at the save.
+  ASSERT_EQ(pdf.SetMetadata(u"<x:xmpmeta><rdf:RDF></x:xmpmeta>"), 0u);
+  const std::string refused = dir_ / "refused.pdf";
+  EXPECT_EQ(pdf.SaveToFile(save_test_path(refused)), 511u);
+  EXPECT_FALSE(vx::test::exists(refused));
+}
+
 TEST_F(PdfWriterSaves, AttachmentsTurnPart2IntoPart3AndAreRefusedInPart1) {
   vx::imaging::install_sdk_hooks();
   const std::string xml = dir_ / "factur-x.xml";

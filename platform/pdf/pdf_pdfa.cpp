@@ -169,7 +169,7 @@ bool merge_xmp(const std::string& packet, const std::vector<XmpProperty>& proper
   const pugi::xml_parse_result parsed =
       document.load_buffer(source.data(), source.size(),
                            pugi::parse_default | pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata,
-                           pugi::encoding_utf8);
+                           pugi::encoding_auto);
   if (!parsed) return false;
   pugi::xml_node rdf = xmp_find(document, kRdfNs, "RDF", 0);
   if (!rdf) return false;
