@@ -1,9 +1,10 @@
 // The PDF writer beside img2pdf on the same files: a PDF of 100 JPEG pages
-// (A4 colour scans at 150 dpi, 1240 x 1754 pixels) whose JPEG bytes pass in
-// unchanged. Ours loads each file as an image, adds it as a page and saves
-// the document (through a temporary file and a rename); img2pdf runs as a
-// child process with an argument vector. One run each. The files live in a
-// temp folder that is removed afterwards.
+// whose JPEG bytes pass in unchanged, the pages A4 scans at 300 dpi (2480 x
+// 3508 pixels; the colour and grey JPEG pages of the scan fixture, in turn).
+// Ours loads each file as an image, adds it as a page and saves the
+// document (through a temporary file and a rename); img2pdf runs as a child
+// process with an argument vector. One run each. The files live in a temp
+// folder that is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
@@ -31,10 +31,13 @@ class JpegFiles {
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/vxpdfwrite-XXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
     folder_ = tmpl + "/";
+    std::vector<std::string> scans;
+    for (const auto& page : vx::test::default_scan_manifest().pages)
+      for (const auto& image : page.images)
+        if (image.kind != vx::test::ScanImageKind::group4 && image.width > 1000) scans.push_back(image.bytes);
     for (int i = 0; i < kPages; ++i) {
       const std::string path = folder_ + "page" + std::to_string(1000 + i) + ".jpg";
-      vx::test::write_test_image(path, {1240, 1754, 24, 150, 150, static_cast<uint32_t>(i + 1), 0},
-                                 vx::image::FileKind::jpeg);
+      vx::test::write_bytes_file(path, scans[static_cast<size_t>(i) % scans.size()]);
       paths_.push_back(path);
     }
   }

@@ -68,7 +68,9 @@ GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageSta
       return status != kStatusOk ? status : reader->read_page(0, page);
     }
     case FileFormat::jpeg:
-      return codec::read_jpeg(bytes, page);
+      // Pixels when they are used: a JPEG that is only passed on (into a
+      // PDF, or saved unchanged) is never decoded.
+      return codec::read_jpeg_deferred(bytes, page);
     case FileFormat::png:
       return codec::read_png(bytes, page);
     case FileFormat::gif:
@@ -93,7 +95,8 @@ GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageSta
 
 GdPictureStatus finish_read(GdPictureStatus status, PageState&& page, std::unique_ptr<Image>& image) {
   if (status != kStatusOk) return status;
-  if (!page.pix) return kStatusGenericError;
+  const bool deferred = page.origin && page.origin->kind == EncodedOrigin::Kind::jpeg;
+  if (!page.pix && !deferred) return kStatusGenericError;
   image = std::make_unique<Image>(std::move(page));
   return kStatusOk;
 }
