@@ -16,6 +16,7 @@
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdf_document.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
 
@@ -175,6 +176,16 @@ TEST_F(PdfWriterText, CharactersWithoutAGlyphShowAsQuestionMarks) {
   ASSERT_EQ(vx::test::run_program({"pdffonts", out}, fonts), 0);
   // Embedded whole: no subset tag.
   EXPECT_NE(fonts.find("\nLiberationSans "), std::string::npos) << fonts;
+  // The document counts them, in Courier too.
+  std::unique_ptr<vx::pdf::Document> document;
+  ASSERT_EQ(vx::pdf::Document::create(0, document), 0u);
+  ASSERT_EQ(document->add_page(300, 200), 0u);
+  std::string sans, courier;
+  ASSERT_EQ(document->add_truetype_font(u"Liberation Sans", false, false, true, sans), 0u);
+  ASSERT_EQ(document->add_standard_font(1, courier), 0u);
+  ASSERT_EQ(document->draw_text(0, sans, 20, 100, 0, {}, u"A\u4E2DB \U0001F600"), 0u);
+  ASSERT_EQ(document->draw_text(0, courier, 20, 50, 0, {}, u"\u20AC \u0100"), 0u);
+  EXPECT_EQ(document->warnings(), 3);
 }
 
 TEST_F(PdfWriterText, CourierHasFixedMetricsInEveryUnit) {
