@@ -125,21 +125,22 @@ GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState&
   }
   s.status = kStatusGenericError;
   const bool coefficients = !pixels && jpeg_has_multiple_scans(&s.cinfo);
-  if (!pixels) {
-    if (coefficients) {
-      // Scans that refine each other: read to the end as coefficients.
-      jpeg_read_coefficients(&s.cinfo);
-    } else if (!data_reaches_end_marker(bytes, bytes.size() - s.cinfo.src->bytes_in_buffer)) {
-      // One scan: the coded data must run on to the end-of-image marker,
-      // as libjpeg asks of it when it decodes.
+  // Colour rows go straight into leptonica's words: on a little-endian
+  // machine the bytes of a word R G B X lie in memory as X B G R.
+  s.cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_XBGR;
+  if (coefficients) {
+    // Scans that refine each other: read to the end as coefficients.
+    jpeg_read_coefficients(&s.cinfo);
+  } else {
+    // Sets up the decoder and the scan (its tables must be there).
+    jpeg_start_decompress(&s.cinfo);
+    // One scan checked without decoding it: the coded data must run on to
+    // the end-of-image marker, as libjpeg asks of it when it decodes.
+    if (!pixels && !data_reaches_end_marker(bytes, bytes.size() - s.cinfo.src->bytes_in_buffer)) {
       report_library_message("libjpeg", "Premature end of JPEG file");
       s.errors.premature_end = true;
     }
   }
-  // Colour rows go straight into leptonica's words: on a little-endian
-  // machine the bytes of a word R G B X lie in memory as X B G R.
-  s.cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_XBGR;
-  if (pixels) jpeg_start_decompress(&s.cinfo);
   if (grey || cmyk) s.row.resize(static_cast<size_t>(width) * (grey ? 1 : 4));
   while (pixels && s.cinfo.output_scanline < height) {
     const uint32_t y = s.cinfo.output_scanline;

@@ -50,11 +50,23 @@ void Image::decode_origin() const {
   if (!page_.origin) return;
   PageState decoded;
   const GdPictureStatus status = codec::read_jpeg(page_.origin->bytes, decoded);
-  if (status != kStatusOk || !decoded.pix) {
-    // The read checked the data to its end and the size against the caps.
-    throw std::bad_alloc();
+  if (status == kStatusOk && decoded.pix) {
+    page_.pix = std::move(decoded.pix);
+    return;
   }
-  page_.pix = std::move(decoded.pix);
+  // The read checked the header, the caps, the scan's tables and the data
+  // to its end; what fails now is an allocation, or damage inside the data
+  // that libjpeg finds only when it decodes: that image stays white (and
+  // libjpeg's message went to the hook).
+  const bool grey = page_.format == kFormat8bppIndexed;
+  if (status == kStatusOutOfMemory ||
+      codec::new_pix(static_cast<uint32_t>(page_.origin->width), static_cast<uint32_t>(page_.origin->height),
+                     grey ? 8 : 32, false, page_.pix) != kStatusOk)
+    throw std::bad_alloc();
+  if (grey)
+    pixSetAllArbitrary(page_.pix.get(), 255);
+  else
+    pixSetAllArbitrary(page_.pix.get(), codec::rgba_word(255, 255, 255, 255));
 }
 
 Pix* Image::pix_for_change() {

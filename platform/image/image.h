@@ -97,9 +97,9 @@ class Image {
   void set_yres(double yres) { page_.yres = yres; }
   int32_t tiff_compression() const { return page_.tiff_compression; }
 
-  // The pixels, for reading (decoded now when they were deferred; a decode
-  // that fails after the read's check, which only an allocation can, throws
-  // std::bad_alloc).
+  // The pixels, for reading (decoded now when they were deferred; a failed
+  // allocation throws std::bad_alloc, and damage that only the decode finds
+  // leaves the image white).
   Pix* pix() const {
     decode_deferred();
     return page_.pix.get();
