@@ -14,8 +14,10 @@
 #include "imaging/testing/pdf_inspect_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdf_limits.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
+#include "testing/process_settings_test_util.h"
 
 namespace {
 
@@ -168,6 +170,19 @@ TEST_F(PdfWriterPages, MergedPagesKeepTheirImagesAfterTheSourcesClose) {
   ASSERT_EQ(merged.SaveToFile(pages_test_path(out)), 0u);
   EXPECT_NE(vx::test::page_entry(vx::test::read_file(out), 15, "/Annots"), "");
   EXPECT_EQ(vx::test::catalog_entry(vx::test::read_file(out), "/AcroForm"), "");
+
+  // What a merge copies keeps to the stream cap (the scan's images are larger).
+  vx::test::ProcessSettingsSaver settings;
+  vx::pdf::PdfLimits limits;
+  limits.max_stream_bytes = 100'000;
+  vx::pdf::pdf_limits_setting().set(limits);
+  GdPicturePDF text_pdf, scan_pdf, capped;
+  ASSERT_EQ(text_pdf.LoadFromFile(pages_test_path(text), false), 0u);
+  ASSERT_EQ(scan_pdf.LoadFromFile(pages_test_path(scan), false), 0u);
+  EXPECT_EQ(capped.Merge2Documents_2(text_pdf, scan_pdf), 65u);
+  ASSERT_EQ(capped.NewPDF(), 0u);
+  ASSERT_EQ(capped.NewPage(100, 100), 0u);
+  EXPECT_EQ(capped.DrawPage(scan_pdf, 1, 0, 0, 100, 100), 65u);
 }
 
 TEST_F(PdfWriterPages, CopiesLeaveJavaScriptLaunchesAndOutsideDataBehind) {

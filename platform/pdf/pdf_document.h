@@ -194,7 +194,8 @@ class Document {
   static GdPictureStatus create(int32_t conformance, std::unique_ptr<Document>& document);
   // A new document with the pages of `first` and then those of `second`
   // with their annotations (outlines and attachments stay behind); it keeps
-  // both sources' data alive however long they live. 64 above the page cap.
+  // both sources' data alive however long they live. 64 above the page
+  // cap, 65 when a stream copied is longer than the stream cap.
   static GdPictureStatus merge(Document& first, Document& second, std::unique_ptr<Document>& document);
 
   // The code of create (0 for other documents).
@@ -226,7 +227,7 @@ class Document {
   // Draws a page of `source` (as displayed) into the rectangle (points of
   // the page's user space) as a form XObject of its content and resources
   // (not its annotations); source may be this document. A document keeps
-  // the sources it copied from alive.
+  // the sources it copied from alive. 65 above the stream cap.
   GdPictureStatus draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target);
 
   // An image resource: its compressed bytes (JPEG, JPEG 2000 without

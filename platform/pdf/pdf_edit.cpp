@@ -139,6 +139,32 @@ bool forbidden_action(QPDFObjectHandle action) {
   return false;
 }
 
+// Whether every stream that `root` reaches (not a page's parents) declares
+// data within the stream cap: what a copy from another document may take.
+bool edit_within_cap(QPDFObjectHandle root) {
+  const uint64_t cap = pdf_limits().max_stream_bytes;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack{root};
+  for (size_t visited = 0; !stack.empty() && visited < 2'000'000; ++visited) {
+    QPDFObjectHandle object = stack.back();
+    stack.pop_back();
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) continue;
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (object.isStream()) {
+      QPDFObjectHandle length = dict.getKey("/Length");
+      if (length.isInteger() && length.getIntValue() > 0 && static_cast<uint64_t>(length.getIntValue()) > cap)
+        return false;
+    }
+    if (dict.isDictionary()) {
+      for (const std::string& key : dict.getKeys())
+        if (key != "/Parent") stack.push_back(dict.getKey(key));
+    } else if (dict.isArray()) {
+      for (int i = 0, n = dict.getArrayNItems(); i < n; ++i) stack.push_back(dict.getArrayItem(i));
+    }
+  }
+  return true;
+}
+
 // What a copy from another document may not bring along: JavaScript,
 // additional actions, actions that start programs or reach other files,
 // stream data in other files, reference XObjects. Walks what `root` reaches
@@ -356,6 +382,9 @@ GdPictureStatus Document::merge(Document& first, Document& second, std::unique_p
     qpdf->setSuppressWarnings(true);
     qpdf->emptyPDF();
     QPDFPageDocumentHelper pages(*qpdf);
+    for (Document* source : {&first, &second})
+      for (QPDFObjectHandle& page : source->impl_->pages)
+        if (!edit_within_cap(page)) return kStatusMaxDocumentSizeReached;
     for (Document* source : {&first, &second}) {
       // A copied page takes no attribute from its old parents.
       source->impl_->qpdf->pushInheritedAttributesToPage();
@@ -524,6 +553,7 @@ GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t sour
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/BBox", edit_box_array(box));
     QPDFObjectHandle resources = edit_inherited(from, "/Resources");
+    if (foreign && !edit_within_cap(resources)) return kStatusMaxDocumentSizeReached;
     if (resources.isDictionary()) dict.replaceKey("/Resources", foreign ? edit_copy_from(qpdf, resources) : resources);
     QPDFObjectHandle group = from.getKey("/Group");
     if (group.isDictionary()) dict.replaceKey("/Group", foreign ? edit_copy_from(qpdf, group) : group);
