@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/vx_math.h"
-#include "imaging/library_message_log.h"
+#include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_document_utilities.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
@@ -94,7 +94,7 @@ int32_t TvxImaging::GetJPEG2000CompressionFromPercent(int32_t Quality) {
 // has it for them.
 bool TvxImaging::IsGdPictureAvailable() {
   try {
-    vx::imaging::install_library_message_log();
+    vx::imaging::install_sdk_hooks();
     vx::imaging_sdk::GdPictureImaging imaging;
     return true;
   } catch (const std::exception&) {
@@ -103,7 +103,7 @@ bool TvxImaging::IsGdPictureAvailable() {
 }
 
 bool TvxImaging::ForceGarbageCollection() {
-  vx::imaging::install_library_message_log();
+  vx::imaging::install_sdk_hooks();
   vx::imaging_sdk::GdPictureDocumentUtilities utilities;
   utilities.ForceGarbageCollection();
   return true;

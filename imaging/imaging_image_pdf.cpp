@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/vx_files.h"
-#include "imaging/library_message_log.h"
+#include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/variant/variant.h"
@@ -49,7 +49,7 @@ class ImagePdfObject {
 bool TvxImaging::IsImagePDF(const std::u16string& FileName, bool CheckNotReadablePDFs) {
   bool result = false;
   if (!TvxFiles::FileExists(FileName)) return result;
-  vx::imaging::install_library_message_log();
+  vx::imaging::install_sdk_hooks();
   ImagePdfObject object;
   vx::imaging_sdk::GdPicturePDF& pdf = object.pdf;
   CheckGdPictureResult(pdf.LoadFromFile(FileName, false), true);

@@ -70,7 +70,7 @@ TEST(PdfaCheck, UnreadableInputFailsTheSyntaxRule) {
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].rule, vx::pdf::kRuleSyntax);
   EXPECT_EQ(std::string(vx::pdf::pdfa_rule_text(0)), "");
-  EXPECT_EQ(std::string(vx::pdf::pdfa_rule_text(24)), "");
+  EXPECT_EQ(std::string(vx::pdf::pdfa_rule_text(vx::pdf::kPdfaRuleCount + 1)), "");
 }
 
 }  // namespace

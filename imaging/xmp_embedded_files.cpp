@@ -6,7 +6,7 @@
 
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
-#include "imaging/library_message_log.h"
+#include "imaging/sdk_hooks.h"
 #include "imaging/vx_xmp.h"
 #include "platform/classes/classes_errors.h"
 #include "platform/files/file_io.h"
@@ -25,7 +25,7 @@ constexpr const char16_t* kEmbeddedInvoiceNames[] = {u"ZUGFeRD-Invoice.xml", u"f
 class EmbeddedFilesPdf {
  public:
   EmbeddedFilesPdf(const std::u16string& path, bool in_memory) {
-    vx::imaging::install_library_message_log();
+    vx::imaging::install_sdk_hooks();
     loaded_ = pdf_.LoadFromFile(path, in_memory) == 0;
   }
   ~EmbeddedFilesPdf() {

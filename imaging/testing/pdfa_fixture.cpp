@@ -89,7 +89,7 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   QPDFObjectHandle root = pdf.getRoot();
 
   // Metadata (rules 5 to 8, 22).
-  std::string xmp = pdfa_xmp(rule == 6 ? "4" : rule == 22 ? "1" : "2", rule == 7 ? " bytes=\"1234\"" : "");
+  std::string xmp = pdfa_xmp(rule == 6 ? "4" : rule == 22 || rule == 24 ? "1" : "2", rule == 7 ? " bytes=\"1234\"" : "");
   QPDFObjectHandle metadata = pdf.newStream();
   if (rule == 5)
     metadata.replaceStreamData(pdfa_hex(xmp), QPDFObjectHandle::newName("/ASCIIHexDecode"),
@@ -155,6 +155,8 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
     image.getDict().replaceKey(key, value);
   if (rule == 21) image.getDict().replaceKey("/Interpolate", QPDFObjectHandle::newBool(true));
   if (rule == 14) image.getDict().replaceKey("/F", QPDFObjectHandle::newString("external.dat"));
+  // Part 1 takes no JPEG 2000 (the checker reads no image data).
+  if (rule == 24) image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/JPXDecode"));
   if (rule == 15) {
     // The sample LZW data of the PDF reference ("-----A---B").
     image.replaceStreamData(std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9),

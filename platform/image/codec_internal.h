@@ -84,6 +84,11 @@ bool is_plain_grey(const PageState& page);
 // ---- readers (the first page or frame of the bytes) ---------------------------
 
 GdPictureStatus read_jpeg(std::string_view bytes, PageState& page);
+// A JPEG checked to its end (its data read as coefficients, so that a
+// damaged or truncated file fails here as in read_jpeg) whose pixels are
+// decoded from its kept bytes when they are first used: the page has the
+// origin, format and resolution, and no pixels (Image decodes them).
+GdPictureStatus read_jpeg_deferred(std::string_view bytes, PageState& page);
 GdPictureStatus read_png(std::string_view bytes, PageState& page);
 GdPictureStatus read_webp(std::string_view bytes, PageState& page);
 GdPictureStatus read_jp2(std::string_view bytes, PageState& page);

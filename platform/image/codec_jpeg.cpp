@@ -60,6 +60,31 @@ double density_to_ppi(unsigned unit, unsigned value) {
   return 0;
 }
 
+// Whether the entropy-coded data from `at` (right after a scan's header)
+// is followed by markers up to the end-of-image marker: 0xFF 0x00 is a
+// stuffed byte, 0xFF 0xD0-D7 a restart marker and 0xFF 0xFF fill, any other
+// 0xFF pair a marker, whose segment is skipped.
+bool data_reaches_end_marker(std::string_view bytes, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  while (at < bytes.size()) {
+    const void* found = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+    if (!found) return false;
+    size_t i = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+    while (i + 1 < bytes.size() && byte(i + 1) == 0xFF) ++i;
+    if (i + 1 >= bytes.size()) return false;
+    const uint8_t marker = byte(i + 1);
+    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at = i + 2;
+      continue;
+    }
+    if (marker == 0xD9) return true;
+    // A marker segment (its length counts itself): skip it.
+    if (i + 4 > bytes.size()) return false;
+    at = i + 2 + ((static_cast<size_t>(byte(i + 2)) << 8) | byte(i + 3));
+  }
+  return false;
+}
+
 // Everything the reader changes after setjmp lives here, in memory that a
 // longjmp does not leave indeterminate.
 struct JpegReadState {
@@ -71,7 +96,9 @@ struct JpegReadState {
   bool created = false;
 };
 
-GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState& page) {
+// With `pixels` off the data is read to its end as coefficients only (so a
+// premature end still shows) and the page gets no pixels.
+GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState& page, bool pixels) {
   s.cinfo.err = &s.errors.mgr;
   install_errors(s.errors);
   if (setjmp(s.errors.jump)) {
@@ -91,18 +118,31 @@ GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState&
     jpeg_destroy_decompress(&s.cinfo);
     return s.status;
   }
-  s.status = new_pix(width, height, grey ? 8 : 32, false, s.pix);
+  s.status = pixels ? new_pix(width, height, grey ? 8 : 32, false, s.pix) : check_size(width, height, grey ? 8 : 32);
   if (s.status != kStatusOk) {
     jpeg_destroy_decompress(&s.cinfo);
     return s.status;
   }
   s.status = kStatusGenericError;
+  const bool coefficients = !pixels && jpeg_has_multiple_scans(&s.cinfo);
   // Colour rows go straight into leptonica's words: on a little-endian
   // machine the bytes of a word R G B X lie in memory as X B G R.
   s.cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_XBGR;
-  jpeg_start_decompress(&s.cinfo);
+  if (coefficients) {
+    // Scans that refine each other: read to the end as coefficients.
+    jpeg_read_coefficients(&s.cinfo);
+  } else {
+    // Sets up the decoder and the scan (its tables must be there).
+    jpeg_start_decompress(&s.cinfo);
+    // One scan checked without decoding it: the coded data must run on to
+    // the end-of-image marker, as libjpeg asks of it when it decodes.
+    if (!pixels && !data_reaches_end_marker(bytes, bytes.size() - s.cinfo.src->bytes_in_buffer)) {
+      report_library_message("libjpeg", "Premature end of JPEG file");
+      s.errors.premature_end = true;
+    }
+  }
   if (grey || cmyk) s.row.resize(static_cast<size_t>(width) * (grey ? 1 : 4));
-  while (s.cinfo.output_scanline < height) {
+  while (pixels && s.cinfo.output_scanline < height) {
     const uint32_t y = s.cinfo.output_scanline;
     uint32_t* line = pix_line(s.pix.get(), y);
     if (!grey && !cmyk) {
@@ -129,7 +169,10 @@ GdPictureStatus decode_jpeg(JpegReadState& s, std::string_view bytes, PageState&
       line[x] = rgba_word(c * k / 255, m * k / 255, yl * k / 255, 255);
     }
   }
-  jpeg_finish_decompress(&s.cinfo);
+  if (pixels || coefficients)
+    jpeg_finish_decompress(&s.cinfo);
+  else
+    jpeg_abort_decompress(&s.cinfo);  // the header's fields stay
   const bool truncated = s.errors.premature_end;
   page.xres = density_to_ppi(s.cinfo.density_unit, s.cinfo.X_density);
   page.yres = density_to_ppi(s.cinfo.density_unit, s.cinfo.Y_density);
@@ -251,7 +294,12 @@ GdPictureStatus encode_jpeg(JpegWriteState& s, const PageState& page, int32_t qu
 
 GdPictureStatus read_jpeg(std::string_view bytes, PageState& page) {
   auto state = std::make_unique<JpegReadState>();
-  return decode_jpeg(*state, bytes, page);
+  return decode_jpeg(*state, bytes, page, true);
+}
+
+GdPictureStatus read_jpeg_deferred(std::string_view bytes, PageState& page) {
+  auto state = std::make_unique<JpegReadState>();
+  return decode_jpeg(*state, bytes, page, false);
 }
 
 GdPictureStatus write_jpeg(const PageState& page, int32_t quality, bool progressive, std::string& out) {

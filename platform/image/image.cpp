@@ -3,8 +3,10 @@
 
 #include <leptonica/allheaders.h>
 
+#include <new>
 #include <utility>
 
+#include "platform/image/codec_internal.h"
 #include "platform/image/image_multipage.h"
 
 namespace vx::image {
@@ -40,11 +42,35 @@ Image::Image(PageState page) : page_(std::move(page)) {}
 
 Image::~Image() = default;
 
-int32_t Image::width() const { return pixGetWidth(page_.pix.get()); }
+int32_t Image::width() const { return page_.pix ? pixGetWidth(page_.pix.get()) : page_.origin->width; }
 
-int32_t Image::height() const { return pixGetHeight(page_.pix.get()); }
+int32_t Image::height() const { return page_.pix ? pixGetHeight(page_.pix.get()) : page_.origin->height; }
+
+void Image::decode_origin() const {
+  if (!page_.origin) return;
+  PageState decoded;
+  const GdPictureStatus status = codec::read_jpeg(page_.origin->bytes, decoded);
+  if (status == kStatusOk && decoded.pix) {
+    page_.pix = std::move(decoded.pix);
+    return;
+  }
+  // The read checked the header, the caps, the scan's tables and the data
+  // to its end; what fails now is an allocation, or damage inside the data
+  // that libjpeg finds only when it decodes: that image stays white (and
+  // libjpeg's message went to the hook).
+  const bool grey = page_.format == kFormat8bppIndexed;
+  if (status == kStatusOutOfMemory ||
+      codec::new_pix(static_cast<uint32_t>(page_.origin->width), static_cast<uint32_t>(page_.origin->height),
+                     grey ? 8 : 32, false, page_.pix) != kStatusOk)
+    throw std::bad_alloc();
+  if (grey)
+    pixSetAllArbitrary(page_.pix.get(), 255);
+  else
+    pixSetAllArbitrary(page_.pix.get(), codec::rgba_word(255, 255, 255, 255));
+}
 
 Pix* Image::pix_for_change() {
+  decode_deferred();
   page_.origin.reset();
   return page_.pix.get();
 }
@@ -56,7 +82,12 @@ void Image::replace_pixels(PixPtr pix, PixelFormat format) {
 }
 
 uint64_t Image::pixel_bytes() const {
-  uint64_t bytes = pix_bytes(page_.pix.get());
+  // A deferred JPEG counts the pixels it will have: 8 bits for grey, 32 else.
+  uint64_t bytes = page_.pix ? pix_bytes(page_.pix.get())
+                             : (page_.format == kFormat8bppIndexed
+                                    ? (static_cast<uint64_t>(page_.origin->width) + 3) / 4 * 4
+                                    : static_cast<uint64_t>(page_.origin->width) * 4) *
+                                   static_cast<uint64_t>(page_.origin->height);
   if (document_) bytes += document_->cached_bytes();
   return bytes;
 }

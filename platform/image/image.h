@@ -1,6 +1,8 @@
 // One raster image of the image layer: a leptonica PIX (1, 8 or 32 bits)
 // with the GDI+ pixel format it stands for, two resolutions, and the
-// compressed bytes it was decoded from while its pixels are unchanged. An
+// compressed bytes it was decoded from while its pixels are unchanged. A
+// JPEG read from a file or bytes decodes its pixels when they are first
+// used (its size, format, resolution and bytes are there before). An
 // image loaded as a multi-page TIFF also holds its document (the pages and
 // the selected one), and the first image of a multi-page output file holds
 // that file until it is closed. The header shows only our types; leptonica
@@ -77,7 +79,8 @@ struct TiffOutputFileDeleter {
 
 class Image {
  public:
-  // Takes the page; a null pix is not allowed.
+  // Takes the page; a null pix is allowed only with a JPEG origin, whose
+  // bytes give the pixels when they are first used.
   explicit Image(PageState page);
   ~Image();
   Image(const Image&) = delete;
@@ -94,8 +97,13 @@ class Image {
   void set_yres(double yres) { page_.yres = yres; }
   int32_t tiff_compression() const { return page_.tiff_compression; }
 
-  // The pixels, for reading.
-  Pix* pix() const { return page_.pix.get(); }
+  // The pixels, for reading (decoded now when they were deferred; a failed
+  // allocation throws std::bad_alloc, and damage that only the decode finds
+  // leaves the image white).
+  Pix* pix() const {
+    decode_deferred();
+    return page_.pix.get();
+  }
   // The pixels, for a change: the encoded origin is dropped.
   Pix* pix_for_change();
   // New pixels and format (a conversion); the encoded origin is dropped.
@@ -107,9 +115,16 @@ class Image {
   // pages kept in memory. The registry counts them against its cap.
   uint64_t pixel_bytes() const;
 
-  // The current page as it is (the document swaps pages through it).
-  PageState& page() { return page_; }
-  const PageState& page() const { return page_; }
+  // The current page as it is, with its pixels (the document swaps pages
+  // through it).
+  PageState& page() {
+    decode_deferred();
+    return page_;
+  }
+  const PageState& page() const {
+    decode_deferred();
+    return page_;
+  }
 
   // A multi-page TIFF loaded through this image, or null.
   MultiPageDocument* document() const { return document_.get(); }
@@ -120,7 +135,15 @@ class Image {
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> take_output();
 
  private:
-  PageState page_;
+  // The pixels of a deferred JPEG from its origin's bytes.
+  void decode_deferred() const {
+    if (!page_.pix) decode_origin();
+  }
+  void decode_origin() const;
+
+  // Mutable for the deferred decode only: the pixels come in at the first
+  // use, whatever the use.
+  mutable PageState page_;
   std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter> document_;
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output_;
 };

@@ -68,7 +68,9 @@ GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageSta
       return status != kStatusOk ? status : reader->read_page(0, page);
     }
     case FileFormat::jpeg:
-      return codec::read_jpeg(bytes, page);
+      // Pixels when they are used: a JPEG that is only passed on (into a
+      // PDF, or saved unchanged) is never decoded.
+      return codec::read_jpeg_deferred(bytes, page);
     case FileFormat::png:
       return codec::read_png(bytes, page);
     case FileFormat::gif:
@@ -93,7 +95,8 @@ GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageSta
 
 GdPictureStatus finish_read(GdPictureStatus status, PageState&& page, std::unique_ptr<Image>& image) {
   if (status != kStatusOk) return status;
-  if (!page.pix) return kStatusGenericError;
+  const bool deferred = page.origin && page.origin->kind == EncodedOrigin::Kind::jpeg;
+  if (!page.pix && !deferred) return kStatusGenericError;
   image = std::make_unique<Image>(std::move(page));
   return kStatusOk;
 }
@@ -198,6 +201,17 @@ GdPictureStatus encode_image(const Image& image, FileKind kind, const EncodeOpti
   install_library_message_handlers();
   LibraryMessageScope scope;
   bytes.clear();
+  // Kept JPEG bytes go out without their pixels being decoded.
+  const EncodedOrigin* kept = image.encoded_origin();
+  if (kind == FileKind::jpeg && options.keep_original_jpeg && kept && kept->kind == EncodedOrigin::Kind::jpeg) {
+    bytes = kept->bytes;
+    // Bytes without a resolution were read as 96 dpi.
+    const double xres = kept->xres > 0 ? kept->xres : codec::kDefaultResolution;
+    const double yres = kept->yres > 0 ? kept->yres : codec::kDefaultResolution;
+    if (std::nearbyint(xres) != std::nearbyint(image.xres()) || std::nearbyint(yres) != std::nearbyint(image.yres()))
+      codec::set_jfif_density(bytes, image.xres(), image.yres());
+    return kStatusOk;
+  }
   const PageState& page = image.page();
   switch (kind) {
     case FileKind::tiff: {
@@ -205,19 +219,8 @@ GdPictureStatus encode_image(const Image& image, FileKind kind, const EncodeOpti
       const GdPictureStatus status = writer.add_page(page, options.tiff_compression, options.quality);
       return status != kStatusOk ? status : writer.finish(bytes);
     }
-    case FileKind::jpeg: {
-      const EncodedOrigin* origin = image.encoded_origin();
-      if (options.keep_original_jpeg && origin && origin->kind == EncodedOrigin::Kind::jpeg) {
-        bytes = origin->bytes;
-        // Bytes without a resolution were read as 96 dpi.
-        const double xres = origin->xres > 0 ? origin->xres : codec::kDefaultResolution;
-        const double yres = origin->yres > 0 ? origin->yres : codec::kDefaultResolution;
-        if (std::nearbyint(xres) != std::nearbyint(page.xres) || std::nearbyint(yres) != std::nearbyint(page.yres))
-          codec::set_jfif_density(bytes, page.xres, page.yres);
-        return kStatusOk;
-      }
+    case FileKind::jpeg:
       return codec::write_jpeg(page, options.quality, options.progressive, bytes);
-    }
     case FileKind::jpeg2000:
       return codec::write_jp2(page, options.jp2_rate, bytes);
     case FileKind::png:

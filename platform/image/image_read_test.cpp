@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,7 +251,10 @@ TEST(ImageRead, TruncatedFilesGiveAStatusAndNoImageWithCappedMessages) {
   lzw.tiff_compression = 5;
   EncodeOptions lossy_jp2;
   lossy_jp2.jp2_rate = 10;
+  EncodeOptions progressive;
+  progressive.progressive = true;
   const Case cases[] = {{"TIFF", FileKind::tiff, lzw}, {"JPEG", FileKind::jpeg, {}},
+                        {"progressive JPEG", FileKind::jpeg, progressive},
                         {"PNG", FileKind::png, {}},    {"GIF", FileKind::gif, {}},
                         {"WebP", FileKind::webp, {}},  {"JPEG 2000", FileKind::jpeg2000, lossy_jp2},
                         {"TGA", FileKind::tga, {}}};
@@ -269,6 +273,41 @@ TEST(ImageRead, TruncatedFilesGiveAStatusAndNoImageWithCappedMessages) {
       EXPECT_LE(messages, 3) << c.what;
     }
   }
+}
+
+TEST(ImageRead, JpegPixelsComeAtTheirFirstUse) {
+  const auto source = patterned(24);
+  std::string bytes;
+  ASSERT_EQ(encode_image(*source, FileKind::jpeg, {}, bytes), kStatusOk);
+  // Bytes after the end-of-image marker do not matter.
+  for (const std::string& file : {bytes, bytes + std::string(100, '\x55')}) {
+    std::unique_ptr<Image> image;
+    ASSERT_EQ(read_image_bytes(file, image), kStatusOk);
+    // What the header gives is there before the pixels.
+    EXPECT_EQ(image->width(), 64);
+    EXPECT_EQ(image->height(), 48);
+    EXPECT_EQ(image->pixel_format(), kFormat24bppRgb);
+    ASSERT_NE(image->encoded_origin(), nullptr);
+    EXPECT_EQ(image->encoded_origin()->bytes, file);
+    const uint64_t counted = image->pixel_bytes();
+    // The pixels decode on their first use and count what was counted.
+    uint64_t difference = 0;
+    for (int32_t y = 0; y < 48; y += 5)
+      for (int32_t x = 0; x < 64; x += 5) {
+        const uint32_t a = rgb_at(*image, x, y), b = rgb_at(*source, x, y);
+        for (int shift : {0, 8, 16})
+          difference += static_cast<uint64_t>(std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                                       static_cast<int>((b >> shift) & 0xFF)));
+      }
+    EXPECT_LT(difference / (10 * 13 * 3), 30u);  // JPEG at quality 75 of a busy pattern
+    EXPECT_EQ(image->pixel_bytes(), counted);
+    EXPECT_NE(image->encoded_origin(), nullptr);
+  }
+  // The coded data must reach the end-of-image marker.
+  std::string no_end = bytes.substr(0, bytes.size() - 2);
+  std::unique_ptr<Image> image;
+  EXPECT_EQ(read_image_bytes(no_end, image), kStatusGenericError);
+  EXPECT_EQ(image, nullptr);
 }
 
 TEST(ImageRead, MessagesBeyondTheProcessCapAreDropped) {

@@ -23,7 +23,6 @@ using vx::pdf_render::RenderDocument;
 
 namespace {
 
-constexpr GdPictureStatus kWrongState = static_cast<GdPictureStatus>(8);
 constexpr double kMillimetresPerPoint = 25.4 / 72;
 
 double pdf_distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
@@ -59,7 +58,7 @@ void GdPicturePDF::Dispose() {
 
 bool GdPicturePDF::loaded() {
   if (document_) return true;
-  set(kWrongState);
+  set(vx::image::kStatusWrongState);
   return false;
 }
 
@@ -68,9 +67,29 @@ GdPictureStatus GdPicturePDF::LoadFromFile(const std::u16string& FilePath, bool 
   std::unique_ptr<vx::pdf::Document> document;
   const GdPictureStatus status = vx::pdf::Document::open_file(vx::utf16_to_utf8(FilePath), LoadInMemory, document);
   if (status != vx::image::kStatusOk) return set(status);
-  document_ = std::move(document);
-  page_ = document_->page_count() > 0 ? 1 : 0;
+  take_document(std::move(document));
   return set(vx::image::kStatusOk);
+}
+
+void GdPicturePDF::take_document(std::unique_ptr<vx::pdf::Document> document) {
+  with_forms_.reset();
+  without_forms_.reset();
+  contents_.clear();
+  embedded_.clear();
+  embedded_index_ = -1;
+  document_ = std::move(document);
+  seen_generation_ = document_->generation();
+  page_ = document_->page_count() > 0 ? 1 : 0;
+}
+
+void GdPicturePDF::refresh_caches() {
+  if (!document_ || document_->generation() == seen_generation_) return;
+  with_forms_.reset();
+  without_forms_.reset();
+  contents_.clear();
+  embedded_.clear();
+  embedded_index_ = -1;
+  seen_generation_ = document_->generation();
 }
 
 GdPictureStatus GdPicturePDF::CloseDocument() {
@@ -149,6 +168,7 @@ GdPictureStatus GdPicturePDF::SetOrigin(int32_t Origin) {
 
 PdfPageContent* GdPicturePDF::content() {
   if (!loaded()) return nullptr;
+  refresh_caches();
   if (page_ < 1) {
     set(vx::image::kStatusInvalidParameter);
     return nullptr;
@@ -168,10 +188,16 @@ PdfPageContent* GdPicturePDF::content() {
 }
 
 RenderDocument* GdPicturePDF::renderer(bool with_form_fields) {
+  refresh_caches();
   std::unique_ptr<RenderDocument>& slot = with_form_fields ? with_forms_ : without_forms_;
   if (slot) return slot.get();
   GdPictureStatus status;
-  if (with_form_fields) {
+  if (with_form_fields && document_->edited()) {
+    // What a save would write.
+    std::shared_ptr<const std::string> bytes;
+    status = document_->current_bytes(bytes);
+    if (status == vx::image::kStatusOk) status = RenderDocument::open_bytes(std::move(bytes), slot);
+  } else if (with_form_fields) {
     status = document_->bytes() ? RenderDocument::open_bytes(document_->bytes(), slot)
                                 : RenderDocument::open_file(document_->path(), slot);
   } else {
@@ -401,6 +427,8 @@ int32_t GdPicturePDF::RenderPageToGdPictureImageEx_2(float Dpi, bool RenderFormF
 int32_t GdPicturePDF::GetPDFAConformance() {
   if (!loaded()) return 0;
   set(vx::image::kStatusOk);
+  // A document begun with a conformance code has that code until it is saved.
+  if (document_->conformance() != 0) return document_->conformance();
   const vx::pdf::PdfaClaim claim = document_->pdfa_claim();
   // The codes of the conformance table: 1a 1, 1b 2, 2a 3, 2u 4, 2b 5, 3a 6,
   // 3u 7, 3b 8.
@@ -468,6 +496,7 @@ std::u16string GdPicturePDF::GetEmbeddedFileDescription(int32_t FileIdx) {
 }
 
 bool GdPicturePDF::embedded_bytes(int32_t index) {
+  refresh_caches();
   if (embedded_index_ != index) {
     embedded_index_ = index;
     embedded_status_ = document_->embedded_file_bytes(index, embedded_);

@@ -1,23 +1,28 @@
 // GdPicturePDF: the PDF object of the imaging SDK, our stand-in on the PDF
-// layers (platform/pdf on qpdf, platform/pdf_render on poppler). This is its
-// reading side: load a document from a file (read as needed or into memory),
-// pages and their boxes, page text, page images, rendering, document
-// information, XMP, the PDF/A conformance and embedded files. Methods carry
-// the SDK's names and arguments as the Parts call them; every call sets the
-// object's last status (GetStat), and calls that return a value give 0 or
-// empty text on failure. Without a loaded document a call gives status 8.
-// Its inner working (units, origin, image indices, rendering formats, the
-// conformance codes) is written down in docs/architecture.md, "Imaging and
-// PDF". An object is made for one operation and used by one thread; images
-// it makes are ids of the process-wide image registry.
+// layers (platform/pdf on qpdf, platform/pdf_render on poppler). Reading:
+// load a document from a file (read as needed or into memory), pages and
+// their boxes, page text, page images, rendering, document information,
+// XMP, the PDF/A conformance and embedded files. Writing: new documents,
+// page edits and merges, images, fonts and text, bookmarks, document
+// information and XMP, attachments, full and incremental saves (with the
+// PDF/A assembly). Methods carry the SDK's names and arguments as the Parts
+// call them; every call sets the object's last status (GetStat), and calls
+// that return a value give 0 or empty text on failure. Without a document
+// (loaded or new) a call gives status 8. Its inner working (units, origin,
+// image indices, rendering formats, the conformance codes, the writer) is
+// written down in docs/architecture.md, "Imaging and PDF". An object is
+// made for one operation and used by one thread; images it makes are ids of
+// the process-wide image registry.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/image/image_status.h"
+#include "platform/rtl/process_setting.h"
 
 namespace vx::pdf {
 class Document;
@@ -31,6 +36,12 @@ class RenderDocument;
 namespace vx::imaging_sdk {
 
 using vx::image::GdPictureStatus;
+
+// The MIME type EmbedFile gives an attachment, from its file name. The
+// imaging layer sets TvxFiles::GetMIMEType; unset, every file is
+// "application/octet-stream". A process setting.
+using MimeTypeLookup = std::function<std::string(const std::u16string& file_name)>;
+vx::ProcessSetting<MimeTypeLookup>& mime_type_lookup_setting();
 
 class GdPicturePDF {
  public:
@@ -131,6 +142,99 @@ class GdPicturePDF {
   // The file's bytes (FileData is emptied on failure); 65 above the stream cap.
   GdPictureStatus ExtractEmbeddedFile(int32_t FileIdx, std::string& FileData);
 
+  // ==== Writing ====
+
+  // --- Documents: a new document replaces an open one ---
+  // PDF 1.7.
+  GdPictureStatus NewPDF();
+  // 1 to 8 the PDF/A levels (1a, 1b, 2a, 2u, 2b, 3a, 3u, 3b), 21 PDF/UA-1
+  // (written as PDF/A-2a too), 12 to 20 the versions 1.0 to 2.0; others 2.
+  GdPictureStatus NewPDF_3(int32_t PdfConformance);
+  // This object's document becomes a new one with the pages of PDF1 and
+  // then those of PDF2, with their annotations (not their outlines or
+  // attachments). Either may be this object; both may be closed afterwards.
+  GdPictureStatus Merge2Documents_2(GdPicturePDF& PDF1, GdPicturePDF& PDF2);
+
+  // --- Pages: sizes and positions in the current unit and origin ---
+  // Appends a page and selects it.
+  GdPictureStatus NewPage(float PageWidth, float PageHeight);
+  GdPictureStatus DeletePage(int32_t PageNo);
+  // Adds a multiple of 90 degrees to the selected page's rotation (2 else).
+  GdPictureStatus RotatePage(int32_t Angle);
+  // Folds the selected page's rotation and box origin into its content:
+  // the page looks as before, with rotation 0 and its box at 0,0.
+  GdPictureStatus NormalizePage();
+  // Draws page SourcePage of SourcePDF on the selected page with the
+  // lower-left corner (DstX, DstY) as seen on the page.
+  GdPictureStatus DrawPage(GdPicturePDF& SourcePDF, int32_t SourcePage, float DstX, float DstY, float DstWidth,
+                           float DstHeight);
+
+  // --- Images: the resource name, empty on failure ---
+  // With DrawImage a new page of the image's size at its resolution,
+  // selected, with the image over the whole page.
+  std::u16string AddImageFromGdPictureImage(int32_t ImageID, bool ImageMask, bool DrawImage);
+  // 1 as above with DrawImage; 2 (mixed raster content) gives 6 until it
+  // is built; other codes 2.
+  std::u16string AddImageFromGdPictureImage_2(int32_t ImageID, int32_t AdvancedImageCompression);
+  GdPictureStatus DrawImage(const std::u16string& ImageResName, float DstX, float DstY, float Width, float Height);
+  // 1-100 (75 at start).
+  GdPictureStatus SetJpegQuality(int32_t Quality);
+  // The JPEG 2000 compression rate; 1 or less is lossless (the start).
+  GdPictureStatus SetJpeg2000Quality(int32_t Quality);
+  // 3 JPEG (the start), 5 JPEG 2000; others 2.
+  GdPictureStatus SetCompressionForColorImage(int32_t Compression);
+
+  // --- Fonts and text: the font resource name, empty on failure ---
+  // 14 no such family or metric-compatible alias, 15 no such style, 16 not
+  // TrueType.
+  std::u16string AddTrueTypeFontU_2(const std::u16string& FontName, bool Bold, bool Italic, bool EnableSubset);
+  // 1 Courier (not embedded; 511 in a PDF/A document); others 2.
+  std::u16string AddStandardFont(int32_t StandardFont);
+  // 0 fill ... 3 invisible ... 7; others 2.
+  GdPictureStatus SetTextMode(int32_t TextMode);
+  GdPictureStatus SetTextSize(float FontSize);
+  GdPictureStatus SetFillColor(uint8_t Red, uint8_t Green, uint8_t Blue);
+  // 255 opaque; below it 513 before PDF 1.4 and 511 in PDF/A-1.
+  GdPictureStatus SetFillAlpha(uint8_t Alpha);
+  // The baseline starts at (DstX, DstY); turned by Angle degrees
+  // counter-clockwise as seen on the page.
+  GdPictureStatus DrawText(const std::u16string& FontResName, float DstX, float DstY, const std::u16string& Text);
+  GdPictureStatus DrawRotatedText(const std::u16string& FontResName, float DstX, float DstY,
+                                  const std::u16string& Text, float Angle);
+  float GetTextWidth(const std::u16string& FontResName, float FontSize, const std::u16string& Text);
+  float GetTextHeight(const std::u16string& FontResName, float FontSize);
+
+  // --- Bookmarks: ids from 1, 0 on failure; parent 0 is the top level ---
+  int32_t NewBookmark(int32_t ParentBookmarkID, const std::u16string& Title);
+  // Type 0 /XYZ, 1 /Fit, 2 /FitH, 3 /FitV, 4 /FitR, 5 /FitB, 6 /FitBH, 7
+  // /FitBV; pages from 1; a coordinate or zoom of 0 is written as null.
+  int32_t NewActionGoTo(int32_t DestinationType, int32_t Page, float Left, float Right, float Bottom, float Top,
+                        float Zoom);
+  GdPictureStatus SetBookmarkAction(int32_t BookmarkID, int32_t ActionID);
+
+  // --- Document information and XMP ---
+  GdPictureStatus SetTitle(const std::u16string& Title);
+  GdPictureStatus SetAuthor(const std::u16string& Author);
+  GdPictureStatus SetSubject(const std::u16string& Subject);
+  GdPictureStatus SetKeywords(const std::u16string& Keywords);
+  GdPictureStatus SetCreator(const std::u16string& Creator);
+  GdPictureStatus SetProducer(const std::u16string& Producer);
+  GdPictureStatus SetCustomPDFInformation(const std::u16string& Key, const std::u16string& Value);
+  // The packet in GetMetadata's form (each character one byte of the ANSI
+  // code page), stored unfiltered.
+  GdPictureStatus SetMetadata(const std::u16string& XMP);
+
+  // --- Attachments ---
+  // Named by the file name; 10 when the file cannot be read, 511 in
+  // PDF/A-1; PDF/A-2 becomes PDF/A-3.
+  GdPictureStatus EmbedFile(const std::u16string& FilePath, const std::u16string& Description);
+
+  // --- Saving ---
+  // Through a temporary file and a rename, also onto the loaded file.
+  GdPictureStatus SaveToFile(const std::u16string& FilePath);
+  // The loaded file's bytes and an update; 8 for a document not loaded.
+  GdPictureStatus SaveToFileInc(const std::u16string& FilePath);
+
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
   // Sets the status of a failed call and gives its empty result.
@@ -141,6 +245,19 @@ class GdPicturePDF {
   }
   // The document (status 8 without one).
   bool loaded();
+  // The selected page of the document (status 8 or 2 without one).
+  bool page_selected();
+  // Drops what was read of the document before its last edit.
+  void refresh_caches();
+  // Lengths and points in the current unit and origin to the selected
+  // page's user space.
+  double to_points(double length) const;
+  void from_page(int32_t page, double x, double y, double& out_x, double& out_y);
+  GdPictureStatus new_document(int32_t conformance);
+  void take_document(std::unique_ptr<vx::pdf::Document> document);
+  std::u16string add_image(int32_t image_id, bool image_mask, bool draw);
+  GdPictureStatus draw_text(const std::u16string& font, float x, float y, const std::u16string& text, float angle);
+  GdPictureStatus set_info_entry(const char* key, const std::u16string& value);
   // The scan of the selected page, made on first use.
   vx::pdf::PdfPageContent* content();
   // The image use of an index from 0, or null with status 2.
@@ -168,6 +285,16 @@ class GdPicturePDF {
   int32_t embedded_index_ = -1;
   GdPictureStatus embedded_status_ = vx::image::kStatusOk;
   std::string embedded_;
+  // The document's edit count the caches above were made at.
+  uint64_t seen_generation_ = 0;
+  // Writing state.
+  int32_t jpeg_quality_ = 75;
+  int32_t jpeg2000_rate_ = 1;
+  int32_t colour_compression_ = 3;
+  int32_t text_mode_ = 0;
+  float text_size_ = 12;
+  uint8_t fill_[3] = {0, 0, 0};
+  uint8_t fill_alpha_ = 255;
 };
 
 }  // namespace vx::imaging_sdk

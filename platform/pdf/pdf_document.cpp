@@ -72,7 +72,7 @@ void forward_warnings(QPDF& qpdf) {
 }
 
 GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std::unique_ptr<QPDF>& qpdf,
-                          bool* repaired) {
+                          bool* repaired, UniqueFd* second_descriptor) {
   if (repaired) *repaired = false;
   qpdf = std::make_unique<QPDF>();
   qpdf->setSuppressWarnings(true);
@@ -91,6 +91,13 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
       if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         qpdf.reset();
         return kStatusFileNotFound;
+      }
+      if (second_descriptor) {
+        *second_descriptor = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!second_descriptor->valid()) {
+          qpdf.reset();
+          return kStatusPdfCannotOpen;
+        }
       }
       FILE* file = ::fdopen(fd.get(), "rb");
       if (!file) {
@@ -277,9 +284,12 @@ GdPictureStatus Document::open_file(const std::string& path, bool in_memory, std
     if (!vx::read_whole_file(path, *bytes).ok()) return kStatusAccessDenied;
     impl->bytes = std::move(bytes);
   }
-  GdPictureStatus status = detail::open_qpdf(path, impl->bytes.get(), impl->qpdf);
-  if (status == kStatusOk) status = collect_pages(*impl->qpdf, impl->pages);
+  std::unique_ptr<QPDF> qpdf;
+  GdPictureStatus status =
+      detail::open_qpdf(path, impl->bytes.get(), qpdf, nullptr, impl->bytes ? nullptr : &impl->file);
+  if (status == kStatusOk) status = collect_pages(*qpdf, impl->pages);
   if (status != kStatusOk) return status;
+  impl->qpdf = std::move(qpdf);
   document.reset(new Document(std::move(impl)));
   return kStatusOk;
 }
@@ -290,9 +300,11 @@ GdPictureStatus Document::open_bytes(std::string bytes, std::unique_ptr<Document
   document.reset();
   auto impl = std::make_unique<Impl>();
   impl->bytes = std::make_shared<std::string>(std::move(bytes));
-  GdPictureStatus status = detail::open_qpdf("", impl->bytes.get(), impl->qpdf);
-  if (status == kStatusOk) status = collect_pages(*impl->qpdf, impl->pages);
+  std::unique_ptr<QPDF> qpdf;
+  GdPictureStatus status = detail::open_qpdf("", impl->bytes.get(), qpdf);
+  if (status == kStatusOk) status = collect_pages(*qpdf, impl->pages);
   if (status != kStatusOk) return status;
+  impl->qpdf = std::move(qpdf);
   document.reset(new Document(std::move(impl)));
   return kStatusOk;
 }
@@ -329,6 +341,9 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   if (page < 0 || page >= page_count()) return kStatusInvalidParameter;
   install_library_message_handlers();
   LibraryMessageScope scope;
+  // Drawing not yet written into the page's content counts too.
+  const GdPictureStatus flushed = detail::flush_drawing(*impl_, false);
+  if (flushed != kStatusOk) return flushed;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
   detail::scan_content(*impl_->qpdf, object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
@@ -389,6 +404,7 @@ PdfaClaim Document::pdfa_claim() {
 }
 
 std::string Document::version() {
+  if (impl_->writer.created) return impl_->writer.version;
   std::string version = impl_->qpdf->getPDFVersion();
   QPDFObjectHandle catalog_version = impl_->qpdf->getRoot().getKey("/Version");
   if (catalog_version.isName()) {
@@ -461,9 +477,15 @@ GdPictureStatus Document::write_without_widgets(std::string& bytes) {
   bytes.clear();
   install_library_message_handlers();
   LibraryMessageScope scope;
-  // A second reading of the same source, so that this document stays as it is.
+  // A second reading of the same source (of the edited document as it
+  // would be written), so that this document stays as it is.
+  std::shared_ptr<const std::string> source = impl_->bytes;
+  if (impl_->writer.generation > 0 || impl_->writer.created) {
+    const GdPictureStatus written = current_bytes(source);
+    if (written != kStatusOk) return written;
+  }
   std::unique_ptr<QPDF> copy;
-  GdPictureStatus status = detail::open_qpdf(impl_->path, impl_->bytes.get(), copy);
+  GdPictureStatus status = detail::open_qpdf(impl_->path, source.get(), copy);
   if (status != kStatusOk) return status;
   try {
     std::vector<QPDFObjectHandle> pages;

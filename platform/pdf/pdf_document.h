@@ -1,17 +1,24 @@
-// One PDF document as the imaging SDK's PDF object reads it, on qpdf: the
-// page tree with each page's box and rotation, a scan of a page's content
-// (the images drawn with their placement, the text-showing and path-painting
-// operators), page images decoded to images of platform/image, the document
-// information, the XMP packet and its PDF/A claim, the embedded files, and
-// the copies the renderer reads. qpdf stays inside this folder's .cpp files;
-// this header shows only our types. Caps: pdf_limits.h and the image layer's
-// pixel caps. qpdf's warnings go to the image layer's message hook within its
-// caps. Nothing in a document is run or fetched. One thread at a time per
-// document.
+// One PDF document as the imaging SDK's PDF object reads and writes it, on
+// qpdf. Reading: the page tree with each page's box and rotation, a scan of
+// a page's content (the images drawn with their placement, the text-showing
+// and path-painting operators), page images decoded to images of
+// platform/image, the document information, the XMP packet and its PDF/A
+// claim, the embedded files, and the copies the renderer reads. Writing: new
+// documents and pages, page edits and merges, image resources (compressed
+// bytes passed through), text in embedded TrueType fonts (HarfBuzz subsets,
+// FreeType metrics, fontconfig) or Courier, bookmarks, document information
+// and XMP, attachments, the PDF/A assembly and full and incremental saves.
+// qpdf, HarfBuzz, FreeType and fontconfig stay inside this folder's .cpp
+// files; this header shows only our types. Caps: pdf_limits.h and the image
+// layer's pixel caps. qpdf's warnings go to the image layer's message hook
+// within its caps. Nothing in a document is run or fetched, and no
+// JavaScript, launch action or external reference is written. One thread at
+// a time per document.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +92,34 @@ struct PdfaClaim {
   int32_t ua_part = 0;
 };
 
+// How add_image encodes an image whose compressed bytes it cannot pass on.
+struct ImageEncoding {
+  int32_t jpeg_quality = 75;
+  // Colour images as JPEG 2000 at jpx_rate (1 or less lossless) instead of
+  // JPEG; a PDF/A-1 document takes JPEG whatever this says.
+  bool colour_as_jpx = false;
+  float jpx_rate = 1;
+};
+
+// The state a text is drawn with.
+struct TextStyle {
+  double size = 12;  // points
+  int32_t mode = 0;  // text rendering mode, 0-7 (3 invisible)
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  uint8_t alpha = 255;  // fill alpha, 255 opaque
+};
+
+// A GoTo action's destination: type 0 /XYZ, 1 /Fit, 2 /FitH, 3 /FitV,
+// 4 /FitR, 5 /FitB, 6 /FitBH, 7 /FitBV; coordinates in the page's user
+// space, a missing value written as null.
+struct Destination {
+  int32_t type = 0;
+  int32_t page = 0;  // from 0
+  std::optional<double> left, right, bottom, top, zoom;
+};
+
 class Document {
  public:
   ~Document();
@@ -150,6 +185,109 @@ class Document {
   // marked hidden: what the renderer reads to draw a page without its form
   // fields.
   GdPictureStatus write_without_widgets(std::string& bytes);
+
+  // ---- writing ---------------------------------------------------------------------
+
+  // A new document without pages. Conformance 0 is a plain PDF 1.7; 1 to 8
+  // the PDF/A levels (1a, 1b, 2a, 2u, 2b, 3a, 3u, 3b), 21 PDF/UA-1 (with
+  // PDF/A-2a), 12 to 20 the versions 1.0 to 2.0; any other code gives 2.
+  static GdPictureStatus create(int32_t conformance, std::unique_ptr<Document>& document);
+  // A new document with the pages of `first` and then those of `second`
+  // with their annotations (outlines and attachments stay behind); it keeps
+  // both sources' data alive however long they live. 64 above the page
+  // cap, 65 when a stream copied is longer than the stream cap.
+  static GdPictureStatus merge(Document& first, Document& second, std::unique_ptr<Document>& document);
+
+  // The code of create (0 for other documents).
+  int32_t conformance() const;
+  // The PDF/A part this document is written as: its own code's (or part 3
+  // after an attachment made part 2 part 3), else the claim of its XMP (0
+  // none).
+  int32_t pdfa_part();
+  // Counts the edits: scans and renderings made before are stale.
+  uint64_t generation() const;
+  // Made by create or merge, or edited since it was loaded: its bytes are
+  // what current_bytes writes.
+  bool edited() const;
+  // Characters drawn with "?" because their font has no glyph for them.
+  int32_t warnings() const;
+  // Whether a fill alpha below 255 may be drawn: 513 below PDF 1.4, 511 in
+  // PDF/A-1, else 0.
+  GdPictureStatus transparency_status();
+
+  // Pages (from 0). add_page appends a page of width x height points.
+  GdPictureStatus add_page(double width, double height);
+  GdPictureStatus delete_page(int32_t page);
+  // Adds the angle (a multiple of 90, else 2) to the page's /Rotate.
+  // Pages count from 0; 2 for a page outside the document.
+  GdPictureStatus rotate_page(int32_t page, int32_t angle);
+  // Folds /Rotate and the MediaBox origin into the content (one cm), so the
+  // page looks as before with /Rotate 0 and a box at 0,0.
+  GdPictureStatus normalize_page(int32_t page);
+  // Draws a page of `source` (as displayed) into the rectangle (points of
+  // the page's user space) as a form XObject of its content and resources
+  // (not its annotations); source may be this document. A document keeps
+  // the sources it copied from alive. 65 above the stream cap.
+  GdPictureStatus draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target);
+
+  // An image resource: its compressed bytes (JPEG, JPEG 2000 without
+  // alpha, Group 4) pass on unchanged, except JPEG 2000 in PDF/A-1; else 1
+  // bit as Group 4, palettes as Flate with /Indexed, the rest as the
+  // encoding says, alpha composed over white. image_mask makes a 1-bit
+  // image a stencil (62 for other depths).
+  GdPictureStatus add_image(const vx::image::Image& image, bool image_mask, const ImageEncoding& encoding,
+                            std::string& resource);
+  // Draws the image resource over the rectangle; 2 for an unknown name.
+  GdPictureStatus draw_image(int32_t page, const std::string& resource, const PdfRect& target);
+
+  // Fonts: a TrueType family found through fontconfig (14 no such family
+  // or metric-compatible alias, 15 no such style, 16 not TrueType), or the
+  // standard font code 1, Courier (2 other codes; 511 in a PDF/A or UA
+  // document). Names of fonts this document made; 2 for another name.
+  GdPictureStatus add_truetype_font(const std::u16string& family, bool bold, bool italic, bool subset,
+                                    std::string& resource);
+  GdPictureStatus add_standard_font(int32_t code, std::string& resource);
+  // In points.
+  GdPictureStatus text_width(const std::string& font, double size, const std::u16string& text, double& width);
+  GdPictureStatus text_height(const std::string& font, double size, double& height);
+  // The baseline starts at (x, y) of the page's user space, turned by
+  // `angle` degrees counter-clockwise about it; one q ... Q around it.
+  GdPictureStatus draw_text(int32_t page, const std::string& font, double x, double y, double angle,
+                            const TextStyle& style, const std::u16string& text);
+
+  // Bookmarks (ids from 1; parent 0 is the top level) and GoTo actions.
+  GdPictureStatus new_bookmark(int32_t parent, const std::u16string& title, int32_t& id);
+  GdPictureStatus new_goto_action(const Destination& destination, int32_t& id);
+  GdPictureStatus set_bookmark_action(int32_t bookmark, int32_t action);
+
+  // A document information entry ("Title", or a custom key).
+  GdPictureStatus set_info(const std::string& key, const std::u16string& value);
+  // The catalog's XMP packet, stored unfiltered.
+  GdPictureStatus set_xmp(const std::string& packet);
+  // A document-level attachment named by the file name of `path`: 10 when
+  // it cannot be read, 65 above the stream cap, 511 in a PDF/A-1 document.
+  // A PDF/A-2 document becomes PDF/A-3 of its level.
+  GdPictureStatus embed_file(const std::string& path, const std::u16string& description,
+                             const std::string& mime_type);
+
+  // Both saves set ModDate and, for a PDF/A claim (this document's code,
+  // or the XMP's claim of a loaded document), assemble the claim (511 for
+  // an XMP packet that is not well-formed) and run the structural checker:
+  // a claim this document made that fails gives 511 and writes nothing;
+  // the failures of a loaded document's claim go to the message hook. 41
+  // when the target cannot be written.
+  //
+  // The whole document through a temporary file beside `path` and a
+  // rename (object streams from PDF 1.5, not in PDF/A-1).
+  GdPictureStatus save(const std::string& path);
+  // The loaded revision's bytes and an update with the objects changed or
+  // made since the load, in the form of the revision's last
+  // cross-reference section, to `path` through a temporary file and a
+  // rename (8 for a document that was not loaded, 500 for an encrypted one).
+  GdPictureStatus save_incremental(const std::string& path);
+
+  // The edited document as it would be written, for the renderer.
+  GdPictureStatus current_bytes(std::shared_ptr<const std::string>& bytes);
 
   struct Impl;
 

@@ -9,9 +9,14 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/rtl/unique_fd.h"
 
 #include "platform/pdf/pdf_document.h"
 
@@ -46,9 +51,10 @@ void forward_warnings(QPDF& qpdf);
 
 // Opens a QPDF with the empty password from a file (lazily, the file kept
 // open) or from bytes the caller keeps alive. The status of a failure;
-// `repaired` tells whether qpdf warned while it read the file.
+// `repaired` tells whether qpdf warned while it read the file;
+// `second_descriptor` gets a duplicate of the file's descriptor.
 GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std::unique_ptr<QPDF>& qpdf,
-                          bool* repaired = nullptr);
+                          bool* repaired = nullptr, UniqueFd* second_descriptor = nullptr);
 
 // Where an image's data lies.
 struct ImageSource {
@@ -99,17 +105,179 @@ bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation);
 
 }  // namespace vx::pdf::detail
 
+// The sRGB profile of icc-profiles-free, compiled in (CMakeLists.txt).
+std::string_view vx_pdf_srgb_icc_profile();
+
+namespace vx::pdf::detail {
+
+// ---- the writer (pdf_edit.cpp, pdf_draw.cpp, pdf_fonts.cpp, pdf_parts.cpp,
+// pdf_pdfa.cpp, pdf_save.cpp) ------------------------------------------------
+
+// A TrueType font program found through fontconfig, read with FreeType and
+// HarfBuzz (pdf_fonts.cpp); its fields stay in that file.
+struct FontProgram;
+struct FontProgramDeleter {
+  void operator()(FontProgram* program) const;
+};
+using FontProgramPtr = std::unique_ptr<FontProgram, FontProgramDeleter>;
+
+// 14 no family of that name or a metric-compatible alias, 15 no such
+// style, 16 not TrueType.
+GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program);
+// The glyph of a character (0 when the font has none) and of "?".
+uint32_t font_glyph(FontProgram& program, char32_t character);
+// Advance of a glyph and the font's height (ascender less descender), in
+// thousandths of the size.
+double font_advance(FontProgram& program, uint32_t glyph);
+double font_height(FontProgram& program);
+
+// One font of a document: the standard Courier or a TrueType font written
+// as Type0 / CIDFontType2 with Identity-H (CID = glyph id).
+struct DocumentFont {
+  std::string resource;
+  bool standard = false;
+  FontProgramPtr program;
+  bool subset = true;
+  QPDFObjectHandle dict;  // the font dictionary the pages name
+  // Glyphs drawn so far and the character each stands for.
+  std::map<uint32_t, char32_t> glyphs;
+  // Glyphs at the last completion of the font's objects (SIZE_MAX: never).
+  size_t completed_glyphs = SIZE_MAX;
+};
+
+// Writes the objects of a TrueType font for the glyphs drawn so far: the
+// descendant font with /W, the descriptor, the font program (a subset
+// with its tag unless subset is off; a /CIDSet with cid_set) and the
+// ToUnicode map (pdf_fonts.cpp).
+GdPictureStatus complete_font(QPDF& qpdf, DocumentFont& font, bool cid_set);
+
+// What one drawing call put on a page, in drawing order. The content is
+// made from the items whenever the page's drawing is written, with the
+// page's own names for the resources.
+enum class DrawKind { image, text, page };
+struct DrawItem {
+  DrawKind kind = DrawKind::image;
+  PdfMatrix matrix;          // cm (image, page) or Tm (text)
+  QPDFObjectHandle object;   // the image or form XObject, or the font dictionary
+  std::string name;          // the document's resource name of it
+  std::string shown;         // a text's string as it is shown (bytes of the encoding)
+  double size = 0;           // text size
+  int32_t mode = 0;          // text rendering mode
+  uint8_t rgb[3] = {0, 0, 0};
+  QPDFObjectHandle alpha;    // ExtGState of the fill alpha, null when opaque
+  std::u16string text;       // a text's characters (the /Alt of the page's figures)
+  int32_t mcid = -1;         // its marked-content id in a tagged document, -1 for none
+  bool artifact = false;     // an image under a drawn page
+};
+
+// Our content of a page: one stream after its /Contents, made again from
+// its items at every flush. NormalizePage closes it (its operators then lie
+// under the page's new matrix) and a later drawing opens another.
+struct PageSegment {
+  QPDFObjectHandle stream;
+  std::vector<DrawItem> items;
+  bool closed = false;
+  bool written = false;  // items were added since the last flush
+};
+
+struct PageDrawing {
+  QPDFObjectHandle page;
+  std::vector<PageSegment> segments;
+  bool wrapped = false;  // the page's own content is inside q ... Q
+  int32_t struct_parents = -1;
+};
+
+struct WriterState {
+  // The code of NewPDF_3 (1-8 PDF/A, 21 PDF/UA with PDF/A-2a, 12-20
+  // versions); 0 for NewPDF, a merge or a loaded document.
+  int32_t conformance = 0;
+  // The PDF/A part and level this document is written as when this writer
+  // decided them (its code, or an attachment that made part 2 part 3); 0
+  // when the XMP claim holds.
+  int32_t pdfa_part = 0;
+  char pdfa_level = 0;
+  bool ua = false;
+  // Made here (NewPDF, NewPDF_3, a merge), not loaded from bytes.
+  bool created = false;
+  // The header version written for a created document.
+  std::string version = "1.7";
+  int32_t next_name = 1;
+  std::vector<std::unique_ptr<DocumentFont>> fonts;
+  std::map<std::string, QPDFObjectHandle> images;  // resource name -> image XObject
+  std::map<int32_t, QPDFObjectHandle> alpha_states;
+  std::map<QPDFObjGen, PageDrawing> drawings;
+  std::vector<QPDFObjGen> drawing_order;  // pages in the order they were first drawn on
+  std::vector<QPDFObjectHandle> bookmarks;
+  std::vector<QPDFObjectHandle> actions;
+  bool outline_changed = false;
+  int32_t next_struct_parents = 0;
+  // Streams of the loaded revision whose data this writer replaced.
+  std::set<QPDFObjGen> replaced_streams;
+  // Characters drawn without a glyph of their font.
+  int32_t warnings = 0;
+  // Counts the edits (renderings and scans made before are stale).
+  uint64_t generation = 0;
+  // What the streams copied from other documents are read from when this
+  // document is written: their QPDF objects and bytes.
+  std::vector<std::shared_ptr<const void>> keep_alive;
+};
+
+// The next resource name with that prefix ("Im3", "F4").
+std::string next_resource_name(WriterState& writer, const char* prefix);
+// A tagged document: the a levels of PDF/A and PDF/UA, made here.
+bool is_tagged(const WriterState& writer);
+// The pages again after an edit of the page tree.
+GdPictureStatus refresh_pages(Document::Impl& impl);
+// Adds an item to the page's open segment (opening one when needed).
+GdPictureStatus add_draw_item(Document::Impl& impl, int32_t page, DrawItem item);
+// Writes the content of the pages drawn on since the last flush
+// (pdf_draw.cpp); with fonts, the fonts' objects too.
+GdPictureStatus flush_drawing(Document::Impl& impl, bool fonts);
+// The document as QPDFWriter writes it to memory, unchanged otherwise (the
+// renderer's copy of an edited document).
+GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes);
+
+// "D:YYYYMMDDHHmmSS+HH'mm'" of an instant in local time, and the XMP form
+// "YYYY-MM-DDThh:mm:ss+hh:mm" of a PDF date (empty when it does not read).
+std::string pdf_date(int64_t unix_seconds);
+std::string xmp_date_of(const std::string& pdf_date);
+
+// Data through the Flate filter, and a stream of the data (Flate-compressed
+// when compress is set).
+std::string flate_bytes(const std::string& data);
+QPDFObjectHandle new_stream(QPDF& qpdf, const std::string& data, bool compress);
+// A text string: PDFDocEncoding when it fits, else UTF-16BE with its mark;
+// always UTF-16BE with utf16.
+QPDFObjectHandle text_string(const std::u16string& text, bool utf16 = false);
+// The page's own resource dictionary (made direct on the page when it was
+// inherited or missing) and its category sub-dictionary ("/XObject").
+QPDFObjectHandle page_resources(QPDFObjectHandle page);
+
+// The PDF/A assembly before a save (pdf_pdfa.cpp): document information
+// dates, the XMP packet (merged into the document's own), the output
+// intent and, for a tagged document, the structure. 511 for a packet that
+// is not well-formed. `file_name` names a PDF/UA document without a title.
+GdPictureStatus assemble_pdfa(Document::Impl& impl, int32_t part, char level, bool ua, const std::string& path);
+// The /Count entries of the outline after bookmarks were added (pdf_parts.cpp).
+void finish_outlines(Document::Impl& impl);
+
+}  // namespace vx::pdf::detail
+
 namespace vx::pdf {
 
 struct Document::Impl {
   std::string path;
   std::shared_ptr<const std::string> bytes;  // kept for qpdf while it reads them
-  std::unique_ptr<QPDF> qpdf;
+  // A file read as needed: a second descriptor of it, from which an
+  // incremental save takes the loaded revision's bytes.
+  UniqueFd file;
+  std::shared_ptr<QPDF> qpdf;
   std::vector<QPDFObjectHandle> pages;
   std::vector<detail::ImageSource> sources;
   bool files_read = false;
   std::vector<PdfEmbeddedFile> files;
   std::vector<QPDFObjectHandle> file_specs;
+  detail::WriterState writer;
 };
 
 }  // namespace vx::pdf

@@ -50,6 +50,7 @@ constexpr const char* kRuleTexts[kPdfaRuleCount] = {
     "Compatible",
     "embedded files: none in part 1, only PDF files in part 2, in part 3 each in /AF with /AFRelationship and a MIME "
     "/Subtype",
+    "filters (part 1): no JPXDecode",
 };
 
 constexpr char16_t kDcUri[] = u"http://purl.org/dc/elements/1.1/";
@@ -520,8 +521,10 @@ class Checker {
       QPDFObjectHandle dict = object.getDict();
       if (dict.hasKey("/F") || dict.hasKey("/FFilter") || dict.hasKey("/FDecodeParms"))
         failures_.add(kRuleExternalStreams);
-      for (const std::string& filter : filter_names(dict.getKey("/Filter")))
+      for (const std::string& filter : filter_names(dict.getKey("/Filter"))) {
         if (filter == "/LZWDecode" || filter == "/LZW" || filter == "/Crypt") failures_.add(kRuleFilters);
+        if (filter == "/JPXDecode" && part_ == 1) failures_.add(kRuleJpxInPart1);
+      }
       visit_dictionary(dict, depth);
       return;
     }

@@ -1,4 +1,4 @@
-// The PDF/A structural checker: 23 rules of PDF/A parts 1 to 3 that can be
+// The PDF/A structural checker: 24 rules of PDF/A parts 1 to 3 that can be
 // decided from the file's structure (header, trailer, XMP and document
 // information, output intent, fonts, colour spaces, actions, forms,
 // annotations, transparency, embedded files), on qpdf, platform/xml and
@@ -16,7 +16,7 @@
 
 namespace vx::pdf {
 
-constexpr int32_t kPdfaRuleCount = 23;
+constexpr int32_t kPdfaRuleCount = 24;
 
 // The rules by number, 1 to kPdfaRuleCount.
 enum PdfaRule : int32_t {
@@ -43,9 +43,10 @@ enum PdfaRule : int32_t {
   kRuleGraphics = 21,              // no Interpolate, Alternates, OPI, PS, TR
   kRuleTransparency = 22,          // part 1: no transparency
   kRuleEmbeddedFiles = 23,         // by part: none, PDF only, /AF with /AFRelationship
+  kRuleJpxInPart1 = 24,            // part 1: no JPXDecode
 };
 
-// The text of a rule ("fonts: every font is embedded"); empty outside 1-23.
+// The text of a rule ("fonts: every font is embedded"); empty outside 1-24.
 const char* pdfa_rule_text(int32_t rule);
 
 // A failed rule with the pages (from 1) where a page-level rule failed; an
