@@ -19,7 +19,8 @@
 namespace {
 
 // Overwrites the texts it was given when it goes, on every way out of an
-// operation: the copies of passwords an operation holds.
+// operation: the copies of passwords an operation holds. Declared after
+// the texts, so that it goes before them.
 class CommunitySecretWipe {
  public:
   CommunitySecretWipe() = default;
@@ -98,11 +99,13 @@ TvxCloud::~TvxCloud() { TvxStrings::ClearStringW(QLTProfile.Password, 0); }
 
 std::string TvxCloud::request(const std::u16string& BaseUrl, const std::u16string& Command,
                               const std::vector<std::u16string>& Parameters, std::string* Body) {
+  std::string url;
+  std::u16string wide_url;
   CommunitySecretWipe wipe;
-  std::string url = TvxNet::BuildUrl(BaseUrl, Command, Parameters, vxENC_Service);
   wipe.add(url);
-  std::u16string wide_url = vx::ansi_to_utf16(url);
   wipe.add(wide_url);
+  url = TvxNet::BuildUrl(BaseUrl, Command, Parameters, vxENC_Service);
+  wide_url = vx::ansi_to_utf16(url);
   int32_t code = 0;
   std::string answer = Body ? TvxNet::HTTPPutBuffer(wide_url, *Body, code) : TvxNet::HTTPGet(wide_url, code);
   if (code != 200) throw Exception(GetExceptionResultMessage(answer));
@@ -159,11 +162,11 @@ bool TvxCloud::QLT_Join(const std::u16string& Username, const std::u16string& eM
 }
 
 bool TvxCloud::QLT_Login(std::u16string Username, std::u16string Password) {
+  std::vector<std::u16string> parameters;
   CommunitySecretWipe wipe;
   wipe.add(Username);
   wipe.add(Password);
   if (!CloudServicesAvailable) return false;
-  std::vector<std::u16string> parameters;
   parameters.push_back(u"Username=" + Username);
   parameters.push_back(u"Password=" + Password);
   wipe.add(parameters.back());
@@ -219,11 +222,12 @@ bool TvxCloud::QLT_LoadProfile(const std::u16string& Username, TvxQLTProfile& Pr
 }
 
 bool TvxCloud::QLT_UpdateProfile(std::u16string NewPassword) {
+  std::vector<std::u16string> parameters;
   CommunitySecretWipe wipe;
   wipe.add(NewPassword);
   if (!CloudServicesAvailable) return false;
   const TvxQLTProfile& p = QLTProfile;
-  std::vector<std::u16string> parameters;
+  parameters.reserve(13);
   parameters.push_back(u"UserId=" + p.Id.text());
   parameters.push_back(u"Username=" + p.Username);
   parameters.push_back(u"eMail=" + p.eMail);
