@@ -147,10 +147,10 @@ void TvxCloud::QLT_InitProfile() {
 bool TvxCloud::QLT_Join(const std::u16string& Username, const std::u16string& eMail, bool ForgotPassword) {
   if (!CloudServicesAvailable) return false;
   try {
-    std::string body =
-        request(CloudServicesPrimaryUrl, u"vxjoinnetwork",
-                {u"Username=" + Username, u"eMail=" + eMail, u"ForgotPassword=" + TvxConversion::BoolToStr(ForgotPassword)},
-                nullptr);
+    std::string body = request(
+        CloudServicesPrimaryUrl, u"vxjoinnetwork",
+        {u"Username=" + Username, u"eMail=" + eMail, u"ForgotPassword=" + TvxConversion::BoolToStr(ForgotPassword)},
+        nullptr);
     TvxConfigTools answer;
     parse_community_answer(answer, body);
     if (!community_result(answer)) throw Exception(u"QLT join exception (" + community_refusal(answer) + u")");
@@ -253,8 +253,7 @@ bool TvxCloud::QLT_UpdateProfile(std::u16string NewPassword) {
     QLTProfile.Password = NewPassword;
     TvxConfigTools answer;
     parse_community_answer(answer, reply);
-    if (!community_result(answer))
-      throw Exception(u"Profile update exception: " + community_text(answer, u"Message"));
+    if (!community_result(answer)) throw Exception(u"Profile update exception: " + community_text(answer, u"Message"));
     return true;
   } catch (const std::exception& error) {
     Message = ExceptionMessage(error);
@@ -277,10 +276,10 @@ bool TvxCloud::QLT_Post(const std::u16string& Tag, const std::u16string& Subject
     post.AddConfigParam(u"Text", Variant(Text), false, false);
     post.AddConfigParam(u"SearchTags", Variant(SearchTags), false, false);
     std::string body = post.BuiltConfigString(u"vxPost", false, false, false);
-    request(CloudServicesWorkUrl, u"vxpost",
-            {u"UserId=" + QLTProfile.Id.text(), u"Tag=" + tag, u"PostId=" + PostId.text(),
-             u"ParentId=" + ParentId.text()},
-            &body);
+    request(
+        CloudServicesWorkUrl, u"vxpost",
+        {u"UserId=" + QLTProfile.Id.text(), u"Tag=" + tag, u"PostId=" + PostId.text(), u"ParentId=" + ParentId.text()},
+        &body);
     return true;
   } catch (const std::exception& error) {
     Message = ExceptionMessage(error);
@@ -362,10 +361,9 @@ bool TvxCloud::PostBenchmarkResult(double Score, int32_t& Rank, int32_t& Competi
   try {
     const std::u16string platform =
         TvxTypes::GetCPUPlatformStr(TvxTools::GetExecutableCPUPlatform(TvxTools::GetModuleFileName()));
-    std::string body =
-        request(CloudServicesPrimaryUrl, u"vxgetbenchmarkrank",
-                {u"Score=" + vx::ansi_to_utf16(TvxConversion::RealToStr(Score, 2)), u"CPUPlatform=" + platform},
-                nullptr);
+    std::string body = request(
+        CloudServicesPrimaryUrl, u"vxgetbenchmarkrank",
+        {u"Score=" + vx::ansi_to_utf16(TvxConversion::RealToStr(Score, 2)), u"CPUPlatform=" + platform}, nullptr);
     TvxConfigTools answer;
     parse_community_answer(answer, body);
     const int32_t rank = answer.GetConfigParam(u"Rank", Variant(int32_t{0})).to_int32();

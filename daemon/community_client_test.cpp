@@ -62,25 +62,48 @@ TEST_F(CommunityClientTest, EveryRequestGoesToItsServiceWithItsParametersEnciphe
   TvxSearchResults results;
   TvxPostItems items;
   const Case cases[] = {
-      {"vxjoinnetwork", [](TvxCloud& c) { return c.QLT_Join(u"ada", u"ada@example.org", true); }, "/primary/vxjoinnetwork",
-       "GET", {"USERNAME", "EMAIL", "FORGOTPASSWORD"}},
-      {"vxlogin", [](TvxCloud& c) { return c.QLT_Login(u"ada", u"secret"); }, "/work/vxlogin", "GET",
+      {"vxjoinnetwork",
+       [](TvxCloud& c) { return c.QLT_Join(u"ada", u"ada@example.org", true); },
+       "/primary/vxjoinnetwork",
+       "GET",
+       {"USERNAME", "EMAIL", "FORGOTPASSWORD"}},
+      {"vxlogin",
+       [](TvxCloud& c) { return c.QLT_Login(u"ada", u"secret"); },
+       "/work/vxlogin",
+       "GET",
        {"USERNAME", "PASSWORD"}},
       {"vxgetuserinfo", [](TvxCloud& c) { return c.QLT_LoadProfile(); }, "/work/vxgetuserinfo", "GET", {"USERNAME"}},
-      {"vxgetuserinfo", [&](TvxCloud& c) { return c.QLT_LoadProfile(u"bob", other); }, "/work/vxgetuserinfo", "GET",
+      {"vxgetuserinfo",
+       [&](TvxCloud& c) { return c.QLT_LoadProfile(u"bob", other); },
+       "/work/vxgetuserinfo",
+       "GET",
        {"USERNAME"}},
-      {"vxupdateprofile", [](TvxCloud& c) { return c.QLT_UpdateProfile(u"new secret"); }, "/work/vxupdateprofile", "PUT",
+      {"vxupdateprofile",
+       [](TvxCloud& c) { return c.QLT_UpdateProfile(u"new secret"); },
+       "/work/vxupdateprofile",
+       "PUT",
        {"USERID", "USERNAME", "EMAIL", "PASSWORD", "FORENAME", "SURNAME", "COMPANY", "WEBSITE", "PHONE", "CITY",
         "LANGUAGE", "ABOUT", "NEWPASSWORD"}},
-      {"vxpost", [](TvxCloud& c) { return c.QLT_Post(u"news", u"s", u"t", u"", u"", TIdType("P1"), TIdType("P0")); },
-       "/work/vxpost", "PUT", {"USERID", "TAG", "POSTID", "PARENTID"}},
-      {"vxsearchposts", [&](TvxCloud& c) { return c.QLT_SearchPosts(u"invoice", results); }, "/work/vxsearchposts",
-       "GET", {"QUERY", "USERID"}},
-      {"vxgetpostitems", [&](TvxCloud& c) { return c.QLT_GetPostItems(u"P1", items, false); }, "/work/vxgetpostitems",
-       "GET", {"ID", "UPDATECLICKS"}},
+      {"vxpost",
+       [](TvxCloud& c) { return c.QLT_Post(u"news", u"s", u"t", u"", u"", TIdType("P1"), TIdType("P0")); },
+       "/work/vxpost",
+       "PUT",
+       {"USERID", "TAG", "POSTID", "PARENTID"}},
+      {"vxsearchposts",
+       [&](TvxCloud& c) { return c.QLT_SearchPosts(u"invoice", results); },
+       "/work/vxsearchposts",
+       "GET",
+       {"QUERY", "USERID"}},
+      {"vxgetpostitems",
+       [&](TvxCloud& c) { return c.QLT_GetPostItems(u"P1", items, false); },
+       "/work/vxgetpostitems",
+       "GET",
+       {"ID", "UPDATECLICKS"}},
       {"vxgetbenchmarkrank",
        [&](TvxCloud& c) { return c.PostBenchmarkResult(1, rank, competitors, max_score, min_score, avg_score); },
-       "/primary/vxgetbenchmarkrank", "GET", {"SCORE", "CPUPLATFORM"}},
+       "/primary/vxgetbenchmarkrank",
+       "GET",
+       {"SCORE", "CPUPLATFORM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -310,9 +333,11 @@ TEST_F(CommunityClientTest, UpdateProfileSendsBothPasswordsAndTheAvatarsAndKeeps
 }
 
 TEST_F(CommunityClientTest, SearchesAreCutToAHundredCharactersAndCachedForThirtySecondsFromTheLastUse) {
-  service_.answer("vxsearchposts", 200,
-                  community_answer({{u"Post", Variant(u"First subject"), {{u"Id", u"I1"}, {u"PId", u"P1"}, {u"LId", u"de"}, {u"OId", u"u"}}},
-                                    {u"Post", Variant(u"Second"), {{u"Id", u"I2"}, {u"OId", u"F"}}}}));
+  service_.answer(
+      "vxsearchposts", 200,
+      community_answer(
+          {{u"Post", Variant(u"First subject"), {{u"Id", u"I1"}, {u"PId", u"P1"}, {u"LId", u"de"}, {u"OId", u"u"}}},
+           {u"Post", Variant(u"Second"), {{u"Id", u"I2"}, {u"OId", u"F"}}}}));
   const std::u16string query = std::u16string(99, u'q') + u"x" + std::u16string(50, u'y');
   const std::u16string sent_query = query.substr(0, 100);
   TvxSearchResults results;
@@ -355,11 +380,20 @@ TEST_F(CommunityClientTest, SearchesAreCutToAHundredCharactersAndCachedForThirty
 
 TEST_F(CommunityClientTest, PostItemsAreReadWithTheirAttributesAndCachedForTenMinutes) {
   service_.answer("vxgetpostitems", 200,
-                  community_answer({{u"Item", Variant(u"The text"),
-                                     {{u"Id", u"I1"}, {u"ParentId", u"P1"}, {u"ExtId", u"EXT-7"}, {u"User", u"ada"},
-                                      {u"UserId", u"U42"}, {u"Creation", u"2024-03-05"}, {u"Subject", u"Subj"},
-                                      {u"Tag", u"NEWS"}, {u"SearchTags", u"a b"}, {u"Language", u"de"},
-                                      {u"Origin", u"e"}, {u"Locked", u"yes"}}},
+                  community_answer({{u"Item",
+                                     Variant(u"The text"),
+                                     {{u"Id", u"I1"},
+                                      {u"ParentId", u"P1"},
+                                      {u"ExtId", u"EXT-7"},
+                                      {u"User", u"ada"},
+                                      {u"UserId", u"U42"},
+                                      {u"Creation", u"2024-03-05"},
+                                      {u"Subject", u"Subj"},
+                                      {u"Tag", u"NEWS"},
+                                      {u"SearchTags", u"a b"},
+                                      {u"Language", u"de"},
+                                      {u"Origin", u"e"},
+                                      {u"Locked", u"yes"}}},
                                     {u"Item", Variant(u"Reply"), {{u"Id", u"I2"}, {u"Creation", u"no date"}}}}));
   TvxPostItems items;
   ASSERT_TRUE(client_.QLT_GetPostItems(u"P1", items, true)) << community_u8(client_.Message);

@@ -5,8 +5,8 @@
 #include <sched.h>
 
 #include <chrono>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -92,8 +92,7 @@ class TvxCache::TvxHelperThread {
   std::jthread thread_;
 };
 
-TvxCache::TvxCache(int32_t ACapacity)
-    : TvxCache(ACapacity, std::make_shared<vx::TimedCheckTicks>(kExpiryPassMsecs)) {}
+TvxCache::TvxCache(int32_t ACapacity) : TvxCache(ACapacity, std::make_shared<vx::TimedCheckTicks>(kExpiryPassMsecs)) {}
 
 TvxCache::TvxCache(int32_t ACapacity, std::shared_ptr<vx::CheckTickSource> PassTicks)
     : FCache(ACapacity, true),
@@ -137,15 +136,17 @@ bool TvxCache::Add(const std::u16string& Key, const Variant& Value, uint32_t Lea
 }
 
 Variant TvxCache::Get(const std::u16string& Key, const Variant& Default) {
+  const uint64_t now = cache_clock_msecs();
   std::shared_lock<std::shared_mutex> lock(FLock);
   std::shared_ptr<TvxCacheObject> entry;
   if (!FCache.TryGetValue(Key, entry) || !entry->Active.load(std::memory_order_relaxed)) return Default;
-  const uint64_t now = cache_clock_msecs();
   if (!Persistent() && cache_lease_over(*entry, now)) {
     entry->Active.store(false, std::memory_order_relaxed);
     return Default;
   }
-  entry->LastAccess.store(now, std::memory_order_relaxed);
+  // Readers on other processors share the entry: a stamp that is already
+  // right is not written again.
+  if (entry->LastAccess.load(std::memory_order_relaxed) != now) entry->LastAccess.store(now, std::memory_order_relaxed);
   return entry->Value;
 }
 

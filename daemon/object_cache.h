@@ -28,8 +28,8 @@ class CheckTickSource;
 // write lock; LastAccess and Active also under its read lock, by Get.
 class TvxCacheObject : public TObject {
  public:
-  uint64_t TimeStamp = 0;  // the last Add of the key; the lease counts from here
-  uint32_t LeaseTime = 0;  // milliseconds; 0: never expires
+  uint64_t TimeStamp = 0;               // the last Add of the key; the lease counts from here
+  uint32_t LeaseTime = 0;               // milliseconds; 0: never expires
   std::atomic<uint64_t> LastAccess{0};  // the last Add or successful Get
   Variant Value;
   std::atomic<bool> Active{false};  // false once a Get found the lease run out

@@ -55,10 +55,7 @@ TEST_F(ObjectCacheTest, AFullCacheEvictsTheEntryUntouchedTheLongest) {
     const char* present;  // keys present afterwards
   };
   const Case cases[] = {
-      {"the read key survives, the other goes",
-       {{'a', u"a", 10}, {'a', u"b", 10}, {'g', u"a", 10}},
-       u"c",
-       "ac"},
+      {"the read key survives, the other goes", {{'a', u"a", 10}, {'a', u"b", 10}, {'g', u"a", 10}}, u"c", "ac"},
       {"without a read the oldest goes", {{'a', u"a", 10}, {'a', u"b", 10}}, u"c", "bc"},
       {"a clock that stands still evicts nothing", {{'a', u"a", 0}, {'a', u"b", 0}}, u"c", "abc"},
       {"adding a present key evicts the other one", {{'a', u"b", 10}, {'a', u"a", 10}}, u"a", "a"},
