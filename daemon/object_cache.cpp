@@ -121,10 +121,11 @@ bool TvxCache::Add(const std::u16string& Key, const Variant& Value, uint32_t Lea
   std::unique_lock<std::shared_mutex> lock(FLock);
   const uint64_t now = cache_clock_msecs();
   if (static_cast<uint32_t>(FCache.Count()) >= Size()) evict_least_recent(now);
-  std::shared_ptr<TvxCacheObject> entry;
-  if (!FCache.TryGetValue(Key, entry)) {
-    entry = std::make_shared<TvxCacheObject>();
-    FCache.Add(Key, entry);
+  TvxCacheObject* entry = FCache.FindOwned(Key);
+  if (entry == nullptr) {
+    auto added = std::make_shared<TvxCacheObject>();
+    entry = added.get();
+    FCache.Add(Key, std::move(added));
   }
   entry->TimeStamp = now;
   entry->LastAccess.store(now, std::memory_order_relaxed);
@@ -135,17 +136,18 @@ bool TvxCache::Add(const std::u16string& Key, const Variant& Value, uint32_t Lea
   return true;
 }
 
+// The readers look entries up in place: no reference counts touched, so
+// readers on other processors do not write to each other's entries.
 Variant TvxCache::Get(const std::u16string& Key, const Variant& Default) {
   const uint64_t now = cache_clock_msecs();
   std::shared_lock<std::shared_mutex> lock(FLock);
-  std::shared_ptr<TvxCacheObject> entry;
-  if (!FCache.TryGetValue(Key, entry) || !entry->Active.load(std::memory_order_relaxed)) return Default;
+  TvxCacheObject* entry = FCache.FindOwned(Key);
+  if (entry == nullptr || !entry->Active.load(std::memory_order_relaxed)) return Default;
   if (!Persistent() && cache_lease_over(*entry, now)) {
     entry->Active.store(false, std::memory_order_relaxed);
     return Default;
   }
-  // Readers on other processors share the entry: a stamp that is already
-  // right is not written again.
+  // A stamp that is already right is not written again.
   if (entry->LastAccess.load(std::memory_order_relaxed) != now) entry->LastAccess.store(now, std::memory_order_relaxed);
   return entry->Value;
 }
@@ -180,13 +182,11 @@ void TvxCache::SetPersistent(bool Value) {
 
 Variant TvxCache::Items(const std::u16string& Item) const {
   std::shared_lock<std::shared_mutex> lock(FLock);
-  std::shared_ptr<TvxCacheObject> entry;
-  if (!FCache.TryGetValue(Item, entry)) return Variant::Null();
-  return entry->Value;
+  const TvxCacheObject* entry = FCache.FindOwned(Item);
+  return entry == nullptr ? Variant::Null() : entry->Value;
 }
 
 void TvxCache::SetItems(const std::u16string& Item, const Variant& Value) {
   std::unique_lock<std::shared_mutex> lock(FLock);
-  std::shared_ptr<TvxCacheObject> entry;
-  if (FCache.TryGetValue(Item, entry)) entry->Value = Value;
+  if (TvxCacheObject* entry = FCache.FindOwned(Item)) entry->Value = Value;
 }
