@@ -85,10 +85,17 @@ class TvxCache : public TObject {
 
  private:
   class TvxHelperThread;
+  // The entries: the program's object dictionary, owning them, with its
+  // look-up in place (readers touch no reference counts).
+  class TvxCacheEntries : public TvxObjectDictionary<TvxCacheObject> {
+   public:
+    using TvxObjectDictionary<TvxCacheObject>::TvxObjectDictionary;
+    using TvxObjectDictionary<TvxCacheObject>::FindOwned;
+  };
 
   void evict_least_recent(uint64_t now);
 
-  TvxObjectDictionary<TvxCacheObject> FCache;
+  TvxCacheEntries FCache;
   mutable std::shared_mutex FLock;
   std::unique_ptr<TvxHelperThread> FHelperThread;
   std::atomic<uint32_t> FSize;

@@ -48,14 +48,6 @@ class TvxObjectDictionary {
     return true;
   }
   bool ContainsKey(const std::u16string& Key) const { return items_.ContainsKey(Key); }
-  // The object of Key without taking a reference to it, for a dictionary
-  // that owns its objects: valid while its entry stays (the caller keeps
-  // the dictionary from changing meanwhile). nullptr when Key is missing,
-  // and always for a dictionary that only watches its objects.
-  T* FindOwned(const std::u16string& Key) const {
-    const Slot* found = items_.Find(Key);
-    return found == nullptr ? nullptr : found->owned.get();
-  }
   // Raise EListError "item not found" for a missing key.
   ObjectPtr Items(const std::u16string& Key) const { return items_.Items(Key).get(); }
   void SetItems(const std::u16string& Key, ObjectPtr Value) { items_.SetItems(Key, slot(std::move(Value))); }
@@ -79,6 +71,18 @@ class TvxObjectDictionary {
     values.reserve(static_cast<size_t>(items_.Count()));
     for (const auto& pair : items_) values.push_back(pair.Value.get());
     return values;
+  }
+
+ protected:
+  // For descendants that share one dictionary between threads under their
+  // own lock (not part of the class library's dictionary, and so not
+  // published to scripts): the object of Key without taking a reference to
+  // it, for a dictionary that owns its objects. Valid while its entry
+  // stays; nullptr when Key is missing, and always for a dictionary that
+  // only watches its objects.
+  T* FindOwned(const std::u16string& Key) const {
+    const Slot* found = items_.Find(Key);
+    return found == nullptr ? nullptr : found->owned.get();
   }
 
  private:
