@@ -73,6 +73,18 @@ class TvxObjectDictionary {
     return values;
   }
 
+ protected:
+  // For descendants that share one dictionary between threads under their
+  // own lock (not part of the class library's dictionary, and so not
+  // published to scripts): the object of Key without taking a reference to
+  // it, for a dictionary that owns its objects. Valid while its entry
+  // stays; nullptr when Key is missing, and always for a dictionary that
+  // only watches its objects.
+  T* FindOwned(const std::u16string& Key) const {
+    const Slot* found = items_.Find(Key);
+    return found == nullptr ? nullptr : found->owned.get();
+  }
+
  private:
   // The reference to one object: strong when the dictionary owns it.
   struct Slot {

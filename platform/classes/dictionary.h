@@ -50,6 +50,12 @@ class TDictionary {
     return true;
   }
   bool ContainsKey(const TKey& Key) const { return index_.count(Key) != 0; }
+  // The value of Key in place, nullptr when Key is not present; valid until
+  // the entry is removed (a look-up that copies nothing).
+  const TValue* Find(const TKey& Key) const {
+    auto found = index_.find(Key);
+    return found == index_.end() ? nullptr : &found->second->Value;
+  }
   // The item property; both raise EListError "item not found" for a key
   // that is not present.
   const TValue& Items(const TKey& Key) const { return entry(Key).Value; }
