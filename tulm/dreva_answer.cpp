@@ -113,7 +113,13 @@ TvxDrevaAnswerResult ReadDrevaAnswer(std::string_view AnswerXML, TDocumentQueueR
 
   const vx::XmlNode& result = children.front();
   Answer.Form = dreva_attribute(result, u"Form");
-  Answer.Accuracy = TvxConversion::StrToReal(dreva_attribute(result, u"Accuracy"), Rules.AccuracyRequired, 0);
+  const std::u16string accuracy = dreva_attribute(result, u"Accuracy");
+  // The tolerant reader gives its default for an empty text even when asked
+  // to raise; a required accuracy that is missing or empty raises as a text
+  // that is no number does.
+  if (Rules.AccuracyRequired && accuracy.empty())
+    throw EConvertError(u"float string conversion exception for value \"\"");
+  Answer.Accuracy = TvxConversion::StrToReal(accuracy, Rules.AccuracyRequired, 0);
   for (const vx::XmlNode& child : dreva_child_elements(result)) {
     const std::u16string kind = UpperCaseCopy(child.name());
     if (kind == u"FIELD") read_dreva_field(child, Record, ReadZone, Rules);
