@@ -59,18 +59,17 @@ bool process_with_dreva(TvxDocument& document, const std::u16string& file_name, 
     {
       DrevaUploadStream file(file_name);
       const std::string url = TvxNet::BuildUrl(instance_url, u"vxprocessdocument",
-                                                {u"project=" + project, u"debugmessages=false", u"designtime=false",
-                                                 u"authcode=" + code, u"blobname=" + vx::extract_file_name(file_name)},
-                                                vxENC_Mega);
+                                               {u"project=" + project, u"debugmessages=false", u"designtime=false",
+                                                u"authcode=" + code, u"blobname=" + vx::extract_file_name(file_name)},
+                                               vxENC_Mega);
       int32_t status = 0;
       answer = TvxIndy::HTTPPut(vx::ansi_to_utf16(url), file, TvxFiles::GetMIMEType(file_name, u"text/plain"), status);
       if (status != 200 && status != 201) throw Exception("http result exception (vxprocessdocument)");
     }
     TvxDrevaAnswer read;
-    const TvxDrevaAnswerResult result =
-        ReadDrevaAnswer(answer, document.Document, read,
-                        [&tools](const std::u16string& zone) { return tools.ParseDrevaZoneStr(zone); },
-                        TvxDrevaAnswerRules::DocumentObject());
+    const TvxDrevaAnswerResult result = ReadDrevaAnswer(
+        answer, document.Document, read, [&tools](const std::u16string& zone) { return tools.ParseDrevaZoneStr(zone); },
+        TvxDrevaAnswerRules::DocumentObject());
     if (result != TvxDrevaAnswerResult::ResultRead) {
       form.clear();
       accuracy = 0;
@@ -98,8 +97,8 @@ bool ExecuteDreva(TvxDocument& Document, const std::u16string& FileName, const s
       service_url = store.GetServiceUrl(vxESVC_DREVA, 0, 0);
       token = store.GetServiceToken(vxESVC_DREVA, 0, 0);
     }
-    const std::string url =
-        TvxNet::BuildUrl(service_url, u"vxgetprocessinstance", {u"project=" + Project, u"authcode=" + token}, vxENC_Mega);
+    const std::string url = TvxNet::BuildUrl(service_url, u"vxgetprocessinstance",
+                                             {u"project=" + Project, u"authcode=" + token}, vxENC_Mega);
     int32_t status = 0;
     std::string answer = TvxIndy::HTTPGet(vx::ansi_to_utf16(url), status);
     if (status != 200) throw Exception("http result exception (vxgetprocessinstance)");

@@ -33,7 +33,9 @@ Variant doc_text(const std::u16string& text) { return Variant(text); }
 // Ids are 8-bit text cut to their first 32 characters.
 TIdType doc_id_arg(CallContext& c, int index) { return TIdType(c.GetInputArgAsAnsiString(index)); }
 // An integer or a floating-point value is an index.
-bool doc_is_number(const Variant& value) { return TvxTypes::IsNumericVariant(value) || TvxTypes::IsFloatVariant(value); }
+bool doc_is_number(const Variant& value) {
+  return TvxTypes::IsNumericVariant(value) || TvxTypes::IsFloatVariant(value);
+}
 // Copy for 0 and every ordinal that names no mode, move for 1.
 TvxTransferMode doc_transfer_mode(int32_t ordinal) { return ordinal == vxTM_Move ? vxTM_Move : vxTM_Copy; }
 
@@ -66,9 +68,8 @@ void doc_set_field_value(CallContext& c) {
 }
 
 void doc_set_field_full(CallContext& c) {
-  doc_return(c, Variant(doc_of(c).SetField(c.GetInputArgAsWideString(0), c.GetInputArgAsWideString(1),
-                                           c.GetInputArg(2), c.GetInputArgAsFloat(3),
-                                           TvxTypes::StrToFloatRect(c.GetInputArgAsString(4)),
+  doc_return(c, Variant(doc_of(c).SetField(c.GetInputArgAsWideString(0), c.GetInputArgAsWideString(1), c.GetInputArg(2),
+                                           c.GetInputArgAsFloat(3), TvxTypes::StrToFloatRect(c.GetInputArgAsString(4)),
                                            c.GetInputArgAsInteger(5))));
 }
 
@@ -242,7 +243,8 @@ using DocKind = ResultKind;
 
 const MethodRow kDocumentMethods[] = {
     {u"Clear", 0, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_of(c).Clear())); }},
-    {u"ClearFields", 0, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_of(c).ClearFields())); }},
+    {u"ClearFields", 0, 0, 0, DocKind::Boolean,
+     [](CallContext& c) { doc_return(c, Variant(doc_of(c).ClearFields())); }},
     {u"ClearTable", 0, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_of(c).ClearTable())); }},
     {u"ClearBlobs", 0, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_of(c).ClearBlobs())); }},
     {u"LoadFromFile", 1, 0, 0, DocKind::Boolean,
@@ -261,17 +263,17 @@ const MethodRow kDocumentMethods[] = {
      }},
     {u"SaveToQueue", 3, 0, 0, DocKind::Boolean,
      [](CallContext& c) {
-       doc_return(c, Variant(doc_of(c).SaveToQueue(c.GetInputArgAsBoolean(0),
-                                                    doc_transfer_mode(c.GetInputArgAsInteger(1)),
-                                                    c.GetInputArgAsString(2))));
+       doc_return(c,
+                  Variant(doc_of(c).SaveToQueue(c.GetInputArgAsBoolean(0), doc_transfer_mode(c.GetInputArgAsInteger(1)),
+                                                c.GetInputArgAsString(2))));
      }},
     {u"SaveToTULM", 4, 3, 0, DocKind::Boolean,
      [](CallContext& c) {
        if (c.InputArgCount() < 3) throw Exception("invalid parameters");
        const bool update = c.InputArgCount() >= 4 && c.GetInputArgAsBoolean(3);
-       doc_return(c, Variant(doc_of(c).SaveToTULM(c.GetInputArgAsString(0),
-                                                   doc_transfer_mode(c.GetInputArgAsInteger(1)),
-                                                   c.GetInputArgAsString(2), update)));
+       doc_return(c,
+                  Variant(doc_of(c).SaveToTULM(c.GetInputArgAsString(0), doc_transfer_mode(c.GetInputArgAsInteger(1)),
+                                               c.GetInputArgAsString(2), update)));
      }},
     {u"Upload", 1, 0, 0, DocKind::Boolean,
      [](CallContext& c) { doc_return(c, Variant(doc_of(c).Upload(c.GetInputArgAsString(0)))); }},
@@ -282,15 +284,14 @@ const MethodRow kDocumentMethods[] = {
     {u"AddBlob", 1, 0, 0, DocKind::Boolean,
      [](CallContext& c) {
        doc_return(c, Variant(doc_of(c).AddBlob(c.GetInputArgAsString(0), u"", "", u"", u"", false, u"", u"", "", -1,
-                                                vxCM_None)));
+                                               vxCM_None)));
      }},
     {u"AddBlob2", 8, 0, 0, DocKind::Boolean,
      [](CallContext& c) {
        doc_return(c, Variant(doc_of(c).AddBlob(c.GetInputArgAsString(0), c.GetInputArgAsString(1),
-                                                c.GetInputArgAsAnsiString(2), c.GetInputArgAsString(3),
-                                                c.GetInputArgAsString(4), c.GetInputArgAsBoolean(5),
-                                                c.GetInputArgAsString(6), c.GetInputArgAsString(7), "", -1,
-                                                vxCM_None)));
+                                               c.GetInputArgAsAnsiString(2), c.GetInputArgAsString(3),
+                                               c.GetInputArgAsString(4), c.GetInputArgAsBoolean(5),
+                                               c.GetInputArgAsString(6), c.GetInputArgAsString(7), "", -1, vxCM_None)));
      }},
     // Declared Boolean; the field's index goes back.
     {u"SetFieldValue", 3, 2, 0, DocKind::Boolean, doc_set_field_value},
@@ -308,7 +309,8 @@ const MethodRow kDocumentMethods[] = {
      [](CallContext& c) { doc_return(c, Variant::FromDate(doc_blob(c).BlobDate)); }},
     // Declared integer; 64-bit values go back.
     {u"GetBlobSize", 1, 0, 0, DocKind::Integer, [](CallContext& c) { doc_return(c, Variant(doc_blob(c).BlobSize)); }},
-    {u"GetBlobDataSize", 1, 0, 0, DocKind::Integer, [](CallContext& c) { doc_return(c, Variant(doc_blob(c).DataSize)); }},
+    {u"GetBlobDataSize", 1, 0, 0, DocKind::Integer,
+     [](CallContext& c) { doc_return(c, Variant(doc_blob(c).DataSize)); }},
     {u"SetBlobDataSize", 2, 0, 0, DocKind::Boolean,
      [](CallContext& c) {
        doc_blob(c).DataSize = c.GetInputArgAsInt64(1);
@@ -327,7 +329,8 @@ const MethodRow kDocumentMethods[] = {
        doc_blob(c).Encryption = static_cast<TvxCryptingMethod>(static_cast<uint8_t>(c.GetInputArgAsInteger(1)));
        doc_return(c, Variant(true));
      }},
-    {u"SetCellValue", 3, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_set_cell(c, false))); }},
+    {u"SetCellValue", 3, 0, 0, DocKind::Boolean,
+     [](CallContext& c) { doc_return(c, Variant(doc_set_cell(c, false))); }},
     {u"SetCell", 9, 0, 0, DocKind::Boolean, [](CallContext& c) { doc_return(c, Variant(doc_set_cell(c, true))); }},
     {u"GetCellValue", 3, 0, 0, DocKind::Variant,
      [](CallContext& c) {
@@ -437,9 +440,11 @@ const PropertyRow kDocumentProperties[] = {
     {u"Id", DocKind::String, doc_get_record_id<&TDocRecord::Id>, doc_set_record_id<&TDocRecord::Id>},
     {u"StackId", DocKind::String, doc_get_record_id<&TDocRecord::StackId>, doc_set_record_id<&TDocRecord::StackId>},
     // Unsigned 32-bit: read as a 64-bit integer, written keeping the low 32 bits.
-    {u"Version", DocKind::Integer, [](CallContext& c) { doc_return(c, Variant(static_cast<int64_t>(doc_of(c).Version()))); },
+    {u"Version", DocKind::Integer,
+     [](CallContext& c) { doc_return(c, Variant(static_cast<int64_t>(doc_of(c).Version()))); },
      [](CallContext& c) { doc_of(c).SetVersion(static_cast<uint32_t>(c.GetInputArgAsInt64(0) & 0xFFFFFFFF)); }},
-    {u"State", DocKind::Integer, [](CallContext& c) { doc_return(c, Variant(static_cast<int32_t>(doc_of(c).State()))); },
+    {u"State", DocKind::Integer,
+     [](CallContext& c) { doc_return(c, Variant(static_cast<int32_t>(doc_of(c).State()))); },
      [](CallContext& c) { doc_of(c).SetState(doc_ordinal<TvxQueueState>(c, "state")); }},
     {u"Task", DocKind::Integer, [](CallContext& c) { doc_return(c, Variant(static_cast<int32_t>(doc_of(c).Task()))); },
      [](CallContext& c) { doc_of(c).SetTask(doc_ordinal<TvxQueueTask>(c, "task")); }},
@@ -497,7 +502,8 @@ void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
     for (int i = 0; i < row.ArgCount; ++i) method.ByRef[static_cast<size_t>(i)] = (row.ByRef >> i) & 1u;
   }
   for (const PropertyRow& row : kDocumentProperties)
-    cls.DefineProp(row.Name, row.Kind, row.Get, row.Set ? vx::script::RoutineHandler(row.Set) : vx::script::RoutineHandler());
+    cls.DefineProp(row.Name, row.Kind, row.Get,
+                   row.Set ? vx::script::RoutineHandler(row.Set) : vx::script::RoutineHandler());
 }
 
 void AddDocumentScriptLibrary(vx::script::Engine& engine) {

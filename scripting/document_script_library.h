@@ -21,8 +21,8 @@ using Handler = void (*)(vx::script::CallContext&);
 struct MethodRow {
   const char16_t* Name;
   int8_t ArgCount;
-  int8_t Optional;   // trailing arguments that may be left out
-  uint16_t ByRef;    // bit n - 1 set: argument n (counted from 1) is by reference
+  int8_t Optional;  // trailing arguments that may be left out
+  uint16_t ByRef;   // bit n - 1 set: argument n (counted from 1) is by reference
   vx::script::ResultKind Result;
   Handler Handle;
 };

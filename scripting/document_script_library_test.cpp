@@ -32,21 +32,49 @@ TEST(DocumentScriptLibrary, ClassHoldsTheMembersOfTheScriptInterfaceInOrder) {
   };
   const ResultKind B = ResultKind::Boolean, I = ResultKind::Integer, S = ResultKind::String, V = ResultKind::Variant;
   const Method methods[] = {
-      {"Clear", 0, 0, {}, B},           {"ClearFields", 0, 0, {}, B},       {"ClearTable", 0, 0, {}, B},
-      {"ClearBlobs", 0, 0, {}, B},      {"LoadFromFile", 1, 0, {}, B},      {"LoadFromQueue", 1, 0, {}, B},
-      {"LoadFromTULM", 2, 1, {}, B},    {"SaveToFile", 2, 1, {}, B},        {"SaveToQueue", 3, 0, {}, B},
-      {"SaveToTULM", 4, 3, {}, B},      {"Upload", 1, 0, {}, B},            {"DeleteBlobFiles", 0, 0, {}, B},
-      {"Delete", 1, 0, {}, B},          {"AddBlob", 1, 0, {}, B},           {"AddBlob2", 8, 0, {}, B},
-      {"SetFieldValue", 3, 2, {}, B},   {"SetFieldValue2", 6, 0, {}, B},    {"SetField", 6, 0, {}, B},
-      {"GetFieldValue", 2, 0, {}, V},   {"GetField", 10, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10}, B},
-      {"GetBlobName", 1, 0, {}, S},     {"SetBlobName", 2, 0, {}, B},       {"GetBlobLink", 1, 0, {}, S},
-      {"GetBlobId", 1, 0, {}, S},       {"GetBlobDate", 1, 0, {}, V},       {"GetBlobSize", 1, 0, {}, I},
-      {"GetBlobDataSize", 1, 0, {}, I}, {"SetBlobDataSize", 2, 0, {}, B},   {"GetBlobMimeType", 1, 0, {}, S},
-      {"GetBlobPageCount", 1, 0, {}, I}, {"GetBlobDocType", 1, 0, {}, S},   {"SetBlobDocType", 2, 0, {}, B},
-      {"GetBlobEncryption", 1, 0, {}, I}, {"SetBlobEncryption", 2, 0, {}, B}, {"SetCellValue", 3, 0, {}, B},
-      {"SetCell", 9, 0, {}, B},         {"GetCellValue", 3, 0, {}, V},      {"GetCell", 9, 0, {3, 4, 5, 6, 7, 8, 9}, B},
-      {"SetRow", 7, 0, {}, B},          {"GetRow", 7, 0, {2, 3, 4, 5, 6, 7}, B},
-      {"GetColumnId", 1, 0, {}, I},     {"GetColumnName", 1, 0, {}, S},     {"PrepareTable", 2, 0, {}, B},
+      {"Clear", 0, 0, {}, B},
+      {"ClearFields", 0, 0, {}, B},
+      {"ClearTable", 0, 0, {}, B},
+      {"ClearBlobs", 0, 0, {}, B},
+      {"LoadFromFile", 1, 0, {}, B},
+      {"LoadFromQueue", 1, 0, {}, B},
+      {"LoadFromTULM", 2, 1, {}, B},
+      {"SaveToFile", 2, 1, {}, B},
+      {"SaveToQueue", 3, 0, {}, B},
+      {"SaveToTULM", 4, 3, {}, B},
+      {"Upload", 1, 0, {}, B},
+      {"DeleteBlobFiles", 0, 0, {}, B},
+      {"Delete", 1, 0, {}, B},
+      {"AddBlob", 1, 0, {}, B},
+      {"AddBlob2", 8, 0, {}, B},
+      {"SetFieldValue", 3, 2, {}, B},
+      {"SetFieldValue2", 6, 0, {}, B},
+      {"SetField", 6, 0, {}, B},
+      {"GetFieldValue", 2, 0, {}, V},
+      {"GetField", 10, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10}, B},
+      {"GetBlobName", 1, 0, {}, S},
+      {"SetBlobName", 2, 0, {}, B},
+      {"GetBlobLink", 1, 0, {}, S},
+      {"GetBlobId", 1, 0, {}, S},
+      {"GetBlobDate", 1, 0, {}, V},
+      {"GetBlobSize", 1, 0, {}, I},
+      {"GetBlobDataSize", 1, 0, {}, I},
+      {"SetBlobDataSize", 2, 0, {}, B},
+      {"GetBlobMimeType", 1, 0, {}, S},
+      {"GetBlobPageCount", 1, 0, {}, I},
+      {"GetBlobDocType", 1, 0, {}, S},
+      {"SetBlobDocType", 2, 0, {}, B},
+      {"GetBlobEncryption", 1, 0, {}, I},
+      {"SetBlobEncryption", 2, 0, {}, B},
+      {"SetCellValue", 3, 0, {}, B},
+      {"SetCell", 9, 0, {}, B},
+      {"GetCellValue", 3, 0, {}, V},
+      {"GetCell", 9, 0, {3, 4, 5, 6, 7, 8, 9}, B},
+      {"SetRow", 7, 0, {}, B},
+      {"GetRow", 7, 0, {2, 3, 4, 5, 6, 7}, B},
+      {"GetColumnId", 1, 0, {}, I},
+      {"GetColumnName", 1, 0, {}, S},
+      {"PrepareTable", 2, 0, {}, B},
       {"ExecuteDreva", 6, 4, {3, 4}, B},
   };
   struct Property {
@@ -55,20 +83,48 @@ TEST(DocumentScriptLibrary, ClassHoldsTheMembersOfTheScriptInterfaceInOrder) {
     bool writable;
   };
   const Property properties[] = {
-      {"BlobCount", I, false},        {"FieldCount", I, false},        {"ColumnCount", I, false},
-      {"RowCount", I, false},         {"XML", V, true},                {"JSON", V, true},
-      {"IncludeProcessOptions", B, true}, {"Origin", I, false},        {"FileName", S, false},
-      {"Id", S, true},                {"StackId", S, true},            {"Version", I, true},
-      {"State", I, true},             {"Task", I, true},               {"Retries", I, true},
-      {"CreationDate", V, true},      {"ChangeDate", V, true},         {"RetryDate", V, true},
-      {"CheckSum", S, false},         {"KeyHash", S, false},           {"Priority", I, true},
-      {"UserName", S, true},          {"Client", S, true},             {"Application", S, true},
-      {"OriginPath", S, true},        {"Project", S, true},            {"Destination", S, true},
-      {"ExportTitle", S, true},       {"ExportService", S, true},      {"EngineBuffer", S, true},
-      {"ScriptBuffer", S, true},      {"ConversionScheme", S, true},   {"PreScriptScheme", S, true},
-      {"PostScriptScheme", S, true},  {"ExportScheme", S, true},       {"Repository", S, true},
-      {"ProcessLog", S, true},        {"Language", S, true},           {"Subject", S, true},
-      {"Messages", S, true},          {"MetaDataBuffer", V, true},     {"MetaTableDataBuffer", V, true},
+      {"BlobCount", I, false},
+      {"FieldCount", I, false},
+      {"ColumnCount", I, false},
+      {"RowCount", I, false},
+      {"XML", V, true},
+      {"JSON", V, true},
+      {"IncludeProcessOptions", B, true},
+      {"Origin", I, false},
+      {"FileName", S, false},
+      {"Id", S, true},
+      {"StackId", S, true},
+      {"Version", I, true},
+      {"State", I, true},
+      {"Task", I, true},
+      {"Retries", I, true},
+      {"CreationDate", V, true},
+      {"ChangeDate", V, true},
+      {"RetryDate", V, true},
+      {"CheckSum", S, false},
+      {"KeyHash", S, false},
+      {"Priority", I, true},
+      {"UserName", S, true},
+      {"Client", S, true},
+      {"Application", S, true},
+      {"OriginPath", S, true},
+      {"Project", S, true},
+      {"Destination", S, true},
+      {"ExportTitle", S, true},
+      {"ExportService", S, true},
+      {"EngineBuffer", S, true},
+      {"ScriptBuffer", S, true},
+      {"ConversionScheme", S, true},
+      {"PreScriptScheme", S, true},
+      {"PostScriptScheme", S, true},
+      {"ExportScheme", S, true},
+      {"Repository", S, true},
+      {"ProcessLog", S, true},
+      {"Language", S, true},
+      {"Subject", S, true},
+      {"Messages", S, true},
+      {"MetaDataBuffer", V, true},
+      {"MetaTableDataBuffer", V, true},
   };
   ASSERT_EQ(std::size(methods), 44u);
   ASSERT_EQ(std::size(properties), 42u);
@@ -131,7 +187,8 @@ TEST_F(DocumentLibrary, FieldsThroughTheScript) {
                      "VarToStr(D.GetFieldValue(D.FieldCount, 'x')) + VarToStr(D.GetFieldValue('total', 'y')) + '|' +"
                      "TF(D.GetField('Name', A, B, V, C, P, L, T, W, H)) + A + B + V + FloatToStr(C) + IntToStr(P) +"
                      "FloatToStr(L) + FloatToStr(T) + FloatToStr(W) + FloatToStr(H);"),
-            "001|2|1313xxxy|TrueNameExtx75.521020" "2020");
+            "001|2|1313xxxy|TrueNameExtx75.521020"
+            "2020");
   // The two-argument form: internal and external name alike, confidence 100.
   EXPECT_EQ(run_text("D.SetFieldValue('Total', 12.5); D.GetField(0, A, B, V, C, P, L, T, W, H);"
                      "Result := A + '/' + B + '/' + FloatToStr(V) + '/' + FloatToStr(C) + '/' + IntToStr(VarType(V));"),
@@ -144,12 +201,14 @@ TEST_F(DocumentLibrary, FieldsThroughTheScript) {
 
 TEST_F(DocumentLibrary, BlobMembersCheckTheirIndex) {
   const std::string f = file("scan.pdf", "%PDF-1.4 blob");
-  EXPECT_EQ(run_text("D.AddBlob('" + f + "'); D.SetBlobDocType(0, 'INVOICE'); D.SetBlobName(0, 'n.pdf');"
+  EXPECT_EQ(run_text("D.AddBlob('" + f +
+                     "'); D.SetBlobDocType(0, 'INVOICE'); D.SetBlobName(0, 'n.pdf');"
                      "D.SetBlobDataSize(0, 5000000000); D.SetBlobEncryption(0, 2);"
                      "Result := IntToStr(D.BlobCount) + '|' + D.GetBlobId(0) + '|' + D.GetBlobName(0) + '|' +"
                      "D.GetBlobMimeType(0) + '|' + D.GetBlobDocType(0) + '|' + IntToStr(D.GetBlobSize(0)) + '|' +"
                      "IntToStr(D.GetBlobDataSize(0)) + '|' + IntToStr(D.GetBlobPageCount(0)) + '|' +"
-                     "IntToStr(D.GetBlobEncryption(0)) + '|' + TF(D.GetBlobLink(0) = '" + f + "');"),
+                     "IntToStr(D.GetBlobEncryption(0)) + '|' + TF(D.GetBlobLink(0) = '" +
+                     f + "');"),
             "1||n.pdf|application/pdf|INVOICE|13|5000000000|-1|2|True");
   struct Case {
     const char* call;
@@ -165,33 +224,37 @@ TEST_F(DocumentLibrary, BlobMembersCheckTheirIndex) {
 }
 
 TEST_F(DocumentLibrary, TableCellsAndRows) {
-  EXPECT_EQ(run_text("R := TF(D.SetCellValue('Amount', 2, 5)) + IntToStr(D.RowCount) + IntToStr(D.ColumnCount) +"
-                     "D.GetColumnName(0) + IntToStr(D.GetColumnId('Amount')) + VarToStr(D.GetCellValue('Amount', 2, 'd'))"
-                     "+ VarToStr(D.GetCellValue(0, 1, 'd')) + VarToStr(D.GetCellValue(1, 2, 'd'));"
-                     "D.SetCellValue(3, 0, 'x');"
-                     "Result := R + '|' + IntToStr(D.ColumnCount) + '[' + D.GetColumnName(1) + D.GetColumnName(3) + ']' +"
-                     "VarToStr(D.GetCellValue(3, 0, 'd')) + IntToStr(D.GetColumnId(7)) + IntToStr(D.GetColumnId('no'));"),
-            "True31Amount05d|4[]x7-1");
+  EXPECT_EQ(
+      run_text("R := TF(D.SetCellValue('Amount', 2, 5)) + IntToStr(D.RowCount) + IntToStr(D.ColumnCount) +"
+               "D.GetColumnName(0) + IntToStr(D.GetColumnId('Amount')) + VarToStr(D.GetCellValue('Amount', 2, 'd'))"
+               "+ VarToStr(D.GetCellValue(0, 1, 'd')) + VarToStr(D.GetCellValue(1, 2, 'd'));"
+               "D.SetCellValue(3, 0, 'x');"
+               "Result := R + '|' + IntToStr(D.ColumnCount) + '[' + D.GetColumnName(1) + D.GetColumnName(3) + ']' +"
+               "VarToStr(D.GetCellValue(3, 0, 'd')) + IntToStr(D.GetColumnId(7)) + IntToStr(D.GetColumnId('no'));"),
+      "True31Amount05d|4[]x7-1");
   {
     TvxDocument probe;
     // The header's type is the type of the first value of a new column.
     EXPECT_EQ(run_text("D.SetCellValue('Amount', 0, 5); D.SetCellValue('Amount', 1, 'text');"
-                       "D.SaveToFile('" + work_ + "t.xml', False); Result := D.FileName;"),
+                       "D.SaveToFile('" +
+                       work_ + "t.xml', False); Result := D.FileName;"),
               work_ + "t.xml");
     ASSERT_TRUE(probe.LoadFromFile(vx::utf8_to_utf16(work_ + "t.xml")));
     ASSERT_EQ(probe.Table().Header.size(), 1u);
     EXPECT_EQ(u8(probe.Table().Header[0].ExtName), "Amount");
     EXPECT_EQ(probe.Table().Header[0].VarType, varInteger);
   }
-  EXPECT_EQ(run_text("R := TF(D.SetCell(0, 0, 'v', 90, 1, 10, 20, 30, 40));"
-                     "R := R + TF(D.GetCell(0, 0, V, C, P, L, T, W, H)) + V + FloatToStr(C) + IntToStr(P) +"
-                     "FloatToStr(L) + FloatToStr(T) + FloatToStr(W) + FloatToStr(H);"
-                     "V := 'same'; R := R + TF(D.GetCell(9, 9, V, C, P, L, T, W, H)) + V;"
-                     "R := R + TF(D.SetRow(-1, 0, 0, 0, 0, 0, 0)) + TF(D.SetRow(2, 50, 3, 1, 2, 3, 4)) +"
-                     "IntToStr(D.RowCount) + TF(D.GetRow(2, C, P, L, T, W, H)) + FloatToStr(C) + IntToStr(P) +"
-                     "FloatToStr(L) + FloatToStr(T) + FloatToStr(W) + FloatToStr(H) + TF(D.GetRow(3, C, P, L, T, W, H));"
-                     "Result := R;"),
-            "TrueTruev9011020304" "0FalsesameFalseTrue3True5031234False");
+  EXPECT_EQ(
+      run_text("R := TF(D.SetCell(0, 0, 'v', 90, 1, 10, 20, 30, 40));"
+               "R := R + TF(D.GetCell(0, 0, V, C, P, L, T, W, H)) + V + FloatToStr(C) + IntToStr(P) +"
+               "FloatToStr(L) + FloatToStr(T) + FloatToStr(W) + FloatToStr(H);"
+               "V := 'same'; R := R + TF(D.GetCell(9, 9, V, C, P, L, T, W, H)) + V;"
+               "R := R + TF(D.SetRow(-1, 0, 0, 0, 0, 0, 0)) + TF(D.SetRow(2, 50, 3, 1, 2, 3, 4)) +"
+               "IntToStr(D.RowCount) + TF(D.GetRow(2, C, P, L, T, W, H)) + FloatToStr(C) + IntToStr(P) +"
+               "FloatToStr(L) + FloatToStr(T) + FloatToStr(W) + FloatToStr(H) + TF(D.GetRow(3, C, P, L, T, W, H));"
+               "Result := R;"),
+      "TrueTruev9011020304"
+      "0FalsesameFalseTrue3True5031234False");
   // Right and bottom of a cell's and a row's zone come from width and height.
   TvxDocument d;
   run_on(d, "D.SetCell(0, 0, 'v', 90, 1, 10, 20, 30, 40); D.SetRow(0, 1, 1, 5, 5, 1, 2);");
@@ -212,11 +275,12 @@ TEST_F(DocumentLibrary, ShortRowsOfATable) {
   d.Document.MetaTableData.Rows.resize(2);
   for (auto& row : d.Document.MetaTableData.Rows) row.Columns.resize(1);
   d.Document.MetaTableData.Rows[0].Columns[0].Value = Variant(u"a");
-  EXPECT_EQ(u8(run_on(d, "V := 'kept';"
-                         "R := VarToStr(D.GetCellValue('A', 0, 'd')) + VarToStr(D.GetCellValue('B', 0, 'd')) +"
-                         "TF(D.GetCell('B', 0, V, C, P, L, T, W, H)) + V;"
-                         "Result := R + TF(D.SetCellValue('B', 0, 'b')) + VarToStr(D.GetCellValue('B', 0, 'd'));")
-                    .to_string()),
+  EXPECT_EQ(u8(run_on(d,
+                      "V := 'kept';"
+                      "R := VarToStr(D.GetCellValue('A', 0, 'd')) + VarToStr(D.GetCellValue('B', 0, 'd')) +"
+                      "TF(D.GetCell('B', 0, V, C, P, L, T, W, H)) + V;"
+                      "Result := R + TF(D.SetCellValue('B', 0, 'b')) + VarToStr(D.GetCellValue('B', 0, 'd'));")
+                   .to_string()),
             "adFalsekeptTrueb");
   EXPECT_EQ(d.Table().Rows[0].Columns.size(), 3u);
   EXPECT_EQ(d.Table().Rows[1].Columns.size(), 1u);  // the header did not grow, so no other row changes
@@ -253,27 +317,29 @@ TEST_F(DocumentLibrary, StoresThroughTheScript) {
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks"), 1);
 
   const std::string saved = work_ + "doc.xml";
-  EXPECT_EQ(run_text("D.Clear; D.SaveToFile('" + saved + "'); E := TvxDocument.Create; R := TF(E.LoadFromFile('" +
-                     saved + "')) + IntToStr(E.Origin) + TF(E.SaveToQueue(False, 0, 'me')) + IntToStr(E.Origin) +"
-                     "TF(E.LoadFromQueue(D.Id));"
-                     "try E.SaveToQueue(False, 0, 'me'); except on X: Exception do R := R + '|' + X.Message; end;"
-                     "R := R + '|' + TF(E.Delete('me')) + TF(E.LoadFromQueue(D.Id)); E.Free;"
-                     "Result := StringReplace(R, D.Id, 'ID', []);"),
-            "True3True1True|record ID already exists|TrueFalse");
+  EXPECT_EQ(
+      run_text("D.Clear; D.SaveToFile('" + saved + "'); E := TvxDocument.Create; R := TF(E.LoadFromFile('" + saved +
+               "')) + IntToStr(E.Origin) + TF(E.SaveToQueue(False, 0, 'me')) + IntToStr(E.Origin) +"
+               "TF(E.LoadFromQueue(D.Id));"
+               "try E.SaveToQueue(False, 0, 'me'); except on X: Exception do R := R + '|' + X.Message; end;"
+               "R := R + '|' + TF(E.Delete('me')) + TF(E.LoadFromQueue(D.Id)); E.Free;"
+               "Result := StringReplace(R, D.Id, 'ID', []);"),
+      "True3True1True|record ID already exists|TrueFalse");
   EXPECT_EQ(error("D.Delete('me');"), "unknown data origin (0)");
 }
 
 TEST_F(DocumentLibrary, UploadThroughTheScript) {
   vx::test::FakeService daemon;
   daemon.answer_with(vx::test::kesp_daemon_answers("DOC1"));
-  EXPECT_EQ(run_text("D.Clear; Result := TF(D.Upload('" + vx::utf16_to_utf8(daemon.url()) + "')) + IntToStr(D.Origin);"),
-            "True0");
+  EXPECT_EQ(
+      run_text("D.Clear; Result := TF(D.Upload('" + vx::utf16_to_utf8(daemon.url()) + "')) + IntToStr(D.Origin);"),
+      "True0");
   ASSERT_EQ(daemon.requests().size(), 1u);
   EXPECT_EQ(daemon.requests()[0].path, "/vxdocupload");
 }
 
 // /proc/self/task lists the threads of the process.
-size_t thread_count() {
+size_t library_thread_count() {
   size_t count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (const dirent* entry = readdir(dir))
@@ -284,14 +350,14 @@ size_t thread_count() {
 }
 
 TEST_F(DocumentLibrary, AnObjectTheScriptNeverFreesEndsWithTheEngine) {
-  const size_t before = thread_count();
+  const size_t before = library_thread_count();
   {
     TvxScripter runner(true);
     runner.SetSourceCode(u"D := TvxDocument.Create; D.SaveToTULM('Q', 0, 'me'); Result := D.Origin;");
     EXPECT_EQ(runner.Execute(), Variant(int32_t{2}));
-    EXPECT_GT(thread_count(), before);  // the TULM manager's worker and the log threads still run
+    EXPECT_GT(library_thread_count(), before);  // the TULM manager's worker and the log threads still run
   }
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_EQ(library_thread_count(), before);
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks"), 1);
 }
 

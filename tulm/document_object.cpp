@@ -95,10 +95,11 @@ bool TvxDocument::DeleteBlob(const std::string& BlobId, bool DeleteFiles) {
   return false;
 }
 
-bool TvxDocument::UpdateBlob(const std::u16string& FileName, const std::u16string& BlobName, const std::string& BlobData,
-                             const std::u16string& MimeType, const std::u16string& Extension, bool ByRef,
-                             const std::u16string& RefPath, const std::u16string& DocType, const std::string& BlobId,
-                             int64_t DataSize, TvxCryptingMethod Encryption) {
+bool TvxDocument::UpdateBlob(const std::u16string& FileName, const std::u16string& BlobName,
+                             const std::string& BlobData, const std::u16string& MimeType,
+                             const std::u16string& Extension, bool ByRef, const std::u16string& RefPath,
+                             const std::u16string& DocType, const std::string& BlobId, int64_t DataSize,
+                             TvxCryptingMethod Encryption) {
   for (size_t i = 0; i < Document.Blobs.size(); ++i)
     if (Document.Blobs[i].Id == BlobId)
       return AddQueueRecordBlob(Document, FileName, BlobName, BlobData, MimeType, Extension, ByRef, RefPath, DocType,
@@ -118,8 +119,8 @@ bool TvxDocument::AddBlob(const std::u16string& FileName, const std::u16string& 
 
 int32_t TvxDocument::SetField(const std::u16string& IntField, const std::u16string& ExtField, const Variant& Value,
                               double Confidence, const TRelRect& Zone, int32_t Page) {
-  return AddQueueRecordExtMetaValue(Document, IntField, ExtField, Value, TvxTypes::GetVarType(Value), true,
-                                    Confidence, Zone, Page);
+  return AddQueueRecordExtMetaValue(Document, IntField, ExtField, Value, TvxTypes::GetVarType(Value), true, Confidence,
+                                    Zone, Page);
 }
 
 int32_t TvxDocument::SetField(const std::u16string& IntField, const std::u16string& ExtField, const Variant& Value) {

@@ -142,13 +142,10 @@ TEST_F(DocumentObjectTest, ResizeTableGrowsAndShrinksByTwoOrMore) {
     size_t expected_columns, expected_rows;
     bool rows_evened;  // every row got as many cells as the header has columns
   } cases[] = {
-      {3, 4, true, true, 3, 5, true},    // one row fewer is not applied
-      {3, 3, true, true, 3, 3, true},
-      {1, 3, true, true, 1, 3, true},    // two columns fewer
-      {2, 0, false, true, 3, 5, false},  // never shrinks without CanShrink
-      {4, 7, false, true, 4, 7, true},
-      {-1, 2, true, false, 3, 5, false},
-      {2, -1, true, false, 3, 5, false},
+      {3, 4, true, true, 3, 5, true},                                    // one row fewer is not applied
+      {3, 3, true, true, 3, 3, true},   {1, 3, true, true, 1, 3, true},  // two columns fewer
+      {2, 0, false, true, 3, 5, false},                                  // never shrinks without CanShrink
+      {4, 7, false, true, 4, 7, true},  {-1, 2, true, false, 3, 5, false}, {2, -1, true, false, 3, 5, false},
   };
   for (const Case& c : cases) {
     TvxDocument d;
@@ -174,9 +171,9 @@ TEST_F(DocumentObjectTest, ColumnLookups) {
     Variant column;
     int32_t expected;
   } cases[] = {
-      {Variant(int32_t{7}), 7},  {Variant(2.6), 3},          {Variant(u"Art"), 2},  {Variant(u"Position"), 0},
-      {Variant(u"art"), -1},     {Variant(u"nothing"), -1},  {Variant::Null(), -1}, {Variant(int64_t{-4}), -4},
-      {Variant(std::string("Pos")), 0},
+      {Variant(int32_t{7}), 7},  {Variant(2.6), 3},          {Variant(u"Art"), 2},
+      {Variant(u"Position"), 0}, {Variant(u"art"), -1},      {Variant(u"nothing"), -1},
+      {Variant::Null(), -1},     {Variant(int64_t{-4}), -4}, {Variant(std::string("Pos")), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(d.GetTableColumnId(c.column), c.expected) << u8(c.column.to_string());
   EXPECT_EQ(u8(d.GetTableColumnName(2)), "Art");

@@ -100,9 +100,8 @@ void read_dreva_table(const vx::XmlNode& node, TvxMetaTableData& table, const Tv
 
 }  // namespace
 
-TvxDrevaAnswerResult ReadDrevaAnswer(std::string_view AnswerXML, TDocumentQueueRecord& Record,
-                                     TvxDrevaAnswer& Answer, const TvxDrevaZoneReader& ReadZone,
-                                     const TvxDrevaAnswerRules& Rules) {
+TvxDrevaAnswerResult ReadDrevaAnswer(std::string_view AnswerXML, TDocumentQueueRecord& Record, TvxDrevaAnswer& Answer,
+                                     const TvxDrevaZoneReader& ReadZone, const TvxDrevaAnswerRules& Rules) {
   vx::XmlDocument doc;
   std::string error;
   if (!doc.load(AnswerXML, error)) throw Exception(error);

@@ -70,6 +70,5 @@ using TvxDrevaZoneReader = std::function<TRelRect(const std::u16string& Zone)>;
 // the conversion's text for a "Page" that is missing or no integer (and,
 // by Rules, for "Accuracy"), and the XML layer's text for a "Value" or a
 // cell that holds elements. What was set before a failure stays.
-TvxDrevaAnswerResult ReadDrevaAnswer(std::string_view AnswerXML, TDocumentQueueRecord& Record,
-                                     TvxDrevaAnswer& Answer, const TvxDrevaZoneReader& ReadZone,
-                                     const TvxDrevaAnswerRules& Rules);
+TvxDrevaAnswerResult ReadDrevaAnswer(std::string_view AnswerXML, TDocumentQueueRecord& Record, TvxDrevaAnswer& Answer,
+                                     const TvxDrevaZoneReader& ReadZone, const TvxDrevaAnswerRules& Rules);

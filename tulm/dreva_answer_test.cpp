@@ -17,12 +17,12 @@ namespace {
 
 using vx::test::u8;
 
-const TvxDrevaAnswerRules kDocumentRules = TvxDrevaAnswerRules::DocumentObject();
-const TvxDrevaAnswerRules kDaemonRules = TvxDrevaAnswerRules::ScriptingDocument();
+const TvxDrevaAnswerRules kDrevaDocumentRules = TvxDrevaAnswerRules::DocumentObject();
+const TvxDrevaAnswerRules kDrevaDaemonRules = TvxDrevaAnswerRules::ScriptingDocument();
 
 // Zone texts are handed to the caller's reader: this one keeps them and
 // gives a rectangle whose Left is the number of the call.
-class ZoneLog {
+class DrevaZoneLog {
  public:
   TvxDrevaZoneReader reader() {
     return [this](const std::u16string& text) {
@@ -36,18 +36,18 @@ class ZoneLog {
 };
 
 // An answer whose result element holds `content`.
-std::string answer_of(const std::string& result_attributes, const std::string& content) {
+std::string dreva_answer_of(const std::string& result_attributes, const std::string& content) {
   return "<?xml version=\"1.0\"?><Answer><Results><Result " + result_attributes + ">" + content +
          "</Result></Results></Answer>";
 }
 
-std::string field(const std::string& attributes, const std::string& value, const std::string& element = "Field") {
+std::string dreva_field(const std::string& attributes, const std::string& value, const std::string& element = "Field") {
   return "<" + element + " " + attributes + "><Value>" + value + "</Value></" + element + ">";
 }
 
-std::string raised(const std::string& answer, TDocumentQueueRecord& record, TvxDrevaAnswer& out,
-                   const TvxDrevaAnswerRules& rules) {
-  ZoneLog zones;
+std::string dreva_raised(const std::string& answer, TDocumentQueueRecord& record, TvxDrevaAnswer& out,
+                         const TvxDrevaAnswerRules& rules) {
+  DrevaZoneLog zones;
   try {
     ReadDrevaAnswer(answer, record, out, zones.reader(), rules);
   } catch (const Exception& e) {
@@ -69,11 +69,11 @@ TEST(DrevaAnswer, ResultsElementTellsMissingFromEmpty) {
       {"<A><Results><R Form=\"x\" Accuracy=\"1\"/></Results></A>", TvxDrevaAnswerResult::ResultRead},
   };
   for (const Case& c : cases) {
-    for (const TvxDrevaAnswerRules& rules : {kDocumentRules, kDaemonRules}) {
+    for (const TvxDrevaAnswerRules& rules : {kDrevaDocumentRules, kDrevaDaemonRules}) {
       TDocumentQueueRecord record;
       AddQueueRecordMetaField(record, u"Kept", u"k", 50, false);
       TvxDrevaAnswer out{u"before", 3};
-      ZoneLog zones;
+      DrevaZoneLog zones;
       EXPECT_EQ(ReadDrevaAnswer(c.answer, record, out, zones.reader(), rules), c.expected) << c.answer;
       if (c.expected != TvxDrevaAnswerResult::ResultRead) {
         EXPECT_EQ(u8(out.Form), "before") << c.answer;
@@ -87,17 +87,19 @@ TEST(DrevaAnswer, ResultsElementTellsMissingFromEmpty) {
 TEST(DrevaAnswer, FieldsFormAndAccuracyOfTheFirstResult) {
   const std::string answer =
       "<Answer><Results><Result Form=\"Invoice\" Accuracy=\"87.5\">" +
-      field("Name=\"Total\" DataType=\"FLOAT\" Confidence=\"93,5\" Zone=\"z1\" Page=\"2\"", " 1.234,50 ") +
-      field("Name=\"Lines\" Page=\"1\"", "a\nb") + field("Name=\"Mixed\" Page=\"1\"", "a&#13;\nb\nc", "field") +
+      dreva_field("Name=\"Total\" DataType=\"FLOAT\" Confidence=\"93,5\" Zone=\"z1\" Page=\"2\"", " 1.234,50 ") +
+      dreva_field("Name=\"Lines\" Page=\"1\"", "a\nb") +
+      dreva_field("Name=\"Mixed\" Page=\"1\"", "a&#13;\nb\nc", "field") +
       "<Other Name=\"Skipped\" Page=\"1\"><Value>x</Value></Other>" +
-      field("Name=\"Total\" DataType=\"FLOAT\" Page=\"3\"", "7") +
-      "</Result><Result Form=\"Second\" Accuracy=\"1\">" + field("Name=\"Late\" Page=\"1\"", "x") +
+      dreva_field("Name=\"Total\" DataType=\"FLOAT\" Page=\"3\"", "7") +
+      "</Result><Result Form=\"Second\" Accuracy=\"1\">" + dreva_field("Name=\"Late\" Page=\"1\"", "x") +
       "</Result></Results></Answer>";
   TDocumentQueueRecord record;
   AddQueueRecordMetaField(record, u"total", u"lower case is another field", 10, false);
   TvxDrevaAnswer out;
-  ZoneLog zones;
-  ASSERT_EQ(ReadDrevaAnswer(answer, record, out, zones.reader(), kDocumentRules), TvxDrevaAnswerResult::ResultRead);
+  DrevaZoneLog zones;
+  ASSERT_EQ(ReadDrevaAnswer(answer, record, out, zones.reader(), kDrevaDocumentRules),
+            TvxDrevaAnswerResult::ResultRead);
   EXPECT_EQ(u8(out.Form), "Invoice");
   EXPECT_EQ(out.Accuracy, 87.5);
 
@@ -129,18 +131,19 @@ TEST(DrevaAnswer, RulesOfTheTwoCallers) {
       {"Accuracy=\"high\"", 0, "float string conversion exception for value \"high\""},
   };
   for (const Case& c : cases) {
-    const std::string answer = answer_of(std::string("Form=\"F\" ") + c.accuracy_attribute,
-                                         field("Name=\"N\" DataType=\"INT\" Page=\"1\"", "42"));
+    const std::string answer = dreva_answer_of(std::string("Form=\"F\" ") + c.accuracy_attribute,
+                                               dreva_field("Name=\"N\" DataType=\"INT\" Page=\"1\"", "42"));
     TDocumentQueueRecord daemon_record;
     TvxDrevaAnswer daemon_out;
-    EXPECT_EQ(raised(answer, daemon_record, daemon_out, kDaemonRules), "(no exception)") << c.accuracy_attribute;
+    EXPECT_EQ(dreva_raised(answer, daemon_record, daemon_out, kDrevaDaemonRules), "(no exception)")
+        << c.accuracy_attribute;
     EXPECT_EQ(daemon_out.Accuracy, c.daemon_accuracy) << c.accuracy_attribute;
     ASSERT_EQ(daemon_record.MetaData.size(), 1u);
     EXPECT_EQ(daemon_record.MetaData[0].VarType, varInteger);  // the type "DataType" names
 
     TDocumentQueueRecord record;
     TvxDrevaAnswer out;
-    const std::string error = raised(answer, record, out, kDocumentRules);
+    const std::string error = dreva_raised(answer, record, out, kDrevaDocumentRules);
     if (c.document_error) {
       EXPECT_EQ(error, c.document_error);
       EXPECT_EQ(u8(out.Form), "F");  // read before the accuracy failed
@@ -156,25 +159,26 @@ TEST(DrevaAnswer, RulesOfTheTwoCallers) {
 }
 
 TEST(DrevaAnswer, FailuresKeepWhatWasSetBefore) {
-  const std::string first = field("Name=\"First\" Page=\"1\"", "one");
+  const std::string first = dreva_field("Name=\"First\" Page=\"1\"", "one");
   struct Case {
     std::string content;
     std::string error;
   } cases[] = {
-      {first + field("Name=\"NoPage\"", "two"), "Could not convert variant of type (Null) into type (Integer)"},
-      {first + field("Name=\"BadPage\" Page=\"two\"", "two"),
+      {first + dreva_field("Name=\"NoPage\"", "two"), "Could not convert variant of type (Null) into type (Integer)"},
+      {first + dreva_field("Name=\"BadPage\" Page=\"two\"", "two"),
        "Could not convert variant of type (UnicodeString) into type (Integer)"},
-      {first + field("Name=\"Nested\" Page=\"1\"", "<b>bold</b>"), "element does not hold a single text node"},
+      {first + dreva_field("Name=\"Nested\" Page=\"1\"", "<b>bold</b>"), "element does not hold a single text node"},
       {first + "<Table><Row Page=\"1\"><C Name=\"A\"><x/></C></Row></Table>",
        "element does not hold a single text node"},
       {first + "<Table><Row><C Name=\"A\">1</C></Row></Table>",
        "Could not convert variant of type (Null) into type (Integer)"},
   };
   for (const Case& c : cases) {
-    for (const TvxDrevaAnswerRules& rules : {kDocumentRules, kDaemonRules}) {
+    for (const TvxDrevaAnswerRules& rules : {kDrevaDocumentRules, kDrevaDaemonRules}) {
       TDocumentQueueRecord record;
       TvxDrevaAnswer out;
-      EXPECT_EQ(raised(answer_of("Form=\"F\" Accuracy=\"9\"", c.content), record, out, rules), c.error) << c.content;
+      EXPECT_EQ(dreva_raised(dreva_answer_of("Form=\"F\" Accuracy=\"9\"", c.content), record, out, rules), c.error)
+          << c.content;
       ASSERT_EQ(record.MetaData.size(), 1u) << c.content;
       EXPECT_EQ(u8(record.MetaData[0].IntField), "First");
       EXPECT_EQ(u8(out.Form), "F");
@@ -183,7 +187,7 @@ TEST(DrevaAnswer, FailuresKeepWhatWasSetBefore) {
   }
   TDocumentQueueRecord record;
   TvxDrevaAnswer out;
-  const std::string error = raised("this is no xml", record, out, kDaemonRules);
+  const std::string error = dreva_raised("this is no xml", record, out, kDrevaDaemonRules);
   EXPECT_NE(error, "(no exception)");
   EXPECT_FALSE(error.empty());
 }
@@ -204,8 +208,9 @@ TEST(DrevaAnswer, TableRowsCellsAndHeader) {
       "<R Page=\"3\"><C>3</C><C>x</C><C>4.5</C><C>beyond the header</C></R>"
       "</TABLE>";
   TvxDrevaAnswer out;
-  ZoneLog zones;
-  ASSERT_EQ(ReadDrevaAnswer(answer_of("Form=\"F\" Accuracy=\"1\"", table), record, out, zones.reader(), kDocumentRules),
+  DrevaZoneLog zones;
+  ASSERT_EQ(ReadDrevaAnswer(dreva_answer_of("Form=\"F\" Accuracy=\"1\"", table), record, out, zones.reader(),
+                            kDrevaDocumentRules),
             TvxDrevaAnswerResult::ResultRead);
   const TvxMetaTableData& t = record.MetaTableData;
   ASSERT_EQ(t.Header.size(), 3u);
@@ -233,8 +238,8 @@ TEST(DrevaAnswer, TableRowsCellsAndHeader) {
   EXPECT_EQ(zones.texts.size(), 4u + 2u + 4u);  // each row and its cells within the header
 
   // A second table without rows empties the rows and keeps the header.
-  ASSERT_EQ(ReadDrevaAnswer(answer_of("Form=\"F\" Accuracy=\"1\"", "<table/>"), record, out, zones.reader(),
-                            kDaemonRules),
+  ASSERT_EQ(ReadDrevaAnswer(dreva_answer_of("Form=\"F\" Accuracy=\"1\"", "<table/>"), record, out, zones.reader(),
+                            kDrevaDaemonRules),
             TvxDrevaAnswerResult::ResultRead);
   EXPECT_TRUE(record.MetaTableData.Rows.empty());
   EXPECT_EQ(record.MetaTableData.Header.size(), 3u);

@@ -93,7 +93,9 @@ class FakeService {
   FakeService& operator=(const FakeService&) = delete;
 
   // "http://127.0.0.1:<port>/".
-  std::u16string url() const { return utf8_to_utf16("http://127.0.0.1:" + std::to_string(server_->bound_port()) + "/"); }
+  std::u16string url() const {
+    return utf8_to_utf16("http://127.0.0.1:" + std::to_string(server_->bound_port()) + "/");
+  }
   void answer_with(FakeServiceHandler handler) {
     std::lock_guard<std::mutex> guard(lock_);
     handler_ = std::move(handler);
