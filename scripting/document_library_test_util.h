@@ -14,6 +14,7 @@
 
 #include "config/vx_config_manager.h"
 #include "platform/db/statement.h"
+#include "platform/script/engine.h"
 #include "platform/script/script_error.h"
 #include "platform/text/text_convert.h"
 #include "runtime/installed_layout_test_util.h"

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +116,7 @@ class FakeService {
 // A KESP daemon's answers: "/vxblobupload" 201 with the MD5 of the body as
 // BlobHash and "BLOB<n>" as BlobId, "/vxdocupload" 201 with DocumentId.
 inline FakeServiceHandler kesp_daemon_answers(std::string document_id) {
-  auto blobs = std::make_shared<int>(0);
+  auto blobs = std::make_shared<std::atomic<int>>(0);  // requests may come on several threads
   return [document_id, blobs](const FakeServiceRequest& request) {
     FakeServiceAnswer answer{201, "", {}};
     if (request.path == "/vxblobupload") {
