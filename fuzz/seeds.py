@@ -217,6 +217,27 @@ def main():
     review_3_seeds()
     tiff_directory_seeds()
     image_decode_seeds()
+    dreva_answer_seeds()
+
+
+def dreva_answer_seeds():
+    def results(inner):
+        return '<?xml version="1.0" encoding="UTF-8"?><vxDreva><Results>' + inner + "</Results></vxDreva>"
+    table = ('<TABLE><Row Confidence="95" Page="1" Zone="1,2,3,4"><Cell Name="Pos" DataType="INT" '
+             'Zone="5,6,7,8">1</Cell><Cell Name="Art">Schraube</Cell></Row>'
+             '<Row Page="2"><Cell>2</Cell><Cell>Mutter</Cell><Cell>beyond the header</Cell></Row></TABLE>')
+    put("dreva_answer", "invoice.xml", results(
+        '<Result Form="Invoice" Accuracy="87,5"><FIELD Name="Total" DataType="FLOAT" Confidence="90" '
+        'Zone="10,20,30,40" Page="1"><Value> 1.234,50 </Value></FIELD><field Name="Lines" Page="1">'
+        '<Value>a\nb&#13;\nc</Value></field>' + table + '</Result><Result Form="Second" Accuracy="1"/>'))
+    put("dreva_answer", "empty-results.xml", results(""))
+    put("dreva_answer", "no-results.xml", "<vxDreva><results><R Form=\"F\" Accuracy=\"1\"/></results></vxDreva>")
+    put("dreva_answer", "narrow-second-table.xml", results(
+        '<R Form="F" Accuracy="1">' + table + '<table><Row Page="1"><Cell Name="Only">x</Cell></Row>'
+        '<Row Page="1"><Cell>y</Cell><Cell>z</Cell></Row></table><table/></R>'))
+    put("dreva_answer", "page-missing.xml", results(
+        '<R Form="F" Accuracy="high"><Field Name="A" Page="1"><Value>1</Value></Field>'
+        '<Field Name="B"><Value><b>nested</b></Value></Field></R>'))
 
 
 def metadata_seeds():

@@ -9,6 +9,7 @@
 #include "scripting/bind_sap.h"
 #include "scripting/class_bindings.h"
 #include "scripting/config_store_library.h"
+#include "scripting/document_script_library.h"
 #include "scripting/script_thread_library.h"
 #include "scripting/vx_common_script_functions.h"
 #include "scripting/vx_scripter.h"
@@ -38,8 +39,6 @@ void publish(TvxScripter*, vx::script::Engine& engine) {
   Register(engine);
 }
 
-// Rows without a function are not built yet and register nothing:
-// 11 with the document object.
 constexpr TvxScriptLibraryRow kRows[] = {
     {1, "engine options", set_options},
     {2, "TatClassesLibrary", runtime_library},
@@ -51,7 +50,7 @@ constexpr TvxScriptLibraryRow kRows[] = {
     {8, "Tv4ScriptLibrary", publish<RegisterTv4ScriptLibrary>},
     {9, "TvxRQScriptLibrary", publish<AddRQScriptLibrary>},
     {10, "TvxFastXMLScriptLibrary", publish<AddFastXMLScriptLibrary>},
-    {11, "TvxDocumentScriptLibrary", nullptr},
+    {11, "TvxDocumentScriptLibrary", publish<AddDocumentScriptLibrary>},
     {12, "TvxFastArrayScriptLibrary", publish<AddFastArrayScriptLibrary>},
     {13, "TvxJsonScriptLibrary", publish<AddJsonScriptLibrary>},
     {14, "TvxScriptThreadScriptLibrary", publish<RegisterTvxScriptThreadScriptLibrary>},

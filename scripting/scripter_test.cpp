@@ -223,7 +223,6 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
                          "TvxSapTableColumns",
                          "TvxSapTableColumn",
                          "TvxSAPConnectionParameter"};
-  auto built = [](int n) { return n != 11; };
   TvxScripter runner(true);
   const auto rows = runner.RegistrationRows();
   ASSERT_EQ(rows.size(), 39u);
@@ -231,7 +230,7 @@ TEST_F(ScripterTest, RegistrationListHoldsItsRowsInOrder) {
     const TvxScriptLibraryRow& row = rows[static_cast<size_t>(n - 1)];
     EXPECT_EQ(row.Number, n);
     EXPECT_STREQ(row.What, names[n - 1]);
-    EXPECT_EQ(row.Register != nullptr, built(n)) << "row " << n;
+    EXPECT_NE(row.Register, nullptr) << "row " << n;
   }
 }
 

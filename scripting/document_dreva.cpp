@@ -1,0 +1,113 @@
+#include "scripting/document_dreva.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "config/vx_config_manager.h"
+#include "config/vx_indy.h"
+#include "config/vx_net.h"
+#include "dreva/vx_dreva_tools.h"
+#include "foundation/vx_files.h"
+#include "platform/classes/classes_errors.h"
+#include "platform/classes/stream.h"
+#include "platform/files/path_parts.h"
+#include "platform/files/shared_open.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/unique_fd.h"
+#include "platform/text/text_convert.h"
+#include "runtime/config_tools.h"
+#include "tulm/dreva_answer.h"
+#include "tulm/vx_document.h"
+
+namespace {
+
+// The file to upload, opened for reading while others may read and write
+// it, as a stream the HTTP client reads from its start.
+class DrevaUploadStream : public TStream {
+ public:
+  explicit DrevaUploadStream(const std::u16string& file_name) {
+    const std::string path = vx::utf16_to_utf8(file_name);
+    fd_ = vx::open_shared(path, vx::fmOpenRead | vx::fmShareDenyNone, O_CLOEXEC);
+    if (!fd_.valid()) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  }
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const ssize_t got = ::read(fd_.get(), Buffer, static_cast<size_t>(Count));
+    if (got < 0) throw EReadError(std::string("Stream read error. ") + std::strerror(errno));
+    return got;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(fd_.get(), Offset, whence);
+  }
+
+ private:
+  vx::UniqueFd fd_;
+};
+
+// Uploads the file to the instance and reads the answer into the document.
+bool process_with_dreva(TvxDocument& document, const std::u16string& file_name, const std::u16string& project,
+                        const std::u16string& instance_url, const std::u16string& code, std::u16string& form,
+                        double& accuracy) {
+  try {
+    TvxDrevaTools tools;
+    std::string answer;
+    {
+      DrevaUploadStream file(file_name);
+      const std::string url = TvxNet::BuildUrl(instance_url, u"vxprocessdocument",
+                                               {u"project=" + project, u"debugmessages=false", u"designtime=false",
+                                                u"authcode=" + code, u"blobname=" + vx::extract_file_name(file_name)},
+                                               vxENC_Mega);
+      int32_t status = 0;
+      answer = TvxIndy::HTTPPut(vx::ansi_to_utf16(url), file, TvxFiles::GetMIMEType(file_name, u"text/plain"), status);
+      if (status != 200 && status != 201) throw Exception("http result exception (vxprocessdocument)");
+    }
+    TvxDrevaAnswer read;
+    const TvxDrevaAnswerResult result = ReadDrevaAnswer(
+        answer, document.Document, read, [&tools](const std::u16string& zone) { return tools.ParseDrevaZoneStr(zone); },
+        TvxDrevaAnswerRules::DocumentObject());
+    if (result != TvxDrevaAnswerResult::ResultRead) {
+      form.clear();
+      accuracy = 0;
+      return false;
+    }
+    form = read.Form;
+    accuracy = read.Accuracy;
+    return true;
+  } catch (const Exception& e) {
+    throw Exception(u"dreva processing exception (" + e.Message() + u")");
+  }
+}
+
+}  // namespace
+
+bool ExecuteDreva(TvxDocument& Document, const std::u16string& FileName, const std::u16string& Project,
+                  std::u16string& Form, double& Accuracy, const std::u16string& ServiceUrl,
+                  const std::u16string& AuthCode) {
+  std::u16string instance_url = ServiceUrl;
+  std::u16string code = AuthCode;
+  if (instance_url.empty()) {
+    std::u16string service_url, token;
+    {
+      TvxConfigManager store(false, u"", u"vx_configuration");
+      service_url = store.GetServiceUrl(vxESVC_DREVA, 0, 0);
+      token = store.GetServiceToken(vxESVC_DREVA, 0, 0);
+    }
+    const std::string url = TvxNet::BuildUrl(service_url, u"vxgetprocessinstance",
+                                             {u"project=" + Project, u"authcode=" + token}, vxENC_Mega);
+    int32_t status = 0;
+    std::string answer = TvxIndy::HTTPGet(vx::ansi_to_utf16(url), status);
+    if (status != 200) throw Exception("http result exception (vxgetprocessinstance)");
+    instance_url = service_url;
+    TvxConfigTools config;
+    std::u16string root;
+    if (config.ParseConfigString(answer, root, false))
+      instance_url = config.GetConfigParam(u"InstanceUrl", Variant(service_url)).to_string();
+    code = token;
+  }
+  return process_with_dreva(Document, FileName, Project, instance_url, code, Form, Accuracy);
+}
