@@ -36,16 +36,37 @@ constexpr TemplateShape kShapes[4] = {
 // pixels to the left and 127 to the right.
 constexpr int64_t kMargin = 128;
 
+// Each byte of a row as its eight pixels, one byte each.
+struct UnpackTable {
+  uint8_t pixels[256][8];
+  UnpackTable() {
+    for (uint32_t b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i) pixels[b][i] = static_cast<uint8_t>((b >> (7 - i)) & 1);
+  }
+};
+
 void unpack_row(const uint32_t* words, uint32_t width, uint8_t* out) {
-  for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((words[x >> 5] >> (31 - (x & 31))) & 1);
+  static const UnpackTable table;
+  const uint32_t whole = width / 32;
+  for (uint32_t w = 0; w < whole; ++w) {
+    const uint32_t word = words[w];
+    for (int i = 0; i < 4; ++i) std::memcpy(out + 32 * w + 8 * i, table.pixels[(word >> (24 - 8 * i)) & 0xFF], 8);
+  }
+  for (uint32_t x = whole * 32; x < width; ++x) out[x] = static_cast<uint8_t>((words[x >> 5] >> (31 - (x & 31))) & 1);
 }
 
 void pack_row(const uint8_t* in, uint32_t width, uint32_t* words) {
-  for (uint32_t start = 0; start < width; start += 32) {
+  const uint32_t whole = width / 32;
+  for (uint32_t w = 0; w < whole; ++w) {
     uint32_t word = 0;
-    const uint32_t end = std::min(width, start + 32);
-    for (uint32_t x = start; x < end; ++x) word |= static_cast<uint32_t>(in[x]) << (31 - (x - start));
-    words[start >> 5] = word;
+    const uint8_t* bytes = in + 32 * w;
+    for (int i = 0; i < 32; ++i) word = (word << 1) | bytes[i];
+    words[w] = word;
+  }
+  if (width % 32) {
+    uint32_t word = 0;
+    for (uint32_t x = whole * 32; x < width; ++x) word |= static_cast<uint32_t>(in[x]) << (31 - (x & 31));
+    words[whole] = word;
   }
 }
 
@@ -61,9 +82,9 @@ bool row_is_typical(const Bitmap& bitmap, uint32_t y) {
 
 // The rows of a region coded in either direction. When encoding, the
 // bitmap holds the pixels; when decoding, it receives them.
-template <bool kEncode, typename Coder, typename BitmapRef>
+template <bool kEncode, int kTemplate, typename Coder, typename BitmapRef>
 void code_region(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
-  const TemplateShape& shape = kShapes[coding.gb_template];
+  constexpr TemplateShape shape = kShapes[kTemplate];
   std::vector<uint8_t> contexts(size_t{1} << shape.context_bits, 0);
   const uint32_t width = bitmap.width;
   const size_t stride = width + 2 * kMargin;
@@ -73,7 +94,7 @@ void code_region(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
   uint8_t* row2 = row1 + stride;
 
   // The adaptive pixels away from their template's place, read one by one.
-  const GenericCoding place = GenericCoding::nominal(coding.gb_template, false);
+  const GenericCoding place = GenericCoding::nominal(kTemplate, false);
   uint32_t moved_mask = 0;
   int moved[4];
   int moved_count = 0;
@@ -82,9 +103,9 @@ void code_region(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
     moved_mask |= 1u << shape.at_bit[i];
     moved[moved_count++] = i;
   }
-  const uint32_t mask0 = (1u << shape.row0_pixels) - 1, mask1 = (1u << shape.row1_pixels) - 1,
-                 mask2 = (1u << shape.row2_pixels) - 1;
-  const int shift1 = shape.row0_pixels, shift2 = shape.row0_pixels + shape.row1_pixels;
+  constexpr uint32_t mask0 = (1u << shape.row0_pixels) - 1, mask1 = (1u << shape.row1_pixels) - 1,
+                     mask2 = (1u << shape.row2_pixels) - 1;
+  constexpr int shift1 = shape.row0_pixels, shift2 = shape.row0_pixels + shape.row1_pixels;
 
   int typical = 0;
   for (uint32_t y = 0; y < bitmap.height; ++y) {
@@ -155,6 +176,21 @@ void code_region(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
   }
 }
 
+template <bool kEncode, typename Coder, typename BitmapRef>
+// The region coded with the shape of its template.
+void code_with_template(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
+  switch (coding.gb_template) {
+    case 0:
+      return code_region<kEncode, 0>(coder, coding, bitmap);
+    case 1:
+      return code_region<kEncode, 1>(coder, coding, bitmap);
+    case 2:
+      return code_region<kEncode, 2>(coder, coding, bitmap);
+    default:
+      return code_region<kEncode, 3>(coder, coding, bitmap);
+  }
+}
+
 }  // namespace
 
 void Bitmap::reset(uint32_t w, uint32_t h) {
@@ -186,13 +222,13 @@ bool valid_adaptive_pixels(const GenericCoding& coding) {
 }
 
 void encode_generic(const Bitmap& bitmap, const GenericCoding& coding, ArithEncoder& encoder) {
-  code_region<true>(encoder, coding, bitmap);
+  code_with_template<true>(encoder, coding, bitmap);
 }
 
 GdPictureStatus decode_generic(ArithDecoder& decoder, const GenericCoding& coding, Bitmap& bitmap) {
   if (coding.gb_template < 0 || coding.gb_template > 3 || !valid_adaptive_pixels(coding))
     return kStatusInvalidParameter;
-  code_region<false>(decoder, coding, bitmap);
+  code_with_template<false>(decoder, coding, bitmap);
   return kStatusOk;
 }
 

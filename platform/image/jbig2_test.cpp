@@ -26,12 +26,11 @@
 namespace {
 
 using namespace vx::image;
-namespace jb = vx::image::jbig2;
 
 // ---- bitmaps ---------------------------------------------------------------------
 
 // A bilevel page: rows of bytes, most significant bit first, 1 = black.
-struct Bits {
+struct Jbig2Bits {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> bytes;
@@ -44,15 +43,15 @@ struct Bits {
   }
 };
 
-Bits make_bits(int32_t width, int32_t height, const std::function<bool(int32_t, int32_t)>& black) {
-  Bits bits{width, height, {}};
+Jbig2Bits jbig2_bits(int32_t width, int32_t height, const std::function<bool(int32_t, int32_t)>& black) {
+  Jbig2Bits bits{width, height, {}};
   bits.bytes.assign(bits.stride() * height, 0);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) bits.set(x, y, black(x, y));
   return bits;
 }
 
-std::unique_ptr<Image> image_of(const Bits& bits, double dpi = 300) {
+std::unique_ptr<Image> jbig2_image(const Jbig2Bits& bits, double dpi = 300) {
   std::unique_ptr<Image> image;
   EXPECT_EQ(image_from_buffer(bits.bytes.data(), bits.stride(), bits.width, bits.height, BufferLayout::bilevel,
                               kFormat1bppIndexed, dpi, dpi, image),
@@ -60,8 +59,8 @@ std::unique_ptr<Image> image_of(const Bits& bits, double dpi = 300) {
   return image;
 }
 
-Bits bits_of(const Image& image) {
-  return make_bits(image.width(), image.height(), [&](int32_t x, int32_t y) {
+Jbig2Bits jbig2_bits_of(const Image& image) {
+  return jbig2_bits(image.width(), image.height(), [&](int32_t x, int32_t y) {
     l_uint32 value = 0;
     pixGetPixel(image.pix(), x, y, &value);
     return value != 0;
@@ -69,7 +68,7 @@ Bits bits_of(const Image& image) {
 }
 
 // "" when equal, else where they first differ.
-std::string difference(const Bits& want, const Bits& got) {
+std::string jbig2_difference(const Jbig2Bits& want, const Jbig2Bits& got) {
   if (want.width != got.width || want.height != got.height)
     return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", want " +
            std::to_string(want.width) + "x" + std::to_string(want.height);
@@ -80,7 +79,7 @@ std::string difference(const Bits& want, const Bits& got) {
   return "";
 }
 
-uint32_t next_random(uint32_t& state) {
+uint32_t jbig2_random(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return state >> 8;
 }
@@ -89,35 +88,35 @@ uint32_t next_random(uint32_t& state) {
 // (every context of every template), sparse noise (long runs), text lines
 // of glyph blocks with white rows between (typical rows), and runs longer
 // than the longest run code across a wide page.
-enum class Pattern { noise, sparse, text, long_runs };
+enum class Jbig2Pattern { noise, sparse, text, long_runs };
 
-Bits pattern(Pattern kind, int32_t width, int32_t height, uint32_t seed) {
+Jbig2Bits jbig2_pattern(Jbig2Pattern kind, int32_t width, int32_t height, uint32_t seed) {
   uint32_t state = seed;
   switch (kind) {
-    case Pattern::noise:
-      return make_bits(width, height, [&](int32_t, int32_t) { return (next_random(state) & 1) != 0; });
-    case Pattern::sparse:
-      return make_bits(width, height, [&](int32_t, int32_t) { return next_random(state) % 31 == 0; });
-    case Pattern::text:
-      return make_bits(width, height, [&](int32_t x, int32_t y) {
+    case Jbig2Pattern::noise:
+      return jbig2_bits(width, height, [&](int32_t, int32_t) { return (jbig2_random(state) & 1) != 0; });
+    case Jbig2Pattern::sparse:
+      return jbig2_bits(width, height, [&](int32_t, int32_t) { return jbig2_random(state) % 31 == 0; });
+    case Jbig2Pattern::text:
+      return jbig2_bits(width, height, [&](int32_t x, int32_t y) {
         const bool in_line = (y / 16) % 2 == 1 && y % 16 > 2;
         return in_line && ((x / 9) * 5 + y / 16) % 7 != 0 && (x % 9 < 6) && ((x * 3 + y * 7) % 5 != 0);
       });
-    case Pattern::long_runs:
-      return make_bits(width, height, [&](int32_t x, int32_t y) { return (x + 97 * y) % 2900 > 2700 || x == y; });
+    case Jbig2Pattern::long_runs:
+      return jbig2_bits(width, height, [&](int32_t x, int32_t y) { return (x + 97 * y) % 2900 > 2700 || x == y; });
   }
   return {};
 }
 
 // ---- jbig2dec ----------------------------------------------------------------------
 
-bool have_jbig2dec() { return std::system("command -v jbig2dec >/dev/null 2>&1") == 0; }
+bool jbig2_have_oracle() { return std::system("command -v jbig2dec >/dev/null 2>&1") == 0; }
 
 // The pages jbig2dec decodes from the file, in order; empty when it fails.
-std::vector<Bits> jbig2dec_pages(const std::string& path) {
+std::vector<Jbig2Bits> jbig2dec_pages(const std::string& path) {
   const std::string out = path + ".pbm";
   const std::string command = "jbig2dec -q -t pbm -o '" + out + "' '" + path + "' >/dev/null 2>&1";
-  std::vector<Bits> pages;
+  std::vector<Jbig2Bits> pages;
   if (std::system(command.c_str()) != 0) return pages;
   const std::string pbm = vx::test::read_file(out);
   size_t at = 0;
@@ -125,7 +124,7 @@ std::vector<Bits> jbig2dec_pages(const std::string& path) {
     int width = 0, height = 0, used = 0;
     if (std::sscanf(pbm.c_str() + at + 2, " %d %d%n", &width, &height, &used) != 2) break;
     at += 2 + static_cast<size_t>(used) + 1;  // one white-space byte before the rows
-    Bits page{width, height, {}};
+    Jbig2Bits page{width, height, {}};
     const size_t size = page.stride() * height;
     if (at + size > pbm.size()) break;
     page.bytes.assign(pbm.begin() + static_cast<std::ptrdiff_t>(at),
@@ -137,10 +136,10 @@ std::vector<Bits> jbig2dec_pages(const std::string& path) {
 }
 
 // Every page of the file with our decoder.
-std::vector<Bits> our_pages(const std::string& file, std::vector<double>* resolutions = nullptr) {
+std::vector<Jbig2Bits> jbig2_our_pages(const std::string& file, std::vector<double>* resolutions = nullptr) {
   int32_t count = 0;
   EXPECT_EQ(jbig2_page_count(file, count), kStatusOk);
-  std::vector<Bits> pages;
+  std::vector<Jbig2Bits> pages;
   for (int32_t i = 0; i < count; ++i) {
     PageState page;
     const GdPictureStatus status = decode_jbig2(file, i, page);
@@ -148,28 +147,29 @@ std::vector<Bits> our_pages(const std::string& file, std::vector<double>* resolu
     if (status != kStatusOk) return pages;
     EXPECT_EQ(page.format, kFormat1bppIndexed);
     if (resolutions) resolutions->push_back(page.xres);
-    pages.push_back(bits_of(Image(std::move(page))));
+    pages.push_back(jbig2_bits_of(Image(std::move(page))));
   }
   return pages;
 }
 
 // Both decoders give the pages.
-void expect_decodes_to(const std::string& file, const std::vector<Bits>& want, const std::string& what) {
-  const std::vector<Bits> ours = our_pages(file);
+void jbig2_expect_decodes_to(const std::string& file, const std::vector<Jbig2Bits>& want, const std::string& what) {
+  const std::vector<Jbig2Bits> ours = jbig2_our_pages(file);
   ASSERT_EQ(ours.size(), want.size()) << what;
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(difference(want[i], ours[i]), "") << what << ", our page " << i;
-  if (!have_jbig2dec()) return;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(jbig2_difference(want[i], ours[i]), "") << what << ", our page " << i;
+  if (!jbig2_have_oracle()) return;
   vx::test::TempDir dir;
   vx::test::write_file(dir / "file.jb2", file);
-  const std::vector<Bits> theirs = jbig2dec_pages(dir / "file.jb2");
+  const std::vector<Jbig2Bits> theirs = jbig2dec_pages(dir / "file.jb2");
   ASSERT_EQ(theirs.size(), want.size()) << what << ": jbig2dec";
   for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(difference(want[i], theirs[i]), "") << what << ", jbig2dec's page " << i;
+    EXPECT_EQ(jbig2_difference(want[i], theirs[i]), "") << what << ", jbig2dec's page " << i;
 }
 
 // ---- files built segment by segment ----------------------------------------------------
 
-struct Piece {
+struct Jbig2Piece {
   uint8_t type;
   uint32_t page;
   std::string data;
@@ -177,15 +177,15 @@ struct Piece {
 };
 
 // A file of the pieces numbered from 0 in order, sequential or random access.
-std::string file_of(const std::vector<Piece>& pieces, bool sequential = true) {
-  std::string file(jb::kFileId);
+std::string jbig2_file_of(const std::vector<Jbig2Piece>& pieces, bool sequential = true) {
+  std::string file(jbig2::kFileId);
   file += sequential ? '\x03' : '\x02';  // page count unknown
   std::string data;
   for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
+    const Jbig2Piece& piece = pieces[i];
     const std::string header =
-        jb::segment_header(static_cast<uint32_t>(i), piece.type, piece.page,
-                           piece.unknown_length ? jb::kUnknownLength : static_cast<uint32_t>(piece.data.size()));
+        jbig2::segment_header(static_cast<uint32_t>(i), piece.type, piece.page,
+                              piece.unknown_length ? jbig2::kUnknownLength : static_cast<uint32_t>(piece.data.size()));
     file += header;
     if (sequential)
       file += piece.data;
@@ -195,16 +195,16 @@ std::string file_of(const std::vector<Piece>& pieces, bool sequential = true) {
   return file + data;
 }
 
-std::string region(const Bits& bits, const Jbig2Coding& coding = {}, uint32_t x = 0, uint32_t y = 0,
-                   uint8_t op = jb::kOr) {
+std::string jbig2_region(const Jbig2Bits& bits, const Jbig2Coding& coding = {}, uint32_t x = 0, uint32_t y = 0,
+                         uint8_t op = jbig2::kOr) {
   std::string data;
-  EXPECT_EQ(jb::generic_region(*image_of(bits), coding, x, y, op, data), kStatusOk);
+  EXPECT_EQ(jbig2::generic_region(*jbig2_image(bits), coding, x, y, op, data), kStatusOk);
   return data;
 }
 
-std::string end_of_stripe(uint32_t last_row) {
+std::string jbig2_end_of_stripe(uint32_t last_row) {
   std::string data;
-  jb::put32(data, last_row);
+  jbig2::put32(data, last_row);
   return data;
 }
 
@@ -250,35 +250,36 @@ TEST(Jbig2Codec, EveryCodingDecodesToItsSourceWithBothDecoders) {
       {"template 2 moved", moved2},
   };
   struct Page {
-    Pattern pattern;
+    Jbig2Pattern pattern;
     int32_t width, height;
   };
-  const Page pages[] = {{Pattern::noise, 333, 67},
-                        {Pattern::sparse, 1001, 40},
-                        {Pattern::text, 517, 96},
-                        {Pattern::long_runs, 5900, 12},
-                        {Pattern::noise, 1, 9}};
+  const Page pages[] = {{Jbig2Pattern::noise, 333, 67},
+                        {Jbig2Pattern::sparse, 1001, 40},
+                        {Jbig2Pattern::text, 517, 96},
+                        {Jbig2Pattern::long_runs, 5900, 12},
+                        {Jbig2Pattern::noise, 1, 9}};
   for (const Case& c : cases) {
     Jbig2Writer writer;
-    std::vector<Bits> sources;
+    std::vector<Jbig2Bits> sources;
     uint32_t seed = 7;
     for (const Page& page : pages) {
-      sources.push_back(pattern(page.pattern, page.width, page.height, seed++));
-      ASSERT_EQ(writer.add_page(*image_of(sources.back()), c.coding), kStatusOk) << c.name;
+      sources.push_back(jbig2_pattern(page.pattern, page.width, page.height, seed++));
+      ASSERT_EQ(writer.add_page(*jbig2_image(sources.back()), c.coding), kStatusOk) << c.name;
     }
-    expect_decodes_to(writer.finish(), sources, c.name);
+    jbig2_expect_decodes_to(writer.finish(), sources, c.name);
   }
 }
 
 TEST(Jbig2Codec, FilesCarryTheirPageCountAndResolutions) {
   Jbig2Writer writer;
   const double dpis[] = {300, 72, 203.5};
-  for (double dpi : dpis) ASSERT_EQ(writer.add_page(*image_of(pattern(Pattern::text, 64, 40, 1), dpi)), kStatusOk);
+  for (double dpi : dpis)
+    ASSERT_EQ(writer.add_page(*jbig2_image(jbig2_pattern(Jbig2Pattern::text, 64, 40, 1), dpi)), kStatusOk);
   const std::string file = writer.finish();
   // The header: the identification, sequential with a known page count, 3.
-  EXPECT_EQ(file.substr(0, 13), std::string(jb::kFileId) + std::string("\x01\0\0\0\x03", 5));
+  EXPECT_EQ(file.substr(0, 13), std::string(jbig2::kFileId) + std::string("\x01\0\0\0\x03", 5));
   std::vector<double> resolutions;
-  our_pages(file, &resolutions);
+  jbig2_our_pages(file, &resolutions);
   ASSERT_EQ(resolutions.size(), 3u);
   EXPECT_EQ(resolutions[0], 300);
   EXPECT_EQ(resolutions[1], 72);
@@ -290,120 +291,123 @@ TEST(Jbig2Codec, FilesCarryTheirPageCountAndResolutions) {
   EXPECT_EQ(writer.add_page(*grey), kStatusUnsupportedPixelFormat);
   Jbig2Coding bad;
   bad.generic_template = 4;
-  EXPECT_EQ(writer.add_page(*image_of(pattern(Pattern::text, 8, 8, 1)), bad), kStatusInvalidParameter);
+  EXPECT_EQ(writer.add_page(*jbig2_image(jbig2_pattern(Jbig2Pattern::text, 8, 8, 1)), bad), kStatusInvalidParameter);
   bad.generic_template = 1;
   bad.own_adaptive_pixels = true;
   bad.adaptive_x[0] = 1;  // a pixel not yet coded
-  EXPECT_EQ(writer.add_page(*image_of(pattern(Pattern::text, 8, 8, 1)), bad), kStatusInvalidParameter);
+  EXPECT_EQ(writer.add_page(*jbig2_image(jbig2_pattern(Jbig2Pattern::text, 8, 8, 1)), bad), kStatusInvalidParameter);
   EXPECT_EQ(writer.pages(), 3u);
 }
 
 // ---- files of other encoders' shapes ---------------------------------------------------
 
 TEST(Jbig2Decoder, OrganisationsStripesOpenLengthsAndCombinations) {
-  const Bits a = pattern(Pattern::text, 120, 40, 1), b = pattern(Pattern::noise, 120, 40, 2);
-  const Bits c = pattern(Pattern::sparse, 50, 30, 3);
-  const std::string info = jb::page_information(120, 40, 300, 300, 0x01, 0);
+  const Jbig2Bits a = jbig2_pattern(Jbig2Pattern::text, 120, 40, 1), b = jbig2_pattern(Jbig2Pattern::noise, 120, 40, 2);
+  const Jbig2Bits c = jbig2_pattern(Jbig2Pattern::sparse, 50, 30, 3);
+  const std::string info = jbig2::page_information(120, 40, 300, 300, 0x01, 0);
   Jbig2Coding mmr;
   mmr.mmr = true;
 
   // Two pages, random-access organisation.
   {
-    const std::vector<Piece> pieces = {{jb::kPageInformation, 1, info},
-                                       {jb::kImmediateLosslessGenericRegion, 1, region(a)},
-                                       {jb::kEndOfPage, 1, ""},
-                                       {jb::kPageInformation, 2, info},
-                                       {jb::kImmediateLosslessGenericRegion, 2, region(b, mmr)},
-                                       {jb::kEndOfPage, 2, ""},
-                                       {jb::kEndOfFile, 0, ""}};
-    expect_decodes_to(file_of(pieces, false), {a, b}, "random access");
+    const std::vector<Jbig2Piece> pieces = {{jbig2::kPageInformation, 1, info},
+                                            {jbig2::kImmediateLosslessGenericRegion, 1, jbig2_region(a)},
+                                            {jbig2::kEndOfPage, 1, ""},
+                                            {jbig2::kPageInformation, 2, info},
+                                            {jbig2::kImmediateLosslessGenericRegion, 2, jbig2_region(b, mmr)},
+                                            {jbig2::kEndOfPage, 2, ""},
+                                            {jbig2::kEndOfFile, 0, ""}};
+    jbig2_expect_decodes_to(jbig2_file_of(pieces, false), {a, b}, "random access");
   }
   // A page of unknown height made of two stripes of 40 rows.
   {
-    const Bits both = make_bits(120, 80, [&](int32_t x, int32_t y) { return y < 40 ? a.at(x, y) : b.at(x, y - 40); });
-    const std::vector<Piece> pieces = {
-        {jb::kPageInformation, 1, jb::page_information(120, 0xFFFFFFFF, 300, 300, 0x01, 0x8000 | 40)},
-        {jb::kImmediateLosslessGenericRegion, 1, region(a)},
-        {jb::kEndOfStripe, 1, end_of_stripe(39)},
-        {jb::kImmediateLosslessGenericRegion, 1, region(b, {}, 0, 40)},
-        {jb::kEndOfStripe, 1, end_of_stripe(79)},
-        {jb::kEndOfPage, 1, ""}};
-    expect_decodes_to(file_of(pieces), {both}, "stripes");
+    const Jbig2Bits both =
+        jbig2_bits(120, 80, [&](int32_t x, int32_t y) { return y < 40 ? a.at(x, y) : b.at(x, y - 40); });
+    const std::vector<Jbig2Piece> pieces = {
+        {jbig2::kPageInformation, 1, jbig2::page_information(120, 0xFFFFFFFF, 300, 300, 0x01, 0x8000 | 40)},
+        {jbig2::kImmediateLosslessGenericRegion, 1, jbig2_region(a)},
+        {jbig2::kEndOfStripe, 1, jbig2_end_of_stripe(39)},
+        {jbig2::kImmediateLosslessGenericRegion, 1, jbig2_region(b, {}, 0, 40)},
+        {jbig2::kEndOfStripe, 1, jbig2_end_of_stripe(79)},
+        {jbig2::kEndOfPage, 1, ""}};
+    jbig2_expect_decodes_to(jbig2_file_of(pieces), {both}, "stripes");
   }
   // Regions whose length is left open: their data ends with the end
   // marker (the arithmetic coder's own, two zero bytes after MMR data) and
   // the row count.
   {
-    std::string arithmetic = region(a), group4 = region(b, mmr);
-    jb::put32(arithmetic, 40);
+    std::string arithmetic = jbig2_region(a), group4 = jbig2_region(b, mmr);
+    jbig2::put32(arithmetic, 40);
     group4 += std::string(2, '\0');
-    jb::put32(group4, 40);
+    jbig2::put32(group4, 40);
     for (const std::string* data : {&arithmetic, &group4}) {
-      const std::vector<Piece> pieces = {{jb::kPageInformation, 1, info},
-                                         {jb::kImmediateGenericRegion, 1, *data, true},
-                                         {jb::kEndOfPage, 1, ""},
-                                         {jb::kEndOfFile, 0, ""}};
-      expect_decodes_to(file_of(pieces), {data == &arithmetic ? a : b}, "open length");
+      const std::vector<Jbig2Piece> pieces = {{jbig2::kPageInformation, 1, info},
+                                              {jbig2::kImmediateGenericRegion, 1, *data, true},
+                                              {jbig2::kEndOfPage, 1, ""},
+                                              {jbig2::kEndOfFile, 0, ""}};
+      jbig2_expect_decodes_to(jbig2_file_of(pieces), {data == &arithmetic ? a : b}, "open length");
     }
   }
   // A black page (the default pixel) with regions combined by their own
   // operators, partly outside the page.
   {
-    const uint8_t ops[] = {jb::kOr, jb::kAnd, jb::kXor, jb::kXnor, jb::kReplace};
+    const uint8_t ops[] = {jbig2::kOr, jbig2::kAnd, jbig2::kXor, jbig2::kXnor, jbig2::kReplace};
     for (uint8_t op : ops) {
-      Bits want = make_bits(120, 40, [&](int32_t x, int32_t y) { return !(x < 60 && y < 20) || a.at(x, y); });
-      std::vector<Piece> pieces = {
-          {jb::kPageInformation, 1, jb::page_information(120, 40, 300, 300, 0x45, 0)},
-          {jb::kImmediateLosslessGenericRegion, 1,
-           region(make_bits(60, 20, [&](int32_t x, int32_t y) { return a.at(x, y); }), {}, 0, 0, jb::kAnd)},
-          {jb::kImmediateLosslessGenericRegion, 1, region(c, {}, 93, 17, op)},
-          {jb::kEndOfPage, 1, ""}};
+      Jbig2Bits want = jbig2_bits(120, 40, [&](int32_t x, int32_t y) { return !(x < 60 && y < 20) || a.at(x, y); });
+      std::vector<Jbig2Piece> pieces = {
+          {jbig2::kPageInformation, 1, jbig2::page_information(120, 40, 300, 300, 0x45, 0)},
+          {jbig2::kImmediateLosslessGenericRegion, 1,
+           jbig2_region(jbig2_bits(60, 20, [&](int32_t x, int32_t y) { return a.at(x, y); }), {}, 0, 0, jbig2::kAnd)},
+          {jbig2::kImmediateLosslessGenericRegion, 1, jbig2_region(c, {}, 93, 17, op)},
+          {jbig2::kEndOfPage, 1, ""}};
       for (int32_t y = 0; y < c.height && y + 17 < 40; ++y)
         for (int32_t x = 0; x < c.width && x + 93 < 120; ++x) {
           const bool page = want.at(x + 93, y + 17), r = c.at(x, y);
-          const bool out = op == jb::kOr     ? page || r
-                           : op == jb::kAnd  ? page && r
-                           : op == jb::kXor  ? page != r
-                           : op == jb::kXnor ? page == r
-                                             : r;
+          const bool out = op == jbig2::kOr     ? page || r
+                           : op == jbig2::kAnd  ? page && r
+                           : op == jbig2::kXor  ? page != r
+                           : op == jbig2::kXnor ? page == r
+                                                : r;
           want.set(x + 93, y + 17, out);
         }
-      expect_decodes_to(file_of(pieces), {want}, "operator " + std::to_string(op));
+      jbig2_expect_decodes_to(jbig2_file_of(pieces), {want}, "operator " + std::to_string(op));
     }
   }
 }
 
 TEST(Jbig2Decoder, SegmentsWeDoNotDecodeGive22) {
-  const std::string info = jb::page_information(16, 16, 300, 300, 0x01, 0);
-  std::string twelve_pixels = region(pattern(Pattern::text, 16, 16, 1));
+  const std::string info = jbig2::page_information(16, 16, 300, 300, 0x01, 0);
+  std::string twelve_pixels = jbig2_region(jbig2_pattern(Jbig2Pattern::text, 16, 16, 1));
   twelve_pixels[17] = static_cast<char>(twelve_pixels[17] | 0x10);
   std::string necessary_extension, comment;
-  jb::put32(necessary_extension, 0x80000007);
-  jb::put32(comment, 0x20000000);
+  jbig2::put32(necessary_extension, 0x80000007);
+  jbig2::put32(comment, 0x20000000);
   struct Case {
     const char* name;
-    Piece piece;
+    Jbig2Piece piece;
     GdPictureStatus want;
   };
   const Case cases[] = {
-      {"symbol dictionary", {jb::kSymbolDictionary, 1, std::string(20, '\0')}, kStatusUnsupportedImageFormat},
-      {"global symbol dictionary", {jb::kSymbolDictionary, 0, std::string(20, '\0')}, kStatusUnsupportedImageFormat},
-      {"text region", {jb::kImmediateTextRegion, 1, std::string(30, '\0')}, kStatusUnsupportedImageFormat},
-      {"pattern dictionary", {jb::kPatternDictionary, 1, std::string(7, '\0')}, kStatusUnsupportedImageFormat},
-      {"halftone region", {jb::kImmediateHalftoneRegion, 1, std::string(40, '\0')}, kStatusUnsupportedImageFormat},
-      {"refinement region", {jb::kImmediateRefinementRegion, 1, std::string(20, '\0')}, kStatusUnsupportedImageFormat},
+      {"symbol dictionary", {jbig2::kSymbolDictionary, 1, std::string(20, '\0')}, kStatusUnsupportedImageFormat},
+      {"global symbol dictionary", {jbig2::kSymbolDictionary, 0, std::string(20, '\0')}, kStatusUnsupportedImageFormat},
+      {"text region", {jbig2::kImmediateTextRegion, 1, std::string(30, '\0')}, kStatusUnsupportedImageFormat},
+      {"pattern dictionary", {jbig2::kPatternDictionary, 1, std::string(7, '\0')}, kStatusUnsupportedImageFormat},
+      {"halftone region", {jbig2::kImmediateHalftoneRegion, 1, std::string(40, '\0')}, kStatusUnsupportedImageFormat},
+      {"refinement region",
+       {jbig2::kImmediateRefinementRegion, 1, std::string(20, '\0')},
+       kStatusUnsupportedImageFormat},
       {"reserved type", {17, 1, ""}, kStatusUnsupportedImageFormat},
       {"twelve adaptive pixels",
-       {jb::kImmediateLosslessGenericRegion, 1, twelve_pixels},
+       {jbig2::kImmediateLosslessGenericRegion, 1, twelve_pixels},
        kStatusUnsupportedImageFormat},
-      {"necessary extension", {jb::kExtension, 1, necessary_extension}, kStatusUnsupportedImageFormat},
-      {"comment extension", {jb::kExtension, 1, comment}, kStatusOk},
-      {"tables", {jb::kTables, 1, std::string(9, '\0')}, kStatusOk},
-      {"symbols of another page", {jb::kSymbolDictionary, 2, std::string(20, '\0')}, kStatusOk},
+      {"necessary extension", {jbig2::kExtension, 1, necessary_extension}, kStatusUnsupportedImageFormat},
+      {"comment extension", {jbig2::kExtension, 1, comment}, kStatusOk},
+      {"tables", {jbig2::kTables, 1, std::string(9, '\0')}, kStatusOk},
+      {"symbols of another page", {jbig2::kSymbolDictionary, 2, std::string(20, '\0')}, kStatusOk},
   };
   for (const Case& c : cases) {
-    const std::string file =
-        file_of({{jb::kPageInformation, 1, info}, c.piece, {jb::kEndOfPage, 1, ""}, {jb::kEndOfFile, 0, ""}});
+    const std::string file = jbig2_file_of(
+        {{jbig2::kPageInformation, 1, info}, c.piece, {jbig2::kEndOfPage, 1, ""}, {jbig2::kEndOfFile, 0, ""}});
     std::unique_ptr<Image> image;
     EXPECT_EQ(read_image_bytes(file, image), c.want) << c.name;
   }
@@ -414,72 +418,74 @@ TEST(Jbig2Decoder, DamagedAndHostileFilesGiveAStatusBeforeTheyAllocate) {
   ImageLimits limits;
   limits.max_pixels = 1'000'000;
   image_limits_setting().set(limits);
-  const Bits small = pattern(Pattern::text, 40, 24, 1);
-  const std::string info = jb::page_information(40, 24, 300, 300, 0x01, 0);
-  auto page_with = [&](const std::vector<Piece>& middle) {
-    std::vector<Piece> pieces = {{jb::kPageInformation, 1, info}};
+  const Jbig2Bits small = jbig2_pattern(Jbig2Pattern::text, 40, 24, 1);
+  const std::string info = jbig2::page_information(40, 24, 300, 300, 0x01, 0);
+  auto page_with = [&](const std::vector<Jbig2Piece>& middle) {
+    std::vector<Jbig2Piece> pieces = {{jbig2::kPageInformation, 1, info}};
     pieces.insert(pieces.end(), middle.begin(), middle.end());
-    pieces.push_back({jb::kEndOfPage, 1, ""});
-    return file_of(pieces);
+    pieces.push_back({jbig2::kEndOfPage, 1, ""});
+    return jbig2_file_of(pieces);
   };
   // A region of 2000 x 2000 pixels in a few bytes; a page that size.
-  std::string huge_region = region(small);
+  std::string huge_region = jbig2_region(small);
   huge_region.replace(0, 8, std::string("\0\0\x07\xD0\0\0\x07\xD0", 8));
-  const std::string huge_page_info = jb::page_information(2000, 2000, 300, 300, 0x01, 0);
+  const std::string huge_page_info = jbig2::page_information(2000, 2000, 300, 300, 0x01, 0);
   // Three regions of 800 x 500 (each within the cap, together above it).
-  std::string wide_region = region(small);
+  std::string wide_region = jbig2_region(small);
   wide_region.replace(0, 8, std::string("\0\0\x03\x20\0\0\x01\xF4", 8));
-  std::string bad_pixel = region(small);
+  std::string bad_pixel = jbig2_region(small);
   bad_pixel[19] = 1;  // the first adaptive pixel below the row coded
   // The header of segment 0 at byte 9: number, flags, the referred-to
   // count at byte 14, the page.
-  std::string names_itself = file_of({{jb::kPageInformation, 1, info}, {jb::kEndOfPage, 1, ""}});
+  std::string names_itself = jbig2_file_of({{jbig2::kPageInformation, 1, info}, {jbig2::kEndOfPage, 1, ""}});
   names_itself[14] = 0x20;           // one referred-to segment ...
   names_itself.insert(15, 1, '\0');  // ... number 0, the segment itself
-  std::string many_referred = std::string(jb::kFileId) + '\x03';
+  std::string many_referred = std::string(jbig2::kFileId) + '\x03';
   many_referred += std::string("\0\0\0\x05\x30\xFF\xFF\xFF\xFF", 9);  // 2^29 - 1 segments named
   std::string open_without_marker =
-      file_of({{jb::kPageInformation, 1, info},
-               {jb::kImmediateGenericRegion, 1, std::string(17, '\0') + "\x01\x01\x02", true}});
+      jbig2_file_of({{jbig2::kPageInformation, 1, info},
+                     {jbig2::kImmediateGenericRegion, 1, std::string(17, '\0') + "\x01\x01\x02", true}});
   struct Case {
     const char* name;
     std::string file;
     GdPictureStatus want;
   };
   const Case cases[] = {
-      {"a region above the pixel cap", page_with({{jb::kImmediateLosslessGenericRegion, 1, huge_region}}),
+      {"a region above the pixel cap", page_with({{jbig2::kImmediateLosslessGenericRegion, 1, huge_region}}),
        kStatusMaxDocumentSizeReached},
-      {"a page above the pixel cap", file_of({{jb::kPageInformation, 1, huge_page_info}, {jb::kEndOfPage, 1, ""}}),
+      {"a page above the pixel cap",
+       jbig2_file_of({{jbig2::kPageInformation, 1, huge_page_info}, {jbig2::kEndOfPage, 1, ""}}),
        kStatusMaxDocumentSizeReached},
       {"regions above the cap together",
-       file_of({{jb::kPageInformation, 1, jb::page_information(800, 500, 300, 300, 0x01, 0)},
-                {jb::kImmediateLosslessGenericRegion, 1, wide_region},
-                {jb::kImmediateLosslessGenericRegion, 1, wide_region},
-                {jb::kImmediateLosslessGenericRegion, 1, wide_region},
-                {jb::kEndOfPage, 1, ""}}),
+       jbig2_file_of({{jbig2::kPageInformation, 1, jbig2::page_information(800, 500, 300, 300, 0x01, 0)},
+                      {jbig2::kImmediateLosslessGenericRegion, 1, wide_region},
+                      {jbig2::kImmediateLosslessGenericRegion, 1, wide_region},
+                      {jbig2::kImmediateLosslessGenericRegion, 1, wide_region},
+                      {jbig2::kEndOfPage, 1, ""}}),
        kStatusMaxDocumentSizeReached},
       {"stripes beyond the cap",
-       file_of({{jb::kPageInformation, 1, jb::page_information(1000, 0xFFFFFFFF, 300, 300, 0x01, 0x8000 | 64)},
-                {jb::kEndOfStripe, 1, end_of_stripe(0xFFFFFFF0)},
-                {jb::kEndOfPage, 1, ""}}),
+       jbig2_file_of(
+           {{jbig2::kPageInformation, 1, jbig2::page_information(1000, 0xFFFFFFFF, 300, 300, 0x01, 0x8000 | 64)},
+            {jbig2::kEndOfStripe, 1, jbig2_end_of_stripe(0xFFFFFFF0)},
+            {jbig2::kEndOfPage, 1, ""}}),
        kStatusMaxDocumentSizeReached},
-      {"an adaptive pixel not yet decoded", page_with({{jb::kImmediateLosslessGenericRegion, 1, bad_pixel}}),
+      {"an adaptive pixel not yet decoded", page_with({{jbig2::kImmediateLosslessGenericRegion, 1, bad_pixel}}),
        kStatusGenericError},
       {"a segment naming itself", names_itself, kStatusGenericError},
       {"2^29 referred-to segments in a short file", many_referred, kStatusGenericError},
       {"an open length without its end marker", open_without_marker, kStatusGenericError},
-      {"a page without its end", file_of({{jb::kPageInformation, 1, info}}), kStatusGenericError},
+      {"a page without its end", jbig2_file_of({{jbig2::kPageInformation, 1, info}}), kStatusGenericError},
       {"unknown height without stripes",
-       file_of({{jb::kPageInformation, 1, jb::page_information(40, 0xFFFFFFFF, 300, 300, 0x01, 0)},
-                {jb::kEndOfPage, 1, ""}}),
+       jbig2_file_of({{jbig2::kPageInformation, 1, jbig2::page_information(40, 0xFFFFFFFF, 300, 300, 0x01, 0)},
+                      {jbig2::kEndOfPage, 1, ""}}),
        kStatusGenericError},
       {"a region before the page",
-       file_of({{jb::kImmediateLosslessGenericRegion, 1, region(small)},
-                {jb::kPageInformation, 1, info},
-                {jb::kEndOfPage, 1, ""}}),
+       jbig2_file_of({{jbig2::kImmediateLosslessGenericRegion, 1, jbig2_region(small)},
+                      {jbig2::kPageInformation, 1, info},
+                      {jbig2::kEndOfPage, 1, ""}}),
        kStatusGenericError},
-      {"two page informations", page_with({{jb::kPageInformation, 1, info}}), kStatusGenericError},
-      {"no page", file_of({{jb::kEndOfFile, 0, ""}}), kStatusGenericError},
+      {"two page informations", page_with({{jbig2::kPageInformation, 1, info}}), kStatusGenericError},
+      {"no page", jbig2_file_of({{jbig2::kEndOfFile, 0, ""}}), kStatusGenericError},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Image> image;
@@ -491,9 +497,9 @@ TEST(Jbig2Decoder, DamagedAndHostileFilesGiveAStatusBeforeTheyAllocate) {
   Jbig2Writer writer;
   Jbig2Coding mmr;
   mmr.mmr = true;
-  ASSERT_EQ(writer.add_page(*image_of(small)), kStatusOk);
-  ASSERT_EQ(writer.add_page(*image_of(small), mmr), kStatusOk);
-  ASSERT_EQ(writer.add_page(*image_of(pattern(Pattern::noise, 40, 24, 5))), kStatusOk);
+  ASSERT_EQ(writer.add_page(*jbig2_image(small)), kStatusOk);
+  ASSERT_EQ(writer.add_page(*jbig2_image(small), mmr), kStatusOk);
+  ASSERT_EQ(writer.add_page(*jbig2_image(jbig2_pattern(Jbig2Pattern::noise, 40, 24, 5))), kStatusOk);
   const std::string file = writer.finish();
   for (size_t size = 0; size + 11 < file.size(); ++size) {
     PageState page;
