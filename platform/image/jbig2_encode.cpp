@@ -48,8 +48,10 @@ std::string page_information(uint32_t width, uint32_t height, double xres, doubl
 }
 
 uint32_t pixels_per_metre(double dpi) {
-  if (!(dpi > 0) || !std::isfinite(dpi) || dpi / 0.0254 >= 4294967295.0) return 0;
-  return static_cast<uint32_t>(std::lround(dpi / 0.0254));
+  if (!(dpi > 0)) return 0;
+  // A resolution beyond the field (one a file gave) keeps its largest value.
+  const double ppm = dpi / 0.0254;
+  return ppm >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(std::lround(ppm));
 }
 
 double pixels_per_inch(uint32_t ppm) {

@@ -176,8 +176,8 @@ void code_region(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
   }
 }
 
-template <bool kEncode, typename Coder, typename BitmapRef>
 // The region coded with the shape of its template.
+template <bool kEncode, typename Coder, typename BitmapRef>
 void code_with_template(Coder& coder, const GenericCoding& coding, BitmapRef& bitmap) {
   switch (coding.gb_template) {
     case 0:

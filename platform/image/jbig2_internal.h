@@ -69,8 +69,8 @@ std::string page_information(uint32_t width, uint32_t height, double xres, doubl
 GdPictureStatus generic_region(const Image& image, const Jbig2Coding& coding, uint32_t x, uint32_t y, uint8_t op,
                                std::string& data);
 
-// Pixels per inch as pixels per metre (0 when unknown), and back (96 for 0;
-// a whole number of pixels per inch comes back whole).
+// Pixels per inch as pixels per metre (0 when unknown, at most 2^32 - 1),
+// and back (96 for 0; a whole number of pixels per inch comes back whole).
 uint32_t pixels_per_metre(double dpi);
 double pixels_per_inch(uint32_t ppm);
 
