@@ -56,7 +56,8 @@ class Jbig2Writer {
 GdPictureStatus jbig2_page_count(std::string_view bytes, int32_t& pages);
 // Page `index` (from 0) as a 1-bit page (196865) with its resolution (96
 // dpi when the file gives none): 2 for an index outside the file, 22 for a
-// segment we do not decode, 65 above a cap, 1 for a damaged file.
+// segment we do not decode, 65 above a pixel cap, 64 for a file of more
+// than a million segments, 1 for a damaged file.
 GdPictureStatus decode_jbig2(std::string_view bytes, int32_t index, PageState& page);
 
 // The image as a one-page file at `path` (through a temporary file and a

@@ -128,6 +128,10 @@ bool find_region_end(std::string_view bytes, Segment& segment) {
   return true;
 }
 
+// Segments of one file: a file at the byte cap made of the smallest
+// headers would otherwise hold a list several times its size.
+constexpr size_t kMaxSegments = 1'000'000;
+
 // Every segment header with where its data lies.
 GdPictureStatus read_segments(std::string_view bytes, std::vector<Segment>& segments) {
   if (bytes.size() < 9 || bytes.substr(0, 8) != jbig2::kFileId) return kStatusGenericError;
@@ -142,6 +146,7 @@ GdPictureStatus read_segments(std::string_view bytes, std::vector<Segment>& segm
       segment.data_at = cursor.at();
       if (segment.unknown_length && !find_region_end(bytes, segment)) return kStatusGenericError;
       if (!cursor.skip(segment.data_length)) return kStatusGenericError;
+      if (segments.size() == kMaxSegments) return kStatusMaxPagesReached;
       segments.push_back(segment);
       if (segment.type == jbig2::kEndOfFile) break;
     }
@@ -152,6 +157,7 @@ GdPictureStatus read_segments(std::string_view bytes, std::vector<Segment>& segm
   for (;;) {
     Segment segment;
     if (!read_header(cursor, segment) || segment.unknown_length) return kStatusGenericError;
+    if (segments.size() == kMaxSegments) return kStatusMaxPagesReached;
     segments.push_back(segment);
     if (segment.type == jbig2::kEndOfFile) break;
     if (cursor.left() == 0) return kStatusGenericError;
@@ -380,10 +386,13 @@ GdPictureStatus decode_page(std::string_view bytes, const std::vector<Segment>& 
 GdPictureStatus page_numbers(const std::vector<Segment>& segments, std::vector<uint32_t>& pages) {
   for (const Segment& segment : segments) {
     if (segment.type != jbig2::kPageInformation) continue;
-    if (segment.page == 0 || std::find(pages.begin(), pages.end(), segment.page) != pages.end())
-      return kStatusGenericError;
+    if (segment.page == 0) return kStatusGenericError;
     pages.push_back(segment.page);
   }
+  // Each page has one page information segment.
+  std::vector<uint32_t> sorted = pages;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return kStatusGenericError;
   return pages.empty() ? kStatusGenericError : kStatusOk;
 }
 

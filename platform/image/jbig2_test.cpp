@@ -445,6 +445,10 @@ TEST(Jbig2Decoder, DamagedAndHostileFilesGiveAStatusBeforeTheyAllocate) {
   std::string open_without_marker =
       jbig2_file_of({{jbig2::kPageInformation, 1, info},
                      {jbig2::kImmediateGenericRegion, 1, std::string(17, '\0') + "\x01\x01\x02", true}});
+  // Empty profile segments after the page information, each of 11 bytes.
+  std::string many_segments = jbig2_file_of({{jbig2::kPageInformation, 1, info}});
+  for (uint32_t number = 1; number <= 1'000'000; ++number)
+    many_segments += jbig2::segment_header(number, jbig2::kProfiles, 1, 0);
   struct Case {
     const char* name;
     std::string file;
@@ -486,6 +490,7 @@ TEST(Jbig2Decoder, DamagedAndHostileFilesGiveAStatusBeforeTheyAllocate) {
        kStatusGenericError},
       {"two page informations", page_with({{jbig2::kPageInformation, 1, info}}), kStatusGenericError},
       {"no page", jbig2_file_of({{jbig2::kEndOfFile, 0, ""}}), kStatusGenericError},
+      {"a million and one segments", many_segments, kStatusMaxPagesReached},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Image> image;
