@@ -5,7 +5,7 @@
 // used (its size, format, resolution and bytes are there before). An
 // image loaded as a multi-page TIFF also holds its document (the pages and
 // the selected one), and the first image of a multi-page output file holds
-// that file until it is closed (a TIFF or a JBIG2 file). The header shows only our types; leptonica
+// that file until it is closed. The header shows only our types; leptonica
 // stays in the .cpp files of this folder. One thread at a time per image.
 #pragma once
 
