@@ -570,6 +570,13 @@ def tiff_directory_seeds():
 # PDF/A file and the nested-array row were written again by `qpdf
 # --compress-streams=y --recompress-flate` to keep them small.
 
+# The seeds of jbig2_decode (testdata/fuzz/jbig2_decode) are files of our
+# JBIG2 encoder made once and committed: one page per template (with and
+# without typical prediction) and MMR, three pages (arithmetic, MMR, moved
+# adaptive pixels), the random-access organisation, a striped page of
+# unknown height, regions of open length, combined regions on a black page,
+# a symbol dictionary, and cut copies (in a header, in a region, half a file).
+
 
 def image_decode_seeds():
     # Besides the small files of every format (*.jpg, *.png, *.gif, *.bmp,

@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev libpq-dev postgresql libxml2-utils
   libleptonica-dev libtiff-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libopenjp2-7-dev
   libtiff-tools libjpeg-turbo-progs
+  jbig2dec
   libqpdf-dev libpoppler-cpp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 icc-profiles-free
   libcairo2-dev poppler-utils qpdf img2pdf
   clang libclang-rt-14-dev

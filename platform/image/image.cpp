@@ -100,4 +100,12 @@ void Image::set_output(std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> ou
 
 std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> Image::take_output() { return std::move(output_); }
 
+void Image::set_jbig2_output(std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> output) {
+  jbig2_output_ = std::move(output);
+}
+
+std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> Image::take_jbig2_output() {
+  return std::move(jbig2_output_);
+}
+
 }  // namespace vx::image

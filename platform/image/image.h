@@ -70,11 +70,15 @@ struct PageState {
 
 class MultiPageDocument;  // image_multipage.cpp
 class TiffOutputFile;     // codec_tiff_write.cpp
+class Jbig2OutputFile;    // jbig2_encode.cpp
 struct MultiPageDocumentDeleter {
   void operator()(MultiPageDocument* document) const;
 };
 struct TiffOutputFileDeleter {
   void operator()(TiffOutputFile* output) const;
+};
+struct Jbig2OutputFileDeleter {
+  void operator()(Jbig2OutputFile* output) const;
 };
 
 class Image {
@@ -133,6 +137,10 @@ class Image {
   TiffOutputFile* output() const { return output_.get(); }
   void set_output(std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output);
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> take_output();
+  // The multi-page JBIG2 output file this image began, or null.
+  Jbig2OutputFile* jbig2_output() const { return jbig2_output_.get(); }
+  void set_jbig2_output(std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> output);
+  std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> take_jbig2_output();
 
  private:
   // The pixels of a deferred JPEG from its origin's bytes.
@@ -146,6 +154,7 @@ class Image {
   mutable PageState page_;
   std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter> document_;
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output_;
+  std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> jbig2_output_;
 };
 
 // Bytes of a leptonica image's pixel rows.

@@ -16,6 +16,7 @@
 #include "platform/image/codec_internal.h"
 #include "platform/image/codec_tiff_internal.h"
 #include "platform/image/image_limits.h"
+#include "platform/image/jbig2.h"
 #include "platform/image/library_messages.h"
 #include "platform/rtl/unique_fd.h"
 
@@ -86,7 +87,7 @@ GdPictureStatus decode_format(FileFormat format, std::string_view bytes, PageSta
     case FileFormat::tga:
       return codec::read_tga(bytes, page);
     case FileFormat::jbig2:
-      return kStatusUnsupportedImageFormat;  // our JBIG2 decoder is not there yet
+      return decode_jbig2(bytes, 0, page);
     case FileFormat::unknown:
       break;
   }

@@ -17,9 +17,10 @@
 
 namespace vx::image {
 
-// The first page (TIFF) or frame (GIF) of a file: 10 for a missing file, 13
-// for content of no known format, 22 for a variant we do not read (JBIG2,
-// animated WebP, ...), 65 or 64 for a cap, 1 for a damaged file.
+// The first page (TIFF, JBIG2) or frame (GIF) of a file: 10 for a missing
+// file, 13 for content of no known format, 22 for a variant we do not read
+// (a JBIG2 file with symbols, animated WebP, ...), 65 or 64 for a cap, 1
+// for a damaged file.
 GdPictureStatus read_image_file(const std::string& path, std::unique_ptr<Image>& image);
 // The same for bytes in memory.
 GdPictureStatus read_image_bytes(std::string_view bytes, std::unique_ptr<Image>& image);

@@ -131,7 +131,8 @@ TEST(ImageRead, DamagedAndUnknownContent) {
       {"TGA cut in its data", whole.substr(0, whole.size() - 3), kStatusGenericError},
       {"TGA with a 16-bit colour map index", tga(1, 16, 0), kStatusUnsupportedImageFormat},
       {"a PDF", "%PDF-1.7\n1 0 obj\n", kStatusUnknownImageFormat},
-      {"JBIG2", std::string("\x97JB2\r\n\x1A\n\x01\x00\x00\x00\x01", 13), kStatusUnsupportedImageFormat},
+      {"a JBIG2 header without segments", std::string("\x97JB2\r\n\x1A\n\x01\x00\x00\x00\x01", 13),
+       kStatusGenericError},
       {"nothing", "", kStatusUnknownImageFormat},
       {"text", "hello world, this is no image at all", kStatusUnknownImageFormat},
   };

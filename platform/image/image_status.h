@@ -33,7 +33,6 @@ enum GdPictureStatus : uint32_t {
   kStatusPdfRenderingError = 505,      // poppler could not render a page
   kStatusPdfUnsupportedInPdfa = 511,   // PDF/A forbids it, or the PDF/A checker refused the file
   kStatusPdfUnsupportedVersion = 513,  // the document's PDF version lacks the feature
-  kStatusJbig2PluginNotLoaded = 3000,  // JBIG2 is not written yet
 };
 
 }  // namespace vx::image

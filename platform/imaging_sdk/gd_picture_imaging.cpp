@@ -6,6 +6,7 @@
 
 #include "platform/image/image_multipage.h"
 #include "platform/image/image_registry.h"
+#include "platform/image/jbig2.h"
 #include "platform/image/library_messages.h"
 #include "platform/pdf_render/pdf_renderer.h"
 #include "platform/text/text_convert.h"
@@ -201,10 +202,32 @@ GdPictureStatus GdPictureImaging::SaveAsWEBP(int32_t ImageID, const std::u16stri
   return save(ImageID, FilePath, FileKind::webp, options);
 }
 
-GdPictureStatus GdPictureImaging::SaveAsJBIG2(int32_t ImageID, const std::u16string&) {
+// ---- JBIG2 ---------------------------------------------------------------------------
+
+GdPictureStatus GdPictureImaging::SaveAsJBIG2(int32_t ImageID, const std::u16string& FilePath) {
   const auto image = find(ImageID, status_);
   if (!image) return status_;
-  return set(vx::image::kStatusJbig2PluginNotLoaded);
+  return set(vx::image::save_jbig2(*image, os_path(FilePath)));
+}
+
+GdPictureStatus GdPictureImaging::JBIG2SaveAsMultiPageFile(int32_t ImageID, const std::u16string& FilePath) {
+  const auto image = find(ImageID, status_);
+  if (!image) return status_;
+  return set(vx::image::begin_jbig2_output(*image, os_path(FilePath)));
+}
+
+GdPictureStatus GdPictureImaging::JBIG2AddToMultiPageFile(int32_t DestImageID, int32_t ImageID) {
+  const auto output = find(DestImageID, status_);
+  if (!output) return status_;
+  const auto page = find(ImageID, status_);
+  if (!page) return status_;
+  return set(vx::image::add_to_jbig2_output(*output, *page));
+}
+
+GdPictureStatus GdPictureImaging::JBIG2CloseMultiPageFile(int32_t ImageID) {
+  const auto image = find(ImageID, status_);
+  if (!image) return status_;
+  return set(vx::image::close_jbig2_output(*image));
 }
 
 // ---- multi-page TIFF ------------------------------------------------------------------

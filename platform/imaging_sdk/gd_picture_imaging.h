@@ -75,8 +75,15 @@ class GdPictureImaging {
   GdPictureStatus SaveAsGIF(int32_t ImageID, const std::u16string& FilePath);
   // Quality 0-100 (100: lossless), method 0-6.
   GdPictureStatus SaveAsWEBP(int32_t ImageID, const std::u16string& FilePath, float Quality, int32_t Method);
-  // 3000 "jbig 2 plugin not loaded exception": JBIG2 is not written yet.
+  // JBIG2 (our own encoder: one generic region a page, arithmetic coding);
+  // 62 for an image above 1 bit until binarisation joins (JBIG2-BINARISE in
+  // platform/image/jbig2_encode.cpp).
   GdPictureStatus SaveAsJBIG2(int32_t ImageID, const std::u16string& FilePath);
+  // A multi-page JBIG2 output file behind the id of its first image, written
+  // when it is closed (released unclosed, it writes nothing).
+  GdPictureStatus JBIG2SaveAsMultiPageFile(int32_t ImageID, const std::u16string& FilePath);
+  GdPictureStatus JBIG2AddToMultiPageFile(int32_t DestImageID, int32_t ImageID);
+  GdPictureStatus JBIG2CloseMultiPageFile(int32_t ImageID);
 
   // Multi-page TIFF. The id of TiffCreateMultiPageFromFile shows the
   // selected page; pages count from 1.
