@@ -8,6 +8,7 @@
 // Used by the format marshallers (einvoice/cii_*, ...) and the factory.
 // One marshaller and its document belong to one thread at a time.
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,14 @@ class TvxEINVOICEMarshaller : public TObject {
  protected:
   // Adds text to DevLog when Debug is set and a log is given.
   void Trace(std::u16string_view text);
+
+  // One step of a write pipeline and the trace line after it.
+  struct WriteStep {
+    bool (TvxEINVOICEMarshaller::*write)(vx::XmlElement StartNode);
+    const char16_t* trace;
+  };
+  // Runs the write steps on root in their order, each followed by its trace.
+  void RunWriteSteps(vx::XmlElement root, std::initializer_list<WriteStep> steps);
 
   TvxEINVOICEDocument* FDocument;
   TSchemeAdapter FSchemeAdapter;

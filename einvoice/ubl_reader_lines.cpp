@@ -142,14 +142,8 @@ bool TvxUBLMashaller::ReadLineInformations(XmlElement StartNode) {
   };
   for (; line; line = line.next_sibling()) {
     if (!is_line(line)) continue;
-    try {
-      auto item = std::make_unique<TvxEINVOICELineItem>();
-      ReadLine(line, *item);
-      vx::append_counted(FDocument->lineItems, std::move(item));
-    } catch (...) {
-      vx::record_current_exception("ReadLineInformations");
-      all_read = false;
-    }
+    all_read &= vx::append_read_entry<TvxEINVOICELineItem>(FDocument->lineItems, "ReadLineInformations",
+                                                           [&](TvxEINVOICELineItem& item) { ReadLine(line, item); });
   }
   return all_read;
 }
