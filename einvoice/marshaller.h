@@ -2,7 +2,8 @@
 // writers. Holds the document being read or written (not owned), the run's
 // settings and the namespace converter; declares the format operations in
 // their fixed order and runs the read pipeline (XmlToDocument), which calls
-// the read steps, corrects the type code and completes the totals.
+// the read steps, corrects the type code and completes the totals, and
+// fills the document from the fields and table of a capture run.
 // TvxMarshallerClass describes a marshaller class (name, class-level
 // detection test, factory) for the format factory.
 // Used by the format marshallers (einvoice/cii_*, ...) and the factory.
@@ -15,6 +16,7 @@
 
 #include "einvoice/model_document.h"
 #include "einvoice/model_enums.h"
+#include "einvoice/plugin_records.h"
 #include "einvoice/xml_namespace_converter.h"
 #include "einvoice/xml_scheme_adapter.h"
 #include "platform/classes/object.h"
@@ -82,6 +84,17 @@ class TvxEINVOICEMarshaller : public TObject {
   // reads it without testing the root name: 0 read, 1 no file at Path, 5 an
   // exception occurred. AttachmPathes is not used.
   int32_t XmlToDocument(const std::u16string& Path, vx::XmlDocument& XmlDocument, TStringList* AttachmPathes);
+
+  // The fill from a capture run, into Document. FillGrundDataFromCCFields
+  // sets the invoice currency "EUR", then each field whose name (trimmed,
+  // case ignored) it knows and whose value is not Null or empty; the other
+  // fields are passed over. A date value that does not convert raises, with
+  // the fields before it applied. FillLineItemsFromPluginTable appends one
+  // line per value of the first column and fills the appended lines column
+  // by column through fillFieldByName; a shorter column leaves its missing
+  // rows alone. Both return true and trace when Debug is set.
+  bool FillGrundDataFromCCFields(const TvxPluginFields& PluginFields);
+  bool FillLineItemsFromPluginTable(const TvxPluginTable& Table);
 
   // The local names of ANodeName and GetMainNodeName are equal (case
   // ignored); for the formats' TestMainNodeName.
