@@ -90,21 +90,20 @@ bool TvxCEFACTMashaller::IsOwnDocumentType(const std::u16string& Path, TvxDevLog
   vx::einvoice_trace(DevLog, u"CEFACT tests its accountability");
   const size_t dot = Path.rfind(u'.');
   if (dot == std::u16string::npos || !same_text(Path.substr(dot), u".xml")) return false;
-  vx::XmlDocument document;
   vx::einvoice_trace(DevLog, u"xmldoument created");
+  std::u16string root;
   std::string error;
-  if (!vx::load_einvoice_xml_file(document, Path, error)) {
+  if (!vx::einvoice_xml_file_root(Path, root, error)) {
     vx::einvoice_trace(DevLog, u"wrong documentformat");
     return false;
   }
   vx::einvoice_trace(DevLog, u"file loaded");
-  XmlElement root(document.document_element());
-  if (!root) {
+  if (root.empty()) {
     vx::einvoice_trace(DevLog, u"TvxCEFACTMashaller IsOwnDocumentType ends false");
     return false;
   }
   vx::einvoice_trace(DevLog, u"BaseNode readed");
-  const bool own = same_text(root.local_name(), u"CrossIndustryInvoice");
+  const bool own = same_text(root, u"CrossIndustryInvoice");
   vx::einvoice_trace(DevLog, own ? u"TvxCEFACTMashaller IsOwnDocumentType ends true"
                                  : u"TvxCEFACTMashaller IsOwnDocumentType ends false");
   return own;

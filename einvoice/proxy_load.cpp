@@ -108,6 +108,8 @@ int32_t TvxEINVOICEDocumentProxy::LoadFromFile(const std::u16string& Path, bool 
   Refer(std::make_unique<TvxEINVOICEDocument>().release());
   FIsDocumentCreated = true;
   int32_t status = 0;
+  // The detection and the XML step parse the file once.
+  const vx::EInvoiceXmlLoadScope one_parse;
   try {
     Trace(u"Address of fDocument (1b) " + proxy_address_text(FDocument));
     Trace(u"TvxInvoiceDocument created");
