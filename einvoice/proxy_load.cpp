@@ -3,6 +3,7 @@
 // standard labels.
 #include <typeinfo>
 
+#include "einvoice/cii_read_util.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/marshaller_factory.h"
