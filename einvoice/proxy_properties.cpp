@@ -40,6 +40,19 @@ Entry* proxy_listed(const TvxObjectHashList& list, int32_t index) {
   return index >= 0 && index < list.Count() ? vx::entry_at<Entry>(list, index) : nullptr;
 }
 
+// A single part of the document; null without a document.
+template <class Part>
+Part* proxy_part(PxDocument* document, std::unique_ptr<Part> PxDocument::*part) {
+  return document != nullptr ? (document->*part).get() : nullptr;
+}
+
+// The entry at index of a list of the document; null without a document or
+// an entry there.
+template <class Entry>
+Entry* proxy_selected(PxDocument* document, TvxObjectHashList PxDocument::*list, int32_t index) {
+  return document != nullptr ? proxy_listed<Entry>(document->*list, index) : nullptr;
+}
+
 // The count of a list of the current document; 0 without one.
 int32_t proxy_count(const TvxEINVOICEDocument* document, const TvxObjectHashList TvxEINVOICEDocument::*list) {
   return document != nullptr ? (document->*list).Count() : 0;
@@ -47,55 +60,30 @@ int32_t proxy_count(const TvxEINVOICEDocument* document, const TvxObjectHashList
 
 }  // namespace
 
-PxPayment* P::LivePayment() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? document->payment.get() : nullptr;
-}
-PxTotals* P::LiveTotals() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? document->monetarySum.get() : nullptr;
-}
-PxSeller* P::LiveSeller() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? document->seller.get() : nullptr;
-}
-PxBuyer* P::LiveBuyer() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? document->buyer.get() : nullptr;
-}
+PxPayment* P::LivePayment() const { return proxy_part(LiveDocument(), &PxDocument::payment); }
+PxTotals* P::LiveTotals() const { return proxy_part(LiveDocument(), &PxDocument::monetarySum); }
+PxSeller* P::LiveSeller() const { return proxy_part(LiveDocument(), &PxDocument::seller); }
+PxBuyer* P::LiveBuyer() const { return proxy_part(LiveDocument(), &PxDocument::buyer); }
 
 PxBank* P::SelectedBank() const {
   PxSeller* seller = LiveSeller();
   return seller != nullptr ? proxy_listed<PxBank>(seller->bankDatas, FBankIndex) : nullptr;
 }
 PxTerm* P::SelectedTerm() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxTerm>(document->termsOfPaym, FPaymentTermsIndex) : nullptr;
+  return proxy_selected<PxTerm>(LiveDocument(), &PxDocument::termsOfPaym, FPaymentTermsIndex);
 }
-PxOrder* P::SelectedOrder() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxOrder>(document->orders, FOrdersIndex) : nullptr;
-}
+PxOrder* P::SelectedOrder() const { return proxy_selected<PxOrder>(LiveDocument(), &PxDocument::orders, FOrdersIndex); }
 PxDelivery* P::SelectedDelivery() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxDelivery>(document->deliveries, FDeliveryIndex) : nullptr;
+  return proxy_selected<PxDelivery>(LiveDocument(), &PxDocument::deliveries, FDeliveryIndex);
 }
 PxNote* P::SelectedDeliveryNote() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxNote>(document->deliveryNotes, FDeliveryNoteIndex) : nullptr;
+  return proxy_selected<PxNote>(LiveDocument(), &PxDocument::deliveryNotes, FDeliveryNoteIndex);
 }
 PxAdvice* P::SelectedDespatchAdvice() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxAdvice>(document->despatchAdvices, FDespatchAdviceIndex) : nullptr;
+  return proxy_selected<PxAdvice>(LiveDocument(), &PxDocument::despatchAdvices, FDespatchAdviceIndex);
 }
-PxTax* P::SelectedTax() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxTax>(document->tax, FTaxIndex) : nullptr;
-}
-PxLine* P::SelectedLine() const {
-  PxDocument* document = LiveDocument();
-  return document != nullptr ? proxy_listed<PxLine>(document->lineItems, FLineIndex) : nullptr;
-}
+PxTax* P::SelectedTax() const { return proxy_selected<PxTax>(LiveDocument(), &PxDocument::tax, FTaxIndex); }
+PxLine* P::SelectedLine() const { return proxy_selected<PxLine>(LiveDocument(), &PxDocument::lineItems, FLineIndex); }
 
 // Only the upper bound of LineIndex is tested; below 0, and an
 // AllowanceChargeIndex outside the line's list, reach the lists, which raise.
