@@ -1,7 +1,8 @@
 // Small helpers of the CII reader (cii_reader*.cpp), also used by the UBL and
 // FatturaPA readers: the element paths it starts from, the first element
-// along a path, trimmed texts and numbers and the case-insensitive
-// comparison of names and codes. Internal; stateless.
+// along a path, trimmed texts and numbers, the case-insensitive
+// comparison of names and codes and the date of a date text (also of the
+// ZUGFeRD 1.0 reader). Internal; stateless.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_name_match.h"
 #include "foundation/vx_conversion.h"
+#include "platform/datetime/date_time.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_element.h"
@@ -64,5 +66,16 @@ inline bool same_text(std::u16string_view a, std::u16string_view b) { return low
 inline bool is_named(XmlElement element, std::u16string_view local_name) {
   return name_equals_lower(element.local_name_utf8(), local_name);
 }
+
+// Reads the piece of len code units at pos of a date text as an integer;
+// false when it does not read.
+using DatePieceReader = bool (*)(const std::u16string& content, size_t pos, size_t len, int32_t& value);
+
+// The date of a CII-family date text (trimmed): yyyymmdd for the format
+// "102", yyyy-mm-dd for any other, each piece read by read_piece. A text
+// whose pieces do not read gives 1 January 1899; a zero year, month or day
+// counts as 1899, January or the 1st; a date that does not exist raises
+// EConvertError.
+TDateTime date_from_text(const std::u16string& Content, const std::u16string& Format, DatePieceReader read_piece);
 
 }  // namespace vx::cii

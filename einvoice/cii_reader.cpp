@@ -55,6 +55,22 @@ XmlElement child_by_local(XmlElement element, const std::u16string& local_name) 
 
 }  // namespace
 
+TDateTime vx::cii::date_from_text(const std::u16string& Content, const std::u16string& Format,
+                                  DatePieceReader read_piece) {
+  const std::u16string content = vx::trim_copy(Content);
+  const bool compact = same_text(Format, u"102");
+  int32_t year = 0, month = 0, day = 0;
+  const bool read = read_piece(content, 0, 4, year) && read_piece(content, compact ? 4 : 5, 2, month) &&
+                    read_piece(content, compact ? 6 : 8, 2, day);
+  if (!read) return EncodeDate(1899, 1, 1);
+  if (year == 0) year = 1899;
+  if (month == 0) month = 1;
+  if (day == 0) day = 1;
+  TDateTime result = 0;
+  if (!TryEncodeDate(year, month, day, result)) throw EConvertError("invalid date: " + vx::utf16_to_utf8(content));
+  return result;
+}
+
 TvxCEFACTMashaller::TvxCEFACTMashaller(TvxEINVOICEDocument* Document) : TvxEINVOICEMarshaller(Document) {
   FSchemeAdapter = TSchemeNameAdapterHandler::GenerateCEFACT2Adapter();
   FDocument->documentType = XRechnung;
@@ -74,21 +90,20 @@ bool TvxCEFACTMashaller::IsOwnDocumentType(const std::u16string& Path, TvxDevLog
   vx::einvoice_trace(DevLog, u"CEFACT tests its accountability");
   const size_t dot = Path.rfind(u'.');
   if (dot == std::u16string::npos || !same_text(Path.substr(dot), u".xml")) return false;
-  vx::XmlDocument document;
   vx::einvoice_trace(DevLog, u"xmldoument created");
+  std::u16string root;
   std::string error;
-  if (!vx::load_einvoice_xml_file(document, Path, error)) {
+  if (!vx::einvoice_xml_file_root(Path, root, error)) {
     vx::einvoice_trace(DevLog, u"wrong documentformat");
     return false;
   }
   vx::einvoice_trace(DevLog, u"file loaded");
-  XmlElement root(document.document_element());
-  if (!root) {
+  if (root.empty()) {
     vx::einvoice_trace(DevLog, u"TvxCEFACTMashaller IsOwnDocumentType ends false");
     return false;
   }
   vx::einvoice_trace(DevLog, u"BaseNode readed");
-  const bool own = same_text(root.local_name(), u"CrossIndustryInvoice");
+  const bool own = same_text(root, u"CrossIndustryInvoice");
   vx::einvoice_trace(DevLog, own ? u"TvxCEFACTMashaller IsOwnDocumentType ends true"
                                  : u"TvxCEFACTMashaller IsOwnDocumentType ends false");
   return own;
@@ -100,18 +115,7 @@ bool TvxCEFACTMashaller::TestMainNodeName(const std::u16string& ANodeName) { ret
 
 TDateTime TvxCEFACTMashaller::ConvertDocumentStringToDateTime(const std::u16string& Content,
                                                               const std::u16string& Format) {
-  const std::u16string content = vx::trim_copy(Content);
-  const bool compact = same_text(Format, u"102");
-  int32_t year = 0, month = 0, day = 0;
-  const bool read = date_part(content, 0, 4, year) && date_part(content, compact ? 4 : 5, 2, month) &&
-                    date_part(content, compact ? 6 : 8, 2, day);
-  if (!read) return EncodeDate(1899, 1, 1);
-  if (year == 0) year = 1899;
-  if (month == 0) month = 1;
-  if (day == 0) day = 1;
-  TDateTime result = 0;
-  if (!TryEncodeDate(year, month, day, result)) throw EConvertError("invalid date: " + vx::utf16_to_utf8(content));
-  return result;
+  return date_from_text(Content, Format, &date_part);
 }
 
 std::u16string TvxCEFACTMashaller::GetNodeTextFromDateNode(const std::u16string& Path, std::u16string& AttributeText,

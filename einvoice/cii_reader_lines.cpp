@@ -136,14 +136,8 @@ bool TvxCEFACTMashaller::ReadLineInformations(XmlElement StartNode) {
   for (XmlElement line = first(u"rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem", StartNode);
        line; line = line.next_sibling()) {
     if (!is_named(line, u"includedsupplychaintradelineitem")) continue;
-    try {
-      auto item = std::make_unique<TvxEINVOICELineItem>();
-      ReadLine(line, *item);
-      vx::append_counted(FDocument->lineItems, std::move(item));
-    } catch (...) {
-      vx::record_current_exception("ReadLineInformations");
-      all_read = false;
-    }
+    all_read &= vx::append_read_entry<TvxEINVOICELineItem>(FDocument->lineItems, "ReadLineInformations",
+                                                           [&](TvxEINVOICELineItem& item) { ReadLine(line, item); });
   }
   return all_read;
 }
@@ -166,7 +160,7 @@ bool TvxCEFACTMashaller::ReadIncludedFiles(XmlElement StartNode) {
     binary.attribute(u"filename", original_name);
     binary.attribute(u"mimeCode", mime_type);
     const std::u16string description = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:Name", doc));
-    if (!vx::store_embedded_file(*FDocument, folder, original_name, vx::decode_embedded_base64(binary.text()),
+    if (!vx::store_embedded_file(*FDocument, folder, original_name, vx::decode_embedded_base64(binary.text_utf8()),
                                  description, mime_type, type_code))
       continue;
     stored = true;

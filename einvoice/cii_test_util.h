@@ -62,6 +62,8 @@ class DevLogRecorder {
     log_->InstantLog = false;
   }
   TvxDevLog* log() { return log_.get(); }
+  // The debug folder, where logs in instant mode write their files.
+  std::string debug_folder() const { return dir_ / "debug/"; }
   // The messages of the buffered lines, without their time columns.
   std::vector<std::u16string> lines() {
     std::vector<std::u16string> out;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "einvoice/cii_reader.h"
+#include "einvoice/write_test_util.h"
 #include "einvoice/xml_load.h"
 #include "einvoice/xpath_test_util.h"
 
@@ -21,14 +22,7 @@ namespace vx::test {
 inline std::string write_cii(TvxEINVOICEDocument& document,
                              const std::function<void(TvxCEFACTMashaller&)>& setup = nullptr,
                              TStringList* attachments = nullptr) {
-  TvxCEFACTMashaller marshaller(&document);
-  if (setup) setup(marshaller);
-  std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
-  XmlDocument xml;
-  std::string error;
-  EXPECT_TRUE(load_einvoice_template(xml, *lines, error)) << error;
-  EXPECT_EQ(marshaller.DocumentToXML(&xml, attachments), &xml);
-  return xml.save_utf8_indented();
+  return write_on_template<TvxCEFACTMashaller>(document, setup, attachments);
 }
 
 // Paths below the transaction, for the XPath reading of written bytes.

@@ -122,6 +122,15 @@ std::u16string general_number(double value) {
   return text;
 }
 
+void add_skeleton_end(TStringList& lines) {
+  lines.Add(u"  </rsm:ExchangedDocumentContext>");
+  lines.Add(u"  <rsm:ExchangedDocument>");
+  lines.Add(u"  </rsm:ExchangedDocument>");
+  lines.Add(u"  <rsm:SupplyChainTradeTransaction>");
+  lines.Add(u"  </rsm:SupplyChainTradeTransaction>");
+  lines.Add(u"</rsm:CrossIndustryInvoice>");
+}
+
 std::u16string date_digits(TDateTime date) {
   uint16_t year = 0, month = 0, day = 0;
   DecodeDate(date, year, month, day);

@@ -1,13 +1,14 @@
 // Small helpers of the CII writer (cii_writer*.cpp): the number forms with
 // the writer's own format settings (fixed with 2, 4 or 7 decimals, general;
 // also used by the FatturaPA writer), the eight-digit date, the text tests
-// of the write tables and the three ways of creating section elements by
-// path. Internal; stateless, safe on any thread (a document belongs to one
-// thread at a time).
+// of the write tables, the end of the CII skeletons and the three ways of
+// creating section elements by path. Internal; stateless, safe on any
+// thread (a document belongs to one thread at a time).
 #pragma once
 #include <string>
 #include <string_view>
 
+#include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
 #include "platform/xml/xml_element.h"
 
@@ -26,6 +27,10 @@ std::u16string fixed_number(double value, int decimals);
 std::u16string general_number(double value);
 // The date as yyyymmdd.
 std::u16string date_digits(TDateTime date);
+
+// Appends the end of a CII skeleton, from the end of the document context
+// to the end of the root: the empty document and transaction sections.
+void add_skeleton_end(TStringList& lines);
 
 // Not empty after removing surrounding blanks.
 bool filled(const std::u16string& text);

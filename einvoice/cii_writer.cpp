@@ -83,12 +83,7 @@ TStringList* TvxCEFACTMashaller::GetMainDocumentText() {
   lines->Add(u"    <ram:GuidelineSpecifiedDocumentContextParameter>");
   lines->Add(u"      <ram:ID>" + guideline + u"</ram:ID>");
   lines->Add(u"    </ram:GuidelineSpecifiedDocumentContextParameter>");
-  lines->Add(u"  </rsm:ExchangedDocumentContext>");
-  lines->Add(u"  <rsm:ExchangedDocument>");
-  lines->Add(u"  </rsm:ExchangedDocument>");
-  lines->Add(u"  <rsm:SupplyChainTradeTransaction>");
-  lines->Add(u"  </rsm:SupplyChainTradeTransaction>");
-  lines->Add(u"</rsm:CrossIndustryInvoice>");
+  vx::cii::add_skeleton_end(*lines);
   return lines;
 }
 
@@ -96,36 +91,23 @@ vx::XmlDocument* TvxCEFACTMashaller::DocumentToXML(vx::XmlDocument* XmlDocument,
   Trace(u"Starting convert document to xml in CEFACT format. v2");
   XmlElement root(XmlDocument->document_element());
   FDocument->monetarySum->checkInitailChargeAndAllowaTotalAmounts();
-  WriteHeaderInformation(root);
-  Trace(u"Header written...");
-  WriteLineInformations(root);
-  Trace(u"Lines written...");
-  WriteSellerInformation(root);
-  Trace(u"Seller written...");
-  WriteBuyerInformation(root);
-  Trace(u"Buyer written...");
-  WriteShippinInformation(root);
-  Trace(u"Shipping written...");
-  WriteDeliveryInformations(root);
-  Trace(u"Delivery infomation written...");
-  WriteDeliveryNoteInformations(root);
-  Trace(u"Delivery note written...");
-  WritePaymentInformations(root);
-  Trace(u"Payment written...");
-  WriteBankInformations(root);
-  Trace(u"Bank written...");
-  WriteTaxInformations(root);
-  Trace(u"Tax written...");
-  WriteBillingInformations(root);
-  Trace(u"Billing written...");
-  WriteTermsInformations(root);
-  Trace(u"Terms written...");
-  WriteOrderInformations(root);
-  Trace(u"Order written...");
-  WriteContractInformations(root);
-  Trace(u"Contract written...");
-  WriteMonetaryInformations(root);
-  Trace(u"Monetary written...");
+  using M = TvxEINVOICEMarshaller;
+  RunWriteSteps(root, {
+                         {&M::WriteHeaderInformation, u"Header written..."},
+                         {&M::WriteLineInformations, u"Lines written..."},
+                         {&M::WriteSellerInformation, u"Seller written..."},
+                         {&M::WriteBuyerInformation, u"Buyer written..."},
+                         {&M::WriteShippinInformation, u"Shipping written..."},
+                         {&M::WriteDeliveryInformations, u"Delivery infomation written..."},
+                         {&M::WriteDeliveryNoteInformations, u"Delivery note written..."},
+                         {&M::WritePaymentInformations, u"Payment written..."},
+                         {&M::WriteBankInformations, u"Bank written..."},
+                         {&M::WriteTaxInformations, u"Tax written..."},
+                         {&M::WriteBillingInformations, u"Billing written..."},
+                         {&M::WriteTermsInformations, u"Terms written..."},
+                         {&M::WriteOrderInformations, u"Order written..."},
+                         {&M::WriteContractInformations, u"Contract written..."},
+                         {&M::WriteMonetaryInformations, u"Monetary written..."}});
   const int32_t count = AttachmPathes != nullptr ? AttachmPathes->Count() : 0;
   Trace(u"saveXMLAttach >" + std::u16string(FSaveXMLAttachm ? u"-1" : u"0") + u"< AttachmPathes.count > " +
         vx::utf8_to_utf16(std::to_string(count)));

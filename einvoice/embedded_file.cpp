@@ -9,10 +9,22 @@
 
 namespace vx {
 
-std::string decode_embedded_base64(const std::u16string& text) {
+std::string decode_embedded_base64(std::string utf8) {
+  // Plain Base64 (the rule) is decoded as it stands.
+  unsigned char high = 0;
+  for (char c : utf8) high |= static_cast<unsigned char>(c);
+  if (high < 0x80) return TvxBase64::Base64ToStr(utf8);
   std::string ascii;
-  ascii.reserve(text.size());
-  for (char16_t c : text) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  ascii.reserve(utf8.size());
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      ascii.push_back(c);
+    else if (byte >= 0xF0)
+      ascii += "??";  // four bytes: two UTF-16 code units
+    else if (byte >= 0xC0)
+      ascii.push_back('?');  // a lead byte; continuation bytes add nothing
+  }
   return TvxBase64::Base64ToStr(ascii);
 }
 

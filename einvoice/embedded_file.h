@@ -11,8 +11,10 @@ class TvxEINVOICEDocument;
 
 namespace vx {
 
-// The bytes of Base64 text (characters beyond ASCII are skipped).
-std::string decode_embedded_base64(const std::u16string& text);
+// The bytes of Base64 text given as UTF-8 (each character beyond ASCII
+// becomes one "?" per UTF-16 code unit before the decoding, which passes
+// over what is no Base64).
+std::string decode_embedded_base64(std::string utf8);
 
 // Writes bytes to a new file named after original_name inside folder and
 // appends the attachment (original name, description, written path, MIME

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "einvoice/fatturapa_marshaller.h"
+#include "einvoice/write_test_util.h"
 #include "einvoice/xml_load.h"
 #include "einvoice/xpath_ns_test_util.h"
 
@@ -52,14 +53,7 @@ inline std::unique_ptr<FatturaRead> read_fattura(const std::string& xml) {
 // runs on the marshaller before the write.
 inline std::string write_fattura(TvxEINVOICEDocument& document,
                                  const std::function<void(TvxFatturaPADocumentMarshaller&)>& setup = nullptr) {
-  TvxFatturaPADocumentMarshaller marshaller(&document);
-  if (setup) setup(marshaller);
-  std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
-  XmlDocument xml;
-  std::string error;
-  EXPECT_TRUE(load_einvoice_template(xml, *lines, error)) << error;
-  EXPECT_EQ(marshaller.DocumentToXML(&xml, nullptr), &xml);
-  return xml.save_utf8_indented();
+  return write_on_template<TvxFatturaPADocumentMarshaller>(document, setup);
 }
 
 inline const std::string kFatturaSchema =

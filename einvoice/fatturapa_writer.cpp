@@ -51,30 +51,20 @@ vx::XmlDocument* TvxFatturaPADocumentMarshaller::DocumentToXML(vx::XmlDocument* 
                                                                TStringList* /*AttachmPathes*/) {
   Trace(u"Starting convert document to xml in FatturaPA format.");
   XmlElement root(XmlDocument->document_element());
-  WriteHeaderInformation(root);
-  Trace(u"Header written...");
-  WriteSellerInformation(root);
-  Trace(u"Seller written...");
-  WriteBuyerInformation(root);
-  Trace(u"Buyer written...");
-  WriteOrderInformations(root);
-  Trace(u"Order written...");
-  WriteTermsInformations(root);
-  Trace(u"Terms written...");
-  WriteDeliveryNoteInformations(root);
-  Trace(u"Delivery note written...");
-  WriteDeliveryInformations(root);
-  Trace(u"Delivery information written...");
-  WritePaymentInformations(root);
-  Trace(u"Payment written...");
-  WriteMonetaryInformations(root);
-  Trace(u"Monetary written...");
-  WriteBankInformations(root);
-  Trace(u"Bank written...");
-  WriteLineInformations(root);
-  Trace(u"Lines written...");
-  WriteTaxInformations(root);
-  Trace(u"Tax written...");
+  using M = TvxEINVOICEMarshaller;
+  RunWriteSteps(root, {
+                         {&M::WriteHeaderInformation, u"Header written..."},
+                         {&M::WriteSellerInformation, u"Seller written..."},
+                         {&M::WriteBuyerInformation, u"Buyer written..."},
+                         {&M::WriteOrderInformations, u"Order written..."},
+                         {&M::WriteTermsInformations, u"Terms written..."},
+                         {&M::WriteDeliveryNoteInformations, u"Delivery note written..."},
+                         {&M::WriteDeliveryInformations, u"Delivery information written..."},
+                         {&M::WritePaymentInformations, u"Payment written..."},
+                         {&M::WriteMonetaryInformations, u"Monetary written..."},
+                         {&M::WriteBankInformations, u"Bank written..."},
+                         {&M::WriteLineInformations, u"Lines written..."},
+                         {&M::WriteTaxInformations, u"Tax written..."}});
   return XmlDocument;
 }
 

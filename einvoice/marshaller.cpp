@@ -23,6 +23,13 @@ void TvxEINVOICEMarshaller::Trace(std::u16string_view text) {
   if (FDebug) vx::einvoice_trace(FDevLog, std::u16string(text));
 }
 
+void TvxEINVOICEMarshaller::RunWriteSteps(vx::XmlElement root, std::initializer_list<WriteStep> steps) {
+  for (const WriteStep& step : steps) {
+    (this->*step.write)(root);
+    Trace(step.trace);
+  }
+}
+
 int32_t TvxEINVOICEMarshaller::XmlToDocument(vx::XmlDocument& XmlDocument) {
   try {
     Trace(u"start TvxEINVOICEMarshaller.XmlToDocument");

@@ -2,18 +2,21 @@
 // writers. Holds the document being read or written (not owned), the run's
 // settings and the namespace converter; declares the format operations in
 // their fixed order and runs the read pipeline (XmlToDocument), which calls
-// the read steps, corrects the type code and completes the totals.
+// the read steps, corrects the type code and completes the totals, and
+// fills the document from the fields and table of a capture run.
 // TvxMarshallerClass describes a marshaller class (name, class-level
 // detection test, factory) for the format factory.
 // Used by the format marshallers (einvoice/cii_*, ...) and the factory.
 // One marshaller and its document belong to one thread at a time.
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "einvoice/model_document.h"
 #include "einvoice/model_enums.h"
+#include "einvoice/plugin_records.h"
 #include "einvoice/xml_namespace_converter.h"
 #include "einvoice/xml_scheme_adapter.h"
 #include "platform/classes/object.h"
@@ -82,6 +85,17 @@ class TvxEINVOICEMarshaller : public TObject {
   // exception occurred. AttachmPathes is not used.
   int32_t XmlToDocument(const std::u16string& Path, vx::XmlDocument& XmlDocument, TStringList* AttachmPathes);
 
+  // The fill from a capture run, into Document. FillGrundDataFromCCFields
+  // sets the invoice currency "EUR", then each field whose name (trimmed,
+  // case ignored) it knows and whose value is not Null or empty; the other
+  // fields are passed over. A date value that does not convert raises, with
+  // the fields before it applied. FillLineItemsFromPluginTable appends one
+  // line per value of the first column and fills the appended lines column
+  // by column through fillFieldByName; a shorter column leaves its missing
+  // rows alone. Both return true and trace when Debug is set.
+  bool FillGrundDataFromCCFields(const TvxPluginFields& PluginFields);
+  bool FillLineItemsFromPluginTable(const TvxPluginTable& Table);
+
   // The local names of ANodeName and GetMainNodeName are equal (case
   // ignored); for the formats' TestMainNodeName.
   bool SameMainNodeName(const std::u16string& ANodeName);
@@ -107,6 +121,14 @@ class TvxEINVOICEMarshaller : public TObject {
  protected:
   // Adds text to DevLog when Debug is set and a log is given.
   void Trace(std::u16string_view text);
+
+  // One step of a write pipeline and the trace line after it.
+  struct WriteStep {
+    bool (TvxEINVOICEMarshaller::*write)(vx::XmlElement StartNode);
+    const char16_t* trace;
+  };
+  // Runs the write steps on root in their order, each followed by its trace.
+  void RunWriteSteps(vx::XmlElement root, std::initializer_list<WriteStep> steps);
 
   TvxEINVOICEDocument* FDocument;
   TSchemeAdapter FSchemeAdapter;

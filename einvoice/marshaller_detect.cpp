@@ -10,16 +10,15 @@ bool xml_file_root_is(const std::u16string& path, TvxDevLog* log, const std::u16
                       std::initializer_list<std::u16string_view> local_names) {
   const size_t dot = path.rfind(u'.');
   if (dot == std::u16string::npos || !cii::same_text(path.substr(dot), u".xml")) return false;
-  XmlDocument document;
+  std::u16string root;
   std::string error;
-  if (!load_einvoice_xml_file(document, path, error)) {
+  if (!einvoice_xml_file_root(path, root, error)) {
     einvoice_trace(log, load_failed_trace);
     return false;
   }
-  const XmlElement root(document.document_element());
-  if (!root) return false;
+  if (root.empty()) return false;
   for (std::u16string_view name : local_names)
-    if (cii::same_text(root.local_name(), std::u16string(name))) return true;
+    if (cii::same_text(root, std::u16string(name))) return true;
   return false;
 }
 

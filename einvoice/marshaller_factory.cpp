@@ -7,6 +7,7 @@
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/pdf_invoice_marshaller.h"
 #include "einvoice/ubl_reader.h"
+#include "einvoice/xml_load.h"
 #include "einvoice/zugferd1_marshaller.h"
 #include "runtime/vx_velmo.h"
 
@@ -51,6 +52,8 @@ std::unique_ptr<TvxEINVOICEMarshaller> factory_with_log(TvxEINVOICEMarshaller* m
 
 std::unique_ptr<TvxEINVOICEMarshaller> TvxEINVOICE_MashallerFactory::GetInstanceByPath(
     const std::u16string& FilePath, TvxEINVOICEDocument* EINVOICEDocument, bool Debug, TvxDevLog* DevLog) {
+  // The tests of the XML formats parse the file once.
+  const vx::EInvoiceXmlLoadScope one_parse;
   factory_trace(Debug, DevLog, u"Start GetInstanceByPath");
   for (const FactoryRow& row : kFactoryRows) {
     const TvxMarshallerClass& info = row.info();

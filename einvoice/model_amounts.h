@@ -2,16 +2,18 @@
 // (TvxEINVOICEMonetarySummation), one tax breakdown entry (TvxEINVOICETax),
 // the tax exemption, the payment data and one allowance or charge of a line
 // (TvxEINVOICEItemTradeAllowanceCharge). Plain records with their small
-// tests; one thread at a time.
+// tests; one thread at a time; Trackable (scripts reach them through the
+// document).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/classes/object.h"
+#include "platform/script/trackable.h"
 #include "platform/datetime/date_time.h"
 
-class TvxEINVOICEMonetarySummation : public TObject {
+class TvxEINVOICEMonetarySummation : public TObject, public vx::script::Trackable {
  public:
   double allowanceTotalAmount = 0;
   double chargeTotalAmount = 0;
@@ -28,7 +30,7 @@ class TvxEINVOICEMonetarySummation : public TObject {
   bool checkInitailChargeAndAllowaTotalAmounts();
 };
 
-class TvxEINVOICETax : public TObject {
+class TvxEINVOICETax : public TObject, public vx::script::Trackable {
  public:
   double calculatedAmount = 0;
   std::u16string typeCode;        // "VAT"
@@ -41,14 +43,14 @@ class TvxEINVOICETax : public TObject {
   double applicablePercent = 0;
 };
 
-class TvxEInvoiceTaxExemption : public TObject {
+class TvxEInvoiceTaxExemption : public TObject, public vx::script::Trackable {
  public:
   TDateTime ExemptionDate = 0;
   std::u16string ExemptionType;
   std::u16string ExemptionDescription;
 };
 
-class TvxEINVOICEPayment : public TObject {
+class TvxEINVOICEPayment : public TObject, public vx::script::Trackable {
  public:
   std::u16string paymentReference;
   std::u16string invoiceCurrencyCode;
@@ -58,7 +60,7 @@ class TvxEINVOICEPayment : public TObject {
   TDateTime bankCollectionDay = 0;
 };
 
-class TvxEINVOICEItemTradeAllowanceCharge : public TObject {
+class TvxEINVOICEItemTradeAllowanceCharge : public TObject, public vx::script::Trackable {
  public:
   int32_t typeId = 0;  // 1 a charge, -1 an allowance, 0 not set
   double calculationPercent = 0;

@@ -1,14 +1,16 @@
 // TvxEINVOICEAttachment: one file attached to an e-invoice. Filled by the
 // readers and by the PDF/A writer's extraction of embedded files, which
 // creates these records into a list its caller owns; kept in the document's
-// attachments list. A plain record; one thread at a time.
+// attachments list. A plain record; one thread at a time; Trackable
+// (scripts reach it through the document).
 #pragma once
 
 #include <string>
 
 #include "platform/classes/object.h"
+#include "platform/script/trackable.h"
 
-class TvxEINVOICEAttachment : public TObject {
+class TvxEINVOICEAttachment : public TObject, public vx::script::Trackable {
  public:
   std::u16string OriginalFileName;  // name as embedded or referenced
   std::u16string Description;

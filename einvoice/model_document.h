@@ -4,7 +4,8 @@
 // unless an operation names another key). Offers the add operations, the
 // bulk and field setters, the totals completion and the small queries of
 // the readers, writers, look-alike and script proxy. Not synchronised: one
-// thread at a time.
+// thread at a time. Trackable: a script that keeps the document (or one of
+// its parts) after its owner freed it gets an error, not a dangling pointer.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,11 @@
 #include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/datetime/date_time.h"
+#include "platform/script/trackable.h"
 
 class Variant;
 
-class TvxEINVOICEDocument : public TObject {
+class TvxEINVOICEDocument : public TObject, public vx::script::Trackable {
  public:
   TvxEINVOICEDocument();
   ~TvxEINVOICEDocument() override;

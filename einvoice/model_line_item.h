@@ -1,7 +1,7 @@
 // TvxEINVOICELineItem: one invoice line with its allowances and charges,
 // filled field by field from position fields named after PField members
 // (fillFieldByName). Owned by the document's lineItems list; one thread at
-// a time.
+// a time; Trackable (scripts reach it through the document).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,11 @@
 #include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/datetime/date_time.h"
+#include "platform/script/trackable.h"
 
 class Variant;
 
-class TvxEINVOICELineItem : public TObject {
+class TvxEINVOICELineItem : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   std::u16string name;

@@ -1,6 +1,7 @@
 // Small helpers of the e-invoice model over its keyed lists: the count key
 // of a new entry ("0", "1", ...), appending an owned entry under a key and
-// reading an entry by position with its class. Internal to the model and
+// reading an entry by position with its class, and appending an entry that
+// a reader fills unless it raises. Internal to the model and
 // the marshallers; stateless.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "foundation/vx_hash_lists.h"
+#include "platform/rtl/last_error.h"
 
 namespace vx {
 
@@ -27,6 +29,23 @@ T* append_entry(TvxObjectHashList& list, const std::u16string& key, std::unique_
 template <class T>
 T* append_counted(TvxObjectHashList& list, std::unique_ptr<T> entry) {
   return append_entry(list, decimal_key(list.Count()), std::move(entry));
+}
+
+// Appends a new T that read(T&) filled, under the decimal text of the
+// list's count. When read raises, the entry is left out, the exception is
+// recorded for operation (vx::record_current_exception) and the result is
+// false.
+template <class T, class Read>
+bool append_read_entry(TvxObjectHashList& list, const char* operation, Read&& read) {
+  try {
+    auto entry = std::make_unique<T>();
+    read(*entry);
+    append_counted(list, std::move(entry));
+    return true;
+  } catch (...) {
+    record_current_exception(operation);
+    return false;
+  }
 }
 
 // The entry at position index (0 to Count() - 1; outside raises the list's

@@ -1,15 +1,17 @@
 // The parties of an e-invoice: the address base TvxAddress, the seller with
 // its bank accounts (TvxEINVOICESellerBank), the buyer and the ship-to
 // party. Fields keep the names scripts see. Owned by TvxEINVOICEDocument;
-// one thread at a time.
+// one thread at a time; Trackable, so a script that keeps a part its
+// document freed gets an error, not a dangling pointer.
 #pragma once
 
 #include <string>
 
 #include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
+#include "platform/script/trackable.h"
 
-class TvxAddress : public TObject {
+class TvxAddress : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   std::u16string name;
@@ -22,7 +24,7 @@ class TvxAddress : public TObject {
   std::u16string countryId;
 };
 
-class TvxEINVOICESellerBank : public TObject {
+class TvxEINVOICESellerBank : public TObject, public vx::script::Trackable {
  public:
   std::u16string typeCode;  // payment means code
   std::u16string bicID;

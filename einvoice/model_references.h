@@ -1,7 +1,8 @@
 // The references of an e-invoice: orders (with the order positions of the
 // lines that refer to them), the contract, delivery notes (with the lines
 // they cover), despatch advices and actual deliveries. Owned by
-// TvxEINVOICEDocument; one thread at a time.
+// TvxEINVOICEDocument; one thread at a time; Trackable (scripts reach them
+// through the document).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 #include "platform/classes/object.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
+#include "platform/script/trackable.h"
 
-class TvxEINVOICEOrder : public TObject {
+class TvxEINVOICEOrder : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   TDateTime issueDate = 0;
@@ -24,7 +26,7 @@ class TvxEINVOICEOrder : public TObject {
   bool isReferingTo(const std::u16string& LineId);
 };
 
-class TvxEINVOICECONTRACT : public TObject {
+class TvxEINVOICECONTRACT : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   std::u16string assignmentId;
@@ -32,7 +34,7 @@ class TvxEINVOICECONTRACT : public TObject {
   std::u16string contractPos;
 };
 
-class TvxEINVOICEDeliveryNote : public TObject {
+class TvxEINVOICEDeliveryNote : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   TDateTime issueDate = 0;
@@ -43,13 +45,13 @@ class TvxEINVOICEDeliveryNote : public TObject {
   bool isReferingTo(const std::u16string& LineId) const;
 };
 
-class TvxEINVOICEDespatchAdvice : public TObject {
+class TvxEINVOICEDespatchAdvice : public TObject, public vx::script::Trackable {
  public:
   std::u16string id;
   TDateTime issueDate = 0;
 };
 
-class TvxEINVOICEDelivery : public TObject {
+class TvxEINVOICEDelivery : public TObject, public vx::script::Trackable {
  public:
   TDateTime issueDate = 0;
 };

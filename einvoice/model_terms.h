@@ -2,7 +2,8 @@
 // description through SetDesc parses the structured form
 // "#SKONTO#TAGE=14#PROZENT=2#..." into sub-terms (multiValues) or, for a
 // single one, into the term's own days, percent and kind. Owned by the
-// document's termsOfPaym list; one thread at a time.
+// document's termsOfPaym list; one thread at a time; Trackable (scripts
+// reach it through the document).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,11 @@
 #include "foundation/vx_hash_lists.h"
 #include "platform/classes/object.h"
 #include "platform/datetime/date_time.h"
+#include "platform/script/trackable.h"
 
 class TvxEINVOICEDocument;
 
-class TvxEINVOICETermsOfPayment : public TObject {
+class TvxEINVOICETermsOfPayment : public TObject, public vx::script::Trackable {
  public:
   TvxEINVOICETermsOfPayment() = default;
   // Keeps aDesc as given: the description is not parsed.

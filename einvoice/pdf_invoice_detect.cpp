@@ -32,11 +32,8 @@ class DetectionTempFile {
 
   // Creates the empty file: exclusively, mode 0600, not through a link.
   void create() {
-    UniqueFd fd;
-    const Status status = create_exclusive_file(utf16_to_utf8(path_), 0600, fd);
-    if (!status.ok()) throw EFCreateError("Cannot create file \"" + utf16_to_utf8(path_) + "\". " + status.ToString());
+    create_extracted_invoice_file(path_);
     created_ = true;
-    fd.close();
   }
   const std::u16string& path() const { return path_; }
 
@@ -60,7 +57,7 @@ bool detect_embedded_invoice(const std::u16string& path, TvxDevLog* log,
   }
   einvoice_trace(log, u"After find xml file with result " + detection_flag(found != nullptr));
   if (found == nullptr) return false;
-  DetectionTempFile temp(TvxVelmo::GetTempPath(true, false) + TvxStrings::CreateId().text() + u".xml");
+  DetectionTempFile temp(new_extracted_invoice_path());
   einvoice_trace(log, u"Filepath generated to " + temp.path());
   temp.create();
   if (!TvxXMPPartWriterPDF_GDP::DrevaEmbededFileByNameWithWriter(path, found, temp.path())) return false;
@@ -77,6 +74,17 @@ bool detect_embedded_invoice(const std::u16string& path, TvxDevLog* log,
 ProcessSetting<EInvoicePdfDetection>& einvoice_pdf_detection_setting() {
   static ProcessSetting<EInvoicePdfDetection> setting{EInvoicePdfDetection{}};
   return setting;
+}
+
+std::u16string new_extracted_invoice_path() {
+  return TvxVelmo::GetTempPath(true, false) + TvxStrings::CreateId().text() + u".xml";
+}
+
+void create_extracted_invoice_file(const std::u16string& path) {
+  UniqueFd fd;
+  const Status status = create_exclusive_file(utf16_to_utf8(path), 0600, fd);
+  if (!status.ok()) throw EFCreateError("Cannot create file \"" + utf16_to_utf8(path) + "\". " + status.ToString());
+  fd.close();
 }
 
 bool pdf_embeds_invoice(const std::u16string& path, TvxDevLog* log, const std::u16string& start_trace,

@@ -6,6 +6,7 @@
 // through a symbolic link), tested after a pause and removed again. The
 // pause is a process-wide setting (internally locked; 1000 ms unless set);
 // tests set it to 0. Safe on any thread: each detection has its own file.
+// The script proxy's load extracts into such a file too, and keeps it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,14 @@ struct EInvoicePdfDetection {
 
 // The process-wide setting itself (get, set, scoped).
 ProcessSetting<EInvoicePdfDetection>& einvoice_pdf_detection_setting();
+
+// A new path for an extracted invoice XML: the installation's temporary
+// folder (created when missing), 32 random hexadecimal digits and ".xml".
+std::u16string new_extracted_invoice_path();
+// Creates the empty file at path exclusively, with mode 0600 and never
+// through a symbolic link; raises EFCreateError when that fails (a name
+// that exists already included).
+void create_extracted_invoice_file(const std::u16string& path);
 
 // One embedded-file name to ask for and the trace line before the question.
 struct EmbeddedInvoiceName {

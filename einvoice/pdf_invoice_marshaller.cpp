@@ -83,12 +83,7 @@ TStringList* TvxZUGFerdDocumentMashallerV2::GetMainDocumentText() {
   lines->Add(u"      <ram:GuidelineSpecifiedDocumentContextParameter>");
   lines->Add(u"        <ram:ID>" + guideline + u"</ram:ID>");
   lines->Add(u"      </ram:GuidelineSpecifiedDocumentContextParameter>");
-  lines->Add(u"  </rsm:ExchangedDocumentContext>");
-  lines->Add(u"  <rsm:ExchangedDocument>");
-  lines->Add(u"  </rsm:ExchangedDocument>");
-  lines->Add(u"  <rsm:SupplyChainTradeTransaction>");
-  lines->Add(u"  </rsm:SupplyChainTradeTransaction>");
-  lines->Add(u"</rsm:CrossIndustryInvoice>");
+  vx::cii::add_skeleton_end(*lines);
   return lines;
 }
 

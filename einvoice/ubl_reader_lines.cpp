@@ -142,14 +142,8 @@ bool TvxUBLMashaller::ReadLineInformations(XmlElement StartNode) {
   };
   for (; line; line = line.next_sibling()) {
     if (!is_line(line)) continue;
-    try {
-      auto item = std::make_unique<TvxEINVOICELineItem>();
-      ReadLine(line, *item);
-      vx::append_counted(FDocument->lineItems, std::move(item));
-    } catch (...) {
-      vx::record_current_exception("ReadLineInformations");
-      all_read = false;
-    }
+    all_read &= vx::append_read_entry<TvxEINVOICELineItem>(FDocument->lineItems, "ReadLineInformations",
+                                                           [&](TvxEINVOICELineItem& item) { ReadLine(line, item); });
   }
   return all_read;
 }
@@ -175,7 +169,8 @@ bool TvxUBLMashaller::ReadIncludedFiles(XmlElement StartNode) {
     const XmlElement type_element = first(u"cbc:DocumentTypeCode", reference);
     const std::u16string this_description = description_element ? trimmed_text(description_element) : description;
     const std::u16string this_type = type_element ? trimmed_text(type_element) : type_code;
-    if (!vx::store_embedded_file(*FDocument, folder, file_name, vx::decode_embedded_base64(trimmed_text(binary)),
+    if (!vx::store_embedded_file(*FDocument, folder, file_name,
+                                 vx::decode_embedded_base64(std::string(vx::trim_view(binary.text_utf8()))),
                                  this_description, mime_code, this_type))
       continue;
     description = this_description;

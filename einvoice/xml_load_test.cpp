@@ -140,4 +140,50 @@ TEST(EInvoiceXmlLoad, SingleByteEncodingsReadLikeUtf8) {
   EXPECT_EQ(element_texts(reread), texts);
 }
 
+// Inside a scope a path is parsed once: later root questions and the next
+// load see that parse (even when the file changed meanwhile), the load after
+// it reads the file again; an inner scope keeps what the outer one holds.
+TEST(EInvoiceXmlLoadScope, APathIsParsedOnceWhileAScopeLives) {
+  vx::test::TempDir dir;
+  const std::string path = dir / "invoice.xml";
+  const std::u16string upath = vx::utf8_to_utf16(path);
+  const auto root_of = [&] {
+    std::u16string root;
+    std::string error;
+    return vx::einvoice_xml_file_root(upath, root, error) ? u8(root) : "fails: " + error;
+  };
+  const auto loaded_root = [&] {
+    vx::XmlDocument document;
+    std::string error;
+    if (!vx::load_einvoice_xml_file(document, upath, error)) return "fails: " + error;
+    return u8(XmlElement(document.document_element()).local_name());
+  };
+  vx::test::write_file(path, "<p:A xmlns:p=\"urn:a\"/>");
+  {
+    const vx::EInvoiceXmlLoadScope outer;
+    EXPECT_EQ(root_of(), "A");
+    vx::test::write_file(path, "<B/>");
+    {
+      const vx::EInvoiceXmlLoadScope inner;
+      EXPECT_EQ(root_of(), "A");
+    }
+    EXPECT_EQ(root_of(), "A");
+    EXPECT_EQ(loaded_root(), "A");
+    EXPECT_EQ(loaded_root(), "B");
+  }
+  EXPECT_EQ(root_of(), "B");
+
+  // A failure is kept too.
+  vx::test::write_file(path, "<broken>");
+  {
+    const vx::EInvoiceXmlLoadScope scope;
+    const std::string failed = root_of();
+    EXPECT_EQ(failed.rfind("fails: ", 0), 0u);
+    vx::test::write_file(path, "<C/>");
+    EXPECT_EQ(root_of(), failed);
+    EXPECT_EQ(loaded_root(), failed);
+    EXPECT_EQ(loaded_root(), "C");
+  }
+}
+
 }  // namespace

@@ -88,18 +88,7 @@ bool TvxZUGFerdDocumentMashaller::TestMainNodeName(const std::u16string& ANodeNa
 
 TDateTime TvxZUGFerdDocumentMashaller::ConvertDocumentStringToDateTime(const std::u16string& Content,
                                                                        const std::u16string& Format) {
-  const std::u16string content = vx::trim_copy(Content);
-  const bool compact = same_text(Format, u"102");
-  int32_t year = 0, month = 0, day = 0;
-  const bool read = zf1_date_piece(content, 0, 4, year) && zf1_date_piece(content, compact ? 4 : 5, 2, month) &&
-                    zf1_date_piece(content, compact ? 6 : 8, 2, day);
-  if (!read) return EncodeDate(1899, 1, 1);
-  if (year == 0) year = 1899;
-  if (month == 0) month = 1;
-  if (day == 0) day = 1;
-  TDateTime result = 0;
-  if (!TryEncodeDate(year, month, day, result)) throw EConvertError("invalid date: " + vx::utf16_to_utf8(content));
-  return result;
+  return date_from_text(Content, Format, &zf1_date_piece);
 }
 
 bool TvxZUGFerdDocumentMashaller::ReadDate(XmlElement Element, TDateTime& Target) {

@@ -151,14 +151,8 @@ bool TvxZUGFerdDocumentMashaller::ReadLineInformations(XmlElement StartNode) {
   bool all_read = true;
   for (XmlElement line = first(vx::zf1::kLineItem, StartNode);
        line; line = vx::next_named(line, u"ram:IncludedSupplyChainTradeLineItem")) {
-    try {
-      auto item = std::make_unique<TvxEINVOICELineItem>();
-      ReadLine(line, *item);
-      vx::append_counted(FDocument->lineItems, std::move(item));
-    } catch (...) {
-      vx::record_current_exception("ReadLineInformations");
-      all_read = false;
-    }
+    all_read &= vx::append_read_entry<TvxEINVOICELineItem>(FDocument->lineItems, "ReadLineInformations",
+                                                           [&](TvxEINVOICELineItem& item) { ReadLine(line, item); });
   }
   return all_read;
 }

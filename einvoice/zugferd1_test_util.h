@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "einvoice/write_test_util.h"
 #include "einvoice/xml_load.h"
 #include "einvoice/xpath_ns_test_util.h"
 #include "einvoice/zugferd1_marshaller.h"
@@ -54,14 +55,7 @@ inline std::unique_ptr<Zf1Read> read_zf1(const std::string& xml) {
 // template; setup runs on the marshaller before the write.
 inline std::string write_zf1(TvxEINVOICEDocument& document,
                              const std::function<void(TvxZUGFerdDocumentMashaller&)>& setup = nullptr) {
-  TvxZUGFerdDocumentMashaller marshaller(&document);
-  if (setup) setup(marshaller);
-  std::unique_ptr<TStringList> lines(marshaller.GetMainDocumentText());
-  XmlDocument xml;
-  std::string error;
-  EXPECT_TRUE(load_einvoice_template(xml, *lines, error)) << error;
-  EXPECT_EQ(marshaller.DocumentToXML(&xml, nullptr), &xml);
-  return xml.save_utf8_indented();
+  return write_on_template<TvxZUGFerdDocumentMashaller>(document, setup);
 }
 
 // The independent reading of ZUGFeRD 1.0 bytes, prefixes rsm, ram and udt.

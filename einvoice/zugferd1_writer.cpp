@@ -69,30 +69,20 @@ vx::XmlDocument* TvxZUGFerdDocumentMashaller::DocumentToXML(vx::XmlDocument* Xml
   Trace(u"Starting convert document to xml in ZUGFeRD format.");
   XmlElement root(XmlDocument->document_element());
   if (!root) return XmlDocument;
-  WriteHeaderInformation(root);
-  Trace(u"Header written...");
-  WriteSellerInformation(root);
-  Trace(u"Seller written...");
-  WriteBuyerInformation(root);
-  Trace(u"Buyer written...");
-  WriteOrderInformations(root);
-  Trace(u"Order written...");
-  WriteDeliveryInformations(root);
-  Trace(u"Delivery infomation written...");
-  WriteDeliveryNoteInformations(root);
-  Trace(u"Delivery note written...");
-  WritePaymentInformations(root);
-  Trace(u"Payment written...");
-  WriteBankInformations(root);
-  Trace(u"Bank written...");
-  WriteTaxInformations(root);
-  Trace(u"Tax written...");
-  WriteTermsInformations(root);
-  Trace(u"Terms written...");
-  WriteMonetaryInformations(root);
-  Trace(u"Monetary written...");
-  WriteLineInformations(root);
-  Trace(u"Lines written...");
+  using M = TvxEINVOICEMarshaller;
+  RunWriteSteps(root, {
+                         {&M::WriteHeaderInformation, u"Header written..."},
+                         {&M::WriteSellerInformation, u"Seller written..."},
+                         {&M::WriteBuyerInformation, u"Buyer written..."},
+                         {&M::WriteOrderInformations, u"Order written..."},
+                         {&M::WriteDeliveryInformations, u"Delivery infomation written..."},
+                         {&M::WriteDeliveryNoteInformations, u"Delivery note written..."},
+                         {&M::WritePaymentInformations, u"Payment written..."},
+                         {&M::WriteBankInformations, u"Bank written..."},
+                         {&M::WriteTaxInformations, u"Tax written..."},
+                         {&M::WriteTermsInformations, u"Terms written..."},
+                         {&M::WriteMonetaryInformations, u"Monetary written..."},
+                         {&M::WriteLineInformations, u"Lines written..."}});
   return XmlDocument;
 }
 

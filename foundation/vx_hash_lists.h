@@ -4,6 +4,8 @@
 // insertion order, allow duplicate keys (lookups find the first), ignore
 // case, and sort in the seven TSORT_TYPE orders with the platform's
 // quicksort. One thread at a time per list (lookups rebuild hashes lazily).
+// TvxObjectHashList is Trackable: a script that keeps a list whose owner
+// freed it gets an error, not a dangling pointer.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "foundation/enum_names.h"
 #include "platform/classes/string_list.h"
+#include "platform/script/trackable.h"
 
 #define VX_MEMBERS_TSORT_TYPE(X) \
   X(NUMBER) X(ALPHA_NUM) X(ALPHA_NUM_TRIM) X(ALPHA_NUM_UPPER) X(ALPHA_NUM_DESC) X(ALPHA_NUM_TRIM_UPPER_DESC) X(DATE)
@@ -21,7 +24,7 @@ VX_ENUM(TSORT_TYPE, VX_MEMBERS_TSORT_TYPE)
 // returns the number of entries while the base list's Clear, which it does
 // not replace, returns nothing. Entries removed through Items() are never
 // freed.
-class TvxObjectHashList {
+class TvxObjectHashList : public vx::script::Trackable {
  public:
   TvxObjectHashList();
   explicit TvxObjectHashList(bool AOwnObjects);

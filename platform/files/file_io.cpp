@@ -53,10 +53,31 @@ UniqueFd create_temp(std::string& temp, bool new_file_mode) {
 
 }  // namespace
 
+// A regular file is read straight into a string of its size (one block of
+// memory, no copies); whatever it holds beyond that size by the time it is
+// read (it grew meanwhile), and any other kind of file, is read in blocks.
 Status read_whole_file(const std::string& path, std::string& bytes) {
   bytes.clear();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno("open", path);
+  struct stat st;
+  size_t filled = 0;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    while (filled < bytes.size()) {
+      ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const Status failed = Status::FromErrno("read", path);
+        bytes.resize(filled);
+        return failed;
+      }
+      if (n == 0) break;  // it shrank meanwhile
+      filled += static_cast<size_t>(n);
+    }
+    bytes.resize(filled);
+    if (filled < static_cast<size_t>(st.st_size)) return Status::Ok();
+  }
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -55,6 +55,10 @@ TEST(FileIo, ReadsAndWritesWholeFilesAndNamesTheFailure) {
   std::string got = "old";
   ASSERT_TRUE(read_whole_file(path, got).ok());
   EXPECT_EQ(got, bytes);
+  // A file whose size says nothing (0 here) is read to its end.
+  ASSERT_TRUE(read_whole_file("/proc/self/status", got).ok());
+  EXPECT_NE(got.find("Name:"), std::string::npos);
+  EXPECT_EQ(got.back(), '\n');
 
   Status missing = read_whole_file(temp / "none", got);
   EXPECT_FALSE(missing.ok());

@@ -499,6 +499,7 @@ class ClassBinder {
     last_ = list;
     last_name_ = name;
     last_class_method_ = !callable<F>::is_member;
+    mark_date_ = [list, at = list->size() - 1] { (*list)[at].result_date = true; };
     if (first) {
       // The table defines the name once, with the overloads as building left them.
       table_->steps_.push_back([name, list, class_method = last_class_method_](Engine&, ClassEntry& entry) {
@@ -539,11 +540,12 @@ class ClassBinder {
     if (last_) last_->back().returns_owned = true;
     return *this;
   }
-  // The date-time marker: the last method's TDateTime result (or array of
-  // them) goes back as date-time values (VarType 7), not as reals. Date-time
-  // parameters need no marker: a date converts to its real.
+  // The date-time marker: the TDateTime result (or array of them) of the
+  // last Method, Property or Field line goes back as date-time values
+  // (VarType 7), not as reals. Date-time parameters and values written need
+  // no marker: a date converts to its real.
   ClassBinder& ResultIsDate() {
-    if (last_) last_->back().result_date = true;
+    if (mark_date_) mark_date_();
     return *this;
   }
   ClassBinder& TakesOwnership(int position) {
@@ -565,11 +567,22 @@ class ClassBinder {
   template <class V, class C>
   ClassBinder& Field(const std::u16string& name, V C::*member) {
     static_assert(std::is_base_of_v<C, T>, "a field of another class");
-    RoutineHandler get = [member](CallContext& ctx) { ctx.ReturnOutputArg(ToVariant(ctx.CurrentObject<T>()->*member, ctx)); };
+    auto date = std::make_shared<bool>(false);  // ResultIsDate
+    RoutineHandler get = [member, date](CallContext& ctx) {
+      const V& value = ctx.CurrentObject<T>()->*member;
+      if constexpr (std::is_floating_point_v<V>) {
+        if (*date) {
+          ctx.ReturnOutputArg(Variant::FromDate(static_cast<double>(value)));
+          return;
+        }
+      }
+      ctx.ReturnOutputArg(ToVariant(value, ctx));
+    };
     RoutineHandler set = [member](CallContext& ctx) {
       ctx.CurrentObject<T>()->*member = FromVariant<V>(ctx.GetInputArg(0), ctx);
     };
     add_step([name, get, set](Engine&, ClassEntry& entry) { entry.DefineProp(name, ResultKind::Variant, get, set, 0); });
+    mark_date_ = [date] { *date = true; };
     return *this;
   }
 
@@ -581,6 +594,7 @@ class ClassBinder {
 
  private:
   void add_step(ClassTable::Step step) {
+    mark_date_ = nullptr;
     if (class_) step(*engine_, *class_);
     table_->steps_.push_back(std::move(step));
   }
@@ -601,6 +615,7 @@ class ClassBinder {
       entry.DefineProp(name, ResultKind::Variant, get, set, indexes).ResultType = result_type;
       if (is_default) entry.SetDefaultProperty(name);
     });
+    mark_date_ = [get_overload] { get_overload->result_date = true; };
   }
 
   // The class of an object result (pointer, reference or shared pointer);
@@ -625,6 +640,7 @@ class ClassBinder {
   std::shared_ptr<std::vector<BoundOverload>> last_;
   std::u16string last_name_;
   bool last_class_method_ = false;
+  std::function<void()> mark_date_;  // marks the last line's result as dates
 };
 
 // The binder of a record type: one Field line per published field. The

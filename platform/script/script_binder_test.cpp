@@ -69,6 +69,32 @@ TEST(ScriptBinder, ConversionsOfHigherLayersCharactersEnumerationsAndDateArrays)
   EXPECT_EQ(error_of(engine), u"Overflow while converting variant of type (Double) into type (Integer)");
 }
 
+// A class with date-time values behind a getter and a field, each once with
+// the date marker and once without.
+struct Stamped : TObject {
+  double due = 45000.5;
+  double days = 2.5;
+  double Due() const { return due; }
+  void SetDue(double value) { due = value; }
+};
+
+TEST(ScriptBinder, DateMarkerOnPropertiesAndFields) {
+  Engine engine;
+  BindClass<Stamped>(engine, u"TStamped")
+      .Constructor()
+      .Property(u"Due", &Stamped::Due, &Stamped::SetDue)
+      .ResultIsDate()
+      .Property(u"DueReal", &Stamped::Due)
+      .Field(u"DueField", &Stamped::due)
+      .ResultIsDate()
+      .Field(u"Days", &Stamped::days);
+  engine.SetSourceCode(
+      u"S := TStamped.Create; S.Due := S.Due + 1; S.Days := S.Days * 2;\n"
+      u"Result := [VarType(S.Due), VarType(S.DueReal), VarType(S.DueField), VarType(S.Days), S.DueField, S.Days];\n"
+      u"S.Free;");
+  EXPECT_EQ(items_text(engine.Execute()), "7,5,7,5," + vx::utf16_to_utf8(Variant::FromDate(45001.5).to_string()) + ",5");
+}
+
 // A Trackable owner that hands out a reference to a plain member list and a
 // Trackable child, and a dictionary-like owner of shared parts.
 struct Part : TObject {

@@ -123,13 +123,19 @@ XmlElement XmlElement::child(int32_t index) const {
 }
 
 std::u16string XmlElement::text() const {
-  std::string joined;
   pugi::xml_node root = wrap(node_);
   if (!root) return {};
   // The common case, one text child, without joining first.
   pugi::xml_node only = root.first_child();
   if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
     return utf8_to_utf16(only.value());
+  return utf8_to_utf16(text_utf8());
+}
+
+std::string XmlElement::text_utf8() const {
+  std::string joined;
+  pugi::xml_node root = wrap(node_);
+  if (!root) return {};
   // Walks the subtree without recursion: deep documents stay off the stack.
   pugi::xml_node n = root.first_child();
   while (n) {
@@ -142,7 +148,7 @@ std::u16string XmlElement::text() const {
     if (n == root) break;
     n = n.next_sibling();
   }
-  return utf8_to_utf16(joined);
+  return joined;
 }
 
 void XmlElement::set_text(std::u16string_view text) {

@@ -50,8 +50,10 @@ class XmlElement {
   XmlElement child(int32_t index) const;
 
   // The text and CDATA of the element and all its descendants, joined in
-  // document order.
+  // document order; text_utf8 as the document holds it (large texts such as
+  // embedded files without a conversion).
   std::u16string text() const;
+  std::string text_utf8() const;
   // Replaces all children by one text node (none for the empty text).
   void set_text(std::u16string_view text);
 

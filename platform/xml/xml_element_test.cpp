@@ -38,6 +38,8 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
   EXPECT_EQ(child_names(root), "a,c");
   EXPECT_EQ(root.child_count(), 2);
   EXPECT_EQ(u8(root.text()), "lead12mid<3>");  // the blank after c is dropped
+  EXPECT_EQ(root.text_utf8(), "lead12mid<3>");
+  EXPECT_EQ(root.first_child().text_utf8(), "12");
   XmlElement a = root.first_child();
   EXPECT_EQ(a.next_sibling(), root.last_child());
   EXPECT_EQ(root.last_child().previous_sibling(), a);
@@ -47,6 +49,7 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
   EXPECT_FALSE(root.last_child().next_sibling());
   EXPECT_FALSE(XmlElement().first_child());
   EXPECT_EQ(XmlElement().text(), u"");
+  EXPECT_EQ(XmlElement().text_utf8(), "");
 }
 
 TEST(XmlElement, SettingTextReplacesTheChildren) {

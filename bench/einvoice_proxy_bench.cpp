@@ -1,0 +1,106 @@
+// The script proxy's LoadFromFile over the vendored XML invoices of every
+// syntax (the format detection with up to three loads of the file, the XML
+// step's load and the read), developer mode off and the PDF pause at 0,
+// beside one pugixml parse of the same bytes. Both report bytes per second;
+// the proxy should keep at least a tenth of pugixml's throughput.
+// The run gets a registry and a temporary folder of its own (the readers
+// write the files embedded in the invoices there, emptied before each
+// round); both go at the end.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "einvoice/pdf_invoice_detect.h"
+#include "einvoice/proxy.h"
+#include "platform/files/file_io.h"
+#include "platform/text/text_convert.h"
+
+namespace {
+
+// A private temporary folder, also the registry folder (empty: developer
+// mode off), set before anything reads either.
+class ProxyBenchFolder {
+ public:
+  ProxyBenchFolder() {
+    char pattern[] = "/tmp/vx_proxy_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path_ = pattern;
+    setenv("TMPDIR", path_.c_str(), 1);
+    setenv("VX_REGISTRY_DIR", (path_ + "/registry/").c_str(), 1);
+  }
+  ~ProxyBenchFolder() {
+    std::error_code ignored;  // a folder left behind in /tmp harms nothing
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  // Removes the files the readers wrote, so every round writes its files
+  // under their own names (no search past the names of earlier rounds).
+  void clear_files() const {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+      if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ignored);
+  }
+
+ private:
+  std::string path_;
+};
+const ProxyBenchFolder proxy_bench_folder;
+
+struct ProxySample {
+  std::u16string path;
+  std::string bytes;
+};
+
+const std::vector<ProxySample>& proxy_samples() {
+  static const std::vector<ProxySample> samples = [] {
+    std::vector<ProxySample> out;
+    for (const char* folder : {"testdata/einvoice/cii", "testdata/einvoice/xrechnung", "testdata/einvoice/ubl",
+                               "testdata/einvoice/xrechnung-ubl", "testdata/einvoice/fatturapa",
+                               "testdata/einvoice/zugferd1"})
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml") continue;
+        ProxySample sample{vx::utf8_to_utf16(entry.path().string()), {}};
+        if (vx::read_whole_file(entry.path().string(), sample.bytes).ok()) out.push_back(std::move(sample));
+      }
+    return out;
+  }();
+  return samples;
+}
+
+int64_t proxy_sample_bytes() {
+  int64_t total = 0;
+  for (const ProxySample& sample : proxy_samples()) total += static_cast<int64_t>(sample.bytes.size());
+  return total;
+}
+
+void BM_ProxyLoadFromFile(benchmark::State& state) {
+  vx::ProcessSetting<vx::EInvoicePdfDetection>::Scoped no_pause(vx::einvoice_pdf_detection_setting(), {0});
+  TvxEINVOICEDocumentProxy proxy;
+  int64_t read = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    proxy_bench_folder.clear_files();
+    state.ResumeTiming();
+    for (const ProxySample& sample : proxy_samples()) read += proxy.LoadFromFile(sample.path) == 0;
+  }
+  benchmark::DoNotOptimize(read);
+  state.SetBytesProcessed(state.iterations() * proxy_sample_bytes());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(proxy_samples().size()));
+}
+BENCHMARK(BM_ProxyLoadFromFile);
+
+void BM_PugixmlParse(benchmark::State& state) {
+  for (auto _ : state)
+    for (const ProxySample& sample : proxy_samples()) {
+      pugi::xml_document document;
+      benchmark::DoNotOptimize(document.load_buffer(sample.bytes.data(), sample.bytes.size()));
+    }
+  state.SetBytesProcessed(state.iterations() * proxy_sample_bytes());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(proxy_samples().size()));
+}
+BENCHMARK(BM_PugixmlParse);
+
+}  // namespace
