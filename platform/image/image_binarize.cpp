@@ -86,16 +86,16 @@ GdPictureStatus sauvola(Pix* grey, float factor, int32_t half_window, PixPtr& ma
 namespace {
 
 // The new 1-bit pixels of the image.
-GdPictureStatus take_bits(Image& image, Pix* bits) {
+GdPictureStatus take_binary_pixels(Image& image, Pix* bits) {
   if (!bits) return kStatusGenericError;
   image.replace_pixels(PixPtr(bits), kFormat1bppIndexed);
   return kStatusOk;
 }
 
-// Binarises with `threshold_of`, which gives the 1-bit pixels of the
+// Binarises with `method`, which gives the 1-bit pixels of the
 // luminance (or a status).
 template <class Method>
-GdPictureStatus binarize(Image& image, Method method) {
+GdPictureStatus binarize_luminance(Image& image, Method method) {
   if (image.bit_depth() == 1) return kStatusOk;
   install_library_message_handlers();
   LibraryMessageScope scope;
@@ -105,13 +105,13 @@ GdPictureStatus binarize(Image& image, Method method) {
   PixPtr bits;
   status = method(grey.get(), bits);
   if (status != kStatusOk) return status;
-  return take_bits(image, bits.release());
+  return take_binary_pixels(image, bits.release());
 }
 
 // Otsu's threshold of a histogram: the grey value t that best separates
 // the values up to t from those above it (the largest between-class
 // variance); -1 when no value separates (a single grey value).
-int32_t otsu_threshold(const std::vector<uint64_t>& histogram) {
+int32_t otsu_threshold_of(const std::vector<uint64_t>& histogram) {
   double total = 0, weighted = 0;
   for (int32_t v = 0; v < 256; ++v) {
     total += static_cast<double>(histogram[v]);
@@ -137,7 +137,7 @@ int32_t otsu_threshold(const std::vector<uint64_t>& histogram) {
 }  // namespace
 
 GdPictureStatus binarize_otsu(Image& image) {
-  return binarize(image, [](Pix* grey, PixPtr& bits) {
+  return binarize_luminance(image, [](Pix* grey, PixPtr& bits) {
     const uint32_t width = codec::pix_width(grey), height = codec::pix_height(grey);
     std::vector<uint64_t> histogram(256, 0);
     std::vector<uint8_t> row(width);
@@ -145,7 +145,7 @@ GdPictureStatus binarize_otsu(Image& image) {
       codec::get_packed_row(codec::pix_line(grey, y), row.data(), width);
       for (uint8_t v : row) ++histogram[v];
     }
-    const int32_t t = otsu_threshold(histogram);
+    const int32_t t = otsu_threshold_of(histogram);
     // Values up to t are black; pixThresholdToBinary makes those below its
     // threshold black.
     bits.reset(pixThresholdToBinary(grey, t < 0 ? 128 : t + 1));
@@ -155,7 +155,7 @@ GdPictureStatus binarize_otsu(Image& image) {
 
 GdPictureStatus binarize_fixed(Image& image, int32_t threshold) {
   if (threshold < 0 || threshold > 256) return kStatusInvalidParameter;
-  return binarize(image, [threshold](Pix* grey, PixPtr& bits) {
+  return binarize_luminance(image, [threshold](Pix* grey, PixPtr& bits) {
     bits.reset(pixThresholdToBinary(grey, threshold));
     return bits ? kStatusOk : kStatusGenericError;
   });
@@ -163,7 +163,7 @@ GdPictureStatus binarize_fixed(Image& image, int32_t threshold) {
 
 GdPictureStatus binarize_bradley(Image& image, int32_t percent) {
   if (percent < 0 || percent > 100) return kStatusInvalidParameter;
-  return binarize(image, [percent](Pix* grey, PixPtr& bits) {
+  return binarize_luminance(image, [percent](Pix* grey, PixPtr& bits) {
     const uint32_t width = codec::pix_width(grey), height = codec::pix_height(grey);
     GdPictureStatus status = codec::new_pix(width, height, 1, false, bits);
     if (status != kStatusOk) return status;
@@ -211,13 +211,13 @@ GdPictureStatus binarize_bradley(Image& image, int32_t percent) {
 
 GdPictureStatus binarize_sauvola(Image& image, float factor, int32_t half_window) {
   if (!(factor >= 0) || !std::isfinite(factor) || half_window < 2) return kStatusInvalidParameter;
-  return binarize(image, [factor, half_window](Pix* grey, PixPtr& bits) {
+  return binarize_luminance(image, [factor, half_window](Pix* grey, PixPtr& bits) {
     return process::sauvola(grey, factor, half_window, bits);
   });
 }
 
 GdPictureStatus binarize_adaptive_otsu(Image& image) {
-  return binarize(image, [](Pix* grey, PixPtr& bits) {
+  return binarize_luminance(image, [](Pix* grey, PixPtr& bits) {
     const int32_t tile_width = std::max(16, pixGetWidth(grey) / 2);
     const int32_t tile_height = std::max(16, pixGetHeight(grey) / 2);
     Pix* out = nullptr;

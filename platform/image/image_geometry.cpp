@@ -12,7 +12,7 @@ namespace {
 // The format of pixels leptonica gave back for an image of `before`: the
 // same when the depth stayed, else the one its depth stands for (a colour
 // map that leptonica removed).
-PixelFormat format_after(Pix* pix, PixelFormat before) {
+PixelFormat format_after_turn(Pix* pix, PixelFormat before) {
   const int32_t depth = pixGetDepth(pix);
   if (depth == bit_depth_of(before) || (depth == 32 && bit_depth_of(before) > 8)) {
     if (before == kFormat32bppArgb && pixGetSpp(pix) != 4) return kFormat32bppRgb;
@@ -33,7 +33,7 @@ GdPictureStatus rotate_image(Image& image, int32_t code) {
   Pix* turned = pixRotateOrth(image.pix(), code);
   if (!turned) return kStatusOutOfMemory;
   const double xres = image.xres(), yres = image.yres();
-  image.replace_pixels(PixPtr(turned), format_after(turned, image.pixel_format()));
+  image.replace_pixels(PixPtr(turned), format_after_turn(turned, image.pixel_format()));
   if (code != 2) {
     image.set_xres(yres);
     image.set_yres(xres);
@@ -56,7 +56,7 @@ GdPictureStatus deskew_image(Image& image, double& angle) {
     return kStatusOk;
   }
   angle = found;
-  image.replace_pixels(PixPtr(turned), format_after(turned, image.pixel_format()));
+  image.replace_pixels(PixPtr(turned), format_after_turn(turned, image.pixel_format()));
   return kStatusOk;
 }
 
