@@ -29,6 +29,9 @@ void initialise();
 class GdPictureImaging {
  public:
   GdPictureImaging();
+  // Virtual: scripts pass the object to TvxImaging::BinarizeImage through
+  // the script binder's object parameters, which take polymorphic classes.
+  virtual ~GdPictureImaging() = default;
   GdPictureImaging(const GdPictureImaging&) = delete;
   GdPictureImaging& operator=(const GdPictureImaging&) = delete;
 
