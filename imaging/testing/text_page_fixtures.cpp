@@ -9,6 +9,7 @@
 #include "imaging/testing/cairo_font_internal.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/image/image_build.h"
+#include "platform/image/image_samples.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::test {
@@ -133,6 +134,20 @@ TextPage make_text_page(const TextPageSpec& spec) {
                                    out.image) != vx::image::kStatusOk)
     throw std::runtime_error("text page: image not made");
   return out;
+}
+
+std::vector<uint8_t> black_pixels(const vx::image::Image& image) {
+  std::string samples, palette;
+  if (image.bit_depth() != 1 ||
+      vx::image::image_samples(image, vx::image::SampleLayout::bilevel, samples, palette) != vx::image::kStatusOk)
+    return {};
+  const size_t row = (static_cast<size_t>(image.width()) + 7) / 8;
+  std::vector<uint8_t> black(static_cast<size_t>(image.width()) * image.height());
+  for (int32_t y = 0; y < image.height(); ++y)
+    for (int32_t x = 0; x < image.width(); ++x)
+      black[static_cast<size_t>(y) * image.width() + x] =
+          (static_cast<uint8_t>(samples[y * row + x / 8]) >> (7 - x % 8)) & 1;
+  return black;
 }
 
 std::set<std::string> words_of(const std::string& text) {

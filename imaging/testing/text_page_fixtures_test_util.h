@@ -51,6 +51,10 @@ TextPage make_text_page(const TextPageSpec& spec);
 // Six lines of about 45 characters: letters, numbers and punctuation.
 const std::vector<std::string>& text_page_lines();
 
+// The pixels of a 1-bit image row by row, 1 for black (empty for an image
+// of another depth).
+std::vector<uint8_t> black_pixels(const vx::image::Image& image);
+
 // The words of a text: runs of letters and digits of at least three
 // characters, lower-cased (ASCII).
 std::set<std::string> words_of(const std::string& text);
