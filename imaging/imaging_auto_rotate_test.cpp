@@ -133,12 +133,34 @@ TEST_F(AutoRotateTest, WorkingFilesSitBesideTheFileWithTheLowerCasedExtension) {
         << c.name;
 }
 
-TEST_F(AutoRotateTest, AJpegThatReadsUpsideDownIsReplacedUnderItsOwnName) {
-  const std::string path = dir_ / "page.jpg";
-  write_rotation_page(path, 180, FileKind::jpeg);
-  ASSERT_TRUE(TvxImaging::AutoRotateImage(rotation_path(path), false));
-  EXPECT_EQ(TvxImaging::GetImageOrientation(rotation_path(path)), 0);
-  EXPECT_FALSE(vx::test::exists(dir_ / "page~~~.jpg"));
+TEST_F(AutoRotateTest, AnImageThatReadsUpsideDownIsReplacedUnderItsOwnName) {
+  // The kinds that are written: JPEG, BMP and JBIG2 (the last only where
+  // SaveAsJBIG2 writes).
+  enum class Kind { jpeg, bmp, jbig2 };
+  struct Case {
+    const char* name;
+    const char* working;
+    Kind kind;
+  };
+  const Case cases[] = {{"page.jpg", "page~~~.jpg", Kind::jpeg},
+                        {"page.BMP", "page~~~.bmp", Kind::bmp},
+                        {"page.jb2", "page~~~.jb2", Kind::jbig2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = rotation_path(dir_ / c.name);
+    GdPictureImaging imaging;
+    int32_t id = 0;
+    ImageRegistry::instance().add(std::shared_ptr<Image>(rotation_page(180).image), id);
+    const uint32_t saved = c.kind == Kind::jpeg  ? imaging.SaveAsJPEG(id, path)
+                           : c.kind == Kind::bmp ? imaging.SaveAsBMP(id, path)
+                                                 : imaging.SaveAsJBIG2(id, path);
+    imaging.ReleaseGdPictureImage(id);
+    if (saved == 3000) continue;  // JBIG2 is not written in this build
+    ASSERT_EQ(saved, 0u);
+    ASSERT_TRUE(TvxImaging::AutoRotateImage(path, false));
+    EXPECT_EQ(TvxImaging::GetImageOrientation(path), 0);
+    EXPECT_FALSE(vx::test::exists(dir_ / c.working));
+  }
 }
 
 TEST_F(AutoRotateTest, FilesThatNeedNoWriteKeepTheirBytes) {

@@ -37,7 +37,7 @@ std::unique_ptr<Image> binarize_test_image(int32_t width, int32_t height, int32_
   return image;
 }
 
-std::array<uint8_t, 4> grey_of(uint8_t v) { return {v, v, v, 255}; }
+std::array<uint8_t, 4> binarize_grey(uint8_t v) { return {v, v, v, 255}; }
 
 bool binarized_black(const Image& image, int32_t x, int32_t y) {
   l_uint32 value = 0;
@@ -45,7 +45,7 @@ bool binarized_black(const Image& image, int32_t x, int32_t y) {
   return value == 1;
 }
 
-int64_t black_count(const Image& image) {
+int64_t binarized_black_count(const Image& image) {
   l_int32 count = 0;
   pixCountPixels(image.pix(), &count, nullptr);
   return count;
@@ -80,7 +80,7 @@ TEST(Binarize, EveryMethodGivesOneBitAtTheSameResolutionFromEveryFormatAndSize) 
       SCOPED_TRACE(std::string(method.name) + " format " + std::to_string(input.format) + " " +
                    std::to_string(input.width) + "x" + std::to_string(input.height));
       auto image = binarize_test_image(input.width, input.height, input.format, [](int32_t x, int32_t y) {
-        return (x / 4 + y / 4) % 3 == 0 ? grey_of(20) : grey_of(230);
+        return (x / 4 + y / 4) % 3 == 0 ? binarize_grey(20) : binarize_grey(230);
       });
       ASSERT_EQ(method.run(*image), kStatusOk);
       EXPECT_EQ(image->pixel_format(), kFormat1bppIndexed);
@@ -121,7 +121,7 @@ TEST(Binarize, GlobalMethodsSplitWhereTheyShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dark) + "/" + std::to_string(c.light));
-    auto paint = [&](int32_t x, int32_t) { return grey_of(x < 10 ? c.dark : c.light); };
+    auto paint = [&](int32_t x, int32_t) { return binarize_grey(x < 10 ? c.dark : c.light); };
     auto otsu = binarize_test_image(40, 8, kFormat24bppRgb, paint);
     auto fixed = binarize_test_image(40, 8, kFormat24bppRgb, paint);
     ASSERT_EQ(binarize_otsu(*otsu), kStatusOk);
@@ -150,18 +150,18 @@ TEST(Binarize, BradleyComparesWithTheWindowMeanTimesTheKeptShare) {
   for (const auto& [value, black] : std::vector<std::pair<uint8_t, bool>>{{61, false}, {60, false}, {59, true}}) {
     SCOPED_TRACE(static_cast<int>(value));
     auto image = binarize_test_image(24, 8, kFormat8bppIndexed,
-                                     [&](int32_t x, int32_t y) { return grey_of(x == 10 && y == 4 ? value : 100); });
+                                     [&](int32_t x, int32_t y) { return binarize_grey(x == 10 && y == 4 ? value : 100); });
     ASSERT_EQ(binarize_bradley(*image, 38), kStatusOk);
     EXPECT_EQ(binarized_black(*image, 10, 4), black);
-    EXPECT_EQ(black_count(*image), black ? 1 : 0);
+    EXPECT_EQ(binarized_black_count(*image), black ? 1 : 0);
   }
   // At a corner the window is clipped: the mean of the 4 pixels there.
   auto corner = binarize_test_image(24, 8, kFormat8bppIndexed,
-                                    [](int32_t x, int32_t y) { return grey_of(x == 0 && y == 0 ? 40 : 100); });
+                                    [](int32_t x, int32_t y) { return binarize_grey(x == 0 && y == 0 ? 40 : 100); });
   ASSERT_EQ(binarize_bradley(*corner, 60), kStatusOk);  // mean 85: 40 is not below 34
   EXPECT_FALSE(binarized_black(*corner, 0, 0));
   corner = binarize_test_image(24, 8, kFormat8bppIndexed,
-                               [](int32_t x, int32_t y) { return grey_of(x == 0 && y == 0 ? 30 : 100); });
+                               [](int32_t x, int32_t y) { return binarize_grey(x == 0 && y == 0 ? 30 : 100); });
   ASSERT_EQ(binarize_bradley(*corner, 60), kStatusOk);  // mean 82.5: 30 is below 33
   EXPECT_TRUE(binarized_black(*corner, 0, 0));
   EXPECT_EQ(binarize_bradley(*corner, 101), kStatusInvalidParameter);
@@ -176,7 +176,7 @@ TEST(Binarize, LocalMethodsKeepAShadedBackgroundWhiteAndItsStrokesBlack) {
   auto stroke = [](int32_t x, int32_t y) { return y % 12 < 3 && x % 40 < 30; };
   auto paint = [&](int32_t x, int32_t y) {
     const uint8_t shade = static_cast<uint8_t>(240 - 130 * x / width);
-    return grey_of(stroke(x, y) ? static_cast<uint8_t>(shade / 4) : shade);
+    return binarize_grey(stroke(x, y) ? static_cast<uint8_t>(shade / 4) : shade);
   };
   for (const BinarizeMethod& method : binarize_methods()) {
     if (std::string(method.name) == "otsu" || std::string(method.name) == "fixed") continue;

@@ -45,14 +45,14 @@ std::unique_ptr<Image> split_source(bool grey) {
 }
 
 // The colour of a layer's pixel (grey repeated for grey layers).
-std::array<int, 3> layer_colour(const Image& layer, int32_t x, int32_t y) {
+std::array<int, 3> split_layer_colour(const Image& layer, int32_t x, int32_t y) {
   l_uint32 v = 0;
   pixGetPixel(layer.pix(), x, y, &v);
   if (pixGetDepth(layer.pix()) == 8) return {static_cast<int>(v), static_cast<int>(v), static_cast<int>(v)};
   return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)};
 }
 
-int luminance_of(const std::array<uint8_t, 3>& c) { return (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000; }
+int split_luminance(const std::array<uint8_t, 3>& c) { return (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000; }
 
 TEST(MixedRaster, TheLayersHoldTheStrokesTheBackgroundAndTheInkAtTheirResolutions) {
   for (const bool grey : {false, true}) {
@@ -94,18 +94,18 @@ TEST(MixedRaster, TheLayersHoldTheStrokesTheBackgroundAndTheInkAtTheirResolution
     for (int32_t y = 0; y < kSplitHeight / 3; ++y)
       for (int32_t x = 0; x < kSplitWidth / 3; ++x) {
         auto expected = split_background(3 * x + 1, 3 * y + 1);
-        const auto got = layer_colour(*layers.background, x, y);
-        if (grey) expected.fill(static_cast<uint8_t>(luminance_of(expected)));
+        const auto got = split_layer_colour(*layers.background, x, y);
+        if (grey) expected.fill(static_cast<uint8_t>(split_luminance(expected)));
         for (int c = 0; c < 3; ++c)
           ASSERT_LE(std::abs(got[c] - expected[c]), 8) << "background cell " << x << "," << y << " channel " << c;
       }
     // The foreground shows the ink where strokes are.
     auto ink = kSplitInk;
-    if (grey) ink.fill(static_cast<uint8_t>(luminance_of(ink)));
+    if (grey) ink.fill(static_cast<uint8_t>(split_luminance(ink)));
     for (int32_t y = 0; y < kSplitHeight / 6; ++y)
       for (int32_t x = 0; x < kSplitWidth / 6; ++x) {
         if (!split_stroke(6 * x + 2, 6 * y)) continue;
-        const auto got = layer_colour(*layers.foreground, x, y);
+        const auto got = split_layer_colour(*layers.foreground, x, y);
         for (int c = 0; c < 3; ++c)
           ASSERT_LE(std::abs(got[c] - ink[c]), 12) << "foreground cell " << x << "," << y << " channel " << c;
       }
@@ -122,7 +122,7 @@ TEST(MixedRaster, ABlankPageHasAnEmptyMaskAndAOneBitImageIsNotSplit) {
   l_int32 masked = -1;
   pixCountPixels(layers.mask->pix(), &masked, nullptr);
   EXPECT_EQ(masked, 0);
-  EXPECT_EQ(layer_colour(*layers.background, 5, 5)[0], 210);
+  EXPECT_EQ(split_layer_colour(*layers.background, 5, 5)[0], 210);
 
   std::vector<uint8_t> bits(5 * 40, 0x0F);
   ASSERT_EQ(image_from_buffer(bits.data(), 5, 40, 40, BufferLayout::bilevel, kFormat1bppIndexed, 200, 200, image),
