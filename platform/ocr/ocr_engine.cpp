@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/image/image_limits.h"
@@ -70,6 +71,27 @@ std::map<std::string, EnginePtr>& thread_engines() {
   return engines;
 }
 
+// tesseract's messages go to the file of its process-wide parameter
+// "debug_file", which every thread's engine reads: it is set once, before
+// the first engine starts, and tesseract opens that file at its first
+// message, so that message is given here, on one thread (a recognition
+// without an image).
+void silence_tesseract_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    tesseract::TessBaseAPI api;
+    api.SetVariable("debug_file", "/dev/null");
+    api.Recognize(nullptr);
+  });
+}
+
+// Engines start one at a time: tesseract's start sets process-wide
+// parameters too.
+std::mutex& engine_start_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // The thread's engine for the folder and languages, started on first use;
 // null when it does not start.
 tesseract::TessBaseAPI* engine(const std::string& folder, const std::string& languages) {
@@ -77,11 +99,12 @@ tesseract::TessBaseAPI* engine(const std::string& folder, const std::string& lan
   const std::string key = folder + '\n' + languages;
   auto found = engines.find(key);
   if (found != engines.end()) return found->second.get();
+  silence_tesseract_once();
   EnginePtr api(new tesseract::TessBaseAPI());
-  // tesseract writes its messages to this file.
-  std::vector<std::string> names = {"debug_file"}, values = {"/dev/null"};
-  if (api->Init(folder.c_str(), languages.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names, &values, false) != 0)
-    return nullptr;
+  {
+    std::lock_guard<std::mutex> guard(engine_start_mutex());
+    if (api->Init(folder.c_str(), languages.c_str(), tesseract::OEM_DEFAULT) != 0) return nullptr;
+  }
   return engines.emplace(key, std::move(api)).first->second.get();
 }
 
