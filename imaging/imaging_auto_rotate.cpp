@@ -143,7 +143,8 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
     if (k == 1 && single_image_is_the_page(source.pdf)) {
       page.id = source.pdf.ExtractPageImage(1);
     } else {
-      const int64_t dpi = horizontal < 300 || vertical < 300 ? 300 : std::min<int64_t>(std::max(horizontal, vertical), 400);
+      const int64_t dpi =
+          horizontal < 300 || vertical < 300 ? 300 : std::min<int64_t>(std::max(horizontal, vertical), 400);
       page.id = source.pdf.RenderPageToGdPictureImage(static_cast<float>(dpi), true);
     }
     // The page's own failure rather than that of the calls on no image.
@@ -232,8 +233,8 @@ bool TvxImaging::AutoRotateImage(const std::u16string& FileName, bool Deskew) {
       if (Deskew) imaging.AutoDeskew(image.id);
     }
     if (sum > 0) {
-      CheckGdPictureResult(
-          imaging.TiffSaveMultiPageToFile(image.id, working, imaging.GetTiffCompression(image.id)), true);
+      CheckGdPictureResult(imaging.TiffSaveMultiPageToFile(image.id, working, imaging.GetTiffCompression(image.id)),
+                           true);
       replace = true;
     }
   } else if (IsImage(FileName)) {
@@ -241,7 +242,8 @@ bool TvxImaging::AutoRotateImage(const std::u16string& FileName, bool Deskew) {
     image.id = imaging.CreateGdPictureImageFromFile(FileName);
     CheckGdPictureResult(imaging.GetStat(), true);
     const int32_t orientation = reader.orientation(image.id);
-    if (const int32_t code = undo_rotation_code(orientation)) CheckGdPictureResult(imaging.Rotate(image.id, code), true);
+    if (const int32_t code = undo_rotation_code(orientation))
+      CheckGdPictureResult(imaging.Rotate(image.id, code), true);
     if (Deskew) imaging.AutoDeskew(image.id);
     if (orientation > 0) {
       // Other kinds (JPEG 2000, PNG, TGA, GIF) are turned in memory only.

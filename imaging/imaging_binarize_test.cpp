@@ -50,8 +50,7 @@ TEST(BinarizeImage, EveryModeKeepsTheTextAndTheAdaptiveOnesTheBackground) {
     EXPECT_EQ(imaging.GetPixelFormat(shaded.id), 196865);
     EXPECT_EQ(imaging.GetHorizontalResolution(shaded.id), 150);
     EXPECT_EQ(imaging.GetVerticalResolution(shaded.id), 150);
-    const std::vector<uint8_t> black_pixels =
-        vx::test::black_pixels(*ImageRegistry::instance().find(shaded.id));
+    const std::vector<uint8_t> black_pixels = vx::test::black_pixels(*ImageRegistry::instance().find(shaded.id));
     ASSERT_EQ(black_pixels.size(), shaded.page.ink.size());
     int64_t text = 0, text_black = 0, background = 0, background_black = 0;
     for (int32_t y = 0; y < shaded.page.height; ++y)
@@ -85,10 +84,11 @@ TEST(BinarizeImage, AModeOutsideTheFiveAndAFailedConversionRaise) {
   EXPECT_EQ(imaging.GetPixelFormat(shaded.id), 137224);
   const auto image = ImageRegistry::instance().find(shaded.id);
   EXPECT_EQ(vx::test::mean_difference(*image, *vx::test::make_text_page([] {
-              vx::test::TextPageSpec spec;
-              spec.shaded = true;
-              return spec;
-            }()).image),
+                                                 vx::test::TextPageSpec spec;
+                                                 spec.shaded = true;
+                                                 return spec;
+                                               }())
+                                                   .image),
             0);
   // An unknown image: the status text of the conversion.
   try {

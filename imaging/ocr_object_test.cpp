@@ -129,8 +129,8 @@ TEST(OcrObject, OrientationIsTheClockwiseTurnAlsoWithoutOrientationData) {
   ASSERT_EQ(::mkdir(english_only.c_str(), 0700), 0);
   ASSERT_EQ(::symlink((kSystemTessdata + "eng.traineddata").c_str(), (english_only + "eng.traineddata").c_str()), 0);
   for (const bool osd : {true, false}) {
-    vx::ProcessSetting<vx::ocr::OcrSettings>::Scoped settings(
-        vx::ocr::ocr_settings_setting(), {"eng", osd ? kSystemTessdata : english_only});
+    vx::ProcessSetting<vx::ocr::OcrSettings>::Scoped settings(vx::ocr::ocr_settings_setting(),
+                                                              {"eng", osd ? kSystemTessdata : english_only});
     for (int32_t turned : {0, 90, 270}) {
       SCOPED_TRACE(std::string(osd ? "tesseract" : "leptonica") + " " + std::to_string(turned));
       OcrPage page(ocr_page_spec(turned));

@@ -2,8 +2,8 @@
 #include <cairo.h>
 
 #include <cctype>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "imaging/testing/cairo_font_internal.h"
@@ -53,9 +53,9 @@ struct Rgb {
 
 const std::vector<std::string>& text_page_lines() {
   static const std::vector<std::string> lines = {
-      "The quick brown fox jumps over the lazy dog.", "Invoice 4711 of March 12 for the delivery.",
+      "The quick brown fox jumps over the lazy dog.",   "Invoice 4711 of March 12 for the delivery.",
       "Please transfer the amount within thirty days.", "Orders placed before noon are shipped today.",
-      "Customer number 80315, reference ZX-2209.",     "Questions? Call our office on working days."};
+      "Customer number 80315, reference ZX-2209.",      "Questions? Call our office on working days."};
   return lines;
 }
 

@@ -149,8 +149,9 @@ TEST(Binarize, BradleyComparesWithTheWindowMeanTimesTheKeptShare) {
   // below 0.62 times it: 60 is not (59.24), 59 is (59.18).
   for (const auto& [value, black] : std::vector<std::pair<uint8_t, bool>>{{61, false}, {60, false}, {59, true}}) {
     SCOPED_TRACE(static_cast<int>(value));
-    auto image = binarize_test_image(24, 8, kFormat8bppIndexed,
-                                     [&](int32_t x, int32_t y) { return binarize_grey(x == 10 && y == 4 ? value : 100); });
+    auto image = binarize_test_image(24, 8, kFormat8bppIndexed, [&](int32_t x, int32_t y) {
+      return binarize_grey(x == 10 && y == 4 ? value : 100);
+    });
     ASSERT_EQ(binarize_bradley(*image, 38), kStatusOk);
     EXPECT_EQ(binarized_black(*image, 10, 4), black);
     EXPECT_EQ(binarized_black_count(*image), black ? 1 : 0);

@@ -65,9 +65,9 @@ TEST(RotateImage, EachCodeMovesEveryPixelAndSwapsTheResolutionsOfQuarterTurns) {
   for (const Case& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code));
     std::unique_ptr<Image> image;
-    ASSERT_EQ(image_from_buffer(grey.data(), width, width, height, BufferLayout::grey8, kFormat8bppIndexed, 200, 300,
-                                image),
-              kStatusOk);
+    ASSERT_EQ(
+        image_from_buffer(grey.data(), width, width, height, BufferLayout::grey8, kFormat8bppIndexed, 200, 300, image),
+        kStatusOk);
     ASSERT_EQ(rotate_image(*image, c.code), kStatusOk);
     ASSERT_EQ(image->width(), c.width);
     ASSERT_EQ(image->height(), c.height);

@@ -28,7 +28,11 @@ struct MixedRasterLayer {
   std::vector<float> weights;  // width * height
 
   MixedRasterLayer(int32_t w, int32_t h, int32_t c)
-      : width(w), height(h), channels(c), values(static_cast<size_t>(w) * h * c, 0), weights(static_cast<size_t>(w) * h, 0) {}
+      : width(w),
+        height(h),
+        channels(c),
+        values(static_cast<size_t>(w) * h * c, 0),
+        weights(static_cast<size_t>(w) * h, 0) {}
   size_t cell(int32_t x, int32_t y) const { return static_cast<size_t>(y) * width + x; }
   // Sums to means.
   void normalise() {
@@ -76,8 +80,8 @@ void fill_empty_cells(MixedRasterLayer& layer, float fallback) {
 GdPictureStatus layer_image(const MixedRasterLayer& layer, const Image& source, std::unique_ptr<Image>& image) {
   PageState page;
   const bool grey = layer.channels == 1;
-  GdPictureStatus status = codec::new_pix_unset(static_cast<uint32_t>(layer.width),
-                                                static_cast<uint32_t>(layer.height), grey ? 8 : 32, false, page.pix);
+  GdPictureStatus status = codec::new_pix_unset(static_cast<uint32_t>(layer.width), static_cast<uint32_t>(layer.height),
+                                                grey ? 8 : 32, false, page.pix);
   if (status != kStatusOk) return status;
   std::vector<uint8_t> row(static_cast<size_t>(layer.width));
   for (int32_t y = 0; y < layer.height; ++y) {
@@ -121,8 +125,8 @@ GdPictureStatus split_mixed_raster(const Image& image, MixedRasterLayers& layers
   if (!around) return kStatusOutOfMemory;
 
   const uint32_t width = static_cast<uint32_t>(image.width()), height = static_cast<uint32_t>(image.height());
-  const codec::RowKind kind = codec::natural_row_kind(page) == codec::RowKind::grey ? codec::RowKind::grey
-                                                                                      : codec::RowKind::rgb;
+  const codec::RowKind kind =
+      codec::natural_row_kind(page) == codec::RowKind::grey ? codec::RowKind::grey : codec::RowKind::rgb;
   const int32_t channels = kind == codec::RowKind::grey ? 1 : 3;
   auto cells = [](uint32_t pixels, int32_t block) { return static_cast<int32_t>((pixels + block - 1) / block); };
   MixedRasterLayer background(cells(width, kBackgroundBlock), cells(height, kBackgroundBlock), channels);

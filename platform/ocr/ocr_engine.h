@@ -41,15 +41,13 @@ std::string data_folder_for(const std::string& resource_folder, const std::strin
 // automatic page segmentation, its UTF-8 converted. 801 when no folder
 // holds the languages' data, 800 when the engine does not start or fails,
 // 65 above the pixel cap.
-GdPictureStatus recognise_text(const vx::image::Image& image, const std::string& resource_folder,
-                               std::u16string& text);
+GdPictureStatus recognise_text(const vx::image::Image& image, const std::string& resource_folder, std::u16string& text);
 
 // The clockwise angle (0, 90, 180 or 270) by which the page is turned from
 // upright: tesseract's orientation detection (osd.traineddata) when it can
 // run and is confident, else leptonica's count of ascenders and
 // descenders; 0 when neither can tell (a sparse page). 65 above the pixel
 // cap.
-GdPictureStatus detect_orientation(const vx::image::Image& image, const std::string& resource_folder,
-                                   int32_t& degrees);
+GdPictureStatus detect_orientation(const vx::image::Image& image, const std::string& resource_folder, int32_t& degrees);
 
 }  // namespace vx::ocr
