@@ -1,7 +1,9 @@
 # The commands of the README: `make run`, `make test` and `make install`.
 # `make bench` builds and runs the benchmarks (optimised build).
 # `make tsan` builds the test programs with ThreadSanitizer and runs them
-# (docs/build.md says when).
+# (docs/build.md says when). Both test runs set OMP_THREAD_LIMIT=1, as the
+# service unit does: tesseract's OpenMP threads would only compete with
+# the tests running beside them.
 
 JOBS      ?= $(shell nproc)
 # Tests run twice as many at a time as there are build jobs: many of them
@@ -34,7 +36,7 @@ test: deps layers
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	cd $(TEST_DIR) && OMP_THREAD_LIMIT=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(TEST_JOBS)
 
@@ -44,7 +46,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_TSAN=ON -DVX_TESTS=ON \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	cd $(TSAN_DIR) && OMP_THREAD_LIMIT=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The daemon on the console, HTTP on 127.0.0.1:4420; Ctrl-C stops it.

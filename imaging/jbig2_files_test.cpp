@@ -121,16 +121,6 @@ TEST(Jbig2Files, MultiPageOutputFilesLiveBehindTheirFirstImage) {
   imaging.ReleaseGdPictureImage(sources[2]);
 }
 
-// ConvertTo1Bpp of the imaging object, where the object has it.
-template <typename Imaging>
-bool jbig2_convert_to_1bpp(Imaging& imaging, int32_t id) {
-  if constexpr (requires { imaging.ConvertTo1Bpp(id); }) {
-    return imaging.ConvertTo1Bpp(id) == kStatusOk;
-  } else {
-    return false;
-  }
-}
-
 TEST(Jbig2Files, AnImageAbove1BitIsSavedAsConvertTo1BppBinarisesIt) {
   vx::test::TempDir dir;
   GdPictureImaging imaging;
@@ -139,13 +129,7 @@ TEST(Jbig2Files, AnImageAbove1BitIsSavedAsConvertTo1BppBinarisesIt) {
   const int32_t binarised = imaging.CreateGdPictureImageFromFile(jbig2_path16(dir / "colour.png"));
   ASSERT_NE(colour, 0);
   const GdPictureStatus saved = imaging.SaveAsJBIG2(colour, jbig2_path16(dir / "colour.jb2"));
-  if (!jbig2_convert_to_1bpp(imaging, binarised)) {
-    EXPECT_EQ(saved, kStatusUnsupportedPixelFormat);
-    imaging.ReleaseGdPictureImage(colour);
-    imaging.ReleaseGdPictureImage(binarised);
-    GTEST_SKIP() << "runs once ConvertTo1Bpp joins SaveAsJBIG2 (JBIG2-BINARISE in platform/image/jbig2_encode.cpp); "
-                    "until then an image above 1 bit gives 62";
-  }
+  ASSERT_EQ(imaging.ConvertTo1Bpp(binarised), kStatusOk);
   ASSERT_EQ(saved, kStatusOk);
   EXPECT_EQ(imaging.GetBitDepth(colour), 24) << "the image saved keeps its pixels";
   const int32_t read = imaging.CreateGdPictureImageFromFile(jbig2_path16(dir / "colour.jb2"));

@@ -209,9 +209,7 @@ TEST_F(PdfWriterImages, AResourceWithoutPageIsDrawnWhereAsked) {
   EXPECT_NEAR(y2, 60, 0.01);
   EXPECT_NEAR(x1, 50, 0.01);  // upper-right
   EXPECT_NEAR(y1, 40, 0.01);
-  // Mixed raster content is not built yet; other codes are refused.
-  EXPECT_TRUE(pdf.AddImageFromGdPictureImage_2(held.id, 2).empty());
-  EXPECT_EQ(pdf.GetStat(), 6u);
+  // Codes other than 1 and 2 are refused.
   EXPECT_TRUE(pdf.AddImageFromGdPictureImage_2(held.id, 9).empty());
   EXPECT_EQ(pdf.GetStat(), 2u);
   EXPECT_TRUE(pdf.AddImageFromGdPictureImage(0, false, true).empty());

@@ -5,7 +5,9 @@
 // (imaging_basics.cpp, imaging_status_texts.cpp); the file-type tests and
 // the document information record (imaging_file_types.cpp); the image-only
 // PDF test (imaging_image_pdf.cpp); the page count of a document
-// (imaging_page_count.cpp). Operations
+// (imaging_page_count.cpp); binarisation (imaging_binarize.cpp); the
+// orientation of images and the turning of image and PDF files upright
+// (imaging_auto_rotate.cpp). Operations
 // that use the imaging SDK make its objects for one call (platform/
 // imaging_sdk/). Stateless; safe on any thread.
 #pragma once
@@ -13,7 +15,18 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/enum_names.h"
 #include "platform/rtl/color.h"
+
+namespace vx::imaging_sdk {
+class GdPictureImaging;
+}
+
+// How BinarizeImage makes an image 1 bit (the imaging object's calls: one
+// Otsu threshold, a fixed one, Bradley's, Sauvola's, Otsu per tile). Every
+// operation that converts to 1 bit takes one.
+#define VX_MEMBERS_TvxBinarizationMode(X) X(vxBM_Default) X(vxBM_Fast) X(vxBM_Bradley) X(vxBM_Sauvola) X(vxBM_Otsu)
+VX_ENUM(TvxBinarizationMode, VX_MEMBERS_TvxBinarizationMode)
 
 // The document information written into the PDFs the operations create.
 struct TvxFileMetaData {
@@ -124,4 +137,53 @@ class TvxImaging {
   // TIFF header or directory (the reader's open exception passes on), and
   // the status text for a PDF that does not load.
   static int32_t GetPageCount(const std::u16string& FileName);
+
+  // --- Binarisation (imaging_binarize.cpp) ---
+
+  // Makes the caller's image 1 bit through the caller's imaging object by
+  // the mode (vxBM_Bradley with threshold 38, vxBM_Sauvola with factor
+  // 0.35); true. Raises "invalid binarization mode" for another ordinal
+  // before touching the image, and the status text of a failed conversion.
+  static bool BinarizeImage(vx::imaging_sdk::GdPictureImaging& oGdPImaging, int32_t ImgId, TvxBinarizationMode Mode);
+
+  // --- Orientation (imaging_auto_rotate.cpp) ---
+  // The OCR engine's data folder is TvxVelmo::GetOCRDataPath(vxOCR_Tesseract)
+  // when it holds the data, else Debian's tesseract folder. A rotated result
+  // is written to a working file beside the file (name, "~~~", the
+  // lower-cased extension; a free name with "-2", "-3", ...), then the file
+  // is deleted and the working file moved onto its name.
+
+  // The clockwise angle (0, 90, 180, 270) by which the image (a TIFF's first
+  // page) is turned from upright; 0 for a missing file or one that cannot
+  // be read or told.
+  static int32_t GetImageOrientation(const std::u16string& FileName);
+  // Turns every page of a TIFF, or a JPEG, JBIG2 or BMP image, upright (and
+  // deskews it with Deskew) and rewrites the file when a page was turned;
+  // a PNG, TGA, GIF, WebP or JPEG 2000 image is turned in memory only and
+  // the file stays. True when nothing needed writing or the move onto the
+  // file succeeded; false for a missing file or one that is no image.
+  // Raises the status text when the file does not load or the write fails.
+  static bool AutoRotateImage(const std::u16string& FileName, bool Deskew);
+  // Turns the pages of a PDF upright. With CheckForImagePDF and an image PDF
+  // (IsImagePDF with the readability test) a new PDF of the page images
+  // (the single page-filling image of a page without text, or the page
+  // rendered), each turned upright (and deskewed), at the source's PDF/A
+  // conformance, mixed raster content from the first page whose images
+  // differ in bit depth on; otherwise each page gets the /Rotate that turns
+  // its text upright. Rewritten with the producer "VELMO® MOSREL™ (Imaging
+  // SDK Version 7.2.0)" when a page changed; true then when the move
+  // succeeded, true when nothing changed, false for a missing file or one
+  // that is no PDF. Raises the status text of a failed load, page or save.
+  static bool AutoRotatePDF(const std::u16string& FileName, bool CheckForImagePDF, bool Deskew);
+  // AutoRotatePDF for a PDF, AutoRotateImage otherwise.
+  static bool AutoRotate(const std::u16string& FileName, bool CheckForImagePDF, bool Deskew);
 };
+
+namespace vx::imaging {
+
+// The working file that a rotation of `file_name` writes first: the folder,
+// the name without its last extension, "~~~" and the extension lower-cased,
+// made free with "-2", "-3", ... (TvxFiles::GetFreeFileName).
+std::u16string rotation_working_file(const std::u16string& file_name);
+
+}  // namespace vx::imaging

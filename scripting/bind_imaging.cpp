@@ -2,6 +2,7 @@
 // and the record TvxFileMetaData. Later parts of the toolkit add their
 // methods here.
 #include "imaging/vx_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/script/script_binder.h"
 #include "scripting/class_bindings.h"
 
@@ -71,6 +72,14 @@ void bind(ClassBinder<TvxImaging>& c) {
 
   // The page count.
   c.Method(u"GetPageCount", &TvxImaging::GetPageCount);
+
+  // Binarisation and orientation. The imaging object is an object
+  // parameter; TvxBinarizationMode crosses as its ordinal.
+  c.Method(u"BinarizeImage", &TvxImaging::BinarizeImage)
+      .Method(u"GetImageOrientation", &TvxImaging::GetImageOrientation)
+      .Method(u"AutoRotateImage", &TvxImaging::AutoRotateImage)
+      .Method(u"AutoRotatePDF", &TvxImaging::AutoRotatePDF)
+      .Method(u"AutoRotate", &TvxImaging::AutoRotate);
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ TEST(ClassBindings, CallsThroughTheEngine) {
   EXPECT_EQ(error_of("TvxImaging.CheckGdPictureResult(13, True);"), "unknown image format");
   EXPECT_EQ(error_of("X := TvxImaging.GetPageCount('/no/such/file.pdf');"), "file /no/such/file.pdf not found");
   EXPECT_EQ(error_of("X := TvxImaging.PixelToTwips(0, 150);"), "Floating point division by zero");
+  EXPECT_EQ(run("Result := (TvxImaging.GetImageOrientation('/no/such/scan.png') = 0) and "
+                "not TvxImaging.AutoRotate('/no/such/scan.pdf', True, False);"),
+            Variant(true));
+  EXPECT_EQ(error_of("TvxImaging.BinarizeImage(nil, 1, 4);"), "object expected, not nil");
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;

@@ -10,6 +10,7 @@ PACKAGES=(
   libzip-dev libstemmer-dev nlohmann-json3-dev libxml2-dev libedlib-dev liblua5.4-dev libpugixml-dev
   libsqlite3-dev libpq-dev postgresql libxml2-utils
   libleptonica-dev libtiff-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libopenjp2-7-dev
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-osd
   libtiff-tools libjpeg-turbo-progs
   jbig2dec
   libqpdf-dev libpoppler-cpp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 icc-profiles-free

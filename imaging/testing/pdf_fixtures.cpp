@@ -300,8 +300,9 @@ std::string scan_pdf_bytes(ScanPdfSpec& spec) {
       dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
       dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
       dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+      const bool given = !image.bytes.empty();
       if (image.kind == ScanImageKind::group4) {
-        image.bytes = group4_bytes(image);
+        if (!given) image.bytes = group4_bytes(image);
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
         dict.replaceKey("/Filter", QPDFObjectHandle::newName("/CCITTFaxDecode"));
@@ -310,8 +311,8 @@ std::string scan_pdf_bytes(ScanPdfSpec& spec) {
       } else {
         vx::image::EncodeOptions options;
         options.quality = 75;
-        if (vx::image::encode_image(*scan_page_image(image), vx::image::FileKind::jpeg, options, image.bytes) !=
-            vx::image::kStatusOk)
+        if (!given && vx::image::encode_image(*scan_page_image(image), vx::image::FileKind::jpeg, options,
+                                              image.bytes) != vx::image::kStatusOk)
           throw std::runtime_error("scan fixture: JPEG not written");
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
                                            image.kind == ScanImageKind::jpeg_grey ? "/DeviceGray" : "/DeviceRGB"));
@@ -329,9 +330,16 @@ std::string scan_pdf_bytes(ScanPdfSpec& spec) {
                     image.y, name.c_str());
       content += placement;
     }
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle resources = page.text.empty() ? QPDFObjectHandle::newDictionary() : helvetica_resources();
     resources.replaceKey("/XObject", xobjects);
+    if (!page.text.empty()) content += "BT /F1 12 Tf 36 36 Td (" + page.text + ") Tj ET\n";
     add_fixture_page(pdf, page.width, page.height, resources, content);
+  }
+  if (!spec.xmp.empty()) {
+    QPDFObjectHandle metadata = pdf.newStream(spec.xmp);
+    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    pdf.getRoot().replaceKey("/Metadata", metadata);
   }
   return written_pdf(pdf);
 }

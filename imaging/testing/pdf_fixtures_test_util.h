@@ -52,8 +52,9 @@ struct ScanImage {
   // The placement: lower-left corner and size in points.
   double x = 0, y = 0, w = 0, h = 0;
   uint32_t seed = 1;
-  // Filled when the PDF is made: the stream's bytes (a JPEG file, or the
-  // Group 4 data of a one-strip TIFF) and their SHA-256 in lower-case hex.
+  // The stream's bytes (a JPEG file, or the Group 4 data of a one-strip
+  // TIFF, 1 = black): made from the seed when the PDF is made, or given
+  // beforehand; sha256 (lower-case hex) is filled when the PDF is made.
   std::string bytes;
   std::string sha256;
 };
@@ -62,11 +63,17 @@ struct ScanPage {
   double width = 0;  // points
   double height = 0;
   std::vector<ScanImage> images;
+  // A line of ASCII text in Helvetica, 12 points, at (36, 36), after the
+  // images; none when empty.
+  std::string text;
 };
 
 // The scan PDF's manifest: its pages and images.
 struct ScanPdfSpec {
   std::vector<ScanPage> pages;
+  // An XMP packet as the catalog's /Metadata (a PDF/A claim); none when
+  // empty.
+  std::string xmp;
 };
 
 // Five A4 pages scanned at `dpi` (2480 x 3508 pixels at 300, each image

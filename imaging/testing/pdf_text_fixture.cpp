@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "imaging/testing/cairo_font_internal.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/text/text_convert.h"
 
@@ -27,8 +28,8 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Liberation Sans as a cairo font face. The FreeType library lives for the
-// process; each face is freed when cairo lets go of it.
+}  // namespace
+
 cairo_font_face_t* liberation_sans() {
   static FT_Library library = [] {
     FT_Library l = nullptr;
@@ -45,8 +46,6 @@ cairo_font_face_t* liberation_sans() {
   cairo_font_face_set_user_data(font, &key, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
   return font;
 }
-
-}  // namespace
 
 TextPdfSpec default_text_pdf() {
   TextPdfSpec spec;

@@ -7,7 +7,10 @@
 #include <memory>
 #include <new>
 
+#include <leptonica/allheaders.h>
+
 #include "platform/image/codec_internal.h"
+#include "platform/image/image_binarize.h"
 #include "platform/image/image_io.h"
 #include "platform/image/image_samples.h"
 #include "platform/image/jbig2.h"
@@ -170,16 +173,24 @@ std::string Jbig2Writer::finish() const {
 
 namespace {
 
-// The page to code: the image itself at 1 bit. An image above 1 bit is to
-// be coded as ConvertTo1Bpp binarises it (its global Otsu threshold on the
+// The page to code: the image itself at 1 bit. An image above 1 bit is
+// coded as ConvertTo1Bpp binarises it (its global Otsu threshold on the
 // luminance), from a copy, so that the caller's image keeps its pixels.
-// JBIG2-BINARISE: the one place where that binarisation joins; until it
-// does, an image above 1 bit gives 62.
 GdPictureStatus bilevel_page(const Image& image, std::unique_ptr<Image>& copy, const Image*& page) {
   copy.reset();
   page = &image;
   if (image.bit_depth() == 1) return kStatusOk;
-  return kStatusUnsupportedPixelFormat;
+  PageState state;
+  state.pix.reset(pixCopy(nullptr, image.pix()));
+  if (!state.pix) return kStatusOutOfMemory;
+  state.format = image.pixel_format();
+  state.xres = image.xres();
+  state.yres = image.yres();
+  copy = std::make_unique<Image>(std::move(state));
+  const GdPictureStatus status = binarize_otsu(*copy);
+  if (status != kStatusOk) return status;
+  page = copy.get();
+  return kStatusOk;
 }
 
 GdPictureStatus add_bilevel(Jbig2Writer& writer, const Image& image) {

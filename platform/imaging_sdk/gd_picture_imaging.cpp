@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/image/image_binarize.h"
+#include "platform/image/image_geometry.h"
 #include "platform/image/image_multipage.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/jbig2.h"
@@ -123,6 +125,50 @@ int32_t GdPictureImaging::GetPixelFormat(int32_t ImageID) {
 
 GdPictureStatus GdPictureImaging::ReleaseGdPictureImage(int32_t ImageID) {
   return set(ImageRegistry::instance().release(ImageID));
+}
+
+// ---- binarisation and turns ------------------------------------------------------------
+
+template <class Change>
+GdPictureStatus GdPictureImaging::change(int32_t ImageID, Change change_pixels) {
+  const auto image = find(ImageID, status_);
+  if (!image) return status_;
+  const GdPictureStatus status = change_pixels(*image);
+  ImageRegistry::instance().update_size(ImageID);
+  return set(status);
+}
+
+GdPictureStatus GdPictureImaging::ConvertTo1Bpp(int32_t ImageID) {
+  return change(ImageID, [](Image& image) { return vx::image::binarize_otsu(image); });
+}
+
+GdPictureStatus GdPictureImaging::ConvertTo1BppFast(int32_t ImageID) {
+  return change(ImageID, [](Image& image) { return vx::image::binarize_fixed(image, 128); });
+}
+
+GdPictureStatus GdPictureImaging::ConvertTo1BppBradley(int32_t ImageID, int32_t Threshold) {
+  return change(ImageID, [Threshold](Image& image) { return vx::image::binarize_bradley(image, Threshold); });
+}
+
+GdPictureStatus GdPictureImaging::ConvertTo1BppSauvola(int32_t ImageID, float Factor) {
+  return change(ImageID, [Factor](Image& image) {
+    return vx::image::binarize_sauvola(image, Factor, vx::image::kSauvolaHalfWindow);
+  });
+}
+
+GdPictureStatus GdPictureImaging::ConvertTo1BppAT(int32_t ImageID) {
+  return change(ImageID, [](Image& image) { return vx::image::binarize_adaptive_otsu(image); });
+}
+
+GdPictureStatus GdPictureImaging::Rotate(int32_t ImageID, int32_t RotateFlipType) {
+  return change(ImageID, [RotateFlipType](Image& image) { return vx::image::rotate_image(image, RotateFlipType); });
+}
+
+GdPictureStatus GdPictureImaging::AutoDeskew(int32_t ImageID) {
+  return change(ImageID, [](Image& image) {
+    double angle = 0;
+    return vx::image::deskew_image(image, angle);
+  });
 }
 
 // ---- saving -------------------------------------------------------------------------

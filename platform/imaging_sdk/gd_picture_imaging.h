@@ -29,6 +29,9 @@ void initialise();
 class GdPictureImaging {
  public:
   GdPictureImaging();
+  // Virtual: scripts pass the object to TvxImaging::BinarizeImage through
+  // the script binder's object parameters, which take polymorphic classes.
+  virtual ~GdPictureImaging() = default;
   GdPictureImaging(const GdPictureImaging&) = delete;
   GdPictureImaging& operator=(const GdPictureImaging&) = delete;
 
@@ -54,6 +57,22 @@ class GdPictureImaging {
   // The GDI+ pixel format (196865 for 1 bit, 2498570 for 32 bits with alpha, ...).
   int32_t GetPixelFormat(int32_t ImageID);
   GdPictureStatus ReleaseGdPictureImage(int32_t ImageID);
+
+  // Binarisation to 1 bit (196865), the resolution kept; a 1-bit image
+  // stays as it is (platform/image/image_binarize.h). ConvertTo1Bpp: one
+  // Otsu threshold; Fast: black below 128; Bradley: adaptive, black below
+  // the window mean times (1 - Threshold / 100), Threshold 0-100; Sauvola:
+  // Factor 0 or above, half window 15; AT: Otsu per quarter of the image.
+  GdPictureStatus ConvertTo1Bpp(int32_t ImageID);
+  GdPictureStatus ConvertTo1BppFast(int32_t ImageID);
+  GdPictureStatus ConvertTo1BppBradley(int32_t ImageID, int32_t Threshold);
+  GdPictureStatus ConvertTo1BppSauvola(int32_t ImageID, float Factor);
+  GdPictureStatus ConvertTo1BppAT(int32_t ImageID);
+  // GDI+ rotation codes: 0 none, 1 90 degrees clockwise, 2 180, 3 270
+  // clockwise (resolutions swapped for 1 and 3); others 2.
+  GdPictureStatus Rotate(int32_t ImageID, int32_t RotateFlipType);
+  // Straightens skewed text lines, white brought in at the corners.
+  GdPictureStatus AutoDeskew(int32_t ImageID);
 
   // Saving. TIFF compressions: 1 none, 2 CCITT RLE, 3 Group 3, 4 Group 4
   // (the fax codes for 1 bit only: 62 else), 5 LZW, 7 JPEG, 8 Deflate,
@@ -111,6 +130,9 @@ class GdPictureImaging {
   // Registers a loaded image: its id, or 0 with the load's (or the
   // registry's) status.
   int32_t add(GdPictureStatus status, std::unique_ptr<vx::image::Image> image);
+  // Runs a change of an image's pixels and counts its bytes again.
+  template <class Change>
+  GdPictureStatus change(int32_t ImageID, Change change_pixels);
   GdPictureStatus save(int32_t ImageID, const std::u16string& FilePath, vx::image::FileKind kind,
                        const vx::image::EncodeOptions& options);
   GdPictureStatus status_ = vx::image::kStatusOk;

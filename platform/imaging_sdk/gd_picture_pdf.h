@@ -24,8 +24,12 @@
 #include "platform/image/image_status.h"
 #include "platform/rtl/process_setting.h"
 
+namespace vx::image {
+class Image;
+}
 namespace vx::pdf {
 class Document;
+struct ImageEncoding;
 struct PdfPageContent;
 struct PdfImageUse;
 }  // namespace vx::pdf
@@ -173,8 +177,11 @@ class GdPicturePDF {
   // With DrawImage a new page of the image's size at its resolution,
   // selected, with the image over the whole page.
   std::u16string AddImageFromGdPictureImage(int32_t ImageID, bool ImageMask, bool DrawImage);
-  // 1 as above with DrawImage; 2 (mixed raster content) gives 6 until it
-  // is built; other codes 2.
+  // 1 as above with DrawImage; 2 the same page as mixed raster content
+  // (platform/image/image_mixed_raster.h): the background (JPEG at a third
+  // of the resolution) and over it the foreground colour (JPEG at a sixth)
+  // shown through the text mask (Group 4, full resolution), the name of
+  // the background given; a 1-bit image as Group 4 alone. Other codes 2.
   std::u16string AddImageFromGdPictureImage_2(int32_t ImageID, int32_t AdvancedImageCompression);
   GdPictureStatus DrawImage(const std::u16string& ImageResName, float DstX, float DstY, float Width, float Height);
   // 1-100 (75 at start).
@@ -256,6 +263,11 @@ class GdPicturePDF {
   GdPictureStatus new_document(int32_t conformance);
   void take_document(std::unique_ptr<vx::pdf::Document> document);
   std::u16string add_image(int32_t image_id, bool image_mask, bool draw);
+  std::u16string add_mixed_raster(int32_t image_id);
+  vx::pdf::ImageEncoding image_encoding() const;
+  // Appends a page of the image's size at its resolution and selects it;
+  // its size in points.
+  GdPictureStatus add_image_page(const vx::image::Image& image, double& width, double& height);
   GdPictureStatus draw_text(const std::u16string& font, float x, float y, const std::u16string& text, float angle);
   GdPictureStatus set_info_entry(const char* key, const std::u16string& value);
   // The scan of the selected page, made on first use.

@@ -3,6 +3,7 @@
 // layer's calls in points of the page's user space.
 #include <cmath>
 
+#include "platform/image/image_mixed_raster.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf/pdf_document.h"
@@ -117,29 +118,65 @@ GdPictureStatus GdPicturePDF::DrawPage(GdPicturePDF& SourcePDF, int32_t SourcePa
 
 // ---- images -------------------------------------------------------------------------------
 
-std::u16string GdPicturePDF::add_image(int32_t image_id, bool image_mask, bool draw) {
-  if (!loaded()) return {};
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(image_id);
-  if (!image) return fail(vx::image::kStatusInvalidParameter, std::u16string());
+vx::pdf::ImageEncoding GdPicturePDF::image_encoding() const {
   vx::pdf::ImageEncoding encoding;
   encoding.jpeg_quality = jpeg_quality_;
   encoding.colour_as_jpx = colour_compression_ == 5;
   encoding.jpx_rate = static_cast<float>(jpeg2000_rate_);
+  return encoding;
+}
+
+GdPictureStatus GdPicturePDF::add_image_page(const Image& image, double& width, double& height) {
+  const double xres = image.xres() > 0 ? image.xres() : 96, yres = image.yres() > 0 ? image.yres() : 96;
+  width = image.width() / xres * 72;
+  height = image.height() / yres * 72;
+  const GdPictureStatus status = document_->add_page(width, height);
+  if (status == vx::image::kStatusOk) page_ = document_->page_count();
+  return status;
+}
+
+std::u16string GdPicturePDF::add_image(int32_t image_id, bool image_mask, bool draw) {
+  if (!loaded()) return {};
+  const std::shared_ptr<Image> image = ImageRegistry::instance().find(image_id);
+  if (!image) return fail(vx::image::kStatusInvalidParameter, std::u16string());
   std::string resource;
-  GdPictureStatus status = document_->add_image(*image, image_mask, encoding, resource);
+  GdPictureStatus status = document_->add_image(*image, image_mask, image_encoding(), resource);
   if (status != vx::image::kStatusOk) return fail(status, std::u16string());
   if (draw) {
-    // A page of the image's size at its resolution.
-    const double xres = image->xres() > 0 ? image->xres() : 96, yres = image->yres() > 0 ? image->yres() : 96;
-    const double width = image->width() / xres * 72, height = image->height() / yres * 72;
-    status = document_->add_page(width, height);
+    double width = 0, height = 0;
+    status = add_image_page(*image, width, height);
     if (status != vx::image::kStatusOk) return fail(status, std::u16string());
-    page_ = document_->page_count();
     status = document_->draw_image(page_ - 1, resource, PdfRect{0, 0, width, height});
     if (status != vx::image::kStatusOk) return fail(status, std::u16string());
   }
   set(vx::image::kStatusOk);
   return vx::utf8_to_utf16(resource);
+}
+
+std::u16string GdPicturePDF::add_mixed_raster(int32_t image_id) {
+  if (!loaded()) return {};
+  const std::shared_ptr<Image> image = ImageRegistry::instance().find(image_id);
+  if (!image) return fail(vx::image::kStatusInvalidParameter, std::u16string());
+  if (image->bit_depth() == 1) return add_image(image_id, false, true);
+  vx::image::MixedRasterLayers layers;
+  GdPictureStatus status = vx::image::split_mixed_raster(*image, layers);
+  if (status != vx::image::kStatusOk) return fail(status, std::u16string());
+  // The layers are colour images whatever the document's colour
+  // compression says: JPEG at its quality.
+  vx::pdf::ImageEncoding encoding = image_encoding();
+  encoding.colour_as_jpx = false;
+  std::string background, foreground;
+  status = document_->add_image(*layers.background, false, encoding, background);
+  if (status == vx::image::kStatusOk)
+    status = document_->add_masked_image(*layers.foreground, *layers.mask, encoding, foreground);
+  double width = 0, height = 0;
+  if (status == vx::image::kStatusOk) status = add_image_page(*image, width, height);
+  const PdfRect page{0, 0, width, height};
+  if (status == vx::image::kStatusOk) status = document_->draw_image(page_ - 1, background, page);
+  if (status == vx::image::kStatusOk) status = document_->draw_image(page_ - 1, foreground, page);
+  if (status != vx::image::kStatusOk) return fail(status, std::u16string());
+  set(vx::image::kStatusOk);
+  return vx::utf8_to_utf16(background);
 }
 
 std::u16string GdPicturePDF::AddImageFromGdPictureImage(int32_t ImageID, bool ImageMask, bool DrawImage) {
@@ -148,8 +185,7 @@ std::u16string GdPicturePDF::AddImageFromGdPictureImage(int32_t ImageID, bool Im
 
 std::u16string GdPicturePDF::AddImageFromGdPictureImage_2(int32_t ImageID, int32_t AdvancedImageCompression) {
   if (AdvancedImageCompression == 1) return add_image(ImageID, false, true);
-  // Mixed raster content is not built yet.
-  if (AdvancedImageCompression == 2) return fail(vx::image::kStatusNotImplemented, std::u16string());
+  if (AdvancedImageCompression == 2) return add_mixed_raster(ImageID);
   return fail(vx::image::kStatusInvalidParameter, std::u16string());
 }
 

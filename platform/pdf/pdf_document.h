@@ -237,6 +237,11 @@ class Document {
   // image a stencil (62 for other depths).
   GdPictureStatus add_image(const vx::image::Image& image, bool image_mask, const ImageEncoding& encoding,
                             std::string& resource);
+  // The image as add_image writes it, shown only where the 1-bit `mask`
+  // (any size; 1 = shown) has its 1 bits: the mask goes in as Group 4 with
+  // /ImageMask and is the image's /Mask. 62 for a mask above 1 bit.
+  GdPictureStatus add_masked_image(const vx::image::Image& image, const vx::image::Image& mask,
+                                   const ImageEncoding& encoding, std::string& resource);
   // Draws the image resource over the rectangle; 2 for an unknown name.
   GdPictureStatus draw_image(int32_t page, const std::string& resource, const PdfRect& target);
 

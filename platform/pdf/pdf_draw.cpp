@@ -356,6 +356,30 @@ GdPictureStatus Document::add_image(const Image& image, bool image_mask, const I
   return kStatusOk;
 }
 
+GdPictureStatus Document::add_masked_image(const Image& image, const Image& mask, const ImageEncoding& encoding,
+                                           std::string& resource) {
+  resource.clear();
+  if (mask.bit_depth() != 1) return kStatusUnsupportedPixelFormat;
+  std::string data;
+  GdPictureStatus status = encode_group4(mask, data);
+  if (status != kStatusOk) return status;
+  std::string name;
+  status = add_image(image, false, encoding, name);
+  if (status != kStatusOk) return status;
+  LibraryMessageScope scope;
+  try {
+    // Group 4 data decodes its 1 bits (black) as 0, the samples an image
+    // mask paints through.
+    QPDFObjectHandle stencil = ccitt_stream(*impl_->qpdf, data, mask.width(), mask.height(), false, true);
+    impl_->writer.images[name].getDict().replaceKey("/Mask", stencil);
+  } catch (const std::exception& e) {
+    impl_->writer.images.erase(name);
+    return draw_failure(e);
+  }
+  resource = name;
+  return kStatusOk;
+}
+
 GdPictureStatus Document::draw_image(int32_t page, const std::string& resource, const PdfRect& target) {
   if (page < 0 || page >= page_count()) return kStatusInvalidParameter;
   auto found = impl_->writer.images.find(resource);
