@@ -34,6 +34,7 @@ class OpenLookALikeBuilder : public TvxLookALikeBuilder {
   using TvxLookALikeBuilder::LandscapeFormat;
   using TvxLookALikeBuilder::LookALikeTitle;
   using TvxLookALikeBuilder::PadFrontOrDefault;
+  using TvxLookALikeBuilder::RepeatText;
   using TvxLookALikeBuilder::SanitizeValue;
   using TvxLookALikeBuilder::SplitIntoLines;
   using TvxLookALikeBuilder::TypeCodeName;
