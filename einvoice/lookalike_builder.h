@@ -30,8 +30,7 @@ class TvxLookALikeBuilder : public TObject {
  public:
   // InvoiceText starts empty; the page format is landscape until a text
   // operation chooses.
-  TvxLookALikeBuilder(const std::u16string& APath, bool UsePDFA, TOleEnum Conformance,
-                      TvxEINVOICEDocument* ADocument);
+  TvxLookALikeBuilder(const std::u16string& APath, bool UsePDFA, TOleEnum Conformance, TvxEINVOICEDocument* ADocument);
   ~TvxLookALikeBuilder() override;
   TvxLookALikeBuilder(const TvxLookALikeBuilder&) = delete;
   TvxLookALikeBuilder& operator=(const TvxLookALikeBuilder&) = delete;
@@ -72,11 +71,10 @@ class TvxLookALikeBuilder : public TObject {
   // sanitised, padded in front with blanks to Width (never cut). Nothing at
   // all is appended when Value is empty and Default blank.
   static void AppendField(std::u16string& Text, int32_t Tabs, const std::u16string& Label,
-                          const std::u16string& Separator, const std::u16string& Value,
-                          const std::u16string& Default, int32_t Width, int32_t LineBreaks);
+                          const std::u16string& Separator, const std::u16string& Value, const std::u16string& Default,
+                          int32_t Width, int32_t LineBreaks);
   // Default when Value is blank, else Value; padded in front to Width.
-  static std::u16string PadFrontOrDefault(const std::u16string& Value, const std::u16string& Default,
-                                          int32_t Width);
+  static std::u16string PadFrontOrDefault(const std::u16string& Value, const std::u16string& Default, int32_t Width);
   // Number rounded half away from zero to four decimals and then to
   // Decimals, with the regional thousands and decimal separators, "-" in
   // front when negative, and Suffix.

@@ -39,7 +39,7 @@ std::string lookalike_character_set() {
   return set;
 }
 
-const std::string& character_set() {
+const std::string& lookalike_charset() {
   static const std::string set = lookalike_character_set();
   return set;
 }
@@ -49,7 +49,7 @@ const std::string& character_set() {
 // printed decimals on that four-decimal value itself, so 2.675 prints as
 // 2.68 although its double lies below the half. No negative zero: a value
 // that rounds to 0 prints without a sign.
-double round_for_print(double number, int32_t decimals) {
+double lookalike_round_for_print(double number, int32_t decimals) {
   const double four = TvxMath::RoundTo(number, 4);
   if (!(std::fabs(four) < 9e14) || decimals >= 4) return four == 0 ? 0.0 : four;
   const int64_t scaled = std::llround(four * 10000);
@@ -62,14 +62,14 @@ double round_for_print(double number, int32_t decimals) {
   return static_cast<double>(units) / static_cast<double>(10000 / divisor);
 }
 
-std::u16string format_number(double number, int32_t decimals, char16_t type) {
+std::u16string lookalike_format_number(double number, int32_t decimals, char16_t type) {
   decimals = std::clamp(decimals, 0, 18);
-  const TFormatArg arg = TFormatArg::Real(round_for_print(number, decimals));
+  const TFormatArg arg = TFormatArg::Real(lookalike_round_for_print(number, decimals));
   const std::u16string format = u"%." + vx::utf8_to_utf16(std::to_string(decimals)) + type;
   return Format(format, std::span<const TFormatArg>(&arg, 1), *DefaultFormatSettings());
 }
 
-bool blank(const std::u16string& text) { return vx::trim_view(text).empty(); }
+bool lookalike_value_blank(const std::u16string& text) { return vx::trim_view(text).empty(); }
 
 }  // namespace
 
@@ -80,13 +80,13 @@ TvxLookALikeBuilder::TvxLookALikeBuilder(const std::u16string& APath, bool UsePD
 TvxLookALikeBuilder::~TvxLookALikeBuilder() = default;
 
 std::u16string TvxLookALikeBuilder::SanitizeValue(const std::u16string& Value) {
-  return vx::ansi_to_utf16(TvxStringsEx::ApplyCharsetA(vx::utf16_to_ansi(Value), character_set(), true, false));
+  return vx::ansi_to_utf16(TvxStringsEx::ApplyCharsetA(vx::utf16_to_ansi(Value), lookalike_charset(), true, false));
 }
 
 void TvxLookALikeBuilder::AppendField(std::u16string& Text, int32_t Tabs, const std::u16string& Label,
                                       const std::u16string& Separator, const std::u16string& Value,
                                       const std::u16string& Default, int32_t Width, int32_t LineBreaks) {
-  if (Value.empty() && blank(Default)) return;
+  if (Value.empty() && lookalike_value_blank(Default)) return;
   std::u16string value = Value.empty() ? Default : SanitizeValue(Value);
   value = TvxStringsEx::FillBlankFrontW(value, Width);
   Text.append(static_cast<size_t>(std::max(Tabs, 0)), u'\t');
@@ -98,17 +98,16 @@ void TvxLookALikeBuilder::AppendField(std::u16string& Text, int32_t Tabs, const 
 
 std::u16string TvxLookALikeBuilder::PadFrontOrDefault(const std::u16string& Value, const std::u16string& Default,
                                                       int32_t Width) {
-  return TvxStringsEx::FillBlankFrontW(blank(Value) ? Default : Value, Width);
+  return TvxStringsEx::FillBlankFrontW(lookalike_value_blank(Value) ? Default : Value, Width);
 }
 
 std::u16string TvxLookALikeBuilder::FormatAmount(double Number, int32_t Decimals, const std::u16string& Suffix) {
-  return format_number(Number, Decimals, u'n') + Suffix;
+  return lookalike_format_number(Number, Decimals, u'n') + Suffix;
 }
 
 std::u16string TvxLookALikeBuilder::FormatFixedValue(double Number, double Replacement, bool ZeroToReplacement,
-                                                     bool MinusOneToReplacement, bool ZeroToEmpty,
-                                                     bool MinusOneToEmpty, int32_t Decimals,
-                                                     const std::u16string& Suffix) {
+                                                     bool MinusOneToReplacement, bool ZeroToEmpty, bool MinusOneToEmpty,
+                                                     int32_t Decimals, const std::u16string& Suffix) {
   double value = Number;
   if (value == 0) {
     if (ZeroToReplacement)
@@ -122,7 +121,7 @@ std::u16string TvxLookALikeBuilder::FormatFixedValue(double Number, double Repla
     else if (MinusOneToEmpty)
       return u"";
   }
-  return format_number(value, Decimals, u'f') + Suffix;
+  return lookalike_format_number(value, Decimals, u'f') + Suffix;
 }
 
 std::u16string TvxLookALikeBuilder::DateOrEmpty(TDateTime Date) { return DateOrDefault(Date, u""); }
@@ -133,7 +132,7 @@ std::u16string TvxLookALikeBuilder::DateOrDefault(TDateTime Date, const std::u16
 
 std::u16string TvxLookALikeBuilder::LabelledValue(const std::u16string& Label, const std::u16string& Value,
                                                   int32_t Width) {
-  if (blank(Value)) return u"";
+  if (lookalike_value_blank(Value)) return u"";
   return Label + TvxStringsEx::FillBlankFrontW(Value, Width - static_cast<int32_t>(Label.size()));
 }
 
@@ -148,10 +147,10 @@ void TvxLookALikeBuilder::AddDetail(const std::u16string& Item, std::u16string& 
     if (Flush) Buffer = vx::trim_copy(Buffer);
     AppendField(Text, 2, u"", u"", Buffer, u"", 0, 1);
     Buffer = Item;
-  } else if (!blank(Buffer) && !blank(Item)) {
+  } else if (!lookalike_value_blank(Buffer) && !lookalike_value_blank(Item)) {
     Buffer += u"     ";
     Buffer += vx::trim_view(Item);
-  } else if (!blank(Item)) {
+  } else if (!lookalike_value_blank(Item)) {
     Buffer = Item;
   }
 }
@@ -222,7 +221,7 @@ std::u16string TvxLookALikeBuilder::LookALikeTitle() const {
     case WithLookALike:
       break;
   }
-  if (!blank(format)) title += u" for format " + format;
-  if (!blank(level)) title += u" conformace level " + level;
+  if (!lookalike_value_blank(format)) title += u" for format " + format;
+  if (!lookalike_value_blank(level)) title += u" conformace level " + level;
   return title;
 }

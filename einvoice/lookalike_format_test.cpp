@@ -12,7 +12,7 @@ using vx::test::OpenLookALikeBuilder;
 
 class LookALikeFormat : public vx::test::LookALikeTest {};
 
-std::string shown(const std::u16string& text) { return vx::utf16_to_utf8(text); }
+std::string lookalike_shown(const std::u16string& text) { return vx::utf16_to_utf8(text); }
 
 TEST_F(LookALikeFormat, AppendFieldSanitisesPadsAndSkipsEmptyValues) {
   struct Case {
@@ -32,8 +32,7 @@ TEST_F(LookALikeFormat, AppendFieldSanitisesPadsAndSkipsEmptyValues) {
       {"times and divide go, euro, sharp s, section stay", u"1\u00D72\u00F73 \u20AC\u00DF\u00A7", u"", 0,
        u"\tNo.: 1 2 3 \u20AC\u00DF\u00A7\r\n"},
       {"control characters are blanks", u"a\tb\r\nc", u"", 0, u"\tNo.: a b c\r\n"},
-      {"outside the code page: best fit or a kept ?", u"\u0141\u00F3d\u017A \u6F22", u"", 0,
-       u"\tNo.: L\u00F3dz ?\r\n"},
+      {"outside the code page: best fit or a kept ?", u"\u0141\u00F3d\u017A \u6F22", u"", 0, u"\tNo.: L\u00F3dz ?\r\n"},
       {"right-aligned to the width", u"PO-1", u"", 8, u"\tNo.:     PO-1\r\n"},
       {"longer than the width: not cut", u"ABCDEFGHIJ", u"", 3, u"\tNo.: ABCDEFGHIJ\r\n"},
   };
@@ -55,23 +54,20 @@ TEST_F(LookALikeFormat, NumbersRoundHalfAwayFromZeroWithRegionalSeparators) {
     const char16_t* us;
   };
   const Case cases[] = {
-      {1234.5, 2, u"1.234,50", u"1,234.50"},
-      {-1234567.891, 2, u"-1.234.567,89", u"-1,234,567.89"},
+      {1234.5, 2, u"1.234,50", u"1,234.50"}, {-1234567.891, 2, u"-1.234.567,89", u"-1,234,567.89"},
       {2.675, 2, u"2,68", u"2.68"},  // the double lies below the half
-      {-2.675, 2, u"-2,68", u"-2.68"},
-      {0.125, 2, u"0,13", u"0.13"},
+      {-2.675, 2, u"-2,68", u"-2.68"},       {0.125, 2, u"0,13", u"0.13"},
       {1.00449, 2, u"1,00", u"1.00"},  // 1.0045 at four decimals, then 1.00
       {0.99995, 2, u"1,00", u"1.00"},  // four decimals first: 1.0000
       {-0.004, 2, u"0,00", u"0.00"},   // no negative zero
-      {0.125, 3, u"0,125", u"0.125"},
-      {18.95, 1, u"19,0", u"19.0"},
+      {0.125, 3, u"0,125", u"0.125"},        {18.95, 1, u"19,0", u"19.0"},
   };
   for (const auto& [locale, de] : {std::pair{u"de-DE", true}, std::pair{u"en-US", false}}) {
     use_locale(locale);
     for (const Case& c : cases)
       EXPECT_EQ(OpenLookALikeBuilder::FormatAmount(c.number, c.decimals, u" EUR"),
                 std::u16string(de ? c.de : c.us) + u" EUR")
-          << c.number << " " << shown(locale);
+          << c.number << " " << lookalike_shown(locale);
   }
   use_locale(u"de-DE");
   EXPECT_EQ(OpenLookALikeBuilder::FormatFixedValue(1234.5, 0, false, false, false, false, 2, u"%"), u"1234,50%");
@@ -163,7 +159,7 @@ TEST_F(LookALikeFormat, TitleNamesTheFormatAndLevel) {
     doc.documentType = c.type;
     doc.version = c.version;
     doc.level = c.level;
-    EXPECT_EQ(OpenLookALikeBuilder(&doc).LookALikeTitle(), c.title) << shown(c.title);
+    EXPECT_EQ(OpenLookALikeBuilder(&doc).LookALikeTitle(), c.title) << lookalike_shown(c.title);
   }
 }
 
@@ -215,7 +211,8 @@ TEST_F(LookALikeFormat, ColumnsOfTheShortLookALike) {
                             {u"RO", u"Rechnung"},  // no integer: 380
                             {u"", u"Rechnung"},
                             {u"999", u""}};
-  for (const TypeCase& c : types) EXPECT_EQ(OpenLookALikeBuilder::TypeCodeName(c.code), c.name) << shown(c.code);
+  for (const TypeCase& c : types)
+    EXPECT_EQ(OpenLookALikeBuilder::TypeCodeName(c.code), c.name) << lookalike_shown(c.code);
 }
 
 }  // namespace

@@ -12,19 +12,19 @@
 namespace {
 
 // The elements whose content never reaches the text.
-constexpr std::array<std::string_view, 8> kDroppedElements = {"script", "iframe", "applet", "object",
-                                                              "param",  "style",  "noembed", "embed"};
+constexpr std::array<std::string_view, 8> kHtmlDroppedElements = {"script", "iframe", "applet",  "object",
+                                                                  "param",  "style",  "noembed", "embed"};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char html_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-std::string ascii_lower_copy(std::string_view text) {
+std::string html_lower_copy(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
+  for (char& c : lower) c = html_ascii_lower(c);
   return lower;
 }
 
-bool dropped_element(std::string_view name) {
-  for (std::string_view dropped : kDroppedElements)
+bool html_dropped_element(std::string_view name) {
+  for (std::string_view dropped : kHtmlDroppedElements)
     if (name == dropped) return true;
   return false;
 }
@@ -32,34 +32,34 @@ bool dropped_element(std::string_view name) {
 // The name of the tag in Tag (which starts with "<", or with the text
 // before the first tag of the input): after the first character, up to the
 // first blank when the tag holds one, else up to the first ">".
-std::string tag_name(std::string_view tag) {
+std::string html_tag_name(std::string_view tag) {
   std::string_view rest = tag.substr(1);
   const size_t end = rest.find(tag.find(' ') != std::string_view::npos ? ' ' : '>');
-  return ascii_lower_copy(rest.substr(0, end));
+  return html_lower_copy(rest.substr(0, end));
 }
 
 // ASCII-only case folding is exact here: every pattern is ASCII, and no
 // byte above 0x7F folds onto an ASCII letter in the 8-bit code pages.
-size_t find_ignoring_case(std::string_view text, std::string_view pattern, size_t from) {
+size_t html_find_ignoring_case(std::string_view text, std::string_view pattern, size_t from) {
   if (pattern.empty() || text.size() < pattern.size()) return std::string_view::npos;
   // Every pattern here starts with "&", which has no case: jump between them.
-  const bool caseless_first = ascii_lower(pattern[0]) == pattern[0] && (pattern[0] < 'a' || pattern[0] > 'z');
+  const bool caseless_first = html_ascii_lower(pattern[0]) == pattern[0] && (pattern[0] < 'a' || pattern[0] > 'z');
   for (size_t i = from; i + pattern.size() <= text.size(); ++i) {
     if (caseless_first && (i = text.find(pattern[0], i)) == std::string_view::npos) break;
     if (i + pattern.size() > text.size()) break;
     size_t k = 0;
-    while (k < pattern.size() && ascii_lower(text[i + k]) == ascii_lower(pattern[k])) ++k;
+    while (k < pattern.size() && html_ascii_lower(text[i + k]) == html_ascii_lower(pattern[k])) ++k;
     if (k == pattern.size()) return i;
   }
   return std::string_view::npos;
 }
 
 // Replaces every occurrence, scanning left to right past each replacement.
-void replace_all(std::string& text, std::string_view pattern, std::string_view replacement, bool ignore_case) {
+void html_replace_all(std::string& text, std::string_view pattern, std::string_view replacement, bool ignore_case) {
   std::string out;
   size_t from = 0;
   for (;;) {
-    const size_t at = ignore_case ? find_ignoring_case(text, pattern, from) : text.find(pattern, from);
+    const size_t at = ignore_case ? html_find_ignoring_case(text, pattern, from) : text.find(pattern, from);
     if (at == std::string::npos) break;
     if (out.empty() && from == 0) out.reserve(text.size());
     out.append(text, from, at - from);
@@ -72,14 +72,14 @@ void replace_all(std::string& text, std::string_view pattern, std::string_view r
 }
 
 // The named references of the table, ASCII both sides.
-struct NamedReference {
+struct HtmlNamedReference {
   std::string named;
   std::string decimal;
 };
 
-const std::array<NamedReference, HTMLEntityTable.size()>& named_references() {
+const std::array<HtmlNamedReference, HTMLEntityTable.size()>& html_named_references() {
   static const auto table = [] {
-    std::array<NamedReference, HTMLEntityTable.size()> rows;
+    std::array<HtmlNamedReference, HTMLEntityTable.size()> rows;
     for (size_t i = 0; i < HTMLEntityTable.size(); ++i)
       rows[i] = {vx::utf16_to_ansi(HTMLEntityTable[i].Named), vx::utf16_to_ansi(HTMLEntityTable[i].Decimal)};
     return rows;
@@ -88,7 +88,7 @@ const std::array<NamedReference, HTMLEntityTable.size()>& named_references() {
 }
 
 // The UTF-8 bytes of one UTF-16 code unit (a lone surrogate included).
-std::string utf8_of_unit(uint16_t unit) {
+std::string html_utf8_of_unit(uint16_t unit) {
   std::string bytes;
   if (unit < 0x80) {
     bytes += static_cast<char>(unit);
@@ -105,21 +105,22 @@ std::string utf8_of_unit(uint16_t unit) {
 
 // Resolves the numeric references, always the first "&#" of the text, until
 // none is left; sets utf8 when one above 255 was met.
-void resolve_numeric_references(std::string& text, bool& utf8) {
+void html_resolve_numeric_references(std::string& text, bool& utf8) {
   size_t search_from = 0;
   for (size_t at; (at = text.find("&#", search_from)) != std::string::npos;) {
     const size_t semicolon = text.find(';', at);
-    const std::string reference =
-        semicolon == std::string::npos ? std::string() : ascii_lower_copy(std::string_view(text).substr(at, semicolon - at));
+    const std::string reference = semicolon == std::string::npos
+                                      ? std::string()
+                                      : html_lower_copy(std::string_view(text).substr(at, semicolon - at));
     // The reference with its ";", or the "&" alone.
     text.erase(at, reference.size() + 1);
     std::string insert;
     if (reference.size() >= 4) {
       const bool hex = reference[2] == 'x';
-      const int64_t value = hex ? StrToInt64Percent("$" + reference.substr(3), 0, 0)
-                                : StrToInt64Percent(reference.substr(2), 0, 0);
+      const int64_t value =
+          hex ? StrToInt64Percent("$" + reference.substr(3), 0, 0) : StrToInt64Percent(reference.substr(2), 0, 0);
       if (value > 255) {
-        insert = utf8_of_unit(static_cast<uint16_t>(value & 0xFFFF));
+        insert = html_utf8_of_unit(static_cast<uint16_t>(value & 0xFFFF));
         utf8 = true;
       } else if (value >= 32) {
         insert = vx::utf16_to_ansi(std::u16string(1, static_cast<char16_t>(value)));
@@ -146,7 +147,7 @@ std::u16string HTMLToText(const std::string& Text) {
   for (char c : Text) {
     if (c == '<') {
       const std::string_view trimmed = vx::trim_view(content);
-      if (!trimmed.empty() && !dropped_element(last_tag)) {
+      if (!trimmed.empty() && !html_dropped_element(last_tag)) {
         text.append(trimmed);
         text += ' ';
       }
@@ -156,11 +157,10 @@ std::u16string HTMLToText(const std::string& Text) {
     (in_content ? content : tag) += c;
     if (c == '>') {
       if (!tag.empty()) {
-        last_tag = tag_name(tag);
+        last_tag = html_tag_name(tag);
         if (last_tag == "meta") {
-          const std::string lower = ascii_lower_copy(tag);
-          if (lower.find("content-type") != std::string::npos && lower.find("utf-8") != std::string::npos)
-            utf8 = true;
+          const std::string lower = html_lower_copy(tag);
+          if (lower.find("content-type") != std::string::npos && lower.find("utf-8") != std::string::npos) utf8 = true;
         }
       }
       tag.clear();
@@ -173,15 +173,16 @@ std::u16string HTMLToText(const std::string& Text) {
     text += ' ';
   }
 
-  replace_all(text, "&nbsp;", " ", true);
+  html_replace_all(text, "&nbsp;", " ", true);
   if (text.find('&') != std::string::npos) {
     for (bool ignore_case : {false, true})
-      for (const NamedReference& row : named_references()) replace_all(text, row.named, row.decimal, ignore_case);
+      for (const HtmlNamedReference& row : html_named_references())
+        html_replace_all(text, row.named, row.decimal, ignore_case);
   }
-  resolve_numeric_references(text, utf8);
+  html_resolve_numeric_references(text, utf8);
 
-  while (text.find("  ") != std::string::npos) replace_all(text, "  ", " ", false);
-  replace_all(text, "\r\n", " ", false);
+  while (text.find("  ") != std::string::npos) html_replace_all(text, "  ", " ", false);
+  html_replace_all(text, "\r\n", " ", false);
   text = vx::trim_copy(text);
   return utf8 ? vx::utf8_to_utf16(text) : vx::ansi_to_utf16(text);
 }

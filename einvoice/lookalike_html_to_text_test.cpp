@@ -17,11 +17,11 @@ struct HtmlTextCase {
 TEST(HTMLToText, TagsContentReferencesAndBlanks) {
   const HtmlTextCase cases[] = {
       {"words before the first tag are tag text", "Hello <b>world</b> again", u"world again"},
-      {"script content dropped, text after its end tag kept", "<p>a<script>x = 1 < 2;</script>after</p>",
-       u"a after"},
+      {"script content dropped, text after its end tag kept", "<p>a<script>x = 1 < 2;</script>after</p>", u"a after"},
       {"style content dropped", "<style>p { color: red }</style><i>b</i>", u"b"},
-      {"every dropped element", "<p>0<iframe>1</iframe><applet>2</applet><object>3</object><param>4</param>"
-                                "<noembed>5</noembed><embed>6</embed>7",
+      {"every dropped element",
+       "<p>0<iframe>1</iframe><applet>2</applet><object>3</object><param>4</param>"
+       "<noembed>5</noembed><embed>6</embed>7",
        u"0 7"},
       {"a tag name is cut only at a blank", "<script\tsrc=x>kept</script>", u"kept"},
       {"upper-case tag names are dropped too", "<SCRIPT type=x>gone</SCRIPT>end", u"end"},
@@ -37,7 +37,10 @@ TEST(HTMLToText, TagsContentReferencesAndBlanks) {
       {"line break inside content is one blank", "<p>a\r\nb</p>", u"a b"},
       {"blanks around a line break stay", "<p>a \r\n b</p>", u"a   b"},
       {"runs of blanks fold", "<p>a    b</p>  <p> c </p>", u"a b c"},
-      {"ANSI characters stay", "<p>Stra\xDF" "e \x80</p>", u"Stra\u00DFe \u20AC"},
+      {"ANSI characters stay",
+       "<p>Stra\xDF"
+       "e \x80</p>",
+       u"Stra\u00DFe \u20AC"},
       {"empty input", "", u""},
       {"tags only", "<a><b></b><br/>", u""},
       {"unclosed tag at the end", "<p>tail<b", u"tail"},

@@ -17,16 +17,16 @@ namespace {
 
 using vx::imaging_sdk::GdPicturePDF;
 
-constexpr int32_t kBlankTextStatus = 28;
-constexpr int32_t kStandardFontCourier = 1;
-constexpr int32_t kOriginTopLeft = 1;
-constexpr int32_t kUnitMillimetre = 1;
-constexpr double kLeftX = 10;
-constexpr double kTopMargin = 10;
+constexpr int32_t kLookALikeBlankStatus = 28;
+constexpr int32_t kLookALikeCourier = 1;
+constexpr int32_t kLookALikeOriginTopLeft = 1;
+constexpr int32_t kLookALikeMillimetre = 1;
+constexpr double kLookALikeLeftX = 10;
+constexpr double kLookALikeTopMargin = 10;
 // Lines are measured at this size against the page width, whatever the
 // drawing size.
-constexpr float kMeasureSize = 7;
-constexpr std::u16string_view kTabBlanks = u"       ";
+constexpr float kLookALikeMeasureSize = 7;
+constexpr std::u16string_view kLookALikeTabBlanks = u"       ";
 
 // The page geometry of one orientation, in millimetres.
 struct LookALikePage {
@@ -41,15 +41,15 @@ constexpr LookALikePage kLandscapePage = {297, 210, 297, 210, 8};
 constexpr LookALikePage kPortraitPage = {215.9, 279.4, 215.9, 279.4, 10};
 
 // Releases the SDK object on every way out.
-class PdfRelease {
+class LookALikePdfRelease {
  public:
-  explicit PdfRelease(GdPicturePDF& pdf) : pdf_(pdf) {}
-  ~PdfRelease() {
+  explicit LookALikePdfRelease(GdPicturePDF& pdf) : pdf_(pdf) {}
+  ~LookALikePdfRelease() {
     pdf_.ReleaseEventsTarget();
     pdf_.Dispose();
   }
-  PdfRelease(const PdfRelease&) = delete;
-  PdfRelease& operator=(const PdfRelease&) = delete;
+  LookALikePdfRelease(const LookALikePdfRelease&) = delete;
+  LookALikePdfRelease& operator=(const LookALikePdfRelease&) = delete;
 
  private:
   GdPicturePDF& pdf_;
@@ -63,15 +63,15 @@ class LookALikeTypesetter {
   // The new document, its font, units and first page; a failing status.
   int32_t start() {
     if (const int32_t status = pdf_.NewPDF(); status != 0) return status;
-    font_ = pdf_.AddStandardFont(kStandardFontCourier);
-    pdf_.SetOrigin(kOriginTopLeft);
-    pdf_.SetMeasurementUnit(kUnitMillimetre);
+    font_ = pdf_.AddStandardFont(kLookALikeCourier);
+    pdf_.SetOrigin(kLookALikeOriginTopLeft);
+    pdf_.SetMeasurementUnit(kLookALikeMillimetre);
     if (const int32_t status = pdf_.NewPage(static_cast<float>(page_.width), static_cast<float>(page_.height));
         status != 0)
       return status;
     line_height_ = pdf_.GetTextHeight(font_, page_.text_size) + 1.0;
     pdf_.SetTextSize(page_.text_size);
-    y_ = kTopMargin + line_height_;
+    y_ = kLookALikeTopMargin + line_height_;
     return 0;
   }
 
@@ -90,10 +90,10 @@ class LookALikeTypesetter {
           y_ += page_.height;
           break;
         case u'\t':
-          line_ += kTabBlanks;
+          line_ += kLookALikeTabBlanks;
           break;
         default:
-          if (pdf_.GetTextWidth(font_, kMeasureSize, line_ + std::u16string(token)) > page_.line_width) {
+          if (pdf_.GetTextWidth(font_, kLookALikeMeasureSize, line_ + std::u16string(token)) > page_.line_width) {
             status = flush_line();
             line_ = token;
           } else {
@@ -131,10 +131,10 @@ class LookALikeTypesetter {
       if (const int32_t status = pdf_.NewPage(static_cast<float>(page_.width), static_cast<float>(page_.height));
           status != 0)
         return status;
-      y_ = kTopMargin + line_height_;
+      y_ = kLookALikeTopMargin + line_height_;
       pdf_.SetTextSize(page_.text_size);
     }
-    const int32_t status = pdf_.DrawText(font_, static_cast<float>(kLeftX), static_cast<float>(y_), line_);
+    const int32_t status = pdf_.DrawText(font_, static_cast<float>(kLookALikeLeftX), static_cast<float>(y_), line_);
     if (status == 0) {
       line_.clear();
       y_ += line_height_;
@@ -153,14 +153,14 @@ class LookALikeTypesetter {
 }  // namespace
 
 int32_t TvxLookALikeBuilder::GeneratePDF() {
-  if (vx::trim_view(InvoiceText).empty()) return kBlankTextStatus;
+  if (vx::trim_view(InvoiceText).empty()) return kLookALikeBlankStatus;
   std::u16string text = InvoiceText;
   std::erase(text, u'\n');
-  if (vx::trim_view(text).empty()) return kBlankTextStatus;
+  if (vx::trim_view(text).empty()) return kLookALikeBlankStatus;
 
   vx::imaging::install_sdk_hooks();
   GdPicturePDF pdf;
-  const PdfRelease release(pdf);
+  const LookALikePdfRelease release(pdf);
   LookALikeTypesetter typesetter(pdf, FLandscapeFormat ? kLandscapePage : kPortraitPage);
   if (const int32_t status = typesetter.start(); status != 0) return status;
   if (const int32_t status = typesetter.typeset(text); status != 0) return status;

@@ -25,21 +25,20 @@ std::string lookalike_tool(const std::vector<std::string>& argv) {
 }
 
 // The page sizes pdfinfo gives, one "W x H" in points per page.
-std::vector<std::string> page_sizes(const std::string& pdf) {
+std::vector<std::string> lookalike_page_sizes(const std::string& pdf) {
   const std::string info = lookalike_tool({"pdfinfo", "-f", "1", "-l", "999", pdf});
   std::vector<std::string> sizes;
   const std::regex size_line(R"(Page +\d+ size: +([0-9.]+ x [0-9.]+) pts)");
-  for (std::sregex_iterator it(info.begin(), info.end(), size_line), end; it != end; ++it)
-    sizes.push_back((*it)[1]);
+  for (std::sregex_iterator it(info.begin(), info.end(), size_line), end; it != end; ++it) sizes.push_back((*it)[1]);
   return sizes;
 }
 
 // The text of one page as `pdftotext -layout` lays it out.
-std::string page_text(const std::string& pdf, int page) {
+std::string lookalike_page_text(const std::string& pdf, int page) {
   return lookalike_tool({"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
 }
 
-std::string first_text_line(const std::string& text) {
+std::string lookalike_first_text_line(const std::string& text) {
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = text.substr(start, end - start);
@@ -50,19 +49,19 @@ std::string first_text_line(const std::string& text) {
 
 // A text-showing operator of the page content: the baseline's y in points
 // (from the bottom) and the string shown.
-struct ShownText {
+struct LookALikeShownText {
   double y;
   std::string text;
 };
 
 // The text-showing operators of all pages, read from the content streams of
 // the PDF rewritten by `qpdf --qdf` (uncompressed).
-std::vector<ShownText> shown_texts(const std::string& pdf, const std::string& folder) {
+std::vector<LookALikeShownText> lookalike_shown_texts(const std::string& pdf, const std::string& folder) {
   const std::string qdf = folder + "content.qdf.pdf";
   lookalike_tool({"qpdf", "--qdf", "--object-streams=disable", pdf, qdf});
   std::string bytes;
   EXPECT_TRUE(vx::read_whole_file(qdf, bytes).ok());
-  std::vector<ShownText> texts;
+  std::vector<LookALikeShownText> texts;
   const std::regex shown(R"(1 0 0 1 [0-9.]+ ([0-9.]+) Tm\n\(((?:[^\\)]|\\.)*)\) Tj)");
   for (std::sregex_iterator it(bytes.begin(), bytes.end(), shown), end; it != end; ++it)
     texts.push_back({std::stod((*it)[1]), std::regex_replace(std::string((*it)[2]), std::regex(R"(\\(.))"), "$1")});
@@ -101,20 +100,20 @@ TEST_F(LookALikePdf, PageFormatsAndThePageBreakBeforeTheLineItems) {
   TvxLookALikeBuilder landscape(upath("long.pdf"), true, 1, doc.get());
   ASSERT_TRUE(landscape.DocumentToText());
   ASSERT_EQ(landscape.GeneratePDF(), 0);
-  const std::vector<std::string> long_pages = page_sizes(path("long.pdf"));
+  const std::vector<std::string> long_pages = lookalike_page_sizes(path("long.pdf"));
   ASSERT_GE(long_pages.size(), 2u);
   for (const std::string& size : long_pages) EXPECT_EQ(size, "841.89 x 595.276");  // 297 x 210 mm
-  EXPECT_NE(page_text(path("long.pdf"), 1).find("CREDITOR:"), std::string::npos);
-  EXPECT_EQ(first_text_line(page_text(path("long.pdf"), 2)).rfind("Pos.", 0), 0u)
-      << page_text(path("long.pdf"), 2);
+  EXPECT_NE(lookalike_page_text(path("long.pdf"), 1).find("CREDITOR:"), std::string::npos);
+  EXPECT_EQ(lookalike_first_text_line(lookalike_page_text(path("long.pdf"), 2)).rfind("Pos.", 0), 0u)
+      << lookalike_page_text(path("long.pdf"), 2);
 
   TvxLookALikeBuilder portrait(upath("short.pdf"), true, 1, doc.get());
   ASSERT_TRUE(portrait.DocumentToTextShort());
   ASSERT_EQ(portrait.GeneratePDF(), 0);
-  const std::vector<std::string> short_pages = page_sizes(path("short.pdf"));
+  const std::vector<std::string> short_pages = lookalike_page_sizes(path("short.pdf"));
   ASSERT_GE(short_pages.size(), 2u);
   for (const std::string& size : short_pages) EXPECT_EQ(size, "612 x 792");  // 215.9 x 279.4 mm
-  EXPECT_NE(page_text(path("short.pdf"), 1).find("Lieferantendaten (Lieferant )"), std::string::npos);
+  EXPECT_NE(lookalike_page_text(path("short.pdf"), 1).find("Lieferantendaten (Lieferant )"), std::string::npos);
 }
 
 // Lines are measured at size 7 against the page width: a token wider than
@@ -128,7 +127,7 @@ TEST_F(LookALikePdf, LongTokensAndLinesWiderThanThePage) {
   TvxLookALikeBuilder builder(upath("wide.pdf"), true, 1, nullptr);
   builder.InvoiceText = u"abc\r\n" + vx::utf8_to_utf16(wide) + u"\r\n" + words + u"\r\n\tx\r\n";
   ASSERT_EQ(builder.GeneratePDF(), 0);
-  const std::vector<ShownText> texts = shown_texts(path("wide.pdf"), dir_.folder());
+  const std::vector<LookALikeShownText> texts = lookalike_shown_texts(path("wide.pdf"), dir_.folder());
   ASSERT_EQ(texts.size(), 5u);
   // 297 mm at 7 points of 600/1000 em: 200 characters. 25 words of 8 less
   // the first blank fit.

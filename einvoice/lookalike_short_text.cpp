@@ -2,8 +2,8 @@
 // list of values by their German label and EN 16931 business-term number.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ constexpr char16_t kShortCrLf[] = u"\r\n";
 
 bool short_blank(const std::u16string& text) { return vx::trim_view(text).empty(); }
 
-std::u16string decimal_text(int64_t n) { return vx::decimal_key(n); }
+std::u16string short_decimal_text(int64_t n) { return vx::decimal_key(n); }
 
 }  // namespace
 
@@ -31,14 +31,14 @@ std::u16string TvxLookALikeBuilder::FitColumn(const std::u16string& Value, const
                                               bool UseDefault, int32_t Width, bool RightAlign) {
   std::u16string value = vx::trim_copy(Value);
   if (UseDefault && value.empty()) value = Default;
-  if (static_cast<int64_t>(value.size()) > Width) value = value.substr(0, static_cast<size_t>(std::max(Width - 3, 0))) + u"...";
+  if (static_cast<int64_t>(value.size()) > Width)
+    value = value.substr(0, static_cast<size_t>(std::max(Width - 3, 0))) + u"...";
   return RightAlign ? TvxStringsEx::FillBlankFrontW(value, Width) : TvxStringsEx::FillBlankBackW(value, Width);
 }
 
 int32_t TvxLookALikeBuilder::SplitIntoLines(const std::u16string& Text, int32_t Width,
                                             std::vector<std::string>& Lines) {
-  const std::string text =
-      vx::utf16_to_ansi(TvxStrings::ReplaceW(vx::trim_copy(Text), u"\r\n", u" "));
+  const std::string text = vx::utf16_to_ansi(TvxStrings::ReplaceW(vx::trim_copy(Text), u"\r\n", u" "));
   const int32_t before = static_cast<int32_t>(Lines.size());
   // An empty text has no words; otherwise every blank ends one (consecutive
   // blanks give empty words).
@@ -121,9 +121,7 @@ bool TvxLookALikeBuilder::DocumentToTextShort() {
   const TvxEINVOICEBuyer& buyer = *doc.buyer;
   const TvxEINVOICEMonetarySummation& sums = *doc.monetarySum;
   auto fit = [](const std::u16string& value, int32_t width) { return FitColumn(value, u"", false, width, false); };
-  auto fit_na = [](const std::u16string& value, int32_t width) {
-    return FitColumn(value, u"N/A", true, width, false);
-  };
+  auto fit_na = [](const std::u16string& value, int32_t width) { return FitColumn(value, u"N/A", true, width, false); };
   auto rfit = [](const std::u16string& value, int32_t width) { return FitColumn(value, u"", false, width, true); };
   auto amount = [](double value) { return FormatAmount(value, 2, u""); };
   const auto* first_order = doc.orders.Count() > 0 ? vx::entry_at<TvxEINVOICEOrder>(doc.orders, 0) : nullptr;
@@ -180,8 +178,9 @@ bool TvxLookALikeBuilder::DocumentToTextShort() {
   // 7. The discounts of the first two payment terms.
   for (int32_t i = 0; i < shown_terms; ++i) {
     const auto* term = vx::entry_at<TvxEINVOICETermsOfPayment>(doc.termsOfPaym, i);
-    text += fit(u"Skonto-Angaben " + decimal_text(i + 1), 20) + FormatAmount(std::max(term->calcPercent, 0.0), 2, u"%") +
-            u" " + decimal_text(std::max(term->days, 0)) + u"Tage" + crlf;
+    text += fit(u"Skonto-Angaben " + short_decimal_text(i + 1), 20) +
+            FormatAmount(std::max(term->calcPercent, 0.0), 2, u"%") + u" " +
+            short_decimal_text(std::max(term->days, 0)) + u"Tage" + crlf;
   }
   text += RepeatText(crlf, 4);
 
@@ -217,10 +216,9 @@ bool TvxLookALikeBuilder::DocumentToTextShort() {
       break;
     }
     const auto* item = vx::entry_at<TvxEINVOICELineItem>(doc.lineItems, i);
-    text += TvxStringsEx::FillIntNullW(i + 1, 6) + RepeatText(u" ", 10) + fit_na(item->name, 19) +
-            RepeatText(u" ", 3) + rfit(FormatAmount(item->quantity, 3, u"ST"), 13) + u" " +
-            rfit(FormatAmount(item->tradeTax, 1, u"%"), 8) + u" " + rfit(amount(item->singlePrice), 15) + u" " +
-            rfit(amount(item->lineTotalAmount), 15) + crlf;
+    text += TvxStringsEx::FillIntNullW(i + 1, 6) + RepeatText(u" ", 10) + fit_na(item->name, 19) + RepeatText(u" ", 3) +
+            rfit(FormatAmount(item->quantity, 3, u"ST"), 13) + u" " + rfit(FormatAmount(item->tradeTax, 1, u"%"), 8) +
+            u" " + rfit(amount(item->singlePrice), 15) + u" " + rfit(amount(item->lineTotalAmount), 15) + crlf;
     ++written;
   }
   text += RepeatText(crlf, 16 - written);
@@ -249,13 +247,14 @@ bool TvxLookALikeBuilder::DocumentToTextShort() {
   fitted(u"Objektkennung (BT-018)", doc.objectId);
   for (int32_t i = 0; i < shown_terms; ++i) {
     const auto* term = vx::entry_at<TvxEINVOICETermsOfPayment>(doc.termsOfPaym, i);
-    const std::u16string n = decimal_text(i + 1);
+    const std::u16string n = short_decimal_text(i + 1);
     row(u"Skonto-Prozente " + n + u" (BT-020)", amount(std::max(term->calcPercent, 0.0)));
-    row(u"Skonto-Tage " + n + u" (BT-020)", decimal_text(std::max(term->days, 0)));
+    row(u"Skonto-Tage " + n + u" (BT-020)", short_decimal_text(std::max(term->days, 0)));
   }
   fitted(u"Abrechnungszeitraum von (BT-073)", DateOrEmpty(doc.payment->billingPeriodStart));
   fitted(u"Abrechnungszeitraum bis (BT-074)", DateOrEmpty(doc.payment->billingPeriodEnd));
-  column_row(u"Rechnungsbeleg Betreff (BT-022)", ColumnLines(WrapPlainText(doc.description, 150), 5, u"", false, 40, 40));
+  column_row(u"Rechnungsbeleg Betreff (BT-022)",
+             ColumnLines(WrapPlainText(doc.description, 150), 5, u"", false, 40, 40));
   text += crlf;
   fitted(u"Vertragsnummer (BT-012)", doc.contract->id);
   fitted(u"Vergabenummer (BT-017)", doc.objectId);

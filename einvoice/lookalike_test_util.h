@@ -20,7 +20,6 @@ namespace vx::test {
 // The builder with its formatting rules reachable.
 class OpenLookALikeBuilder : public TvxLookALikeBuilder {
  public:
-  using TvxLookALikeBuilder::TvxLookALikeBuilder;
   using TvxLookALikeBuilder::AddDetail;
   using TvxLookALikeBuilder::AppendField;
   using TvxLookALikeBuilder::ColumnLines;
@@ -37,6 +36,7 @@ class OpenLookALikeBuilder : public TvxLookALikeBuilder {
   using TvxLookALikeBuilder::RepeatText;
   using TvxLookALikeBuilder::SanitizeValue;
   using TvxLookALikeBuilder::SplitIntoLines;
+  using TvxLookALikeBuilder::TvxLookALikeBuilder;
   using TvxLookALikeBuilder::TypeCodeName;
   using TvxLookALikeBuilder::WrapPlainText;
 

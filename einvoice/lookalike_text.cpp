@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr char16_t kCrLf[] = u"\r\n";
+constexpr char16_t kLongCrLf[] = u"\r\n";
 
-bool lookalike_blank(const std::u16string& text) { return vx::trim_view(text).empty(); }
+bool long_text_blank(const std::u16string& text) { return vx::trim_view(text).empty(); }
 
-std::u16string entry_number(int32_t index) { return vx::decimal_key(index + 1); }
+std::u16string long_text_entry_number(int32_t index) { return vx::decimal_key(index + 1); }
 
 // "A" to "Z" for "a" to "z"; other characters stay.
-std::u16string upper_ascii_letters(std::u16string text) {
+std::u16string long_text_upper_letters(std::u16string text) {
   for (char16_t& c : text)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
   return text;
@@ -37,28 +37,28 @@ bool TvxLookALikeBuilder::DocumentToText() {
   const std::u16string rule = RepeatText(u"-", 134);
 
   // 1. The title.
-  text += LookALikeTitle() + RepeatText(kCrLf, 4);
+  text += LookALikeTitle() + RepeatText(kLongCrLf, 4);
 
   // 2, 3. The seller and the buyer.
-  auto party_block = [&](const std::u16string& heading, const TvxAddress& party,
-                         const std::u16string& email, const std::u16string& sales_tax_id,
-                         const std::u16string& tax_id, const std::u16string& scheme_id) {
+  auto party_block = [&](const std::u16string& heading, const TvxAddress& party, const std::u16string& email,
+                         const std::u16string& sales_tax_id, const std::u16string& tax_id,
+                         const std::u16string& scheme_id) {
     AppendField(text, 1, u"", u"", heading, u"", 0, 1);
-    if (!lookalike_blank(party.id)) AppendField(text, 1, u"", u"", party.id, u"", 0, 1);
+    if (!long_text_blank(party.id)) AppendField(text, 1, u"", u"", party.id, u"", 0, 1);
     AppendField(text, 1, u"", u"", party.name, u"", 0, 1);
     AppendField(text, 1, u"", u"", party.lineOne, u"", 0, 1);
-    if (!lookalike_blank(party.lineTwo)) AppendField(text, 1, u"", u"", party.lineTwo, u"", 0, 1);
+    if (!long_text_blank(party.lineTwo)) AppendField(text, 1, u"", u"", party.lineTwo, u"", 0, 1);
     AppendField(text, 1, u"", u"", party.postcode, u"-", 0, 0);
     AppendField(text, 0, u" ", u"", party.city, u"-", 0, 1);
-    AppendField(text, 1, u"", u"", upper_ascii_letters(party.countryId), u"-", 0, 1);
-    if (!lookalike_blank(email))
+    AppendField(text, 1, u"", u"", long_text_upper_letters(party.countryId), u"-", 0, 1);
+    if (!long_text_blank(email))
       AppendField(text, 1, u"", u"", email, u"", 0, 2);
     else
-      text += kCrLf;
+      text += kLongCrLf;
     AppendField(text, 1, u"Sales tax id", u": ", PadFrontOrDefault(sales_tax_id, u"no id", 20), u"", 0, 1);
     AppendField(text, 1, u"Tax id", u": ", PadFrontOrDefault(tax_id, u"no id", 15), u"", 0, 1);
     AppendField(text, 1, u"SchemeId", u":", PadFrontOrDefault(scheme_id, u"no id", 15), u"", 0, 1);
-    text += RepeatText(kCrLf, 3);
+    text += RepeatText(kLongCrLf, 3);
   };
   const TvxEINVOICESeller& seller = *doc.seller;
   party_block(u"CREDITOR:", seller, seller.emailAddress, seller.salesTaxId, seller.taxId, seller.schemeID);
@@ -80,7 +80,7 @@ bool TvxLookALikeBuilder::DocumentToText() {
   for (int32_t i = 0; i < orders; ++i) {
     const auto* order = vx::entry_at<TvxEINVOICEOrder>(doc.orders, i);
     if (i == 0) AppendField(text, 1, u"Order", u"", u"", u":", 0, 1);
-    AppendField(text, 1, u"", u"", entry_number(i), u"-", 0, 0);
+    AppendField(text, 1, u"", u"", long_text_entry_number(i), u"-", 0, 0);
     AppendField(text, 1, u"No.", u": ", order->id, u"no value", 15, 0);
     AppendField(text, 1, u"Date", u": ", DateOrEmpty(order->issueDate), u"no value", 10, i == orders - 1 ? 3 : 1);
   }
@@ -91,9 +91,8 @@ bool TvxLookALikeBuilder::DocumentToText() {
   for (int32_t i = 0; i < deliveries; ++i) {
     const auto* delivery = vx::entry_at<TvxEINVOICEDelivery>(doc.deliveries, i);
     if (i == 0 && !billing_period) AppendField(text, 1, u"Delivery", u"", u"", u":", 0, 1);
-    AppendField(text, 1, u"", u"", entry_number(i), u"no value", 0, 0);
-    AppendField(text, 1, u"Date", u": ", DateToStr(delivery->issueDate), u"no value", 10,
-                i == deliveries - 1 ? 3 : 1);
+    AppendField(text, 1, u"", u"", long_text_entry_number(i), u"no value", 0, 0);
+    AppendField(text, 1, u"Date", u": ", DateToStr(delivery->issueDate), u"no value", 10, i == deliveries - 1 ? 3 : 1);
   }
 
   // 8. The delivery notes.
@@ -101,10 +100,10 @@ bool TvxLookALikeBuilder::DocumentToText() {
   for (int32_t i = 0; i < notes; ++i) {
     const auto* note = vx::entry_at<TvxEINVOICEDeliveryNote>(doc.deliveryNotes, i);
     if (i == 0) AppendField(text, 1, u"Delivery notes", u"", u"", u":", 0, 1);
-    AppendField(text, 1, u"", u"", entry_number(i), u"-", 0, 0);
+    AppendField(text, 1, u"", u"", long_text_entry_number(i), u"-", 0, 0);
     AppendField(text, 1, u"No.", u": ", note->id, u"no value", 15, 0);
     AppendField(text, 1, u"Date", u": ", DateOrEmpty(note->issueDate), u"no value", 10, 0);
-    text += RepeatText(kCrLf, i == notes - 1 ? 3 : 1);
+    text += RepeatText(kLongCrLf, i == notes - 1 ? 3 : 1);
   }
 
   // 9. The terms of delivery.
@@ -116,8 +115,9 @@ bool TvxLookALikeBuilder::DocumentToText() {
   for (int32_t i = 0; i < terms; ++i) {
     const auto* term = vx::entry_at<TvxEINVOICETermsOfPayment>(doc.termsOfPaym, i);
     if (i == 0) AppendField(text, 1, u"Terms of payment", u"", u"", u":", 0, 1);
-    AppendField(text, 1, u"", u"", entry_number(i), u"-", 0, 0);
-    if (term->issueDate > 0) AppendField(text, 1, u"Issue date", u": ", DateOrEmpty(term->issueDate), u"no value", 0, 0);
+    AppendField(text, 1, u"", u"", long_text_entry_number(i), u"-", 0, 0);
+    if (term->issueDate > 0)
+      AppendField(text, 1, u"Issue date", u": ", DateOrEmpty(term->issueDate), u"no value", 0, 0);
     AppendField(text, 1, u" Description", u": ", term->desc(), u"no value", 0, 0);
     const std::u16string period = FloatToStr(term->basisPeriodMeasure) + u" " + term->basisPeriodUnicode;
     if (term->typeId == -1) {
@@ -131,16 +131,16 @@ bool TvxLookALikeBuilder::DocumentToText() {
       AppendField(text, 1, u"Amount", u": ", FormatAmount(term->calcAmount, 2, currency), u"", 13, 0);
       AppendField(text, 1, u"After", u": ", period, u"-", 0, 0);
     }
-    text += RepeatText(kCrLf, i == terms - 1 ? 5 : 1);
+    text += RepeatText(kLongCrLf, i == terms - 1 ? 5 : 1);
   }
-  if (terms <= 1) text += RepeatText(kCrLf, 2);
+  if (terms <= 1) text += RepeatText(kLongCrLf, 2);
 
   // 11. The description, rewritten in the document as its wrapped plain text.
-  if (!lookalike_blank(doc.description)) {
-    text += RepeatText(kCrLf, 4);
+  if (!long_text_blank(doc.description)) {
+    text += RepeatText(kLongCrLf, 4);
     AppendField(text, 0, u"", u"", u"Documentdescription:", u"-", 0, 1);
     doc.description = WrapPlainText(doc.description, 150);
-    text += kCrLf;
+    text += kLongCrLf;
     text += TvxStringsEx::RemoveMoreThenOneBlanks(doc.description);
   }
 
@@ -148,7 +148,7 @@ bool TvxLookALikeBuilder::DocumentToText() {
   text += u'\f';
   text += u"\tPos.\t\tQuantity\t\tUnit\tSingle price\t/per\tVAT\t\tVAT-Amount\tSum\r\n";
   text += u"\t\tDescription\r\n";
-  text += rule + kCrLf + kCrLf;
+  text += rule + kLongCrLf + kLongCrLf;
 
   // 14. The line items with their details and allowances or charges.
   for (int32_t i = 0; i < doc.lineItems.Count(); ++i) {
@@ -160,8 +160,8 @@ bool TvxLookALikeBuilder::DocumentToText() {
     AppendField(text, 0, u"", u"",
                 u"/" + FormatFixedValue(item->priceBasisQuantity, 1, true, false, false, false, 2, u""), u"", 9, 0);
     AppendField(text, 0, u"", u"", FormatAmount(item->tradeTax, 2, u"%"), u"-", 12, 0);
-    AppendField(text, 0, u"", u"",
-                FormatFixedValue(item->taxAmount, 0, false, false, false, true, 2, u" " + currency), u"-", 18, 0);
+    AppendField(text, 0, u"", u"", FormatFixedValue(item->taxAmount, 0, false, false, false, true, 2, u" " + currency),
+                u"-", 18, 0);
     AppendField(text, 0, u"", u"", FormatAmount(item->lineTotalAmount, 2, u" " + currency), u"-", 18, 2);
 
     std::u16string details;
@@ -182,14 +182,14 @@ bool TvxLookALikeBuilder::DocumentToText() {
     detail(LabelledValue(u"Article name:       ", item->name, 35));
     detail(LabelledValue(u"Description:        ", item->details, 35));
     AddDetail(details, details, 90, text, true);
-    text += RepeatText(kCrLf, 3);
+    text += RepeatText(kLongCrLf, 3);
 
     const int32_t charges = item->tradeAllowanceCharge.Count();
     for (int32_t k = 0; k < charges; ++k) {
       const auto* charge = vx::entry_at<TvxEINVOICEItemTradeAllowanceCharge>(item->tradeAllowanceCharge, k);
       if (k == 0) {
         text += u"\t\tTypeId.\t\tCurrency\t\tPercent\t\tAmount\t\tDescription\r\n";
-        text += u"\t\t" + RepeatText(u"-", 109) + kCrLf;
+        text += u"\t\t" + RepeatText(u"-", 109) + kLongCrLf;
       }
       AppendField(text, 0, u"", u"", charge->typeId == -1 ? u"Discount :" : u"Surcharge:", u"", 27, 0);
       AppendField(text, 0, u"", u"", charge->currency, u"", 10, 0);
@@ -197,11 +197,11 @@ bool TvxLookALikeBuilder::DocumentToText() {
       AppendField(text, 0, u"", u"", FormatAmount(charge->amount, 2, u" " + currency), u"-", 15, 0);
       AppendField(text, 2, u"", u"", charge->description, u"-", 0, 1);
     }
-    text += RepeatText(kCrLf, charges > 0 ? 3 : 2);
+    text += RepeatText(kLongCrLf, charges > 0 ? 3 : 2);
   }
 
   // 15. A rule.
-  text += kCrLf + rule + kCrLf + kCrLf;
+  text += kLongCrLf + rule + kLongCrLf + kLongCrLf;
 
   // 16. The taxes.
   text += u"\t\tBase value\t\tTax rate\tType\t\tTax amount\r\n\r\n";
@@ -212,7 +212,7 @@ bool TvxLookALikeBuilder::DocumentToText() {
     AppendField(text, 0, u"", u"", tax->typeCode, u"-", 13, 0);
     AppendField(text, 0, u"", u"", FormatAmount(tax->calculatedAmount, 2, u""), u"-", 18, 1);
   }
-  text += RepeatText(kCrLf, 2);
+  text += RepeatText(kLongCrLf, 2);
 
   // 17. The totals.
   const TvxEINVOICEMonetarySummation& sums = *doc.monetarySum;
@@ -225,7 +225,7 @@ bool TvxLookALikeBuilder::DocumentToText() {
   AppendField(text, 0, u"", u"", FormatAmount(sums.grandTotalAmount, 2, u""), u"-", 18, 3);
 
   // 18. A rule.
-  text += kCrLf + rule + kCrLf + kCrLf;
+  text += kLongCrLf + rule + kLongCrLf + kLongCrLf;
 
   // 19. The seller's bank accounts.
   for (int32_t i = 0; i < seller.bankDatas.Count(); ++i) {
@@ -239,6 +239,6 @@ bool TvxLookALikeBuilder::DocumentToText() {
   }
 
   // 20. The end.
-  text += RepeatText(kCrLf, 4);
+  text += RepeatText(kLongCrLf, 4);
   return true;
 }

@@ -13,7 +13,7 @@ using vx::test::OpenLookALikeBuilder;
 
 class LookALikeText : public vx::test::LookALikeTest {};
 
-std::vector<std::string> crlf_lines(const std::string& text) {
+std::vector<std::string> golden_crlf_lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -45,8 +45,8 @@ TEST_F(LookALikeText, GoldenTextsOfTheModelInBothRegions) {
     OpenLookALikeBuilder builder(doc.get());
     EXPECT_TRUE(golden.short_form ? builder.DocumentToTextShort() : builder.DocumentToText());
     EXPECT_EQ(builder.LandscapeFormat(), !golden.short_form);
-    const std::vector<std::string> want = crlf_lines(expected);
-    const std::vector<std::string> got = crlf_lines(vx::utf16_to_utf8(builder.InvoiceText));
+    const std::vector<std::string> want = golden_crlf_lines(expected);
+    const std::vector<std::string> got = golden_crlf_lines(vx::utf16_to_utf8(builder.InvoiceText));
     for (size_t i = 0; i < want.size() && i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
     EXPECT_EQ(got.size(), want.size());
   }
@@ -72,11 +72,13 @@ TEST_F(LookALikeText, EmptyDocumentKeepsTheTablesAndThePageBreak) {
   const std::u16string& text = builder.InvoiceText;
   EXPECT_NE(text.find(u"\tTerms of delivery:\tno value\r\n\r\n\r\n\r\n\r\n\f\tPos.\t\tQuantity"), std::u16string::npos);
   const std::u16string rule(134, u'-');
-  EXPECT_NE(text.find(u"\t\tDescription\r\n" + rule + u"\r\n\r\n\r\n" + rule + u"\r\n\r\n\t\tBase value\t\tTax rate\tType"
+  EXPECT_NE(text.find(u"\t\tDescription\r\n" + rule + u"\r\n\r\n\r\n" + rule +
+                      u"\r\n\r\n\t\tBase value\t\tTax rate\tType"
                       u"\t\tTax amount\r\n\r\n\r\n\r\n\t\tDiscounts"),
             std::u16string::npos);
   EXPECT_NE(text.find(u"0,00             0,00                 0,00            0,00              0,00              "
-                      u"0,00\r\n\r\n\r\n\r\n" + rule + u"\r\n\r\n\r\n\r\n\r\n\r\n"),
+                      u"0,00\r\n\r\n\r\n\r\n" +
+                      rule + u"\r\n\r\n\r\n\r\n\r\n\r\n"),
             std::u16string::npos);
   EXPECT_EQ(text.size() - text.rfind(rule), rule.size() + 12);  // no bank heading after the last rule
 }
@@ -115,7 +117,7 @@ TEST_F(LookALikeText, RewritesDescriptionAndLineTextsOfTheDocument) {
 }
 
 // A row of the business-term list: the label in 40 columns.
-std::u16string term_row(std::u16string label, const std::u16string& value) {
+std::u16string short_term_row(std::u16string label, const std::u16string& value) {
   label.resize(40, u' ');
   return u"\r\n" + label + value;
 }
@@ -137,13 +139,13 @@ TEST_F(LookALikeText, ShortFormWithoutListsAndWithADueAmountBelowTheTotal) {
   // No line items: 16 empty lines.
   EXPECT_NE(text.find(u"Summe\r\n" + OpenLookALikeBuilder::RepeatText(u"\r\n", 16) + u"Bezeichnung "),
             std::u16string::npos);
-  EXPECT_NE(text.find(term_row(u"K\u00E4ufer Ansprechpartner (BT-056)", u"N/A") +
-                      term_row(u"Lieferdatum (BT-072)", u"N/A\r\n")),
+  EXPECT_NE(text.find(short_term_row(u"K\u00E4ufer Ansprechpartner (BT-056)", u"N/A") +
+                      short_term_row(u"Lieferdatum (BT-072)", u"N/A\r\n")),
             std::u16string::npos);
-  EXPECT_NE(text.find(term_row(u"Rechnungsbeleg Betreff (BT-022)", u"\r\nVertragsnummer")), std::u16string::npos);
+  EXPECT_NE(text.find(short_term_row(u"Rechnungsbeleg Betreff (BT-022)", u"\r\nVertragsnummer")), std::u16string::npos);
   EXPECT_EQ(text.find(u"(BT-116)"), std::u16string::npos);  // no tax entry
-  EXPECT_NE(text.find(term_row(u"Zahlungsempf\u00E4nger Kontoinhaber (BT-085)", u"N/A") +
-                      term_row(u"Verk\u00E4ufer IBAN (BT-084)", u"N/A\r\n")),
+  EXPECT_NE(text.find(short_term_row(u"Zahlungsempf\u00E4nger Kontoinhaber (BT-085)", u"N/A") +
+                      short_term_row(u"Verk\u00E4ufer IBAN (BT-084)", u"N/A\r\n")),
             std::u16string::npos);
   EXPECT_EQ(doc.description, u"");
 }

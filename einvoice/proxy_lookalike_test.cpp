@@ -42,7 +42,7 @@ class ProxyLookALike : public vx::test::ProxyTest {
 };
 
 // An amount with two decimals as de-DE prints it ("1.801,78").
-std::string de_amount(double value) {
+std::string lookalike_de_amount(double value) {
   char fixed[40];
   std::snprintf(fixed, sizeof fixed, "%.2f", value);
   std::string digits(fixed);
@@ -62,8 +62,8 @@ std::string de_amount(double value) {
 // The invoice number, the seller's name and the grand total (with the
 // separators of de-DE) of the independent reading are in the PDF's text.
 TEST_F(ProxyLookALike, SampleInvoicesAgainstAnIndependentReading) {
-  ASSERT_EQ(de_amount(1801.78), "1.801,78");
-  ASSERT_EQ(de_amount(250.33), "250,33");
+  ASSERT_EQ(lookalike_de_amount(1801.78), "1.801,78");
+  ASSERT_EQ(lookalike_de_amount(250.33), "250,33");
   for (const char* sample : {"CII_example2.xml", "CII_example8.xml"}) {
     SCOPED_TRACE(sample);
     const std::string path = std::string("testdata/einvoice/cii/") + sample;
@@ -73,8 +73,8 @@ TEST_F(ProxyLookALike, SampleInvoicesAgainstAnIndependentReading) {
     ASSERT_TRUE(reading.ok());
     const std::string number = reading.text("/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:ID");
     const std::string seller = reading.text("//ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/ram:Name");
-    const std::string total =
-        de_amount(reading.number("//ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:GrandTotalAmount"));
+    const std::string total = lookalike_de_amount(
+        reading.number("//ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:GrandTotalAmount"));
     ASSERT_FALSE(number.empty());
     ASSERT_FALSE(seller.empty());
 
@@ -98,9 +98,10 @@ TEST_F(ProxyLookALike, SampleInvoicesAgainstAnIndependentReading) {
 TEST_F(ProxyLookALike, FurtherEmbeddedFilesGoIntoTheLookALikeAndAreGoneAfterwards) {
   const std::string annex = "Lieferschein LS-100\r\n";
   const std::string photo("\0\1\2\xFF", 4);
-  const std::u16string source = pdf("with-files.pdf", {vx::test::embedded(u"factur-x.xml", vx::test::small_cii_invoice()),
-                                                        vx::test::embedded(u"annex.txt", annex, u"Anlage"),
-                                                        vx::test::embedded(u"photo.bin", photo, u"Foto")});
+  const std::u16string source =
+      pdf("with-files.pdf",
+          {vx::test::embedded(u"factur-x.xml", vx::test::small_cii_invoice()),
+           vx::test::embedded(u"annex.txt", annex, u"Anlage"), vx::test::embedded(u"photo.bin", photo, u"Foto")});
   TvxEINVOICEDocumentProxy proxy;
   ASSERT_EQ(proxy.LoadFromFile(source), 0);
   ASSERT_EQ(proxy.GetAttachmentCount(), 2);
@@ -131,11 +132,12 @@ TEST_F(ProxyLookALike, WithoutADocumentThereIsNothingToWrite) {
 TEST_F(ProxyLookALike, AScriptWritesTheLookALike) {
   vx::script::Engine engine;
   DefineEInvoiceProxyClass(engine);
-  engine.SetSourceCode(u"P := TvxEINVOICEDocumentProxy.Create;\n"
-                       u"Result := [P.LoadFromFile('" +
-                       vx::test::kProxyCiiSample + u"'), P.SaveLookALikeOnPath('" + uout("script.pdf") +
-                       u"')];\n"
-                       u"P.Free;");
+  engine.SetSourceCode(
+      u"P := TvxEINVOICEDocumentProxy.Create;\n"
+      u"Result := [P.LoadFromFile('" +
+      vx::test::kProxyCiiSample + u"'), P.SaveLookALikeOnPath('" + uout("script.pdf") +
+      u"')];\n"
+      u"P.Free;");
   const Variant result = engine.Execute();
   const auto items = result.array_items();
   ASSERT_EQ(items.size(), 2u);
