@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,17 @@ std::string lookalike_tool(const std::vector<std::string>& argv) {
   return output;
 }
 
-// The page sizes pdfinfo gives, one "W x H" in points per page.
+// The page sizes pdfinfo gives, one "W x H" in points per page (from its
+// lines "Page    1 size: 841.89 x 595.276 pts (A4)").
 std::vector<std::string> lookalike_page_sizes(const std::string& pdf) {
   const std::string info = lookalike_tool({"pdfinfo", "-f", "1", "-l", "999", pdf});
   std::vector<std::string> sizes;
-  const std::regex size_line(R"(Page +\d+ size: +([0-9.]+ x [0-9.]+) pts)");
-  for (std::sregex_iterator it(info.begin(), info.end(), size_line), end; it != end; ++it) sizes.push_back((*it)[1]);
+  for (size_t at = 0; (at = info.find(" size: ", at)) != std::string::npos; ++at) {
+    const size_t from = info.find_first_not_of(' ', at + 7);
+    const size_t to = info.find(" pts", from);
+    if (info.compare(info.rfind('\n', at) + 1, 4, "Page") == 0 && to != std::string::npos)
+      sizes.push_back(info.substr(from, to - from));
+  }
   return sizes;
 }
 
@@ -61,10 +65,15 @@ std::vector<LookALikeShownText> lookalike_shown_texts(const std::string& pdf, co
   lookalike_tool({"qpdf", "--qdf", "--object-streams=disable", pdf, qdf});
   std::string bytes;
   EXPECT_TRUE(vx::read_whole_file(qdf, bytes).ok());
+  // Each text is written as "1 0 0 1 x y Tm", a line break and "(...) Tj".
   std::vector<LookALikeShownText> texts;
-  const std::regex shown(R"(1 0 0 1 [0-9.]+ ([0-9.]+) Tm\n\(((?:[^\\)]|\\.)*)\) Tj)");
-  for (std::sregex_iterator it(bytes.begin(), bytes.end(), shown), end; it != end; ++it)
-    texts.push_back({std::stod((*it)[1]), std::regex_replace(std::string((*it)[2]), std::regex(R"(\\(.))"), "$1")});
+  for (size_t at = 0; (at = bytes.find(" Tm\n(", at)) != std::string::npos; ++at) {
+    const size_t y_start = bytes.rfind(' ', at - 1) + 1;
+    LookALikeShownText shown{std::stod(bytes.substr(y_start, at - y_start)), ""};
+    size_t i = at + 5;
+    for (; i < bytes.size() && bytes[i] != ')'; ++i) shown.text += bytes[i] == '\\' ? bytes[++i] : bytes[i];
+    if (bytes.compare(i, 4, ") Tj") == 0) texts.push_back(shown);
+  }
   return texts;
 }
 
