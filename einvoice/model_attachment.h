@@ -18,7 +18,6 @@ class TvxEINVOICEAttachment : public TObject, public vx::script::Trackable {
   std::u16string MimeType;
   std::u16string TypeCode;          // document type code (UNTDID 1001)
   // The path of the file a reader wrote for this record itself; empty for
-  // records of files the reader did not create. Not published to scripts:
-  // only this path is ever deleted on the reader's behalf.
+  // records of files the reader did not create. Not published to scripts.
   std::u16string ReaderCreatedPath;
 };

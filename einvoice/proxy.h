@@ -51,6 +51,15 @@ class TvxEINVOICEDocumentProxy : public TObject {
   int32_t LoadFromFile(const std::u16string& Path, bool IsXInvoiceReader);
   int32_t LoadFromPDF(const std::u16string& Path);
 
+  // Writes the long look-alike of the current document as a PDF at Path
+  // (TvxLookALikeBuilder: DocumentToText, then GeneratePDF) and returns its
+  // status: 0 written, 28 nothing to write (no document), else the failing
+  // status of the PDF object. The document's description and line texts
+  // become their wrapped plain text, and the attachment files embedded are
+  // deleted (the document still lists them, so a second call fails on the
+  // first of them). Exceptions pass on.
+  int32_t SaveLookALikeOnPath(const std::u16string& Path);
+
   // The number of entries of a list of the current document.
   int32_t GetDeliveryCount() const;
   int32_t GetDeliveryNoteCount() const;

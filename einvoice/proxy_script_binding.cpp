@@ -368,6 +368,7 @@ void bind_proxy(ClassBinder<TvxEINVOICEDocumentProxy>& c) {
       .Method(u"LoadFromFile", static_cast<int32_t (P::*)(const std::u16string&)>(&P::LoadFromFile))
       .Method(u"LoadFromFile", static_cast<int32_t (P::*)(const std::u16string&, bool)>(&P::LoadFromFile))
       .Method(u"LoadFromPDF", &P::LoadFromPDF)
+      .Method(u"SaveLookALikeOnPath", &P::SaveLookALikeOnPath)
       .Method(u"GetDeliveryCount", &P::GetDeliveryCount)
       .Method(u"GetDeliveryNoteCount", &P::GetDeliveryNoteCount)
       .Method(u"GetDespatchAdviceCount", &P::GetDespatchAdviceCount)
