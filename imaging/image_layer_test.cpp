@@ -30,7 +30,7 @@ std::u16string path16(const std::string& path) { return vx::utf8_to_utf16(path);
 
 std::shared_ptr<Image> image_of(int32_t id) { return ImageRegistry::instance().find(id); }
 
-// An id of the spec's image in the registry.
+// An id in the registry for the image the description makes.
 int32_t registered(const TestImageSpec& spec) {
   int32_t id = 0;
   EXPECT_EQ(ImageRegistry::instance().add(vx::test::make_test_image(spec), id), kStatusOk);

@@ -293,10 +293,10 @@ TEST_F(PdfWriterSaves, AttachmentsTurnPart2IntoPart3AndAreRefusedInPart1) {
   EXPECT_EQ(back.GetPDFAConformance(), 8);  // PDF/A-3b
   const std::vector<vx::test::StoredAttachment> files = vx::test::stored_attachments(bytes);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_NE(files[0].specification.find("/AFRelationship /Alternative"), std::string::npos) << files[0].specification;
+  EXPECT_NE(files[0].filespec.find("/AFRelationship /Alternative"), std::string::npos) << files[0].filespec;
   EXPECT_NE(files[0].stream_dictionary.find("/Subtype /text#2fxml"), std::string::npos) << files[0].stream_dictionary;
   EXPECT_EQ(files[0].bytes, "<?xml version=\"1.0\"?><invoice/>");
-  EXPECT_NE(files[1].specification.find("/AFRelationship /Unspecified"), std::string::npos);
+  EXPECT_NE(files[1].filespec.find("/AFRelationship /Unspecified"), std::string::npos);
   EXPECT_NE(files[1].stream_dictionary.find("/Subtype /text#2fplain"), std::string::npos);
   EXPECT_TRUE(std::regex_match(vx::test::catalog_entry(bytes, "/AF"), std::regex("\\[ [0-9]+ 0 R [0-9]+ 0 R \\]")))
       << vx::test::catalog_entry(bytes, "/AF");

@@ -26,9 +26,9 @@ struct TestImageSpec {
   int32_t colours = 0;
 };
 
-// A deterministic pattern for the spec: the same spec, the same pixels.
+// A deterministic pattern for the description: the same description, the same pixels.
 std::unique_ptr<vx::image::Image> make_test_image(const TestImageSpec& spec);
-// The spec's image written as a file of that kind (through the layer's writers).
+// The described image written as a file of that kind (through the layer's writers).
 void write_test_image(const std::string& path, const TestImageSpec& spec, vx::image::FileKind kind,
                       const vx::image::EncodeOptions& options = {});
 // The pattern's value (0-255) of a channel (0 red, 1 green, 2 blue, 3 alpha)

@@ -81,7 +81,7 @@ struct ScanPdfSpec {
 // (400, 720) sized 120 x 60 points, 2 grey JPEG, 3 Group 4, 4 RGB JPEG, 5
 // Group 4.
 ScanPdfSpec default_scan_pdf(int32_t dpi = 300);
-// Makes the images (filling bytes and sha256 of the spec) and the PDF.
+// Makes the images (filling bytes and sha256 of the description) and the PDF.
 std::string scan_pdf_bytes(ScanPdfSpec& spec);
 
 // ---- attachments, forms, pages ------------------------------------------------

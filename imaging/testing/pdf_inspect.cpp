@@ -151,7 +151,7 @@ std::vector<StoredAttachment> stored_attachments(const std::string& pdf) {
   QPDFNameTreeObjectHelper tree(names.getKey("/EmbeddedFiles"), *qpdf);
   for (auto entry : tree) {
     StoredAttachment file;
-    file.specification = entry.second.unparseResolved();
+    file.filespec = entry.second.unparseResolved();
     QPDFObjectHandle stream = entry.second.getKey("/EF").getKey("/F");
     if (stream.isStream()) {
       file.stream_dictionary = stream.getDict().unparseResolved();

@@ -49,9 +49,9 @@ std::string catalog_entry(const std::string& pdf, const std::string& key);
 std::string page_entry(const std::string& pdf, int32_t page, const std::string& key);
 std::string info_entry(const std::string& pdf, const std::string& key);
 
-// The embedded files: the file specification and its stream dictionary, unparsed.
+// The embedded files: the filespec dictionary and its stream dictionary, unparsed.
 struct StoredAttachment {
-  std::string specification;
+  std::string filespec;
   std::string stream_dictionary;
   std::string bytes;  // decoded
 };

@@ -39,7 +39,7 @@ enum class Ink : uint8_t {
 };
 
 struct TextPage {
-  std::unique_ptr<vx::image::Image> image;  // 24-bit RGB at the spec's resolution
+  std::unique_ptr<vx::image::Image> image;  // 24-bit RGB at the described resolution
   int32_t width = 0;
   int32_t height = 0;
   std::vector<Ink> ink;  // row by row, as turned

@@ -29,7 +29,7 @@ struct TestTiffFile {
 
 void write_test_tiff(const std::string& path, const TestTiffFile& file);
 
-// A file of `pages` pages of the spec (seeds 1, 2, ...), each compressed so.
+// A file of `pages` pages so described (seeds 1, 2, ...), each compressed so.
 TestTiffFile tiff_of_pages(int pages, const TestImageSpec& spec, uint16_t compression);
 
 }  // namespace vx::test
