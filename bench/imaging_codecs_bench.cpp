@@ -10,6 +10,7 @@
 #include <leptonica/allheaders.h>
 #include <stdlib.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +18,21 @@
 #include <vector>
 
 #include "imaging/vx_tiff.h"
+#include "platform/files/file_io.h"
 #include "platform/image/image.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/text/text_convert.h"
 
 namespace {
+
+// The peers write through the temp file and rename that our writers use,
+// without a flush.
+vx::ReplaceOptions peer_write_options() {
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::none;
+  return options;
+}
 
 constexpr int kWidth = 2480, kHeight = 3508;
 
@@ -100,31 +110,34 @@ void BM_SaveAsJPEG(benchmark::State& state) {
 }
 
 void BM_LibjpegTurbo(benchmark::State& state) {
-  const std::string target = pages().path() + "peer.jpg", temp = target + ".tmp";
+  const std::string target = pages().path() + "peer.jpg";
+  const vx::ReplaceOptions options = peer_write_options();
   for (auto _ : state) {
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    cinfo.density_unit = 1;
-    cinfo.X_density = cinfo.Y_density = 300;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = const_cast<uint8_t*>(&pages().rgb()[static_cast<size_t>(cinfo.next_scanline) * kWidth * 3]);
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-    std::rename(temp.c_str(), target.c_str());
+    const vx::Status written = vx::replace_file_with(target, options, [](int fd) {
+      FILE* file = fdopen(dup(fd), "wb");
+      jpeg_compress_struct cinfo;
+      jpeg_error_mgr errors;
+      cinfo.err = jpeg_std_error(&errors);
+      jpeg_create_compress(&cinfo);
+      jpeg_stdio_dest(&cinfo, file);
+      cinfo.image_width = kWidth;
+      cinfo.image_height = kHeight;
+      cinfo.input_components = 3;
+      cinfo.in_color_space = JCS_RGB;
+      jpeg_set_defaults(&cinfo);
+      jpeg_set_quality(&cinfo, 75, TRUE);
+      cinfo.density_unit = 1;
+      cinfo.X_density = cinfo.Y_density = 300;
+      jpeg_start_compress(&cinfo, TRUE);
+      while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(&pages().rgb()[static_cast<size_t>(cinfo.next_scanline) * kWidth * 3]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+      }
+      jpeg_finish_compress(&cinfo);
+      jpeg_destroy_compress(&cinfo);
+      return std::fclose(file) == 0 ? vx::Status::Ok() : vx::Status::FromErrno("close", "peer.jpg");
+    });
+    if (!written) state.SkipWithError("write failed");
   }
 }
 
@@ -136,24 +149,29 @@ void BM_SaveAsTIFFGroup4(benchmark::State& state) {
 }
 
 void BM_LibtiffGroup4(benchmark::State& state) {
-  const std::string target = pages().path() + "peer.tif", temp = target + ".tmp";
+  const std::string target = pages().path() + "peer.tif";
+  const vx::ReplaceOptions options = peer_write_options();
   for (auto _ : state) {
-    TIFF* tif = TIFFOpen(temp.c_str(), "wl");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      TIFFWriteScanline(tif, const_cast<uint8_t*>(&pages().bits()[static_cast<size_t>(y) * ((kWidth + 7) / 8)]), y, 0);
-    TIFFClose(tif);
-    std::rename(temp.c_str(), target.c_str());
+    const vx::Status written = vx::replace_file_with(target, options, [](int fd) {
+      TIFF* tif = TIFFFdOpen(dup(fd), "peer.tif", "wl");
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+      TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+      TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+      for (int y = 0; y < kHeight; ++y)
+        TIFFWriteScanline(tif, const_cast<uint8_t*>(&pages().bits()[static_cast<size_t>(y) * ((kWidth + 7) / 8)]), y,
+                          0);
+      TIFFClose(tif);
+      return vx::Status::Ok();
+    });
+    if (!written) state.SkipWithError("write failed");
   }
 }
 

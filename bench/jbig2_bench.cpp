@@ -10,12 +10,14 @@
 #include <leptonica/allheaders.h>
 #include <stdlib.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "platform/files/file_io.h"
 #include "platform/image/image.h"
 #include "platform/image/image_build.h"
 #include "platform/image/image_registry.h"
@@ -24,6 +26,14 @@
 #include "platform/text/text_convert.h"
 
 namespace {
+
+// The peers write through the temp file and rename that our writers use,
+// without a flush.
+vx::ReplaceOptions peer_write_options() {
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::none;
+  return options;
+}
 
 using vx::imaging_sdk::GdPictureImaging;
 
@@ -141,24 +151,27 @@ void BM_LibtiffGroup4(benchmark::State& state) {
     bytes = 0;
     for (size_t i = 0; i < pages().pages().size(); ++i) {
       const Page& page = pages().pages()[i];
-      const std::string target = pages().path() + "peer" + std::to_string(i) + ".tif", temp = target + ".tmp";
-      TIFF* tif = TIFFOpen(temp.c_str(), "wl");
-      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
-      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
-      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-      TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-      TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
-      const size_t stride = (static_cast<size_t>(page.width) + 7) / 8;
-      for (int y = 0; y < page.height; ++y)
-        TIFFWriteScanline(tif, const_cast<uint8_t*>(&page.bits[static_cast<size_t>(y) * stride]), y, 0);
-      TIFFClose(tif);
-      std::rename(temp.c_str(), target.c_str());
+      const std::string target = pages().path() + "peer" + std::to_string(i) + ".tif";
+      const vx::Status written = vx::replace_file_with(target, peer_write_options(), [&page](int fd) {
+        TIFF* tif = TIFFFdOpen(dup(fd), "peer.tif", "wl");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
+        const size_t stride = (static_cast<size_t>(page.width) + 7) / 8;
+        for (int y = 0; y < page.height; ++y)
+          TIFFWriteScanline(tif, const_cast<uint8_t*>(&page.bits[static_cast<size_t>(y) * stride]), y, 0);
+        TIFFClose(tif);
+        return vx::Status::Ok();
+      });
+      if (!written) state.SkipWithError("write failed");
       bytes += file_size(target);
     }
   }
