@@ -177,6 +177,24 @@ class TvxImaging {
   static bool AutoRotatePDF(const std::u16string& FileName, bool CheckForImagePDF, bool Deskew);
   // AutoRotatePDF for a PDF, AutoRotateImage otherwise.
   static bool AutoRotate(const std::u16string& FileName, bool CheckForImagePDF, bool Deskew);
+
+  // --- Office, mail, HTML and text documents (imaging_office.cpp) ---
+  // The document converter (platform/imaging_sdk/gd_picture_document_
+  // converter.h) with the format of the first file-type test that holds
+  // (DOCX, DOC, XLSX, XLS, PPTX, PPT, ODT, RTF, MSG, EML, HTML, text). Each
+  // is true only when the conversion succeeded and the target exists
+  // afterwards; a failed one gives false and writes no target.
+  //
+  // An office document (IsOffice, else false) as PDF/A-3u with the title of
+  // its file name without extension, the author "DMS", empty subject and
+  // keywords and the producer "VELMO® MOSREL™ (Imaging SDK Version
+  // 7.2.0)".
+  static bool ConvertOfficeToPDF(const std::u16string& SourceFile, const std::u16string& TargetFile);
+  // An office document (IsOffice, else false) as a multi-page TIFF, every
+  // page rendered at 200 dpi, the compression chosen per page.
+  static bool ConvertOfficeToTIFF(const std::u16string& SourceFile, const std::u16string& TargetFile);
+  // Any file read as plain text, as ConvertOfficeToTIFF writes it.
+  static bool ConvertAnyFileAsTextToTIFF(const std::u16string& SourceFile, const std::u16string& TargetFile);
 };
 
 namespace vx::imaging {

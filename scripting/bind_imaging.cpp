@@ -80,6 +80,11 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"AutoRotateImage", &TvxImaging::AutoRotateImage)
       .Method(u"AutoRotatePDF", &TvxImaging::AutoRotatePDF)
       .Method(u"AutoRotate", &TvxImaging::AutoRotate);
+
+  // Office, mail, HTML and text documents to PDF/A and TIFF.
+  c.Method(u"ConvertOfficeToPDF", &TvxImaging::ConvertOfficeToPDF)
+      .Method(u"ConvertOfficeToTIFF", &TvxImaging::ConvertOfficeToTIFF)
+      .Method(u"ConvertAnyFileAsTextToTIFF", &TvxImaging::ConvertAnyFileAsTextToTIFF);
 }
 
 }  // namespace

@@ -275,6 +275,17 @@ class Document {
   GdPictureStatus embed_file(const std::string& path, const std::u16string& description,
                              const std::string& mime_type);
 
+  // The PDF/A part (1 to 3) and level ('A', 'B' or 'U') this document is
+  // written as, in place of its XMP's claim (2 for another part or level;
+  // 'U' in part 1 is refused too). For a loaded document: the claim is
+  // assembled when it is saved, the checker's failures going to the
+  // message hook as for any loaded claim.
+  GdPictureStatus set_pdfa_claim(int32_t part, char level);
+  // Every font that a page, its form XObjects or its annotations'
+  // appearances use has a /ToUnicode map (true for a document without
+  // fonts).
+  bool fonts_have_to_unicode();
+
   // Both saves set ModDate and, for a PDF/A claim (this document's code,
   // or the XMP's claim of a loaded document), assemble the claim (511 for
   // an XMP packet that is not well-formed) and run the structural checker:

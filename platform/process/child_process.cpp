@@ -309,6 +309,11 @@ bool terminate_process(int pidfd, std::chrono::milliseconds grace) {
   return true;
 }
 
+bool kill_process_group(const ChildProcess& child) {
+  if (!child.valid() || child.pid() <= 1) return false;
+  return ::kill(-child.pid(), SIGKILL) == 0;
+}
+
 void close_process_handle(int pidfd) {
   if (pidfd > 0) close(pidfd);
 }

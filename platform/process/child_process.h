@@ -125,6 +125,13 @@ bool wait_process_end(int pidfd, std::chrono::milliseconds timeout);
 // or one we have no right to signal.
 bool terminate_process(int pidfd, std::chrono::milliseconds grace);
 
+// Sends SIGKILL to the process group the child leads (a child started with
+// SpawnOptions::new_session), so that the programs it started end with it.
+// Only while the child is not yet reaped: its process id, and with it the
+// group's, cannot have gone to another process. False when there is no
+// child or the signal could not be sent.
+bool kill_process_group(const ChildProcess& child);
+
 // Closes a handle given out by release_handle or open_process; 0 and
 // negative values are ignored.
 void close_process_handle(int pidfd);
