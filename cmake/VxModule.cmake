@@ -1,4 +1,5 @@
-# vx_module(<name> [DEPS <libs...>] [TEST_DEPS <libs...>] [FIXTURE postgres] [SLOW_TESTS <filter>])
+# vx_module(<name> [DEPS <libs...>] [TEST_DEPS <libs...>] [FIXTURE postgres] [SLOW_TESTS <filter>]
+#           [LABELLED_TESTS <label> <filter>])
 #
 # Builds the sources of the calling folder (every *.cpp that is not a
 # *_test.cpp) into the static library <name>, and, when tests are on, every
@@ -11,6 +12,8 @@
 #
 # SLOW_TESTS <gtest filter> gives the cases it matches the CTest label
 # "slow" (they still run with the others; `ctest -LE slow` leaves them out).
+# LABELLED_TESTS <label> <gtest filter> does the same with a label of its
+# own (cases that need an optional outside program, `ctest -L <label>`).
 #
 # FIXTURE postgres: the folder's cases need the throwaway PostgreSQL cluster
 # (scripts/pg-test-cluster.sh, started once per ctest run before them and
@@ -52,7 +55,7 @@ function(vx_test_compile_options target)
 endfunction()
 
 function(vx_module name)
-  cmake_parse_arguments(VX "" "FIXTURE;SLOW_TESTS" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VX "" "FIXTURE;SLOW_TESTS" "DEPS;TEST_DEPS;LABELLED_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -84,6 +87,21 @@ function(vx_module name)
                            DISCOVERY_MODE PRE_TEST
                            TEST_FILTER ${VX_SLOW_TESTS}
                            PROPERTIES LABELS slow ${fixture_properties})
+    endif()
+    if(VX_LABELLED_TESTS)
+      list(GET VX_LABELLED_TESTS 0 test_label)
+      list(GET VX_LABELLED_TESTS 1 labelled)
+      if(filter STREQUAL "*")
+        set(filter "-${labelled}")
+      else()
+        set(filter "${filter}:${labelled}")
+      endif()
+      gtest_discover_tests(${name}_tests
+                           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                           DISCOVERY_TIMEOUT 120
+                           DISCOVERY_MODE PRE_TEST
+                           TEST_FILTER ${labelled}
+                           PROPERTIES LABELS ${test_label} ${fixture_properties})
     endif()
     set(property_args "")
     if(fixture_properties)

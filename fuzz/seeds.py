@@ -218,6 +218,110 @@ def main():
     tiff_directory_seeds()
     image_decode_seeds()
     dreva_answer_seeds()
+    mail_text_seeds()
+
+
+def compound_file(streams):
+    """A compound file (version 3) with these (name, bytes) streams under
+    the root: the small ones in the mini stream, the others in sectors."""
+    end, free, fat_sector = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
+    sectors = lambda n: (n + 511) // 512
+    mini, mini_fat, starts, big = b"", [], [end] * len(streams), []
+    for i, (name, data) in enumerate(streams):
+        if not data:
+            continue
+        if len(data) >= 4096:
+            big.append(i)
+            continue
+        first, count = len(mini) // 64, (len(data) + 63) // 64
+        mini_fat += [first + k + 1 if k + 1 < count else end for k in range(count)]
+        mini += data + b"\0" * ((64 - len(data) % 64) % 64)
+        starts[i] = first
+    directory, mini_fat_n, mini_n = sectors((len(streams) + 1) * 128), sectors(len(mini_fat) * 4), sectors(len(mini))
+    others = directory + mini_fat_n + mini_n + sum(sectors(len(streams[i][1])) for i in big)
+    fat_n = 1
+    while fat_n * 128 < fat_n + others:
+        fat_n += 1
+    fat, nxt = [free] * (fat_n * 128), 0
+
+    def chain(count):
+        nonlocal nxt
+        first = nxt if count else end
+        for k in range(count):
+            fat[nxt] = nxt + 1 if k + 1 < count else end
+            nxt += 1
+        return first
+
+    for _ in range(fat_n):
+        fat[nxt] = fat_sector
+        nxt += 1
+    dir_start, mini_fat_start, mini_start = chain(directory), chain(mini_fat_n), chain(mini_n)
+    for i in big:
+        starts[i] = chain(sectors(len(streams[i][1])))
+    out = bytearray(512 * (1 + nxt))
+    difat = [k if k < fat_n else free for k in range(109)]
+    out[0:76] = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) +
+                 struct.pack("<HHHHH6xIIIIIIIII", 0x3E, 3, 0xFFFE, 9, 6, 0, fat_n, dir_start, 0, 4096,
+                             mini_fat_start if mini_fat_n else end, mini_fat_n, end, 0))
+    out[76:512] = struct.pack("<109I", *difat)
+    at = lambda sector: 512 * (sector + 1)
+    out[at(0):at(0) + 4 * len(fat)] = struct.pack("<%dI" % len(fat), *fat)
+
+    def entry(index, name, kind, child, right, start, size):
+        raw = name.encode("utf-16-le")[:62]
+        record = raw + bytes(64 - len(raw)) + struct.pack("<HBBIII", len(raw) + 2, kind, 1, free, right, child)
+        record += bytes(36) + struct.pack("<III", start, size, 0)
+        out[at(dir_start) + 128 * index:at(dir_start) + 128 * (index + 1)] = record
+
+    entry(0, "Root Entry", 5, 1 if streams else free, free, mini_start if mini else end, len(mini))
+    for i, (name, data) in enumerate(streams):
+        entry(i + 1, name, 2, free, i + 2 if i + 1 < len(streams) else free, starts[i], len(data))
+    if mini_fat:
+        out[at(mini_fat_start):at(mini_fat_start) + 4 * len(mini_fat)] = struct.pack("<%dI" % len(mini_fat), *mini_fat)
+    if mini:
+        out[at(mini_start):at(mini_start) + len(mini)] = mini
+    for i in big:
+        out[at(starts[i]):at(starts[i]) + len(streams[i][1])] = streams[i][1]
+    return bytes(out)
+
+
+def mail_text_seeds():
+    # The messages of the tests of platform/office: encoded words and
+    # quoted-printable, nested multiparts with an HTML alternative and
+    # attachments; Outlook messages with UTF-16 and code-page strings and
+    # an HTML body, and one whose chain loops.
+    put("eml_text", "quoted-printable.eml",
+        "From: =?UTF-8?Q?J=C3=BCrgen?= <j@example.org>\r\nTo: a@example.org\r\n"
+        "Subject: =?UTF-8?B?UHLDvGZ1bmc=?=\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\nSch=C3=B6ne Gr=C3=BC=\r\n=C3=9Fe\r\n")
+    put("eml_text", "multipart.eml",
+        "Subject: parts\nContent-Type: multipart/mixed; boundary=\"outer\"\n\npreamble\n--outer\n"
+        "Content-Type: multipart/alternative; boundary=inner\n\n--inner\n"
+        "Content-Type: text/html; charset=iso-8859-1\n\n<p>HTML</p>\n--inner\n"
+        "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nUGxhaW4g5A==\n--inner--\n--outer\n"
+        "Content-Type: application/pdf; name=\"a.pdf\"\n"
+        "Content-Disposition: attachment; filename*=utf-8''R%C3%BCckseite.pdf\n\nJVBERi0=\n--outer--\n")
+    put("eml_text", "html-only.eml",
+        "Subject: h\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Hallo</p></body></html>")
+    u16 = lambda text: text.encode("utf-16-le")
+    delivered = struct.pack("<IIQ", 0x0E060040, 6, 133537680000000000)
+    put("msg_text", "unicode.msg", compound_file([
+        ("__properties_version1.0", bytes(32) + delivered),
+        ("__substg1.0_0037001F", u16("Angebot")),
+        ("__substg1.0_0C1A001F", u16("Erika Mustermann")),
+        ("__substg1.0_0E04001F", u16("Max Mustermann")),
+        ("__substg1.0_1000001F", u16("Erste Zeile\nZweite Zeile")),
+    ]))
+    put("msg_text", "code-page-html.msg", compound_file([
+        ("__properties_version1.0", bytes(32) + struct.pack("<IIQ", 0x3FFD0003, 6, 1251)),
+        ("__substg1.0_0037001E", b"\xCF\xF0\xE8\xE2\xE5\xF2\0"),
+        ("__substg1.0_10130102", b"<html><body><p>Hallo <b>HTML</b></p></body></html>"),
+    ]))
+    big = compound_file([("__substg1.0_1000001E", b"x" * 5000)])
+    put("msg_text", "large-body.msg", big)
+    looped = bytearray(big)
+    looped[512 + 4 * 5:512 + 4 * 6] = struct.pack("<I", 2)
+    put("msg_text", "looped-chain.msg", bytes(looped))
 
 
 def dreva_answer_seeds():
