@@ -19,6 +19,14 @@ PACKAGES=(
   tzdata curl
 )
 
+# The office suite the document converter runs for DOC, DOCX, ODT, RTF, XLS,
+# XLSX, PPT and PPTX: large and slow to install, so only with
+# VX_WITH_OFFICE=1 (its tests, CTest label libreoffice, skip without it).
+OFFICE_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui)
+if [ "${VX_WITH_OFFICE:-0}" = "1" ]; then
+  PACKAGES+=("${OFFICE_PACKAGES[@]}")
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -275,6 +275,39 @@ TEST(TerminateProcess, KillsWhatIgnoresTheRequestAfterTheGrace) {
   EXPECT_EQ(code, 128u + SIGKILL);
 }
 
+TEST(KillProcessGroup, EndsTheLeaderAndWhatItStarted) {
+  TempDir dir;
+  const std::string pid_file = dir.path() + "/grandchild";
+  ChildProcess child;
+  SpawnOptions options;
+  options.new_session = true;
+  // A leader that starts a grandchild in its group and waits.
+  ASSERT_TRUE(start_process({"/bin/sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pid_file}, options, child));
+  std::string text;
+  for (int i = 0; i < 200 && text.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(10ms);
+    text = read_file(pid_file);
+  }
+  ASSERT_NE(text.find('\n'), std::string::npos);
+  const pid_t grandchild = static_cast<pid_t>(std::stol(text));
+  EXPECT_TRUE(kill_process_group(child));
+  uint32_t code = 0;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 128u + SIGKILL);
+  // The grandchild got the signal too: gone, or a zombie of whoever adopted it.
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string line;
+    gone = !stat || !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone);
+  // Without a child (or once it is reaped) there is no group to signal.
+  EXPECT_FALSE(kill_process_group(child));
+  EXPECT_FALSE(kill_process_group(ChildProcess()));
+}
+
 TEST(RunAndCapture, GivesOutputAndExitCode) {
   std::string output;
   uint32_t code = 0;
