@@ -8,6 +8,7 @@
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
+#include "platform/imaging_sdk/gd_picture_document_converter.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/office/compound_file_test_util.h"
@@ -201,6 +202,13 @@ TEST_F(OfficeConversionTest, FailedConversionsAreFalseWithoutTarget) {
       {"no suite", nullptr, docx, 0},
       {"no suite (TIFF)", nullptr, docx, 1},
   };
+  {
+    // The converter's own status for a text above the page cap.
+    vx::imaging_sdk::GdPictureDocumentConverter converter;
+    ASSERT_EQ(converter.LoadFromFile(office_u16(long_text), vx::imaging_sdk::kDocumentFormatText), 0);
+    EXPECT_EQ(converter.SaveAsPDF(office_u16(dir_ / "cap.pdf"), 7), 64);
+    EXPECT_EQ(converter.GetStat(), 64);
+  }
   int n = 0;
   for (const Case& c : cases) {
     vx::SystemPaths paths = vx::system_paths();

@@ -80,6 +80,10 @@ TEST(ClassBindings, CallsThroughTheEngine) {
                 "not TvxImaging.AutoRotate('/no/such/scan.pdf', True, False);"),
             Variant(true));
   EXPECT_EQ(error_of("TvxImaging.BinarizeImage(nil, 1, 4);"), "object expected, not nil");
+  EXPECT_EQ(run("Result := not TvxImaging.ConvertOfficeToPDF('/no/such/a.txt', '/no/such/a.pdf') and "
+                "not TvxImaging.ConvertOfficeToTIFF('/no/such/a.jpg', '/no/such/a.tif') and "
+                "not TvxImaging.ConvertAnyFileAsTextToTIFF('/no/such/a.csv', '/no/such/a.tif');"),
+            Variant(true));
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;

@@ -216,10 +216,12 @@ GdPictureStatus GdPictureDocumentConverter::office_pdf(const std::string& path, 
   pdfa_of(conformance, part, level);
   vx::office::OfficeFamily family;
   const std::string extension = suite_extension(format_, family);
+  if (PdfImageQuality < 1 || PdfImageQuality > 100) return kStatusInvalidParameter;
+  const int32_t quality = PdfImageQuality;
   TempFile made;
   if (made.path().empty()) return kStatusCannotCreateFile;
   const vx::office::OfficeResult result =
-      vx::office::convert_with_office_suite(source_, extension, family, part, made.path());
+      vx::office::convert_with_office_suite(source_, extension, family, part, quality, made.path());
   if (result == vx::office::OfficeResult::io_error) return kStatusCannotCreateFile;
   if (result != vx::office::OfficeResult::ok) return kStatusGenericError;
   std::unique_ptr<vx::pdf::Document> document;

@@ -50,9 +50,10 @@ class GdPictureDocumentConverter {
   std::u16string Subject;
   std::u16string Keywords;
   std::u16string Producer;
-  // The JPEG quality of colour images, and their compression (3 JPEG): the
-  // office suite's export is asked for quality 90 whatever these say; the
-  // text routes have no images.
+  // The JPEG quality of colour images (1 to 100, else status 2 for the
+  // office formats), given to the office suite's export, and their
+  // compression (3 JPEG, the suite's own choice). The text routes have no
+  // images.
   int32_t PdfImageQuality = 90;
   int32_t PdfColorImageCompression = 3;
 

@@ -49,9 +49,10 @@ const char* export_filter(OfficeFamily family) {
 }
 
 // "pdf:<filter>:<JSON options>": the PDF/A part and the image quality.
-std::string convert_to_argument(OfficeFamily family, int32_t pdfa_part) {
+std::string convert_to_argument(OfficeFamily family, int32_t pdfa_part, int32_t image_quality) {
   return std::string("pdf:") + export_filter(family) + ":{\"SelectPdfVersion\":{\"type\":\"long\",\"value\":\"" +
-         std::to_string(pdfa_part) + "\"},\"Quality\":{\"type\":\"long\",\"value\":\"90\"}}";
+         std::to_string(pdfa_part) + "\"},\"Quality\":{\"type\":\"long\",\"value\":\"" +
+         std::to_string(image_quality) + "\"}}";
 }
 
 // A file URL of a folder path (its bytes percent-encoded where a URL needs it).
@@ -151,7 +152,8 @@ std::string throwaway_profile_settings() {
 }
 
 OfficeResult convert_with_office_suite(const std::string& source, const std::string& extension, OfficeFamily family,
-                                       int32_t pdfa_part, const std::string& target) {
+                                       int32_t pdfa_part, int32_t image_quality, const std::string& target) {
+  if (pdfa_part < 0 || pdfa_part > 3 || image_quality < 1 || image_quality > 100) return OfficeResult::failed;
   const std::string program = vx::system_paths().soffice;
   if (!program_found(program)) return OfficeResult::no_program;
   const OfficeProcessSettings settings = office_process_setting().get();
@@ -177,7 +179,7 @@ OfficeResult convert_with_office_suite(const std::string& source, const std::str
                              "--nologo"})
     argv.push_back(option);
   argv.push_back("--convert-to");
-  argv.push_back(convert_to_argument(family, pdfa_part));
+  argv.push_back(convert_to_argument(family, pdfa_part, image_quality));
   argv.push_back("--outdir");
   argv.push_back(output_folder);
   argv.push_back(input);

@@ -23,11 +23,12 @@ enum class OfficeFamily { writer, calc, impress };
 enum class OfficeResult { ok, no_program, failed, timed_out, no_output, io_error };
 
 // Converts `source` (its kind given by `extension`, "docx", "odt", ...)
-// into a PDF/A file of `pdfa_part` (1 to 3, conformance level b) at
-// `target`, written through a temporary file and a rename. The work folders
-// are removed on every path.
+// into a PDF/A file of `pdfa_part` (1 to 3, conformance level b; 0 a plain
+// PDF) with JPEG images at `image_quality` (1 to 100) at `target`, written
+// through a temporary file and a rename. The work folders are removed on
+// every path.
 OfficeResult convert_with_office_suite(const std::string& source, const std::string& extension, OfficeFamily family,
-                                       int32_t pdfa_part, const std::string& target);
+                                       int32_t pdfa_part, int32_t image_quality, const std::string& target);
 
 // The arguments put in front of the suite's own to run it without a
 // network: "unshare --net" as root, "unshare --user --map-root-user --net

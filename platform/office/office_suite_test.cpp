@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/files/file_io.h"
 #include "platform/office/office_settings.h"
@@ -76,7 +77,7 @@ class OfficeSuiteTest : public ::testing::Test {
 TEST_F(OfficeSuiteTest, RunsTheSuiteWithItsArgumentsAndTakesItsPdf) {
   const std::string program = fake("pdf");
   const std::string target = out_ / "result.pdf";
-  ASSERT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, target), OfficeResult::ok);
+  ASSERT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, target), OfficeResult::ok);
   std::string pdf;
   ASSERT_TRUE(vx::read_whole_file(target, pdf).ok());
   EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
@@ -107,7 +108,7 @@ TEST_F(OfficeSuiteTest, RunsTheSuiteWithItsArgumentsAndTakesItsPdf) {
   // The export filter follows the application.
   for (const auto& [family, filter] : {std::pair{OfficeFamily::calc, "calc_pdf_Export"},
                                        std::pair{OfficeFamily::impress, "impress_pdf_Export"}}) {
-    ASSERT_EQ(convert_with_office_suite(source_, "xlsx", family, 2, target), OfficeResult::ok);
+    ASSERT_EQ(convert_with_office_suite(source_, "xlsx", family, 2, 90, target), OfficeResult::ok);
     const std::vector<std::string> again = lines_of(program + ".args");
     bool found = false;
     for (const std::string& arg : again) found = found || arg.rfind(std::string("pdf:") + filter + ":", 0) == 0;
@@ -123,7 +124,7 @@ TEST_F(OfficeSuiteTest, NamespacePrefixHasOneOfTheTwoForms) {
   EXPECT_TRUE(prefix.empty() || prefix == as_root || prefix == as_user);
 
   const std::string program = fake("pdf");
-  ASSERT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, out_ / "r.pdf"), OfficeResult::ok);
+  ASSERT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, out_ / "r.pdf"), OfficeResult::ok);
   EXPECT_EQ(lines_of(program + ".args").at(0), program) << "the suite starts as itself inside the namespace";
 
   // An unshare that does not work is left out.
@@ -144,17 +145,17 @@ TEST_F(OfficeSuiteTest, FailuresGiveNoTarget) {
   for (const Case& c : cases) {
     fake(c.behaviour);
     const std::string target = out_ / (std::string(c.behaviour) + ".pdf");
-    EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, target), c.expected) << c.behaviour;
+    EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, target), c.expected) << c.behaviour;
     EXPECT_FALSE(std::filesystem::exists(target)) << c.behaviour;
   }
   SystemPaths paths = system_paths();
   paths.soffice = programs_ / "missing-soffice";
   set_system_paths(paths);
-  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, out_ / "x.pdf"),
+  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, out_ / "x.pdf"),
             OfficeResult::no_program);
   paths.soffice = "vx-no-such-office-program";
   set_system_paths(paths);
-  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, out_ / "x.pdf"),
+  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, out_ / "x.pdf"),
             OfficeResult::no_program);
   EXPECT_EQ(entries_in(work_.path()), 1u) << "no work folder stays behind";
 }
@@ -162,7 +163,7 @@ TEST_F(OfficeSuiteTest, FailuresGiveNoTarget) {
 TEST_F(OfficeSuiteTest, TimeLimitEndsTheWholeGroup) {
   const std::string program = fake("sleep");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, out_ / "slow.pdf"),
+  EXPECT_EQ(convert_with_office_suite(source_, "docx", OfficeFamily::writer, 3, 90, out_ / "slow.pdf"),
             OfficeResult::timed_out);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::seconds(2));
@@ -174,6 +175,23 @@ TEST_F(OfficeSuiteTest, TimeLimitEndsTheWholeGroup) {
   for (int i = 0; i < 100 && !process_gone(grandchild); ++i) usleep(20000);
   EXPECT_TRUE(process_gone(grandchild));
   EXPECT_FALSE(std::filesystem::exists(out_ / "slow.pdf"));
+  EXPECT_EQ(entries_in(work_.path()), 1u);
+}
+
+TEST_F(OfficeSuiteTest, ConversionsRunSideBySide) {
+  fake("pdf");
+  std::vector<std::thread> threads;
+  std::vector<OfficeResult> results(4, OfficeResult::failed);
+  for (size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] {
+      results[i] = convert_with_office_suite(source_, "odt", OfficeFamily::writer, 2, 90,
+                                             out_ / ("side-" + std::to_string(i) + ".pdf"));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i], OfficeResult::ok) << i;
+    EXPECT_TRUE(std::filesystem::exists(out_ / ("side-" + std::to_string(i) + ".pdf"))) << i;
+  }
   EXPECT_EQ(entries_in(work_.path()), 1u);
 }
 
