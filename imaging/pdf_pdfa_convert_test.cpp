@@ -5,6 +5,7 @@
 // 511 and nothing is written, attachments make part 3, and the codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,9 +13,11 @@
 
 #include "imaging/sdk_hooks.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/files/file_io.h"
+#include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf/pdfa_check.h"
 #include "platform/text/text_convert.h"
@@ -202,6 +205,36 @@ TEST(PdfaConversion, AttachmentsMakePartThreeOfTheLevelAsked) {
     for (const auto& file : files) EXPECT_NE(file.stream_dictionary.find("/Subtype"), std::string::npos);
     EXPECT_EQ(files[1].bytes, "notes");
   }
+}
+
+TEST(PdfaConversion, FieldsGetTheirAppearanceBeforeTheFormFlagsGoAndAnnotationsAreCleaned) {
+  vx::test::TempDir dir;
+  const CvtResult result = cvt_convert(dir, vx::test::pdfa_conversion_form_bytes(), 5, true);
+  ASSERT_EQ(result.status, 0);
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+  const std::string form = vx::test::catalog_entry(result.bytes, "/AcroForm");
+  EXPECT_EQ(form.find("/NeedAppearances"), std::string::npos) << form;
+  EXPECT_EQ(form.find("/XFA"), std::string::npos) << form;
+  EXPECT_EQ(result.bytes.find("JavaScript"), std::string::npos);
+  EXPECT_EQ(vx::test::page_entry(result.bytes, 2, "/AA"), "");
+  // The field's appearance (qpdf's, in the standard Helvetica) made page 1
+  // an image page that shows the value.
+  cvt_expect_image_page(result.bytes, 1, "/DCTDecode");
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(result.path), true), 0);
+  const int32_t id = pdf.RenderPageToGdPictureImage_2(72, true, vx::image::kFormat24bppRgb);
+  ASSERT_NE(id, 0);
+  const auto image = vx::image::ImageRegistry::instance().find(id);
+  // The field's rectangle from the top: x 100-400, y 842-650 to 842-600.
+  const int64_t ink = vx::test::count_pixels(*image, 100, 192, 400, 242,
+                                             [](uint8_t r, uint8_t g, uint8_t b) { return r + g + b < 300; });
+  EXPECT_GT(ink, 100);
+  vx::image::ImageRegistry::instance().release(id);
+  // Page 2 keeps its content; of its annotations the hidden one went, the
+  // square not printed is printed now, the link stays without its action.
+  EXPECT_TRUE(cvt_images(result.bytes, 2).empty());
+  const std::string annotations = vx::test::page_entry(result.bytes, 2, "/Annots");
+  EXPECT_EQ(std::count(annotations.begin(), annotations.end(), 'R'), 2) << annotations;
 }
 
 TEST(PdfaConversion, CodesLevelsAndState) {

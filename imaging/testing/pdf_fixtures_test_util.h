@@ -182,6 +182,13 @@ std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
 // action.
 std::string pdfa_conversion_source_bytes();
 std::vector<std::u16string> pdfa_conversion_text_lines(int32_t page);
+// Two A4 pages for the clean-up of the conversion: 1 a text field (value
+// "Filled in", Helvetica 24 from the form's resources, rectangle 100 600
+// 400 650) without appearance in a form with /NeedAppearances and /XFA; 2
+// a blue square in the content, a hidden square annotation, a square
+// annotation that is not printed, a link that runs JavaScript and the
+// page's own JavaScript open action (/AA).
+std::string pdfa_conversion_form_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------
 

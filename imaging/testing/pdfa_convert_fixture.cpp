@@ -90,4 +90,63 @@ std::string pdfa_conversion_source_bytes() {
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
+std::string pdfa_conversion_form_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle helvetica = pdf.makeIndirectObject(convert_standard_font());
+  // Page 1: the text field without appearance.
+  QPDFObjectHandle first = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> >>"));
+  first.replaceKey("/Contents", pdf.newStream(std::string()));
+  QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Filled in) /Rect [100 600 400 650] /F 4 "
+      "/DA (/Helv 24 Tf 0 g) >>"));
+  field.replaceKey("/P", first);
+  QPDFObjectHandle first_annotations = QPDFObjectHandle::newArray();
+  first_annotations.appendItem(field);
+  first.replaceKey("/Annots", first_annotations);
+  // Page 2: a hidden square, a square that is not printed, a link that
+  // runs JavaScript; the page's own additional actions.
+  QPDFObjectHandle second = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> "
+      "/AA << /O << /S /JavaScript /JS (app.alert\\(2\\)) >> >> >>"));
+  second.replaceKey("/Contents", pdf.newStream(std::string("0 0 1 rg 72 72 100 100 re f\n")));
+  QPDFObjectHandle second_annotations = QPDFObjectHandle::newArray();
+  for (const char* flags : {"2", "0"}) {
+    QPDFObjectHandle appearance = pdf.newStream(std::string("1 0 0 RG 1 1 48 48 re S\n"));
+    appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    appearance.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 50 50]"));
+    QPDFObjectHandle square = QPDFObjectHandle::parse(std::string("<< /Type /Annot /Subtype /Square ") +
+                                                      "/Rect [300 600 350 650] /F " + flags + " >>");
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", appearance);
+    square.replaceKey("/AP", ap);
+    second_annotations.appendItem(pdf.makeIndirectObject(square));
+  }
+  second_annotations.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Annot /Subtype /Link /Rect [72 400 200 420] /F 4 /Border [0 0 0] "
+      "/A << /S /JavaScript /JS (app.alert\\(3\\)) >> >>")));
+  second.replaceKey("/Annots", second_annotations);
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(first), false);
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(second), false);
+  QPDFObjectHandle form = QPDFObjectHandle::parse("<< /NeedAppearances true /XFA (<xdp/>) /DA (/Helv 0 Tf 0 g) >>");
+  QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+  fields.appendItem(field);
+  form.replaceKey("/Fields", fields);
+  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/Helv", helvetica);
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  form.replaceKey("/DR", resources);
+  pdf.getRoot().replaceKey("/AcroForm", form);
+
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 }  // namespace vx::test
