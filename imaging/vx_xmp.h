@@ -242,9 +242,9 @@ class TvxXMPPartWriterPDF_GDP {
   // finishing step); standalone for pdfToPdfA4.
   bool pdfa_try(const std::u16string& source, const std::u16string& target, const std::u16string& keyWords,
                 const std::u16string& schemeAddIn, const std::u16string& userBlock, bool standalone);
-  // The renaming after a successful try or save: pathToPDF names the file
-  // that holds the result afterwards.
-  void take_result(std::u16string& pathToPDF, const std::u16string& result, bool useNewFileName, bool traced);
+  // The renaming after a successful conversion (traced) or XMP save:
+  // pathToPDF names the file that holds the result afterwards.
+  void take_result(std::u16string& pathToPDF, const std::u16string& result, bool useNewFileName, bool conversion);
   bool pdfa_tries(std::u16string& pathToPDF, const std::u16string& keyWords, const std::u16string& schemeAddIn,
                   const std::u16string& userBlock, bool useNewFileName, bool standalone);
   bool xmp_tries(std::u16string& pathToPDF, const std::u16string& keyWords, const std::u16string& mainXMPBlock,

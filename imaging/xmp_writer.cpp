@@ -268,25 +268,28 @@ bool TvxXMPPartWriterPDF_GDP::pdfa_try(const std::u16string& source, const std::
 }
 
 void TvxXMPPartWriterPDF_GDP::take_result(std::u16string& pathToPDF, const std::u16string& result,
-                                          bool useNewFileName, bool traced) {
-  if (useNewFileName) {
+                                          bool useNewFileName, bool conversion) {
+  // The conversion keeps the source for a new file name; the XMP ways
+  // replace it in any case.
+  if (useNewFileName && conversion) {
     pathToPDF = result;
-    if (traced) trace(u"Use new file " + result);
+    trace(u"Use new file " + result);
     return;
   }
-  if (!xmp_delete_source(pathToPDF)) {
-    // The source stays; the result keeps its own name, and pathToPDF names
-    // it, so that a true result always names the changed file.
+  if (!xmp_delete_source(pathToPDF) || useNewFileName) {
+    // A new file name asked for, or the source still there: the result
+    // keeps its own name and pathToPDF names it, so that a true result
+    // always names the changed file.
     pathToPDF = result;
     return;
   }
-  if (traced) trace(u"Force delete " + pathToPDF);
+  if (conversion) trace(u"Force delete " + pathToPDF);
   if (!TvxFiles::MoveFile32(result, pathToPDF)) {
     // The source is gone and the result could not take its name.
     pathToPDF = result;
     return;
   }
-  if (traced) trace(u"Move file from " + result + u" to " + pathToPDF + u" so old file name was set");
+  if (conversion) trace(u"Move file from " + result + u" to " + pathToPDF + u" so old file name was set");
 }
 
 bool TvxXMPPartWriterPDF_GDP::pdfa_tries(std::u16string& pathToPDF, const std::u16string& keyWords,

@@ -289,6 +289,11 @@ TEST_F(XmpWriterTest, WriteDataWithoutPdfaWritesTheMainBlockOrAddsTheUserBlock) 
   expected.replace(expected.find(u"<%CONTENT%>"), 11, kUserBlock);
   EXPECT_EQ(xw_packet(path("plain.pdf")), utf16_to_utf8(expected));
   EXPECT_TRUE(traced(u"replaceCompleteXMPData will be called..."));
+  // A new file name: the XMP ways still replace the source.
+  std::u16string renamed = source("renamed.pdf", xw_one_page_pdf());
+  ASSERT_TRUE(writer_->replaceCompleteXMPData(renamed, u"", kMainBlock, kUserBlock, true));
+  EXPECT_EQ(renamed, upath("renamed-2.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(path("renamed.pdf")));
   // A packet: the user block goes in before its </rdf:RDF>.
   vx::test::AttachmentPdfSpec spec;
   spec.xmp = kPlainPacket;
