@@ -129,9 +129,10 @@ void convert_clean_object(QPDFObjectHandle object, int depth, CleanFacts& facts)
   if (object.isArray()) {
     for (int i = object.getArrayNItems() - 1; i >= 0; --i) {
       QPDFObjectHandle item = object.getArrayItem(i);
-      if (item.isDictionary() && convert_forbidden_action(item) && !item.hasKey("/Subtype") &&
-          !item.getKey("/Type").isNameAndEquals("/Annot")) {
-        // A /Next array of actions.
+      if (item.isDictionary() && convert_forbidden_action(item) && !item.hasKey("/Subtype") && !item.hasKey("/P") &&
+          (!item.hasKey("/Type") || item.getKey("/Type").isNameAndEquals("/Action"))) {
+        // An action of a /Next array (not a structure element, whose /S
+        // names its type).
         object.eraseItem(i);
         continue;
       }
