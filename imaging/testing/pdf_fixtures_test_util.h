@@ -174,6 +174,22 @@ constexpr char kNestedArraysPdf[] = "nested arrays";
 // structural checker alone, 0 the file itself.
 std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
 
+// The source of the PDF/A conversion: five A4 pages, 1 to 4 the text PDF
+// (cairo, embedded subsets) of pdfa_conversion_text_lines, page 2 with a
+// further line in the standard Helvetica (not embedded), page 3 with a
+// rectangle filled in DeviceCMYK, page 5 a Group 4 scan (1240 x 1754, 150
+// dpi) with an invisible text layer in that Helvetica; a JavaScript open
+// action.
+std::string pdfa_conversion_source_bytes();
+std::vector<std::u16string> pdfa_conversion_text_lines(int32_t page);
+// Two A4 pages for the clean-up of the conversion: 1 a text field (value
+// "Filled in", Helvetica 24 from the form's resources, rectangle 100 600
+// 400 650) without appearance in a form with /NeedAppearances and /XFA; 2
+// a blue square in the content, a hidden square annotation, a square
+// annotation that is not printed, a link that runs JavaScript and the
+// page's own JavaScript open action (/AA).
+std::string pdfa_conversion_form_bytes();
+
 // ---- shared copies -------------------------------------------------------------------------
 
 // The default text PDF and scan PDF (with its manifest), made once per

@@ -242,6 +242,17 @@ class GdPicturePDF {
   // The loaded file's bytes and an update; 8 for a document not loaded.
   GdPictureStatus SaveToFileInc(const std::u16string& FilePath);
 
+  // --- PDF/A conversion ---
+  // Writes a PDF/A copy of the document to FilePath (the document stays as
+  // it is): Conformance 1 to 8 as NewPDF_3 (an attachment makes part 3);
+  // pages that break a page-level rule are rendered at 300 dpi when
+  // AllowRasterization (the renderer of this object, with form fields);
+  // vectorisation is never done. 511 when the copy would not pass the
+  // structural checker, and nothing is written (vx::pdf::Document::
+  // convert_to_pdfa).
+  GdPictureStatus ConvertToPDFA(const std::u16string& FilePath, int32_t Conformance, bool AllowVectorization,
+                                bool AllowRasterization);
+
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
   // Sets the status of a failed call and gives its empty result.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,26 @@ struct Destination {
   int32_t type = 0;
   int32_t page = 0;  // from 0
   std::optional<double> left, right, bottom, top, zoom;
+};
+
+// Renders page `page` (from 0) of the PDF in `bytes` at `dpi` as displayed
+// (its rotation applied): 1 bit (black below half grey) when `bitonal`,
+// else 24-bit RGB, with the resolution set. The PDF/A conversion is given
+// one by the PDF object: the renderer lives in platform/pdf_render.
+using PageRenderer = std::function<GdPictureStatus(const std::shared_ptr<const std::string>& bytes, int32_t page,
+                                                   double dpi, bool bitonal, std::unique_ptr<vx::image::Image>& image)>;
+
+// What convert_to_pdfa is asked for.
+struct PdfaConversion {
+  // 1 to 8: 1a, 1b, 2a, 2u, 2b, 3a, 3u, 3b (the codes of create).
+  int32_t conformance = 5;
+  // Pages that break a page-level rule become image pages; without it such
+  // a page fails the conversion.
+  bool allow_rasterization = true;
+  PageRenderer render;
+  // The MIME type of an attachment whose stream names none, from its file
+  // name; "application/octet-stream" when unset or empty.
+  std::function<std::string(const std::u16string& file_name)> mime_type;
 };
 
 class Document {
@@ -301,6 +322,30 @@ class Document {
   // cross-reference section, to `path` through a temporary file and a
   // rename (8 for a document that was not loaded, 500 for an encrypted one).
   GdPictureStatus save_incremental(const std::string& path);
+
+  // ---- PDF/A conversion -------------------------------------------------------------
+
+  // Writes a PDF/A copy of this document (which stays as it is) to `path`:
+  // encryption gone; JavaScript, additional actions and the actions PDF/A
+  // forbids removed (also those that start programs, reach other files or
+  // send form data); missing form field appearances made, then XFA and
+  // NeedAppearances removed; hidden annotations and active media ones
+  // removed, the rest printed with a normal appearance only; /Interpolate,
+  // /Alternates, /OPI, reference and PostScript XObjects and transfer
+  // functions removed; LZW streams as Flate; external stream data dropped;
+  // the PDF/A assembly of a save. A document with attachments becomes part
+  // 3 of the level asked, each attachment associated (/AF) with a
+  // relationship and a MIME type. The structural checker then runs on the
+  // result: each page that breaks a page-level rule (and each page that
+  // drew external stream data, an inline LZW image, JPEG 2000 in part 1,
+  // or for level u a font without Unicode mapping) is redrawn as an image
+  // page of its size at 300 dpi (Group 4 for a 1-bit scan page, else JPEG
+  // at quality 90) when rasterisation is allowed. Level a needs a tagged
+  // document and no such page. 511 when the result would still fail (or a
+  // page needs rasterisation that is not allowed) and nothing is written;
+  // 2 for another code; 65 for a page whose images pass the pixel cap; 41
+  // when the target cannot be written.
+  GdPictureStatus convert_to_pdfa(const std::string& path, const PdfaConversion& conversion);
 
   // The edited document as it would be written, for the renderer.
   GdPictureStatus current_bytes(std::shared_ptr<const std::string>& bytes);

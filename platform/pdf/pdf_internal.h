@@ -258,6 +258,9 @@ QPDFObjectHandle page_resources(QPDFObjectHandle page);
 // intent and, for a tagged document, the structure. 511 for a packet that
 // is not well-formed. `file_name` names a PDF/UA document without a title.
 GdPictureStatus assemble_pdfa(Document::Impl& impl, int32_t part, char level, bool ua, const std::string& path);
+// The document as a save writes it, its PDF/A claim assembled but not
+// checked, into memory (pdf_save.cpp); the PDF/A conversion checks it.
+GdPictureStatus pdfa_save_bytes(Document& document, Document::Impl& impl, const std::string& path, std::string& bytes);
 // The /Count entries of the outline after bookmarks were added (pdf_parts.cpp).
 void finish_outlines(Document::Impl& impl);
 

@@ -242,6 +242,29 @@ GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes) {
   return kStatusOk;
 }
 
+GdPictureStatus pdfa_save_bytes(Document& document, Document::Impl& impl, const std::string& path,
+                                std::string& bytes) {
+  bytes.clear();
+  SaveClaim claim;
+  GdPictureStatus status = prepare_save(document, impl, path, claim);
+  if (status != kStatusOk) return status;
+  try {
+    QPDFWriter writer(*impl.qpdf);
+    if (claim.part > 0) writer.forcePDFVersion(claim.part == 1 ? "1.4" : "1.7");
+    writer.setObjectStreamMode(claim.part == 1 ? qpdf_o_disable : qpdf_o_generate);
+    writer.setPreserveEncryption(false);
+    writer.setOutputMemory();
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    bytes.clear();
+    return save_failure(e);
+  }
+  forward_warnings(*impl.qpdf);
+  return kStatusOk;
+}
+
 }  // namespace detail
 
 GdPictureStatus Document::current_bytes(std::shared_ptr<const std::string>& bytes) {

@@ -1,0 +1,628 @@
+// The PDF/A conversion of any loaded document (see pdf_document.h): an
+// unencrypted copy is cleaned of what PDF/A forbids, assembled as a save
+// assembles a claim, checked by the structural checker, and the pages that
+// still break a page-level rule are redrawn as image pages.
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/files/file_io.h"
+#include "platform/image/image_limits.h"
+#include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdfa_check.h"
+#include "platform/text/text_convert.h"
+
+namespace vx::pdf {
+
+using namespace vx::image;
+
+namespace {
+
+constexpr double kRasterDpi = 300;
+constexpr int32_t kRasterJpegQuality = 90;
+// Objects one walk visits at most (a document of the page cap and more).
+constexpr size_t kConvertMaxVisits = 4'000'000;
+
+struct ConvertLevel {
+  int32_t code;
+  int32_t part;
+  char level;
+};
+constexpr ConvertLevel kConvertLevels[] = {{1, 1, 'A'}, {2, 1, 'B'}, {3, 2, 'A'}, {4, 2, 'U'},
+                                           {5, 2, 'B'}, {6, 3, 'A'}, {7, 3, 'U'}, {8, 3, 'B'}};
+
+GdPictureStatus convert_failure(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
+  report_library_message("qpdf", e.what());
+  return kStatusGenericError;
+}
+
+// Actions PDF/A forbids, and those that start programs, reach other files
+// or send form data.
+bool convert_forbidden_action(QPDFObjectHandle action) {
+  if (!action.isDictionary()) return false;
+  if (action.hasKey("/JS")) return true;
+  QPDFObjectHandle type = action.getKey("/S");
+  if (!type.isName()) return false;
+  static const char* const kForbidden[] = {"/JavaScript", "/Launch",     "/Sound",     "/Movie",      "/ResetForm",
+                                           "/ImportData", "/Hide",       "/SetOCGState", "/Rendition", "/Trans",
+                                           "/GoTo3DView", "/SubmitForm", "/GoToR",     "/GoToE",      "/RichMediaExecute"};
+  for (const char* name : kForbidden)
+    if (type.getName() == name) return true;
+  return false;
+}
+
+std::vector<std::string> convert_filter_names(QPDFObjectHandle filter) {
+  std::vector<std::string> names;
+  if (filter.isName()) names.push_back(filter.getName());
+  if (filter.isArray())
+    for (int i = 0; i < std::min(filter.getArrayNItems(), 32); ++i)
+      if (filter.getArrayItem(i).isName()) names.push_back(filter.getArrayItem(i).getName());
+  return names;
+}
+
+bool convert_is_lzw(const std::string& name) { return name == "/LZWDecode" || name == "/LZW"; }
+
+// What the document-wide cleaning found.
+struct CleanFacts {
+  std::set<QPDFObjGen> external_streams;  // streams whose data lay in other files
+  std::set<QPDFObjGen> lzw_left;          // LZW streams that could not be re-encoded
+  GdPictureStatus status = kStatusOk;     // a stream over the cap
+};
+
+// LZW data decoded (with what follows it in the chain kept) and Flate
+// encoded; within the stream cap.
+void convert_reencode_lzw(QPDFObjectHandle stream, CleanFacts& facts) {
+  QPDFObjectHandle dict = stream.getDict();
+  const std::vector<std::string> filters = convert_filter_names(dict.getKey("/Filter"));
+  std::string data;
+  bool decoded = false;
+  const detail::StreamRead read = detail::read_stream(stream, qpdf_dl_generalized, data, &decoded);
+  if (read == detail::StreamRead::over_cap) {
+    facts.status = kStatusMaxDocumentSizeReached;
+    return;
+  }
+  if (read != detail::StreamRead::ok || !decoded) {
+    facts.lzw_left.insert(stream.getObjGen());
+    return;
+  }
+  stream.replaceStreamData(detail::flate_bytes(data), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+}
+
+// One object of the document-wide cleaning, and the direct objects inside it.
+void convert_clean_object(QPDFObjectHandle object, int depth, CleanFacts& facts) {
+  if (depth > 64) return;
+  if (object.isStream()) {
+    QPDFObjectHandle dict = object.getDict();
+    bool external = false;
+    for (const char* key : {"/F", "/FFilter", "/FDecodeParms"})
+      if (dict.hasKey(key)) {
+        dict.removeKey(key);
+        external = true;
+      }
+    if (external) facts.external_streams.insert(object.getObjGen());
+    QPDFObjectHandle subtype = dict.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/PS") || (dict.getKey("/Type").isNameAndEquals("/XObject") && dict.hasKey("/PS"))) {
+      // A PostScript XObject draws nothing here.
+      if (subtype.isNameAndEquals("/PS")) {
+        object.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 0 0]"));
+      }
+      dict.removeKey("/PS");
+    }
+    if (dict.getKey("/Subtype2").isNameAndEquals("/PS")) dict.removeKey("/Subtype2");
+    for (const char* key : {"/OPI", "/Alternates", "/Interpolate"}) dict.removeKey(key);
+    if (subtype.isNameAndEquals("/Form")) dict.removeKey("/Ref");
+    const std::vector<std::string> filters = convert_filter_names(dict.getKey("/Filter"));
+    if (std::any_of(filters.begin(), filters.end(), convert_is_lzw)) convert_reencode_lzw(object, facts);
+    convert_clean_object(dict, depth + 1, facts);
+    return;
+  }
+  if (object.isArray()) {
+    for (int i = object.getArrayNItems() - 1; i >= 0; --i) {
+      QPDFObjectHandle item = object.getArrayItem(i);
+      if (item.isDictionary() && convert_forbidden_action(item) && !item.hasKey("/Subtype") && !item.hasKey("/P") &&
+          (!item.hasKey("/Type") || item.getKey("/Type").isNameAndEquals("/Action"))) {
+        // An action of a /Next array (not a structure element, whose /S
+        // names its type).
+        object.eraseItem(i);
+        continue;
+      }
+      if (!item.isIndirect()) convert_clean_object(item, depth + 1, facts);
+    }
+    return;
+  }
+  if (!object.isDictionary()) return;
+  object.removeKey("/AA");
+  for (const char* key : {"/A", "/Next", "/OpenAction", "/PA"})
+    if (convert_forbidden_action(object.getKey(key))) object.removeKey(key);
+  if (object.hasKey("/JS")) object.removeKey("/JS");
+  // Transfer functions of a graphics state.
+  if (object.hasKey("/TR")) object.removeKey("/TR");
+  if (object.hasKey("/TR2") && !object.getKey("/TR2").isNameAndEquals("/Default")) object.removeKey("/TR2");
+  for (const std::string& key : object.getKeys()) {
+    if (key == "/Parent" || key == "/P") continue;
+    QPDFObjectHandle value = object.getKey(key);
+    if (!value.isIndirect() && (value.isDictionary() || value.isArray())) convert_clean_object(value, depth + 1, facts);
+  }
+}
+
+bool convert_profile_fits(QPDFObjectHandle intent) {
+  QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+  std::string data;
+  if (!profile.isStream() || detail::read_stream(profile, qpdf_dl_specialized, data) != detail::StreamRead::ok ||
+      data.size() < 128)
+    return false;
+  const std::string profile_class = data.substr(12, 4), space = data.substr(16, 4);
+  const int32_t components = space == "RGB " ? 3 : space == "GRAY" ? 1 : space == "CMYK" ? 4 : 0;
+  QPDFObjectHandle n = profile.getDict().getKey("/N");
+  return (profile_class == "mntr" || profile_class == "prtr") && components > 0 && n.isInteger() &&
+         n.getIntValue() == components;
+}
+
+// Removes the /GTS_PDFA1 intents but the first that fits.
+void convert_keep_one_intent(QPDFObjectHandle catalog) {
+  QPDFObjectHandle intents = catalog.getKey("/OutputIntents");
+  if (!intents.isArray()) {
+    catalog.removeKey("/OutputIntents");
+    return;
+  }
+  QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+  bool have = false;
+  const int n = std::min(intents.getArrayNItems(), 1000);
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle intent = intents.getArrayItem(i);
+    if (!intent.isDictionary()) continue;
+    if (intent.getKey("/S").isNameAndEquals("/GTS_PDFA1")) {
+      if (have || !convert_profile_fits(intent)) continue;
+      have = true;
+    }
+    kept.appendItem(intent);
+  }
+  catalog.replaceKey("/OutputIntents", kept);
+}
+
+// The inherited value of a page attribute.
+QPDFObjectHandle convert_inherited(QPDFObjectHandle page, const std::string& key) {
+  for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
+    if (page.hasKey(key)) return page.getKey(key);
+    page = page.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+// The annotations of a page: the active media ones and those not shown go
+// (their objects into `removed`), the rest are printed and keep their
+// normal appearance only.
+void convert_clean_annotations(QPDFObjectHandle page, std::set<QPDFObjGen>& removed) {
+  QPDFObjectHandle annotations = page.getKey("/Annots");
+  if (!annotations.isArray()) {
+    page.removeKey("/Annots");
+    return;
+  }
+  QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+  std::vector<QPDFObjectHandle> popups;
+  const int n = std::min(annotations.getArrayNItems(), 100'000);
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle a = annotations.getArrayItem(i);
+    if (!a.isDictionary()) continue;
+    QPDFObjectHandle subtype = a.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Popup")) {
+      popups.push_back(a);
+      continue;
+    }
+    bool drop = false;
+    for (const char* active : {"/Movie", "/Sound", "/Screen", "/3D", "/RichMedia"})
+      if (subtype.isNameAndEquals(active)) drop = true;
+    QPDFObjectHandle flags = a.getKey("/F");
+    long long f = flags.isInteger() ? flags.getIntValue() : 0;
+    // Invisible (1), Hidden (2), NoView (32).
+    if ((f & (1 | 2 | 32)) != 0) drop = true;
+    QPDFObjectHandle ap = a.getKey("/AP");
+    const bool link = subtype.isNameAndEquals("/Link");
+    if (ap.isDictionary()) {
+      ap.removeKey("/R");
+      ap.removeKey("/D");
+    }
+    if (!link && !(ap.isDictionary() && (ap.getKey("/N").isStream() || ap.getKey("/N").isDictionary()))) drop = true;
+    if (drop) {
+      if (a.isIndirect()) removed.insert(a.getObjGen());
+      continue;
+    }
+    a.replaceKey("/F", QPDFObjectHandle::newInteger((f | 4) & ~static_cast<long long>(1 | 2 | 32)));
+    kept.appendItem(a);
+  }
+  for (QPDFObjectHandle& popup : popups) {
+    QPDFObjectHandle parent = popup.getKey("/Parent");
+    if (parent.isIndirect() && removed.count(parent.getObjGen())) {
+      if (popup.isIndirect()) removed.insert(popup.getObjGen());
+      continue;
+    }
+    kept.appendItem(popup);
+  }
+  page.replaceKey("/Annots", kept);
+}
+
+// The form's fields without the widgets that went.
+void convert_clean_fields(QPDFObjectHandle array, const std::set<QPDFObjGen>& removed, int depth) {
+  if (!array.isArray() || depth > 32) return;
+  for (int i = array.getArrayNItems() - 1; i >= 0; --i) {
+    QPDFObjectHandle field = array.getArrayItem(i);
+    if (field.isIndirect() && removed.count(field.getObjGen())) {
+      array.eraseItem(i);
+      continue;
+    }
+    if (field.isDictionary()) convert_clean_fields(field.getKey("/Kids"), removed, depth + 1);
+  }
+}
+
+bool convert_invoice_name(std::u16string name) {
+  while (!name.empty() && name.back() <= u' ') name.pop_back();
+  while (!name.empty() && name.front() <= u' ') name.erase(0, 1);
+  std::string lower = vx::utf16_to_utf8(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == "zugferd-invoice.xml" || lower == "factur-x.xml" || lower == "xrechnung.xml";
+}
+
+// A file specification made fit for part 3: indirect, with a relationship,
+// its file streams with a MIME type, named in the catalog's /AF.
+QPDFObjectHandle convert_associate(QPDF& qpdf, QPDFObjectHandle spec, const PdfaConversion& conversion,
+                                   std::set<QPDFObjGen>& listed, QPDFObjectHandle af) {
+  if (!spec.isDictionary()) return spec;
+  if (!spec.isIndirect()) spec = qpdf.makeIndirectObject(spec);
+  std::u16string name;
+  for (const char* key : {"/UF", "/F"})
+    if (name.empty() && spec.getKey(key).isString()) name = vx::utf8_to_utf16(spec.getKey(key).getUTF8Value());
+  if (!spec.getKey("/AFRelationship").isName())
+    spec.replaceKey("/AFRelationship",
+                    QPDFObjectHandle::newName(convert_invoice_name(name) ? "/Alternative" : "/Unspecified"));
+  QPDFObjectHandle ef = spec.getKey("/EF");
+  if (ef.isDictionary())
+    for (const std::string& key : ef.getKeys()) {
+      QPDFObjectHandle stream = ef.getKey(key);
+      if (!stream.isStream() || stream.getDict().getKey("/Subtype").isName()) continue;
+      std::string mime = conversion.mime_type ? conversion.mime_type(name) : std::string();
+      if (mime.empty()) mime = "application/octet-stream";
+      stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/" + mime));
+    }
+  if (listed.insert(spec.getObjGen()).second) af.appendItem(spec);
+  return spec;
+}
+
+// Whether the document has attachments; with `associate`, each is made fit
+// for part 3.
+bool convert_attachments(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages, const PdfaConversion& conversion,
+                         bool associate) {
+  QPDFObjectHandle root = qpdf.getRoot();
+  QPDFObjectHandle names = root.getKey("/Names");
+  QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/EmbeddedFiles") : QPDFObjectHandle();
+  bool any = false;
+  QPDFObjectHandle af = root.getKey("/AF");
+  if (associate && !af.isArray()) {
+    root.replaceKey("/AF", QPDFObjectHandle::newArray());
+    af = root.getKey("/AF");
+  }
+  std::set<QPDFObjGen> listed;
+  if (associate)
+    for (int i = 0; i < std::min(af.getArrayNItems(), 100'000); ++i)
+      if (af.getArrayItem(i).isIndirect()) listed.insert(af.getArrayItem(i).getObjGen());
+  if (tree.isDictionary()) {
+    QPDFNameTreeObjectHelper helper(tree, qpdf);
+    std::vector<std::pair<std::string, QPDFObjectHandle>> entries;
+    for (auto entry : helper) {
+      entries.emplace_back(entry.first, entry.second);
+      if (entries.size() >= 100'000) break;
+    }
+    any = any || !entries.empty();
+    if (associate)
+      for (auto& [key, spec] : entries) {
+        QPDFObjectHandle fit = convert_associate(qpdf, spec, conversion, listed, af);
+        if (!spec.isIndirect()) helper.insert(key, fit);
+      }
+  }
+  for (QPDFObjectHandle page : pages) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) continue;
+    for (int i = 0; i < std::min(annotations.getArrayNItems(), 100'000); ++i) {
+      QPDFObjectHandle a = annotations.getArrayItem(i);
+      if (!a.isDictionary() || !a.getKey("/Subtype").isNameAndEquals("/FileAttachment")) continue;
+      any = true;
+      if (associate && a.getKey("/FS").isDictionary())
+        a.replaceKey("/FS", convert_associate(qpdf, a.getKey("/FS"), conversion, listed, af));
+    }
+  }
+  return any;
+}
+
+// Whether something the page reaches (content, resources, annotations;
+// not its parents) is in `streams`.
+bool convert_page_reaches(QPDFObjectHandle page, const std::set<QPDFObjGen>& streams) {
+  if (streams.empty()) return false;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack;
+  for (const char* key : {"/Contents", "/Resources", "/Annots"}) stack.push_back(convert_inherited(page, key));
+  for (size_t visited = 0; !stack.empty() && visited < kConvertMaxVisits; ++visited) {
+    QPDFObjectHandle object = stack.back();
+    stack.pop_back();
+    if (object.isIndirect()) {
+      if (!seen.insert(object.getObjGen()).second) continue;
+      if (streams.count(object.getObjGen())) return true;
+    }
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    if (dict.isDictionary()) {
+      for (const std::string& key : dict.getKeys())
+        if (key != "/Parent" && key != "/P" && key != "/Dest" && key != "/A") stack.push_back(dict.getKey(key));
+    } else if (dict.isArray()) {
+      for (int i = 0, n = std::min(dict.getArrayNItems(), 100'000); i < n; ++i) stack.push_back(dict.getArrayItem(i));
+    }
+  }
+  return false;
+}
+
+// Whether the text a font shows maps to Unicode.
+bool convert_font_has_unicode(QPDFObjectHandle font) {
+  if (!font.isDictionary()) return false;
+  if (font.hasKey("/ToUnicode")) return true;
+  QPDFObjectHandle subtype = font.getKey("/Subtype");
+  QPDFObjectHandle encoding = font.getKey("/Encoding");
+  if (subtype.isNameAndEquals("/Type0")) return encoding.isName() && encoding.getName().rfind("/Uni", 0) == 0;
+  if (subtype.isNameAndEquals("/Type3")) return false;
+  if (encoding.isName())
+    return encoding.isNameAndEquals("/WinAnsiEncoding") || encoding.isNameAndEquals("/MacRomanEncoding") ||
+           encoding.isNameAndEquals("/StandardEncoding");
+  if (encoding.isDictionary()) return true;
+  // No encoding: the font's own, which names no Unicode for a symbolic font.
+  QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+  QPDFObjectHandle flags = descriptor.isDictionary() ? descriptor.getKey("/Flags") : QPDFObjectHandle();
+  return !(flags.isInteger() && (flags.getIntValue() & 4) != 0);
+}
+
+// The page's own reasons for an image page: what the scan of its content
+// finds that the checker does not name by page.
+bool convert_page_fails_itself(QPDF& qpdf, QPDFObjectHandle page, int32_t part, char level,
+                               const CleanFacts& facts) {
+  if (convert_page_reaches(page, facts.external_streams) || convert_page_reaches(page, facts.lzw_left)) return true;
+  detail::ScanFacts scan;
+  detail::scan_content(qpdf, page, convert_inherited(page, "/Resources"), PdfMatrix{}, scan);
+  for (const PdfImageUse& use : scan.content.images) {
+    for (const std::string& filter : use.filters) {
+      if (use.inline_image && (filter == "LZWDecode" || filter == "LZW")) return true;
+      if (part == 1 && filter == "JPXDecode") return true;
+    }
+  }
+  if (level == 'U')
+    for (QPDFObjectHandle font : scan.fonts)
+      if (!convert_font_has_unicode(font)) return true;
+  return false;
+}
+
+// The page drawn by `image` over its whole displayed size, without its
+// annotations (the image shows what they showed).
+GdPictureStatus convert_image_page(Document& document, Document::Impl& impl, int32_t page, const Image& image,
+                                   double width, double height, std::set<QPDFObjGen>& removed) {
+  try {
+    QPDFObjectHandle object = impl.pages[static_cast<size_t>(page)];
+    QPDFObjectHandle annotations = object.getKey("/Annots");
+    if (annotations.isArray())
+      for (int i = 0; i < std::min(annotations.getArrayNItems(), 100'000); ++i)
+        if (annotations.getArrayItem(i).isIndirect()) removed.insert(annotations.getArrayItem(i).getObjGen());
+    for (const char* key : {"/Annots", "/Group", "/Thumb", "/PieceInfo", "/StructParents", "/B", "/BleedBox",
+                            "/TrimBox", "/ArtBox", "/UserUnit", "/VP"})
+      object.removeKey(key);
+    QPDFObjectHandle box = QPDFObjectHandle::newArray();
+    for (double v : {0.0, 0.0, width, height}) box.appendItem(QPDFObjectHandle::newReal(v, 4, true));
+    object.replaceKey("/MediaBox", box);
+    object.replaceKey("/CropBox", box.shallowCopy());
+    object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+    object.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    object.replaceKey("/Contents", impl.qpdf->newStream(std::string()));
+    impl.writer.drawings.erase(object.getObjGen());
+    impl.writer.generation++;
+  } catch (const std::exception& e) {
+    return convert_failure(e);
+  }
+  ImageEncoding encoding;
+  encoding.jpeg_quality = kRasterJpegQuality;
+  std::string resource;
+  GdPictureStatus status = document.add_image(image, false, encoding, resource);
+  if (status == kStatusOk) status = document.draw_image(page, resource, PdfRect{0, 0, width, height});
+  return status;
+}
+
+// An image page of the scan kind: one image over more than 90 % of the
+// box, every image 1 bit, no visible text.
+bool convert_bitonal_page(const PdfPageContent& content, const PdfRect& box) {
+  if (content.images.empty() || content.visible_text_shows > 0) return false;
+  bool covers = false;
+  for (const PdfImageUse& use : content.images) {
+    if (use.bits_per_pixel() != 1) return false;
+    double xs[4], ys[4];
+    const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) use.placement.apply(corners[i][0], corners[i][1], xs[i], ys[i]);
+    const double left = std::max(*std::min_element(xs, xs + 4), box.llx);
+    const double right = std::min(*std::max_element(xs, xs + 4), box.urx);
+    const double bottom = std::max(*std::min_element(ys, ys + 4), box.lly);
+    const double top = std::min(*std::max_element(ys, ys + 4), box.ury);
+    if (right > left && top > bottom && (right - left) * (top - bottom) > 0.9 * box.width() * box.height())
+      covers = true;
+  }
+  return covers;
+}
+
+void convert_report(const std::vector<PdfaFailure>& failures) {
+  for (const PdfaFailure& failure : failures) {
+    std::string pages;
+    for (int32_t page : failure.pages) pages += (pages.empty() ? " (pages " : ", ") + std::to_string(page);
+    if (!pages.empty()) pages += ")";
+    report_library_message("pdfa", "conversion: rule " + std::to_string(failure.rule) + " fails: " + failure.text +
+                                        pages);
+  }
+}
+
+bool convert_page_rule(int32_t rule) {
+  return rule == kRuleDeviceColour || rule == kRuleFontsEmbedded || rule == kRuleFontWidths ||
+         rule == kRuleFontProgram || rule == kRuleAnnotationFlags || rule == kRuleAnnotationAppearance ||
+         rule == kRuleGraphics || rule == kRuleTransparency;
+}
+
+}  // namespace
+
+GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaConversion& conversion) {
+  const ConvertLevel* asked = nullptr;
+  for (const ConvertLevel& c : kConvertLevels)
+    if (c.code == conversion.conformance) asked = &c;
+  if (!asked || path.empty()) return kStatusInvalidParameter;
+  install_library_message_handlers();
+  LibraryMessageScope scope;
+
+  // The copy: this document as it stands, written without encryption and
+  // with its stream data as stored (nothing decoded), read again.
+  GdPictureStatus status = detail::flush_drawing(*impl_, true);
+  if (status != kStatusOk) return status;
+  std::string written;
+  try {
+    detail::finish_outlines(*impl_);
+    QPDFWriter writer(*impl_->qpdf);
+    writer.setOutputMemory();
+    writer.setPreserveEncryption(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    written.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    return convert_failure(e);
+  }
+  detail::forward_warnings(*impl_->qpdf);
+  std::unique_ptr<Document> copy;
+  status = open_bytes(std::move(written), copy);
+  if (status != kStatusOk) return status;
+  Impl& target = *copy->impl_;
+  QPDF& qpdf = *target.qpdf;
+
+  int32_t part = asked->part;
+  const char level = asked->level;
+  CleanFacts facts;
+  std::set<QPDFObjGen> removed;
+  try {
+    QPDFObjectHandle root = qpdf.getRoot();
+    // Forms: the appearances of fields that lack them first.
+    QPDFObjectHandle form = root.getKey("/AcroForm");
+    if (form.isDictionary()) {
+      QPDFAcroFormDocumentHelper helper(qpdf);
+      try {
+        helper.generateAppearancesIfNeeded();
+      } catch (const std::exception& e) {
+        report_library_message("qpdf", e.what());
+      }
+      form = root.getKey("/AcroForm");
+      if (form.isDictionary()) {
+        form.removeKey("/XFA");
+        form.removeKey("/NeedAppearances");
+      }
+    }
+    QPDFObjectHandle names = root.getKey("/Names");
+    if (names.isDictionary()) names.removeKey("/JavaScript");
+    for (const char* key : {"/Perms", "/Collection"}) root.removeKey(key);
+    convert_keep_one_intent(root);
+    for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
+      convert_clean_object(object, 0, facts);
+      if (facts.status != kStatusOk) return facts.status;
+    }
+    for (QPDFObjectHandle& page : target.pages) convert_clean_annotations(page, removed);
+    if (form.isDictionary()) convert_clean_fields(form.getKey("/Fields"), removed, 0);
+    if (convert_attachments(qpdf, target.pages, conversion, false)) {
+      part = 3;
+      convert_attachments(qpdf, target.pages, conversion, true);
+    }
+    detail::forward_warnings(qpdf);
+  } catch (const std::exception& e) {
+    return convert_failure(e);
+  }
+  if (level == 'A') {
+    // Level a keeps the document's own structure; an untagged document has
+    // none to keep.
+    QPDFObjectHandle root = qpdf.getRoot();
+    QPDFObjectHandle marked = root.getKey("/MarkInfo").isDictionary() ? root.getKey("/MarkInfo").getKey("/Marked")
+                                                                       : QPDFObjectHandle();
+    if (!root.getKey("/StructTreeRoot").isDictionary() || !(marked.isBool() && marked.getBoolValue()))
+      return kStatusPdfUnsupportedInPdfa;
+  }
+  target.writer.pdfa_part = part;
+  target.writer.pdfa_level = level;
+
+  std::string bytes;
+  status = detail::pdfa_save_bytes(*copy, target, path, bytes);
+  if (status != kStatusOk) return status;
+  std::vector<PdfaFailure> failures = check_pdfa(bytes);
+
+  // The pages that become image pages.
+  std::set<int32_t> raster;
+  try {
+    for (int32_t page = 0; page < copy->page_count(); ++page)
+      if (convert_page_fails_itself(qpdf, target.pages[static_cast<size_t>(page)], part, level, facts))
+        raster.insert(page);
+  } catch (const std::exception& e) {
+    return convert_failure(e);
+  }
+  for (const PdfaFailure& failure : failures)
+    if (convert_page_rule(failure.rule))
+      for (int32_t page : failure.pages) raster.insert(page - 1);
+  if (!raster.empty()) {
+    if (!conversion.allow_rasterization || level == 'A' || !conversion.render) {
+      convert_report(failures);
+      return kStatusPdfUnsupportedInPdfa;
+    }
+    auto rendered_from = std::make_shared<const std::string>(std::move(bytes));
+    const uint64_t max_pixels = image_limits().max_pixels;
+    for (int32_t page : raster) {
+      if (page < 0 || page >= copy->page_count()) continue;
+      PdfPageContent content;
+      status = copy->scan_page(page, content);
+      if (status != kStatusOk) return status;
+      // The renderer decodes every image the page draws.
+      for (const PdfImageUse& use : content.images)
+        if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > max_pixels)
+          return kStatusMaxDocumentSizeReached;
+      const PdfRect box = copy->page_box(page);
+      const int32_t rotation = copy->page_rotation(page);
+      const bool turned = rotation == 90 || rotation == 270;
+      const double width = turned ? box.height() : box.width(), height = turned ? box.width() : box.height();
+      std::unique_ptr<Image> image;
+      status = conversion.render(rendered_from, page, kRasterDpi, convert_bitonal_page(content, box), image);
+      if (status == kStatusOk && !image) status = kStatusGenericError;
+      if (status != kStatusOk) return status;
+      status = convert_image_page(*copy, target, page, *image, width, height, removed);
+      if (status != kStatusOk) return status;
+    }
+    try {
+      QPDFObjectHandle form = qpdf.getRoot().getKey("/AcroForm");
+      if (form.isDictionary()) convert_clean_fields(form.getKey("/Fields"), removed, 0);
+    } catch (const std::exception& e) {
+      return convert_failure(e);
+    }
+    rendered_from.reset();
+    status = detail::pdfa_save_bytes(*copy, target, path, bytes);
+    if (status != kStatusOk) return status;
+    failures = check_pdfa(bytes);
+  }
+  if (!failures.empty()) {
+    convert_report(failures);
+    return kStatusPdfUnsupportedInPdfa;
+  }
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::file;
+  options.new_file_mode = true;
+  return vx::replace_file(path, bytes, options).ok() ? kStatusOk : kStatusCannotCreateFile;
+}
+
+}  // namespace vx::pdf
