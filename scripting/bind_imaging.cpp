@@ -80,6 +80,19 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"AutoRotateImage", &TvxImaging::AutoRotateImage)
       .Method(u"AutoRotatePDF", &TvxImaging::AutoRotatePDF)
       .Method(u"AutoRotate", &TvxImaging::AutoRotate);
+
+  // Format conversion of images. The zone of ConvertAndCrop is a TRect
+  // record; TargetFiles is the caller's string list.
+  c.Record<TRect>(u"TRect")
+      .Field(u"Left", &TRect::Left)
+      .Field(u"Top", &TRect::Top)
+      .Field(u"Right", &TRect::Right)
+      .Field(u"Bottom", &TRect::Bottom);
+  c.Method(u"Convert", &TvxImaging::Convert)
+      .Method(u"ConvertAllPages", &TvxImaging::ConvertAllPages)
+      .Method(u"ConvertAndCrop", &TvxImaging::ConvertAndCrop)
+      .Method(u"ResampleImage", &TvxImaging::ResampleImage)
+      .Method(u"ResizeImage", &TvxImaging::ResizeImage);
 }
 
 }  // namespace
