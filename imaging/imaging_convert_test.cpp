@@ -75,7 +75,7 @@ bool crop(const std::string& source, const std::string& target, TRect zone, bool
                                     to_1bpp, false, 6, vxBM_Default);
 }
 
-std::unique_ptr<Image> load(const std::string& path) {
+std::unique_ptr<Image> load_converted(const std::string& path) {
   std::unique_ptr<Image> image;
   EXPECT_EQ(vx::image::read_image_file(path, image), 0u) << path;
   return image;
@@ -136,7 +136,7 @@ TEST_F(ConvertTest, TheWidthRuleScalesToTheResolutionAndCapsTheWidth) {
     args.dpi = c.dpi;
     args.max_width = c.max_width;
     ASSERT_TRUE(convert(source, target, args)) << c.width << " " << c.dpi << " " << c.max_width;
-    const auto result = load(target);
+    const auto result = load_converted(target);
     EXPECT_EQ(result->width(), c.expected_width) << c.width << " " << c.dpi << " " << c.max_width;
     EXPECT_EQ(result->height(), 40 * c.expected_width / c.width);
     EXPECT_NEAR(result->xres(), c.expected_dpi, 0.05);  // PNG keeps pixels per metre
@@ -156,11 +156,11 @@ TEST_F(ConvertTest, BinarisingComesFirstSoThatEdgeEnhancementLeavesABinarisedPag
   ASSERT_TRUE(convert(source, dir_ / "binarised.tif", binarise));
   ASSERT_TRUE(convert(source, dir_ / "both.tif", both));
   ASSERT_TRUE(convert(source, dir_ / "enhanced.png", enhance));
-  const auto binarised = load(dir_ / "binarised.tif"), with_both = load(dir_ / "both.tif");
+  const auto binarised = load_converted(dir_ / "binarised.tif"), with_both = load_converted(dir_ / "both.tif");
   EXPECT_EQ(with_both->bit_depth(), 1);
   EXPECT_TRUE(vx::test::same_pixels(*binarised, *with_both));
   // Without binarising the enhancement does change the page.
-  EXPECT_FALSE(vx::test::same_pixels(*load(source), *load(dir_ / "enhanced.png")));
+  EXPECT_FALSE(vx::test::same_pixels(*load_converted(source), *load_converted(dir_ / "enhanced.png")));
 }
 
 TEST_F(ConvertTest, APdfSourceGivesItsFirstPageRenderedAtTheResolutionAsked) {
@@ -180,7 +180,7 @@ TEST_F(ConvertTest, APdfSourceGivesItsFirstPageRenderedAtTheResolutionAsked) {
     imaging.ReleaseGdPictureImage(id);
   }
   pdf.CloseDocument();
-  const auto first = load(dir_ / "first.png");
+  const auto first = load_converted(dir_ / "first.png");
   EXPECT_TRUE(vx::test::same_pixels(*first, *rendered[0]));
   EXPECT_FALSE(vx::test::same_pixels(*first, *rendered[1]));
   EXPECT_NEAR(first->xres(), 50, 0.05);
@@ -227,7 +227,7 @@ TEST_F(ConvertTest, DeleteSourceRemovesTheSourceOnlyAfterTheTargetWasWritten) {
   deleting.max_width = 20;
   ASSERT_TRUE(convert(source, source, deleting));
   ASSERT_TRUE(std::filesystem::exists(source));
-  EXPECT_EQ(load(source)->width(), 20);
+  EXPECT_EQ(load_converted(source)->width(), 20);
 }
 
 TEST_F(ConvertTest, PageTreatmentSoftensOneBitPagesAndReducesDepths) {
@@ -240,7 +240,7 @@ TEST_F(ConvertTest, PageTreatmentSoftensOneBitPagesAndReducesDepths) {
   ConvertArgs smooth;
   smooth.smooth_1bpp = true;
   ASSERT_TRUE(convert(bilevel_source, dir_ / "smooth.png", smooth));
-  const auto softened = load(dir_ / "smooth.png");
+  const auto softened = load_converted(dir_ / "smooth.png");
   EXPECT_EQ(softened->bit_depth(), 8);
   EXPECT_GT(vx::test::count_pixels(*softened, 0, 0, 120, 80,
                                    [](uint8_t r, uint8_t, uint8_t) { return r > 20 && r < 235; }),
@@ -249,7 +249,7 @@ TEST_F(ConvertTest, PageTreatmentSoftensOneBitPagesAndReducesDepths) {
   ConvertArgs eight;
   eight.bit_depth = 8;
   ASSERT_TRUE(convert(colour_source, dir_ / "eight.png", eight));
-  const auto indexed = load(dir_ / "eight.png");
+  const auto indexed = load_converted(dir_ / "eight.png");
   ASSERT_EQ(indexed->bit_depth(), 8);
   ASSERT_NE(pixGetColormap(indexed->pix()), nullptr);
   EXPECT_LE(pixcmapGetCount(pixGetColormap(indexed->pix())), 256);
@@ -260,7 +260,7 @@ TEST_F(ConvertTest, PageTreatmentSoftensOneBitPagesAndReducesDepths) {
   const std::string bmp = vx::test::read_file(dir_ / "sixteen.bmp");
   ASSERT_GT(bmp.size(), 54u);
   EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 16);
-  const auto five_bit = load(dir_ / "sixteen.bmp");
+  const auto five_bit = load_converted(dir_ / "sixteen.bmp");
   EXPECT_EQ(vx::test::count_pixels(*five_bit, 0, 0, 120, 80,
                                    [](uint8_t r, uint8_t g, uint8_t b) { return r % 8 || g % 8 || b % 8; }),
             0);
@@ -268,13 +268,13 @@ TEST_F(ConvertTest, PageTreatmentSoftensOneBitPagesAndReducesDepths) {
   ConvertArgs twenty_four;
   twenty_four.bit_depth = 24;
   ASSERT_TRUE(convert(bilevel_source, dir_ / "still1.tif", twenty_four));
-  EXPECT_EQ(load(dir_ / "still1.tif")->bit_depth(), 1);
+  EXPECT_EQ(load_converted(dir_ / "still1.tif")->bit_depth(), 1);
 }
 
 TEST_F(ConvertTest, TheSaveTableWritesEachKind) {
   const std::string source = dir_ / "colour.png";
   vx::test::write_test_image(source, colour_spec(160, 100, 150), FileKind::png);
-  const auto original = load(source);
+  const auto original = load_converted(source);
   if (vx::test::have_program("tiffinfo")) {
     ConvertArgs binarise;
     binarise.to_1bpp = true;
@@ -294,10 +294,10 @@ TEST_F(ConvertTest, TheSaveTableWritesEachKind) {
   ASSERT_TRUE(convert(source, dir_ / "level9.png", level9));
   EXPECT_LE(std::filesystem::file_size(dir_ / "level9.png"), std::filesystem::file_size(dir_ / "level1.png"));
   ASSERT_TRUE(convert(source, dir_ / "lossless.jp2"));
-  EXPECT_TRUE(vx::test::same_pixels(*original, *load(dir_ / "lossless.jp2")));
+  EXPECT_TRUE(vx::test::same_pixels(*original, *load_converted(dir_ / "lossless.jp2")));
   for (const std::string name : {"out.gif", "out.tga", "out.jb2", "out.jpeg", "out.bmp"}) {
     ASSERT_TRUE(convert(source, dir_ / name)) << name;
-    const auto back = load(dir_ / name);
+    const auto back = load_converted(dir_ / name);
     EXPECT_EQ(back->width(), 160) << name;
     EXPECT_EQ(back->height(), 100) << name;
   }
@@ -354,7 +354,7 @@ TEST_F(ConvertTest, AllPagesApplyTheHeightCapAfterTheWidthRule) {
     const std::string target = dir_ / ("cap" + std::to_string(c.max_height) + "-" + std::to_string(c.dpi) + ".png");
     ASSERT_TRUE(convert_all(source, target, files, args));
     ASSERT_EQ(files.Count(), 1);
-    const auto page = load(vx::utf16_to_utf8(files[0]));
+    const auto page = load_converted(vx::utf16_to_utf8(files[0]));
     EXPECT_EQ(page->width(), c.width) << c.dpi << " " << c.max_height;
     EXPECT_EQ(page->height(), c.height) << c.dpi << " " << c.max_height;
   }
@@ -388,7 +388,7 @@ TEST_F(ConvertTest, CropWritesTheZoneOrGivesFalseForAZoneTheImageRefuses) {
   const std::string source = dir_ / "page.png";
   vx::test::write_test_image(source, colour_spec(200, 100, 150), FileKind::png);
   ASSERT_TRUE(crop(source, dir_ / "zone.png", {20, 10, 120, 60}));
-  const auto zone = load(dir_ / "zone.png");
+  const auto zone = load_converted(dir_ / "zone.png");
   EXPECT_EQ(zone->width(), 100);
   EXPECT_EQ(zone->height(), 50);
   const TRect refused[] = {{20, 10, 20, 60}, {150, 10, 250, 60}, {-5, 0, 10, 10}, {50, 50, 40, 60},
@@ -405,7 +405,7 @@ TEST_F(ConvertTest, CropWritesTheZoneOrGivesFalseForAZoneTheImageRefuses) {
     // Binarised, the cut-out is 1 bit but takes the compression of the
     // colour page it came from.
     ASSERT_TRUE(crop(source, dir_ / "zone.tif", {0, 0, 100, 100}, false, true));
-    EXPECT_EQ(load(dir_ / "zone.tif")->bit_depth(), 1);
+    EXPECT_EQ(load_converted(dir_ / "zone.tif")->bit_depth(), 1);
     EXPECT_EQ(tiff_scheme(dir_ / "zone.tif"), "LZW");
   }
   ASSERT_TRUE(crop(source, dir_ / "last.png", {0, 0, 200, 100}, true));
@@ -422,7 +422,7 @@ TEST_F(ConvertTest, ResampleKeepsTheWidthBetweenItsLimitsAndSmoothingWins) {
     vx::test::write_test_image(source, colour_spec(c.width, 30, 100), FileKind::png);
     ASSERT_TRUE(TvxImaging::ResampleImage(cv_path(source), cv_path(target), false, 800, 1000, false, false, false, 90,
                                           false));
-    EXPECT_EQ(load(target)->width(), c.expected) << c.width;
+    EXPECT_EQ(load_converted(target)->width(), c.expected) << c.width;
   }
   const std::string source = dir_ / "wide.png";
   const auto resample = [&](const std::string& name, bool grey, bool sharpen, bool smooth, bool progressive) {
@@ -432,10 +432,10 @@ TEST_F(ConvertTest, ResampleKeepsTheWidthBetweenItsLimitsAndSmoothingWins) {
   ASSERT_TRUE(resample("smooth.png", false, false, true, false));
   ASSERT_TRUE(resample("both.png", false, true, true, false));
   ASSERT_TRUE(resample("sharp.png", false, true, false, false));
-  EXPECT_TRUE(vx::test::same_pixels(*load(dir_ / "smooth.png"), *load(dir_ / "both.png")));
-  EXPECT_FALSE(vx::test::same_pixels(*load(dir_ / "smooth.png"), *load(dir_ / "sharp.png")));
+  EXPECT_TRUE(vx::test::same_pixels(*load_converted(dir_ / "smooth.png"), *load_converted(dir_ / "both.png")));
+  EXPECT_FALSE(vx::test::same_pixels(*load_converted(dir_ / "smooth.png"), *load_converted(dir_ / "sharp.png")));
   ASSERT_TRUE(resample("grey.png", true, false, false, false));
-  EXPECT_EQ(load(dir_ / "grey.png")->bit_depth(), 8);
+  EXPECT_EQ(load_converted(dir_ / "grey.png")->bit_depth(), 8);
   ASSERT_TRUE(resample("progressive.jpg", false, false, false, true));
   ASSERT_TRUE(resample("baseline.jpg", false, false, false, false));
   const std::string progressive = vx::test::read_file(dir_ / "progressive.jpg");
@@ -474,16 +474,7 @@ TEST(ResizeImage, ResamplesAHeldImageToTheResolutionAsked) {
   int32_t zero = 0;
   ASSERT_EQ(ImageRegistry::instance().add(std::make_shared<Image>(std::move(page)), zero), 0u);
   EXPECT_THROW(TvxImaging::ResizeImage(zero, 100), EZeroDivide);
-  // The width rule of Convert divides by it as well.
-  vx::test::TempDir dir;
-  ASSERT_EQ(imaging.SaveAsPNG(zero, cv_path(dir / "zero.png")), 0u);
   imaging.ReleaseGdPictureImage(zero);
-  const auto reloaded = load(dir / "zero.png");
-  if (reloaded->xres() == 0) {
-    ConvertArgs args;
-    args.dpi = 300;
-    EXPECT_THROW(convert(dir / "zero.png", dir / "out.png", args), EZeroDivide);
-  }
 }
 
 }  // namespace

@@ -19,11 +19,15 @@ namespace vx::image {
 namespace {
 
 // The source pixels of one axis that each new pixel takes, with weights
-// that add up to 1.
+// in fixed point that add up to exactly kWeightOne (so that a flat area
+// stays flat).
+constexpr int32_t kWeightBits = 12;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
 struct AxisTaps {
   std::vector<uint32_t> first;   // per new pixel
   std::vector<uint32_t> offset;  // per new pixel, into weights; one more at the end
-  std::vector<float> weights;
+  std::vector<int32_t> weights;
 };
 
 // Shrinking: each new pixel averages the source pixels it covers, in
@@ -34,40 +38,46 @@ AxisTaps axis_taps(uint32_t from, uint32_t to) {
   taps.first.resize(to);
   taps.offset.resize(to + 1);
   const double step = static_cast<double>(from) / to;
+  std::vector<double> shares;
   for (uint32_t i = 0; i < to; ++i) {
     taps.offset[i] = static_cast<uint32_t>(taps.weights.size());
+    shares.clear();
     if (to < from) {
       const double start = i * step, end = std::min<double>(from, (i + 1) * step);
       uint32_t j = std::min(from - 1, static_cast<uint32_t>(start));
       const uint32_t last = std::min(from, static_cast<uint32_t>(std::ceil(end)));
       taps.first[i] = j;
-      const size_t begin = taps.weights.size();
-      double total = 0;
-      for (; j < last || j == taps.first[i]; ++j) {
-        const double share = std::max(0.0, std::min(end, j + 1.0) - std::max(start, static_cast<double>(j)));
-        taps.weights.push_back(static_cast<float>(share));
-        total += share;
-      }
-      for (size_t k = begin; k < taps.weights.size(); ++k)
-        taps.weights[k] = total > 0 ? static_cast<float>(taps.weights[k] / total) : 1.0f / (taps.weights.size() - begin);
+      do {
+        shares.push_back(std::max(0.0, std::min(end, j + 1.0) - std::max(start, static_cast<double>(j))));
+      } while (++j < last);
     } else {
       const double position = std::clamp((i + 0.5) * step - 0.5, 0.0, static_cast<double>(from - 1));
       const uint32_t j = static_cast<uint32_t>(position);
       const double fraction = position - j;
       taps.first[i] = j;
-      if (fraction > 0 && j + 1 < from) {
-        taps.weights.push_back(static_cast<float>(1 - fraction));
-        taps.weights.push_back(static_cast<float>(fraction));
-      } else {
-        taps.weights.push_back(1.0f);
-      }
+      shares.push_back(1 - fraction);
+      if (fraction > 0 && j + 1 < from) shares.push_back(fraction);
     }
+    double total = 0;
+    for (double share : shares) total += share;
+    int32_t given = 0;
+    size_t largest = 0;
+    for (size_t k = 0; k < shares.size(); ++k) {
+      const int32_t w = total > 0 ? static_cast<int32_t>(std::lround(shares[k] / total * kWeightOne)) : 0;
+      taps.weights.push_back(w);
+      given += w;
+      if (shares[k] > shares[largest]) largest = k;
+    }
+    // The rounding rest goes to the largest share.
+    taps.weights[taps.offset[i] + largest] += kWeightOne - given;
   }
   taps.offset[to] = static_cast<uint32_t>(taps.weights.size());
   return taps;
 }
 
-inline uint8_t to_byte(float value) { return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f)); }
+inline uint8_t to_byte(int32_t sum) {
+  return static_cast<uint8_t>(std::clamp((sum + kWeightOne / 2) >> kWeightBits, 0, 255));
+}
 
 // The rows of `source` (8 bits without a colour map, or 32 bits) at the new
 // width; the height stays.
@@ -77,27 +87,38 @@ GdPictureStatus resample_rows(Pix* source, uint32_t width, PixPtr& out) {
   GdPictureStatus status = codec::new_pix_unset(width, height, depth, pixGetSpp(source) == 4, out);
   if (status != kStatusOk) return status;
   const AxisTaps taps = axis_taps(from, width);
-  const size_t channels = depth == 8 ? 1 : 4;
-  std::vector<uint8_t> in(from * channels), result(width * channels);
-  for (uint32_t y = 0; y < height; ++y) {
-    // A 32-bit pixel is one word, its four channels in whatever byte order.
-    if (depth == 8)
+  if (depth == 8) {
+    std::vector<uint8_t> in(from), result(width);
+    for (uint32_t y = 0; y < height; ++y) {
       codec::get_packed_row(codec::pix_line(source, y), in.data(), from);
-    else
-      std::memcpy(in.data(), codec::pix_line(source, y), in.size());
-    for (uint32_t x = 0; x < width; ++x) {
-      float sum[4] = {0, 0, 0, 0};
-      const uint8_t* p = in.data() + static_cast<size_t>(taps.first[x]) * channels;
-      for (uint32_t k = taps.offset[x]; k < taps.offset[x + 1]; ++k, p += channels) {
-        const float w = taps.weights[k];
-        for (size_t c = 0; c < channels; ++c) sum[c] += w * p[c];
+      for (uint32_t x = 0; x < width; ++x) {
+        int32_t sum = 0;
+        const uint8_t* p = in.data() + taps.first[x];
+        for (uint32_t k = taps.offset[x]; k < taps.offset[x + 1]; ++k) sum += taps.weights[k] * *p++;
+        result[x] = to_byte(sum);
       }
-      for (size_t c = 0; c < channels; ++c) result[x * channels + c] = to_byte(sum[c]);
-    }
-    if (depth == 8)
       codec::put_packed_row(codec::pix_line(out.get(), y), result.data(), width);
-    else
-      std::memcpy(codec::pix_line(out.get(), y), result.data(), result.size());
+    }
+    return kStatusOk;
+  }
+  // A 32-bit pixel is one word; its four bytes are summed alike.
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* in = codec::pix_line(source, y);
+    uint32_t* result = codec::pix_line(out.get(), y);
+    for (uint32_t x = 0; x < width; ++x) {
+      int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      const uint32_t* p = in + taps.first[x];
+      for (uint32_t k = taps.offset[x]; k < taps.offset[x + 1]; ++k) {
+        const int32_t w = taps.weights[k];
+        const uint32_t v = *p++;
+        s0 += w * static_cast<int32_t>(v >> 24);
+        s1 += w * static_cast<int32_t>((v >> 16) & 0xFF);
+        s2 += w * static_cast<int32_t>((v >> 8) & 0xFF);
+        s3 += w * static_cast<int32_t>(v & 0xFF);
+      }
+      result[x] = (uint32_t{to_byte(s0)} << 24) | (uint32_t{to_byte(s1)} << 16) | (uint32_t{to_byte(s2)} << 8) |
+                  to_byte(s3);
+    }
   }
   return kStatusOk;
 }
@@ -111,16 +132,18 @@ GdPictureStatus resample_columns(Pix* source, uint32_t height, PixPtr& out) {
   if (status != kStatusOk) return status;
   const AxisTaps taps = axis_taps(from, height);
   const size_t bytes = static_cast<size_t>(pixGetWpl(source)) * 4;
-  std::vector<float> sum(bytes);
+  std::vector<int32_t> sum(bytes);
   for (uint32_t y = 0; y < height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
+    std::fill(sum.begin(), sum.end(), kWeightOne / 2);
     for (uint32_t k = taps.offset[y]; k < taps.offset[y + 1]; ++k) {
       const auto* row = reinterpret_cast<const uint8_t*>(codec::pix_line(source, taps.first[y] + k - taps.offset[y]));
-      const float w = taps.weights[k];
-      for (size_t i = 0; i < bytes; ++i) sum[i] += w * row[i];
+      const int32_t w = taps.weights[k];
+      int32_t* s = sum.data();
+      for (size_t i = 0; i < bytes; ++i) s[i] += w * row[i];
     }
     auto* target = reinterpret_cast<uint8_t*>(codec::pix_line(out.get(), y));
-    for (size_t i = 0; i < bytes; ++i) target[i] = to_byte(sum[i]);
+    // Weights are never negative: the sums need no clamp below.
+    for (size_t i = 0; i < bytes; ++i) target[i] = static_cast<uint8_t>(std::min(sum[i] >> kWeightBits, 255));
   }
   return kStatusOk;
 }

@@ -46,7 +46,7 @@ std::unique_ptr<Image> bilevel_fixture(int32_t width, int32_t height, F black) {
   return resize_fixture(rows, width, height, BufferLayout::bilevel, kFormat1bppIndexed);
 }
 
-uint32_t pixel(const Image& image, int32_t x, int32_t y) {
+uint32_t resized_pixel(const Image& image, int32_t x, int32_t y) {
   l_uint32 v = 0;
   pixGetPixel(image.pix(), x, y, &v);
   return v;
@@ -115,16 +115,16 @@ TEST(ResizeImage, ShrinkingAveragesTheAreaOfEachNewPixelAndTheAxesAreIndependent
   ASSERT_EQ(resize_image(*lowered, 40, 20), kStatusOk);
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x) {
-      EXPECT_NEAR(static_cast<int>(pixel(*narrowed, x, 2 * y)), 128, 1) << x << "," << y;
-      EXPECT_EQ(pixel(*lowered, 2 * x, y), 0u) << x << "," << y;
-      EXPECT_EQ(pixel(*lowered, 2 * x + 1, y), 255u) << x << "," << y;
+      EXPECT_NEAR(static_cast<int>(resized_pixel(*narrowed, x, 2 * y)), 128, 1) << x << "," << y;
+      EXPECT_EQ(resized_pixel(*lowered, 2 * x, y), 0u) << x << "," << y;
+      EXPECT_EQ(resized_pixel(*lowered, 2 * x + 1, y), 255u) << x << "," << y;
     }
   // A third: each new pixel covers one white and two black columns, or the
   // other way round, never a single column (which sampling would give).
   auto thirds = grey_fixture(30, 3, stripes);
   ASSERT_EQ(resize_image(*thirds, 10, 1), kStatusOk);
   for (int32_t x = 0; x < 10; ++x) {
-    const uint32_t v = pixel(*thirds, x, 0);
+    const uint32_t v = resized_pixel(*thirds, x, 0);
     EXPECT_TRUE(v == 85 || v == 170) << x << ": " << v;
   }
 }
@@ -133,7 +133,7 @@ TEST(ResizeImage, EnlargingInterpolatesLinearlyBetweenPixelCentres) {
   auto row = grey_fixture(2, 1, [](int32_t x, int32_t) { return x ? 200 : 0; });
   ASSERT_EQ(resize_image(*row, 4, 1), kStatusOk);
   const uint32_t expected[] = {0, 50, 150, 200};
-  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(*row, x, 0), expected[x]) << x;
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(resized_pixel(*row, x, 0), expected[x]) << x;
 }
 
 TEST(ResizeImage, OneBitImagesShrinkThroughGreyAndEnlargeBySampling) {
@@ -148,11 +148,11 @@ TEST(ResizeImage, OneBitImagesShrinkThroughGreyAndEnlargeBySampling) {
   auto checker = bilevel_fixture(3, 3, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; });
   ASSERT_EQ(resize_image(*checker, 6, 6), kStatusOk);
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(*quarter, x, y), x < 2 && y < 2 ? 1u : 0u) << x << "," << y;
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(resized_pixel(*quarter, x, y), x < 2 && y < 2 ? 1u : 0u) << x << "," << y;
   for (int32_t y = 0; y < 10; ++y)
-    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(pixel(*lines, x, y), 0u) << x << "," << y;
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(resized_pixel(*lines, x, y), 0u) << x << "," << y;
   for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(pixel(*checker, x, y), (x / 2 + y / 2) % 2 == 0 ? 1u : 0u);
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(resized_pixel(*checker, x, y), (x / 2 + y / 2) % 2 == 0 ? 1u : 0u);
 }
 
 TEST(ResizeImage, RefusesSizesBelowOneAndAboveTheCaps) {
@@ -177,7 +177,7 @@ TEST(CloneArea, CopiesAnAreaWhollyInsideAndRefusesAnyOther) {
   EXPECT_EQ(area->xres(), 200);
   EXPECT_EQ(area->yres(), 100);
   for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 15; ++x) EXPECT_EQ(pixel(*area, x, y), static_cast<uint32_t>(x + 5 + 20 * (y + 2)));
+    for (int32_t x = 0; x < 15; ++x) EXPECT_EQ(resized_pixel(*area, x, y), static_cast<uint32_t>(x + 5 + 20 * (y + 2)));
   struct Case {
     int32_t left, top, width, height;
   };
