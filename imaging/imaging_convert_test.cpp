@@ -477,4 +477,22 @@ TEST(ResizeImage, ResamplesAHeldImageToTheResolutionAsked) {
   imaging.ReleaseGdPictureImage(zero);
 }
 
+TEST_F(ConvertTest, AResolutionThatRoundsToZeroRaisesTheDivisionErrorOfTheWidthRule) {
+  vx::test::TestTiffFile tiff;
+  vx::test::TestTiffPage page;
+  page.image = colour_spec(40, 20, 0.3);
+  tiff.pages.push_back(page);
+  vx::test::write_test_tiff(dir_ / "tiny.tif", tiff);
+  ConvertArgs args;
+  args.dpi = 300;
+  EXPECT_THROW(convert(dir_ / "tiny.tif", dir_ / "out.png", args), EZeroDivide);
+  TStringList files;
+  EXPECT_THROW(convert_all(dir_ / "tiny.tif", dir_ / "out.png", files, args), EZeroDivide);
+  EXPECT_EQ(files.Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.png"));
+  // Without a resolution asked nothing is divided.
+  args.dpi = -1;
+  EXPECT_TRUE(convert(dir_ / "tiny.tif", dir_ / "out.png", args));
+}
+
 }  // namespace
