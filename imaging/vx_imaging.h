@@ -16,7 +16,9 @@
 #include <string>
 
 #include "foundation/enum_names.h"
+#include "platform/classes/string_list.h"
 #include "platform/rtl/color.h"
+#include "platform/rtl/types.h"
 
 namespace vx::imaging_sdk {
 class GdPictureImaging;
@@ -195,6 +197,57 @@ class TvxImaging {
   static bool ConvertOfficeToTIFF(const std::u16string& SourceFile, const std::u16string& TargetFile);
   // Any file read as plain text, as ConvertOfficeToTIFF writes it.
   static bool ConvertAnyFileAsTextToTIFF(const std::u16string& SourceFile, const std::u16string& TargetFile);
+  // --- Format conversion of images (imaging_convert.cpp) ---
+  // The source page is an image file's first page or a PDF's first page
+  // rendered at PDFDpiRendering; a source that does not load raises its
+  // status text. The target's kind follows its extension (TIFF, JPEG, JPEG
+  // 2000, JBIG2, PNG, BMP, TGA, GIF); another raises "unsupported target
+  // file type (" + path + ")". TIFFCompression -1 chooses Group 4 for 1 bit
+  // and LZW otherwise. A missing source gives false with nothing written;
+  // DeleteSource removes the source only after a true result, and never
+  // when the target is the source itself.
+
+  // The page to TargetFile (its folder created). Width: DPI > 0 scales it
+  // by DPI / resolution and sets DPI (a resolution of 0 raises EZeroDivide),
+  // MaxImageWidth > 0 caps it. Then binarising (ConvertTo1BPP), edge
+  // enhancement of a page not 1 bit, softening of a 1-bit page
+  // (Smooth1BPPImages, 8-bit grey), and BitDepth 8, 16, 24 or 32 for deeper
+  // pages. EdgeEnhance changes nothing on a page binarised here.
+  static bool Convert(const std::u16string& SourceFile, const std::u16string& TargetFile, bool DeleteSource,
+                      int32_t TIFFCompression, int32_t JPEGQuality, int32_t PDFDpiRendering, bool ConvertTo1BPP,
+                      bool EdgeEnhance, int32_t MaxImageWidth, bool Smooth1BPPImages, int32_t PNGCompression,
+                      int32_t BitDepth, int32_t DPI, TvxBinarizationMode BinarizationMode);
+  // Every page of a PDF or multi-page TIFF (one for another image) as in
+  // Convert, the height then capped by MaxImageHeight, each written to a
+  // free name of TargetFile's folder: its name, "-", the page number in
+  // five digits and its extension ("-2", "-3", ... when taken), appended to
+  // TargetFiles. TargetFile itself is never written; the pages written
+  // before a failure stay listed.
+  static bool ConvertAllPages(const std::u16string& SourceFile, const std::u16string& TargetFile,
+                              TStringList& TargetFiles, bool DeleteSource, int32_t TIFFCompression,
+                              int32_t JPEGQuality, int32_t PDFDpiRendering, bool ConvertTo1BPP, bool EdgeEnhance,
+                              int32_t MaxImageWidth, int32_t MaxImageHeight, bool Smooth1BPPImages,
+                              int32_t PNGCompression, int32_t BitDepth, int32_t DPI,
+                              TvxBinarizationMode BinarizationMode);
+  // The Zone (pixels of the loaded page) cut out and written to TargetFile
+  // (no folder created), binarised with ConvertTo1BPP when the page is not
+  // 1 bit; TIFFCompression -1 follows the loaded page's depth. False when
+  // the zone is empty or not wholly inside the page. EdgeEnhance does
+  // nothing.
+  static bool ConvertAndCrop(const std::u16string& SourceFile, const std::u16string& TargetFile, TRect Zone,
+                             bool DeleteSource, int32_t TIFFCompression, int32_t JPEGQuality, int32_t PDFDpiRendering,
+                             bool ConvertTo1BPP, bool EdgeEnhance, int32_t PNGCompression,
+                             TvxBinarizationMode BinarizationMode);
+  // An image (by extension; false otherwise) narrowed to MaxWidth when
+  // wider or widened to MinWidth when narrower (a failure raises "resize
+  // exception"), made grey, then smoothed, or else sharpened, and written
+  // to TargetFile (no folder created).
+  static bool ResampleImage(const std::u16string& SourceFile, const std::u16string& TargetFile, bool DeleteSource,
+                            int32_t MaxWidth, int32_t MinWidth, bool GrayScale, bool Sharpen, bool Smooth,
+                            int32_t JPEGQuality, bool JPEGProgressive);
+  // The caller's image resampled to Dpi in both directions and marked so;
+  // false for id 0. A resolution of 0 raises EZeroDivide.
+  static bool ResizeImage(int32_t ImgId, int32_t Dpi);
 };
 
 namespace vx::imaging {

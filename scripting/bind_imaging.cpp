@@ -85,6 +85,18 @@ void bind(ClassBinder<TvxImaging>& c) {
   c.Method(u"ConvertOfficeToPDF", &TvxImaging::ConvertOfficeToPDF)
       .Method(u"ConvertOfficeToTIFF", &TvxImaging::ConvertOfficeToTIFF)
       .Method(u"ConvertAnyFileAsTextToTIFF", &TvxImaging::ConvertAnyFileAsTextToTIFF);
+  // Format conversion of images. The zone of ConvertAndCrop is a TRect
+  // record; TargetFiles is the caller's string list.
+  c.Record<TRect>(u"TRect")
+      .Field(u"Left", &TRect::Left)
+      .Field(u"Top", &TRect::Top)
+      .Field(u"Right", &TRect::Right)
+      .Field(u"Bottom", &TRect::Bottom);
+  c.Method(u"Convert", &TvxImaging::Convert)
+      .Method(u"ConvertAllPages", &TvxImaging::ConvertAllPages)
+      .Method(u"ConvertAndCrop", &TvxImaging::ConvertAndCrop)
+      .Method(u"ResampleImage", &TvxImaging::ResampleImage)
+      .Method(u"ResizeImage", &TvxImaging::ResizeImage);
 }
 
 }  // namespace

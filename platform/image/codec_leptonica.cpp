@@ -3,7 +3,8 @@
 // declares against the caps, since leptonica and giflib allocate from them;
 // leptonica's results are then brought to the layer's pixel forms. GIF is
 // written with an exact palette up to 256 colours and octree quantisation
-// above; BMP as leptonica writes it (24 bits for colour).
+// above; BMP as leptonica writes it (24 bits for colour), except that
+// five-bit RGB is written, and read, as 16-bit BMP by our own code.
 #include <leptonica/allheaders.h>
 
 #include <cctype>
@@ -114,7 +115,7 @@ GdPictureStatus check_gif(const uint8_t* data, size_t size) {
 }
 
 // Leptonica reads BMP files with a 40-byte (or longer) header, 1, 2, 4, 8,
-// 24 or 32 bits, uncompressed.
+// 24 or 32 bits, uncompressed; we read 16 bits (five a channel) ourselves.
 GdPictureStatus check_bmp(const uint8_t* data, size_t size, int32_t& bits, double& xres, double& yres) {
   if (size < 54) return kStatusGenericError;
   const uint32_t header = lept_le32(data + 14);
@@ -123,11 +124,12 @@ GdPictureStatus check_bmp(const uint8_t* data, size_t size, int32_t& bits, doubl
   const int32_t height = static_cast<int32_t>(lept_le32(data + 22));
   bits = lept_le16(data + 28);
   const uint32_t compression = lept_le32(data + 30);
-  if (compression != 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+  if (compression != 0 ||
+      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
     return kStatusUnsupportedImageFormat;
   if (width <= 0 || height == 0 || height == INT32_MIN) return kStatusGenericError;
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
-  const GdPictureStatus status = check_size(static_cast<uint64_t>(width), rows, bits >= 24 ? 32 : 8);
+  const GdPictureStatus status = check_size(static_cast<uint64_t>(width), rows, bits >= 16 ? 32 : 8);
   if (status != kStatusOk) return status;
   const uint64_t row_bytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   const uint32_t offset = lept_le32(data + 10);
@@ -187,6 +189,29 @@ GdPictureStatus check_pnm(const uint8_t* data, size_t size) {
   return size - at < least ? kStatusGenericError : kStatusOk;
 }
 
+// A 16-bit BMP (five bits a channel, x R G B from the high bit), checked
+// by check_bmp: its channels widened to eight bits with the low three bits
+// clear, so that what write_bmp wrote comes back unchanged.
+GdPictureStatus read_bmp16(const uint8_t* data, PageState& page) {
+  const uint32_t width = lept_le32(data + 18);
+  const int32_t height = static_cast<int32_t>(lept_le32(data + 22));
+  const uint32_t rows = static_cast<uint32_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+  const GdPictureStatus status = new_pix(width, rows, 32, false, page.pix);
+  if (status != kStatusOk) return status;
+  const size_t stride = (static_cast<size_t>(width) * 16 + 31) / 32 * 4;
+  const uint8_t* pixels = data + lept_le32(data + 10);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* row = pixels + stride * (height < 0 ? y : rows - 1 - y);
+    uint32_t* line = pix_line(page.pix.get(), y);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t v = lept_le16(row + 2 * x);
+      line[x] = rgba_word(((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3, 255);
+    }
+  }
+  page.format = kFormat16bppRgb555;
+  return kStatusOk;
+}
+
 }  // namespace
 
 GdPictureStatus read_gif(std::string_view bytes, PageState& page) {
@@ -204,9 +229,13 @@ GdPictureStatus read_bmp(std::string_view bytes, PageState& page) {
   double xres = 0, yres = 0;
   GdPictureStatus status = check_bmp(data, bytes.size(), bits, xres, yres);
   if (status != kStatusOk) return status;
-  status = normalise_leptonica(pixReadMemBmp(data, bytes.size()), page.pix, page.format);
+  if (bits == 16) {
+    status = read_bmp16(data, page);
+  } else {
+    status = normalise_leptonica(pixReadMemBmp(data, bytes.size()), page.pix, page.format);
+    if (bits == 32) page.format = kFormat32bppRgb;
+  }
   if (status != kStatusOk) return status;
-  if (bits == 32) page.format = kFormat32bppRgb;
   page.xres = xres;
   page.yres = yres;
   return kStatusOk;
@@ -283,25 +312,74 @@ GdPictureStatus write_gif(const PageState& page, std::string& out) {
   return take_memory(data, size, ok, out);
 }
 
-GdPictureStatus write_bmp(const PageState& page, std::string& out) {
+namespace {
+
+// A bottom-up 16-bit BMP of a five-bit RGB page (BI_RGB: x R G B, five bits
+// each).
+GdPictureStatus write_bmp16(const PageState& page, std::string& out) {
+  Pix* pix = page.pix.get();
+  const uint32_t width = pix_width(pix), height = pix_height(pix);
+  const uint64_t stride = (static_cast<uint64_t>(width) * 16 + 31) / 32 * 4;
+  const uint64_t size = 54 + stride * height;
+  if (size > UINT32_MAX) return kStatusMaxDocumentSizeReached;
+  out.assign(static_cast<size_t>(size), '\0');
+  auto* b = reinterpret_cast<uint8_t*>(out.data());
+  const auto put16 = [&](size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(size));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  put16(26, 1);
+  put16(28, 16);
+  put32(34, static_cast<uint32_t>(stride * height));
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* line = pix_line(pix, y);
+    uint8_t* row = b + 54 + stride * (height - 1 - y);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t w = line[x];
+      put16(static_cast<size_t>(row - b) + 2 * x, ((w >> 27) << 10) | (((w >> 19) & 31) << 5) | ((w >> 11) & 31));
+    }
+  }
+  return kStatusOk;
+}
+
+// BMP as leptonica writes it.
+GdPictureStatus write_bmp_leptonica(const PageState& page, std::string& out) {
   Pix* pix = page.pix.get();
   pixSetResolution(pix, static_cast<l_int32>(std::nearbyint(page.xres)),
                    static_cast<l_int32>(std::nearbyint(page.yres)));
   l_uint8* data = nullptr;
   size_t size = 0;
   const bool ok = pixWriteMemBmp(&data, &size, pix) == 0;
-  const GdPictureStatus status = take_memory(data, size, ok, out);
+  return take_memory(data, size, ok, out);
+}
+
+}  // namespace
+
+GdPictureStatus write_bmp(const PageState& page, std::string& out) {
+  const bool five_bits = page.format == kFormat16bppRgb555 && pixGetDepth(page.pix.get()) == 32;
+  const GdPictureStatus status = five_bits ? write_bmp16(page, out) : write_bmp_leptonica(page, out);
+  if (status != kStatusOk) return status;
   // The resolution in pixels per metre, rounded from ours rather than from
   // leptonica's whole pixels per inch.
-  if (status == kStatusOk && out.size() >= 54) {
-    const auto put = [&](size_t at, double ppi) {
-      const uint32_t ppm = static_cast<uint32_t>(std::nearbyint(std::max(ppi, 0.0) / 0.0254));
-      for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(ppm >> (8 * i));
-    };
+  const auto put = [&](size_t at, double ppi) {
+    const uint32_t ppm = static_cast<uint32_t>(std::nearbyint(std::max(ppi, 0.0) / 0.0254));
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(ppm >> (8 * i));
+  };
+  if (out.size() >= 54) {
     put(38, page.xres);
     put(42, page.yres);
   }
-  return status;
+  return kStatusOk;
 }
 
 }  // namespace vx::image::codec

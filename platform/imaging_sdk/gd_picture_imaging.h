@@ -125,6 +125,37 @@ class GdPictureImaging {
   GdPictureStatus TiffMergeFileList(const std::u16string& FilesList, const std::u16string& DestFile,
                                     int32_t Compression);
 
+  // --- Resizing, filters and pixel depths (gd_picture_imaging_adjust.cpp;
+  // platform/image/image_resize.h and image_filters.h) ---
+  // InterpolationMode: the GDI+ modes 0-7 (others 2), all resampled alike:
+  // area averaging where an axis shrinks, linear where it grows. Resize
+  // scales the axes on their own; the Ratio calls keep the aspect ratio
+  // (the other side rounded, at least 1). The resolutions stay.
+  GdPictureStatus Resize(int32_t ImageID, int32_t NewImageWidth, int32_t NewImageHeight, int32_t InterpolationMode);
+  GdPictureStatus ResizeWidthRatio(int32_t ImageID, int32_t NewImageWidth, int32_t InterpolationMode);
+  GdPictureStatus ResizeHeightRatio(int32_t ImageID, int32_t NewImageHeight, int32_t InterpolationMode);
+  // A 1-bit image becomes 8-bit grey first. FxSoften: the 3 x 3 mean
+  // blended in at SoftenValue percent (0-100); FxSmooth: the 3 x 3 mean;
+  // FxSharpen: unsharp masking; FxGrayscale: the luminance as 8-bit grey.
+  GdPictureStatus FxSoften(int32_t ImageID, int32_t SoftenValue);
+  GdPictureStatus FxSmooth(int32_t ImageID);
+  GdPictureStatus FxSharpen(int32_t ImageID);
+  GdPictureStatus FxGrayscale(int32_t ImageID);
+  // Unsharp masking (half width 1, fraction 0.5) on 8, 16, 24 and 32 bits;
+  // 62 on a 1-bit image.
+  GdPictureStatus FxEdgeEnhance(int32_t ImageID);
+  // Depths, alpha dropped: 8 bits through a colour map of at most Colors
+  // (8-256) entries (198659), five bits a channel (135173; BMP writes it as
+  // 16 bits, the other savers as 24), RGB (137224, 139273).
+  GdPictureStatus ConvertTo8BppQ(int32_t ImageID, int32_t Colors);
+  GdPictureStatus ConvertTo16BppRGB555(int32_t ImageID);
+  GdPictureStatus ConvertTo24BppRGB(int32_t ImageID);
+  GdPictureStatus ConvertTo32BppRGB(int32_t ImageID);
+  // A new image of the area, in pixels; 0 and status 2 for an area that is
+  // empty or not wholly inside the image.
+  int32_t CreateClonedGdPictureImageArea(int32_t ImageID, int32_t SrcLeft, int32_t SrcTop, int32_t Width,
+                                         int32_t Height);
+
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
   // Registers a loaded image: its id, or 0 with the load's (or the
