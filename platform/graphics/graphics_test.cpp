@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/file_type_icon.h"
@@ -351,6 +353,22 @@ TEST(FileTypeIcons, APageInTheCategoryColourWithItsLetters) {
     EXPECT_GT(page_pixels, size) << size;
     EXPECT_GT(light_pixels, size / 2) << "the letters are drawn in white, size " << size;
   }
+  // Threads share the one font face.
+  TIcon reference;
+  vx::graphics::draw_file_type_icon(vx::graphics::FileTypeCategory::text, u"log", 32, reference);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        TIcon icon;
+        vx::graphics::draw_file_type_icon(vx::graphics::FileTypeCategory::text, u"log", 32, icon);
+        for (int32_t y = 0; y < 32; ++y)
+          for (int32_t x = 0; x < 32; ++x) mismatches += icon.argb(x, y) != reference.argb(x, y);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
   // The categories have colours of their own.
   EXPECT_NE(vx::graphics::file_type_color(vx::graphics::FileTypeCategory::word_processing),
             vx::graphics::file_type_color(vx::graphics::FileTypeCategory::spreadsheet));
