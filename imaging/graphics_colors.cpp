@@ -13,14 +13,14 @@
 
 namespace {
 
-struct Channels {
+struct GraphicsChannels {
   int32_t r, g, b;
 };
 
-Channels channels_of(TColor rgb) {
+GraphicsChannels graphics_channels_of(TColor rgb) {
   return {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
 }
-TColor color_of(Channels c) { return c.r | (c.g << 8) | (c.b << 16); }
+TColor graphics_color_of(GraphicsChannels c) { return c.r | (c.g << 8) | (c.b << 16); }
 
 // The class library's rounding of a real to a 32-bit integer: half to
 // even, then the low 32 bits.
@@ -28,29 +28,29 @@ int32_t graphics_round(double value) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(vx::round_half_even(value))));
 }
 
-int32_t wrapping_add(int32_t a, int32_t b) {
+int32_t graphics_wrapping_add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-int32_t wrapping_sub(int32_t a, int32_t b) {
+int32_t graphics_wrapping_sub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 }  // namespace
 
 TColor TvxGraphics::DarkerColor(TColor AColor, uint8_t n) {
-  Channels c = channels_of(ColorToRGB(AColor));
+  GraphicsChannels c = graphics_channels_of(ColorToRGB(AColor));
   for (int32_t* v : {&c.r, &c.g, &c.b}) *v = n >= *v ? 0 : *v - n;
-  return color_of(c);
+  return graphics_color_of(c);
 }
 
 TColor TvxGraphics::LighterColor(TColor AColor, uint8_t n) {
-  Channels c = channels_of(ColorToRGB(AColor));
+  GraphicsChannels c = graphics_channels_of(ColorToRGB(AColor));
   for (int32_t* v : {&c.r, &c.g, &c.b}) *v = std::min(*v + n, 255);
-  return color_of(c);
+  return graphics_color_of(c);
 }
 
 uint8_t TvxGraphics::GetLightness(TColor AColor) {
-  const Channels c = channels_of(ColorToRGB(AColor));
+  const GraphicsChannels c = graphics_channels_of(ColorToRGB(AColor));
   const int32_t max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b});
   return static_cast<uint8_t>(graphics_round(((max + min) * 240.0 + 255) / 510));
 }
@@ -58,7 +58,7 @@ uint8_t TvxGraphics::GetLightness(TColor AColor) {
 // Black and white would divide 0 by 0 here; like every grey they have no
 // saturation, so they give 0.
 uint8_t TvxGraphics::GetSaturation(TColor AColor) {
-  const Channels c = channels_of(ColorToRGB(AColor));
+  const GraphicsChannels c = graphics_channels_of(ColorToRGB(AColor));
   const double max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b});
   if (max == min) return 0;
   const double lightness = ((max + min) * 240 + 255) / 510;
@@ -128,8 +128,8 @@ TAdvRect TvxGraphics::RectToAdvRect(const TRect& Rect) {
   r.Top = Rect.Top;
   r.Right = Rect.Right;
   r.Bottom = Rect.Bottom;
-  r.Width = wrapping_add(wrapping_sub(Rect.Right, Rect.Left), 1);
-  r.Height = wrapping_add(wrapping_sub(Rect.Bottom, Rect.Top), 1);
+  r.Width = graphics_wrapping_add(graphics_wrapping_sub(Rect.Right, Rect.Left), 1);
+  r.Height = graphics_wrapping_add(graphics_wrapping_sub(Rect.Bottom, Rect.Top), 1);
   return r;
 }
 
@@ -139,8 +139,8 @@ TAdvRect TvxGraphics::FloatRectToAdvRect(const TRelRect& Rect) {
   r.Top = graphics_round(Rect.Top);
   r.Width = graphics_round(Rect.Width);
   r.Height = graphics_round(Rect.Height);
-  r.Right = wrapping_add(wrapping_add(r.Left, r.Width), -1);
-  r.Bottom = wrapping_add(wrapping_add(r.Top, r.Height), -1);
+  r.Right = graphics_wrapping_add(graphics_wrapping_add(r.Left, r.Width), -1);
+  r.Bottom = graphics_wrapping_add(graphics_wrapping_add(r.Top, r.Height), -1);
   return r;
 }
 
