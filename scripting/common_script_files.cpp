@@ -12,6 +12,7 @@
 #include "foundation/profile_text.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_md5.h"
+#include "imaging/vx_graphics.h"
 #include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
 #include "platform/files/shared_open.h"
@@ -180,9 +181,14 @@ void GetFreeFileName(Ctx& c) {
   ret(c, Variant(TvxFiles::GetFreeFileName(text(c, 0), 99999999, text(c, 1), false, false)));
 }
 
-// Icon thumbnails need the imaging subsystem; until it is there no
-// thumbnail is written, which is the failure result.
-void GetJpegIconFromFile(Ctx& c) { ret(c, Variant(false)); }
+// The icon thumbnail of a file: no frame, black frame colour, white
+// background, argument 3 as width and height.
+void GetJpegIconFromFile(Ctx& c) {
+  const std::u16string file = text(c, 0), destination = text(c, 1);
+  const int32_t size = c.GetInputArgAsInteger(2);
+  const bool centered = c.GetInputArgAsBoolean(3);
+  ret(c, Variant(TvxGraphics::GetJpegIconFromFile(file, destination, false, clBlack, clWhite, size, size, centered)));
+}
 
 // Only the read-only bit has a meaning here: it clears or sets the owner
 // write bit. 0, or the errno of the failed call (ENOENT 2 for a missing file,

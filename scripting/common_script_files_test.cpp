@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/graphics.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_error.h"
 #include "platform/script/script_test_util.h"
@@ -258,9 +259,18 @@ TEST_F(CommonScriptFilesTest, WholeFilesAreWrittenAs8BitText) {
   EXPECT_EQ(read("z.zip").substr(0, 2), "PK");
   EXPECT_EQ(run("Result := AddFileToZip(D + 'missing', D + 'z2.zip');"), Variant(false));
 
-  // Thumbnails of shell icons are not made here: nothing is written.
-  EXPECT_EQ(run("Result := GetJpegIconFromFile(D + 'w', D + 'i.jpg', 16, True);"), Variant(false));
-  EXPECT_FALSE(exists("i.jpg"));
+  // The icon thumbnail: size 16 takes the small icon on a 16 x 16 JPEG,
+  // width and height alike.
+  for (const int size : {16, 48}) {
+    const std::string call = "Result := GetJpegIconFromFile(D + 'w', D + 'i.jpg', " + std::to_string(size) + ", True);";
+    EXPECT_EQ(run(call), Variant(true)) << size;
+    TJPEGImage thumbnail;
+    thumbnail.LoadFromStream(read("i.jpg"));
+    EXPECT_EQ(thumbnail.Width(), size);
+    EXPECT_EQ(thumbnail.Height(), size);
+  }
+  EXPECT_THAT(u8(error("Result := GetJpegIconFromFile(D + 'w', D + 'missing/i.jpg', 16, True);")),
+              HasSubstr("cannot create file"));
 }
 
 TEST_F(CommonScriptFilesTest, IniValues) {
