@@ -37,8 +37,7 @@ struct EnginePass {
   const char16_t* suffix;
   TvxOSPlatform platform;
 };
-constexpr EnginePass kEnginePasses[] = {
-    {u" Win32", vxOSP_Win32}, {u" Win64", vxOSP_Win64}, {u"", vxOSP_Win32}};
+constexpr EnginePass kEnginePasses[] = {{u" Win32", vxOSP_Win32}, {u" Win64", vxOSP_Win64}, {u"", vxOSP_Win32}};
 
 std::string engine_path_utf8(const std::u16string& path) { return vx::utf16_to_utf8(path); }
 
@@ -129,8 +128,7 @@ void TvxTULMManager::build_engine_packages(TvxClientCaches& NewCaches, const Tvx
     for (const TConfigNode& node : nodes) {
       TProperties properties;
       try {
-        if (!store.GetNodeProperties(node.Key, properties, true, false, false, u"", "", false, false, false))
-          continue;
+        if (!store.GetNodeProperties(node.Key, properties, true, false, false, u"", "", false, false, false)) continue;
       } catch (const std::exception&) {
         // A node that cannot be read has no package.
         continue;

@@ -34,9 +34,7 @@ std::u16string base64_of(const std::string& bytes) { return ansi_to_utf16(TvxBas
 
 // A config string read back.
 struct ClientConfig {
-  explicit ClientConfig(std::string xml) {
-    ok = tools.ParseConfigString(xml, root, false);
-  }
+  explicit ClientConfig(std::string xml) { ok = tools.ParseConfigString(xml, root, false); }
   std::u16string text(const std::u16string& path) { return tools.GetConfigParam(path).to_string(); }
   bool has(const std::u16string& path) { return tools.ConfigParamExists(path); }
   std::vector<std::u16string> names() const {
@@ -131,7 +129,7 @@ TEST_P(ClientCaches, EnginePackagesPerPlatformWithTheirSupplyFiles) {
   ASSERT_TRUE(engine.ok);
   EXPECT_EQ(engine.root, u"vxEngine");
   EXPECT_EQ(engine.names(), (std::vector<std::u16string>{u"Filename", u"Hash", u"UnicodeSupport", u"Config", u"Script",
-                                                        u"JavaScript", u"ChangeDate"}));
+                                                         u"JavaScript", u"ChangeDate"}));
   std::vector<bool> binary;
   for (const TvxConfigPart& part : engine.tools.ConfigList)
     if (part.Active) binary.push_back(part.Binary);
@@ -194,7 +192,15 @@ TEST_P(ClientCaches, GettersAnswerFromTheOldCachesUntilTheSwap) {
             "application /QUARNEL/Invoices not found - please check your configuration!");
   EXPECT_EQ(thrown_by([&] { m->GetFieldSchemeXML(u"/Head"); }),
             "field scheme /Head not found - please check your configuration!");
+  // The store's node cache answers the Basics path; a rebuild without
+  // ForceUpdate does not reset it.
+  m->GetStackId();
+  const uint64_t resolved = TvxTULMManagerSeam::store_level_queries(*m);
+  m->GetStackId();
+  ASSERT_EQ(TvxTULMManagerSeam::store_level_queries(*m), resolved);
   m->UpdateCache(false);
+  m->GetStackId();
+  EXPECT_EQ(TvxTULMManagerSeam::store_level_queries(*m), resolved);
   EXPECT_EQ(m->GetApplicationIntId(u"/QUARNEL/Invoices"), -1);
   EXPECT_FALSE(std::filesystem::exists(supply("Win32/ExportArchive.dll")));
 
@@ -208,6 +214,10 @@ TEST_P(ClientCaches, GettersAnswerFromTheOldCachesUntilTheSwap) {
   });
   m->UpdateCache(true);
   EXPECT_TRUE(held);
+  // The rebuild began with a reset of the node cache.
+  const uint64_t rebuilt = TvxTULMManagerSeam::store_level_queries(*m);
+  m->GetStackId();
+  EXPECT_GT(TvxTULMManagerSeam::store_level_queries(*m), rebuilt);
   EXPECT_EQ(m->GetApplicationIntId(u"/QUARNEL/Invoices"), 0);
   EXPECT_EQ(m->GetEngineIntId(u"/Export/Archive", vxOSP_Win32), 0);
 
@@ -231,8 +241,8 @@ TEST_P(ClientCaches, ClientScriptsFollowRedirectsAndMergeIncludes) {
 
   // Includes A and B (B stored locked), then the own text.
   set_values(kScripts + u"/Lib/A", {{u"Script", Variant(u"a")}, {u"Resource JavaScript", Variant(u"ja")}});
-  set_values(kScripts + u"/Lib/B", {{u"Script", Variant(ansi_to_utf16(TvxScriptTools::LockScript("b", "pw")))},
-                                    {u"Secured", Variant(true)}});
+  set_values(kScripts + u"/Lib/B",
+             {{u"Script", Variant(ansi_to_utf16(TvxScriptTools::LockScript("b", "pw")))}, {u"Secured", Variant(true)}});
   set_values(kScripts + u"/Main", {{u"Script", Variant(u"s")},
                                    {u"Resource JavaScript", Variant(u"js")},
                                    {u"Include0", Variant(u"/Lib/A")},
@@ -247,7 +257,8 @@ TEST_P(ClientCaches, ClientScriptsFollowRedirectsAndMergeIncludes) {
   EXPECT_EQ(u8(includes[1].Node), "/Lib/B");
 
   // An empty Include0 ends the list before Include1.
-  set_values(kScripts + u"/Gap", {{u"Script", Variant(u"s")}, {u"Include0", Variant(u" ")}, {u"Include1", Variant(u"/Lib/A")}});
+  set_values(kScripts + u"/Gap",
+             {{u"Script", Variant(u"s")}, {u"Include0", Variant(u" ")}, {u"Include1", Variant(u"/Lib/A")}});
   EXPECT_EQ(unlocked(load(kScripts + u"/Gap", includes).Delphi), "s");
   EXPECT_TRUE(includes.empty());
 
@@ -340,7 +351,8 @@ class ClientPackages : public ClientCaches {
     engine_node(kUserexitEngines + u"/Lookup", {{u" Win32", "MZ lookup"}});
     set_values(kScripts + u"/Addins/Check", {{u"Script", Variant(u"check")}, {u"Resource Icon", Variant(u"icon")}});
     set_values(kScripts + u"/Recognition/Read", {{u"Script", Variant(u"read")}});
-    set_values(u"/velmo/Schemes/Recognition/Form", {{u"Unit", Variant(u"Twips")}, {u"ProcessScript", Variant(u"/Read")}});
+    set_values(u"/velmo/Schemes/Recognition/Form",
+               {{u"Unit", Variant(u"Twips")}, {u"ProcessScript", Variant(u"/Read")}});
     set_values(u"/velmo/Schemes/Recognition/Form/Total", {{u"RecognitionEngine", Variant(u"/Zone")},
                                                           {u"CompletePage", Variant(true)},
                                                           {u"Zone", Variant(u"10,20,x")},

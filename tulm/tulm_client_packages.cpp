@@ -76,7 +76,8 @@ void TvxTULMManager::LoadClientScript(const std::u16string& Node, int32_t Level,
                                       TvxIncludeScripts& Includes) {
   TvxConfigManager& store = *FConfigManager;
   Includes.clear();
-  const std::u16string redirect = vx::trim_copy(store.GetConfigValue(Node, u"Redirect", Variant(u""), false).to_string());
+  const std::u16string redirect =
+      vx::trim_copy(store.GetConfigValue(Node, u"Redirect", Variant(u""), false).to_string());
   if (!redirect.empty() && Level < kMaxRedirects) {
     TvxClientScript target;
     TvxIncludeScripts dropped;
@@ -86,8 +87,8 @@ void TvxTULMManager::LoadClientScript(const std::u16string& Node, int32_t Level,
     return;
   }
   const bool secured = store.GetConfigValue(Node, u"Secured", Variant(false), false).to_bool();
-  const std::string own =
-      TvxScriptTools::UnlockScript(store.GetConfigValue(Node, u"Script", Variant(u""), false).to_ansi_string(), secured);
+  const std::string own = TvxScriptTools::UnlockScript(
+      store.GetConfigValue(Node, u"Script", Variant(u""), false).to_ansi_string(), secured);
   Script.Java = store.GetConfigValue(Node, u"Resource JavaScript", Variant(u""), false).to_ansi_string();
   std::string merged;
   for (size_t i = 0;; ++i) {
@@ -270,8 +271,8 @@ void add_script_block(TvxConfigTools& config, const std::u16string& key, const T
   for (size_t i = 0; i < includes.size(); ++i) {
     config.AddConfigParam(package_path({u"Scripts", key, u"Includes", u"Include" + decimal(i)}),
                           Variant(includes[i].Node), false, false);
-    config.AddConfigParam(package_path({u"Scripts", includes[i].Node, u"JavaScript"}),
-                          script_text(includes[i].Java), false, false);
+    config.AddConfigParam(package_path({u"Scripts", includes[i].Node, u"JavaScript"}), script_text(includes[i].Java),
+                          false, false);
   }
   if (resources)
     for (const TvxScriptResource& resource : *resources)
@@ -357,8 +358,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
                        package < 0 ? nullptr : &NewCaches.ScriptResources[static_cast<size_t>(package)].Resources);
     }
 
-    const std::u16string form_name =
-        TvxConfigManager::Convert2VisKey(value(u"RecognitionScheme").to_string());
+    const std::u16string form_name = TvxConfigManager::Convert2VisKey(value(u"RecognitionScheme").to_string());
     if (!form_name.empty()) {
       const int32_t index = LoadRecognitionForm(NewCaches, form_name);
       if (index >= 0) {
@@ -377,8 +377,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
           config.AddConfigParam(at + u"Name", Variant(zone.Name), false, false);
           config.AddConfigParam(at + u"RecognitionEngine", Variant(zone.Engine), false, false);
           config.AddConfigParam(at + u"CompletePage", Variant(zone.CompletePage), false, false);
-          config.AddConfigParam(at + u"Zone", Variant(vx::ansi_to_utf16(TvxTypes::RectToStr(zone.Zone))), false,
-                                false);
+          config.AddConfigParam(at + u"Zone", Variant(vx::ansi_to_utf16(TvxTypes::RectToStr(zone.Zone))), false, false);
           config.AddConfigParam(at + u"TargetField", Variant(zone.TargetField), false, false);
           if (!zone.Engine.empty())
             add_engine_block(config, NewCaches, u"/Recognition" + TvxConfigManager::Convert2VisKey(zone.Engine));

@@ -52,9 +52,7 @@ std::u16string mapped_field_name(const TvxSimpleMappings& mappings, const std::u
 }
 
 // A text that goes between double quotes of the ".cmd" file.
-bool fits_command_file(const std::u16string& text) {
-  return text.find_first_of(u"\"\r\n") == std::u16string::npos;
-}
+bool fits_command_file(const std::u16string& text) { return text.find_first_of(u"\"\r\n") == std::u16string::npos; }
 
 std::string training_path_utf8(const std::u16string& path) { return vx::utf16_to_utf8(path); }
 
@@ -100,7 +98,8 @@ bool TvxTULMManager::SaveTraining(const std::u16string& QueueName, const std::u1
       const TvxConfigPart& field = training.ConfigList[i];
       if (!field.Active) continue;
       const int32_t id = static_cast<int32_t>(i);
-      const TRect zone = TvxTypes::StrToRect(training.GetAttribute(id, u"TwipsZone", Variant(u"0,0,0,0"), true).to_string());
+      const TRect zone =
+          TvxTypes::StrToRect(training.GetAttribute(id, u"TwipsZone", Variant(u"0,0,0,0"), true).to_string());
       insert.bind("ID", Variant(TvxTools::CreateId().text()))
           .bind("CREATIONDATE", Variant::FromDate(Now()))
           .bind("USERNAME", Variant(UserName))
@@ -142,12 +141,9 @@ bool TvxTULMManager::SaveTraining(const std::u16string& QueueName, const std::u1
     return tools ? tools->InstanceId : 0;
   }();
   const std::vector<std::u16string> parameters = {
-      u"--task=TRAINING",
-      u"--projectid=" + queue->Training.ExtProjectId,
-      u"--jobid=" + doc_id,
-      u"--instanceid=" + vx::utf8_to_utf16(std::to_string(instance)),
-      u"--keyvalue=" + key,
-      u"--trainingxml=" + xml_file,
+      u"--task=TRAINING",          u"--projectid=" + queue->Training.ExtProjectId,
+      u"--jobid=" + doc_id,        u"--instanceid=" + vx::utf8_to_utf16(std::to_string(instance)),
+      u"--keyvalue=" + key,        u"--trainingxml=" + xml_file,
       u"--sourcefile=" + tiff_file};
   std::u16string parameter_text;
   for (const std::u16string& parameter : parameters) parameter_text += u"\"" + parameter + u"\" ";
@@ -155,7 +151,8 @@ bool TvxTULMManager::SaveTraining(const std::u16string& QueueName, const std::u1
   std::error_code error;
   if (!std::filesystem::is_regular_file(training_path_utf8(processor), error)) {
     Log(vxLog_Warning,
-        u"external processor (" + processor + u") not found for queue " + QueueName + u" - set instant training offline",
+        u"external processor (" + processor + u") not found for queue " + QueueName +
+            u" - set instant training offline",
         u"localhost", 0, vxLOT_System);
     FInstantTraining = false;
   }
@@ -213,8 +210,8 @@ std::string TvxTULMManager::GetTrainingXML(const std::u16string& QueueName, cons
                                  .query();
   TvxConfigTools answer;
   for (size_t row = 0; row < rows.row_count(); ++row) {
-    const int32_t id =
-        answer.AddConfigParam(answer.ConfigList, rows.text(row, "TRAININGFIELD"), Variant(rows.text(row, "TRAININGEXAMPLE")), false);
+    const int32_t id = answer.AddConfigParam(answer.ConfigList, rows.text(row, "TRAININGFIELD"),
+                                             Variant(rows.text(row, "TRAININGEXAMPLE")), false);
     TRect zone;
     zone.Left = rows.value(row, "ZONELEFT").to_int32();
     zone.Top = rows.value(row, "ZONETOP").to_int32();

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,7 +66,8 @@ class Training : public TulmManagerTest {
                                           {u"ExternalProcessor", Variant(utf8_to_utf16(processor_path()))},
                                           {u"ExternalProjectId", Variant(u"EXT-7")},
                                           {u"ExternalFieldMappingScheme", Variant(u"/Training")}});
-    set_values(u"/velmo/Schemes/Mappings/Training/1", {{u"Source", Variant(u"Total")}, {u"Target", Variant(u"Amount")}});
+    set_values(u"/velmo/Schemes/Mappings/Training/1",
+               {{u"Source", Variant(u"Total")}, {u"Target", Variant(u"Amount")}});
     active_queue(u"/QUARNEL/Internal", u"QINT",
                  {{u"TrainingAvailable", Variant(true)}, {u"TrainingDrevaProject", Variant(u"/Internal")}});
     active_queue(u"/QUARNEL/External", u"QEXT",
@@ -86,8 +87,9 @@ class Training : public TulmManagerTest {
   // The processor: writes its arguments, one a line, to its path + ".out".
   void install_processor() {
     std::filesystem::create_directories(root_ + "bin");
-    write_bytes_file(processor_path(),
-                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    write_bytes_file(
+        processor_path(),
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
     chmod(processor_path().c_str(), 0755);
   }
   // The arguments the processor wrote (waits up to ten seconds).
@@ -134,9 +136,9 @@ class Training : public TulmManagerTest {
 
 TEST_P(Training, RowsPerProjectAndKeyAndTheirAnswer) {
   std::unique_ptr<TvxTULMManager> m = manager();
-  const std::string xml = training_xml(
-      {{u"Total", u"12.50", {{u"TwipsZone", u"10,20,300,40"}, {u"Page", u"2"}, {u"DataType", u"AMOUNT"}}},
-       {u"Vendor", u"ACME", {}}});
+  const std::string xml =
+      training_xml({{u"Total", u"12.50", {{u"TwipsZone", u"10,20,300,40"}, {u"Page", u"2"}, {u"DataType", u"AMOUNT"}}},
+                    {u"Vendor", u"ACME", {}}});
   EXPECT_TRUE(m->SaveTraining(u"QINT", u"Peter", TIdType("DOC1"), u"000123 ", xml, ""));
   const ResultSet set = rows("SELECT * FROM vx_training ORDER BY TRAININGFIELD");
   ASSERT_EQ(set.row_count(), 2u);
@@ -167,7 +169,9 @@ TEST_P(Training, RowsPerProjectAndKeyAndTheirAnswer) {
   const int32_t total = answer.GetConfigParamListId(u"Total");
   ASSERT_GE(total, 0) << text;
   EXPECT_EQ(answer.GetConfigParam(u"Total").to_string(), u"12.50");
-  auto attribute = [&](const char16_t* name) { return u8(answer.GetAttribute(total, name, Variant(u""), true).to_string()); };
+  auto attribute = [&](const char16_t* name) {
+    return u8(answer.GetAttribute(total, name, Variant(u""), true).to_string());
+  };
   EXPECT_EQ(attribute(u"Date"), "2024-03-05 14:07:09");
   EXPECT_EQ(attribute(u"User"), "Peter");
   EXPECT_EQ(attribute(u"Page"), "2");
@@ -205,8 +209,8 @@ TEST_P(Training, RefusedSavesStoreNothing) {
       {u"QINT", u"7", "", "<vxTraining", "invalid training xml ("},
   };
   for (const Case& c : cases) {
-    const std::string message = error_of_call(
-        [&] { m->SaveTraining(c.queue, u"Peter", TIdType("DOC1"), c.key, c.xml, c.project); });
+    const std::string message =
+        error_of_call([&] { m->SaveTraining(c.queue, u"Peter", TIdType("DOC1"), c.key, c.xml, c.project); });
     EXPECT_EQ(message.substr(0, c.message.size()), c.message) << u8(c.queue) << " " << message;
   }
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_training"), 0);
@@ -226,14 +230,15 @@ TEST_P(Training, ExternalProcessorGetsFilesAndArguments) {
   std::unique_ptr<TvxTULMManager> m = manager();
   m->ConsoleTools = tools.get();
   const TIdType doc = training_document(*m);
-  const std::string xml = training_xml({{u"Total", u"12.50", {{u"Page", u"1"}}}, {u"Amount", u"99", {}}, {u"Date", u"x", {}}});
+  const std::string xml =
+      training_xml({{u"Total", u"12.50", {{u"Page", u"1"}}}, {u"Amount", u"99", {}}, {u"Date", u"x", {}}});
 
   EXPECT_TRUE(m->SaveTraining(u"QEXT", u"Peter", doc, u"00123", xml, ""));
   const std::string base = training_ + "vxDrevaTraining-" + doc.str() + "~~~";
-  EXPECT_EQ(processor_arguments(),
-            (std::vector<std::string>{"--task=TRAINING", "--projectid=EXT-7", "--jobid=" + doc.str(), "--instanceid=3",
-                                      "--keyvalue=123", "--trainingxml=" + base + ".xml",
-                                      "--sourcefile=" + base + ".tif"}));
+  EXPECT_EQ(
+      processor_arguments(),
+      (std::vector<std::string>{"--task=TRAINING", "--projectid=EXT-7", "--jobid=" + doc.str(), "--instanceid=3",
+                                "--keyvalue=123", "--trainingxml=" + base + ".xml", "--sourcefile=" + base + ".tif"}));
   EXPECT_EQ(file_bytes(utf8_to_utf16(base + ".tif")), std::string("II*\0 page", 9));
   // The processor XML: fields as "Field" elements under their mapped names
   // (both ways), attributes kept; the table keeps the names as sent.
@@ -280,8 +285,8 @@ TEST_P(Training, MissingProcessorLeavesCommandFiles) {
   const std::u16string processor = utf8_to_utf16(processor_path());
 
   EXPECT_TRUE(m->SaveTraining(u"QEXT", u"Peter", doc, u"42", xml, ""));
-  EXPECT_EQ(logged(*tools, u"external processor (" + processor +
-                               u") not found for queue QEXT - set instant training offline"),
+  EXPECT_EQ(logged(*tools,
+                   u"external processor (" + processor + u") not found for queue QEXT - set instant training offline"),
             1u);
   EXPECT_FALSE(TvxTULMManagerSeam::instant_training(*m));
   const std::string base = training_ + "vxDrevaTraining-" + doc.str() + "~~~";
