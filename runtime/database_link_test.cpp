@@ -51,7 +51,8 @@ TEST_F(DatabaseLink, DbInitCreatesTheTablesOfALinkFile) {
   EXPECT_EQ(output, "vxdbinit: tables of the system database created on SQLite\n");
   TStringList tables;
   TvxSQL::GetTables(u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl", vxDBT_SQLite, tables);
-  EXPECT_EQ(tables.Text(), u"vx_configuration\r\nvx_log\r\nvx_meta\r\nvx_queue\r\nvx_tulm_blobs\r\nvx_tulm_tacks\r\n");
+  EXPECT_EQ(tables.Text(),
+            u"vx_configuration\r\nvx_log\r\nvx_meta\r\nvx_queue\r\nvx_training\r\nvx_tulm_blobs\r\nvx_tulm_tacks\r\n");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ const SchemaPart& schema_part_configuration();
 const SchemaPart& schema_part_configuration_v1();
 // The processing queue table vx_queue.
 const SchemaPart& schema_part_queue();
-// The TULM tables vx_tulm_tacks and vx_tulm_blobs.
+// The TULM tables vx_tulm_tacks and vx_tulm_blobs and the training table
+// vx_training.
 const SchemaPart& schema_part_tulm();
 
 // Runs the parts for the connection's engine, in order, in one transaction;

@@ -73,6 +73,7 @@ void TvxTULMManager::create(std::shared_ptr<vx::CheckTickSource> round_ticks) {
   FTempPath = TvxVelmo::GetTempPath(false, true);
   FQueueTools = std::make_unique<TvxQueueTools>();
   FWorkQueues = std::make_shared<const TvxTULMWorkQueues>();
+  FClientCaches = std::make_shared<const TvxClientCaches>();
   SubjectLength = 100;
   ConsoleTools = nullptr;
   FConsoleTools = std::make_unique<TvxConsoleTools>(false);

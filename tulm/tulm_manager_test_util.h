@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ struct TvxTULMManagerSeam {
   static const std::u16string& stack_template(const TvxTULMManager& m) { return m.FStackIdTemplate; }
   static int32_t stack_num_length(const TvxTULMManager& m) { return m.FStackIdNumLength; }
   static std::string meta_table(const TvxTULMManager& m) { return m.meta_table(); }
+  // Paths the manager's own store object resolved without its node cache.
+  static uint64_t store_level_queries(const TvxTULMManager& m) { return m.FConfigManager->LevelQueryCount(); }
+  // Runs between building a cache rebuild's lists and putting them in place.
+  static void before_cache_swap(TvxTULMManager& m, std::function<void()> hook) { m.FBeforeCacheSwap = std::move(hook); }
 };
 
 namespace vx::test {

@@ -52,8 +52,8 @@ TEST_P(TulmTables, SystemTablesHoldBothTablesAndRunTwice) {
   const ResultSet tables = Statement(connection_, connection_.dialect().tables_statement).query();
   std::vector<std::string> names;
   for (size_t row = 0; row < tables.row_count(); ++row) names.push_back(u8(tables.text(row, "TABLE_NAME")));
-  EXPECT_EQ(names, (std::vector<std::string>{"vx_configuration", "vx_log", "vx_meta", "vx_queue", "vx_tulm_blobs",
-                                             "vx_tulm_tacks"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"vx_configuration", "vx_log", "vx_meta", "vx_queue", "vx_training",
+                                             "vx_tulm_blobs", "vx_tulm_tacks"}));
   EXPECT_EQ(columns("vx_tulm_tacks"), kTackColumns);
   EXPECT_EQ(columns("vx_tulm_blobs"), kBlobColumns);
 

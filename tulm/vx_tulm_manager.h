@@ -26,10 +26,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
@@ -38,6 +40,7 @@
 #include "platform/db/connection_pool.h"
 #include "platform/db/statement.h"
 #include "queue/queue_record.h"
+#include "tulm/tulm_client_records.h"
 #include "tulm/tulm_records.h"
 
 class TvxConfigManager;
@@ -264,6 +267,73 @@ class TvxTULMManager {
   // (UNKNOWN when missing or unknown).
   void ChangeBlobsXML(const std::string& XML);
 
+  // --- Client caches (tulm_client_cache.cpp, tulm_client_packages.cpp) ----------------
+  // With ForceUpdate rebuilds the five caches from the store (its node cache
+  // reset first) and puts them in place as a whole; the engine libraries and
+  // their zips are written to the supply folder where their digests differ.
+  // Without it does nothing. Rebuilds run one at a time; a failure raises and
+  // the caches keep their content.
+  void UpdateCache(bool ForceUpdate);
+  // Look-ups in the current caches (names compared exactly); -1 when none.
+  int32_t GetEngineIntId(const std::u16string& Engine, TvxOSPlatform OSPlatform);
+  int32_t GetFieldSchemeIntId(const std::u16string& FieldScheme);
+  // By application name or by id text.
+  int32_t GetApplicationIntId(const std::u16string& AppName);
+  int32_t GetRecognitionFormIntId(const std::u16string& Form);
+  int32_t GetResourceIntId(const std::u16string& ScriptNode);
+  // The packages' config strings; a name that is not cached raises "field
+  // scheme ", "application " or "engine " + name + " not found - please
+  // check your configuration!".
+  std::string GetFieldSchemeXML(const std::u16string& FieldScheme);
+  std::string GetApplicationPropertiesXML(const std::u16string& AppName);
+  // "vxQueueInfo" of the active work queue AppName (name or id): Id, Name,
+  // Description and the status counts of the manager's list.
+  std::string GetApplicationInfoXML(const std::u16string& AppName);
+  std::string GetEngineHash(const std::u16string& Engine, TvxOSPlatform OSPlatform);
+  std::string GetEngineConfigXML(const std::u16string& Engine, TvxOSPlatform OSPlatform);
+  // The bytes of the engine's zip file; empty when it cannot be read.
+  std::string GetEngine(const std::u16string& Engine, TvxOSPlatform OSPlatform);
+  // The resource package of the script node; empty when there is none.
+  std::string GetResourceXML(const std::u16string& ScriptNode);
+  // A copy of the current caches.
+  std::shared_ptr<const TvxClientCaches> ClientCaches() const;
+
+  // The pieces of a rebuild, working on its new lists (NewCaches).
+  // The merged Pascal-syntax text of the script node (includes first, then
+  // its own text; each unlocked, the whole locked under a fresh password),
+  // its JavaScript text and its includes. A Redirect value leads to the
+  // named node (at most ten times), whose merged text is taken alone.
+  void LoadClientScript(const std::u16string& Node, int32_t Level, TvxClientScript& Script,
+                        TvxIncludeScripts& Includes);
+  // Makes sure NewCaches holds an active resource package of the node.
+  void BuildResourcePackage(TvxClientCaches& NewCaches, const std::u16string& Node);
+  int32_t FindResourcePackage(const TvxClientCaches& NewCaches, const std::u16string& Node);
+  // The index of the form in NewCaches, loaded on first use; -1 when its
+  // node cannot be read.
+  int32_t LoadRecognitionForm(TvxClientCaches& NewCaches, const std::u16string& Form);
+
+  // --- Training examples (tulm_training.cpp) ------------------------------------------
+  // Replaces the stored examples of the project and key (leading zeros and
+  // blanks of KeyValue removed) by the fields of TrainingXML in one
+  // transaction; unless the queue trains internally, then writes the
+  // document's pages as one TIFF and the processor's XML into the training
+  // folder and starts the processor (or, while instant training is off,
+  // leaves its command line in a ".cmd" file). Every failure raises.
+  bool SaveTraining(const std::u16string& QueueName, const std::u16string& UserName, const TIdType& DocId,
+                    const std::u16string& KeyValue, const std::string& TrainingXML, const std::string& DrevaProjectId);
+  // "vxTrainingData" with the stored examples of the queue's project and the
+  // key; empty for an unknown queue or an empty key.
+  std::string GetTrainingXML(const std::u16string& QueueName, const std::u16string& KeyValue);
+
+  // --- Hot folders (tulm_hot_folders.cpp) ------------------------------------------------
+  // One pass over the hot folders of the active queues: every file found
+  // becomes a document of its queue (its blob files moved into the queue
+  // folder) and is deleted; a file that fails stays for the next pass.
+  void ImportHotFolders();
+  // The file of the document's cached Dreva result: the OCR cache folder, the
+  // first two characters of the id, "/", the id and ".xml".
+  std::u16string GetDrevaXMLCachePath(const std::u16string& DocId);
+
   // --- Test seams --------------------------------------------------------------------
   // Refreshes of the work-queue list begun since construction.
   uint64_t RefreshCount() const { return FRefreshCount.load(); }
@@ -299,6 +369,15 @@ class TvxTULMManager {
   // Snapshot is the list the index belongs to.
   int32_t find_work_queue(const std::u16string& QueueName, std::shared_ptr<const TvxTULMWorkQueues>& Snapshot);
   TvxTULMWorkQueues read_work_queues();
+  // The steps of a cache rebuild (tulm_client_cache.cpp, tulm_client_packages.cpp).
+  void build_engine_packages(TvxClientCaches& NewCaches, const TvxClientCaches& Current);
+  void build_application_packages(TvxClientCaches& NewCaches);
+  void build_field_scheme_packages(TvxClientCaches& NewCaches);
+  void collect_resources(const std::u16string& Node, TvxScriptResources& Resources,
+                         std::vector<std::u16string>& Visited);
+  // The first package of the engine in the current caches; raises the
+  // getters' "engine ... not found" text.
+  TvxEnginePackage find_engine_package(const std::u16string& Engine, TvxOSPlatform OSPlatform);
   void set_work_queues(std::shared_ptr<const TvxTULMWorkQueues> list);
 
   // The fields of the Part's manager, in their order.
@@ -315,7 +394,8 @@ class TvxTULMManager {
   std::u16string FTempPath;
   std::u16string FPubTempPath;
   std::u16string FPubSupplyFolder;
-  bool FInstantTraining = true;
+  // Cleared for the rest of the manager's life when the processor is missing.
+  std::atomic<bool> FInstantTraining{true};
   std::u16string FTrainingPath;
   std::u16string FOCRCachePath;
   TvxTackLocks FTackLocks;
@@ -330,6 +410,12 @@ class TvxTULMManager {
   std::mutex FRefreshLock;
   std::atomic<uint64_t> FRefreshCount{0};
   std::atomic<uint64_t> FChangeBlobBatches{0};
+  // The client caches: one snapshot, replaced as a whole (FConfigLock
+  // guards the swap); rebuilds run one at a time (FCacheRebuildLock).
+  std::shared_ptr<const TvxClientCaches> FClientCaches;
+  std::mutex FCacheRebuildLock;
+  // Runs between building the new caches and putting them in place (tests).
+  std::function<void()> FBeforeCacheSwap;
 
  public:
   TvxTULMMessage Message;
