@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/image/image_binarize.h"
+#include "platform/image/image_edge_enhance.h"
 #include "platform/image/image_geometry.h"
 #include "platform/image/image_multipage.h"
 #include "platform/image/image_registry.h"
+#include "platform/image/image_scale_height.h"
 #include "platform/image/jbig2.h"
 #include "platform/image/library_messages.h"
 #include "platform/pdf_render/pdf_renderer.h"
@@ -352,6 +354,26 @@ GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::u16string& FilesL
     if (comma == std::u16string::npos) break;
     from = comma + 1;
   }
+  return set(vx::image::merge_files(paths, os_path(DestFile), Compression));
+}
+
+// ---- edge enhancement, resizing to a height, merging a list --------------------------
+
+GdPictureStatus GdPictureImaging::FxEdgeEnhance(int32_t ImageID) {
+  return change(ImageID, [](Image& image) { return vx::image::edge_enhance(image); });
+}
+
+GdPictureStatus GdPictureImaging::ResizeHeightRatio(int32_t ImageID, int32_t NewImageHeight,
+                                                    int32_t InterpolationMode) {
+  if (InterpolationMode < 0 || InterpolationMode > 7) return set(vx::image::kStatusInvalidParameter);
+  return change(ImageID, [NewImageHeight](Image& image) { return vx::image::scale_to_height(image, NewImageHeight); });
+}
+
+GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::vector<std::u16string>& Files,
+                                                    const std::u16string& DestFile, int32_t Compression) {
+  std::vector<std::string> paths;
+  paths.reserve(Files.size());
+  for (const std::u16string& file : Files) paths.push_back(os_path(file));
   return set(vx::image::merge_files(paths, os_path(DestFile), Compression));
 }
 

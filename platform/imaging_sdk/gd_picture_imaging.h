@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image/image_io.h"
 #include "platform/image/image_status.h"
@@ -123,6 +124,20 @@ class GdPictureImaging {
   GdPictureStatus TiffCloseMultiPageFile(int32_t ImageID);
   // Every page of the files of a list joined with "," into one TIFF.
   GdPictureStatus TiffMergeFileList(const std::u16string& FilesList, const std::u16string& DestFile,
+                                    int32_t Compression);
+
+  // --- Edge enhancement, resizing to a height, merging a list of files ---
+  // Unsharp masking (half width 1, fraction 0.5) of an 8-, 24- or 32-bit
+  // image; 62 for a 1-bit image (platform/image/image_edge_enhance.h).
+  GdPictureStatus FxEdgeEnhance(int32_t ImageID);
+  // The image scaled to NewImageHeight with its aspect ratio kept
+  // (platform/image/image_scale_height.h); interpolation 6 and 7 (the
+  // high-quality filters) and 0 to 5 are taken, others give 2; the
+  // resolution values stay.
+  GdPictureStatus ResizeHeightRatio(int32_t ImageID, int32_t NewImageHeight, int32_t InterpolationMode);
+  // TiffMergeFileList with the files as a list, so that a name holding ","
+  // stays one entry.
+  GdPictureStatus TiffMergeFileList(const std::vector<std::u16string>& Files, const std::u16string& DestFile,
                                     int32_t Compression);
 
  private:
