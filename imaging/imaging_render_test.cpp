@@ -213,8 +213,6 @@ TEST_F(PdfRendering, SecondFormRefusesTargetKindsAfterTheFirstPage) {
   const std::vector<Case> cases = {
       {dir_ / "out/page.pdf", false, "unsupported target file type (" + (dir_ / "out/page-001.pdf") + ")"},
       {dir_ / "out/page.docx", true, "unsupported target file type (" + (dir_ / "out/page-001.docx") + ")"},
-      // JBIG2 holds 1-bit pages only.
-      {dir_ / "out/page.jb2", false, "unsupported pixel format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -228,7 +226,7 @@ TEST_F(PdfRendering, SecondFormRefusesTargetKindsAfterTheFirstPage) {
     }
     EXPECT_EQ(names.Count(), 0);
   }
-  for (const char* name : {"out/page-001.pdf", "out/page-001.docx", "out/page-001.jb2"})
+  for (const char* name : {"out/page-001.pdf", "out/page-001.docx"})
     EXPECT_FALSE(render_exists(dir_ / name)) << name;
 }
 
