@@ -21,13 +21,13 @@ using vx::imaging::PageImage;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
 
-// A PDF of more than this many pages and below kInMemoryBytes is read
+// A PDF of more than this many pages and below kRenderInMemoryBytes is read
 // into memory by ConvertPDFtoTIFF.
-constexpr int32_t kInMemoryPages = 50;
-constexpr int64_t kInMemoryBytes = 104857600;
+constexpr int32_t kRenderInMemoryPages = 50;
+constexpr int64_t kRenderInMemoryBytes = 104857600;
 
-constexpr int32_t kTiffGroup4 = 4;
-constexpr int32_t kTiffJpeg = 7;
+constexpr int32_t kRenderTiffGroup4 = 4;
+constexpr int32_t kRenderTiffJpeg = 7;
 
 // A PDF object closed, released and disposed on every way out.
 class RenderPdfObject {
@@ -123,7 +123,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
     std::u16string name;
     if (imaging.GetPixelFormat(page.id) == vx::image::kFormat1bppIndexed) {
       name = base + u"-" + number + u".tif";
-      status = imaging.SaveAsTIFF(page.id, name, kTiffGroup4);
+      status = imaging.SaveAsTIFF(page.id, name, kRenderTiffGroup4);
     } else {
       name = base + u"-" + number + u".jpg";
       status = imaging.SaveAsJPEG_2(page.id, name, JPEGQuality);
@@ -188,7 +188,7 @@ bool TvxImaging::ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u
   GdPictureImaging imaging;
   RenderPdfObject source;
   source.load(SourceFile, false);
-  if (source.pdf.GetPageCount() > kInMemoryPages && TvxFiles::GetSizeOfFile(SourceFile) < kInMemoryBytes) {
+  if (source.pdf.GetPageCount() > kRenderInMemoryPages && TvxFiles::GetSizeOfFile(SourceFile) < kRenderInMemoryBytes) {
     // A long document is read from memory page after page.
     source.close();
     source.load(SourceFile, true);
@@ -199,18 +199,19 @@ bool TvxImaging::ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u
   PageImage output(imaging);
   for (int32_t p = 1; p <= pages; ++p) {
     source.pdf.SelectPage(p);
-    const std::u16string text = render_trimmed(source.pdf.GetPageText());
     PageImage page(imaging);
-    if (source.pdf.IsPageImage_3(true) && text.empty())
+    // The page text matters only on a page image (a text page renders
+    // without reading it).
+    if (source.pdf.IsPageImage_3(true) && render_trimmed(source.pdf.GetPageText()).empty())
       page.id = source.pdf.RenderPageToGdPictureImageEx_2(dpi, true, vx::image::kFormat32bppArgb);
     else
       page.id = source.pdf.RenderPageToGdPictureImage_2(dpi, true, vx::image::kFormat32bppArgb);
     if (!page.id) CheckGdPictureResult(source.pdf.GetStat(), true);
-    int32_t compression = kTiffJpeg;
+    int32_t compression = kRenderTiffJpeg;
     if (ConvertTo1BPP) {
       if (EdgeEnhance) imaging.FxEdgeEnhance(page.id);
       BinarizeImage(imaging, page.id, BinarizationMode);
-      compression = kTiffGroup4;
+      compression = kRenderTiffGroup4;
     }
     if (p == 1) {
       CheckGdPictureResult(imaging.TiffSaveAsMultiPageFile_2(page.id, TargetFile, compression, JpegQuality), true);
