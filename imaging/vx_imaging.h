@@ -30,6 +30,10 @@ class GdPictureImaging;
 #define VX_MEMBERS_TvxBinarizationMode(X) X(vxBM_Default) X(vxBM_Fast) X(vxBM_Bradley) X(vxBM_Sauvola) X(vxBM_Otsu)
 VX_ENUM(TvxBinarizationMode, VX_MEMBERS_TvxBinarizationMode)
 
+// The colour file SplitMultiStreamTIFF writes: JPEG or JPEG 2000.
+#define VX_MEMBERS_TvxColorFileFormat(X) X(vxCF_JPEG) X(vxCF_JP2000)
+VX_ENUM(TvxColorFileFormat, VX_MEMBERS_TvxColorFileFormat)
+
 // The document information written into the PDFs the operations create.
 struct TvxFileMetaData {
   std::u16string Title;
@@ -248,6 +252,64 @@ class TvxImaging {
   // The caller's image resampled to Dpi in both directions and marked so;
   // false for id 0. A resolution of 0 raises EZeroDivide.
   static bool ResizeImage(int32_t ImgId, int32_t Dpi);
+  // --- PDF pages to images (imaging_render.cpp) and multi-page TIFF and
+  // JBIG2 files (imaging_tiff_files.cpp) ---
+  // Page files are named <folder><prefix><name>-<page number><extension>,
+  // the number padded with zeros to the digits of the page count, at least
+  // 3. TargetFiles (none: nil) is cleared first and receives the names
+  // written, in page order. A missing source gives false before anything is
+  // created; a source of the wrong kind raises "invalid file type (<name>)";
+  // a failed step raises its status text and leaves the files written so
+  // far. Resolutions in dpi; a PageLimit of 0 or below takes every page.
+
+  // Every page of the PDF as <folder><source name>-<nnn>.jpg at JPEGQuality,
+  // a bitonal page as .tif with Group 4, into the folder TargetPath.
+  static bool ConvertPDFtoImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
+                                 int32_t RenderDPI, int32_t JPEGQuality, TStrings* TargetFiles);
+  // TargetPath names the folder and, by its extension, the kind of the page
+  // files (and, by its name, their base name); without an extension the
+  // pages are .jpg, or .tif when 1 bit. ConvertTo1BPP binarises every page
+  // that is not 1 bit (EdgeEnhance sharpens it first). An extension that is
+  // no image kind raises "unsupported target file type (<page file>)".
+  static bool ConvertPDFtoImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
+                                 TStrings* TargetFiles, int32_t RenderDPI, int32_t JPEGQuality, bool ConvertTo1BPP,
+                                 bool EdgeEnhance, int32_t PageLimit, TvxBinarizationMode BinarizationMode,
+                                 const std::u16string& Prefix);
+  // The pages of the PDF as one multi-page TIFF: JPEG pages at JpegQuality,
+  // or with ConvertTo1BPP binarised Group 4 pages. A PDF of more than 50
+  // pages and less than 100 MiB is read into memory.
+  static bool ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u16string& TargetFile, int32_t RenderDPI,
+                               bool ConvertTo1BPP, bool EdgeEnhance, int32_t PageLimit,
+                               TvxBinarizationMode BinarizationMode, int32_t JpegQuality);
+
+  // Every page of the images into one TIFF (each page's compression chosen
+  // by its depth); a single TIFF is copied (false when TargetFile exists).
+  // False for an empty list (after the target's folder was made).
+  static bool CreateTIFF(const TStrings& SourceFiles, const std::u16string& TargetFile);
+  // As CreateTIFF page by page; with ConvertTo1BPP every page above 1 bit
+  // is binarised and all are written with Group 4. An empty list is false.
+  static bool CreateTIFF2(const TStrings& SourceFiles, const std::u16string& TargetFile, bool ConvertTo1BPP,
+                          TvxBinarizationMode BinarizationMode);
+  // Each page of a TIFF as <TargetPath><Prefix><name>-<nnn><extension>
+  // (Group 4 when the first page is 1 bit or with ConvertTo1BPP, else LZW);
+  // a one-page TIFF is copied to <name>-001<extension> without the prefix,
+  // an existing file of that name kept (and still reported).
+  static bool SplitTIFF(const std::u16string& SourceFile, const std::u16string& TargetPath, TStrings* TargetFiles,
+                        int32_t PageLimit, bool ConvertTo1BPP, const std::u16string& Prefix,
+                        TvxBinarizationMode BinarizationMode);
+  // A two-page TIFF of a colour page (page ColorPageId) and a monochrome
+  // page: the colour page as JPEG (JpegQuality) or JPEG 2000 (rate
+  // JP2Quality), scaled down to NewColorFileDPI when its vertical
+  // resolution is higher; the other page as a Group 4 TIFF. Raises "no
+  // multistream tiff image", "invalid page count <> 2" and "unsupported
+  // target color file format".
+  static bool SplitMultiStreamTIFF(const std::u16string& SourceFile, const std::u16string& TargetFileColor,
+                                   const std::u16string& TargetFileMonochrome, int32_t ColorPageId,
+                                   TvxColorFileFormat ColorFileFormat, int32_t NewColorFileDPI, int32_t JP2Quality,
+                                   int32_t JpegQuality, bool ConvertTo1BPP, TvxBinarizationMode BinarizationMode);
+  // The images into one multi-page JBIG2 file: the first entry gives its
+  // first page only, a later TIFF every page.
+  static bool CreateJBIG2(const TStrings& SourceFiles, const std::u16string& TargetFile);
 };
 
 namespace vx::imaging {

@@ -97,6 +97,21 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"ConvertAndCrop", &TvxImaging::ConvertAndCrop)
       .Method(u"ResampleImage", &TvxImaging::ResampleImage)
       .Method(u"ResizeImage", &TvxImaging::ResizeImage);
+  // PDF pages to images, multi-page TIFF and JBIG2 files. String lists are
+  // object parameters (nil for none); TvxBinarizationMode and
+  // TvxColorFileFormat cross as their ordinals.
+  using S = const std::u16string&;
+  c.Method(u"ConvertPDFtoImages",
+           static_cast<bool (*)(S, S, int32_t, int32_t, TStrings*)>(&TvxImaging::ConvertPDFtoImages))
+      .Method(u"ConvertPDFtoImages",
+              static_cast<bool (*)(S, S, TStrings*, int32_t, int32_t, bool, bool, int32_t, TvxBinarizationMode, S)>(
+                  &TvxImaging::ConvertPDFtoImages))
+      .Method(u"ConvertPDFtoTIFF", &TvxImaging::ConvertPDFtoTIFF)
+      .Method(u"CreateTIFF", &TvxImaging::CreateTIFF)
+      .Method(u"CreateTIFF2", &TvxImaging::CreateTIFF2)
+      .Method(u"SplitTIFF", &TvxImaging::SplitTIFF)
+      .Method(u"SplitMultiStreamTIFF", &TvxImaging::SplitMultiStreamTIFF)
+      .Method(u"CreateJBIG2", &TvxImaging::CreateJBIG2);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ PACKAGES=(
   libleptonica-dev libtiff-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libopenjp2-7-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-osd
   libtiff-tools libjpeg-turbo-progs
-  jbig2dec
+  jbig2dec webp
   libqpdf-dev libpoppler-cpp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 icc-profiles-free
   libcairo2-dev poppler-utils qpdf img2pdf
   clang libclang-rt-14-dev

@@ -107,11 +107,6 @@ GdPictureStatus sharpen_image(Image& image) {
   return run_filter(image, [](Pix* pix) { return pixUnsharpMasking(pix, 1, 0.7f); });
 }
 
-GdPictureStatus edge_enhance_image(Image& image) {
-  if (image.bit_depth() == 1) return kStatusUnsupportedPixelFormat;
-  return run_filter(image, [](Pix* pix) { return pixUnsharpMasking(pix, 1, 0.5f); });
-}
-
 GdPictureStatus grayscale_image(Image& image) {
   install_library_message_handlers();
   LibraryMessageScope scope;

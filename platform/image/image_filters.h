@@ -22,8 +22,6 @@ GdPictureStatus smooth_image(Image& image);
 GdPictureStatus soften_image(Image& image, int32_t percent);
 // Unsharp masking: half width 1, fraction 0.7.
 GdPictureStatus sharpen_image(Image& image);
-// Unsharp masking: half width 1, fraction 0.5; 62 for a 1-bit image.
-GdPictureStatus edge_enhance_image(Image& image);
 // The luminance (0.299 R + 0.587 G + 0.114 B, alpha composed over white) as
 // 8-bit grey.
 GdPictureStatus grayscale_image(Image& image);

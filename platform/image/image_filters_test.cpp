@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image/image_build.h"
+#include "platform/image/image_edge_enhance.h"
 #include "platform/image/image_filters.h"
 #include "platform/image/image_io.h"
 
@@ -120,7 +121,7 @@ TEST(Filters, KeepTheAlphaChannelAndTheFormatOfColourImages) {
       {"smooth", smooth_image},
       {"soften", [](Image& image) { return soften_image(image, 95); }},
       {"sharpen", sharpen_image},
-      {"edge enhance", edge_enhance_image},
+      {"edge enhance", edge_enhance},
   };
   for (const auto& [name, filter] : filters) {
     auto image = gradient_image(16, 12, kFormat32bppArgb);
@@ -133,7 +134,7 @@ TEST(Filters, KeepTheAlphaChannelAndTheFormatOfColourImages) {
       EXPECT_EQ(a, x % 2 ? 255 : 100) << name << " " << x;
     }
   }
-  EXPECT_EQ(edge_enhance_image(*square_image()), kStatusUnsupportedPixelFormat);
+  EXPECT_EQ(edge_enhance(*square_image()), kStatusUnsupportedPixelFormat);
 }
 
 TEST(GrayscaleImage, GivesTheLuminanceAsEightBitGrey) {

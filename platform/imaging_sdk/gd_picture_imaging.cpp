@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/image/image_binarize.h"
+#include "platform/image/image_edge_enhance.h"
 #include "platform/image/image_geometry.h"
 #include "platform/image/image_multipage.h"
 #include "platform/image/image_registry.h"
@@ -352,6 +353,20 @@ GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::u16string& FilesL
     if (comma == std::u16string::npos) break;
     from = comma + 1;
   }
+  return set(vx::image::merge_files(paths, os_path(DestFile), Compression));
+}
+
+// ---- edge enhancement, merging a list --------------------------
+
+GdPictureStatus GdPictureImaging::FxEdgeEnhance(int32_t ImageID) {
+  return change(ImageID, [](Image& image) { return vx::image::edge_enhance(image); });
+}
+
+GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::vector<std::u16string>& Files,
+                                                    const std::u16string& DestFile, int32_t Compression) {
+  std::vector<std::string> paths;
+  paths.reserve(Files.size());
+  for (const std::u16string& file : Files) paths.push_back(os_path(file));
   return set(vx::image::merge_files(paths, os_path(DestFile), Compression));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image/image_io.h"
 #include "platform/image/image_status.h"
@@ -155,6 +156,10 @@ class GdPictureImaging {
   // empty or not wholly inside the image.
   int32_t CreateClonedGdPictureImageArea(int32_t ImageID, int32_t SrcLeft, int32_t SrcTop, int32_t Width,
                                          int32_t Height);
+  // TiffMergeFileList with the files as a list, so that a name holding ","
+  // stays one entry.
+  GdPictureStatus TiffMergeFileList(const std::vector<std::u16string>& Files, const std::u16string& DestFile,
+                                    int32_t Compression);
 
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }

@@ -74,10 +74,6 @@ GdPictureStatus GdPictureImaging::FxGrayscale(int32_t ImageID) {
   return change_image(ImageID, status_, [](Image& image) { return vx::image::grayscale_image(image); });
 }
 
-GdPictureStatus GdPictureImaging::FxEdgeEnhance(int32_t ImageID) {
-  return change_image(ImageID, status_, [](Image& image) { return vx::image::edge_enhance_image(image); });
-}
-
 GdPictureStatus GdPictureImaging::ConvertTo8BppQ(int32_t ImageID, int32_t Colors) {
   return change_image(ImageID, status_, [&](Image& image) { return vx::image::quantize_to_8bit(image, Colors); });
 }

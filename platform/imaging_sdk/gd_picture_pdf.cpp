@@ -2,6 +2,7 @@
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -62,7 +63,16 @@ bool GdPicturePDF::loaded() {
   return false;
 }
 
+namespace {
+
+std::atomic<uint64_t> pdf_loads{0};
+
+}  // namespace
+
+uint64_t GdPicturePDF::load_count() { return pdf_loads.load(); }
+
 GdPictureStatus GdPicturePDF::LoadFromFile(const std::u16string& FilePath, bool LoadInMemory) {
+  ++pdf_loads;
   if (document_) CloseDocument();
   std::unique_ptr<vx::pdf::Document> document;
   const GdPictureStatus status = vx::pdf::Document::open_file(vx::utf16_to_utf8(FilePath), LoadInMemory, document);

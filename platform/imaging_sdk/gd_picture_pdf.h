@@ -66,6 +66,9 @@ class GdPicturePDF {
   // a password is needed, 501 it cannot be decrypted, 64 above the page cap.
   // The first page is selected.
   GdPictureStatus LoadFromFile(const std::u16string& FilePath, bool LoadInMemory);
+  // LoadFromFile calls of every PDF object of the process so far, for tests
+  // that watch how often a document is read. Safe on any thread.
+  static uint64_t load_count();
   GdPictureStatus CloseDocument();
 
   // --- Pages ---
