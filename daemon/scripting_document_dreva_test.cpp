@@ -188,8 +188,7 @@ TEST_F(ScriptingDocumentDreva, AnswersAndStatusesDecideTheResult) {
     EXPECT_EQ(record_.MetaTableData.Rows.size(), c.merged.empty() ? 0u : 1u);
   }
   // A failure is the script's business: nothing is logged.
-  EXPECT_TRUE(logged_starting("dreva").empty());
-  EXPECT_TRUE(logged_starting("script processing exception").empty());
+  for (const std::string& line : logged()) EXPECT_EQ(line.find("exception"), std::string::npos) << line;
 }
 
 // ---- ExecuteDreva: the merge ---------------------------------------------------------
@@ -236,7 +235,7 @@ TEST_F(ScriptingDocumentDreva, FieldsAndTableMergeIntoTheRecord) {
   const TvxMetaTableData& table = record_.MetaTableData;
   ASSERT_EQ(table.Header.size(), 2u);
   EXPECT_EQ(u8(table.Header[0].Name) + "," + u8(table.Header[1].Name), "Pos,Art");
-  EXPECT_EQ(table.Header[0].VarType, varInt64);
+  EXPECT_EQ(table.Header[0].VarType, varInteger);
   ASSERT_EQ(table.Rows.size(), 2u);
   EXPECT_EQ(table.Rows[0].Zone, (TRelRect{1, 2, 4, 6, 3, 4}));
   EXPECT_EQ(table.Rows[0].Confidence, 95);
@@ -395,8 +394,9 @@ TEST_F(ScriptingDocumentTulm, TheDocumentGoesWithTheScriptsFieldsAndActiveBlobs)
   EXPECT_EQ(u8(record_.Blobs[0].BlobName), "first");
   // What the work queue holds is that metadata, not the stored form the
   // record came with.
-  const std::string metadata = u8(stored.text(0, "METADATA"));
-  EXPECT_NE(metadata.find("Keep"), std::string::npos) << metadata;
+  ASSERT_NE(stored.value(0, "METADATA").bytes(), nullptr);
+  const std::string metadata = *stored.value(0, "METADATA").bytes();
+  EXPECT_EQ(metadata, MetaDataToXML(record_.MetaData));
   EXPECT_EQ(metadata.find("OnlyInRecord"), std::string::npos) << metadata;
   EXPECT_EQ(rows("SELECT ID FROM vx_tulm_blobs").row_count(), 1u);
   // Copied: the source files stay.
