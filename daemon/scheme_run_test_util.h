@@ -23,9 +23,9 @@
 #include "daemon/tulm_adapter.h"
 #include "daemon/tulm_stand_in.h"
 #include "engines/engine_schemes_test_util.h"
+#include "queue/queue_check_thread.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/vx_console_tools.h"
-#include "queue/queue_check_thread.h"
 #include "scripting/vx_script_manager.h"
 #include "tulm/vx_tulm_manager.h"
 

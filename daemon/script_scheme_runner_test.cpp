@@ -176,14 +176,16 @@ TEST_F(ScriptSchemeRunner, WriteLogAndTheRunContextServeEveryStep) {
 
 // Every engine of a run knows the e-invoice proxy, beside "vxDocument".
 TEST_F(ScriptSchemeRunner, StepsInBothLanguagesReachTheEInvoiceProxy) {
-  const std::u16string sample = vx::utf8_to_utf16(std::string(VX_SOURCE_DIR) + "/testdata/einvoice/cii/CII_example1.xml");
+  const std::u16string sample =
+      vx::utf8_to_utf16(std::string(VX_SOURCE_DIR) + "/testdata/einvoice/cii/CII_example1.xml");
   TvxEINVOICEDocumentProxy cpp;
   ASSERT_EQ(cpp.LoadFromFile(sample), 0);
   ASSERT_FALSE(cpp.SellerName().empty());
 
-  put_script(u"PascalProxy", u"P := TvxEINVOICEDocumentProxy.Create;\n"
-                             u"vxDocument.SetFieldValue('PascalStatus', P.LoadFromFile('" +
-                                 sample + u"'));\n" + u"vxDocument.SetFieldValue('PascalSeller', P.SellerName);\nP.Free;");
+  put_script(u"PascalProxy",
+             u"P := TvxEINVOICEDocumentProxy.Create;\n"
+             u"vxDocument.SetFieldValue('PascalStatus', P.LoadFromFile('" +
+                 sample + u"'));\n" + u"vxDocument.SetFieldValue('PascalSeller', P.SellerName);\nP.Free;");
   put_script(u"BasicProxy",
              u"P = TvxEINVOICEDocumentProxy.Create\n"
              u"vxDocument.SetFieldValue \"BasicStatus\", P.LoadFromFile(\"" +

@@ -108,7 +108,8 @@ bool TvxScriptingDocumentHandler::ExecuteDreva(const std::u16string& FileName, c
 }
 
 bool TvxScriptingDocumentHandler::ExecuteDreva2(const std::u16string& FileName, const std::u16string& Project) {
-  const std::string url = TvxNet::BuildUrl(PrimaryDrevaUrl, u"vxgetprocessinstance", {u"project=" + Project}, vxENC_Mega);
+  const std::string url =
+      TvxNet::BuildUrl(PrimaryDrevaUrl, u"vxgetprocessinstance", {u"project=" + Project}, vxENC_Mega);
   int32_t status = 0;
   std::string answer = TvxIndy::HTTPGet(vx::ansi_to_utf16(url), status);
   if (status != 200) throw Exception("http result exception");

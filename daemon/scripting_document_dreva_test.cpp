@@ -109,12 +109,13 @@ TEST_F(ScriptingDocumentDreva, TheRequestCarriesProjectAndFileAndNoAuthorisation
   const std::u16string other = put_blob_file("in/notes.vxnotype", "plain bytes");
   std::u16string bare = url();
   bare.pop_back();  // the service URL without its final "/"
-  put_one_step_scheme(u"Send", u"F := 'before'; A := 5;\n"
-                               u"vxDocument.SetFieldValue('Pdf', vxDocument.ExecuteDreva(" +
-                                   q(pdf_) + u", " + q(bare) + u", 'Invoices', F, A));\n" +
-                                   u"vxDocument.SetFieldValue('Form', F); vxDocument.SetFieldValue('Acc', A);\n"
-                                   u"vxDocument.SetFieldValue('Other', vxDocument.ExecuteDreva(" +
-                                   q(other) + u", " + q(url()) + u", 'Invoices', F, A));");
+  put_one_step_scheme(u"Send",
+                      u"F := 'before'; A := 5;\n"
+                      u"vxDocument.SetFieldValue('Pdf', vxDocument.ExecuteDreva(" +
+                          q(pdf_) + u", " + q(bare) + u", 'Invoices', F, A));\n" +
+                          u"vxDocument.SetFieldValue('Form', F); vxDocument.SetFieldValue('Acc', A);\n"
+                          u"vxDocument.SetFieldValue('Other', vxDocument.ExecuteDreva(" +
+                          q(other) + u", " + q(url()) + u", 'Invoices', F, A));");
   record_.MetaData.clear();
   AddQueueRecordMetaField(record_, u"Kept", u"k", 100, false);
   ASSERT_TRUE(run(u"Send")) << u8(error_);
@@ -160,21 +161,26 @@ TEST_F(ScriptingDocumentDreva, AnswersAndStatusesDecideTheResult) {
     std::string result, form, accuracy;
     std::vector<std::string> merged;
   } cases[] = {
-      {"two results: the first applies", 200, dreva_answer_xml(first + second), "True", "Invoice", "87.5",
+      {"two results: the first applies",
+       200,
+       dreva_answer_xml(first + second),
+       "True",
+       "Invoice",
+       "87.5",
        {"Lower=l", "Mixed=m"}},
       {"status 201 is a success", 201, dreva_answer_xml(first), "True", "Invoice", "87.5", {"Lower=l", "Mixed=m"}},
       {"status 204 fails", 204, dreva_answer_xml(first), "False", "", "0", {}},
       {"status 500 fails", 500, "", "False", "", "0", {}},
-      {"\"results\" is no answer", 200,
-       "<vxDreva><results>" + first + "</results></vxDreva>", "False", "", "0", {}},
+      {"\"results\" is no answer", 200, "<vxDreva><results>" + first + "</results></vxDreva>", "False", "", "0", {}},
       {"no XML", 200, "not xml", "False", "", "0", {}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::u16string n = vx::utf8_to_utf16(std::to_string(i));
-    put_one_step_scheme(u"Case" + n, u"F := 'before'; A := 5;\n"
-                                     u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" +
-                                         q(pdf_) + u", " + q(url()) + u", 'P', F, A));\n" +
-                                         u"vxDocument.SetFieldValue('F', F); vxDocument.SetFieldValue('A', A);");
+    put_one_step_scheme(u"Case" + n,
+                        u"F := 'before'; A := 5;\n"
+                        u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" +
+                            q(pdf_) + u", " + q(url()) + u", 'P', F, A));\n" +
+                            u"vxDocument.SetFieldValue('F', F); vxDocument.SetFieldValue('A', A);");
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -213,16 +219,16 @@ TEST_F(ScriptingDocumentDreva, FieldsAndTableMergeIntoTheRecord) {
                   "<C Name=\"Art\">Bolt</C></Row>"
                   "<Row Page=\"2\"><C>2</C><C>Nut</C><C>extra cell</C></Row>"
                   "</TABLE></Result>"));
-  put_one_step_scheme(u"Merge", u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" + q(pdf_) + u", " +
-                                    q(url()) + u", 'P', F, A));\n" +
+  put_one_step_scheme(u"Merge", u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" + q(pdf_) + u", " + q(url()) +
+                                    u", 'P', F, A));\n" +
                                     u"vxDocument.SetFieldValue('Seen', vxDocument.GetFieldValue('Total'));");
   ASSERT_TRUE(run(u"Merge")) << u8(error_);
 
   EXPECT_EQ(field(u"R"), "True");
   // The field list is not changed: the script still sees its own value.
   EXPECT_EQ(field(u"Seen"), "from the list");
-  EXPECT_EQ(meta(), (std::vector<std::string>{"Total=1234.5", "total=other case", "Bare=two\r\nwords",
-                                              "Pair=a\r\nb\nc"}));
+  EXPECT_EQ(meta(),
+            (std::vector<std::string>{"Total=1234.5", "total=other case", "Bare=two\r\nwords", "Pair=a\r\nb\nc"}));
   const TvxMetaField& merged = record_.MetaData[0];
   EXPECT_EQ(u8(merged.ExtField), "Total");
   EXPECT_EQ(merged.VarType, varDouble);
@@ -253,10 +259,11 @@ TEST_F(ScriptingDocumentDreva, AnEmptyTableAndABrokenPageKeepWhatWasMerged) {
                                "<FIELD Name=\"First\" Page=\"1\"><Value>1</Value></FIELD>"
                                "<FIELD Name=\"Broken\" Page=\"one\"><Value>2</Value></FIELD>"
                                "<FIELD Name=\"Never\" Page=\"1\"><Value>3</Value></FIELD></Result>"));
-  put_one_step_scheme(u"Broken", u"F := 'before'; A := 5;\n"
-                                 u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" +
-                                     q(pdf_) + u", " + q(url()) + u", 'P', F, A));\n" +
-                                     u"vxDocument.SetFieldValue('F', F); vxDocument.SetFieldValue('A', A);");
+  put_one_step_scheme(u"Broken",
+                      u"F := 'before'; A := 5;\n"
+                      u"vxDocument.SetFieldValue('R', vxDocument.ExecuteDreva(" +
+                          q(pdf_) + u", " + q(url()) + u", 'P', F, A));\n" +
+                          u"vxDocument.SetFieldValue('F', F); vxDocument.SetFieldValue('A', A);");
   record_.MetaData.clear();
   ASSERT_TRUE(run(u"Broken")) << u8(error_);
 
@@ -312,9 +319,10 @@ TEST_F(ScriptingDocumentDreva, TheInstanceQuestionNamesWhereTheFileGoes) {
 }
 
 TEST_F(ScriptingDocumentDreva, AFailedInstanceQuestionEndsTheStep) {
-  put_one_step_scheme(u"Ask", u"vxDocument.SetFieldValue('Before', 1);\n"
-                              u"vxDocument.ExecuteDreva2(" +
-                                  q(pdf_) + u", 'Invoices');\n" + u"vxDocument.SetFieldValue('After', 1);");
+  put_one_step_scheme(u"Ask",
+                      u"vxDocument.SetFieldValue('Before', 1);\n"
+                      u"vxDocument.ExecuteDreva2(" +
+                          q(pdf_) + u", 'Invoices');\n" + u"vxDocument.SetFieldValue('After', 1);");
   primary_dreva_url(url());
   struct Case {
     int32_t status;
@@ -369,14 +377,15 @@ TEST_F(ScriptingDocumentTulm, TheDocumentGoesWithTheScriptsFieldsAndActiveBlobs)
   amount.VarType = 3;
   amount.Confidence = 80;
   fields_.push_back(amount);
-  put_one_step_scheme(u"Upload", u"vxDocument.SetFieldValue('Gone', 'g');\n"
-                                 u"vxDocument.DeleteField('Gone');\n"
-                                 u"vxDocument.SetFieldValue('Keep', 'k');\n"
-                                 u"vxDocument.AddBlob(" +
-                                     q(first_) + u", 'first', '');\n" + u"vxDocument.AddBlob(" + q(second_) +
-                                     u", 'second', '');\n" +
-                                     u"vxDocument.DeleteBlob('second');\n"
-                                     u"vxDocument.SetFieldValue('Stored', vxDocument.UploadToTULM('/QUARNEL/Invoices'));");
+  put_one_step_scheme(u"Upload",
+                      u"vxDocument.SetFieldValue('Gone', 'g');\n"
+                      u"vxDocument.DeleteField('Gone');\n"
+                      u"vxDocument.SetFieldValue('Keep', 'k');\n"
+                      u"vxDocument.AddBlob(" +
+                          q(first_) + u", 'first', '');\n" + u"vxDocument.AddBlob(" + q(second_) +
+                          u", 'second', '');\n" +
+                          u"vxDocument.DeleteBlob('second');\n"
+                          u"vxDocument.SetFieldValue('Stored', vxDocument.UploadToTULM('/QUARNEL/Invoices'));");
   use_tulm_adapter();
   ASSERT_TRUE(run(u"Upload")) << u8(error_);
 
@@ -410,11 +419,10 @@ TEST_F(ScriptingDocumentTulm, ARefusedUploadIsLoggedAndTheStepGoesOn) {
   amount.Value = Variant(u"5");
   amount.VarType = varUString;
   fields_.push_back(amount);
-  put_one_step_scheme(u"Refused",
-                      u"vxDocument.AddBlob(" + q(first_) +
-                          u", 'first', '');\n"
-                          u"vxDocument.SetFieldValue('Stored', vxDocument.UploadToTULM('Unknown'));\n"
-                          u"vxDocument.SetFieldValue('After', 1);");
+  put_one_step_scheme(u"Refused", u"vxDocument.AddBlob(" + q(first_) +
+                                      u", 'first', '');\n"
+                                      u"vxDocument.SetFieldValue('Stored', vxDocument.UploadToTULM('Unknown'));\n"
+                                      u"vxDocument.SetFieldValue('After', 1);");
   use_tulm_adapter();
   ASSERT_TRUE(run(u"Refused")) << u8(error_);
 

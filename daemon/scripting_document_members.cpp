@@ -107,9 +107,8 @@ void define_methods(ClassEntry& cls) {
     c.SetInputArg(4, Variant(accuracy));
     result(c, ok);
   }).SetVarArgs({3, 4});
-  method(u"ExecuteDreva2", 2, ResultKind::Boolean, [result](Ctx& c) {
-    result(c, self(c).ExecuteDreva2(c.GetInputArgAsString(0), c.GetInputArgAsString(1)));
-  });
+  method(u"ExecuteDreva2", 2, ResultKind::Boolean,
+         [result](Ctx& c) { result(c, self(c).ExecuteDreva2(c.GetInputArgAsString(0), c.GetInputArgAsString(1))); });
   method(u"UploadToTULM", 1, ResultKind::Boolean,
          [result](Ctx& c) { result(c, self(c).UploadToTULM(c.GetInputArgAsString(0))); });
 }
