@@ -21,7 +21,7 @@
 #include "daemon/hot_folder_import.h"
 #include "daemon/process_queue.h"
 #include "daemon/startup_checks.h"
-#include "daemon/tulm_stand_in.h"
+#include "daemon/tulm_adapter.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
 #include "platform/console/terminal.h"
@@ -131,7 +131,7 @@ bool start_up(TDaemonContext& c) {
     log_line(c, vxLog_Warning, u"queue manager is not connected to database (" + c.QueueManager->Message + u")");
   // 16
   log_line(c, vxLog_Startup, u"starting tulm manager version 3.0.0");
-  c.TULMManager = std::make_unique<TvxTULMManagerStandIn>();
+  c.TULMManager = std::make_unique<TvxTULMManagerAdapter>();
   c.TULMManager->SetConsoleTools(c.ConsoleTools.get());
   c.TULMManager->RefreshWorkQueueList();
   // 17

@@ -5,6 +5,9 @@
 // console tools that keep their lines in memory, a script manager, an
 // engine manager, the TULM stand-in and a temp folder. The context is made
 // on first use: write the store first, since the managers cache nodes.
+// use_tulm_adapter() puts the TULM adapter in place of the stand-in, on a
+// TULM manager of the installation's store whose worker waits for ticks
+// the test drives; put_tulm_queue() writes its work queues first.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,11 +20,14 @@
 
 #include "daemon/daemon_context.h"
 #include "daemon/memory_log_test_util.h"
+#include "daemon/tulm_adapter.h"
 #include "daemon/tulm_stand_in.h"
 #include "engines/engine_schemes_test_util.h"
+#include "queue/queue_check_thread.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/vx_console_tools.h"
 #include "scripting/vx_script_manager.h"
+#include "tulm/vx_tulm_manager.h"
 
 class SchemeRunTest : public vx::test::SchemeTest {
  protected:
@@ -70,6 +76,21 @@ class SchemeRunTest : public vx::test::SchemeTest {
     }
     return *context_;
   }
+  // A work queue of the TULM store ("/QUARNEL/Invoices" below the Queues
+  // node) with its id.
+  void put_tulm_queue(const std::u16string& path, const std::u16string& id, bool active = true) {
+    const std::u16string node = u"/velmo/Software/velmo tulm daemon/Queues" + path;
+    ASSERT_TRUE(store().SetConfigValue(node, u"Id", Variant(id)));
+    ASSERT_TRUE(store().SetConfigValue(node, u"Active", Variant(active)));
+  }
+  // The context's TULM manager becomes the adapter (console tools given).
+  TvxTULMManagerAdapter& use_tulm_adapter() {
+    auto adapter = std::make_unique<TvxTULMManagerAdapter>(std::make_unique<TvxTULMManager>(tulm_ticks_));
+    TvxTULMManagerAdapter& made = *adapter;
+    context().TULMManager = std::move(adapter);
+    made.SetConsoleTools(context().ConsoleTools.get());
+    return made;
+  }
   std::vector<std::string> logged() { return vx::test::logged_texts(*context().ConsoleTools); }
   // The logged lines that begin with `prefix`.
   std::vector<std::string> logged_starting(const std::string& prefix) {
@@ -85,5 +106,6 @@ class SchemeRunTest : public vx::test::SchemeTest {
 
   vx::test::ScopedTestKeyRing ring_;
   std::string temp_path_;
+  std::shared_ptr<vx::DrivenCheckTicks> tulm_ticks_ = std::make_shared<vx::DrivenCheckTicks>();
   std::unique_ptr<TDaemonContext> context_;
 };

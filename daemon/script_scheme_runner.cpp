@@ -11,6 +11,7 @@
 #include "daemon/kesp_script_functions.h"
 #include "daemon/scripting_document_handler.h"
 #include "daemon/tulm_interface.h"
+#include "einvoice/proxy_script_binding.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/exception.h"
@@ -24,13 +25,19 @@
 
 namespace {
 
+// The class TvxEINVOICEDocumentProxy, with the model classes its Document
+// reaches; the document object is not its business.
+void publish_einvoice_proxy(vx::script::Engine& engine, TvxScriptingDocumentHandler&) {
+  DefineEInvoiceProxyClass(engine);
+}
+
 // What a scheme run publishes into its engine besides the run context, in
-// this order: the document object with its class. Further classes that
-// scripts of a scheme run reach (the e-invoice document proxy) are added
-// here as entries of their own.
+// this order: the document object with its class, then the e-invoice
+// document proxy.
 using SchemeRunPublication = void (*)(vx::script::Engine& engine, TvxScriptingDocumentHandler& document);
 const SchemeRunPublication kSchemeRunPublications[] = {
     &PublishScriptingDocument,
+    &publish_einvoice_proxy,
 };
 
 // What one step needs of its script, copied under the script manager's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "daemon/scheme_run_test_util.h"
+#include "einvoice/proxy.h"
 #include "queue/queue_record_fill.h"
 #include "testing/utf16_test_util.h"
 
@@ -171,6 +172,36 @@ TEST_F(ScriptSchemeRunner, WriteLogAndTheRunContextServeEveryStep) {
   ASSERT_TRUE(run.result) << u8(run.error);
   EXPECT_EQ(logged_starting("step of "),
             (std::vector<std::string>{"step of One in Logged for KESP", "step of Two in Logged for KESP"}));
+}
+
+// Every engine of a run knows the e-invoice proxy, beside "vxDocument".
+TEST_F(ScriptSchemeRunner, StepsInBothLanguagesReachTheEInvoiceProxy) {
+  const std::u16string sample =
+      vx::utf8_to_utf16(std::string(VX_SOURCE_DIR) + "/testdata/einvoice/cii/CII_example1.xml");
+  TvxEINVOICEDocumentProxy cpp;
+  ASSERT_EQ(cpp.LoadFromFile(sample), 0);
+  ASSERT_FALSE(cpp.SellerName().empty());
+
+  put_script(u"PascalProxy",
+             u"P := TvxEINVOICEDocumentProxy.Create;\n"
+             u"vxDocument.SetFieldValue('PascalStatus', P.LoadFromFile('" +
+                 sample + u"'));\n" + u"vxDocument.SetFieldValue('PascalSeller', P.SellerName);\nP.Free;");
+  put_script(u"BasicProxy",
+             u"P = TvxEINVOICEDocumentProxy.Create\n"
+             u"vxDocument.SetFieldValue \"BasicStatus\", P.LoadFromFile(\"" +
+                 sample + u"\")\n" + u"vxDocument.SetFieldValue \"BasicSeller\", P.SellerName\nP.Free\n",
+             u"BASIC");
+  put_scheme(u"Proxy", {{u"pascal", u"PascalProxy"}, {u"basic", u"BasicProxy"}});
+  CallerValues run;
+  run.execute(context(), u"Proxy");
+
+  ASSERT_TRUE(run.result) << u8(run.error);
+  EXPECT_EQ(run.field_names(),
+            (std::vector<std::string>{"Amount", "PascalStatus", "PascalSeller", "BasicStatus", "BasicSeller"}));
+  EXPECT_EQ(run.fields[1].Value.to_int32(), 0);
+  EXPECT_EQ(run.fields[2].Value.to_string(), cpp.SellerName());
+  EXPECT_EQ(run.fields[3].Value.to_int32(), 0);
+  EXPECT_EQ(run.fields[4].Value.to_string(), cpp.SellerName());
 }
 
 // A run holds the scheme lock for reading from before its first step to its

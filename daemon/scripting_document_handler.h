@@ -138,9 +138,38 @@ class TvxScriptingDocumentHandler {
   bool ExecuteRecognition(const std::u16string& EngineName, const std::u16string& ImageFile, int32_t Left, int32_t Top,
                           int32_t Right, int32_t Bottom, std::u16string& Result, TvxLengthUnit LengthUnit);
   bool ExecuteRecognition2(const std::u16string& EngineName, const std::u16string& ImageFile, std::u16string& Result);
-  // ExecuteDreva, ExecuteDreva2 and UploadToTULM (remote Dreva processing
-  // and the TULM upload) come with the TULM subsystem; until then a script
-  // calling them fails as on any unknown member.
+
+  // --- Script members: remote Dreva processing and the TULM upload ---------------------------
+  // (scripting_document_dreva.cpp)
+  // Sends FileName to the Dreva service at ServiceUrl for the project and
+  // merges the answer's fields into Document.MetaData and its table into
+  // Document.MetaTableData (tulm/dreva_answer.h). True for an answer whose
+  // "Results" has a result (or none: then nothing changes). False, with
+  // nothing logged, for a status other than 200 and 201, an answer without
+  // "Results" and every Exception on the way (a file that does not open,
+  // the HTTP client's errors, an answer that is not XML, a value that does
+  // not convert); what was merged before a failure stays. Form and
+  // Accuracy get what the answer said as far as it was read, else they
+  // keep their values.
+  bool ExecuteDrevaRemote(const std::u16string& FileName, const std::u16string& ServiceUrl,
+                          const std::u16string& Project, std::u16string& Form, double& Accuracy);
+  // ExecuteDrevaRemote; Form and Accuracy are set also after a failure
+  // (empty text and 0 when the answer's result was not read).
+  bool ExecuteDreva(const std::u16string& FileName, const std::u16string& ServiceUrl, const std::u16string& Project,
+                    std::u16string& Form, double& Accuracy);
+  // Asks the Dreva service at PrimaryDrevaUrl which instance processes the
+  // project ("InstanceUrl" of the answer, PrimaryDrevaUrl without one),
+  // then ExecuteDrevaRemote there. The question's failures raise: the HTTP
+  // client's (a status outside 200 to 299, transport errors) and "http
+  // result exception" for another status than 200.
+  bool ExecuteDreva2(const std::u16string& FileName, const std::u16string& Project);
+  // Rebuilds Document from the lists (state IDLE, metadata from the named
+  // fields that hold a value, blobs from the active slots) and stores it
+  // as a new document of the TULM work queue. False, with the error line
+  // "TULM upload exception (<text>)!", when the TULM manager refuses it;
+  // the record keeps what the manager set in it (a new Id first). Raises
+  // when the record cannot be rebuilt.
+  bool UploadToTULM(const std::u16string& WorkQueueName);
 
   // --- Fields, in order -------------------------------------------------------------------
   TvxDocumentFields ProcIndexList;

@@ -407,7 +407,7 @@ TEST(ScriptingDocumentRegistration, OneTableServesEveryEngineInBothLanguages) {
   EXPECT_EQ(basic.to_int32(), 1);
   EXPECT_EQ(second.ProcIndexList.at(0).Name, u"B");
   // A member the object does not have is an unknown name.
-  EXPECT_NE(script_error(first, "vxDocument.UploadToTULM('q');"), "(no error)");
+  EXPECT_NE(script_error(first, "vxDocument.UploadToArchive('q');"), "(no error)");
 }
 
 }  // namespace

@@ -95,6 +95,22 @@ void define_methods(ClassEntry& cls) {
   method(u"PrepareTable", 2, ResultKind::Boolean,
          [result](Ctx& c) { result(c, self(c).PrepareTable(c.GetInputArgAsInteger(0), c.GetInputArgAsInteger(1))); });
   method(u"Clear", 0, ResultKind::Boolean, [result](Ctx& c) { result(c, self(c).Clear()); });
+
+  // Remote Dreva processing and the TULM upload. Form and accuracy go back
+  // into arguments 3 and 4 whatever the outcome.
+  method(u"ExecuteDreva", 5, ResultKind::Boolean, [result](Ctx& c) {
+    std::u16string form;
+    double accuracy = 0;
+    const bool ok = self(c).ExecuteDreva(c.GetInputArgAsString(0), c.GetInputArgAsString(1), c.GetInputArgAsString(2),
+                                         form, accuracy);
+    c.SetInputArg(3, text(form));
+    c.SetInputArg(4, Variant(accuracy));
+    result(c, ok);
+  }).SetVarArgs({3, 4});
+  method(u"ExecuteDreva2", 2, ResultKind::Boolean,
+         [result](Ctx& c) { result(c, self(c).ExecuteDreva2(c.GetInputArgAsString(0), c.GetInputArgAsString(1))); });
+  method(u"UploadToTULM", 1, ResultKind::Boolean,
+         [result](Ctx& c) { result(c, self(c).UploadToTULM(c.GetInputArgAsString(0))); });
 }
 
 void define_properties(ClassEntry& cls) {
