@@ -17,9 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/testing/tiff_fixtures_test_util.h"
+#include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
 #include "platform/rtl/exception.h"
 #include "runtime/config_tools.h"
+#include "testing/temp_dir_test_util.h"
 #include "tulm/tulm_manager_test_util.h"
 #include "tulm/tulm_training_tiff.h"
 
@@ -133,6 +136,25 @@ class Training : public TulmManagerTest {
   std::string training_;
   std::shared_ptr<int> joins_;
 };
+
+// The default joiner is the imaging layer's multi-page TIFF writer: the
+// pages of every file in list order, and a second join onto an existing
+// single-file target refused.
+TEST(TrainingTiffJoiner, JoinsThePagesOfEveryFileIntoOneTiff) {
+  TempDir dir("vx-training-join-");
+  write_test_tiff(dir / "a.tif", tiff_of_pages(2, TestImageSpec{}, 5));
+  write_test_tiff(dir / "b.tif", tiff_of_pages(1, TestImageSpec{}, 5));
+  TStringList both;
+  both.Add(utf8_to_utf16(dir / "a.tif"));
+  both.Add(utf8_to_utf16(dir / "b.tif"));
+  ASSERT_TRUE(join_training_tiff(both, utf8_to_utf16(dir / "joined.tif")));
+  EXPECT_EQ(TvxImaging::GetPageCount(utf8_to_utf16(dir / "joined.tif")), 3);
+
+  TStringList one;
+  one.Add(utf8_to_utf16(dir / "b.tif"));
+  EXPECT_FALSE(join_training_tiff(one, utf8_to_utf16(dir / "joined.tif")));
+  EXPECT_EQ(TvxImaging::GetPageCount(utf8_to_utf16(dir / "joined.tif")), 3);
+}
 
 TEST_P(Training, RowsPerProjectAndKeyAndTheirAnswer) {
   std::unique_ptr<TvxTULMManager> m = manager();

@@ -17,7 +17,8 @@ using TrainingTiffJoiner = std::function<bool(TStringList& SourceFiles, const st
 // The joiner the training export calls; its default is join_training_tiff.
 ProcessSetting<TrainingTiffJoiner>& training_tiff_joiner_setting();
 
-// The default joiner.
+// The default joiner: TvxImaging::CreateTIFF (a single TIFF is copied and
+// fails when the target exists).
 bool join_training_tiff(TStringList& SourceFiles, const std::u16string& TargetFile);
 
 }  // namespace vx
