@@ -105,9 +105,9 @@ void TvxTULMManager::CreateBlobRecord(TvxBlobs& Blobs, const std::u16string& Que
         if (blob.BlobData.empty()) {
           if (!TvxFiles::LoadFileToString(blob.BlobLink, blob.BlobData))
             throw Exception(u"error streaming blob " + blob.BlobLink + u" to memory");
+          source_files.push_back(blob.BlobLink);
+          blob.BlobLink.clear();
         }
-        if (!blob.BlobLink.empty()) source_files.push_back(blob.BlobLink);
-        blob.BlobLink.clear();
         if (!blob.Compressed && blob.BlobData.size() > kBlobRecordCompressAbove) {
           blob.BlobData = TvxStrings::CompressString(blob.BlobData);
           blob.Compressed = true;

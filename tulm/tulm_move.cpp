@@ -99,7 +99,11 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
           .query();
   std::vector<std::u16string> sources;
   std::vector<std::u16string> destinations;
-  for (size_t i = 0; i < blob_rows.row_count(); ++i) {
+  // A destination that is the document's own queue keeps its files where
+  // they are: a copy onto them would fail, and the rollback would then
+  // delete the document's only files.
+  const bool same_queue = destination_id == Queue.Id.text();
+  for (size_t i = 0; i < blob_rows.row_count() && !same_queue; ++i) {
     const std::u16string id = blob_rows.text(i, "ID");
     const std::u16string extension = blob_rows.text(i, "EXTENSION");
     sources.push_back(vx::tulm_path(vx::TulmPath::blob_file, BlobPath, blob_rows.text(i, "QUEUEID"), id, extension));

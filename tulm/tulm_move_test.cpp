@@ -104,6 +104,21 @@ TEST_P(DocumentMoves, UnknownOrBusyDestinationsKeepTheDocument) {
   EXPECT_FALSE(std::filesystem::exists(blob_root() + "QSAL"));
 }
 
+// A field that names the document's own queue: the rows are updated and
+// the files stay (the copy onto them would fail and its rollback would
+// delete them).
+TEST_P(DocumentMoves, AMoveIntoItsOwnQueueKeepsTheFiles) {
+  move_queue(u"Mary");
+  std::unique_ptr<TvxTULMManager> m = manager();
+  TDocumentQueueRecord record = document({{u"Branch", u"Move"}});
+  record.Blobs.push_back(data_blob("own", u".txt", u"text/plain"));
+  ASSERT_TRUE(m->CreateQueueRecord(record, u"QMOV", false, vxTM_Copy, u"Uploader"));
+  run("UPDATE vx_tulm_tacks SET STATE = 'EXPORT' WHERE ID = '" + record.Id.str() + "'");
+  m->ProcessExportRecords();
+  EXPECT_EQ(where(record), "QMOV:IDLE:Mary QMOV:Mary");
+  EXPECT_EQ(file_bytes(utf8_to_utf16(file_in("QMOV", record.Blobs[0]))), "own");
+}
+
 TEST_P(DocumentMoves, ADocumentWithoutBlobsMovesByItsRowAlone) {
   move_queue(u"");
   std::unique_ptr<TvxTULMManager> m = manager();
