@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/tiff_fixtures_test_util.h"
 #include "platform/db/statement_counter.h"
 #include "platform/rtl/exception.h"
 #include "testing/basic_test_util.h"
@@ -101,7 +102,8 @@ TEST_P(PageImageWorker, EveryTenthRoundCountsAtMostAThousandBlobs) {
   EXPECT_EQ(blob_table_statements(1), 1u);  // round 20 selects and finds nothing
 }
 
-// A three-page PDF gives three page images and PAGECOUNT 3; a blob whose
+// A three-page PDF gives three page images and PAGECOUNT 3, a two-page
+// TIFF two; a blob whose
 // file is missing and a damaged PDF get 0 and are not taken up again.
 TEST_P(PageImageWorker, WorkListBlobsAreRenderedAndCounted) {
   page_images_on();
@@ -112,16 +114,21 @@ TEST_P(PageImageWorker, WorkListBlobsAreRenderedAndCounted) {
     if (pdf.name.find("random") != std::string::npos) damaged = pdf.bytes;
   ASSERT_FALSE(damaged.empty());
   store(*m, {{"P3", three}, {"GONE", three}, {"BAD", damaged}}, u".pdf");
+  const std::string tiff_path = folder_ / "two.tif";
+  write_test_tiff(tiff_path, tiff_of_pages(2, TestImageSpec{}, 5));
+  store(*m, {{"T2", file_bytes(utf8_to_utf16(tiff_path))}}, u".tif");
   std::filesystem::remove(blob_root() + "QINV/GONE.pdf");
   rounds(2);  // round 2 takes the work list
   EXPECT_EQ(m->BlobWorkListSize(), 0u);
-  EXPECT_EQ(page_count("P3") + page_count("GONE") + page_count("BAD"), "300");
-  for (int page = 0; page < 3; ++page) {
-    std::string bytes;
-    ASSERT_TRUE(read_whole_file(page_image("P3", page), bytes)) << page;
-    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(page_count("P3") + page_count("T2") + page_count("GONE") + page_count("BAD"), "3200");
+  for (const auto& [id, pages] : std::vector<std::pair<std::string, int>>{{"P3", 3}, {"T2", 2}}) {
+    for (int page = 0; page < pages; ++page) {
+      std::string bytes;
+      ASSERT_TRUE(read_whole_file(page_image(id, page), bytes)) << id << " " << page;
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+    }
+    EXPECT_FALSE(std::filesystem::exists(page_image(id, pages))) << id;
   }
-  EXPECT_FALSE(std::filesystem::exists(page_image("P3", 3)));
   rounds(8);  // round 10: nothing left to count
   EXPECT_EQ(page_count("GONE") + page_count("BAD"), "00");
 }
