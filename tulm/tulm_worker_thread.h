@@ -1,9 +1,14 @@
 // The TULM manager's worker thread: from the manager's construction to its
 // destruction it runs rounds; between two rounds it waits ten times for a
 // tick of its source (100 ms each in the program), and a stop request ends
-// a wait at once. Rounds with an even number will carry the work-list pass
-// and every tenth round the page-count pass. Owned by TvxTULMManager; the
-// round counter is atomic, everything else belongs to the thread.
+// a wait at once. While WebImageGenerate is on, rounds with an even number
+// render the blobs of the manager's work list and every tenth round (0, 10,
+// 20, ...) at most 1000 blobs whose page count is unknown (PAGECOUNT -1 or
+// NULL); each rendered blob's page count is stored, 0 for a blob whose file
+// is missing or whose rendering raises. Failures are swallowed; a stop
+// request ends the rendering after the current blob. Owned by
+// TvxTULMManager; the round counter is atomic, everything else belongs to
+// the thread.
 #pragma once
 
 #include <atomic>
@@ -30,7 +35,11 @@ class TvxTULMManager::TvxTULMWorkerThread {
 
  private:
   void Execute(std::stop_token Stop);
-  void RunRound(uint64_t Round);
+  void RunRound(uint64_t Round, const std::stop_token& Stop);
+  void CollectWorkListBlobs(TvxBlobs& List);
+  void CollectPageCountBlobs(TvxBlobs& List);
+  void RenderBlobs(const TvxBlobs& List, const std::stop_token& Stop);
+  void StorePageCount(const TvxBlob& Entry, int32_t PageCount);
 
   TvxTULMManager& FOwner;
   std::shared_ptr<vx::CheckTickSource> ticks_;

@@ -334,6 +334,45 @@ class TvxTULMManager {
   // first two characters of the id, "/", the id and ".xml".
   std::u16string GetDrevaXMLCachePath(const std::u16string& DocId);
 
+  // --- Loose blobs, export, moves and page images ---------------------------------
+  // (tulm_blob_records.cpp, tulm_export.cpp, tulm_move.cpp, tulm_web_images.cpp)
+  //
+  // Stores Blobs in the queue QueueName without a document (TackId empty)
+  // or for the document TackId: each blob's bytes or file go to the queue
+  // folder as BlobRefId + Extension (or into the table with vxBD_Database),
+  // and its row is inserted, or rewritten when it exists (always with
+  // Update), with PAGECOUNT -1. A blob with SortId -1 takes the queue's
+  // highest SORTID plus one. All rows go in one transaction (batches of 100
+  // statements); with vxTM_Move the source files are deleted after the
+  // commit. The stored blobs then join the worker's list while
+  // WebImageGenerate is on. A failure leaves no row of the call and no file
+  // it created, and raises "error creating tulm blob records (...)".
+  void CreateBlobRecord(TvxBlobs& Blobs, const std::u16string& QueueName, const std::u16string& UserName,
+                        const TIdType& TackId, TvxTransferMode TransferMode, TvxQueueState QueueState, bool Update,
+                        const std::u16string& StackId);
+  // Sets the documents whose ids are the parameter values of the config
+  // string XML to EXPORT with UserName: with a new stack id shared by all
+  // of them, or, for a queue with stack processing, every document of the
+  // stack of the first listed document (stack ids kept). Then releases the
+  // locks of the listed ids. Raises the config tools' text for an XML that
+  // does not parse, and database failures (no lock released then).
+  void TagQueueRecordsForExport(const std::u16string& Queue, const std::u16string& UserName, const std::string& XML);
+  // One export run over the active queues: EXPORT documents of export and
+  // Dreva queues become IMPORT documents of vx_queue, released (IDLE) and
+  // removed from the TULM store when their queue is done; documents of move
+  // queues go to their destination queue. A failure ends the run with the
+  // line "process export records exception (...)"; the next run repeats
+  // the rest. Runs of one manager follow one another. Never raises.
+  void ProcessExportRecords();
+  // The documents in state EXPORT, in all queues. Raises database failures.
+  int32_t ExportRecordsAvailable();
+  // Hands over the worker's list: appends it to AList and empties it.
+  void GetBlobWorkList(TvxBlobs& AList);
+  // Renders the blob's page images (see tulm_web_images.h); PageCount gets
+  // the number written.
+  bool GenerateAlternativeBlob(const TIdType& BlobId, int32_t& PageCount, const std::u16string& SourceFile,
+                               bool Force);
+
   // --- Test seams --------------------------------------------------------------------
   // Refreshes of the work-queue list begun since construction.
   uint64_t RefreshCount() const { return FRefreshCount.load(); }
@@ -343,6 +382,10 @@ class TvxTULMManager {
   uint64_t WorkerRounds() const;
   // Batches ChangeBlobs has run since construction.
   uint64_t ChangeBlobBatches() const { return FChangeBlobBatches.load(); }
+  // Batches of 100 blob statements CreateBlobRecord has sent since construction.
+  uint64_t BlobRecordBatches() const { return FBlobRecordBatches.load(); }
+  // Entries waiting in the worker's list.
+  size_t BlobWorkListSize();
 
  private:
   friend struct TvxTULMManagerSeam;
@@ -416,6 +459,13 @@ class TvxTULMManager {
   std::mutex FCacheRebuildLock;
   // Runs between building the new caches and putting them in place (tests).
   std::function<void()> FBeforeCacheSwap;
+
+  std::atomic<uint64_t> FBlobRecordBatches{0};
+  // Export runs of this manager follow one another.
+  std::mutex FExportLock;
+  struct ExportRun;
+  // The move of one EXPORT document of a move queue (tulm_move.cpp).
+  void move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue, const vx::ResultSet& Documents, size_t Row);
 
  public:
   TvxTULMMessage Message;
