@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/vx_imaging.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_class.h"
@@ -83,6 +84,26 @@ TEST(ClassBindings, CallsThroughTheEngine) {
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
+}
+
+TEST(ClassBindings, PdfPageOperationsTakeListsNilAndAVarCount) {
+  // Missing sources answer False without touching anything; the count is
+  // set to 0 through the var parameter, the target list may be nil.
+  EXPECT_EQ(run("N := 5; L := TStringList.Create; "
+                "Result := not TvxImaging.RenderPDFImageOnly('/no/such.pdf', '/no/such.tif', N, 0, 150) and (N = 0) "
+                "and not TvxImaging.ExtractPDFImages('/no/such.pdf', '/no/such/', nil) "
+                "and not TvxImaging.ExtractPDFImages('/no/such.pdf', '/no/such/', L) "
+                "and not TvxImaging.MergePDFs(L, '/no/such/target.pdf') "
+                "and not TvxImaging.DeleteEmptyPDFPages('/no/such.pdf') "
+                "and not TvxImaging.Stamp('/no/such.png', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.StampPDF('/no/such.pdf', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.StampImage('/no/such.png', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.AddPDFBackground('/no/such.pdf', '/no/such.png', '') "
+                "and not TvxImaging.PrintPDF('/no/such.pdf', '', False); L.Free;"),
+            Variant(true));
+  EXPECT_EQ(error_of("L := TStringList.Create; L.Add('/no/such/a.pdf'); L.Add('/no/such/b.pdf'); "
+                     "TvxImaging.MergePDFs(L, '/no/such/target.pdf');"),
+            vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(10)));
 }
 
 TEST(ClassBindings, RecordsObjectsAndVarParameters) {
