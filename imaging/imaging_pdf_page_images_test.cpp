@@ -7,15 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <cups/cups.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,8 +40,6 @@
 #include "testing/basic_test_util.h"
 #include "testing/free_port_test_util.h"
 #include "testing/process_settings_test_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -342,57 +341,132 @@ TEST_F(PdfPageImagesTest, OnlyTheImagesOfEachPageAreDrawnIntoAnLzwTiff) {
 
 // ---- PrintPDF ---------------------------------------------------------------------------------------
 
-// ippeveprinter on 127.0.0.1 and a free port, keeping its job files in a
-// folder; stopped at the end.
-class TestPrinter {
+// A small IPP printer on 127.0.0.1 and a free port, run by the test on a
+// thread of its own: it answers the printer-attributes, create-job and
+// send-document operations and keeps what it received.
+class LoopbackIppPrinter {
  public:
-  explicit TestPrinter(const std::string& spool) : port_(vx::test::free_tcp_port()) {
-    const std::string port = std::to_string(port_);
-    std::vector<std::string> args = {"ippeveprinter", "-d", spool, "-k", "-n", "127.0.0.1", "-p", port,
-                                     "-f", "application/pdf", "vxtest"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "ippeveprinter", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 50 && pid_ > 0 && !listening() && !exited(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ~TestPrinter() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  TestPrinter(const TestPrinter&) = delete;
-  TestPrinter& operator=(const TestPrinter&) = delete;
-  bool running() const { return pid_ > 0 && listening(); }
-  // Reaps the program when it has ended.
-  bool exited() {
-    int status = 0;
-    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-    return pid_ <= 0;
-  }
-  std::string uri() const { return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print"; }
+  struct Job {
+    std::map<std::string, std::string> attributes;  // the create-job request's job attributes as text
+    std::string document_format;
+    std::string document;
+  };
 
- private:
-  bool listening() const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  LoopbackIppPrinter() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port_);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener_, 4) != 0)
+      return;
+    socklen_t length = sizeof(address);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackIppPrinter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  LoopbackIppPrinter(const LoopbackIppPrinter&) = delete;
+  LoopbackIppPrinter& operator=(const LoopbackIppPrinter&) = delete;
+
+  std::string uri() const { return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print"; }
+  std::vector<Job> jobs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd wait{listener_, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      http_t* http = httpAcceptConnection(listener_, 1);
+      if (!http) continue;
+      while (!stop_ && httpWait(http, 2000) && answer(http)) {
+      }
+      httpClose(http);
+    }
+  }
+
+  // One request on the connection; false when the connection ends.
+  bool answer(http_t* http) {
+    char resource[1024];
+    if (httpReadRequest(http, resource, sizeof(resource)) != HTTP_STATE_POST) return false;
+    http_status_t status = HTTP_STATUS_CONTINUE;
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+    if (status != HTTP_STATUS_OK) return false;
+    if (httpGetExpect(http) == HTTP_STATUS_CONTINUE && httpWriteResponse(http, HTTP_STATUS_CONTINUE) != 0)
+      return false;
+    ipp_t* request = ippNew();
+    ipp_state_t state = IPP_STATE_IDLE;
+    while ((state = ippRead(http, request)) != IPP_STATE_DATA)
+      if (state == IPP_STATE_ERROR) {
+        ippDelete(request);
+        return false;
+      }
+    std::string data;
+    char buffer[8192];
+    ssize_t count = 0;
+    while ((count = httpRead2(http, buffer, sizeof(buffer))) > 0) data.append(buffer, static_cast<size_t>(count));
+    ipp_t* response = ippNewResponse(request);
+    const ipp_op_t operation = ippGetOperation(request);
+    if (operation == IPP_OP_GET_PRINTER_ATTRIBUTES) {
+      ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr, uri().c_str());
+      ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-security-supported", nullptr, "none");
+      ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-authentication-supported", nullptr, "none");
+      ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_MIMETYPE, "document-format-supported", nullptr,
+                   "application/pdf");
+      ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+      ippAddBoolean(response, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    } else if (operation == IPP_OP_CREATE_JOB) {
+      Job job;
+      for (ipp_attribute_t* attribute = ippFirstAttribute(request); attribute;
+           attribute = ippNextAttribute(request)) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB && ippGetGroupTag(attribute) != IPP_TAG_OPERATION) continue;
+        if (!ippGetName(attribute)) continue;
+        char text[1024];
+        ippAttributeString(attribute, text, sizeof(text));
+        job.attributes[ippGetName(attribute)] = text;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(job);
+      }
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", static_cast<int>(jobs().size()));
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+    } else if (operation == IPP_OP_SEND_DOCUMENT) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!jobs_.empty()) {
+        ipp_attribute_t* format = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE);
+        jobs_.back().document_format = format ? ippGetString(format, 0, nullptr) : "";
+        jobs_.back().document = data;
+      }
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", static_cast<int>(jobs_.size()));
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PROCESSING);
+    }
+    ippSetStatusCode(response, IPP_STATUS_OK);
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetLength(http, ippLength(response));
+    bool ok = httpWriteResponse(http, HTTP_STATUS_OK) == 0;
+    while (ok && (state = ippWrite(http, response)) != IPP_STATE_DATA)
+      if (state == IPP_STATE_ERROR) ok = false;
+    ippDelete(response);
+    ippDelete(request);
     return ok;
   }
-  uint16_t port_;
-  pid_t pid_ = -1;
+
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Job> jobs_;
 };
 
 using PrintOptions = std::vector<std::pair<std::string, std::string>>;
@@ -430,29 +504,38 @@ TEST_F(PdfPageImagesTest, APrintJobCarriesTheSettingsAndFailuresAnswerFalseInTim
             "invalid source file type (" + text + ")");
 }
 
-TEST_F(PdfPageImagesTest, APdfIsPrintedAsOneJobToAnIppPrinter) {
-  if (!vx::test::have_program("ippeveprinter")) GTEST_SKIP() << "ippeveprinter (cups-ipp-utils) is not installed";
+TEST_F(PdfPageImagesTest, APdfIsPrintedAsOneFittedColourJobToAnIppPrinter) {
   vx::test::ProcessSettingsSaver saver;
   vx::print::print_timeout_setting().set(5000);
-  const std::string spool = dir_ / "spool";
-  std::filesystem::create_directories(spool);
-  TestPrinter printer(spool);
-  // ippeveprinter gives up at start where DNS-SD (avahi) is not running.
-  if (!printer.running()) GTEST_SKIP() << "ippeveprinter does not start here (it needs DNS-SD)";
+  LoopbackIppPrinter printer;
   const std::string source = dir_ / "Letter 7.pdf";
   vx::test::write_bytes_file(source,
                              vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "one"}, {0, 0, 0, 0, 0, "two"}, {}}));
-  ASSERT_TRUE(TvxImaging::PrintPDF(images_path(source), vx::utf8_to_utf16(printer.uri()), false));
-  std::vector<std::string> documents;
-  for (int i = 0; i < 100 && documents.empty(); ++i) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(spool))
-      if (entry.path().extension() == ".pdf") documents.push_back(entry.path());
-    if (documents.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The platform call first, with the settings' defaults: no options.
+  {
+    vx::print::PrinterAddress address;
+    ASSERT_TRUE(vx::print::find_printer(printer.uri(), address));
+    std::string error;
+    EXPECT_TRUE(vx::print::print_pdf(address, source, vx::print::PrintSettings{}, error)) << error;
   }
-  ASSERT_EQ(documents.size(), 1u);
-  std::string pages;
-  EXPECT_EQ(vx::test::run_program({"qpdf", "--show-npages", documents[0]}, pages), 0);
-  EXPECT_EQ(pages, "3\n");
+  ASSERT_TRUE(TvxImaging::PrintPDF(images_path(source), vx::utf8_to_utf16(printer.uri()), false));
+  const std::vector<LoopbackIppPrinter::Job> jobs = printer.jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  const auto value_of = [](const LoopbackIppPrinter::Job& job, const char* name) {
+    const auto found = job.attributes.find(name);
+    return found == job.attributes.end() ? std::string("(none)") : found->second;
+  };
+  for (const char* name : {"print-color-mode", "print-quality", "page-ranges", "print-scaling"})
+    EXPECT_EQ(value_of(jobs[0], name), "(none)") << name;
+  const auto value = [&](const char* name) { return value_of(jobs[1], name); };
+  EXPECT_EQ(value("job-name"), "Letter 7.pdf");
+  EXPECT_EQ(value("print-color-mode"), "color");
+  EXPECT_EQ(value("print-quality"), "normal");
+  EXPECT_EQ(value("page-ranges"), "1-3");
+  EXPECT_EQ(value("print-scaling"), "fit");
+  EXPECT_EQ(value("orientation-requested"), "(none)");
+  EXPECT_EQ(jobs[1].document_format, "application/pdf");
+  EXPECT_EQ(jobs[1].document, vx::test::read_file(source));
 }
 
 }  // namespace

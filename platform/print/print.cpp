@@ -141,16 +141,18 @@ bool print_pdf(const PrinterAddress& printer, const std::string& pdf_path, const
     return false;
   }
   const int timeout = print_timeout_setting().get();
-  HttpPtr http(cupsConnectDest(dest.dest, CUPS_DEST_FLAGS_NONE, timeout, nullptr, nullptr, 0, nullptr, nullptr));
+  // An address is the printer itself; a destination goes through CUPS.
+  const unsigned flags = printer.uri.empty() ? CUPS_DEST_FLAGS_NONE : CUPS_DEST_FLAGS_DEVICE;
+  HttpPtr http(cupsConnectDest(dest.dest, flags, timeout, nullptr, nullptr, 0, nullptr, nullptr));
   if (!http) {
-    error = cupsLastErrorString();
+    error = std::string("connection: ") + cupsLastErrorString();
     return false;
   }
   httpSetTimeout(http.get(), timeout / 1000.0, nullptr, nullptr);
   DestInfoHolder info;
   info.info = cupsCopyDestInfo(http.get(), dest.dest);
   if (!info.info) {
-    error = cupsLastErrorString();
+    error = std::string("printer attributes: ") + cupsLastErrorString();
     return false;
   }
   int num_options = 0;
@@ -162,14 +164,14 @@ bool print_pdf(const PrinterAddress& printer, const std::string& pdf_path, const
                                                  num_options, options);
   if (created > IPP_STATUS_OK_CONFLICTING) {
     cupsFreeOptions(num_options, options);
-    error = cupsLastErrorString();
+    error = std::string("job: ") + cupsLastErrorString();
     return false;
   }
   const http_status_t started = cupsStartDestDocument(http.get(), dest.dest, info.info, job_id,
                                                       settings.job_name.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1);
   cupsFreeOptions(num_options, options);
   if (started != HTTP_STATUS_CONTINUE) {
-    error = cupsLastErrorString();
+    error = std::string("document: ") + cupsLastErrorString();
     return false;
   }
   std::array<char, 65536> buffer{};
@@ -182,7 +184,7 @@ bool print_pdf(const PrinterAddress& printer, const std::string& pdf_path, const
     }
   const ipp_status_t finished = cupsFinishDestDocument(http.get(), dest.dest, info.info);
   if (!written || finished > IPP_STATUS_OK_CONFLICTING) {
-    error = cupsLastErrorString();
+    error = std::string("document end: ") + cupsLastErrorString();
     return false;
   }
   return true;
