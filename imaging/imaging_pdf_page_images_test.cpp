@@ -134,12 +134,12 @@ TEST_F(PdfPageImagesTest, TheBackgroundLiesUnderEveryPageOfAPdfaOneAFile) {
                          : TvxImaging::AddPDFBackground(images_path(path), images_path(sky), ""));
     EXPECT_TRUE(vx::pdf::check_pdfa_file(path).empty());
     const std::string bytes = vx::test::read_file(path);
-    int32_t figures[3] = {0, 0, 0};
+    // One /Figure a page (the background is an artifact), described by
+    // the page's text, or its number when it has none.
+    std::vector<std::pair<int32_t, std::string>> figures;
     for (const auto& element : vx::test::structure_elements(bytes))
-      if (element.type == "/Figure" && element.page >= 1 && element.page <= 2 && element.has_alt)
-        ++figures[element.page];
-    EXPECT_GE(figures[1], 1);
-    EXPECT_GE(figures[2], 1);
+      if (element.type == "/Figure") figures.emplace_back(element.page, element.alt);
+    EXPECT_EQ(figures, (std::vector<std::pair<int32_t, std::string>>{{1, "Text over the background"}, {2, "Page 2"}}));
     GdPicturePDF pdf;
     ASSERT_EQ(pdf.LoadFromFile(images_path(path), false), 0u);
     EXPECT_EQ(pdf.GetPDFAConformance(), 1);
