@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "imaging/vx_imaging.h"
 #include "platform/script/engine.h"
+#include "platform/script/lexer.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_class.h"
 #include "platform/text/text_convert.h"
@@ -20,6 +22,7 @@ namespace {
 
 using vx::script::ClassTable;
 using vx::script::Engine;
+using vx::script::ResultKind;
 using vx::script::ScriptError;
 
 void register_all(Engine& engine) {
@@ -104,6 +107,46 @@ TEST(ClassBindings, PdfPageOperationsTakeListsNilAndAVarCount) {
   EXPECT_EQ(error_of("L := TStringList.Create; L.Add('/no/such/a.pdf'); L.Add('/no/such/b.pdf'); "
                      "TvxImaging.MergePDFs(L, '/no/such/target.pdf');"),
             vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(10)));
+}
+
+TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
+  // Each method's parameter count, its result and by-reference positions as
+  // bound. The binder keeps no parameter names, so the names of the
+  // parameters are checked where the methods are declared.
+  struct Bound {
+    const char16_t* name;
+    int arguments;
+    std::vector<size_t> by_reference;
+  };
+  const Bound table[] = {
+      {u"DeleteEmptyPDFPages", 1, {}},
+      {u"MergePDFs", 2, {}},
+      {u"Stamp", 11, {}},
+      {u"StampPDF", 11, {}},
+      {u"StampImage", 11, {}},
+      {u"AddPDFBackground", 3, {}},
+      {u"PrintPDF", 3, {}},
+      {u"ExtractPDFImages", 3, {}},
+      {u"RenderPDFImageOnly", 5, {2}},
+  };
+  Engine engine;
+  register_all(engine);
+  const vx::script::ClassEntry* imaging = engine.FindClass(u"TvxImaging");
+  ASSERT_NE(imaging, nullptr);
+  for (const Bound& b : table) {
+    SCOPED_TRACE(vx::utf16_to_utf8(b.name));
+    const auto* methods = imaging->find_methods(vx::script::name_key(b.name));
+    ASSERT_NE(methods, nullptr);
+    ASSERT_EQ(methods->size(), 1u);
+    const vx::script::MethodEntry& method = methods->front();
+    EXPECT_TRUE(method.IsClassMethod);
+    EXPECT_EQ(method.ArgCount, b.arguments);
+    EXPECT_EQ(method.DefArgCount, 0);
+    EXPECT_NE(method.Result, ResultKind::None);  // a function
+    for (size_t i = 0; i < static_cast<size_t>(b.arguments); ++i)
+      EXPECT_EQ(method.by_ref(i), std::find(b.by_reference.begin(), b.by_reference.end(), i) != b.by_reference.end())
+          << i;
+  }
 }
 
 TEST(ClassBindings, RecordsObjectsAndVarParameters) {
