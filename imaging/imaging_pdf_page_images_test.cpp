@@ -15,10 +15,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,7 +190,8 @@ TEST_F(PdfPageImagesTest, ABackgroundThatCannotBeMadeLeavesTheSourceAsItWas) {
   std::string damaged_text, missing_text;
   {
     GdPicturePDF pdf;
-    damaged_text = vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(pdf.LoadFromFile(images_path(damaged), false)));
+    damaged_text =
+        vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(pdf.LoadFromFile(images_path(damaged), false)));
     GdPictureImaging imaging;
     imaging.CreateGdPictureImageFromFile(images_path(dir_ / "missing.png"));
     missing_text = vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(imaging.GetStat()));
@@ -198,7 +199,8 @@ TEST_F(PdfPageImagesTest, ABackgroundThatCannotBeMadeLeavesTheSourceAsItWas) {
   ASSERT_FALSE(damaged_text.empty());
   ASSERT_FALSE(missing_text.empty());
   const Case cases[] = {
-      {"a font that is not embedded", standard_font, sky, "add background to pdf file " + standard_font + " exception!"},
+      {"a font that is not embedded", standard_font, sky,
+       "add background to pdf file " + standard_font + " exception!"},
       {"an alpha below 1", alpha, sky, "add background to pdf file " + alpha + " exception!"},
       {"a transparency group", group, sky, "add background to pdf file " + group + " exception!"},
       {"a source that does not load", damaged, sky, damaged_text},
@@ -214,7 +216,7 @@ TEST_F(PdfPageImagesTest, ABackgroundThatCannotBeMadeLeavesTheSourceAsItWas) {
   }
   EXPECT_FALSE(TvxImaging::AddPDFBackground(images_path(dir_ / "missing.pdf"), images_path(sky), ""));
   EXPECT_EQ(images_names_in(dir_.path()), (std::vector<std::string>{"alpha.pdf", "damaged.pdf", "fine.pdf", "group.pdf",
-                                                                     "helvetica.pdf", "notes.txt", "sky.png"}));
+                                                                    "helvetica.pdf", "notes.txt", "sky.png"}));
 }
 
 // ---- ExtractPDFImages ----------------------------------------------------------------------
@@ -335,7 +337,8 @@ TEST_F(PdfPageImagesTest, OnlyTheImagesOfEachPageAreDrawnIntoAnLzwTiff) {
     imaging.ReleaseGdPictureImage(id);
   }
   int32_t count = 5;
-  EXPECT_FALSE(TvxImaging::RenderPDFImageOnly(images_path(dir_ / "missing.pdf"), images_path(dir_ / "x.tif"), count, 0, 150));
+  EXPECT_FALSE(
+      TvxImaging::RenderPDFImageOnly(images_path(dir_ / "missing.pdf"), images_path(dir_ / "x.tif"), count, 0, 150));
   EXPECT_EQ(count, 0);
 }
 
@@ -357,8 +360,7 @@ class LoopbackIppPrinter {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener_, 4) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener_, 4) != 0)
       return;
     socklen_t length = sizeof(address);
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -400,8 +402,7 @@ class LoopbackIppPrinter {
     while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
     }
     if (status != HTTP_STATUS_OK) return false;
-    if (httpGetExpect(http) == HTTP_STATUS_CONTINUE && httpWriteResponse(http, HTTP_STATUS_CONTINUE) != 0)
-      return false;
+    if (httpGetExpect(http) == HTTP_STATUS_CONTINUE && httpWriteResponse(http, HTTP_STATUS_CONTINUE) != 0) return false;
     ipp_t* request = ippNew();
     ipp_state_t state = IPP_STATE_IDLE;
     while ((state = ippRead(http, request)) != IPP_STATE_DATA)
@@ -425,8 +426,7 @@ class LoopbackIppPrinter {
       ippAddBoolean(response, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
     } else if (operation == IPP_OP_CREATE_JOB) {
       Job job;
-      for (ipp_attribute_t* attribute = ippFirstAttribute(request); attribute;
-           attribute = ippNextAttribute(request)) {
+      for (ipp_attribute_t* attribute = ippFirstAttribute(request); attribute; attribute = ippNextAttribute(request)) {
         if (ippGetGroupTag(attribute) != IPP_TAG_JOB && ippGetGroupTag(attribute) != IPP_TAG_OPERATION) continue;
         if (!ippGetName(attribute)) continue;
         char text[1024];
@@ -478,18 +478,17 @@ TEST_F(PdfPageImagesTest, APrintJobCarriesTheSettingsAndFailuresAnswerFalseInTim
   vx::print::print_recorder_setting().set([&](const vx::print::PrintRequest& r) { requests.push_back(r); });
   vx::print::print_timeout_setting().set(3000);
   const std::string source = dir_ / "Letter 7.pdf";
-  vx::test::write_bytes_file(source,
-                             vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "one"}, {0, 0, 0, 0, 0, "two"}, {}}));
+  vx::test::write_bytes_file(source, vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "one"}, {0, 0, 0, 0, 0, "two"}, {}}));
   const std::string uri = "ipp://127.0.0.1:" + std::to_string(vx::test::free_tcp_port()) + "/ipp/print";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(TvxImaging::PrintPDF(images_path(source), vx::utf8_to_utf16(uri), false));
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].printer.uri, uri);
   EXPECT_EQ(requests[0].job_name, "Letter 7.pdf");
-  EXPECT_EQ(requests[0].options, (PrintOptions{{"print-color-mode", "color"},
-                                               {"print-quality", "4"},
-                                               {"page-ranges", "1-3"},
-                                               {"print-scaling", "fit"}}));
+  EXPECT_EQ(
+      requests[0].options,
+      (PrintOptions{
+          {"print-color-mode", "color"}, {"print-quality", "4"}, {"page-ranges", "1-3"}, {"print-scaling", "fit"}}));
   // A name CUPS does not know (no scheduler runs here), and names that only
   // look like addresses, are looked up and not found; no dialog in a daemon.
   for (const char16_t* name : {u"no such printer", u"http://127.0.0.1:1/printers/x", u"file:///dev/null"})
@@ -509,8 +508,7 @@ TEST_F(PdfPageImagesTest, APdfIsPrintedAsOneFittedColourJobToAnIppPrinter) {
   vx::print::print_timeout_setting().set(5000);
   LoopbackIppPrinter printer;
   const std::string source = dir_ / "Letter 7.pdf";
-  vx::test::write_bytes_file(source,
-                             vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "one"}, {0, 0, 0, 0, 0, "two"}, {}}));
+  vx::test::write_bytes_file(source, vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "one"}, {0, 0, 0, 0, 0, "two"}, {}}));
   // The platform call first, with the settings' defaults: no options.
   {
     vx::print::PrinterAddress address;

@@ -83,10 +83,12 @@ bool replace_by_rewrite(const std::u16string& file_name, const std::u16string& r
 // The text stamp on one image (or the selected TIFF page), in its pixels.
 void stamp_one_image(GdPictureImaging& imaging, int32_t id, const std::u16string& text, int32_t left, int32_t top,
                      int32_t angle, const std::u16string& font_name, int32_t font_size, uint32_t colour) {
-  const double y = top == -1 ? imaging.GetHeight(id) / 2.0
-                             : static_cast<double>(vx::round_half_even(imaging.GetVerticalResolution(id) * (top / 1440.0)));
+  const double y = top == -1
+                       ? imaging.GetHeight(id) / 2.0
+                       : static_cast<double>(vx::round_half_even(imaging.GetVerticalResolution(id) * (top / 1440.0)));
   const double x =
-      left == -1 ? 0.0 : static_cast<double>(vx::round_half_even(imaging.GetHorizontalResolution(id) * (left / 1440.0)));
+      left == -1 ? 0.0
+                 : static_cast<double>(vx::round_half_even(imaging.GetHorizontalResolution(id) * (left / 1440.0)));
   double size = font_size;
   if (font_size == -1) {
     // Measured in Arial bold whatever the font: 1.3 times as wide as the
@@ -95,8 +97,8 @@ void stamp_one_image(GdPictureImaging& imaging, int32_t id, const std::u16string
     size = width > 0 ? y / width * 130 : 0;
   }
   imaging.DrawRotatedText(id, static_cast<float>(365 - angle), text, static_cast<int32_t>(vx::round_half_even(x)),
-                          static_cast<int32_t>(vx::round_half_even(y)), static_cast<float>(size), 1, colour,
-                          font_name, true);
+                          static_cast<int32_t>(vx::round_half_even(y)), static_cast<float>(size), 1, colour, font_name,
+                          true);
 }
 
 }  // namespace
@@ -159,15 +161,16 @@ bool TvxImaging::MergePDFs(TStringList& SourceFiles, const std::u16string& Targe
 bool TvxImaging::Stamp(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
                        int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
                        uint8_t Blue, uint8_t Alpha) {
-  if (IsPDF(SourceFile)) return StampPDF(SourceFile, Text, Left, Top, Angle, FontName, FontSize, Red, Green, Blue, Alpha);
+  if (IsPDF(SourceFile))
+    return StampPDF(SourceFile, Text, Left, Top, Angle, FontName, FontSize, Red, Green, Blue, Alpha);
   if (IsImage(SourceFile))
     return StampImage(SourceFile, Text, Left, Top, Angle, FontName, FontSize, Red, Green, Blue, Alpha);
   return false;
 }
 
 bool TvxImaging::StampPDF(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
-                          int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red,
-                          uint8_t Green, uint8_t Blue, uint8_t Alpha) {
+                          int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
+                          uint8_t Blue, uint8_t Alpha) {
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
   PagesPdf source;
@@ -203,8 +206,8 @@ bool TvxImaging::StampPDF(const std::u16string& SourceFile, const std::u16string
 }
 
 bool TvxImaging::StampImage(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
-                            int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red,
-                            uint8_t Green, uint8_t Blue, uint8_t Alpha) {
+                            int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
+                            uint8_t Blue, uint8_t Alpha) {
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
   const std::u16string working = vx::imaging::rotation_working_file(SourceFile);
@@ -221,8 +224,8 @@ bool TvxImaging::StampImage(const std::u16string& SourceFile, const std::u16stri
       CheckGdPictureResult(imaging.TiffSelectPage(image.id, page), true);
       stamp_one_image(imaging, image.id, Text, Left, Top, Angle, FontName, FontSize, colour);
     }
-    CheckGdPictureResult(
-        imaging.TiffSaveMultiPageToFile(image.id, working, GetTiffCompressionFromBitDepth(depth)), true);
+    CheckGdPictureResult(imaging.TiffSaveMultiPageToFile(image.id, working, GetTiffCompressionFromBitDepth(depth)),
+                         true);
   } else {
     image.id = imaging.CreateGdPictureImageFromFile(SourceFile);
     stamp_one_image(imaging, image.id, Text, Left, Top, Angle, FontName, FontSize, colour);
@@ -332,10 +335,9 @@ bool TvxImaging::ExtractPDFImages(const std::u16string& SourceFile, const std::u
       PagesImage image(imaging);
       image.id = pdf.ExtractPageImage(j);
       const bool bilevel = imaging.GetBitDepth(image.id) == 1;
-      const std::u16string name =
-          TvxFiles::GetFreeFileName(base + padded_number(page, pages) + u"_" + padded_number(j, images) +
-                                        (bilevel ? u".tif" : u".jpg"),
-                                    kFreeNameTries, u"-", false, false);
+      const std::u16string name = TvxFiles::GetFreeFileName(
+          base + padded_number(page, pages) + u"_" + padded_number(j, images) + (bilevel ? u".tif" : u".jpg"),
+          kFreeNameTries, u"-", false, false);
       if (bilevel)
         imaging.SaveAsTIFF(image.id, name, 4);
       else
@@ -377,8 +379,8 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
       image.id = pdf.ExtractPageImage(j);
       float x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
       pdf.GetPageImageCoordinates(j - 1, x0, y0, x1, y1, x2, y2, x3, y3);
-      imaging.DrawGdPictureImage(image.id, canvas.id, pixels(x0), height - pixels(y0),
-                                 pixels(std::fabs(x1 - x0)) + 1, pixels(std::fabs(y0 - y2)) + 1, 7);
+      imaging.DrawGdPictureImage(image.id, canvas.id, pixels(x0), height - pixels(y0), pixels(std::fabs(x1 - x0)) + 1,
+                                 pixels(std::fabs(y0 - y2)) + 1, 7);
     }
     switch (pdf.GetPageRotation()) {
       case 90:
@@ -396,8 +398,8 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
     if (page == 1) {
       first.id = canvas.id;
       canvas.id = 0;
-      if (!CheckGdPictureResult(imaging.TiffSaveAsMultiPageFile_2(first.id, TargetFile, GetTiffCompressionFromBitDepth(24), 90),
-                                false))
+      if (!CheckGdPictureResult(
+              imaging.TiffSaveAsMultiPageFile_2(first.id, TargetFile, GetTiffCompressionFromBitDepth(24), 90), false))
         CheckGdPictureResult(imaging.TiffSaveAsMultiPageFile_2(first.id, TargetFile, 65536, 90), true);
     } else {
       CheckGdPictureResult(imaging.TiffAddToMultiPageFile(first.id, canvas.id), true);

@@ -131,12 +131,9 @@ class PdfPagesTest : public ::testing::Test {
 
 TEST_F(PdfPagesTest, EmptyPagesGoAndTheFollowingPageIsTestedAfterEachRemoval) {
   const std::string path = dir_ / "doc.pdf";
-  vx::test::write_bytes_file(path, vx::test::simple_pdf_bytes({{0, 0, 0, 0, 0, "page one"},
-                                                               {},
-                                                               {},
-                                                               {0, 0, 0, 0, 0, "page four"},
-                                                               {},
-                                                               {40, 100, 100, 200, 200, ""}}));
+  vx::test::write_bytes_file(
+      path, vx::test::simple_pdf_bytes(
+                {{0, 0, 0, 0, 0, "page one"}, {}, {}, {0, 0, 0, 0, 0, "page four"}, {}, {40, 100, 100, 200, 200, ""}}));
   ASSERT_TRUE(TvxImaging::DeleteEmptyPDFPages(pages_path(path)));
   const PdfFacts facts = pdf_facts(path);
   ASSERT_EQ(facts.pages, 3);
@@ -245,8 +242,7 @@ WordBox word_box(const std::string& pdf, const std::string& word) {
 }
 
 TEST_F(PdfPagesTest, APdfStampSitsWhereTheArgumentsSayAndIsAppendedAsAnUpdate) {
-  if (!vx::test::have_program("pdftotext") || !vx::test::have_program("qpdf") ||
-      !vx::test::have_program("pdffonts"))
+  if (!vx::test::have_program("pdftotext") || !vx::test::have_program("qpdf") || !vx::test::have_program("pdffonts"))
     GTEST_SKIP() << "poppler-utils or qpdf missing";
   struct Case {
     const char* name;

@@ -213,7 +213,9 @@ GdPictureStatus draw_text(Image& image, const TextDrawing& drawing) {
   const double radians = drawing.angle * std::numbers::pi / 180;
   const double cs = std::cos(radians), sn = std::sin(radians);
   double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (const auto& [u, v] : {std::pair<double, double>{0, 0}, {coverage.width, 0}, {0, coverage.height},
+  for (const auto& [u, v] : {std::pair<double, double>{0, 0},
+                             {coverage.width, 0},
+                             {0, coverage.height},
                              {coverage.width, coverage.height}}) {
     const double x = u * cs - v * sn, y = u * sn + v * cs;
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
@@ -241,8 +243,9 @@ GdPictureStatus draw_text(Image& image, const TextDrawing& drawing) {
         SET_DATA_BYTE(line, x, blend_channel(GET_DATA_BYTE(line, x), grey, weight));
       } else if (depth == 32) {
         const uint32_t word = line[x];
-        line[x] = codec::rgba_word(blend_channel(word >> 24, red, weight), blend_channel((word >> 16) & 0xFF, green, weight),
-                                   blend_channel((word >> 8) & 0xFF, blue, weight), word & 0xFF);
+        line[x] =
+            codec::rgba_word(blend_channel(word >> 24, red, weight), blend_channel((word >> 16) & 0xFF, green, weight),
+                             blend_channel((word >> 8) & 0xFF, blue, weight), word & 0xFF);
       } else {
         return kStatusUnsupportedPixelFormat;
       }

@@ -72,7 +72,7 @@ TEST(ImageDraw, TextTakesItsColourByThePixelFormat) {
     int16_t depth;
     uint32_t background;
     uint32_t colour;
-    std::function<bool(int, int, int)> ink;  // a pixel fully covered
+    std::function<bool(int, int, int)> ink;   // a pixel fully covered
     std::function<bool(int, int, int)> none;  // a pixel that must not occur
   };
   const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };

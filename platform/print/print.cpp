@@ -37,9 +37,7 @@ struct DestInfoHolder {
   }
 };
 
-bool direct_address(const std::string& name) {
-  return name.rfind("ipp://", 0) == 0 || name.rfind("ipps://", 0) == 0;
-}
+bool direct_address(const std::string& name) { return name.rfind("ipp://", 0) == 0 || name.rfind("ipps://", 0) == 0; }
 
 // The CUPS scheduler's connection within the time limit (null when it does
 // not answer).
@@ -160,8 +158,8 @@ bool print_pdf(const PrinterAddress& printer, const std::string& pdf_path, const
   for (const auto& [name, value] : request.options)
     num_options = cupsAddOption(name.c_str(), value.c_str(), num_options, &options);
   int job_id = 0;
-  const ipp_status_t created = cupsCreateDestJob(http.get(), dest.dest, info.info, &job_id, settings.job_name.c_str(),
-                                                 num_options, options);
+  const ipp_status_t created =
+      cupsCreateDestJob(http.get(), dest.dest, info.info, &job_id, settings.job_name.c_str(), num_options, options);
   if (created > IPP_STATUS_OK_CONFLICTING) {
     cupsFreeOptions(num_options, options);
     error = std::string("job: ") + cupsLastErrorString();
