@@ -310,6 +310,57 @@ class TvxImaging {
   // The images into one multi-page JBIG2 file: the first entry gives its
   // first page only, a later TIFF every page.
   static bool CreateJBIG2(const TStrings& SourceFiles, const std::u16string& TargetFile);
+  // --- PDF page operations (imaging_pdf_pages.cpp) ---
+  // Every PDF they save carries the producer "VELMO® MOSREL™ (Imaging SDK
+  // Version 7.2.0)". All give false, without an exception, for a missing
+  // source (MergePDFs: an empty list). Files rewritten in place go through
+  // a working file beside them (rotation_working_file's name): the source
+  // stays until the new file is complete.
+
+  // Removes the pages without text, shapes (painting annotations count) and
+  // images; a file left without pages is deleted. Nothing is written when
+  // no page goes. The result of the move onto the file's name, else true.
+  static bool DeleteEmptyPDFPages(const std::u16string& FileName);
+  // One entry is copied (false when the target exists); more are joined in
+  // list order. Every load is tested: an unreadable entry raises its status
+  // text and nothing is written.
+  static bool MergePDFs(TStringList& SourceFiles, const std::u16string& TargetFile);
+  // The stamp arguments: Left and Top in twips (-1 the default place),
+  // Angle in degrees, FontSize -1 for a size that makes the text 1.3 times
+  // as wide as its distance from the top, the colour and its Alpha (255
+  // opaque). StampPDF for a PDF, StampImage for an image, else false.
+  static bool Stamp(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
+                    int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
+                    uint8_t Blue, uint8_t Alpha);
+  // Bold text on every page, turned Angle degrees counter-clockwise,
+  // appended to the file as an incremental update.
+  static bool StampPDF(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
+                       int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
+                       uint8_t Blue, uint8_t Alpha);
+  // Bold text on the image (every page of a TIFF), drawn with the angle 365
+  // - Angle clockwise; the file rewritten in its own format.
+  static bool StampImage(const std::u16string& SourceFile, const std::u16string& Text, int32_t Left, int32_t Top,
+                         int32_t Angle, const std::u16string& FontName, int32_t FontSize, uint8_t Red, uint8_t Green,
+                         uint8_t Blue, uint8_t Alpha);
+  // Rewrites the PDF as PDF/A-1a with the background image (the bytes when
+  // given, else the file) under every page. The source's load is tested.
+  static bool AddPDFBackground(const std::u16string& SourceFile, const std::u16string& BackgroundFormFile,
+                               const std::string& BackgroundFormData);
+  // Prints every page fitted to the paper, in colour at normal quality, as
+  // a job named after the file, through CUPS: PrinterName an ipp:// or
+  // ipps:// address or a CUPS destination (empty: the default one).
+  // SelectPrinter asks for a dialog, which a daemon has not: false.
+  static bool PrintPDF(const std::u16string& SourceFile, const std::u16string& PrinterName, bool SelectPrinter);
+  // Saves every image of every page into TargetPath's folder as
+  // <name>_<page>_<image>.jpg (Group 4 .tif for 1 bit) and lists the files
+  // in TargetFiles (may be null).
+  static bool ExtractPDFImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
+                               TStringList* TargetFiles);
+  // A multi-page LZW TIFF of the pages (up to PageLimit when above 0) at
+  // RenderDPI showing only their embedded images on white; ImageCount
+  // counts the images drawn.
+  static bool RenderPDFImageOnly(const std::u16string& SourceFile, const std::u16string& TargetFile,
+                                 int32_t& ImageCount, int32_t PageLimit, int32_t RenderDPI);
 };
 
 namespace vx::imaging {

@@ -112,6 +112,17 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"SplitTIFF", &TvxImaging::SplitTIFF)
       .Method(u"SplitMultiStreamTIFF", &TvxImaging::SplitMultiStreamTIFF)
       .Method(u"CreateJBIG2", &TvxImaging::CreateJBIG2);
+  // PDF page operations. The string lists are object parameters
+  // (TargetFiles may be nil); ImageCount is a var parameter.
+  c.Method(u"DeleteEmptyPDFPages", &TvxImaging::DeleteEmptyPDFPages)
+      .Method(u"MergePDFs", &TvxImaging::MergePDFs)
+      .Method(u"Stamp", &TvxImaging::Stamp)
+      .Method(u"StampPDF", &TvxImaging::StampPDF)
+      .Method(u"StampImage", &TvxImaging::StampImage)
+      .Method(u"AddPDFBackground", &TvxImaging::AddPDFBackground)
+      .Method(u"PrintPDF", &TvxImaging::PrintPDF)
+      .Method(u"ExtractPDFImages", &TvxImaging::ExtractPDFImages)
+      .Method(u"RenderPDFImageOnly", &TvxImaging::RenderPDFImageOnly);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/vx_imaging.h"
 #include "platform/script/engine.h"
+#include "platform/script/lexer.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_class.h"
 #include "platform/text/text_convert.h"
@@ -19,6 +22,7 @@ namespace {
 
 using vx::script::ClassTable;
 using vx::script::Engine;
+using vx::script::ResultKind;
 using vx::script::ScriptError;
 
 void register_all(Engine& engine) {
@@ -87,6 +91,66 @@ TEST(ClassBindings, CallsThroughTheEngine) {
   std::string id = text(run("Result := TvxTools.CreateId;"));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
+}
+
+TEST(ClassBindings, PdfPageOperationsTakeListsNilAndAVarCount) {
+  // Missing sources answer False without touching anything; the count is
+  // set to 0 through the var parameter, the target list may be nil.
+  EXPECT_EQ(run("N := 5; L := TStringList.Create; "
+                "Result := not TvxImaging.RenderPDFImageOnly('/no/such.pdf', '/no/such.tif', N, 0, 150) and (N = 0) "
+                "and not TvxImaging.ExtractPDFImages('/no/such.pdf', '/no/such/', nil) "
+                "and not TvxImaging.ExtractPDFImages('/no/such.pdf', '/no/such/', L) "
+                "and not TvxImaging.MergePDFs(L, '/no/such/target.pdf') "
+                "and not TvxImaging.DeleteEmptyPDFPages('/no/such.pdf') "
+                "and not TvxImaging.Stamp('/no/such.png', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.StampPDF('/no/such.pdf', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.StampImage('/no/such.png', 'X', -1, -1, 0, 'Arial', -1, 0, 0, 0, 255) "
+                "and not TvxImaging.AddPDFBackground('/no/such.pdf', '/no/such.png', '') "
+                "and not TvxImaging.PrintPDF('/no/such.pdf', '', False); L.Free;"),
+            Variant(true));
+  EXPECT_EQ(error_of("L := TStringList.Create; L.Add('/no/such/a.pdf'); L.Add('/no/such/b.pdf'); "
+                     "TvxImaging.MergePDFs(L, '/no/such/target.pdf');"),
+            vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(10)));
+}
+
+TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
+  // Each method's parameter count, its result and by-reference positions as
+  // bound. The binder keeps no parameter names, so the names of the
+  // parameters are checked where the methods are declared.
+  struct Bound {
+    const char16_t* name;
+    int arguments;
+    std::vector<size_t> by_reference;
+  };
+  const Bound table[] = {
+      {u"DeleteEmptyPDFPages", 1, {}},
+      {u"MergePDFs", 2, {}},
+      {u"Stamp", 11, {}},
+      {u"StampPDF", 11, {}},
+      {u"StampImage", 11, {}},
+      {u"AddPDFBackground", 3, {}},
+      {u"PrintPDF", 3, {}},
+      {u"ExtractPDFImages", 3, {}},
+      {u"RenderPDFImageOnly", 5, {2}},
+  };
+  Engine engine;
+  register_all(engine);
+  const vx::script::ClassEntry* imaging = engine.FindClass(u"TvxImaging");
+  ASSERT_NE(imaging, nullptr);
+  for (const Bound& b : table) {
+    SCOPED_TRACE(vx::utf16_to_utf8(b.name));
+    const auto* methods = imaging->find_methods(vx::script::name_key(b.name));
+    ASSERT_NE(methods, nullptr);
+    ASSERT_EQ(methods->size(), 1u);
+    const vx::script::MethodEntry& method = methods->front();
+    EXPECT_TRUE(method.IsClassMethod);
+    EXPECT_EQ(method.ArgCount, b.arguments);
+    EXPECT_EQ(method.DefArgCount, 0);
+    EXPECT_NE(method.Result, ResultKind::None);  // a function
+    for (size_t i = 0; i < static_cast<size_t>(b.arguments); ++i)
+      EXPECT_EQ(method.by_ref(i), std::find(b.by_reference.begin(), b.by_reference.end(), i) != b.by_reference.end())
+          << i;
+  }
 }
 
 TEST(ClassBindings, RecordsObjectsAndVarParameters) {

@@ -15,6 +15,7 @@ PACKAGES=(
   jbig2dec webp
   libqpdf-dev libpoppler-cpp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 icc-profiles-free
   libcairo2-dev poppler-utils qpdf img2pdf
+  libcups2-dev
   clang libclang-rt-14-dev
   tzdata curl
 )

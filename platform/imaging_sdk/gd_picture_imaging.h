@@ -160,6 +160,27 @@ class GdPictureImaging {
   // stays one entry.
   GdPictureStatus TiffMergeFileList(const std::vector<std::u16string>& Files, const std::u16string& DestFile,
                                     int32_t Compression);
+  // --- Drawing on images (gd_picture_imaging_draw.cpp) ---
+  // Font sizes are in pixels until FontSetUnit(3) makes them points (turned
+  // into pixels with the image's vertical resolution); other units give 2.
+  GdPictureStatus FontSetUnit(int32_t FontUnit);
+  // ARGB with the alpha in the high byte; each part clipped to 0-255.
+  uint32_t ARGBI(int32_t Alpha, int32_t Red, int32_t Green, int32_t Blue);
+  // Style 1 bold (the other style bits are not drawn); fonts through
+  // fontconfig. The advance width of the text in pixels.
+  float GetTextWidth(int32_t ImageID, const std::u16string& Text, const std::u16string& FontName, float FontSize,
+                     int32_t FontStyle);
+  // (DstLeft, DstTop) is the top-left corner of the text's box; the text
+  // turns about it by Angle degrees clockwise as seen on the image. The
+  // colour (ARGBI) is blended by its alpha; on a 1-bit image the text is
+  // black or white by its luminance.
+  GdPictureStatus DrawRotatedText(int32_t ImageID, float Angle, const std::u16string& Text, int32_t DstLeft,
+                                  int32_t DstTop, float FontSize, int32_t FontStyle, uint32_t TextColor,
+                                  const std::u16string& FontName, bool AntiAlias);
+  // Draws SrcImage scaled into the rectangle of DstImage; interpolation
+  // modes 0-7 are taken (the scaling is the image layer's).
+  GdPictureStatus DrawGdPictureImage(int32_t SrcImage, int32_t DstImage, int32_t DstLeft, int32_t DstTop,
+                                     int32_t DstWidth, int32_t DstHeight, int32_t InterpolationMode);
 
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
@@ -172,6 +193,8 @@ class GdPictureImaging {
   GdPictureStatus save(int32_t ImageID, const std::u16string& FilePath, vx::image::FileKind kind,
                        const vx::image::EncodeOptions& options);
   GdPictureStatus status_ = vx::image::kStatusOk;
+  // The font unit of the drawing calls: 2 pixels (the start), 3 points.
+  int32_t font_unit_ = 2;
 };
 
 }  // namespace vx::imaging_sdk

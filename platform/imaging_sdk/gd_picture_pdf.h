@@ -255,6 +255,28 @@ class GdPicturePDF {
   // convert_to_pdfa).
   GdPictureStatus ConvertToPDFA(const std::u16string& FilePath, int32_t Conformance, bool AllowVectorization,
                                 bool AllowRasterization);
+  // --- Printing through CUPS (gd_picture_pdf_print.cpp, platform/print) ---
+  // The settings of the next PrintFit: colour mode 0 the printer's choice,
+  // 1 monochrome, 2 colour; quality 0 the printer's choice, -1 draft, -2
+  // low, -3 medium (IPP normal), -4 high; pages from and to (from 1).
+  GdPictureStatus PrintSetColorMode(int32_t ColorMode);
+  GdPictureStatus PrintSetQuality(int32_t Quality);
+  // On: no orientation is asked for, the printer turns pages as they fit.
+  GdPictureStatus PrintSetAutoRotation(bool AutoRotation);
+  // A daemon shows no progress; kept for the calls that set it.
+  GdPictureStatus PrintSetShowPrintingProgress(bool ShowPrintingProgress);
+  GdPictureStatus PrintSetFromToPage(int32_t From, int32_t To);
+  GdPictureStatus PrintSetDocumentName(const std::u16string& DocumentName);
+  // An ipp:// or ipps:// address, else the name of a CUPS destination, the
+  // CUPS default destination for an empty name; false when none is found.
+  bool PrintSetActivePrinter(const std::u16string& PrinterName);
+  // Sends the loaded file, unchanged since its load, as one job fitted to
+  // the paper to the active printer (the CUPS default destination when
+  // none was set): 0 when it was accepted, 24 otherwise, 8 for a document
+  // that is not a loaded file or was changed.
+  GdPictureStatus PrintFit();
+  // No print dialog in a daemon: false.
+  bool PrintDialogFit();
 
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
@@ -321,6 +343,18 @@ class GdPicturePDF {
   float text_size_ = 12;
   uint8_t fill_[3] = {0, 0, 0};
   uint8_t fill_alpha_ = 255;
+  // Printing state.
+  int32_t print_colour_mode_ = 0;
+  int32_t print_quality_ = 0;
+  bool print_auto_rotation_ = true;
+  bool print_show_progress_ = true;
+  int32_t print_from_ = 0;
+  int32_t print_to_ = 0;
+  std::u16string print_document_name_;
+  bool printer_set_ = false;
+  std::string printer_uri_;
+  std::string printer_name_;
+  std::string printer_instance_;
 };
 
 }  // namespace vx::imaging_sdk

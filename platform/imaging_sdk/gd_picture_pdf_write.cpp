@@ -7,6 +7,7 @@
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf_render/pdf_renderer.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::imaging_sdk {
@@ -113,7 +114,25 @@ GdPictureStatus GdPicturePDF::DrawPage(GdPicturePDF& SourcePDF, int32_t SourcePa
   double x = 0, y = 0;
   from_page(page_, DstX, DstY, x, y);
   const PdfRect target{x, y, x + to_points(DstWidth), y + to_points(DstHeight)};
-  return set(document_->draw_page(page_ - 1, *SourcePDF.document_, SourcePage - 1, target));
+  // A tagged document (PDF/A level a, PDF/UA) describes the drawn page by
+  // its text, its words joined by single spaces.
+  std::u16string alternate;
+  const int32_t conformance = document_->conformance();
+  if (conformance == 1 || conformance == 3 || conformance == 6 || conformance == 21) {
+    vx::pdf_render::RenderDocument* text_source = SourcePDF.renderer(true);
+    std::u16string text;
+    if (text_source && text_source->text(SourcePage - 1, text) == vx::image::kStatusOk) {
+      for (char16_t c : text) {
+        const bool space = c == u' ' || c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f';
+        if (!space)
+          alternate += c;
+        else if (!alternate.empty() && alternate.back() != u' ')
+          alternate += u' ';
+      }
+      while (!alternate.empty() && alternate.back() == u' ') alternate.pop_back();
+    }
+  }
+  return set(document_->draw_page(page_ - 1, *SourcePDF.document_, SourcePage - 1, target, alternate));
 }
 
 // ---- images -------------------------------------------------------------------------------

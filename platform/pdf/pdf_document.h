@@ -248,8 +248,11 @@ class Document {
   // Draws a page of `source` (as displayed) into the rectangle (points of
   // the page's user space) as a form XObject of its content and resources
   // (not its annotations); source may be this document. A document keeps
-  // the sources it copied from alive. 65 above the stream cap.
-  GdPictureStatus draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target);
+  // the sources it copied from alive. 65 above the stream cap. In a tagged
+  // document the drawing is a /Figure whose /Alt is `alternate_text`, or
+  // "Page" and the page's number when it is empty.
+  GdPictureStatus draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target,
+                            const std::u16string& alternate_text = {});
 
   // An image resource: its compressed bytes (JPEG, JPEG 2000 without
   // alpha, Group 4) pass on unchanged, except JPEG 2000 in PDF/A-1; else 1

@@ -522,7 +522,8 @@ GdPictureStatus Document::normalize_page(int32_t page) {
   return kStatusOk;
 }
 
-GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target) {
+GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t source_page, const PdfRect& target,
+                                    const std::u16string& alternate_text) {
   if (page < 0 || page >= page_count() || source_page < 0 || source_page >= source.page_count())
     return kStatusInvalidParameter;
   if (!(target.width() > 0) || !(target.height() > 0)) return kStatusInvalidParameter;
@@ -574,6 +575,7 @@ GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t sour
   item.kind = detail::DrawKind::page;
   item.matrix = placed;
   item.object = form;
+  item.text = alternate_text;
   return detail::add_draw_item(*impl_, page, std::move(item));
 }
 

@@ -165,7 +165,7 @@ struct DrawItem {
   int32_t mode = 0;          // text rendering mode
   uint8_t rgb[3] = {0, 0, 0};
   QPDFObjectHandle alpha;    // ExtGState of the fill alpha, null when opaque
-  std::u16string text;       // a text's characters (the /Alt of the page's figures)
+  std::u16string text;       // a text's characters (the /Alt of the page's figures); a drawn page's /Alt
   int32_t mcid = -1;         // its marked-content id in a tagged document, -1 for none
   bool artifact = false;     // an image under a drawn page
 };

@@ -297,7 +297,8 @@ void build_structure(Document::Impl& impl) {
         element.replaceKey("/P", document);
         element.replaceKey("/Pg", page);
         element.replaceKey("/K", QPDFObjectHandle::newInteger(item.mcid));
-        if (item.kind != DrawKind::text) element.replaceKey("/Alt", text_string(text));
+        if (item.kind != DrawKind::text)
+          element.replaceKey("/Alt", text_string(item.kind == DrawKind::page && !item.text.empty() ? item.text : text));
         element = qpdf.makeIndirectObject(element);
         kids.appendItem(element);
         by_mcid[static_cast<size_t>(item.mcid)] = element;
