@@ -3,11 +3,7 @@
 // scripting_document_handler.h). Each Dreva request uses an HTTP client of
 // its own from the process-wide class factory (TvxIndy); the answer is read
 // by the reader the script document object of tulm/ uses as well.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "config/vx_indy.h"
@@ -16,51 +12,25 @@
 #include "daemon/tulm_interface.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_files.h"
-#include "platform/classes/classes_errors.h"
 #include "platform/classes/stream.h"
 #include "platform/files/path_parts.h"
-#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
-#include "platform/rtl/unique_fd.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_record_fill.h"
 #include "runtime/config_tools.h"
 #include "runtime/vx_console_tools.h"
+#include "scripting/dreva_upload_stream.h"
 #include "tulm/dreva_answer.h"
 
 namespace {
 
 constexpr char16_t kTulmUploader[] = u"velmo kesp daemon";
 
-// The file to send, open for reading while others may read and write it,
-// as the stream the HTTP client reads from its start.
-class DaemonDrevaUploadStream : public TStream {
- public:
-  explicit DaemonDrevaUploadStream(const std::u16string& file_name) {
-    const std::string path = vx::utf16_to_utf8(file_name);
-    fd_ = vx::open_shared(path, vx::fmOpenRead | vx::fmShareDenyNone, O_CLOEXEC);
-    if (!fd_.valid()) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  }
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const ssize_t got = ::read(fd_.get(), Buffer, static_cast<size_t>(Count));
-    if (got < 0) throw EReadError(std::string("Stream read error. ") + std::strerror(errno));
-    return got;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    return ::lseek(fd_.get(), Offset, whence);
-  }
-
- private:
-  vx::UniqueFd fd_;
-};
-
 // The answer body of "vxprocessdocument" for the file; raises on every
 // failure, "http result exception" for a status other than 200 and 201.
 std::string put_to_dreva(const std::u16string& file_name, const std::u16string& service_url,
                          const std::u16string& project) {
-  DaemonDrevaUploadStream file(file_name);
+  vx::DrevaUploadStream file(file_name);
   const std::string url = TvxNet::BuildUrl(service_url, u"vxprocessdocument",
                                            {u"project=" + project, u"debugmessages=false", u"designtime=false",
                                             u"blobname=" + vx::extract_file_name(file_name)},

@@ -1,10 +1,5 @@
 #include "scripting/document_dreva.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "config/vx_config_manager.h"
@@ -12,42 +7,16 @@
 #include "config/vx_net.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_files.h"
-#include "platform/classes/classes_errors.h"
 #include "platform/classes/stream.h"
 #include "platform/files/path_parts.h"
-#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
-#include "platform/rtl/unique_fd.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
+#include "scripting/dreva_upload_stream.h"
 #include "tulm/dreva_answer.h"
 #include "tulm/vx_document.h"
 
 namespace {
-
-// The file to upload, opened for reading while others may read and write
-// it, as a stream the HTTP client reads from its start.
-class DrevaUploadStream : public TStream {
- public:
-  explicit DrevaUploadStream(const std::u16string& file_name) {
-    const std::string path = vx::utf16_to_utf8(file_name);
-    fd_ = vx::open_shared(path, vx::fmOpenRead | vx::fmShareDenyNone, O_CLOEXEC);
-    if (!fd_.valid()) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  }
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const ssize_t got = ::read(fd_.get(), Buffer, static_cast<size_t>(Count));
-    if (got < 0) throw EReadError(std::string("Stream read error. ") + std::strerror(errno));
-    return got;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    return ::lseek(fd_.get(), Offset, whence);
-  }
-
- private:
-  vx::UniqueFd fd_;
-};
 
 // Uploads the file to the instance and reads the answer into the document.
 bool process_with_dreva(TvxDocument& document, const std::u16string& file_name, const std::u16string& project,
@@ -57,7 +26,7 @@ bool process_with_dreva(TvxDocument& document, const std::u16string& file_name, 
     TvxDrevaTools tools;
     std::string answer;
     {
-      DrevaUploadStream file(file_name);
+      vx::DrevaUploadStream file(file_name);
       const std::string url = TvxNet::BuildUrl(instance_url, u"vxprocessdocument",
                                                {u"project=" + project, u"debugmessages=false", u"designtime=false",
                                                 u"authcode=" + code, u"blobname=" + vx::extract_file_name(file_name)},

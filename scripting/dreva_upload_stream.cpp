@@ -1,0 +1,34 @@
+#include "scripting/dreva_upload_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/classes/classes_errors.h"
+#include "platform/files/shared_open.h"
+#include "platform/text/text_convert.h"
+
+namespace vx {
+
+DrevaUploadStream::DrevaUploadStream(const std::u16string& file_name) {
+  const std::string path = utf16_to_utf8(file_name);
+  fd_ = open_shared(path, fmOpenRead | fmShareDenyNone, O_CLOEXEC);
+  if (!fd_.valid()) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+}
+
+int64_t DrevaUploadStream::Read(void* Buffer, int64_t Count) {
+  const ssize_t got = ::read(fd_.get(), Buffer, static_cast<size_t>(Count));
+  if (got < 0) throw EReadError(std::string("Stream read error. ") + std::strerror(errno));
+  return got;
+}
+
+int64_t DrevaUploadStream::Write(const void*, int64_t) { return 0; }
+
+int64_t DrevaUploadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  return ::lseek(fd_.get(), Offset, whence);
+}
+
+}  // namespace vx

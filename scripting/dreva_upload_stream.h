@@ -1,0 +1,27 @@
+// The file a Dreva request uploads: opened for reading while others may read
+// and write it (vx::open_shared with fmShareDenyNone), as the stream the HTTP
+// client reads from its start. Raises EFOpenError when the file cannot be
+// opened and EReadError when a read fails. One object per request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/classes/stream.h"
+#include "platform/rtl/unique_fd.h"
+
+namespace vx {
+
+class DrevaUploadStream : public TStream {
+ public:
+  explicit DrevaUploadStream(const std::u16string& file_name);
+  int64_t Read(void* Buffer, int64_t Count) override;
+  // The stream is read only: nothing is written.
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace vx
