@@ -5,6 +5,7 @@
 
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
@@ -67,21 +68,6 @@ class OwnedImage {
   GdPictureImaging& imaging_;
 };
 
-// A PDF object closed, released and disposed on every way out.
-class RotationPdfObject {
- public:
-  RotationPdfObject() = default;
-  ~RotationPdfObject() {
-    if (open) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  RotationPdfObject(const RotationPdfObject&) = delete;
-  RotationPdfObject& operator=(const RotationPdfObject&) = delete;
-  GdPicturePDF pdf;
-  bool open = false;
-};
-
 // The file is replaced by the working file: deleted, then the working
 // file moved onto its name (a plain move, which fails when the name is
 // taken); whether the move succeeded.
@@ -106,10 +92,9 @@ bool single_image_is_the_page(GdPicturePDF& pdf) {
 // The image path of AutoRotatePDF: a new PDF of the page images, each
 // turned upright. True when a page changed (the working file is written).
 bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& working, bool deskew) {
-  RotationPdfObject source, target;
+  vx::imaging::ScopedPdf source, target;
   OrientationReader reader;
-  TvxImaging::CheckGdPictureResult(source.pdf.LoadFromFile(file_name, false), true);
-  source.open = true;
+  source.load(file_name, false);
   target.pdf.NewPDF_3(source.pdf.GetPDFAConformance());
   target.open = true;
   bool mixed = false, changed = false;
@@ -168,10 +153,9 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
 // The text path of AutoRotatePDF: each page whose text runs turned gets
 // the /Rotate that shows it upright. True when a page changed.
 bool rotate_text_pdf(const std::u16string& file_name, const std::u16string& working) {
-  RotationPdfObject object;
+  vx::imaging::ScopedPdf object;
   GdPicturePDF& pdf = object.pdf;
-  TvxImaging::CheckGdPictureResult(pdf.LoadFromFile(file_name, false), true);
-  object.open = true;
+  object.load(file_name, false);
   bool changed = false;
   const int32_t pages = pdf.GetPageCount();
   for (int32_t p = 1; p <= pages; ++p) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/vx_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
@@ -31,29 +32,15 @@ bool is_readable_character(char16_t c) {
   return false;
 }
 
-// Closes, releases and disposes the PDF object on every way out.
-class ImagePdfObject {
- public:
-  ImagePdfObject() = default;
-  ~ImagePdfObject() {
-    if (loaded) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  vx::imaging_sdk::GdPicturePDF pdf;
-  bool loaded = false;
-};
-
 }  // namespace
 
 bool TvxImaging::IsImagePDF(const std::u16string& FileName, bool CheckNotReadablePDFs) {
   bool result = false;
   if (!TvxFiles::FileExists(FileName)) return result;
   vx::imaging::install_sdk_hooks();
-  ImagePdfObject object;
+  vx::imaging::ScopedPdf object;
   vx::imaging_sdk::GdPicturePDF& pdf = object.pdf;
-  CheckGdPictureResult(pdf.LoadFromFile(FileName, false), true);
-  object.loaded = true;
+  object.load(FileName, false);
   int32_t examined = 0, without_text = 0;
   bool unreadable = false;
   const int32_t pages = std::min(pdf.GetPageCount(), kImagePdfMaxPages);

@@ -5,25 +5,13 @@
 
 #include "foundation/vx_files.h"
 #include "imaging/library_message_log.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/vx_imaging.h"
 #include "imaging/vx_tiff.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 
 namespace {
-
-// Closes and disposes the PDF object on every way out.
-class PageCountPdfObject {
- public:
-  PageCountPdfObject() = default;
-  ~PageCountPdfObject() {
-    if (loaded) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  vx::imaging_sdk::GdPicturePDF pdf;
-  bool loaded = false;
-};
 
 }  // namespace
 
@@ -36,9 +24,8 @@ int32_t TvxImaging::GetPageCount(const std::u16string& FileName) {
   }
   if (IsPDF(FileName)) {
     vx::imaging::install_library_message_log();
-    PageCountPdfObject object;
-    CheckGdPictureResult(object.pdf.LoadFromFile(FileName, false), true);
-    object.loaded = true;
+    vx::imaging::ScopedPdf object;
+    object.load(FileName, false);
     return object.pdf.GetPageCount();
   }
   return 1;

@@ -6,6 +6,7 @@
 
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
@@ -21,27 +22,6 @@ using vx::imaging_sdk::GdPicturePDF;
 
 constexpr char16_t kPagesProducer[] = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
 constexpr uint32_t kFreeNameTries = 99999999;
-
-// A PDF object closed, released and disposed on every way out.
-class PagesPdf {
- public:
-  PagesPdf() = default;
-  ~PagesPdf() { close(); }
-  PagesPdf(const PagesPdf&) = delete;
-  PagesPdf& operator=(const PagesPdf&) = delete;
-  // Loads the file, the status tested (raising its text).
-  void load(const std::u16string& file_name, bool in_memory) {
-    close();
-    TvxImaging::CheckGdPictureResult(pdf.LoadFromFile(file_name, in_memory), true);
-    open = true;
-  }
-  void close() {
-    if (open) pdf.CloseDocument();
-    open = false;
-  }
-  GdPicturePDF pdf;
-  bool open = false;
-};
 
 // An image id of the operation, released on every way out.
 class PagesImage {
@@ -109,7 +89,7 @@ bool TvxImaging::DeleteEmptyPDFPages(const std::u16string& FileName) {
   std::u16string rewrite;
   int32_t pages = 0, deleted = 0;
   {
-    PagesPdf source;
+    vx::imaging::ScopedPdf source;
     source.load(FileName, false);
     GdPicturePDF& pdf = source.pdf;
     pages = pdf.GetPageCount();
@@ -143,7 +123,7 @@ bool TvxImaging::MergePDFs(TStringList& SourceFiles, const std::u16string& Targe
   if (count == 0) return false;
   if (count == 1) return TvxFiles::CopyFile32(SourceFiles[0], TargetFile);
   vx::imaging::install_sdk_hooks();
-  PagesPdf first, next, merged;
+  vx::imaging::ScopedPdf first, next, merged;
   // Every load is tested: an entry that does not load stops the merge
   // before anything is written.
   first.load(SourceFiles[0], false);
@@ -173,7 +153,7 @@ bool TvxImaging::StampPDF(const std::u16string& SourceFile, const std::u16string
                           uint8_t Blue, uint8_t Alpha) {
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
-  PagesPdf source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
   // In memory: the update is written onto the file itself.
   source.load(SourceFile, true);
@@ -256,7 +236,7 @@ bool TvxImaging::AddPDFBackground(const std::u16string& SourceFile, const std::u
   vx::imaging::install_sdk_hooks();
   const std::u16string working = vx::imaging::rotation_working_file(SourceFile);
   {
-    PagesPdf source, result;
+    vx::imaging::ScopedPdf source, result;
     GdPictureImaging imaging;
     if (!IsPDF(SourceFile)) throw Exception(u"invalid source file type (" + SourceFile + u")");
     // Tested: a source that does not load would become an empty document
@@ -297,7 +277,7 @@ bool TvxImaging::AddPDFBackground(const std::u16string& SourceFile, const std::u
 bool TvxImaging::PrintPDF(const std::u16string& SourceFile, const std::u16string& PrinterName, bool SelectPrinter) {
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
-  PagesPdf source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid source file type (" + SourceFile + u")");
   source.load(SourceFile, false);
   GdPicturePDF& pdf = source.pdf;
@@ -322,7 +302,7 @@ bool TvxImaging::ExtractPDFImages(const std::u16string& SourceFile, const std::u
   TStringList& names = TargetFiles ? *TargetFiles : own;
   names.Clear();
   GdPictureImaging imaging;
-  PagesPdf source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
   source.load(SourceFile, false);
   GdPicturePDF& pdf = source.pdf;
@@ -354,7 +334,7 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
   GdPictureImaging imaging;
-  PagesPdf source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
   source.load(SourceFile, false);
   GdPicturePDF& pdf = source.pdf;

@@ -7,6 +7,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "imaging/imaging_page_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
@@ -28,31 +29,6 @@ constexpr int64_t kRenderInMemoryBytes = 104857600;
 
 constexpr int32_t kRenderTiffGroup4 = 4;
 constexpr int32_t kRenderTiffJpeg = 7;
-
-// A PDF object closed, released and disposed on every way out.
-class RenderPdfObject {
- public:
-  RenderPdfObject() = default;
-  ~RenderPdfObject() {
-    if (open) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  RenderPdfObject(const RenderPdfObject&) = delete;
-  RenderPdfObject& operator=(const RenderPdfObject&) = delete;
-
-  void load(const std::u16string& file_name, bool in_memory) {
-    TvxImaging::CheckGdPictureResult(pdf.LoadFromFile(file_name, in_memory), true);
-    open = true;
-  }
-  void close() {
-    if (open) pdf.CloseDocument();
-    open = false;
-  }
-
-  GdPicturePDF pdf;
-  bool open = false;
-};
 
 // The selected page rendered; a page that does not render raises its own
 // status rather than the one of the next call on no image.
@@ -109,7 +85,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
   TStrings& names = TargetFiles ? *TargetFiles : own_names;
   names.Clear();
   GdPictureImaging imaging;
-  RenderPdfObject source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
   source.load(SourceFile, false);
   const int32_t pages = source.pdf.GetPageCount();
@@ -149,7 +125,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
   TStrings& names = TargetFiles ? *TargetFiles : own_names;
   names.Clear();
   GdPictureImaging imaging;
-  RenderPdfObject source;
+  vx::imaging::ScopedPdf source;
   if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
   source.load(SourceFile, false);
   const int32_t pages = source.pdf.GetPageCount();
@@ -186,7 +162,7 @@ bool TvxImaging::ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u
   vx::imaging::install_sdk_hooks();
   TvxFiles::CreatePath(TargetFile, true);
   GdPictureImaging imaging;
-  RenderPdfObject source;
+  vx::imaging::ScopedPdf source;
   source.load(SourceFile, false);
   if (source.pdf.GetPageCount() > kRenderInMemoryPages && TvxFiles::GetSizeOfFile(SourceFile) < kRenderInMemoryBytes) {
     // A long document is read from memory page after page.
