@@ -414,7 +414,7 @@ bool TvxImaging::GenerateWebImages(const std::u16string& SourceFile, const std::
   if (!TvxFiles::FileExists(SourceFile)) return false;
   TvxFiles::CreatePath(TargetPath, true);
   const std::u16string folder = vx::extract_file_path(TargetPath);
-  const bool folder_only = !TargetPath.empty() && (TargetPath.back() == u'/' || TargetPath.back() == u'\\');
+  const bool folder_only = !TargetPath.empty() && TargetPath.back() == u'/';
   const std::u16string base =
       folder + vx::imaging::name_without_extension(folder_only ? SourceFile : TargetPath);
   vx::imaging::install_sdk_hooks();
@@ -447,6 +447,9 @@ bool TvxImaging::GenerateWebImages(const std::u16string& SourceFile, const std::
   } else if (IsTIFF(source)) {
     PageImage tiff(imaging);
     tiff.id = imaging.TiffCreateMultiPageFromFile(source);
+    // A TIFF that does not load raises, as a PDF does: it has no pages to
+    // show rather than none at all.
+    if (tiff.id == 0) CheckGdPictureResult(imaging.GetStat(), true);
     const int32_t pages = imaging.TiffGetPageCount(tiff.id);
     for (int32_t p = 1; p <= pages; ++p) {
       CheckGdPictureResult(imaging.TiffSelectPage(tiff.id, p), true);

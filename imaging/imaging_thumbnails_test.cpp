@@ -358,6 +358,16 @@ TEST_F(ThumbnailsTest, WebImagesAreNamedAfterTheSourceOrTheTarget) {
   EXPECT_FALSE(TvxImaging::GenerateWebImages(thumbs_u16(dir_ / "none.pdf"), thumbs_u16(dir_ / "web4/"), nullptr, 80,
                                              50, u""));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "web4"));
+  // A TIFF or PDF that does not load raises rather than answering true
+  // with no pages.
+  for (const std::string name : {"broken.tif", "broken.pdf"}) {
+    const std::string broken = write(name, "not an image at all");
+    TStringList files;
+    EXPECT_THROW(TvxImaging::GenerateWebImages(thumbs_u16(broken), thumbs_u16(dir_ / "web5/"), &files, 80, 50, u""),
+                 Exception)
+        << name;
+    EXPECT_EQ(files.Count(), 0);
+  }
 }
 
 TEST_F(ThumbnailsTest, WebImagesOfTextAndOfficeFilesGoThroughATemporaryTiff) {
