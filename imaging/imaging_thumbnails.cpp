@@ -441,6 +441,9 @@ bool TvxImaging::GenerateWebImages(const std::u16string& SourceFile, const std::
       pdf.pdf.SelectPage(p);
       PageImage page(imaging);
       page.id = pdf.pdf.RenderPageToGdPictureImage(static_cast<float>(TargetDPI), true);
+      // A page that does not render raises its own status rather than that
+      // of the next call on no image.
+      if (page.id == 0 && pdf.pdf.GetStat() != 0) CheckGdPictureResult(pdf.pdf.GetStat(), true);
       web_image_page(imaging, page.id, TargetDPI, JPEGQuality, base, counter, TargetFiles);
     }
     pdf.close();
