@@ -361,6 +361,54 @@ class TvxImaging {
   // counts the images drawn.
   static bool RenderPDFImageOnly(const std::u16string& SourceFile, const std::u16string& TargetFile,
                                  int32_t& ImageCount, int32_t PageLimit, int32_t RenderDPI);
+
+  // --- Thumbnails and web images (imaging_thumbnails.cpp) ---
+  // PDF pages are rendered at 75 dpi for thumbnails. A thumbnail of width w
+  // of a page W x H is H / W * w high, rounded half to even. Page numbers
+  // in file names have five digits. A missing source gives false with
+  // nothing written (CreateMultipageThumbnail raises instead); a source
+  // that is neither a PDF nor an image raises "unsupported source file type
+  // (<name>)", a failed step its status text.
+
+  // A thumbnail of the image or the PDF's first page (without form fields)
+  // as JPEG (JPEGQuality) or PNG by TargetFile's extension; another raises
+  // "unsupported destination file type (<name>)".
+  static bool CreateThumbnail(const std::u16string& SourceFile, const std::u16string& TargetFile, int32_t Width,
+                              int32_t JPEGQuality);
+  // <TargetPath>/<Id>M.jpg of width WidthMedium and <TargetPath>/<Id>S.jpg
+  // of width WidthSmall, of the image or the PDF's first page.
+  static bool CreateDoubleThumbnail(const std::u16string& SourceFile, const std::u16string& TargetPath,
+                                    const std::u16string& Id, int32_t WidthMedium, int32_t WidthSmall,
+                                    int32_t JPEGQuality);
+  // One JPEG thumbnail (quality 90) per page of a PDF or TIFF, at most
+  // ThumbCount when above 0 (one for another image), each a new file
+  // "vxThumb_" + 32-digit id + "_" + number from 00001 + "~~~.jpg" of the
+  // temporary folder, created exclusively with mode 0600. ThumbFiles is
+  // emptied first and lists them; PageCount counts them.
+  static bool CreateThumbnails(const std::u16string& SourceFile, int32_t ThumbWidth, int32_t ThumbCount,
+                               TStringList& ThumbFiles, int32_t& PageCount);
+  // A ThumbSize x ThumbSize JPEG (24 bits, quality 75) on light grey
+  // ($EFEFEF) with up to four pages of a PDF or TIFF in a two by two grid
+  // of cells ThumbSize div 2 wide (one cell of ThumbSize for a single page
+  // or image), each page fitted on white. Any other file gets its type's
+  // icon (TvxGraphics::GetJpegIconFromFile, centred on white) instead. An
+  // existing target is deleted first.
+  static bool CreateMultipageThumbnail(const std::u16string& SourceFile, const std::u16string& TargetFile,
+                                       int32_t ThumbSize);
+  // Every page of a PDF (rendered at TargetDPI with form fields), TIFF or
+  // image, an office document (through ConvertOfficeToTIFF) or a file whose
+  // extension TextToJPEGExtList names (comma text, dots and case ignored;
+  // through ConvertAnyFileAsTextToTIFF) as <base>_<nnnnn>.jpg from 00000 at
+  // JPEGQuality, each page resized to TargetDPI (above 0) and a 1-bit page
+  // softened. The base is TargetPath's folder and its file name without
+  // extension, or the source's name when TargetPath ends with "/". Each file
+  // is appended to TargetFiles (may be null). False for a source of another
+  // kind, and when the conversion of an office or text document fails; the
+  // intermediate TIFF (temporary folder, new id, "~~~.tif", mode 0600) is
+  // deleted on every path.
+  static bool GenerateWebImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
+                                TStrings* TargetFiles, int32_t JPEGQuality, int32_t TargetDPI,
+                                const std::u16string& TextToJPEGExtList);
 };
 
 namespace vx::imaging {

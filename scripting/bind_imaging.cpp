@@ -123,6 +123,13 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"PrintPDF", &TvxImaging::PrintPDF)
       .Method(u"ExtractPDFImages", &TvxImaging::ExtractPDFImages)
       .Method(u"RenderPDFImageOnly", &TvxImaging::RenderPDFImageOnly);
+  // Thumbnails and web images. ThumbFiles is the caller's string list and
+  // PageCount a var parameter; TargetFiles may be nil.
+  c.Method(u"CreateThumbnail", &TvxImaging::CreateThumbnail)
+      .Method(u"CreateDoubleThumbnail", &TvxImaging::CreateDoubleThumbnail)
+      .Method(u"CreateThumbnails", &TvxImaging::CreateThumbnails)
+      .Method(u"CreateMultipageThumbnail", &TvxImaging::CreateMultipageThumbnail)
+      .Method(u"GenerateWebImages", &TvxImaging::GenerateWebImages);
 }
 
 }  // namespace

@@ -113,6 +113,21 @@ TEST(ClassBindings, PdfPageOperationsTakeListsNilAndAVarCount) {
             vx::utf16_to_utf8(TvxImaging::GetGdPictureErrorMessage(10)));
 }
 
+TEST(ClassBindings, ThumbnailsTakeAListAVarCountAndNil) {
+  // Missing sources answer False; the count is set to 0 through the var
+  // parameter and the caller's list stays as it was.
+  EXPECT_EQ(run("N := 5; L := TStringList.Create; L.Add('kept'); "
+                "Result := not TvxImaging.CreateThumbnails('/no/such.pdf', 100, 0, L, N) and (N = 0) "
+                "and (L.Count = 1) "
+                "and not TvxImaging.CreateThumbnail('/no/such.png', '/no/such/t.jpg', 100, 80) "
+                "and not TvxImaging.CreateDoubleThumbnail('/no/such.png', '/no/such/', 'A1', 300, 100, 80) "
+                "and not TvxImaging.GenerateWebImages('/no/such.pdf', '/no/such/', nil, 80, 96, '') "
+                "and not TvxImaging.GenerateWebImages('/no/such.pdf', '/no/such/', L, 80, 96, '.log'); L.Free;"),
+            Variant(true));
+  EXPECT_EQ(error_of("TvxImaging.CreateMultipageThumbnail('/no/such.png', '/no/such/t.jpg', 100);"),
+            "load image /no/such.png failed");
+}
+
 TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
   // Each method's parameter count, its result and by-reference positions as
   // bound. The binder keeps no parameter names, so the names of the
@@ -132,6 +147,11 @@ TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
       {u"PrintPDF", 3, {}},
       {u"ExtractPDFImages", 3, {}},
       {u"RenderPDFImageOnly", 5, {2}},
+      {u"CreateThumbnail", 4, {}},
+      {u"CreateDoubleThumbnail", 6, {}},
+      {u"CreateThumbnails", 5, {4}},
+      {u"CreateMultipageThumbnail", 3, {}},
+      {u"GenerateWebImages", 6, {}},
   };
   Engine engine;
   register_all(engine);

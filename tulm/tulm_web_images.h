@@ -23,9 +23,8 @@ using TulmWebImageRenderer = std::function<bool(const std::u16string& Source, co
 // The renderer the TULM managers use; render_tulm_web_images unless set.
 ProcessSetting<TulmWebImageRenderer>& tulm_web_image_renderer_setting();
 
-// The default: the pages of a PDF rendered at Dpi by the PDF object, the
-// pages of a TIFF and other raster images saved as they are (no resizing);
-// false for other kinds (office documents are not converted).
+// The default: TvxImaging::GenerateWebImages of Source into Target's folder
+// under Target's name, with no list of text extensions.
 bool render_tulm_web_images(const std::u16string& Source, const std::u16string& Target,
                             std::vector<std::u16string>& Files, int32_t Quality, int32_t Dpi);
 

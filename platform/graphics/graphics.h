@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,20 @@ struct TBrush {
 class TBitmap;
 class TIcon;
 
+// A bitmap handle: the number under which a copy of a bitmap's pixels waits
+// for a TBitmap to take it (what the imaging object hands out), 0 for none.
+// Handles are process-wide; an unknown or freed one names nothing.
+using HBITMAP = uintptr_t;
+
+// A new handle of a 24-bit bitmap's pixels ($00BBGGRR words, row by row from
+// the top). EInvalidGraphic unless the size matches the pixels and lies
+// within the image caps.
+HBITMAP CreateBitmapHandle(int32_t Width, int32_t Height, std::vector<uint32_t> Rgb);
+// Frees the handle's pixels; false for 0 or a handle that names nothing.
+bool DeleteBitmapHandle(HBITMAP Handle);
+// The handles not yet freed.
+size_t LiveBitmapHandles();
+
 // The canvas of one bitmap. Coordinates outside the bitmap are clipped;
 // Pixels of a point outside it gives -1.
 class TCanvas {
@@ -73,12 +88,17 @@ class TCanvas {
   void Draw(int32_t X, int32_t Y, const TIcon& Graphic);
   // The bitmap scaled (nearest pixel) onto Left .. Right - 1, Top .. Bottom - 1.
   void StretchDraw(const TRect& Rect, const TBitmap& Graphic);
+  // Holds the canvas for the calling thread (re-entrant); other threads
+  // that lock it wait until Unlock has been called as often.
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
 
  private:
   friend class TBitmap;
   explicit TCanvas(TBitmap& owner) : owner_(owner) {}
   TBitmap& owner_;
   TPoint pen_position_;
+  std::recursive_mutex lock_;
 };
 
 class TJPEGImage;
@@ -114,6 +134,13 @@ class TBitmap {
   void SaveToStream(std::string& Stream) const;
   void SaveToFile(const std::u16string& FileName) const;
 
+  // The handle the bitmap took last (0 for none). SetHandle copies the
+  // handle's pixels into the bitmap, which becomes 24 bits; the handle stays
+  // valid until DeleteBitmapHandle. 0 empties the bitmap; EInvalidGraphic
+  // for a handle that names nothing.
+  HBITMAP Handle() const { return handle_; }
+  void SetHandle(HBITMAP Handle);
+
   // The RGB value ($00BBGGRR) of a pixel inside the bitmap.
   TColor pixel(int32_t x, int32_t y) const;
   void set_pixel(int32_t x, int32_t y, TColor rgb);
@@ -127,6 +154,7 @@ class TBitmap {
   std::vector<uint32_t> rgb_;
   std::vector<uint8_t> grey_;
   TCanvas canvas_;
+  HBITMAP handle_ = 0;
 };
 
 // A JPEG image: its coded bytes, or the pixels of a bitmap assigned to it

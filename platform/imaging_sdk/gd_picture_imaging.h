@@ -182,6 +182,22 @@ class GdPictureImaging {
   GdPictureStatus DrawGdPictureImage(int32_t SrcImage, int32_t DstImage, int32_t DstLeft, int32_t DstTop,
                                      int32_t DstWidth, int32_t DstHeight, int32_t InterpolationMode);
 
+  // --- Thumbnails and bitmap handles (gd_picture_imaging_thumbnails.cpp) ---
+  // New images of the id's image (its selected page), 0 and the status on
+  // failure. CreateThumbnailHQ: scaled to exactly Width x Height by area
+  // averaging (a 1-bit image becomes 8-bit grey first, so that the averages
+  // show). CreateThumbnailHQ_2: scaled the same way to fit inside Width x
+  // Height with its aspect kept, centred on a 24-bit image of that size
+  // filled with BackColor (ARGB).
+  int32_t CreateThumbnailHQ(int32_t ImageID, int32_t Width, int32_t Height);
+  int32_t CreateThumbnailHQ_2(int32_t ImageID, int32_t Width, int32_t Height, uint32_t BackColor);
+  // A 24-bit copy of the image (alpha composed over white) under a new
+  // bitmap handle that a TBitmap takes with SetHandle (platform/graphics);
+  // 0 on failure. ReleaseHBitmapI frees it again: 2 for a handle that names
+  // nothing.
+  uintptr_t GetHBitmapFromGdPictureImageI(int32_t ImageID);
+  GdPictureStatus ReleaseHBitmapI(uintptr_t HBitmap);
+
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
   // Registers a loaded image: its id, or 0 with the load's (or the
