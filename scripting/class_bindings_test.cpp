@@ -128,48 +128,213 @@ TEST(ClassBindings, ThumbnailsTakeAListAVarCountAndNil) {
             "load image /no/such.png failed");
 }
 
-TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
-  // Each method's parameter count, its result and by-reference positions as
-  // bound. The binder keeps no parameter names, so the names of the
-  // parameters are checked where the methods are declared.
-  struct Bound {
-    const char16_t* name;
-    int arguments;
-    std::vector<size_t> by_reference;
+// A bound function as "kind, var kind, ... -> result": enumerations, colours
+// and bytes are integers, string lists and the imaging SDK's objects are
+// objects (worked on in place), dynamic arrays of records are arrays.
+std::string imaging_signature(const vx::script::BoundOverload& o) {
+  auto kind = [](vx::script::ParamKind k) -> std::string {
+    using vx::script::ParamKind;
+    switch (k) {
+      case ParamKind::None:
+        return "none";
+      case ParamKind::Variant:
+        return "variant";
+      case ParamKind::Boolean:
+        return "boolean";
+      case ParamKind::Integer:
+        return "integer";
+      case ParamKind::Float:
+        return "real";
+      case ParamKind::String:
+        return "text";
+      case ParamKind::Object:
+        return "object";
+      case ParamKind::Record:
+        return "record";
+      case ParamKind::Array:
+        return "array";
+    }
+    return "?";
   };
-  const Bound table[] = {
-      {u"DeleteEmptyPDFPages", 1, {}},
-      {u"MergePDFs", 2, {}},
-      {u"Stamp", 11, {}},
-      {u"StampPDF", 11, {}},
-      {u"StampImage", 11, {}},
-      {u"AddPDFBackground", 3, {}},
-      {u"PrintPDF", 3, {}},
-      {u"ExtractPDFImages", 3, {}},
-      {u"RenderPDFImageOnly", 5, {2}},
-      {u"CreateThumbnail", 4, {}},
-      {u"CreateDoubleThumbnail", 6, {}},
-      {u"CreateThumbnails", 5, {4}},
-      {u"CreateMultipageThumbnail", 3, {}},
-      {u"GenerateWebImages", 6, {}},
+  std::string out;
+  for (size_t i = 0; i < o.kinds.size(); ++i) {
+    if (i) out += ", ";
+    if (i < o.by_ref.size() && o.by_ref[i]) out += "var ";
+    out += kind(o.kinds[i]);
+  }
+  if (static_cast<size_t>(o.params) != o.kinds.size()) out += " (" + std::to_string(o.params) + " parameters)";
+  if (!o.defaults.empty()) out += " (" + std::to_string(o.defaults.size()) + " defaults)";
+  return out + " -> " + kind(o.result);
+}
+
+TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
+  // Every method of the imaging class that scripts call, each overload as
+  // its parameter kinds in order (var: by reference) and its result. The
+  // binder keeps no parameter names, so names are not compared. A null
+  // signature: bound as not supported on this platform (a handle of global
+  // memory has no script form).
+  struct Expected {
+    const char16_t* name;
+    std::vector<const char*> overloads;
+  };
+  const char* const text_test = "text -> boolean";
+  const char* const two_files = "text, text -> boolean";
+  const char* const stamp =
+      "text, text, integer, integer, integer, text, integer, integer, integer, integer, integer -> boolean";
+  const Expected table[] = {
+      // Colours, units, compression codes and the imaging SDK.
+      {u"WebColorToDelphiColor", {"text -> integer"}},
+      {u"DelphiColorToWebColor", {"integer -> text"}},
+      {u"GetWebColor", {"integer, integer, integer -> text"}},
+      {u"GetDelphiColor", {"integer, integer, integer -> integer"}},
+      {u"TwipsToPixel", {"integer, integer -> integer"}},
+      {u"PixelToTwips", {"integer, integer -> integer"}},
+      {u"PointsToTwips", {"integer -> integer"}},
+      {u"PointsToPixel", {"integer, integer -> integer"}},
+      {u"MmToTwips", {"real -> integer"}},
+      {u"TwipsToMm", {"integer -> real"}},
+      {u"GetTiffCompressionFromBitDepth", {"integer -> integer"}},
+      {u"GetJPEG2000CompressionFromPercent", {"integer -> integer"}},
+      {u"IsGdPictureAvailable", {" -> boolean"}},
+      {u"ForceGarbageCollection", {" -> boolean"}},
+      {u"GetGdPictureErrorMessage", {"integer -> text"}},
+      {u"CheckGdPictureResult", {"integer, boolean -> boolean"}},
+      // File-type tests and the document information record.
+      {u"IsImage", {text_test}},
+      {u"IsTIFF", {text_test}},
+      {u"IsJBIG", {text_test}},
+      {u"IsJPEG", {text_test}},
+      {u"IsJPEG2000", {text_test}},
+      {u"IsPNG", {text_test}},
+      {u"IsBMP", {text_test}},
+      {u"IsTGA", {text_test}},
+      {u"IsGIF", {text_test}},
+      {u"IsWebp", {text_test}},
+      {u"IsPDF", {text_test}},
+      {u"IsXPS", {text_test}},
+      {u"IsDOCX", {text_test}},
+      {u"IsDOC", {text_test}},
+      {u"IsXLSX", {text_test}},
+      {u"IsXLS", {text_test}},
+      {u"IsPPTX", {text_test}},
+      {u"IsPPT", {text_test}},
+      {u"IsODT", {text_test}},
+      {u"IsRTF", {text_test}},
+      {u"IsMSG", {text_test}},
+      {u"IsEML", {text_test}},
+      {u"IsHTML", {text_test}},
+      {u"IsText", {text_test}},
+      {u"IsOffice", {text_test}},
+      {u"IsMultiPageTIFF", {text_test}},
+      {u"GetFileMetaDataRecord", {"text, text, text, text, text -> record"}},
+      // Document text and page facts.
+      {u"GetFullText", {"text, var text -> boolean", "text, object -> boolean"}},
+      {u"SetPDFMetaData", {"object, record -> boolean"}},
+      {u"GetPageCount", {"text -> integer"}},
+      {u"GetResolution", {"text, var integer, var integer -> boolean"}},
+      {u"GetResolution2", {"text, var integer, var integer, var integer, var integer -> boolean"}},
+      {u"hDIBToTBitmap", {nullptr}},
+      {u"GetRadiographicDensity", {"integer, record -> real"}},
+      // Binarisation and orientation.
+      {u"BinarizeImage", {"object, integer, integer -> boolean"}},
+      {u"GetImageOrientation", {"text -> integer"}},
+      {u"AutoRotateImage", {"text, boolean -> boolean"}},
+      {u"AutoRotatePDF", {"text, boolean, boolean -> boolean"}},
+      {u"AutoRotate", {"text, boolean, boolean -> boolean"}},
+      // PDF creation.
+      {u"CreatePDF",
+       {"object, text, record, integer, boolean, integer, integer -> boolean",
+        "object, text, record, boolean, boolean, integer, integer -> boolean",
+        "text, text, record, boolean, boolean, integer, integer -> boolean",
+        "object, text, text, text, text, text, text, boolean, boolean, integer, integer -> boolean"}},
+      {u"CreateReadablePDF",
+       {"object, text, array, record, boolean, integer, text, boolean, integer, integer -> boolean",
+        "object, text, array, text, text, text, text, text, boolean, integer, text, boolean, integer, integer -> "
+        "boolean"}},
+      // TIFF and JBIG2 files.
+      {u"CreateTIFF", {"object, text -> boolean"}},
+      {u"CreateTIFF2", {"object, text, boolean, integer -> boolean"}},
+      {u"SplitTIFF", {"text, text, object, integer, boolean, text, integer -> boolean"}},
+      {u"SplitMultiStreamTIFF",
+       {"text, text, text, integer, integer, integer, integer, integer, boolean, integer -> boolean"}},
+      {u"CreateJBIG2", {"object, text -> boolean"}},
+      // PDF pages to images.
+      {u"ConvertPDFtoImages",
+       {"text, text, integer, integer, object -> boolean",
+        "text, text, object, integer, integer, boolean, boolean, integer, integer, text -> boolean"}},
+      {u"ConvertPDFtoTIFF", {"text, text, integer, boolean, boolean, integer, integer, integer -> boolean"}},
+      // Thumbnails and web images.
+      {u"CreateThumbnail", {"text, text, integer, integer -> boolean"}},
+      {u"CreateDoubleThumbnail", {"text, text, text, integer, integer, integer -> boolean"}},
+      {u"CreateThumbnails", {"text, integer, integer, object, var integer -> boolean"}},
+      {u"CreateMultipageThumbnail", {"text, text, integer -> boolean"}},
+      {u"GenerateWebImages", {"text, text, object, integer, integer, text -> boolean"}},
+      // Format conversion.
+      {u"Convert",
+       {"text, text, boolean, integer, integer, integer, boolean, boolean, integer, boolean, integer, integer, "
+        "integer, integer -> boolean"}},
+      {u"ConvertAllPages",
+       {"text, text, object, boolean, integer, integer, integer, boolean, boolean, integer, integer, boolean, "
+        "integer, integer, integer, integer -> boolean"}},
+      {u"ConvertAndCrop",
+       {"text, text, record, boolean, integer, integer, integer, boolean, boolean, integer, integer -> boolean"}},
+      {u"ConvertOfficeToPDF", {two_files}},
+      {u"ConvertOfficeToTIFF", {two_files}},
+      {u"ConvertAnyFileAsTextToTIFF", {two_files}},
+      {u"ResampleImage",
+       {"text, text, boolean, integer, integer, boolean, boolean, boolean, integer, boolean -> boolean"}},
+      {u"ResizeImage", {"integer, integer -> boolean"}},
+      // Recognition preparation and optimisation.
+      {u"OptimizeImage",
+       {"text, text, record, boolean, boolean, boolean, boolean, boolean, boolean, boolean, boolean, boolean, "
+        "boolean, boolean, integer, integer, integer -> boolean",
+        "text, text, boolean, boolean, boolean, boolean, boolean, boolean, boolean, boolean, boolean, boolean, "
+        "boolean, integer, integer -> boolean"}},
+      {u"PrepareForOCR", {"text, text, record, integer, integer, boolean, boolean, boolean -> boolean"}},
+      {u"RemoveColor", {"text, text, boolean, integer, integer, integer, real -> boolean"}},
+      // PDF page operations.
+      {u"DeleteEmptyPDFPages", {text_test}},
+      {u"MergePDFs", {"object, text -> boolean"}},
+      {u"Stamp", {stamp}},
+      {u"StampPDF", {stamp}},
+      {u"StampImage", {stamp}},
+      {u"AddPDFBackground", {"text, text, text -> boolean"}},
+      {u"PrintPDF", {"text, text, boolean -> boolean"}},
+      {u"ExtractPDFImages", {"text, text, object -> boolean"}},
+      {u"RenderPDFImageOnly", {"text, text, var integer, integer, integer -> boolean"}},
+      // Optical mark reading.
+      {u"ReadOMR", {"text, array -> array"}},
+      {u"PrepareMarker", {two_files}},
+      // The image-only PDF test.
+      {u"IsImagePDF", {"text, boolean -> boolean"}},
   };
   Engine engine;
   register_all(engine);
   const vx::script::ClassEntry* imaging = engine.FindClass(u"TvxImaging");
   ASSERT_NE(imaging, nullptr);
-  for (const Bound& b : table) {
-    SCOPED_TRACE(vx::utf16_to_utf8(b.name));
-    const auto* methods = imaging->find_methods(vx::script::name_key(b.name));
-    ASSERT_NE(methods, nullptr);
-    ASSERT_EQ(methods->size(), 1u);
+  for (const Expected& e : table) {
+    SCOPED_TRACE(vx::utf16_to_utf8(e.name));
+    const auto* methods = imaging->find_methods(vx::script::name_key(e.name));
+    if (!methods || methods->size() != 1) {
+      ADD_FAILURE() << (methods ? "bound more than once" : "not bound");
+      continue;
+    }
     const vx::script::MethodEntry& method = methods->front();
     EXPECT_TRUE(method.IsClassMethod);
-    EXPECT_EQ(method.ArgCount, b.arguments);
-    EXPECT_EQ(method.DefArgCount, 0);
-    EXPECT_NE(method.Result, ResultKind::None);  // a function
-    for (size_t i = 0; i < static_cast<size_t>(b.arguments); ++i)
-      EXPECT_EQ(method.by_ref(i), std::find(b.by_reference.begin(), b.by_reference.end(), i) != b.by_reference.end())
-          << i;
+    if (e.overloads == std::vector<const char*>{nullptr}) {
+      EXPECT_EQ(method.Overloads, nullptr);
+      EXPECT_EQ(method.ArgCount, -1);
+      continue;
+    }
+    if (!method.Overloads) {
+      ADD_FAILURE() << "bound as not supported";
+      continue;
+    }
+    std::vector<std::string> bound, expected(e.overloads.begin(), e.overloads.end());
+    for (const vx::script::BoundOverload& o : *method.Overloads) bound.push_back(imaging_signature(o));
+    std::sort(bound.begin(), bound.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bound, expected);
   }
 }
 

@@ -132,6 +132,7 @@ void define_overloads(ClassEntry& cls, const std::u16string& name, std::shared_p
                                     class_method);
   if (single) m.DefArgCount = max_params - min_required;
   m.ByRef = std::move(by_ref);
+  m.Overloads = std::move(list);
 }
 
 }  // namespace vx::script

@@ -278,10 +278,53 @@ decltype(auto) param_pass(stored_param<P>& stored) {
   else return (stored);
 }
 
+// What a parameter or result of a bound function is, deduced from its C++
+// type: enumerations cross as integers, characters and 8-bit strings as
+// texts, string lists and other objects as objects, dynamic arrays as arrays.
+enum class ParamKind : uint8_t { None, Variant, Boolean, Integer, Float, String, Object, Record, Array };
+
+template <class P>
+constexpr ParamKind param_kind() {
+  using U = std::remove_cvref_t<P>;
+  if constexpr (std::is_void_v<P>) {
+    return ParamKind::None;
+  } else if constexpr (object_ref_param<P> || std::is_pointer_v<U> || is_shared_ptr<U>::value) {
+    return ParamKind::Object;
+  } else if constexpr (has_script_conversion<U>) {
+    constexpr ScriptConversionKind k = ScriptConversion<U>::kind;
+    if constexpr (k == ScriptConversionKind::Text)
+      return ParamKind::String;
+    else if constexpr (k == ScriptConversionKind::Number)
+      return ParamKind::Float;
+    else if constexpr (k == ScriptConversionKind::Integer)
+      return ParamKind::Integer;
+    else if constexpr (k == ScriptConversionKind::Boolean)
+      return ParamKind::Boolean;
+    else
+      return ParamKind::Variant;
+  } else if constexpr (std::is_same_v<U, Variant>) {
+    return ParamKind::Variant;
+  } else if constexpr (std::is_same_v<U, bool>) {
+    return ParamKind::Boolean;
+  } else if constexpr (is_char_type<U> || std::is_same_v<U, std::u16string> || std::is_same_v<U, std::string>) {
+    return ParamKind::String;
+  } else if constexpr (std::is_enum_v<U> || std::is_integral_v<U>) {
+    return ParamKind::Integer;
+  } else if constexpr (std::is_floating_point_v<U> || std::is_same_v<U, Currency>) {
+    return ParamKind::Float;
+  } else if constexpr (is_vector<U>::value) {
+    return ParamKind::Array;
+  } else {
+    return ParamKind::Record;
+  }
+}
+
 // One bound C++ function.
 struct BoundOverload {
   int params = 0;
   std::vector<bool> by_ref;
+  std::vector<ParamKind> kinds;  // per parameter
+  ParamKind result = ParamKind::None;
   std::vector<Variant> defaults;  // for the trailing parameters
   std::vector<int> owned_params;  // TakesOwnership
   bool returns_owned = false;
@@ -386,8 +429,10 @@ BoundOverload make_overload(F fn) {
   constexpr size_t n = std::tuple_size_v<Args>;
   BoundOverload o;
   o.params = static_cast<int>(n);
+  o.result = param_kind<typename traits::result>();
   [&]<size_t... I>(std::index_sequence<I...>) {
     o.by_ref = {by_ref_param<std::tuple_element_t<I, Args>>...};
+    o.kinds = {param_kind<std::tuple_element_t<I, Args>>()...};
   }(std::make_index_sequence<n>{});
   o.score = [](CallContext& ctx) { return score_bound<F>(ctx, std::make_index_sequence<n>{}); };
   o.invoke = [fn](CallContext& ctx, const BoundOverload& self) {

@@ -7,8 +7,10 @@
 #include "platform/classes/object.h"
 #include "platform/classes/string_list.h"
 #include "platform/script/engine.h"
+#include "platform/script/lexer.h"
 #include "platform/script/script_binder.h"
 #include "platform/script/script_test_util.h"
+#include "platform/text/text_convert.h"
 
 // A type of a "higher layer" with a conversion of its own: a code of at most
 // four letters, seen by scripts as text.
@@ -185,6 +187,66 @@ TEST(ScriptBinder, OneTableDefinesTheClassAndItsRecordsInManyEngines) {
   table->DefineIn(engine);
   EXPECT_EQ(engine.FindClass(u"TGeometry")->find_methods(u"move"), nullptr);
   EXPECT_NE(engine.FindClass(u"TPoint"), nullptr);
+}
+
+// Parameters of every kind the binder tells apart.
+struct KindSamples {
+  static Variant Mixed(const Variant& v, Currency c, double& out, TStringList& list, TObject* object,
+                       std::vector<int32_t> numbers, const Point& p) {
+    out = c.ToDouble() + static_cast<double>(numbers.size() + p.X) + (object ? 0 : 1);
+    list.Add(u"x");
+    return v;
+  }
+  static std::shared_ptr<TStringList> Shared() { return std::make_shared<TStringList>(); }
+  static void Nothing() {}
+};
+
+TEST(ScriptBinder, MethodEntriesKeepTheKindsOfEachOverload) {
+  Engine engine;
+  BindClass<Conversions>(engine, u"TConv")
+      .Method(u"Kind", static_cast<std::u16string (*)(const ShortCode&)>(&Conversions::Kind))
+      .Method(u"Kind", static_cast<std::u16string (*)(int32_t)>(&Conversions::Kind))
+      .Method(u"Wide", &Conversions::Wide)
+      .Method(u"Pick", static_cast<std::u16string (*)(const std::u16string&, Mode)>(&Conversions::Pick))
+      .Method(u"Days", &Conversions::Days)
+      .Method(u"Mixed", &KindSamples::Mixed)
+      .Method(u"Shared", &KindSamples::Shared)
+      .Method(u"Nothing", &KindSamples::Nothing)
+      .NotSupported(u"Window");
+  using K = ParamKind;
+  struct Case {
+    const char16_t* name;
+    std::vector<std::vector<K>> kinds;  // per overload in binding order
+    std::vector<K> results;
+  };
+  const Case cases[] = {
+      {u"Kind", {{K::String}, {K::Integer}}, {K::String, K::String}},
+      {u"Wide", {{K::String, K::Integer}}, {K::String}},
+      {u"Pick", {{K::String, K::Integer}}, {K::String}},
+      {u"Days", {{}}, {K::Array}},
+      {u"Mixed", {{K::Variant, K::Float, K::Float, K::Object, K::Object, K::Array, K::Record}}, {K::Variant}},
+      {u"Shared", {{}}, {K::Object}},
+      {u"Nothing", {{}}, {K::None}},
+  };
+  ClassEntry* cls = engine.FindClass(u"TConv");
+  ASSERT_NE(cls, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vx::utf16_to_utf8(c.name));
+    const auto* methods = cls->find_methods(name_key(c.name));
+    ASSERT_NE(methods, nullptr);
+    ASSERT_NE(methods->front().Overloads, nullptr);
+    const std::vector<BoundOverload>& overloads = *methods->front().Overloads;
+    ASSERT_EQ(overloads.size(), c.kinds.size());
+    for (size_t i = 0; i < overloads.size(); ++i) {
+      EXPECT_EQ(overloads[i].kinds, c.kinds[i]) << i;
+      EXPECT_EQ(overloads[i].result, c.results[i]) << i;
+    }
+  }
+  // Only the double taken by reference is a var parameter; the list and the
+  // object are worked on in place.
+  const std::vector<bool> mixed_by_ref = {false, false, true, false, false, false, false};
+  EXPECT_EQ(cls->find_methods(u"mixed")->front().Overloads->front().by_ref, mixed_by_ref);
+  EXPECT_EQ(cls->find_methods(u"window")->front().Overloads, nullptr);
 }
 
 }  // namespace

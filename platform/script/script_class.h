@@ -30,6 +30,7 @@ using RoutineHandler = std::function<void(CallContext&)>;
 enum class ResultKind : uint8_t { None, Variant, Boolean, Integer, Float, String, Object, DateTime, Record };
 
 class ClassEntry;
+struct BoundOverload;
 
 struct MethodEntry {
   std::u16string Name;
@@ -40,6 +41,9 @@ struct MethodEntry {
   bool IsClassMethod = false;
   int DefArgCount = 0;            // trailing arguments that may be left out
   std::vector<bool> ByRef;        // by-reference positions
+  // The C++ functions a binder bound under the name, one per overload
+  // (script_binder.h); null for an entry defined by hand.
+  std::shared_ptr<const std::vector<BoundOverload>> Overloads;
 
   // Positions (counted from 0) that take a variable.
   MethodEntry& SetVarArgs(std::initializer_list<int> positions);
