@@ -105,7 +105,7 @@ void BM_CreatePdf50Jpeg_Img2pdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullText10Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FullText10Pages_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CreatePdf50Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CreatePdf50Jpeg_Img2pdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FullText10Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FullText10Pages_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CreatePdf50Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CreatePdf50Jpeg_Img2pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

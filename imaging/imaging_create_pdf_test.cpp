@@ -217,16 +217,16 @@ TvxTextObjectsPage readable_page(int32_t width, int32_t height, const std::vecto
 }
 
 // pdftotext's words of page 1 with their boxes (points from the top left).
-struct BoxedWord {
+struct ReadableWord {
   std::string word;
   double x_min, y_min, x_max, y_max;
 };
-std::vector<BoxedWord> boxed_words(const std::string& pdf) {
+std::vector<ReadableWord> readable_words(const std::string& pdf) {
   std::string html;
   EXPECT_EQ(vx::test::run_program({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"}, html), 0) << html;
-  std::vector<BoxedWord> words;
+  std::vector<ReadableWord> words;
   for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
-    BoxedWord w{};
+    ReadableWord w{};
     if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x_min,
                     &w.y_min, &w.x_max, &w.y_max) != 4)
       continue;
@@ -249,7 +249,7 @@ TEST_F(CreatePdfTest, ReadablePdfPlacesTheInvisibleTextAtTheZonesAndTagsItInPdfA
   create_pdf_facts(target, code, count);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(create_pdf_failures(target), "");
-  const std::vector<BoxedWord> words = boxed_words(target);
+  const std::vector<ReadableWord> words = readable_words(target);
   ASSERT_EQ(words.size(), 2u);
   const double baseline = 96.0 * 150 / 400;  // from the top
   for (size_t i = 0; i < words.size(); ++i) {
