@@ -32,27 +32,47 @@ constexpr int32_t kCreatePdfA1a = 1;
 // document), -1 for vxPDF_Unknown and any value outside the enumeration.
 int32_t conformance_code(TvxPDFConformance conformance) {
   switch (conformance) {
-    case vxPDF_Common: return 0;
-    case vxPDF_A_1a: return 1;
-    case vxPDF_A_1b: return 2;
-    case vxPDF_A_2a: return 3;
+    case vxPDF_Common:
+      return 0;
+    case vxPDF_A_1a:
+      return 1;
+    case vxPDF_A_1b:
+      return 2;
+    case vxPDF_A_2a:
+      return 3;
     // The b and u levels of parts 2 and 3 have their codes the other way round.
-    case vxPDF_A_2b: return 5;
-    case vxPDF_A_2u: return 4;
-    case vxPDF_A_3a: return 6;
-    case vxPDF_A_3b: return 8;
-    case vxPDF_A_3u: return 7;
-    case vxPDF_UA_1: return 21;
-    case vxPDF_1_0: return 12;
-    case vxPDF_1_1: return 13;
-    case vxPDF_1_2: return 14;
-    case vxPDF_1_3: return 15;
-    case vxPDF_1_4: return 16;
-    case vxPDF_1_5: return 17;
-    case vxPDF_1_6: return 18;
-    case vxPDF_1_7: return 19;
-    case vxPDF_2_0: return 20;
-    default: return -1;
+    case vxPDF_A_2b:
+      return 5;
+    case vxPDF_A_2u:
+      return 4;
+    case vxPDF_A_3a:
+      return 6;
+    case vxPDF_A_3b:
+      return 8;
+    case vxPDF_A_3u:
+      return 7;
+    case vxPDF_UA_1:
+      return 21;
+    case vxPDF_1_0:
+      return 12;
+    case vxPDF_1_1:
+      return 13;
+    case vxPDF_1_2:
+      return 14;
+    case vxPDF_1_3:
+      return 15;
+    case vxPDF_1_4:
+      return 16;
+    case vxPDF_1_5:
+      return 17;
+    case vxPDF_1_6:
+      return 18;
+    case vxPDF_1_7:
+      return 19;
+    case vxPDF_2_0:
+      return 20;
+    default:
+      return -1;
   }
 }
 
@@ -152,11 +172,11 @@ bool TvxImaging::CreatePDF(const std::u16string& SourceFile, const std::u16strin
 }
 
 bool TvxImaging::CreatePDF(const TStrings& SourceFiles, const std::u16string& TargetFile, const std::u16string& Title,
-                           const std::u16string& Author, const std::u16string& Subject,
-                           const std::u16string& KeyWords, const std::u16string& Creator, bool PDFA, bool MRC,
-                           int32_t JPEGQuality, int32_t JP2Quality) {
-  return CreatePDF(SourceFiles, TargetFile, GetFileMetaDataRecord(Title, Author, Subject, KeyWords, Creator), PDFA,
-                   MRC, JPEGQuality, JP2Quality);
+                           const std::u16string& Author, const std::u16string& Subject, const std::u16string& KeyWords,
+                           const std::u16string& Creator, bool PDFA, bool MRC, int32_t JPEGQuality,
+                           int32_t JP2Quality) {
+  return CreatePDF(SourceFiles, TargetFile, GetFileMetaDataRecord(Title, Author, Subject, KeyWords, Creator), PDFA, MRC,
+                   JPEGQuality, JP2Quality);
 }
 
 bool TvxImaging::CreateReadablePDF(const TStrings& SourceFiles, const std::u16string& TargetFile,

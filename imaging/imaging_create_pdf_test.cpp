@@ -88,7 +88,7 @@ TEST_F(CreatePdfTest, ConformanceMembersGiveTheirVersionOrClaimWithOnePagePerIma
     const char* header;
     bool pdfa;
   } cases[] = {
-      {vxPDF_A_2u, 4, nullptr, true}, {vxPDF_A_2b, 5, nullptr, true}, {vxPDF_A_3b, 8, nullptr, true},
+      {vxPDF_A_2u, 4, nullptr, true}, {vxPDF_A_2b, 5, nullptr, true},     {vxPDF_A_3b, 8, nullptr, true},
       {vxPDF_A_1b, 2, nullptr, true}, {vxPDF_1_4, 16, "%PDF-1.4", false}, {vxPDF_Common, 19, "%PDF-1.7", false},
   };
   const std::unique_ptr<TStringList> sources = create_pdf_list({jpeg_, tiff_});
@@ -107,8 +107,7 @@ TEST_F(CreatePdfTest, ConformanceMembersGiveTheirVersionOrClaimWithOnePagePerIma
       EXPECT_EQ(create_pdf_failures(target), "") << c.code;
     }
     EXPECT_EQ(vx::test::info_entry(bytes, "/Title"), "Title") << c.code;
-    EXPECT_EQ(vx::test::info_entry(bytes, "/Producer"),
-              "VELMO\xC2\xAE MOSREL\xE2\x84\xA2 (Imaging SDK Version 7.2.0)");
+    EXPECT_EQ(vx::test::info_entry(bytes, "/Producer"), "VELMO\xC2\xAE MOSREL\xE2\x84\xA2 (Imaging SDK Version 7.2.0)");
   }
   // The JPEG page carries the file's own bytes.
   const std::vector<vx::test::StoredImage> images = vx::test::stored_images(create_pdf_bytes(dir_ / "made/4.pdf"));
@@ -120,8 +119,8 @@ TEST_F(CreatePdfTest, ConformanceMembersGiveTheirVersionOrClaimWithOnePagePerIma
 
 TEST_F(CreatePdfTest, MixedRasterContentIsForTheImagesThatAreNoTiffPages) {
   const std::string target = dir_ / "mrc.pdf";
-  ASSERT_TRUE(TvxImaging::CreatePDF(*create_pdf_list({jpeg_, tiff_}), create_pdf_u16(target), meta_, vxPDF_A_2u,
-                                    true, 80, 10));
+  ASSERT_TRUE(
+      TvxImaging::CreatePDF(*create_pdf_list({jpeg_, tiff_}), create_pdf_u16(target), meta_, vxPDF_A_2u, true, 80, 10));
   std::vector<int32_t> per_page(5, 0);
   for (const vx::test::StoredImage& image : vx::test::stored_images(create_pdf_bytes(target)))
     if (image.page >= 1 && image.page <= 4) ++per_page[static_cast<size_t>(image.page)];
@@ -135,8 +134,8 @@ TEST_F(CreatePdfTest, TheFlagTextAndOneFileOverloadsMakePdfA1bOrAPlainPdf) {
                     plain = dir_ / "plain.pdf";
   ASSERT_TRUE(TvxImaging::CreatePDF(*create_pdf_list({jpeg_}), create_pdf_u16(flag), meta_, true, false, 80, 10));
   ASSERT_TRUE(TvxImaging::CreatePDF(create_pdf_u16(tiff_), create_pdf_u16(one), meta_, true, false, 80, 10));
-  ASSERT_TRUE(TvxImaging::CreatePDF(*create_pdf_list({jpeg_}), create_pdf_u16(texts), u"T", u"A", u"S", u"K", u"C", true,
-                                    false, 80, 10));
+  ASSERT_TRUE(TvxImaging::CreatePDF(*create_pdf_list({jpeg_}), create_pdf_u16(texts), u"T", u"A", u"S", u"K", u"C",
+                                    true, false, 80, 10));
   ASSERT_TRUE(TvxImaging::CreatePDF(*create_pdf_list({jpeg_}), create_pdf_u16(plain), meta_, false, false, 80, 10));
   const struct {
     std::string file;
@@ -168,9 +167,16 @@ TEST_F(CreatePdfTest, RefusedListsRaiseAndWriteNothingAnEmptyListWritesNoPages) 
     std::u16string message;  // empty: a status text
   } cases[] = {
       {"unknown conformance", {jpeg_}, vxPDF_Unknown, dir_ / "unknown.pdf", u"unknown PDF conformance type"},
-      {"value outside the enumeration", {jpeg_}, static_cast<TvxPDFConformance>(77), dir_ / "outside.pdf",
+      {"value outside the enumeration",
+       {jpeg_},
+       static_cast<TvxPDFConformance>(77),
+       dir_ / "outside.pdf",
        u"unknown PDF conformance type"},
-      {"office entry", {jpeg_, docx}, vxPDF_A_2u, dir_ / "docx.pdf", u"invalid file type (" + create_pdf_u16(docx) + u")"},
+      {"office entry",
+       {jpeg_, docx},
+       vxPDF_A_2u,
+       dir_ / "docx.pdf",
+       u"invalid file type (" + create_pdf_u16(docx) + u")"},
       {"damaged JPEG", {jpeg_, damaged}, vxPDF_Common, dir_ / "damaged.pdf", u""},
       {"missing image", {missing, jpeg_}, vxPDF_Common, dir_ / "missing.pdf", u""},
       {"target is a folder", {jpeg_}, vxPDF_Common, dir_ / "folder.pdf", u""},
@@ -227,8 +233,8 @@ std::vector<ReadableWord> readable_words(const std::string& pdf) {
   std::vector<ReadableWord> words;
   for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
     ReadableWord w{};
-    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x_min,
-                    &w.y_min, &w.x_max, &w.y_max) != 4)
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x_min, &w.y_min,
+                    &w.x_max, &w.y_max) != 4)
       continue;
     const size_t from = html.find('>', at) + 1, to = html.find("</word>", from);
     w.word = html.substr(from, to - from);
@@ -279,8 +285,8 @@ TEST_F(CreatePdfTest, ReadablePdfColourCompressionFollowsJp2QualityAndPdfAKeepsJ
   } cases[] = {{false, 0, "/JPXDecode"}, {false, -1, "/DCTDecode"}, {true, 0, "/DCTDecode"}};
   for (const Case& c : cases) {
     const std::string target = dir_ / ("colour" + std::to_string(c.pdfa) + std::to_string(c.jp2_quality) + ".pdf");
-    ASSERT_TRUE(TvxImaging::CreateReadablePDF(*create_pdf_list({png_}), create_pdf_u16(target), pages, meta_, c.pdfa,
-                                              0, u"", false, 80, c.jp2_quality));
+    ASSERT_TRUE(TvxImaging::CreateReadablePDF(*create_pdf_list({png_}), create_pdf_u16(target), pages, meta_, c.pdfa, 0,
+                                              u"", false, 80, c.jp2_quality));
     const std::vector<vx::test::StoredImage> images = vx::test::stored_images(create_pdf_bytes(target));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].filter, c.filter) << c.pdfa << " " << c.jp2_quality;
@@ -306,8 +312,7 @@ TEST_F(CreatePdfTest, BookmarksHoldTheBeginningOfEachPagesTextUnderTheirParents)
     std::u16string nested;
     std::vector<ExpectedMark> items;
   } cases[] = {
-      {20, u"Scan",
-       {{0, "Scan 1", 0}, {1, " Invoice No. 4711 dated", 1}, {0, "Scan 2", 0}, {1, "", 2}}},
+      {20, u"Scan", {{0, "Scan 1", 0}, {1, " Invoice No. 4711 dated", 1}, {0, "Scan 2", 0}, {1, "", 2}}},
       {20, u"   ", {{0, " Invoice No. 4711 dated", 1}, {0, "", 2}}},
       // " Invoice" is 8 long: at most 8, so "No." is still added.
       {8, u"", {{0, " Invoice No.", 1}, {0, "", 2}}},

@@ -159,8 +159,8 @@ void append_pdf_text(GdPictureImaging& imaging, const std::u16string& file, cons
       PageImage image(imaging);
       image.id = pdf.ExtractPageImage(number);
       const bool bitonal = imaging.GetBitDepth(image.id) == 1;
-      const FullTextTempFile temp(folder + id + u"_" + number_text(page) + u"_" + number_text(number) +
-                                  u"~~~" + (bitonal ? u".tif" : u".jpg"));
+      const FullTextTempFile temp(folder + id + u"_" + number_text(page) + u"_" + number_text(number) + u"~~~" +
+                                  (bitonal ? u".tif" : u".jpg"));
       if (bitonal)
         imaging.SaveAsTIFF(image.id, temp.name(), kTextGroup4);
       else
@@ -171,9 +171,7 @@ void append_pdf_text(GdPictureImaging& imaging, const std::u16string& file, cons
   }
 }
 
-[[noreturn]] void raise_missing_file(const std::u16string& file) {
-  throw Exception(u"file " + file + u" not found");
-}
+[[noreturn]] void raise_missing_file(const std::u16string& file) { throw Exception(u"file " + file + u" not found"); }
 
 // What GetResolution and GetResolution2 share: the checks, the load and the
 // rounded resolutions.
@@ -309,7 +307,6 @@ double TvxImaging::GetRadiographicDensity(int32_t ImgId, const TRect& Rect) {
   if (width * height == 0) throw Exception(u"no valid zone");
   uint64_t sum = 0;
   for (uint8_t sample : samples) sum += sample;
-  const double density =
-      100.0 - 100.0 * static_cast<double>(sum) / (static_cast<double>(samples.size()) * 255.0);
+  const double density = 100.0 - 100.0 * static_cast<double>(sum) / (static_cast<double>(samples.size()) * 255.0);
   return TvxMath::RoundTo(density, 2);
 }

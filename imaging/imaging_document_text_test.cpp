@@ -161,9 +161,8 @@ TEST_F(DocumentTextTest, ScanPdfGivesABlankForEachEmptyPageTextThenTheTextOfItsI
     image.y = 0;
     vx::image::EncodeOptions options;
     options.quality = 90;
-    ASSERT_EQ(vx::image::encode_image(*doc_text_page(kDocTextPages[i]), vx::image::FileKind::jpeg, options,
-                                      image.bytes),
-              0u);
+    ASSERT_EQ(
+        vx::image::encode_image(*doc_text_page(kDocTextPages[i]), vx::image::FileKind::jpeg, options, image.bytes), 0u);
     vx::test::ScanPage page;
     page.width = 360;
     page.height = 72;
@@ -329,8 +328,9 @@ TEST_F(DocumentTextTest, MetaDataAndTheProducerGoIntoTheDocumentInformation) {
   std::string bytes;
   ASSERT_TRUE(vx::read_whole_file(path, bytes).ok());
   const std::pair<const char*, std::string> expected[] = {
-      {"/Title", "Title \xC3\x84"}, {"/Author", "Author"},   {"/Subject", "Subject"},
-      {"/Keywords", "Key words"},   {"/Creator", "Creator"}, {"/Producer", "VELMO\xC2\xAE MOSREL\xE2\x84\xA2 (Imaging SDK Version 7.2.0)"}};
+      {"/Title", "Title \xC3\x84"}, {"/Author", "Author"},
+      {"/Subject", "Subject"},      {"/Keywords", "Key words"},
+      {"/Creator", "Creator"},      {"/Producer", "VELMO\xC2\xAE MOSREL\xE2\x84\xA2 (Imaging SDK Version 7.2.0)"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(vx::test::info_entry(bytes, key), value) << key;
 }
 

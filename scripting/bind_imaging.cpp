@@ -47,7 +47,8 @@ void bind_text_object_records(ClassBinder<TvxImaging>& c) {
             std::vector<Variant> items;
             items.reserve(page.Zones.size());
             for (const TvxTextObjectW& z : page.Zones)
-              items.push_back(make_object_value(std::make_shared<RecordObject>(zone_type, std::make_shared<TvxTextObjectW>(z))));
+              items.push_back(
+                  make_object_value(std::make_shared<RecordObject>(zone_type, std::make_shared<TvxTextObjectW>(z))));
             return Variant::FromArray(std::move(items));
           },
           [](TvxTextObjectsPage& page, const Variant& value) {

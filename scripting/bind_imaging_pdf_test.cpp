@@ -34,26 +34,38 @@ TEST(ImagingPdfBinding, ScriptsReadFactsAndTextAndCreatePdfs) {
   const std::string script =
       "var X, Y, W, H: Integer; T: String; L: TStringList; R: String;\n"
       "  Z: TvxTextObjectW; P: TvxTextObjectsPage;\n"
-      "if TvxImaging.GetResolution2('" + d + "scan.png', X, Y, W, H) then\n"
+      "if TvxImaging.GetResolution2('" +
+      d +
+      "scan.png', X, Y, W, H) then\n"
       "  R := IntToStr(X) + ',' + IntToStr(Y) + ',' + IntToStr(W) + ',' + IntToStr(H);\n"
       "T := '';\n"
-      "if TvxImaging.GetFullText('" + d + "note.txt', T) and (Pos('Turbine report', T) > 0) then R := R + '|text';\n"
+      "if TvxImaging.GetFullText('" +
+      d +
+      "note.txt', T) and (Pos('Turbine report', T) > 0) then R := R + '|text';\n"
       "L := TStringList.Create;\n"
-      "if TvxImaging.GetFullText('" + d + "note.txt', L) then R := R + '|' + L[0] + '+' + L[1];\n"
-      "L.Clear; L.Add('" + d + "scan.png');\n"
-      "if TvxImaging.CreatePDF(L, '" + d + "a.pdf', TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'), 6,"
+      "if TvxImaging.GetFullText('" +
+      d +
+      "note.txt', L) then R := R + '|' + L[0] + '+' + L[1];\n"
+      "L.Clear; L.Add('" +
+      d +
+      "scan.png');\n"
+      "if TvxImaging.CreatePDF(L, '" +
+      d +
+      "a.pdf', TvxImaging.GetFileMetaDataRecord('T', 'A', 'S', 'K', 'C'), 6,"
       " False, 80, 10) then R := R + '|pdf';\n"
       "Z.Left := 10; Z.Bottom := 100; Z.Text := 'Invoice'; Z.FontSize := 10;\n"
       "P.Width := 400; P.Height := 200; P.Zones := VarArrayOf([Z]);\n"
       "R := R + '|' + IntToStr(VarArrayHighBound(P.Zones, 1) + 1) + P.Zones[0].Text;\n"
-      "if TvxImaging.CreateReadablePDF(L, '" + d + "r.pdf', VarArrayOf([P]), 'T', 'A', 'S', 'K', 'C', False, 20, 'Scan', False, 80,"
+      "if TvxImaging.CreateReadablePDF(L, '" +
+      d +
+      "r.pdf', VarArrayOf([P]), 'T', 'A', 'S', 'K', 'C', False, 20, 'Scan', False, 80,"
       " -1) then R := R + '|readable';\n"
       "L.Free;\n"
       "Result := R;";
   int32_t x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(TvxImaging::GetResolution2(vx::utf8_to_utf16(dir / "scan.png"), x, y, w, h));
-  EXPECT_EQ(run_pdf_script(script), std::to_string(x) + "," + std::to_string(y) +
-                                        ",400,200|text|Turbine+report|pdf|1Invoice|readable");
+  EXPECT_EQ(run_pdf_script(script),
+            std::to_string(x) + "," + std::to_string(y) + ",400,200|text|Turbine+report|pdf|1Invoice|readable");
   // The zone record reached the text layer.
   std::u16string text;
   ASSERT_TRUE(TvxImaging::GetFullText(vx::utf8_to_utf16(dir / "r.pdf"), text));

@@ -11,9 +11,7 @@
 
 namespace {
 
-[[noreturn]] void bad_bitmap(const char* why) {
-  throw EInvalidGraphic(std::string("invalid bitmap (") + why + ")");
-}
+[[noreturn]] void bad_bitmap(const char* why) { throw EInvalidGraphic(std::string("invalid bitmap (") + why + ")"); }
 
 uint32_t bmp_u16(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
@@ -78,8 +76,7 @@ void TBitmap::LoadFromStream(std::string_view Stream) {
     bad_bitmap("pixel data");
 
   bool grey_ramp = bits == 8 && table.size() == 256;
-  for (size_t i = 0; grey_ramp && i < table.size(); ++i)
-    grey_ramp = table[i] == static_cast<uint32_t>(i * 0x010101u);
+  for (size_t i = 0; grey_ramp && i < table.size(); ++i) grey_ramp = table[i] == static_cast<uint32_t>(i * 0x010101u);
   std::vector<uint32_t> rgb;
   std::vector<uint8_t> grey;
   if (grey_ramp)

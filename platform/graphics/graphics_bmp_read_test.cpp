@@ -52,8 +52,9 @@ TEST(BitmapLoad, TheBitmapsOwnFilesComeBackUnchanged) {
     bitmap.SetSize(5, 3);
     for (int32_t y = 0; y < 3; ++y)
       for (int32_t x = 0; x < 5; ++x)
-        bitmap.set_pixel(x, y, format == pf8bit ? 0x010101u * static_cast<TColor>(x * 40 + y)
-                                                : static_cast<TColor>(0x10203 * (x + 1) + 0x300000 * y));
+        bitmap.set_pixel(x, y,
+                         format == pf8bit ? 0x010101u * static_cast<TColor>(x * 40 + y)
+                                          : static_cast<TColor>(0x10203 * (x + 1) + 0x300000 * y));
     std::string bytes;
     bitmap.SaveToStream(bytes);
     TBitmap loaded;
@@ -75,16 +76,22 @@ TEST(BitmapLoad, DepthsAndRowOrdersOfOtherWriters) {
     int32_t width, height;
     std::vector<TColor> pixels;  // row by row from the top, $00BBGGRR
   } cases[] = {
-      {"1 bit, bottom row first", bmp_file(3, 2, 1, two, std::string("\x40\0\0\0\xA0\0\0\0", 8)), 3, 2,
+      {"1 bit, bottom row first",
+       bmp_file(3, 2, 1, two, std::string("\x40\0\0\0\xA0\0\0\0", 8)),
+       3,
+       2,
        {0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF, 0}},
-      {"4 bits, colours used 4", bmp_file(2, 1, 4, sixteen, std::string("\x13\0\0\0", 4)), 2, 1,
-       {0x0000FF, 0xFF0000}},
-      {"32 bits, top row first", bmp_file(1, -2, 32, {}, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)), 1, 2,
+      {"4 bits, colours used 4", bmp_file(2, 1, 4, sixteen, std::string("\x13\0\0\0", 4)), 2, 1, {0x0000FF, 0xFF0000}},
+      {"32 bits, top row first",
+       bmp_file(1, -2, 32, {}, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8)),
+       1,
+       2,
        {0x010203, 0x040506}},
       {"32 bits with the standard bit fields",
-       bmp_file(1, 1, 32, {}, std::string("\x0A\x0B\x0C\0", 4), 3,
-                std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12)),
-       1, 1, {0x0A0B0C}},
+       bmp_file(1, 1, 32, {}, std::string("\x0A\x0B\x0C\0", 4), 3, std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12)),
+       1,
+       1,
+       {0x0A0B0C}},
   };
   for (const Case& c : cases) {
     TBitmap bitmap;
@@ -119,10 +126,11 @@ TEST(BitmapLoad, BytesThatDoNotHoldTheBitmapAreRefusedAndTheBitmapStays) {
       {"information header beyond the file", with(14, std::string("\xFF\xFF\0\0", 4))},
       {"no width", with(18, std::string("\0\0\0\0", 4))},
       {"height of the lowest integer", with(22, std::string("\0\0\0\x80", 4))},
-      {"a size beyond the caps", with(18, std::string("\xFF\xFF\xFF\x7F", 4)) },
+      {"a size beyond the caps", with(18, std::string("\xFF\xFF\xFF\x7F", 4))},
       {"run-length compression", with(30, std::string("\x01\0\0\0", 4))},
       {"bit count 16", with(28, std::string("\x10\0", 2))},
-      {"colour table beyond the file", bmp_file(1, 1, 8, std::vector<uint32_t>(256, 0), std::string(4, '\0')).substr(0, 200)},
+      {"colour table beyond the file",
+       bmp_file(1, 1, 8, std::vector<uint32_t>(256, 0), std::string(4, '\0')).substr(0, 200)},
       {"bit fields of another layout", bmp_file(1, 1, 32, {}, std::string(4, '\0'), 3, std::string(12, '\x01'))},
   };
   for (const Bad& b : bad) {

@@ -60,17 +60,23 @@ TEST(LuminanceArea, EachPixelOfTheAreaGivesItsLuminanceRowByRow) {
 }
 
 TEST(LuminanceArea, AreasOutsideTheImageAreRefusedEmptyOnesGiveNothing) {
-  const auto image = pixel_array_image(std::vector<uint8_t>(20 * 10, 7), 20, 10, BufferLayout::grey8,
-                                       kFormat8bppIndexed);
+  const auto image =
+      pixel_array_image(std::vector<uint8_t>(20 * 10, 7), 20, 10, BufferLayout::grey8, kFormat8bppIndexed);
   struct Case {
     int32_t left, top, width, height;
     GdPictureStatus status;
   } cases[] = {
-      {0, 0, 0, 5, kStatusOk},          {5, 5, 5, 0, kStatusOk},         {20, 10, 0, 0, kStatusOk},
-      {-1, 0, 5, 5, kStatusInvalidParameter}, {0, -1, 5, 5, kStatusInvalidParameter},
-      {0, 0, -1, 5, kStatusInvalidParameter}, {0, 0, 5, -1, kStatusInvalidParameter},
-      {16, 0, 5, 5, kStatusInvalidParameter}, {0, 6, 5, 5, kStatusInvalidParameter},
-      {21, 0, 0, 5, kStatusInvalidParameter}, {1, 1, INT32_MAX, 1, kStatusInvalidParameter},
+      {0, 0, 0, 5, kStatusOk},
+      {5, 5, 5, 0, kStatusOk},
+      {20, 10, 0, 0, kStatusOk},
+      {-1, 0, 5, 5, kStatusInvalidParameter},
+      {0, -1, 5, 5, kStatusInvalidParameter},
+      {0, 0, -1, 5, kStatusInvalidParameter},
+      {0, 0, 5, -1, kStatusInvalidParameter},
+      {16, 0, 5, 5, kStatusInvalidParameter},
+      {0, 6, 5, 5, kStatusInvalidParameter},
+      {21, 0, 0, 5, kStatusInvalidParameter},
+      {1, 1, INT32_MAX, 1, kStatusInvalidParameter},
       {1, 1, 1, INT32_MAX, kStatusInvalidParameter},
   };
   for (const Case& c : cases) {
@@ -82,8 +88,8 @@ TEST(LuminanceArea, AreasOutsideTheImageAreRefusedEmptyOnesGiveNothing) {
 }
 
 TEST(LuminanceArea, AJpegIsDecodedWhenItsAreaIsRead) {
-  const auto source = pixel_array_image(std::vector<uint8_t>(16 * 16, 200), 16, 16, BufferLayout::grey8,
-                                        kFormat8bppIndexed);
+  const auto source =
+      pixel_array_image(std::vector<uint8_t>(16 * 16, 200), 16, 16, BufferLayout::grey8, kFormat8bppIndexed);
   std::string jpeg;
   ASSERT_EQ(encode_image(*source, FileKind::jpeg, {}, jpeg), kStatusOk);
   std::unique_ptr<Image> image;
