@@ -121,11 +121,18 @@ TEST_F(CreatePdfTest, MixedRasterContentIsForTheImagesThatAreNoTiffPages) {
   const std::string target = dir_ / "mrc.pdf";
   ASSERT_TRUE(
       TvxImaging::CreatePDF(*create_pdf_list({jpeg_, tiff_}), create_pdf_u16(target), meta_, vxPDF_A_2u, true, 80, 10));
-  std::vector<int32_t> per_page(5, 0);
+  std::vector<int32_t> per_page(5, 0), masked(5, 0);
   for (const vx::test::StoredImage& image : vx::test::stored_images(create_pdf_bytes(target)))
-    if (image.page >= 1 && image.page <= 4) ++per_page[static_cast<size_t>(image.page)];
+    if (image.page >= 1 && image.page <= 4) {
+      ++per_page[static_cast<size_t>(image.page)];
+      if (image.dictionary.find("/Mask") != std::string::npos) ++masked[static_cast<size_t>(image.page)];
+    }
   EXPECT_GE(per_page[1], 2) << "background and masked foreground";
-  for (int32_t page = 2; page <= 4; ++page) EXPECT_EQ(per_page[static_cast<size_t>(page)], 1) << page;
+  EXPECT_EQ(masked[1], 1) << "the foreground shown through its mask";
+  for (int32_t page = 2; page <= 4; ++page) {
+    EXPECT_EQ(per_page[static_cast<size_t>(page)], 1) << page;
+    EXPECT_EQ(masked[static_cast<size_t>(page)], 0) << page;
+  }
   EXPECT_EQ(create_pdf_failures(target), "");
 }
 
