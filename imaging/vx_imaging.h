@@ -13,16 +13,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/enum_names.h"
+#include "foundation/enumerations.h"
+#include "foundation/records_document.h"
 #include "platform/classes/string_list.h"
 #include "platform/rtl/color.h"
 #include "platform/rtl/types.h"
 
 namespace vx::imaging_sdk {
 class GdPictureImaging;
+class GdPicturePDF;
 }
+class TBitmap;
 
 // How BinarizeImage makes an image 1 bit (the imaging object's calls: one
 // Otsu threshold, a fixed one, Bradley's, Sauvola's, Otsu per tile). Every
@@ -409,6 +414,87 @@ class TvxImaging {
   static bool GenerateWebImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
                                 TStrings* TargetFiles, int32_t JPEGQuality, int32_t TargetDPI,
                                 const std::u16string& TextToJPEGExtList);
+
+  // --- Document text and page facts (imaging_document_text.cpp) ---
+  // Temporary files (page images of a PDF, an office file made PDF) lie in
+  // TvxVelmo::GetTempPath(true, false) under a new 32-digit id, created
+  // exclusively with mode 0600 and deleted on every way out.
+
+  // Appends (never clears) the text of the file by its extension: each
+  // page's OCR text of an image (every page of a TIFF), each followed by a
+  // blank; of a PDF each page's text (U+FFFF as a blank) and a blank, then
+  // the OCR text of each of its images; an office or text file made PDF
+  // first. True for these kinds, also when the SDK could not read the file
+  // or the conversion failed; false for any other file.
+  static bool GetFullText(const std::u16string& SourceFile, std::u16string& FullText);
+  // The text form's words (split at blanks and line breaks, trimmed, empty
+  // ones left out) appended to the list.
+  static bool GetFullText(const std::u16string& SourceFile, TStrings& FullText);
+  // Title, author, subject, keywords and creator of the record and the
+  // producer "VELMO® MOSREL™ (Imaging SDK Version 7.2.0)" into the PDF
+  // object's document information; true.
+  static bool SetPDFMetaData(vx::imaging_sdk::GdPicturePDF& GdPDF, const TvxFileMetaData& FileMetaData);
+  // The resolutions (rounded half to even) and, with GetResolution2, the
+  // size in pixels of an image file's first page. Raises "file <name> not
+  // found" and "unsupported file type (<extension>)" for a file that is no
+  // image by its extension; true.
+  static bool GetResolution(const std::u16string& FileName, int32_t& XRes, int32_t& YRes);
+  static bool GetResolution2(const std::u16string& FileName, int32_t& XRes, int32_t& YRes, int32_t& Width,
+                             int32_t& Height);
+  // A bitmap of a packed DIB (a 40-byte information header, its colour
+  // table and pixels); the memory passes to the call. The pixel offset is
+  // 54 + 4 x the colour count, the length read that offset + the header's
+  // image size - 14: EInvalidGraphic, and no bitmap, when that exceeds the
+  // memory or the bytes hold no bitmap (TBitmap::LoadFromStream).
+  static std::unique_ptr<TBitmap> hDIBToTBitmap(std::string hDIB);
+  // 100 minus the mean luminance of the zone (twips from the image's top
+  // left, turned into pixels by its resolutions) in percent of white,
+  // rounded half away from zero to two decimals: 0 white, 100 black.
+  // Raises the status text for a zone outside the image, "no valid zone"
+  // for an empty one.
+  static double GetRadiographicDensity(int32_t ImgId, const TRect& Rect);
+
+  // --- PDF creation (imaging_create_pdf.cpp) ---
+  // One page per image or TIFF page, the target's folder created first.
+  // Raised before anything is written: "invalid file type (<entry>)" for an
+  // entry that is no image by its extension, the status text of an entry
+  // that does not load or whose page is not added; a failed save raises its
+  // status text. An empty list saves a document without pages; true.
+
+  // vxPDF_Common a plain PDF, the other members their PDF version or
+  // PDF/A conformance; vxPDF_Unknown raises "unknown PDF conformance type".
+  // MRC: mixed raster content for images other than TIFF pages.
+  static bool CreatePDF(const TStrings& SourceFiles, const std::u16string& TargetFile,
+                        const TvxFileMetaData& FileMetaData, TvxPDFConformance PDFConformance, bool MRC,
+                        int32_t JPEGQuality, int32_t JP2Quality);
+  // PDFA: PDF/A-1b, else a plain PDF.
+  static bool CreatePDF(const TStrings& SourceFiles, const std::u16string& TargetFile,
+                        const TvxFileMetaData& FileMetaData, bool PDFA, bool MRC, int32_t JPEGQuality,
+                        int32_t JP2Quality);
+  static bool CreatePDF(const std::u16string& SourceFile, const std::u16string& TargetFile,
+                        const TvxFileMetaData& FileMetaData, bool PDFA, bool MRC, int32_t JPEGQuality,
+                        int32_t JP2Quality);
+  static bool CreatePDF(const TStrings& SourceFiles, const std::u16string& TargetFile, const std::u16string& Title,
+                        const std::u16string& Author, const std::u16string& Subject, const std::u16string& KeyWords,
+                        const std::u16string& Creator, bool PDFA, bool MRC, int32_t JPEGQuality, int32_t JP2Quality);
+  // A searchable PDF: each image's first page, PDFA making PDF/A-1a; colour
+  // images as JPEG 2000 at JP2Quality when it is 0 or more, else as JPEG
+  // at JPEGQuality. OCRPages[i] (pixels of the recognised page) gives page
+  // i + 1 its invisible text in Arial; an entry without a record or with a
+  // record of width or height 0 gets none. BookmarkLength above 0: one
+  // bookmark per page holding a blank and the zone texts added while it
+  // was at most BookmarkLength long, under a parent "<NestedName> <page>"
+  // when NestedName holds more than blanks.
+  static bool CreateReadablePDF(const TStrings& SourceFiles, const std::u16string& TargetFile,
+                                const TvxTextObjectsPages& OCRPages, const TvxFileMetaData& FileMetaData, bool PDFA,
+                                int32_t BookmarkLength, const std::u16string& NestedName, bool MRC,
+                                int32_t JPEGQuality, int32_t JP2Quality);
+  static bool CreateReadablePDF(const TStrings& SourceFiles, const std::u16string& TargetFile,
+                                const TvxTextObjectsPages& OCRPages, const std::u16string& Title,
+                                const std::u16string& Author, const std::u16string& Subject,
+                                const std::u16string& KeyWords, const std::u16string& Creator, bool PDFA,
+                                int32_t BookmarkLength, const std::u16string& NestedName, bool MRC,
+                                int32_t JPEGQuality, int32_t JP2Quality);
 };
 
 namespace vx::imaging {

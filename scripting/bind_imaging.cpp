@@ -1,14 +1,74 @@
 // Script binding of TvxImaging: every public class method, one line each,
 // and the record TvxFileMetaData. Later parts of the toolkit add their
 // methods here.
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/script/script_binder.h"
 #include "scripting/class_bindings.h"
 
 using namespace vx::script;
 
 namespace {
+
+// The recognised text of pages: TvxTextObjectW (every field but the font
+// style set) and TvxTextObjectsPage, whose Zones field reads as a new array
+// of zone records and takes an array of them (empty for none).
+void bind_text_object_records(ClassBinder<TvxImaging>& c) {
+  auto zone = c.Record<TvxTextObjectW>(u"TvxTextObjectW");
+  zone.Field(u"Active", &TvxTextObjectW::Active)
+      .Field(u"Left", &TvxTextObjectW::Left)
+      .Field(u"Top", &TvxTextObjectW::Top)
+      .Field(u"Width", &TvxTextObjectW::Width)
+      .Field(u"Height", &TvxTextObjectW::Height)
+      .Field(u"Right", &TvxTextObjectW::Right)
+      .Field(u"Bottom", &TvxTextObjectW::Bottom)
+      .Field(u"XCenter", &TvxTextObjectW::XCenter)
+      .Field(u"YCenter", &TvxTextObjectW::YCenter)
+      .Field(u"Text", &TvxTextObjectW::Text)
+      .Field(u"CWidth", &TvxTextObjectW::CWidth)
+      .Field(u"FontSize", &TvxTextObjectW::FontSize)
+      .Field(u"Font", &TvxTextObjectW::Font)
+      .Field(u"FormatedText", &TvxTextObjectW::FormatedText)
+      .Field(u"CharSpacing", &TvxTextObjectW::CharSpacing)
+      .Field(u"WordSpacing", &TvxTextObjectW::WordSpacing)
+      .Field(u"FontScaling", &TvxTextObjectW::FontScaling)
+      .Field(u"Numeric", &TvxTextObjectW::Numeric)
+      .Field(u"Confidence", &TvxTextObjectW::Confidence);
+  std::shared_ptr<const RecordType> zone_type = zone.Type();
+  c.Record<TvxTextObjectsPage>(u"TvxTextObjectsPage")
+      .Field(
+          u"Zones",
+          [zone_type](const TvxTextObjectsPage& page) {
+            std::vector<Variant> items;
+            items.reserve(page.Zones.size());
+            for (const TvxTextObjectW& z : page.Zones)
+              items.push_back(
+                  make_object_value(std::make_shared<RecordObject>(zone_type, std::make_shared<TvxTextObjectW>(z))));
+            return Variant::FromArray(std::move(items));
+          },
+          [](TvxTextObjectsPage& page, const Variant& value) {
+            TvxTextObjectsW zones;
+            if (!value.is_empty()) {
+              if (!value.is_array()) throw EScriptError("array of TvxTextObjectW expected");
+              for (const Variant& item : value.array_items()) {
+                const RecordObject* record = record_of(item);
+                if (!record || !record->type().type || *record->type().type != typeid(TvxTextObjectW))
+                  throw EScriptError("record TvxTextObjectW expected");
+                zones.push_back(*static_cast<const TvxTextObjectW*>(record->data()));
+              }
+            }
+            page.Zones = std::move(zones);
+          })
+      .Field(u"Width", &TvxTextObjectsPage::Width)
+      .Field(u"Height", &TvxTextObjectsPage::Height)
+      .Field(u"XRes", &TvxTextObjectsPage::XRes)
+      .Field(u"YRes", &TvxTextObjectsPage::YRes);
+}
 
 void bind(ClassBinder<TvxImaging>& c) {
   c.Record<TvxFileMetaData>(u"TvxFileMetaData")
@@ -130,6 +190,34 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"CreateThumbnails", &TvxImaging::CreateThumbnails)
       .Method(u"CreateMultipageThumbnail", &TvxImaging::CreateMultipageThumbnail)
       .Method(u"GenerateWebImages", &TvxImaging::GenerateWebImages);
+  // Document text and page facts. The PDF object of SetPDFMetaData is an
+  // object parameter; a handle of global memory has no script form.
+  c.Method(u"GetFullText", static_cast<bool (*)(S, std::u16string&)>(&TvxImaging::GetFullText))
+      .Method(u"GetFullText", static_cast<bool (*)(S, TStrings&)>(&TvxImaging::GetFullText))
+      .Method(u"SetPDFMetaData", &TvxImaging::SetPDFMetaData)
+      .Method(u"GetResolution", &TvxImaging::GetResolution)
+      .Method(u"GetResolution2", &TvxImaging::GetResolution2)
+      .Method(u"GetRadiographicDensity", &TvxImaging::GetRadiographicDensity)
+      .NotSupported(u"hDIBToTBitmap");
+  // PDF creation. The recognised pages cross as an array of
+  // TvxTextObjectsPage records, whose Zones field is an array of
+  // TvxTextObjectW records; TvxPDFConformance crosses as its ordinal.
+  bind_text_object_records(c);
+  using M = const TvxFileMetaData&;
+  using P = const TvxTextObjectsPages&;
+  c.Method(u"CreatePDF", static_cast<bool (*)(const TStrings&, S, M, TvxPDFConformance, bool, int32_t, int32_t)>(
+                             &TvxImaging::CreatePDF))
+      .Method(u"CreatePDF",
+              static_cast<bool (*)(const TStrings&, S, M, bool, bool, int32_t, int32_t)>(&TvxImaging::CreatePDF))
+      .Method(u"CreatePDF", static_cast<bool (*)(S, S, M, bool, bool, int32_t, int32_t)>(&TvxImaging::CreatePDF))
+      .Method(u"CreatePDF", static_cast<bool (*)(const TStrings&, S, S, S, S, S, S, bool, bool, int32_t, int32_t)>(
+                                &TvxImaging::CreatePDF))
+      .Method(u"CreateReadablePDF",
+              static_cast<bool (*)(const TStrings&, S, P, M, bool, int32_t, S, bool, int32_t, int32_t)>(
+                  &TvxImaging::CreateReadablePDF))
+      .Method(u"CreateReadablePDF",
+              static_cast<bool (*)(const TStrings&, S, P, S, S, S, S, S, bool, int32_t, S, bool, int32_t, int32_t)>(
+                  &TvxImaging::CreateReadablePDF));
 }
 
 }  // namespace

@@ -133,6 +133,15 @@ class TBitmap {
   // table); SaveToFile replaces the file through a temporary file.
   void SaveToStream(std::string& Stream) const;
   void SaveToFile(const std::u16string& FileName) const;
+  // Loads a BMP file of 1, 4, 8, 24 or 32 bits, uncompressed (32 bits also
+  // with the standard bit fields), rows from the bottom or, for a negative
+  // height, from the top (graphics_bmp_read.cpp). An 8-bit file whose
+  // colour table is the grey ramp gives 8 bits with its values, any other
+  // 24 bits. Every size and offset is checked against the bytes:
+  // EInvalidGraphic for bytes that do not hold the whole bitmap, a size
+  // beyond the image caps or another kind of BMP; the bitmap stays as it
+  // was then.
+  void LoadFromStream(std::string_view Stream);
 
   // The handle the bitmap took last (0 for none). SetHandle copies the
   // handle's pixels into the bitmap, which becomes 24 bits; the handle stays

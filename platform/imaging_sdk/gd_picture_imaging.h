@@ -181,6 +181,12 @@ class GdPictureImaging {
   // modes 0-7 are taken (the scaling is the image layer's).
   GdPictureStatus DrawGdPictureImage(int32_t SrcImage, int32_t DstImage, int32_t DstLeft, int32_t DstTop,
                                      int32_t DstWidth, int32_t DstHeight, int32_t InterpolationMode);
+  // --- Pixels (gd_picture_imaging_pixels.cpp) ---
+  // The luminance of each pixel of the area as one byte, row by row (a
+  // 1-bit image gives 0 and 255; platform/image/image_pixel_array.h): 2 for
+  // an area not inside the image, 0 and no bytes for an empty one.
+  GdPictureStatus GetPixelArrayByte8bpp(int32_t ImageID, std::vector<uint8_t>& Array, int32_t Left, int32_t Top,
+                                        int32_t Width, int32_t Height);
 
   // --- Thumbnails and bitmap handles (gd_picture_imaging_thumbnails.cpp) ---
   // New images of the id's image (its selected page), 0 and the status on

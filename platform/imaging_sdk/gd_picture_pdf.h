@@ -50,7 +50,9 @@ vx::ProcessSetting<MimeTypeLookup>& mime_type_lookup_setting();
 class GdPicturePDF {
  public:
   GdPicturePDF();
-  ~GdPicturePDF();
+  // Virtual: scripts pass the object to TvxImaging::SetPDFMetaData through
+  // the script binder's object parameters, which take polymorphic classes.
+  virtual ~GdPicturePDF();
   GdPicturePDF(const GdPicturePDF&) = delete;
   GdPicturePDF& operator=(const GdPicturePDF&) = delete;
 

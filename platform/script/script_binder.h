@@ -710,6 +710,10 @@ class RecordBinder {
   RecordBinder(const RecordBinder&) = delete;
   RecordBinder& operator=(const RecordBinder&) = delete;
 
+  // The record type being bound, for a field of another record that holds
+  // an array of these records (its values are made from it).
+  std::shared_ptr<const RecordType> Type() const { return type_; }
+
   template <class F>
   RecordBinder& Field(const std::u16string& name, F T::*member) {
     return add(name, [member](const void* p) { return field_to<F>(static_cast<const T*>(p)->*member); },
