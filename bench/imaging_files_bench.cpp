@@ -125,7 +125,7 @@ void BM_CreateTiff20Lzw_Tiffcp(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PdfToTiff300Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PdfToTiff300Jpeg_Pdftoppm)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CreateTiff20Lzw_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CreateTiff20Lzw_Tiffcp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfToTiff300Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PdfToTiff300Jpeg_Pdftoppm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CreateTiff20Lzw_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CreateTiff20Lzw_Tiffcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
