@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imaging/testing/image_fixtures_test_util.h"
+#include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/tiff_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image_io.h"
