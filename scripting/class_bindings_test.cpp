@@ -132,6 +132,10 @@ TEST(ClassBindings, TvxImagingBindsItsMethodsWithTheirParameterLists) {
       {u"PrintPDF", 3, {}},
       {u"ExtractPDFImages", 3, {}},
       {u"RenderPDFImageOnly", 5, {2}},
+      {u"PrepareForOCR", 8, {}},
+      {u"RemoveColor", 7, {}},
+      {u"ReadOMR", 2, {}},
+      {u"PrepareMarker", 2, {}},
   };
   Engine engine;
   register_all(engine);
