@@ -253,6 +253,14 @@ TEST_F(ReadOMRTest, FilesThatCannotBeReadRaise) {
     EXPECT_EQ(e.Message(), TvxImaging::GetGdPictureErrorMessage(status));
   }
 
+  // A TIFF or an image that does not load raises too, rather than
+  // answering defaults or reading nothing.
+  for (const char* name : {"damaged.tif", "damaged.jpg"}) {
+    const std::string path = dir_ / name;
+    vx::test::write_bytes_file(path, "not an image");
+    EXPECT_THROW(TvxImaging::ReadOMR(omr_u16(path), {omr_zone(1, 1, kOmrBoxZone, true)}), Exception) << name;
+  }
+
   const std::string zip = dir_ / "forms.zip";
   vx::test::write_bytes_file(zip, "PK");
   try {
