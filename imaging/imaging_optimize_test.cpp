@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -253,6 +254,45 @@ TEST_F(OptimizeImageTest, TheZoneDecidesCroppingDeskewingAndLineRemoval) {
     EXPECT_EQ(written[0]->width(), c.width) << c.zone.Bottom;
     EXPECT_EQ(written[0]->height(), c.height) << c.zone.Bottom;
     EXPECT_EQ(opt_black(*written[0], 0, 25, 1000, 13) == 0, c.lines_removed) << c.zone.Bottom;
+  }
+}
+
+TEST_F(OptimizeImageTest, ASmallZoneLeavesTheSkewAndNoZoneStraightensIt) {
+  // A text page turned by 2 degrees, made 1 bit. A zone of width 0 crops
+  // nothing; its height decides alone whether the page is deskewed.
+  vx::test::TextPageSpec spec;
+  spec.dpi = 300;
+  spec.width_inches = 4;
+  spec.height_inches = 2;
+  auto text = vx::test::make_text_page(spec);
+  Pix* grey = pixConvertRGBToLuminance(text.image->pix());
+  Pix* bits = pixThresholdToBinary(grey, 128);
+  Pix* skewed = pixRotate(bits, 0.0349f, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+  PageState page;
+  page.pix.reset(skewed);
+  page.format = vx::image::kFormat1bppIndexed;
+  page.xres = page.yres = 300;
+  pixDestroy(&grey);
+  pixDestroy(&bits);
+  const std::string source = dir_ / "skewed.tif";
+  opt_write(source, Image(std::move(page)), FileKind::tiff);
+  struct Case {
+    int32_t zone_height;
+    bool straightened;
+  };
+  for (const Case c : {Case{300, false}, Case{0, true}}) {
+    OptSwitches s;
+    s.zone = TRect{0, 0, 0, c.zone_height};
+    s.auto_deskew = true;
+    ASSERT_TRUE(opt_run(source, dir_ / "straight.tif", s));
+    const auto written = opt_read_pages(dir_ / "straight.tif");
+    ASSERT_EQ(written.size(), 1u);
+    l_float32 angle = 0, confidence = 0;
+    ASSERT_EQ(pixFindSkew(written[0]->pix(), &angle, &confidence), 0);
+    if (c.straightened)
+      EXPECT_LT(std::abs(angle), 0.5) << c.zone_height;
+    else
+      EXPECT_GT(std::abs(angle), 1.5) << c.zone_height;
   }
 }
 
