@@ -19,6 +19,7 @@
 #include "foundation/enum_names.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_document.h"
+#include "imaging/vx_omr.h"
 #include "platform/classes/string_list.h"
 #include "platform/rtl/color.h"
 #include "platform/rtl/types.h"
@@ -495,6 +496,61 @@ class TvxImaging {
                                 const std::u16string& KeyWords, const std::u16string& Creator, bool PDFA,
                                 int32_t BookmarkLength, const std::u16string& NestedName, bool MRC,
                                 int32_t JPEGQuality, int32_t JP2Quality);
+
+  // --- Preparation for recognition and optical mark reading
+  // (imaging_optimize.cpp, imaging_omr.cpp) ---
+  // A target equal to the source (the same text) is written to a working
+  // file beside it first (rotation_working_file's name), which replaces
+  // the source after success. A missing source gives false with nothing
+  // written; a failed step raises its status text and deletes nothing.
+
+  // Cleans every page of an image or multi-page TIFF (a TIFF's first
+  // PageLimit pages when above 0; the others are written as read) and
+  // writes it by the target's kind; a TIFF source always becomes a
+  // multi-page TIFF. Per page: despeckling of a 1-bit page, enlargement to
+  // MinDPI, the CropZone (twips; width or height 0 crops nothing), edge
+  // enhancement, binarisation, negative correction, deskewing and line
+  // removal (both only for a zone of height 0 or one above 400 twips on a
+  // page above 400 pixels), dilation of a page not edge-enhanced, turning
+  // upright and black-border removal. RemoveHolePunches drives no step.
+  // False for a source that is no image; a target kind without a writer
+  // raises "unsupported target file type (" + path + ")".
+  static bool OptimizeImage(const std::u16string& SourceFile, const std::u16string& TargetFile, TRect CropZone,
+                            bool DeleteSource, bool EdgeEnhance, bool AutoDeskew, bool RemoveLines,
+                            bool RemoveHolePunches, bool CropBlackBorders, bool Despeckle, bool CorrectNegative,
+                            bool ConvertTo1BPP, bool Dilate, bool AutoRotate, int32_t PageLimit,
+                            TvxBinarizationMode BinarizationMode, int32_t MinDPI);
+  // The first with the zone (0, 0, 0, 0) and MinDPI 0.
+  static bool OptimizeImage(const std::u16string& SourceFile, const std::u16string& TargetFile, bool DeleteSource,
+                            bool EdgeEnhance, bool AutoDeskew, bool RemoveLines, bool RemoveHolePunches,
+                            bool CropBlackBorders, bool Despeckle, bool CorrectNegative, bool ConvertTo1BPP,
+                            bool Dilate, bool AutoRotate, int32_t PageLimit, TvxBinarizationMode BinarizationMode);
+  // A file ready for recognition: a PDF is rendered at PDFRenderDPI to a
+  // free "<name>.tif" beside it first (deleted afterwards unless the
+  // preparation raised). With Optimize the file goes through OptimizeImage
+  // (binarised, despeckled, lines removed, at least 300 dpi); without it a
+  // TIFF is copied (false when the target exists) and another file
+  // converted.
+  static bool PrepareForOCR(const std::u16string& SourceFile, const std::u16string& TargetFile, TRect CropZone,
+                            int32_t PageLimit, int32_t PDFRenderDPI, bool Optimize, bool AutoRotate, bool AutoDeskew);
+  // Every pixel within Threshold percent of the colour in each channel
+  // becomes white, on every page of a TIFF (written as a multi-page TIFF
+  // whatever the target's name) or on an image written by the target's
+  // kind (a TIFF target of another image raises the unsupported-type
+  // message). False for a 1-bit source, with nothing written.
+  static bool RemoveColor(const std::u16string& SourceFile, const std::u16string& TargetFile, bool DeleteSource,
+                          uint8_t Red, uint8_t Green, uint8_t Blue, double Threshold);
+  // Whether each zone of an image, multi-page TIFF, PDF (pages rendered at
+  // 300 dpi) or office document (converted to a temporary TIFF) is marked,
+  // one answer per zone in their order. A zone on a page beyond the
+  // document answers its Default with confidence 100; a single image
+  // ignores Page. Raises "office conversion exception", "invalid file type
+  // (" + file + ")" and the status text of a PDF that does not load.
+  static TvxOMRResults ReadOMR(const std::u16string& SourceFile, const TvxOMRZones& Zones);
+  // The marker image made 1 bit (when it is not), 200 dpi, thickened by
+  // three dilations and saved as a Group 4 TIFF; true, or the save's status
+  // text raised.
+  static bool PrepareMarker(const std::u16string& SourceFile, const std::u16string& TargetFile);
 };
 
 namespace vx::imaging {

@@ -8,7 +8,9 @@
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/script/record_value.h"
 #include "platform/script/script_binder.h"
+#include "platform/script/script_error.h"
 #include "scripting/class_bindings.h"
 
 using namespace vx::script;
@@ -68,6 +70,63 @@ void bind_text_object_records(ClassBinder<TvxImaging>& c) {
       .Field(u"Height", &TvxTextObjectsPage::Height)
       .Field(u"XRes", &TvxTextObjectsPage::XRes)
       .Field(u"YRes", &TvxTextObjectsPage::YRes);
+
+// A TRect field of a record: the script reads a TRect record (a copy) and
+// assigns a whole one.
+std::shared_ptr<const RecordType> omr_rect_type() {
+  static const std::shared_ptr<const RecordType> type = [] {
+    auto t = std::make_shared<RecordType>();
+    t->info.name = u"TRect";
+    t->info.key = u"trect";
+    t->type = &typeid(TRect);
+    t->make = [] { return std::static_pointer_cast<void>(std::make_shared<TRect>()); };
+    t->copy = [](const void* p) {
+      return std::static_pointer_cast<void>(std::make_shared<TRect>(*static_cast<const TRect*>(p)));
+    };
+    const auto side = [&t](const char16_t* name, const char16_t* key, int32_t TRect::*member) {
+      RecordType::Field f;
+      f.name = name;
+      f.key = key;
+      f.get = [member](const void* p) { return Variant(static_cast<const TRect*>(p)->*member); };
+      f.set = [member](void* p, const Variant& v) { static_cast<TRect*>(p)->*member = v.deref().to_int32(); };
+      t->fields.push_back(std::move(f));
+    };
+    side(u"Left", u"left", &TRect::Left);
+    side(u"Top", u"top", &TRect::Top);
+    side(u"Right", u"right", &TRect::Right);
+    side(u"Bottom", u"bottom", &TRect::Bottom);
+    return t;
+  }();
+  return type;
+}
+
+Variant omr_rect_value(const TRect& rect) {
+  return make_object_value(std::make_shared<RecordObject>(omr_rect_type(), omr_rect_type()->copy(&rect)));
+}
+
+TRect omr_rect_of(const Variant& value) {
+  const RecordObject* record = record_of(value);
+  if (!record || !record->type().type || *record->type().type != typeid(TRect))
+    throw EScriptError("record TRect expected");
+  return *static_cast<const TRect*>(record->data());
+}
+
+void bind_omr_records(ClassBinder<TvxImaging>& c) {
+  c.Record<TvxOMRZone>(u"TvxOMRZone")
+      .Field(u"Id", &TvxOMRZone::Id)
+      .Field(u"Zone", [](const TvxOMRZone& z) { return omr_rect_value(z.Zone); },
+             [](TvxOMRZone& z, const Variant& v) { z.Zone = omr_rect_of(v); })
+      .Field(u"Page", &TvxOMRZone::Page)
+      .Field(u"Default", &TvxOMRZone::Default)
+      .Field(u"OMRType", &TvxOMRZone::OMRType)
+      .Field(u"Sensitivity", &TvxOMRZone::Sensitivity);
+  c.Record<TvxOMRResult>(u"TvxOMRResult")
+      .Field(u"Id", &TvxOMRResult::Id)
+      .Field(u"Zone", [](const TvxOMRResult& r) { return omr_rect_value(r.Zone); },
+             [](TvxOMRResult& r, const Variant& v) { r.Zone = omr_rect_of(v); })
+      .Field(u"Page", &TvxOMRResult::Page)
+      .Field(u"Value", &TvxOMRResult::Value)
+      .Field(u"Confidence", &TvxOMRResult::Confidence);
 }
 
 void bind(ClassBinder<TvxImaging>& c) {
@@ -218,6 +277,21 @@ void bind(ClassBinder<TvxImaging>& c) {
       .Method(u"CreateReadablePDF",
               static_cast<bool (*)(const TStrings&, S, P, S, S, S, S, S, bool, int32_t, S, bool, int32_t, int32_t)>(
                   &TvxImaging::CreateReadablePDF));
+  // Preparation for recognition and optical mark reading. The zone
+  // records carry a TRect: read as a copy and written whole (r :=
+  // Zone.Zone; r.Left := ...; Zone.Zone := r). TvxOMRType crosses as its
+  // ordinal, the zone and result lists as arrays of records.
+  bind_omr_records(c);
+  c.Method(u"OptimizeImage",
+           static_cast<bool (*)(S, S, TRect, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, int32_t,
+                                TvxBinarizationMode, int32_t)>(&TvxImaging::OptimizeImage))
+      .Method(u"OptimizeImage",
+              static_cast<bool (*)(S, S, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, int32_t,
+                                   TvxBinarizationMode)>(&TvxImaging::OptimizeImage))
+      .Method(u"PrepareForOCR", &TvxImaging::PrepareForOCR)
+      .Method(u"RemoveColor", &TvxImaging::RemoveColor)
+      .Method(u"ReadOMR", &TvxImaging::ReadOMR)
+      .Method(u"PrepareMarker", &TvxImaging::PrepareMarker);
 }
 
 }  // namespace

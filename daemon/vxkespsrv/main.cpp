@@ -2,11 +2,15 @@
 #include "config/doc_log_store_reader.h"
 #include "config/process_class_factory.h"
 #include "daemon/daemon_main.h"
+#include "imaging/imaging_startup.h"
 #include "platform/http/http_client.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/process/heap_policy.h"
 
 int main() {
+  // First, before any thread: the floating-point control word every
+  // thread inherits.
+  vx::imaging::set_startup_floating_point_control();
   vx::keep_freed_heap_for_reuse();
   // Before any thread makes an HTTP client.
   vx::http_client_global_init();

@@ -204,6 +204,41 @@ class GdPictureImaging {
   uintptr_t GetHBitmapFromGdPictureImageI(int32_t ImageID);
   GdPictureStatus ReleaseHBitmapI(uintptr_t HBitmap);
 
+  // --- Clean-up before recognition and optical mark reading
+  // (gd_picture_imaging_cleanup.cpp; platform/image/image_cleanup.h) ---
+  // Every area is checked against or clipped to the image first.
+  // Cuts the image to the area in pixels; 2 for an area not wholly inside.
+  GdPictureStatus Crop(int32_t ImageID, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+  // 1-bit images (62 otherwise): removes the 8-connected black specks of at
+  // most Strength pixels; the mode is accepted and not used.
+  GdPictureStatus FxBitonalDespeckleAdvanced(int32_t ImageID, int32_t Mode, int32_t Strength);
+  // More than half of the pixels of a 1-bit image are black.
+  bool IsNegative(int32_t ImageID);
+  GdPictureStatus FxNegative(int32_t ImageID);
+  // 1-bit dilation with the 3 x 3 cross; with the square of 2 * KernelSize
+  // + 1 pixels a side.
+  GdPictureStatus FxBitonalDilate4(int32_t ImageID);
+  GdPictureStatus FxBitonalDilate(int32_t ImageID, int32_t KernelSize);
+  // 1-bit images: 1 horizontal, 2 vertical lines (a twentieth of the width
+  // or height, at least 50 pixels) taken out.
+  GdPictureStatus RemoveLines(int32_t ImageID, int32_t LineOrientation);
+  // 1-bit images: the black regions at the edges cut away.
+  GdPictureStatus CropBlackBordersEx(int32_t ImageID);
+  // Pixels within Threshold percent of 255 of ColorSrc in every channel
+  // become ColorDst (ARGB colours).
+  GdPictureStatus SwapColor(int32_t ImageID, uint32_t ColorSrc, uint32_t ColorDst, float Threshold);
+  uint32_t ARGB(uint8_t Alpha, uint8_t Red, uint8_t Green, uint8_t Blue);
+  // Areas holds Left, Top, Width, Height (pixels) of AreaCount areas; one
+  // answer per area, its confidence (0-100) in Confidences. Sensitivity 0
+  // (strict) to 100 (a light mark counts). CharacterInMark is accepted and
+  // not used. An empty answer and 2 when Areas is short.
+  std::vector<bool> OMRDetectMarks(int32_t ImageID, const std::vector<int32_t>& Areas, int32_t AreaCount,
+                                   double Sensitivity, std::vector<int32_t>& Confidences, bool CharacterInMark);
+  // As OMRDetectMarks inside the ellipse inscribed in each area.
+  std::vector<bool> OMRDetectOvalMarks(int32_t ImageID, const std::vector<int32_t>& Areas, int32_t AreaCount,
+                                       double Sensitivity, std::vector<int32_t>& Confidences,
+                                       bool CharacterInMark);
+
  private:
   GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
   // Registers a loaded image: its id, or 0 with the load's (or the

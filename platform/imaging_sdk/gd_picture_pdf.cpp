@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 
@@ -420,7 +421,23 @@ int32_t GdPicturePDF::render(float dpi, bool form_fields, int32_t pixel_format, 
   return id;
 }
 
+namespace {
+// Renders through RenderPageToGdPictureImage, with the page and resolution
+// of each, for tests.
+std::mutex page_renders_lock;
+std::vector<GdPicturePDF::PageRender> page_renders;
+}  // namespace
+
+std::vector<GdPicturePDF::PageRender> GdPicturePDF::page_render_log() {
+  const std::lock_guard<std::mutex> hold(page_renders_lock);
+  return page_renders;
+}
+
 int32_t GdPicturePDF::RenderPageToGdPictureImage(float Dpi, bool RenderFormFields) {
+  {
+    const std::lock_guard<std::mutex> hold(page_renders_lock);
+    if (page_renders.size() < 4096) page_renders.push_back(PageRender{page_, Dpi});
+  }
   return render(Dpi, RenderFormFields, 0, true);
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image/image_status.h"
 #include "platform/rtl/process_setting.h"
@@ -124,6 +125,14 @@ class GdPicturePDF {
   // 24-bit RGB, or 1 bit (black below half grey) for an image page whose
   // images all have 1 bit; the image has the rendering resolution.
   int32_t RenderPageToGdPictureImage(float Dpi, bool RenderFormFields);
+  // The page and resolution of every RenderPageToGdPictureImage call of the
+  // process so far (the first 4096), for tests that watch which pages a
+  // reading renders. Safe on any thread.
+  struct PageRender {
+    int32_t page = 0;
+    float dpi = 0;
+  };
+  static std::vector<PageRender> page_render_log();
   // In the pixel format given (196865, 198659, 135173, 137224, 139273,
   // 2498570); other formats give 2.
   int32_t RenderPageToGdPictureImage_2(float Dpi, bool RenderFormFields, int32_t PixelFormat);

@@ -1,0 +1,158 @@
+// TvxImaging: optical mark reading and marker preparation (see
+// vx_imaging.h).
+#include <string>
+#include <vector>
+
+#include "foundation/vx_files.h"
+#include "foundation/vx_tools.h"
+#include "imaging/sdk_hooks.h"
+#include "imaging/vx_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/rtl/exception.h"
+#include "platform/variant/variant.h"
+#include "runtime/vx_velmo.h"
+
+namespace {
+
+using vx::imaging_sdk::GdPictureImaging;
+using vx::imaging_sdk::GdPicturePDF;
+
+constexpr float kOmrRenderDpi = 300;
+constexpr int32_t kMarkerDpi = 200;
+constexpr int32_t kMarkerDilateKernel = 1;
+constexpr int32_t kMarkerDilations = 3;
+constexpr int32_t kMarkerCompression = 4;  // CCITT Group 4
+
+// The objects of one reading, the current image and the temporary TIFF of
+// an office document, let go of on every way out.
+class OmrObjects {
+ public:
+  OmrObjects() { vx::imaging::install_sdk_hooks(); }
+  ~OmrObjects() {
+    if (id) imaging.ReleaseGdPictureImage(id);
+    if (pdf_open) pdf.CloseDocument();
+    pdf.ReleaseEventsTarget();
+    pdf.Dispose();
+    imaging.Dispose();
+    if (!temporary.empty()) TvxFiles::ForceDeleteFile(temporary);
+  }
+  OmrObjects(const OmrObjects&) = delete;
+  OmrObjects& operator=(const OmrObjects&) = delete;
+
+  // Replaces the current image (the former one released); an id of 0
+  // raises the status of the call that should have made it.
+  void take(int32_t new_id, uint32_t status) {
+    if (id) imaging.ReleaseGdPictureImage(id);
+    id = new_id;
+    if (id == 0) TvxImaging::CheckGdPictureResult(status ? status : vx::image::kStatusGenericError, true);
+  }
+
+  GdPicturePDF pdf;
+  GdPictureImaging imaging;
+  bool pdf_open = false;
+  int32_t id = 0;
+  std::u16string temporary;
+};
+
+TvxOMRResult default_answer(const TvxOMRZone& zone) {
+  return TvxOMRResult{zone.Id, zone.Zone, zone.Page, zone.Default, 100};
+}
+
+// Reads one zone on the current image, its twips turned into pixels at the
+// image's resolutions.
+TvxOMRResult read_zone(GdPictureImaging& imaging, int32_t id, const TvxOMRZone& zone) {
+  const auto horizontal = static_cast<int32_t>(vx::round_half_even(imaging.GetHorizontalResolution(id)));
+  const auto vertical = static_cast<int32_t>(vx::round_half_even(imaging.GetVerticalResolution(id)));
+  const std::vector<int32_t> areas{
+      TvxImaging::TwipsToPixel(horizontal, zone.Zone.Left), TvxImaging::TwipsToPixel(vertical, zone.Zone.Top),
+      TvxImaging::TwipsToPixel(horizontal, zone.Zone.Right - zone.Zone.Left),
+      TvxImaging::TwipsToPixel(vertical, zone.Zone.Bottom - zone.Zone.Top)};
+  std::vector<int32_t> confidences(2, 0);
+  const std::vector<bool> answers =
+      zone.OMRType == vxOMR_Oval
+          ? imaging.OMRDetectOvalMarks(id, areas, 1, zone.Sensitivity, confidences, false)
+          : imaging.OMRDetectMarks(id, areas, 1, zone.Sensitivity, confidences, false);
+  if (answers.empty() || confidences.empty()) TvxImaging::CheckGdPictureResult(imaging.GetStat(), true);
+  return TvxOMRResult{zone.Id, zone.Zone, zone.Page, answers.front(), confidences.front()};
+}
+
+// A page that a zone names and the document holds (pages count from 1).
+bool page_exists(int32_t page, int32_t pages) { return page >= 1 && page <= pages; }
+
+}  // namespace
+
+TvxOMRResults TvxImaging::ReadOMR(const std::u16string& SourceFile, const TvxOMRZones& Zones) {
+  TvxOMRResults results(Zones.size());
+  OmrObjects o;
+  std::u16string file = SourceFile;
+  if (IsOffice(SourceFile)) {
+    o.temporary = TvxVelmo::GetTempPath(true, false) + TvxTools::CreateId().text() + u"~~~.tif";
+    if (!ConvertOfficeToTIFF(SourceFile, o.temporary)) throw Exception(u"office conversion exception");
+    file = o.temporary;
+  }
+  if (!IsImage(file) && !IsPDF(file)) throw Exception(u"invalid file type (" + file + u")");
+  if (IsPDF(file)) {
+    // A document that does not load is an error, not a document of no
+    // pages whose zones all take their defaults.
+    CheckGdPictureResult(o.pdf.LoadFromFile(file, false), true);
+    o.pdf_open = true;
+    const int32_t pages = o.pdf.GetPageCount();
+    int32_t current = 0;
+    for (size_t i = 0; i < Zones.size(); ++i) {
+      const TvxOMRZone& zone = Zones[i];
+      if (!page_exists(zone.Page, pages)) {
+        results[i] = default_answer(zone);
+        continue;
+      }
+      if (zone.Page != current) {
+        CheckGdPictureResult(o.pdf.SelectPage(zone.Page), true);
+        o.take(o.pdf.RenderPageToGdPictureImage(kOmrRenderDpi, true), o.pdf.GetStat());
+        o.imaging.AutoDeskew(o.id);
+        current = zone.Page;
+      }
+      results[i] = read_zone(o.imaging, o.id, zone);
+    }
+  } else if (IsTIFF(file)) {
+    o.take(o.imaging.TiffCreateMultiPageFromFile(file), o.imaging.GetStat());
+    const int32_t pages = o.imaging.TiffGetPageCount(o.id);
+    int32_t current = 0;
+    for (size_t i = 0; i < Zones.size(); ++i) {
+      const TvxOMRZone& zone = Zones[i];
+      if (!page_exists(zone.Page, pages)) {
+        results[i] = default_answer(zone);
+        continue;
+      }
+      if (zone.Page != current) {
+        CheckGdPictureResult(o.imaging.TiffSelectPage(o.id, zone.Page), true);
+        o.imaging.AutoDeskew(o.id);
+        current = zone.Page;
+      }
+      results[i] = read_zone(o.imaging, o.id, zone);
+    }
+  } else {
+    o.take(o.imaging.CreateGdPictureImageFromFile(file), o.imaging.GetStat());
+    o.imaging.AutoDeskew(o.id);
+    for (size_t i = 0; i < Zones.size(); ++i) results[i] = read_zone(o.imaging, o.id, Zones[i]);
+  }
+  return results;
+}
+
+bool TvxImaging::PrepareMarker(const std::u16string& SourceFile, const std::u16string& TargetFile) {
+  vx::imaging::install_sdk_hooks();
+  GdPictureImaging imaging;
+  struct MarkerImage {
+    GdPictureImaging& imaging;
+    int32_t id = 0;
+    ~MarkerImage() {
+      if (id) imaging.ReleaseGdPictureImage(id);
+      imaging.Dispose();
+    }
+  } image{imaging};
+  image.id = imaging.CreateGdPictureImageFromFile(SourceFile);
+  if (imaging.GetBitDepth(image.id) != 1) BinarizeImage(imaging, image.id, vxBM_Default);
+  ResizeImage(image.id, kMarkerDpi);
+  for (int32_t i = 0; i < kMarkerDilations; ++i) imaging.FxBitonalDilate(image.id, kMarkerDilateKernel);
+  CheckGdPictureResult(imaging.SaveAsTIFF(image.id, TargetFile, kMarkerCompression), true);
+  return true;
+}
