@@ -7,9 +7,16 @@
 // PDF test (imaging_image_pdf.cpp); the page count of a document
 // (imaging_page_count.cpp); binarisation (imaging_binarize.cpp); the
 // orientation of images and the turning of image and PDF files upright
-// (imaging_auto_rotate.cpp). Operations
-// that use the imaging SDK make its objects for one call (platform/
-// imaging_sdk/). Stateless; safe on any thread.
+// (imaging_auto_rotate.cpp); office, mail, HTML and text documents
+// (imaging_office.cpp); format conversion (imaging_convert.cpp); PDF pages
+// to images, multi-page TIFF and JBIG2 files (imaging_render.cpp,
+// imaging_tiff_files.cpp); PDF page operations (imaging_pdf_pages.cpp);
+// thumbnails and web images (imaging_thumbnails.cpp); document text and
+// page facts (imaging_document_text.cpp); PDF creation
+// (imaging_create_pdf.cpp); preparation for recognition and mark reading
+// (imaging_optimize.cpp, imaging_omr.cpp). Operations that use the imaging
+// SDK make its objects for one call (platform/imaging_sdk/). Stateless;
+// safe on any thread.
 #pragma once
 
 #include <cstdint>
