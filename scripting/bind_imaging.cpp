@@ -70,6 +70,7 @@ void bind_text_object_records(ClassBinder<TvxImaging>& c) {
       .Field(u"Height", &TvxTextObjectsPage::Height)
       .Field(u"XRes", &TvxTextObjectsPage::XRes)
       .Field(u"YRes", &TvxTextObjectsPage::YRes);
+}
 
 // A TRect field of a record: the script reads a TRect record (a copy) and
 // assigns a whole one.
