@@ -32,6 +32,22 @@ bool is_cache_safe_id(std::u16string_view id) {
   return true;
 }
 
+// Page texts end their lines with CR LF. A parser turns a raw CR LF into
+// LF, so every CR goes out as a character reference and reads back as it
+// was (the document is written without indentation: a raw CR can only be
+// part of a text).
+std::string with_escaped_carriage_returns(const std::string& xml) {
+  std::string result;
+  result.reserve(xml.size());
+  for (char c : xml) {
+    if (c == '\r')
+      result += "&#13;";
+    else
+      result += c;
+  }
+  return result;
+}
+
 std::u16string fixed_text(double value) { return TvxTypes::VarToStrExt(Variant(value)); }
 std::u16string int_text(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
 
@@ -204,7 +220,9 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
       font.set_text(Fonts[i]);
     }
     for (size_t i = 0; i < Pages.size(); ++i) write_page(*this, root, Pages[i], i);
-    const vx::Status status = vx::replace_file(vx::utf16_to_utf8(Filename), document.save_utf8(), vx::ReplaceOptions{});
+    const vx::Status status =
+        vx::replace_file(vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()),
+                         vx::ReplaceOptions{});
     if (!status) throw Exception(status.ToString());
     return true;
   } catch (const std::exception& error) {
