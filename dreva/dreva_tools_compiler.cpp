@@ -135,8 +135,7 @@ void run_compiler(TvxDrevaTools& tools, const std::u16string& program, const std
       const std::u16string& item = shown[static_cast<size_t>(secret_item)];
       shown[static_cast<size_t>(secret_item)] = item.substr(0, item.find(u'=') + 1) + u"***";
     }
-    tools.AddMessage(vxLog_Debug,
-                     u"compiler cmd " + program + u" " + TvxConsoleTools::BuildParamString(shown, "--"));
+    tools.AddMessage(vxLog_Debug, u"compiler cmd " + program + u" " + TvxConsoleTools::BuildParamString(shown, "--"));
 
     if (!TvxFiles::FileExists(program)) throw Exception(u"document compiler " + program + u" not found!");
 
@@ -158,8 +157,7 @@ void run_compiler(TvxDrevaTools& tools, const std::u16string& program, const std
 
     if (!TvxFiles::FileExists(files.archive))
       throw Exception(u"document compiler result file " + files.archive + u" not found!");
-    if (!TvxFiles::FileExists(source))
-      throw Exception(u"sourcefile \"" + source + u"\" deleted by document compiler!");
+    if (!TvxFiles::FileExists(source)) throw Exception(u"sourcefile \"" + source + u"\" deleted by document compiler!");
 
     if (tools.ProcessOptions.contains(vxRO_DebugMessages)) {
       TStringList lines;
@@ -194,31 +192,31 @@ std::u16string TvxDrevaTools::CompileDocument(const std::u16string& DocCompilerC
                                               bool TesseractFastMode, const std::u16string& FreeOcrApiKey,
                                               const std::u16string& FreeOcrApiEndPoint) {
   const RunFiles files = run_files(TempPath, ProcessId);
-  const std::vector<std::u16string> items = {u"source=" + SourceFile,
-                                             u"orgsource=" + OrgSourceFile,
-                                             u"target=" + files.archive,
-                                             u"unit=twips",
-                                             u"objprocessing=" + std::u16string(AdvObjectCompiling ? u"ADVANCED" : u"NONE"),
-                                             u"readbarcodes=" + bool_text(BarcodeRecogntion),
-                                             u"barcodesonly=" + bool_text(BarcodeOnly),
-                                             u"recoengine=" + RecoEngine,
-                                             u"languages=" + Languages,
-                                             u"pagelimit=" + int_text(PageLimit),
-                                             u"tesseractfastmode=" + bool_text(TesseractFastMode),
-                                             u"freeocrapikey=" + FreeOcrApiKey,
-                                             u"freeocrapiendpoint=" + FreeOcrApiEndPoint,
-                                             u"createlog=true",
-                                             u"logfile=" + files.log_base};
+  const std::vector<std::u16string> items = {
+      u"source=" + SourceFile,
+      u"orgsource=" + OrgSourceFile,
+      u"target=" + files.archive,
+      u"unit=twips",
+      u"objprocessing=" + std::u16string(AdvObjectCompiling ? u"ADVANCED" : u"NONE"),
+      u"readbarcodes=" + bool_text(BarcodeRecogntion),
+      u"barcodesonly=" + bool_text(BarcodeOnly),
+      u"recoengine=" + RecoEngine,
+      u"languages=" + Languages,
+      u"pagelimit=" + int_text(PageLimit),
+      u"tesseractfastmode=" + bool_text(TesseractFastMode),
+      u"freeocrapikey=" + FreeOcrApiKey,
+      u"freeocrapiendpoint=" + FreeOcrApiEndPoint,
+      u"createlog=true",
+      u"logfile=" + files.log_base};
   constexpr int kKeyItem = 11;
   run_compiler(*this, DocCompilerCmd, SourceFile, files, items, kKeyItem, BarcodeOptions, true);
   return files.archive;
 }
 
 std::u16string TvxDrevaTools::CompileDocument(const std::u16string& DocCompilerCmd, const std::u16string& SourceFile,
-                                              const std::string& myId, bool CompileTextLayout,
-                                              bool AdvObjectCompiling, bool OptimizePDF, bool OptimizeImage,
-                                              bool BarcodeRecogntion, bool BarcodeOnly,
-                                              TvxBarcodeOptions BarcodeOptions, bool PDFAsImages,
+                                              const std::string& myId, bool CompileTextLayout, bool AdvObjectCompiling,
+                                              bool OptimizePDF, bool OptimizeImage, bool BarcodeRecogntion,
+                                              bool BarcodeOnly, TvxBarcodeOptions BarcodeOptions, bool PDFAsImages,
                                               int32_t PDFRenderQuality, const std::u16string& PDFEngine,
                                               const std::u16string& OCREngine, const std::u16string& OCRLanguage,
                                               double /*MaxAcceptCharSpace*/, double /*MaxAcceptVertSkew*/,
@@ -233,21 +231,22 @@ std::u16string TvxDrevaTools::CompileDocument(const std::u16string& DocCompilerC
   if (OptimizeImage) ExecuteImageOptimization(source, AutoRotate);
 
   const RunFiles files = run_files(TempPath, myId);
-  const std::vector<std::u16string> items = {u"source=" + source,
-                                             u"target=" + files.archive,
-                                             u"unit=twips",
-                                             u"compiletext=" + bool_text(CompileTextLayout),
-                                             u"objprocessing=" + std::u16string(AdvObjectCompiling ? u"ADVANCED" : u"NONE"),
-                                             u"pdfengine=" + PDFEngine,
-                                             u"optimizepdf=" + bool_text(OptimizePDF),
-                                             u"readbarcodes=" + bool_text(BarcodeRecogntion),
-                                             u"barcodesonly=" + bool_text(BarcodeOnly),
-                                             u"ocrengine=" + OCREngine,
-                                             u"ocrlanguage=" + OCRLanguage,
-                                             u"charmapping=" + CharMapping,
-                                             u"pagelimit=" + int_text(PageLimit),
-                                             u"createlog=true",
-                                             u"logfile=" + files.log_base};
+  const std::vector<std::u16string> items = {
+      u"source=" + source,
+      u"target=" + files.archive,
+      u"unit=twips",
+      u"compiletext=" + bool_text(CompileTextLayout),
+      u"objprocessing=" + std::u16string(AdvObjectCompiling ? u"ADVANCED" : u"NONE"),
+      u"pdfengine=" + PDFEngine,
+      u"optimizepdf=" + bool_text(OptimizePDF),
+      u"readbarcodes=" + bool_text(BarcodeRecogntion),
+      u"barcodesonly=" + bool_text(BarcodeOnly),
+      u"ocrengine=" + OCREngine,
+      u"ocrlanguage=" + OCRLanguage,
+      u"charmapping=" + CharMapping,
+      u"pagelimit=" + int_text(PageLimit),
+      u"createlog=true",
+      u"logfile=" + files.log_base};
   run_compiler(*this, DocCompilerCmd, source, files, items, -1, BarcodeOptions, false);
   return files.archive;
 }
@@ -272,8 +271,8 @@ std::u16string TvxDrevaTools::PDFtoMultiPageTIFF(const std::u16string& SourceFil
     const std::u16string target = free_name_beside(name.folder + name.base + u".tif");
     // A rendering that reports failure leaves no usable TIFF: the run would
     // otherwise go on with a missing source.
-    if (!imaging.ConvertPDFtoTIFF(SourceFile, target, held_render_dpi(RenderDPI), true, false, PageLimit,
-                                  vxBM_Default, 90))
+    if (!imaging.ConvertPDFtoTIFF(SourceFile, target, held_render_dpi(RenderDPI), true, false, PageLimit, vxBM_Default,
+                                  90))
       throw Exception(u"rendering " + SourceFile + u" failed");
     return target;
   } catch (const std::exception& error) {

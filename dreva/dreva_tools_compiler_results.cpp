@@ -151,8 +151,8 @@ bool TvxDrevaTools::LoadDrevaDocCompilerResults(const std::u16string& Filename, 
   throw Exception(u"unsupported filetype (" + extension + u")");
 }
 
-bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages,
-                                            TStrings& FontTable, bool Append) {
+bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
+                                            bool Append) {
   if (!Append) Pages.clear();
   try {
     vx::XmlDocument document;
@@ -184,8 +184,8 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
   }
 }
 
-bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages,
-                                            TStrings& FontTable, bool Append) {
+bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
+                                            bool Append) {
   FontTable.Clear();
   size_t offset = 0;
   if (Append)

@@ -82,8 +82,8 @@ class DrevaCompilerResults : public DrevaToolsTest {
 };
 
 TEST_F(DrevaCompilerResults, TheExtensionChoosesTheReader) {
-  const std::u16string zip =
-      zip_path("RESULT.ZIP", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})}, {"Data/p1.xml", page_member(1, 1, 100)}});
+  const std::u16string zip = zip_path("RESULT.ZIP", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})},
+                                                     {"Data/p1.xml", page_member(1, 1, 100)}});
   EXPECT_TRUE(tools().LoadDrevaDocCompilerResults(zip, pages_, fonts_, false));
   EXPECT_EQ(pages_.size(), 1u);
   EXPECT_EQ(list_texts(fonts_), std::vector<std::u16string>{u"Arial"});
@@ -98,13 +98,13 @@ TEST_F(DrevaCompilerResults, TheExtensionChoosesTheReader) {
 TEST_F(DrevaCompilerResults, ResultXmlPagesAndZones) {
   // A text with one CR LF (a character reference survives the parser's line
   // end normalisation) stays; a text of bare LF gets CR LF.
-  const std::u16string path = xml_path(
-      "result.xml",
-      "<Result><FontTable><a>Courier</a><b>Arial</b></FontTable>"
-      "<Page Unit=\"Twips\" Width=\"100\" Height=\"x\"><Text>one\ntwo\nthree</Text><Zones>"
-      "<Z Area=\"10,20,30,40\" Type=\"Barcode\" SubType=\"QRCODE-LONGER\" Size=\"9,5\" Font=\"1\">v1</Z>"
-      "<Z Area=\"1,2,3,4\" Confidence=\"55.5\" Font=\"7\">v2</Z></Zones></Page>"
-      "<Other/><Page><Text>a&#13;\nb\nc</Text></Page></Result>");
+  const std::u16string path =
+      xml_path("result.xml",
+               "<Result><FontTable><a>Courier</a><b>Arial</b></FontTable>"
+               "<Page Unit=\"Twips\" Width=\"100\" Height=\"x\"><Text>one\ntwo\nthree</Text><Zones>"
+               "<Z Area=\"10,20,30,40\" Type=\"Barcode\" SubType=\"QRCODE-LONGER\" Size=\"9,5\" Font=\"1\">v1</Z>"
+               "<Z Area=\"1,2,3,4\" Confidence=\"55.5\" Font=\"7\">v2</Z></Zones></Page>"
+               "<Other/><Page><Text>a&#13;\nb\nc</Text></Page></Result>");
   fonts_.Add(u"Arial");
   ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(path, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
   ASSERT_EQ(pages_.size(), 2u);
@@ -182,20 +182,23 @@ TEST_F(DrevaCompilerResults, ArchivesThatGiveFalse) {
     ZipMembers members;
     std::string message;  // empty: Message is not set
   } cases[] = {
-      {"page id 0", {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 0, 100)}},
+      {"page id 0",
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 0, 100)}},
        "invalid page id (-1) found in compiler result xml"},
-      {"page id beyond the count", {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 2, 100)}},
+      {"page id beyond the count",
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 2, 100)}},
        "invalid page id (1) found in compiler result xml"},
       {"first page of height 0",
-       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(2, 1, 0)}, {"Data/b.xml", page_member(2, 2, 100)}},
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(2, 1, 0)},
+        {"Data/b.xml", page_member(2, 2, 100)}},
        ""},
       {"no page file", {{"Additional/vxDrevaFontTable.xml", fonts}}, ""},
       {"a page count above the cap",
        {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(10000000, 1, 100)}},
        "page count 10000000 above the limit of 100000 pages in compiler result xml"},
       {"a member above the xml size cap",
-       {{"Additional/vxDrevaFontTable.xml", fonts},
-        {"Data/a.xml", page_member(1, 1, 100, "", std::string(5000, 'x'))}},
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 1, 100, "", std::string(5000, 'x'))}},
        "compiler result member Data/a.xml: zip extraction limit exceeded"},
   };
   vx::XmlLimits limits = vx::xml_limits();
@@ -220,9 +223,9 @@ TEST_F(DrevaCompilerResults, ArchiveBudgetCoversAllMembersTogether) {
   const std::string fonts = font_member({"Arial"});
   limits.max_extracted_bytes = fonts.size() + page.size() + 10;
   vx::ProcessSetting<vx::ZipLimits>::Scoped small_zip(vx::zip_limits_setting(), limits);
-  const std::u16string path = zip_path("b.zip", {{"Additional/vxDrevaFontTable.xml", fonts},
-                                                 {"Data/a.xml", page},
-                                                 {"Data/b.xml", page_member(2, 2, 100)}});
+  const std::u16string path = zip_path(
+      "b.zip",
+      {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page}, {"Data/b.xml", page_member(2, 2, 100)}});
   EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
   EXPECT_EQ(utf16_to_utf8(tools().Message), "compiler result member Data/b.xml: zip extraction limit exceeded");
 }

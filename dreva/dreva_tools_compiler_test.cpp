@@ -38,9 +38,7 @@ std::string file_bytes(const std::string& path) {
   return bytes.str();
 }
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_bytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::string& folder) {
@@ -66,7 +64,8 @@ struct ImagingRecord {
 };
 
 bool has_extension(const std::u16string& name, const std::u16string& extension) {
-  return name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+  return name.size() >= extension.size() &&
+         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
 vx::DrevaImaging recording_imaging(ImagingRecord& record) {
@@ -145,13 +144,13 @@ class DrevaCompiler : public DrevaToolsTest {
   }
   std::u16string compile_first(const std::string& id, bool advanced_objects, const TvxBarcodeOptions& barcode,
                                const std::u16string& languages = u"deu+eng") {
-    return tools().CompileDocument(utf8_to_utf16(VX_DOC_COMPILER_FIXTURE), utf8_to_utf16(source_), u"/orig/a.pdf",
-                                   id, advanced_objects, true, false, barcode, u"tesseract", languages, 0, false,
+    return tools().CompileDocument(utf8_to_utf16(VX_DOC_COMPILER_FIXTURE), utf8_to_utf16(source_), u"/orig/a.pdf", id,
+                                   advanced_objects, true, false, barcode, u"tesseract", languages, 0, false,
                                    u"key-5f2a", u"https://ocr.example/api");
   }
   std::u16string compile_second(bool pdf_as_images_auto, bool optimize) {
-    return tools().CompileDocument(utf8_to_utf16(VX_DOC_COMPILER_FIXTURE), utf8_to_utf16(source_), "B2", true,
-                                   false, true, optimize, false, false, TvxBarcodeOptions{}, false, 72, u"pdfium",
+    return tools().CompileDocument(utf8_to_utf16(VX_DOC_COMPILER_FIXTURE), utf8_to_utf16(source_), "B2", true, false,
+                                   true, optimize, false, false, TvxBarcodeOptions{}, false, 72, u"pdfium",
                                    u"tesseract", u"deu", 5.0, 1.5, 3, true, u"latin", pdf_as_images_auto);
   }
   std::string log_file(const std::string& id) const {
@@ -202,17 +201,44 @@ TEST_F(DrevaCompiler, FirstFormVariants) {
   barcode.RangeEnd = 13;
   barcode.ReadMultipleBarcodes = true;
   barcode.QRCodes = true;
-  const std::vector<std::string> barcode_args = {
-      "--BC_MinLength=4", "--BC_MaxLength=0", "--BC_NoiseReduction=0", "--BC_ColorThreshold=0",
-      "--BC_ColorProcessLevel=0", "--BC_LineJump=0", "--BC_QuietZoneSize=0", "--BC_SkewLineJump=0",
-      "--BC_SkewTolerance=0", "--BC_DeskewMode=0", "--BC_ScanDirection=0", "--BC_RangeStart=0", "--BC_RangeEnd=13",
-      "--BC_ReadMultipleBarcodes=True", "--BC_Oversampling=False", "--BC_MedianFilter=False",
-      "--BC_ConvertUPCETtoEAN13=False", "--BC_CheckCode25Checksum=False", "--BC_CheckCode39Checksum=False",
-      "--BC_CheckCode39StartStopChar=False", "--BC_Code39ErrorCorrection=False", "--BC_ReturnCheckDigit=False",
-      "--BC_OnlyNumeric=False", "--BC_Code128=False", "--BC_Code25Interleaved=False", "--BC_Code39=False",
-      "--BC_ExtendedCode39=False", "--BC_Codabar=False", "--BC_EAN13=False", "--BC_EAN8=False",
-      "--BC_PDF_417=False", "--BC_MicroPDF_417=False", "--BC_DataMatrix=False", "--BC_GS_1Databar=False",
-      "--BC_UPC_A=False", "--BC_UPC_E=False", "--BC_PatchCodes=False", "--BC_QRCodes=True"};
+  const std::vector<std::string> barcode_args = {"--BC_MinLength=4",
+                                                 "--BC_MaxLength=0",
+                                                 "--BC_NoiseReduction=0",
+                                                 "--BC_ColorThreshold=0",
+                                                 "--BC_ColorProcessLevel=0",
+                                                 "--BC_LineJump=0",
+                                                 "--BC_QuietZoneSize=0",
+                                                 "--BC_SkewLineJump=0",
+                                                 "--BC_SkewTolerance=0",
+                                                 "--BC_DeskewMode=0",
+                                                 "--BC_ScanDirection=0",
+                                                 "--BC_RangeStart=0",
+                                                 "--BC_RangeEnd=13",
+                                                 "--BC_ReadMultipleBarcodes=True",
+                                                 "--BC_Oversampling=False",
+                                                 "--BC_MedianFilter=False",
+                                                 "--BC_ConvertUPCETtoEAN13=False",
+                                                 "--BC_CheckCode25Checksum=False",
+                                                 "--BC_CheckCode39Checksum=False",
+                                                 "--BC_CheckCode39StartStopChar=False",
+                                                 "--BC_Code39ErrorCorrection=False",
+                                                 "--BC_ReturnCheckDigit=False",
+                                                 "--BC_OnlyNumeric=False",
+                                                 "--BC_Code128=False",
+                                                 "--BC_Code25Interleaved=False",
+                                                 "--BC_Code39=False",
+                                                 "--BC_ExtendedCode39=False",
+                                                 "--BC_Codabar=False",
+                                                 "--BC_EAN13=False",
+                                                 "--BC_EAN8=False",
+                                                 "--BC_PDF_417=False",
+                                                 "--BC_MicroPDF_417=False",
+                                                 "--BC_DataMatrix=False",
+                                                 "--BC_GS_1Databar=False",
+                                                 "--BC_UPC_A=False",
+                                                 "--BC_UPC_E=False",
+                                                 "--BC_PatchCodes=False",
+                                                 "--BC_QRCodes=True"};
   ASSERT_EQ(barcode_args.size(), 38u);
 
   struct Case {

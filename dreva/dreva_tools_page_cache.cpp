@@ -220,9 +220,8 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
       font.set_text(Fonts[i]);
     }
     for (size_t i = 0; i < Pages.size(); ++i) write_page(*this, root, Pages[i], i);
-    const vx::Status status =
-        vx::replace_file(vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()),
-                         vx::ReplaceOptions{});
+    const vx::Status status = vx::replace_file(
+        vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()), vx::ReplaceOptions{});
     if (!status) throw Exception(status.ToString());
     return true;
   } catch (const std::exception& error) {

@@ -140,8 +140,7 @@ TEST_F(DrevaPageCache, APageRoundTrips) {
   // What the writer leaves out.
   std::ifstream in(work_ / "cache.xml");
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(xml.find("<Zone Area=\"10,20,30.500,40\" Line=\"7\" Confidence=\"97.30\" Size"), xml.find("<Zone "))
-      << xml;
+  EXPECT_EQ(xml.find("<Zone Area=\"10,20,30.500,40\" Line=\"7\" Confidence=\"97.30\" Size"), xml.find("<Zone ")) << xml;
   EXPECT_NE(xml.find("Font=\"2\""), std::string::npos);
   EXPECT_NE(xml.find("Font=\"-1\""), std::string::npos);
   EXPECT_EQ(xml.find("Type=\"Object\""), std::string::npos);

@@ -333,24 +333,22 @@ class TvxDrevaTools : public TObject {
                                  bool OptimizePDF, bool OptimizeImage, bool BarcodeRecogntion, bool BarcodeOnly,
                                  TvxBarcodeOptions BarcodeOptions, bool PDFAsImages, int32_t PDFRenderQuality,
                                  const std::u16string& PDFEngine, const std::u16string& OCREngine,
-                                 const std::u16string& OCRLanguage, double MaxAcceptCharSpace,
-                                 double MaxAcceptVertSkew, int32_t PageLimit, bool AutoRotate,
-                                 const std::u16string& CharMapping, bool PDFAsImagesAuto);
+                                 const std::u16string& OCRLanguage, double MaxAcceptCharSpace, double MaxAcceptVertSkew,
+                                 int32_t PageLimit, bool AutoRotate, const std::u16string& CharMapping,
+                                 bool PDFAsImagesAuto);
   // A result by its extension (".xml" or ".zip", letter case ignored);
   // raises Exception "unsupported filetype (" + extension + ")" otherwise.
   bool LoadDrevaDocCompilerResults(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
                                    bool Append);
   // The single-file result. False with Message on an error; the pages read
   // so far stay.
-  bool LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
-                               bool Append);
+  bool LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable, bool Append);
   // The result archive; FontTable is replaced by the archive's fonts. False
   // with Message on an error (a member above the XML size cap or beyond the
   // archive's extraction budget, a page count above the pages-per-document
   // cap, a page id outside the pages), and false without Message when no
   // page was read or the first page is not at least 1 x 1.
-  bool LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
-                               bool Append);
+  bool LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable, bool Append);
   // The smallest rectangle holding both (from Rect1, widened by Rect2).
   static TRelRect MergeRects(TRelRect Rect1, TRelRect Rect2);
   // A PDF (by extension) rendered at RenderDPI held within 150 to 600 into
