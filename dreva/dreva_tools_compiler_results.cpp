@@ -62,13 +62,20 @@ std::u16string page_text(std::u16string text) {
 
 struct ZoneRules {
   double missing_confidence = 100;
-  // The fonts a zone's "Font" indexes.
-  const std::vector<std::u16string>* file_fonts = nullptr;
+  // The fonts a zone's "Font" indexes, and for each its index in the font
+  // table (-1 when the table does not hold it), found once per file.
+  std::vector<std::u16string> file_fonts;
+  std::vector<int32_t> table_index;
+
+  ZoneRules(double confidence, std::vector<std::u16string> fonts, const TStrings& font_table)
+      : missing_confidence(confidence), file_fonts(std::move(fonts)) {
+    table_index.reserve(file_fonts.size());
+    for (const std::u16string& name : file_fonts) table_index.push_back(font_table.IndexOf(name));
+  }
 };
 
 // Units, size, text and zones of one "Page" element.
-void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page,
-                      const TStrings& font_table, const ZoneRules& rules) {
+void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page, const ZoneRules& rules) {
   page.DocumentId = 1;
   bool present = false;
   page.Units = tools.GetDrevaUnitsFromStr(attribute_text(element, u"Unit", present), vxRU_Twips);
@@ -77,6 +84,7 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   if (vx::XmlElement text = element.find_child(u"Text")) page.PageContent = page_text(text.text());
   vx::XmlElement zones = element.find_child(u"Zones");
   if (!zones) return;
+  page.Zones.reserve(page.Zones.size() + static_cast<size_t>(zones.child_count()));
   for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
     TvxDrevaZone& zone = page.Zones.emplace_back();
     zone.UsedByTraining = false;
@@ -89,11 +97,10 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
     zone.Confidence = real_attribute(z, u"Confidence", rules.missing_confidence);
     const int64_t font = integer_attribute(z, u"Font", -1);
     zone.Font = -1;
-    if (font >= 0 && font < static_cast<int64_t>(rules.file_fonts->size())) {
-      zone.FontName = (*rules.file_fonts)[static_cast<size_t>(font)];
-      zone.Font = font_table.IndexOf(zone.FontName);
+    if (font >= 0 && font < static_cast<int64_t>(rules.file_fonts.size())) {
+      zone.Font = rules.table_index[static_cast<size_t>(font)];
+      if (zone.Font >= 0) zone.FontName = rules.file_fonts[static_cast<size_t>(font)];
     }
-    if (zone.Font < 0) zone.FontName.clear();
   }
 }
 
@@ -170,12 +177,12 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
         file_fonts.push_back(std::move(name));
       }
     }
-    const ZoneRules rules{100, &file_fonts};
+    const ZoneRules rules(100, std::move(file_fonts), FontTable);
     for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
       if (!is_element(element, "Page")) continue;
       TvxDrevaPage& page = Pages.emplace_back();
       InitPage(page);
-      read_result_page(*this, element, page, FontTable, rules);
+      read_result_page(*this, element, page, rules);
     }
     return true;
   } catch (const std::exception& error) {
@@ -206,7 +213,7 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
         FontTable.Add(fonts.back());
       }
     }
-    const ZoneRules rules{0, &fonts};
+    const ZoneRules rules(0, std::move(fonts), FontTable);
 
     bool sized = false;
     const uint32_t max_pages = vx::pdf::pdf_limits().max_pages;
@@ -240,7 +247,7 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
         if (index < 0 || index >= static_cast<int64_t>(Pages.size()))
           throw Exception(u"invalid page id (" + vx::utf8_to_utf16(std::to_string(index)) +
                           u") found in compiler result xml");
-        read_result_page(*this, element, Pages[static_cast<size_t>(index)], FontTable, rules);
+        read_result_page(*this, element, Pages[static_cast<size_t>(index)], rules);
       }
     }
     return !Pages.empty() && Pages[0].PageHeight >= 1 && Pages[0].PageWidth >= 1;

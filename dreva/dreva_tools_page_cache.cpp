@@ -36,15 +36,18 @@ bool is_cache_safe_id(std::u16string_view id) {
 // LF, so every CR goes out as a character reference and reads back as it
 // was (the document is written without indentation: a raw CR can only be
 // part of a text).
-std::string with_escaped_carriage_returns(const std::string& xml) {
+std::string with_escaped_carriage_returns(std::string xml) {
+  size_t cr = xml.find('\r');
+  if (cr == std::string::npos) return xml;
   std::string result;
-  result.reserve(xml.size());
-  for (char c : xml) {
-    if (c == '\r')
-      result += "&#13;";
-    else
-      result += c;
+  result.reserve(xml.size() + 64);
+  size_t start = 0;
+  for (; cr != std::string::npos; cr = xml.find('\r', start)) {
+    result.append(xml, start, cr - start);
+    result += "&#13;";
+    start = cr + 1;
   }
+  result.append(xml, start, std::string::npos);
   return result;
 }
 
@@ -220,8 +223,12 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
       font.set_text(Fonts[i]);
     }
     for (size_t i = 0; i < Pages.size(); ++i) write_page(*this, root, Pages[i], i);
-    const vx::Status status = vx::replace_file(
-        vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()), vx::ReplaceOptions{});
+    // Whole or not at all, but not flushed: a cache file lost with a power
+    // failure is only compiled again.
+    vx::ReplaceOptions options;
+    options.durability = vx::Durability::none;
+    const vx::Status status =
+        vx::replace_file(vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()), options);
     if (!status) throw Exception(status.ToString());
     return true;
   } catch (const std::exception& error) {
