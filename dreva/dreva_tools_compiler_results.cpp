@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dreva/dreva_zone_text.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/zip_limits.h"
@@ -31,6 +33,30 @@ std::u16string attribute_text(const vx::XmlElement& element, std::u16string_view
   return value;
 }
 
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number as TryStrToInt64 reads it; plain decimal digits, the
+// values of every zone, without a conversion to UTF-16 first.
+bool read_integer(std::string_view text, int64_t& value) {
+  if (!text.empty() && text.size() <= 18 && all_digits(text)) {
+    int64_t result = 0;
+    for (char c : text) result = result * 10 + (c - '0');
+    value = result;
+    return true;
+  }
+  return TryStrToInt64(vx::utf8_to_utf16(text), value);
+}
+
+// A real as TvxConversion::StrToReal reads it tolerantly (a lone comma is
+// the decimal separator); `fallback` when it is no number.
+double read_real(std::string_view text, double fallback) {
+  double value = 0;
+  if (vx::read_plain_decimal(text, true, value)) return value;
+  return TvxConversion::StrToReal(vx::utf8_to_utf16(text), false, fallback);
+}
+
 // A whole number; `fallback` when the attribute is missing or no number.
 int64_t integer_attribute(const vx::XmlElement& element, std::u16string_view name, int64_t fallback) {
   bool present = false;
@@ -38,14 +64,6 @@ int64_t integer_attribute(const vx::XmlElement& element, std::u16string_view nam
   int64_t value = 0;
   if (!present || !TryStrToInt64(text, value)) return fallback;
   return value;
-}
-
-// A real read tolerantly; `fallback` when missing or no number.
-double real_attribute(const vx::XmlElement& element, std::u16string_view name, double fallback) {
-  bool present = false;
-  const std::u16string text = attribute_text(element, name, present);
-  if (!present) return fallback;
-  return TvxConversion::StrToReal(text, false, fallback);
 }
 
 // Page texts use CR LF; a text without one has its bare LF replaced.
@@ -74,6 +92,28 @@ struct ZoneRules {
   }
 };
 
+// The attributes a "Zone" element's record takes, as the document holds
+// them (names compared exactly, case-sensitive).
+class ZoneAttributes {
+ public:
+  enum Name { kArea, kType, kSubType, kSize, kConfidence, kFont, kCount };
+
+  void take(std::string_view name, std::string_view value) {
+    static constexpr std::string_view kNames[kCount] = {"Area", "Type", "SubType", "Size", "Confidence", "Font"};
+    for (int i = 0; i < kCount; ++i) {
+      if (name != kNames[i]) continue;
+      if (!present_[i]) values_[i] = value, present_[i] = true;
+      return;
+    }
+  }
+  bool present(Name name) const { return present_[name]; }
+  std::string_view value(Name name) const { return values_[name]; }
+
+ private:
+  std::string_view values_[kCount];
+  bool present_[kCount] = {};
+};
+
 // Units, size, text and zones of one "Page" element.
 void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page, const ZoneRules& rules) {
   page.DocumentId = 1;
@@ -85,17 +125,39 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   vx::XmlElement zones = element.find_child(u"Zones");
   if (!zones) return;
   page.Zones.reserve(page.Zones.size() + static_cast<size_t>(zones.child_count()));
+  std::optional<std::string_view> last_type, last_sub_type;
+  TvxDrevaZoneType last_type_value = vxRZT_Object;
+  std::string last_sub_type_value;
   for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
+    // The attributes in one pass; the first of a repeated name counts.
+    ZoneAttributes found;
+    for (vx::XmlAttributeUtf8 a = z.first_attribute_utf8(); a; a = a.next()) found.take(a.name(), a.value());
     TvxDrevaZone& zone = page.Zones.emplace_back();
     zone.UsedByTraining = false;
-    zone.Rect = tools.ParseDrevaZoneStr(attribute_text(z, u"Area", present));
-    zone.ZoneType = tools.GetDrevaZoneTypeFromStr(attribute_text(z, u"Type", present), vxRZT_Object);
-    zone.SubType = vx::utf16_to_ansi(attribute_text(z, u"SubType", present).substr(0, 10));
+    const std::string_view area = found.value(ZoneAttributes::kArea);
+    if (!vx::read_plain_zone(area, zone.Rect)) zone.Rect = tools.ParseDrevaZoneStr(vx::utf8_to_utf16(area));
+    // Zones of a page mostly share their type and subtype: the last ones
+    // read are kept.
+    const std::string_view type = found.value(ZoneAttributes::kType);
+    if (!last_type || *last_type != type) {
+      last_type_value = tools.GetDrevaZoneTypeFromStr(vx::utf8_to_utf16(type), vxRZT_Object);
+      last_type = type;
+    }
+    zone.ZoneType = last_type_value;
+    const std::string_view sub_type = found.value(ZoneAttributes::kSubType);
+    if (!last_sub_type || *last_sub_type != sub_type) {
+      last_sub_type_value = vx::utf16_to_ansi(vx::utf8_to_utf16(sub_type).substr(0, 10));
+      last_sub_type = sub_type;
+    }
+    zone.SubType = last_sub_type_value;
     zone.Text = z.text();
     zone.Value = Variant(zone.Text);
-    zone.Size = real_attribute(z, u"Size", 0);
-    zone.Confidence = real_attribute(z, u"Confidence", rules.missing_confidence);
-    const int64_t font = integer_attribute(z, u"Font", -1);
+    zone.Size = found.present(ZoneAttributes::kSize) ? read_real(found.value(ZoneAttributes::kSize), 0) : 0;
+    zone.Confidence = found.present(ZoneAttributes::kConfidence)
+                          ? read_real(found.value(ZoneAttributes::kConfidence), rules.missing_confidence)
+                          : rules.missing_confidence;
+    int64_t font = -1;
+    if (found.present(ZoneAttributes::kFont) && !read_integer(found.value(ZoneAttributes::kFont), font)) font = -1;
     zone.Font = -1;
     if (font >= 0 && font < static_cast<int64_t>(rules.file_fonts.size())) {
       zone.Font = rules.table_index[static_cast<size_t>(font)];
