@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "dreva/dreva_tools_test_util.h"
+#include "foundation/vx_conversion.h"
 #include "foundation/zip_limits.h"
 #include "platform/rtl/exception.h"
+#include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "testing/process_settings_test_util.h"
@@ -136,6 +138,72 @@ TEST_F(DrevaCompilerResults, ResultXmlPagesAndZones) {
   // Appending keeps the pages read before.
   ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(path, pages_, fonts_, true));
   EXPECT_EQ(pages_.size(), 4u);
+}
+
+// The zone attributes read as the general readings of their texts read
+// them: each case is one zone, its values side by side with what those
+// readings give, zones of changing and repeating type and subtype in turn.
+TEST_F(DrevaCompilerResults, ZoneAttributesReadAsTheGeneralReadingsReadThem) {
+  struct Case {
+    std::string area, type, sub_type, size, confidence, font;
+  };
+  const Case cases[] = {
+      {"10,20,30,40", "Text", "WORD", "10,5", "97.25", "0"},
+      {"10.5,20.25,850.5,180", "Text", "WORD", "10.5", "97", "1"},
+      {"1,2,3", "Barcode", "QR", "007.50", "0.1", "01"},  // three numbers only
+      {"1,2,3,4,5", "Barcode", "QR", "1,2,3", "1.5.", "+1"},
+      {"-1,2,3,4", "Text", "WORD", "-2", ".5", "-1"},
+      {"1e3,2,3,4", "text", "ÄÖÜ-LONGER-SUB", "123456789012345", "1234567890123456", "x1"},
+      {" 3,4,5,6", "", "", "1 ", "1,000.5", "2"},
+      {"3 ,4,5,6", "Bogus", "WORD", "1.000,5", "", "99999999999999999999"},
+      {"1.5,2,,4", "Text", "", "99999999999999.9", "1e2", "0x1"},
+  };
+  std::string zones;
+  for (const Case& c : cases)
+    zones += "<Zone Area=\"" + c.area + "\" Type=\"" + c.type + "\" SubType=\"" + c.sub_type + "\" Size=\"" + c.size +
+             "\" Confidence=\"" + c.confidence + "\" Font=\"" + c.font + "\">z</Zone>";
+  const std::u16string path = zip_path("general.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"A", "B", "C"})},
+                                                        {"Data/p1.xml", page_member(1, 1, 100, zones)}});
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  ASSERT_EQ(pages_.size(), 1u);
+  ASSERT_EQ(pages_[0].Zones.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.area + " " + c.type + " " + c.size + " " + c.confidence + " " + c.font);
+    const TvxDrevaZone& zone = pages_[0].Zones[i];
+    EXPECT_EQ(zone.Rect, tools().ParseDrevaZoneStr(utf8_to_utf16(c.area)));
+    EXPECT_EQ(zone.ZoneType, tools().GetDrevaZoneTypeFromStr(utf8_to_utf16(c.type), vxRZT_Object));
+    EXPECT_EQ(zone.SubType, vx::utf16_to_ansi(utf8_to_utf16(c.sub_type).substr(0, 10)));
+    EXPECT_EQ(zone.Size, TvxConversion::StrToReal(utf8_to_utf16(c.size), false, 0));
+    EXPECT_EQ(zone.Confidence, TvxConversion::StrToReal(utf8_to_utf16(c.confidence), false, 0));
+    int64_t font = -1;
+    if (!TryStrToInt64(utf8_to_utf16(c.font), font) || font < 0 || font > 2) font = -1;
+    EXPECT_EQ(zone.Font, font);
+  }
+}
+
+TEST_F(DrevaCompilerResults, ZoneAttributesMissingOrRepeated) {
+  // pugixml takes a repeated attribute; its first value counts.
+  const std::string zones =
+      "<Zone>a</Zone>"
+      "<Zone Area=\"1,2,3,4\" Area=\"5,6,7,8\" Size=\"2\" Size=\"3\" Font=\"1\" Font=\"0\" "
+      "Type=\"Barcode\" Type=\"Text\">b</Zone>";
+  const std::u16string path = zip_path("missing.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"A", "B"})},
+                                                        {"Data/p1.xml", page_member(1, 1, 100, zones)}});
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  ASSERT_EQ(pages_[0].Zones.size(), 2u);
+  const TvxDrevaZone& bare = pages_[0].Zones[0];
+  EXPECT_EQ(bare.Rect, TRelRect{});
+  EXPECT_EQ(bare.ZoneType, vxRZT_Object);
+  EXPECT_EQ(bare.SubType, "");
+  EXPECT_EQ(bare.Size, 0);
+  EXPECT_EQ(bare.Confidence, 0);  // an archive's zone without one
+  EXPECT_EQ(bare.Font, -1);
+  const TvxDrevaZone& repeated = pages_[0].Zones[1];
+  EXPECT_EQ(repeated.Rect, tools().ParseDrevaZoneStr(u"1,2,3,4"));
+  EXPECT_EQ(repeated.Size, 2);
+  EXPECT_EQ(repeated.Font, 1);
+  EXPECT_EQ(repeated.ZoneType, vxRZT_Barcode);
 }
 
 TEST_F(DrevaCompilerResults, ArchivePagesArePlacedByIdWithTheArchiveFonts) {
