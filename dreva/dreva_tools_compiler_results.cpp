@@ -101,7 +101,7 @@ class ZoneAttributes {
   void take(std::string_view name, std::string_view value) {
     static constexpr std::string_view kNames[kCount] = {"Area", "Type", "SubType", "Size", "Confidence", "Font"};
     for (int i = 0; i < kCount; ++i) {
-      if (name != kNames[i]) continue;
+      if (!same_name(name, kNames[i])) continue;
       if (!present_[i]) values_[i] = value, present_[i] = true;
       return;
     }
@@ -110,6 +110,14 @@ class ZoneAttributes {
   std::string_view value(Name name) const { return values_[name]; }
 
  private:
+  // Names are short: compared in place rather than through memcmp.
+  static bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
   std::string_view values_[kCount];
   bool present_[kCount] = {};
 };
