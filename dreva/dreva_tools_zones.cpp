@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dreva/dreva_zone_text.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_math.h"
@@ -22,6 +23,7 @@ bool read_piece(std::u16string_view piece, double& value) {
     return true;
   }
   if (piece.back() == u' ') return false;
+  if (vx::read_plain_decimal(piece, false, value)) return true;
   return vx::try_text_to_float(piece, u'.', value);
 }
 
@@ -90,13 +92,7 @@ TRelRect TvxDrevaTools::ParseDrevaZoneStr(const std::u16string& ZStr) {
   double v[4];
   TRelRect zone;
   if (!read_pieces(ZStr, v, 4)) return zone;
-  zone.Left = v[0];
-  zone.Top = v[1];
-  zone.Width = v[2];
-  zone.Height = v[3];
-  zone.Right = zone.Left + zone.Width;
-  zone.Bottom = zone.Top + zone.Height;
-  return zone;
+  return vx::zone_rect(v);
 }
 
 TFloatPoint TvxDrevaTools::ParseDrevaPointStr(const std::u16string& PStr) {

@@ -83,7 +83,14 @@ TEST_F(DrevaZoneText, PiecesReadAsStrToRealReadsThem) {
                                    u"nan",
                                    u"1.2.3",
                                    u"--1",
-                                   u"9007199254740993"};
+                                   u"9007199254740993",
+                                   u"007.50",
+                                   u"0.1",
+                                   u"123456789012345",
+                                   u"1234567890123456",
+                                   u"99999999999999.9",
+                                   u"9999999999999.99",
+                                   u"0.000000000000001"};
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const std::u16string& piece : pieces) {
     SCOPED_TRACE(u8(piece));

@@ -16,6 +16,7 @@
 #include "dreva/dreva_field_records.h"
 #include "dreva/dreva_form_records.h"
 #include "dreva/dreva_page_records.h"
+#include "dreva/dreva_project_records.h"
 #include "dreva/dreva_word_records.h"
 #include "dreva/page_compiler_types.h"
 #include "foundation/enumerations.h"
@@ -306,4 +307,74 @@ class TvxDrevaTools : public TObject {
   static Variant TryGetDateFromText(const std::u16string& Text);
   // Every date found, in the finder's order, as date variants.
   static TVariantArray TryGetDatesFromText(const std::u16string& Text);
+
+  // ---- Document compiler client (dreva_tools_compiler.cpp) ----------------------
+  // The compiler is an outside program started with an argument vector
+  // (never a shell), one "--name=value" argument per parameter, and waited
+  // for without a time limit. Its result archive TempPath + "vxDreva-" + id
+  // + "~~~.zip" is returned and left for the caller; its log is removed
+  // (the first form keeps it in developer mode). Errors of the run are
+  // raised as "compiler exception (" + text + ")" after Message := text and
+  // the compiler's error, warning and critical log lines went to Messages.
+  // FreeOcrApiKey is handed to the compiler only; messages show "***".
+  std::u16string CompileDocument(const std::u16string& DocCompilerCmd, const std::u16string& SourceFile,
+                                 const std::u16string& OrgSourceFile, const std::string& ProcessId,
+                                 bool AdvObjectCompiling, bool BarcodeRecogntion, bool BarcodeOnly,
+                                 TvxBarcodeOptions BarcodeOptions, const std::u16string& RecoEngine,
+                                 const std::u16string& Languages, int32_t PageLimit, bool TesseractFastMode,
+                                 const std::u16string& FreeOcrApiKey, const std::u16string& FreeOcrApiEndPoint);
+  // The second form first renders a PDF source to a multi-page TIFF (with
+  // PDFAsImages, or with PDFAsImagesAuto when it is an image-only PDF) and
+  // cleans an image source up (OptimizeImage); errors of these steps reach
+  // the caller as they are. MaxAcceptCharSpace and MaxAcceptVertSkew are
+  // accepted and not passed on. The log is removed also in developer mode.
+  std::u16string CompileDocument(const std::u16string& DocCompilerCmd, const std::u16string& SourceFile,
+                                 const std::string& myId, bool CompileTextLayout, bool AdvObjectCompiling,
+                                 bool OptimizePDF, bool OptimizeImage, bool BarcodeRecogntion, bool BarcodeOnly,
+                                 TvxBarcodeOptions BarcodeOptions, bool PDFAsImages, int32_t PDFRenderQuality,
+                                 const std::u16string& PDFEngine, const std::u16string& OCREngine,
+                                 const std::u16string& OCRLanguage, double MaxAcceptCharSpace, double MaxAcceptVertSkew,
+                                 int32_t PageLimit, bool AutoRotate, const std::u16string& CharMapping,
+                                 bool PDFAsImagesAuto);
+  // A result by its extension (".xml" or ".zip", letter case ignored);
+  // raises Exception "unsupported filetype (" + extension + ")" otherwise.
+  bool LoadDrevaDocCompilerResults(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
+                                   bool Append);
+  // The single-file result. False with Message on an error; the pages read
+  // so far stay.
+  bool LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable, bool Append);
+  // The result archive; FontTable is replaced by the archive's fonts. False
+  // with Message on an error (a member above the XML size cap or beyond the
+  // archive's extraction budget, a page count above the pages-per-document
+  // cap, a page id outside the pages), and false without Message when no
+  // page was read or the first page is not at least 1 x 1.
+  bool LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable, bool Append);
+  // The smallest rectangle holding both (from Rect1, widened by Rect2).
+  static TRelRect MergeRects(TRelRect Rect1, TRelRect Rect2);
+  // A PDF (by extension) rendered at RenderDPI held within 150 to 600 into
+  // a free "<name>.tif" beside it, whose name is returned; any other file's
+  // name unchanged. Raises "pdf to tiff conversion exception (...)", also
+  // when the rendering reports failure.
+  std::u16string PDFtoMultiPageTIFF(const std::u16string& SourceFile, int32_t RenderDPI, int32_t PageLimit);
+  // Every page of a PDF as an image file beside it, the names in OutFiles;
+  // any other file is the one entry of OutFiles (true). Raises as above.
+  bool PDFtoTIFF(const std::u16string& SourceFile, int32_t RenderDPI, TStrings& OutFiles, int32_t PageLimit);
+  // Cleans an image file up in place: the result goes to a free "~~~" name
+  // beside it and replaces the source in one rename only when the
+  // optimisation succeeded. Raises the optimisation's own text, or "image
+  // optimization failed (" + SourceFile + ")"; the source then stays as it
+  // was. True (also for a file that is no image).
+  bool ExecuteImageOptimization(const std::u16string& SourceFile, bool AutoRotate);
+
+  // ---- Page cache (dreva_tools_page_cache.cpp) ------------------------------------
+  // Path + the first two characters of DocId + "/" + DocId + ".xml"; the
+  // folder is created. An id that is empty or holds anything but ASCII
+  // letters, digits, "-" and "_" gives the empty text and creates nothing.
+  std::u16string GetXMLCachePath(const std::u16string& Path, const std::u16string& DocId);
+  // Pages and their font table as one XML file (replaced whole). False with
+  // Message on an error.
+  bool SaveDrevaPagesToXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStringArray& Fonts);
+  // Pages and Fonts replaced by the file's contents. False with Message on
+  // an error; the pages read so far stay.
+  bool LoadDrevaPagesToXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStringArray& Fonts);
 };

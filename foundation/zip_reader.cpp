@@ -2,13 +2,21 @@
 
 #include <zip.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "foundation/zip_limits.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
 namespace vx {
+
+namespace {
+
+constexpr size_t kZipReadBlock = size_t{1} << 16;
+constexpr uint64_t kZipReserveCap = uint64_t{1} << 24;
+
+}  // namespace
 
 struct ZipReader::Archive {
   zip_t* z = nullptr;
@@ -49,14 +57,22 @@ std::string ZipReader::extract(const std::string& stored_name, uint64_t& budget)
   if (!file) throw Exception(zip_strerror(archive_->z));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
   std::string bytes;
-  std::vector<char> block(1 << 16);
+  // The size the archive states only reserves room, no more than the
+  // budget and a block's worth of reads ahead: the stated size comes from
+  // outside and may be false.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_->z, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
+    bytes.reserve(size_t(std::min<uint64_t>({stat.size, budget, kZipReserveCap})));
+  // Read into uninitialised room: a member's bytes are written before use.
+  const std::unique_ptr<char[]> block(new char[kZipReadBlock]);
   for (;;) {
-    const zip_int64_t n = zip_fread(file, block.data(), block.size());
+    const zip_int64_t n = zip_fread(file, block.get(), kZipReadBlock);
     if (n < 0) throw Exception(zip_file_strerror(file));
     if (n == 0) return bytes;
     if (uint64_t(n) > budget) throw Exception("zip extraction limit exceeded");
     budget -= uint64_t(n);
-    bytes.append(block.data(), size_t(n));
+    bytes.append(block.get(), size_t(n));
   }
 }
 

@@ -27,6 +27,7 @@
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
+struct xml_attribute_struct;
 }  // namespace pugi
 
 namespace vx {

@@ -58,6 +58,18 @@ std::string_view local_part(std::string_view name) {
 
 }  // namespace
 
+std::string_view XmlAttributeUtf8::name() const {
+  return attribute_ ? pugi::xml_attribute(attribute_).name() : std::string_view();
+}
+
+std::string_view XmlAttributeUtf8::value() const {
+  return attribute_ ? pugi::xml_attribute(attribute_).value() : std::string_view();
+}
+
+XmlAttributeUtf8 XmlAttributeUtf8::next() const {
+  return XmlAttributeUtf8(attribute_ ? pugi::xml_attribute(attribute_).next_attribute().internal_object() : nullptr);
+}
+
 XmlElement::XmlElement(const XmlNode& node) : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
 
 pugi::xml_node_struct* XmlElement::checked() const {
@@ -162,6 +174,10 @@ std::vector<XmlNode::Attribute> XmlElement::attributes() const { return node().a
 
 bool XmlElement::attribute(std::u16string_view name, std::u16string& value) const {
   return node().attribute(name, value);
+}
+
+XmlAttributeUtf8 XmlElement::first_attribute_utf8() const {
+  return XmlAttributeUtf8(node_ ? wrap(node_).first_attribute().internal_object() : nullptr);
 }
 
 void XmlElement::set_attribute(std::u16string_view name, std::u16string_view value) {

@@ -17,6 +17,26 @@
 
 namespace vx {
 
+// One attribute of an element as the document holds it, UTF-8, without a
+// copy: valid until the element changes or its document goes. For readers
+// that take every attribute of many elements in one pass and convert only
+// the values they keep.
+class XmlAttributeUtf8 {
+ public:
+  // No attribute (false).
+  XmlAttributeUtf8() = default;
+  explicit operator bool() const { return attribute_ != nullptr; }
+  std::string_view name() const;
+  std::string_view value() const;
+  // The element's next attribute; no attribute after the last.
+  XmlAttributeUtf8 next() const;
+
+ private:
+  friend class XmlElement;
+  explicit XmlAttributeUtf8(pugi::xml_attribute_struct* attribute) : attribute_(attribute) {}
+  pugi::xml_attribute_struct* attribute_ = nullptr;
+};
+
 class XmlElement {
  public:
   // No element (false).
@@ -59,6 +79,9 @@ class XmlElement {
 
   std::vector<XmlNode::Attribute> attributes() const;
   bool attribute(std::u16string_view name, std::u16string& value) const;
+  // The first attribute, for a walk with XmlAttributeUtf8::next (no
+  // attribute on no element or an element without any).
+  XmlAttributeUtf8 first_attribute_utf8() const;
   void set_attribute(std::u16string_view name, std::u16string_view value);
 
   // The first child element whose qualified name is name exactly

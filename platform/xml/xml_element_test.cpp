@@ -52,6 +52,19 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
   EXPECT_EQ(XmlElement().text_utf8(), "");
 }
 
+TEST(XmlElement, AttributesWalkedInDocumentOrderAsTheDocumentHoldsThem) {
+  vx::XmlDocument doc;
+  XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c=''><e/></r>");
+  std::string walked;
+  for (vx::XmlAttributeUtf8 a = root.first_attribute_utf8(); a; a = a.next())
+    walked += std::string(a.name()) + "=" + std::string(a.value()) + ";";
+  EXPECT_EQ(walked, "a=1;p:b=x & \xC3\xBC;c=;");
+  EXPECT_FALSE(root.first_child().first_attribute_utf8());
+  EXPECT_FALSE(XmlElement().first_attribute_utf8());
+  EXPECT_EQ(vx::XmlAttributeUtf8().name(), "");
+  EXPECT_FALSE(vx::XmlAttributeUtf8().next());
+}
+
 TEST(XmlElement, SettingTextReplacesTheChildren) {
   vx::XmlDocument doc;
   XmlElement root = parse(doc, "<r><a>1<b>2</b><![CDATA[3]]></a></r>");

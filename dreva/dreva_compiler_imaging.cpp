@@ -1,0 +1,55 @@
+// The default imaging operations of the document compiler client.
+#include "dreva/dreva_compiler_imaging.h"
+
+#include "platform/rtl/exception.h"
+
+namespace vx {
+
+namespace {
+
+// LEAD: replace this body by the call
+//   return TvxImaging::OptimizeImage(SourceFile, TargetFile, CropZone, DeleteSource, EdgeEnhance, AutoDeskew,
+//                                    RemoveLines, RemoveHolePunches, CropBlackBorders, Despeckle, CorrectNegative,
+//                                    ConvertTo1BPP, Dilate, AutoRotate, PageLimit, BinarizationMode, MinDPI);
+// once the crop-zone form of TvxImaging::OptimizeImage is on this branch.
+bool optimize_image_unavailable(const std::u16string& /*SourceFile*/, const std::u16string& /*TargetFile*/,
+                                const TRect& /*CropZone*/, bool /*DeleteSource*/, bool /*EdgeEnhance*/,
+                                bool /*AutoDeskew*/, bool /*RemoveLines*/, bool /*RemoveHolePunches*/,
+                                bool /*CropBlackBorders*/, bool /*Despeckle*/, bool /*CorrectNegative*/,
+                                bool /*ConvertTo1BPP*/, bool /*Dilate*/, bool /*AutoRotate*/, int32_t /*PageLimit*/,
+                                TvxBinarizationMode /*BinarizationMode*/, int32_t /*MinDPI*/) {
+  throw Exception("image optimization is not available");
+}
+
+}  // namespace
+
+DrevaImaging default_dreva_imaging() {
+  DrevaImaging imaging;
+  imaging.IsPDF = [](const std::u16string& FileName) { return TvxImaging::IsPDF(FileName); };
+  imaging.IsImage = [](const std::u16string& FileName) { return TvxImaging::IsImage(FileName); };
+  imaging.IsImagePDF = [](const std::u16string& FileName, bool CheckNotReadablePDFs) {
+    return TvxImaging::IsImagePDF(FileName, CheckNotReadablePDFs);
+  };
+  imaging.ConvertPDFtoTIFF = [](const std::u16string& SourceFile, const std::u16string& TargetFile, int32_t RenderDPI,
+                                bool ConvertTo1BPP, bool EdgeEnhance, int32_t PageLimit,
+                                TvxBinarizationMode BinarizationMode, int32_t JpegQuality) {
+    return TvxImaging::ConvertPDFtoTIFF(SourceFile, TargetFile, RenderDPI, ConvertTo1BPP, EdgeEnhance, PageLimit,
+                                        BinarizationMode, JpegQuality);
+  };
+  imaging.ConvertPDFtoImages = [](const std::u16string& SourceFile, const std::u16string& TargetPath,
+                                  TStrings* TargetFiles, int32_t RenderDPI, int32_t JPEGQuality, bool ConvertTo1BPP,
+                                  bool EdgeEnhance, int32_t PageLimit, TvxBinarizationMode BinarizationMode,
+                                  const std::u16string& Prefix) {
+    return TvxImaging::ConvertPDFtoImages(SourceFile, TargetPath, TargetFiles, RenderDPI, JPEGQuality, ConvertTo1BPP,
+                                          EdgeEnhance, PageLimit, BinarizationMode, Prefix);
+  };
+  imaging.OptimizeImage = optimize_image_unavailable;
+  return imaging;
+}
+
+ProcessSetting<DrevaImaging>& dreva_imaging_setting() {
+  static ProcessSetting<DrevaImaging> setting{default_dreva_imaging()};
+  return setting;
+}
+
+}  // namespace vx

@@ -1,0 +1,328 @@
+// The readers of the document compiler's results: the single result XML
+// and the result archive, into page records and a font table.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dreva/dreva_zone_text.h"
+#include "dreva/vx_dreva_tools.h"
+#include "foundation/vx_conversion.h"
+#include "foundation/zip_limits.h"
+#include "foundation/zip_reader.h"
+#include "platform/pdf/pdf_limits.h"
+#include "platform/rtl/exception.h"
+#include "platform/sysutils/number_convert.h"
+#include "platform/text/text_convert.h"
+#include "platform/xml/xml_document.h"
+#include "platform/xml/xml_element.h"
+
+namespace {
+
+std::u16string result_error_text(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+  return vx::utf8_to_utf16(error.what());
+}
+
+std::u16string attribute_text(const vx::XmlElement& element, std::u16string_view name, bool& present) {
+  std::u16string value;
+  present = element.attribute(name, value);
+  return value;
+}
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number as TryStrToInt64 reads it; plain decimal digits, the
+// values of every zone, without a conversion to UTF-16 first.
+bool read_integer(std::string_view text, int64_t& value) {
+  if (!text.empty() && text.size() <= 18 && all_digits(text)) {
+    int64_t result = 0;
+    for (char c : text) result = result * 10 + (c - '0');
+    value = result;
+    return true;
+  }
+  return TryStrToInt64(vx::utf8_to_utf16(text), value);
+}
+
+// A real as TvxConversion::StrToReal reads it tolerantly (a lone comma is
+// the decimal separator); `fallback` when it is no number.
+double read_real(std::string_view text, double fallback) {
+  double value = 0;
+  if (vx::read_plain_decimal(text, true, value)) return value;
+  return TvxConversion::StrToReal(vx::utf8_to_utf16(text), false, fallback);
+}
+
+// A whole number; `fallback` when the attribute is missing or no number.
+int64_t integer_attribute(const vx::XmlElement& element, std::u16string_view name, int64_t fallback) {
+  bool present = false;
+  const std::u16string text = attribute_text(element, name, present);
+  int64_t value = 0;
+  if (!present || !TryStrToInt64(text, value)) return fallback;
+  return value;
+}
+
+// Page texts use CR LF; a text without one has its bare LF replaced.
+std::u16string page_text(std::u16string text) {
+  if (text.find(u"\r\n") != std::u16string::npos) return text;
+  std::u16string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (char16_t c : text) {
+    if (c == u'\n') result += u'\r';
+    result += c;
+  }
+  return result;
+}
+
+struct ZoneRules {
+  double missing_confidence = 100;
+  // The fonts a zone's "Font" indexes, and for each its index in the font
+  // table (-1 when the table does not hold it), found once per file.
+  std::vector<std::u16string> file_fonts;
+  std::vector<int32_t> table_index;
+
+  ZoneRules(double confidence, std::vector<std::u16string> fonts, const TStrings& font_table)
+      : missing_confidence(confidence), file_fonts(std::move(fonts)) {
+    table_index.reserve(file_fonts.size());
+    for (const std::u16string& name : file_fonts) table_index.push_back(font_table.IndexOf(name));
+  }
+};
+
+// The attributes a "Zone" element's record takes, as the document holds
+// them (names compared exactly, case-sensitive).
+class ZoneAttributes {
+ public:
+  enum Name { kArea, kType, kSubType, kSize, kConfidence, kFont, kCount };
+
+  void take(std::string_view name, std::string_view value) {
+    static constexpr std::string_view kNames[kCount] = {"Area", "Type", "SubType", "Size", "Confidence", "Font"};
+    for (int i = 0; i < kCount; ++i) {
+      if (!same_name(name, kNames[i])) continue;
+      if (!present_[i]) values_[i] = value, present_[i] = true;
+      return;
+    }
+  }
+  bool present(Name name) const { return present_[name]; }
+  std::string_view value(Name name) const { return values_[name]; }
+
+ private:
+  // Names are short: compared in place rather than through memcmp.
+  static bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+  std::string_view values_[kCount];
+  bool present_[kCount] = {};
+};
+
+// Units, size, text and zones of one "Page" element.
+void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page, const ZoneRules& rules) {
+  page.DocumentId = 1;
+  bool present = false;
+  page.Units = tools.GetDrevaUnitsFromStr(attribute_text(element, u"Unit", present), vxRU_Twips);
+  page.PageWidth = static_cast<int32_t>(integer_attribute(element, u"Width", -1));
+  page.PageHeight = static_cast<int32_t>(integer_attribute(element, u"Height", -1));
+  if (vx::XmlElement text = element.find_child(u"Text")) page.PageContent = page_text(text.text());
+  vx::XmlElement zones = element.find_child(u"Zones");
+  if (!zones) return;
+  page.Zones.reserve(page.Zones.size() + static_cast<size_t>(zones.child_count()));
+  std::optional<std::string_view> last_type, last_sub_type;
+  TvxDrevaZoneType last_type_value = vxRZT_Object;
+  std::string last_sub_type_value;
+  for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
+    // The attributes in one pass; the first of a repeated name counts.
+    ZoneAttributes found;
+    for (vx::XmlAttributeUtf8 a = z.first_attribute_utf8(); a; a = a.next()) found.take(a.name(), a.value());
+    TvxDrevaZone& zone = page.Zones.emplace_back();
+    zone.UsedByTraining = false;
+    const std::string_view area = found.value(ZoneAttributes::kArea);
+    if (!vx::read_plain_zone(area, zone.Rect)) zone.Rect = tools.ParseDrevaZoneStr(vx::utf8_to_utf16(area));
+    // Zones of a page mostly share their type and subtype: the last ones
+    // read are kept.
+    const std::string_view type = found.value(ZoneAttributes::kType);
+    if (!last_type || *last_type != type) {
+      last_type_value = tools.GetDrevaZoneTypeFromStr(vx::utf8_to_utf16(type), vxRZT_Object);
+      last_type = type;
+    }
+    zone.ZoneType = last_type_value;
+    const std::string_view sub_type = found.value(ZoneAttributes::kSubType);
+    if (!last_sub_type || *last_sub_type != sub_type) {
+      last_sub_type_value = vx::utf16_to_ansi(vx::utf8_to_utf16(sub_type).substr(0, 10));
+      last_sub_type = sub_type;
+    }
+    zone.SubType = last_sub_type_value;
+    zone.Text = z.text();
+    zone.Value = Variant(zone.Text);
+    zone.Size = found.present(ZoneAttributes::kSize) ? read_real(found.value(ZoneAttributes::kSize), 0) : 0;
+    zone.Confidence = found.present(ZoneAttributes::kConfidence)
+                          ? read_real(found.value(ZoneAttributes::kConfidence), rules.missing_confidence)
+                          : rules.missing_confidence;
+    int64_t font = -1;
+    if (found.present(ZoneAttributes::kFont) && !read_integer(found.value(ZoneAttributes::kFont), font)) font = -1;
+    zone.Font = -1;
+    if (font >= 0 && font < static_cast<int64_t>(rules.file_fonts.size())) {
+      zone.Font = rules.table_index[static_cast<size_t>(font)];
+      if (zone.Font >= 0) zone.FontName = rules.file_fonts[static_cast<size_t>(font)];
+    }
+  }
+}
+
+vx::XmlDocument load_result_xml(std::string_view bytes, const std::u16string& what) {
+  vx::XmlDocument document;
+  vx::XmlLoadOptions options;
+  options.drop_blank_text = false;
+  std::string error;
+  if (!document.load(bytes, options, error))
+    throw Exception(u"invalid compiler result xml " + what + u" (" + vx::utf8_to_utf16(error) + u")");
+  return document;
+}
+
+// A member of the archive as bytes. The member may take no more than the
+// XML size cap, and all members together no more than the archive's budget.
+std::string read_member(const vx::ZipReader& archive, const std::string& name, uint64_t& budget) {
+  const int64_t cap = vx::xml_limits().max_bytes;
+  uint64_t allowed = cap < 0 ? budget : std::min<uint64_t>(budget, static_cast<uint64_t>(cap));
+  const uint64_t before = allowed;
+  std::string bytes;
+  try {
+    bytes = archive.extract(name, allowed);
+  } catch (const std::exception& error) {
+    throw Exception(u"compiler result member " + vx::utf8_to_utf16(name) + u": " + result_error_text(error));
+  }
+  budget -= before - allowed;
+  return bytes;
+}
+
+// A page file: a member directly in the folder "Data".
+bool is_page_member(const std::string& name) {
+  constexpr std::string_view kFolder = "Data";
+  if (name.size() <= kFolder.size() + 1 || name.compare(0, kFolder.size(), kFolder) != 0) return false;
+  const char separator = name[kFolder.size()];
+  if (separator != '/' && separator != '\\') return false;
+  return name.find_first_of("/\\", kFolder.size() + 1) == std::string::npos;
+}
+
+bool is_element(const vx::XmlElement& element, std::string_view name) { return element.name_utf8() == name; }
+
+}  // namespace
+
+bool TvxDrevaTools::LoadDrevaDocCompilerResults(const std::u16string& Filename, TvxDrevaPages& Pages,
+                                                TStrings& FontTable, bool Append) {
+  const size_t slash = Filename.find_last_of(u'/');
+  const size_t dot = Filename.find_last_of(u'.');
+  std::u16string extension;
+  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) {
+    extension = Filename.substr(dot);
+    for (char16_t& c : extension)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  if (extension == u".xml") return LoadDrevaDocCompilerXML(Filename, Pages, FontTable, Append);
+  if (extension == u".zip") return LoadDrevaDocCompilerZIP(Filename, Pages, FontTable, Append);
+  throw Exception(u"unsupported filetype (" + extension + u")");
+}
+
+bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
+                                            bool Append) {
+  if (!Append) Pages.clear();
+  try {
+    vx::XmlDocument document;
+    vx::XmlLoadOptions options;
+    options.drop_blank_text = false;
+    std::string error;
+    if (!document.load_file(vx::utf16_to_utf8(Filename), options, error))
+      throw Exception(u"invalid compiler result xml " + Filename + u" (" + vx::utf8_to_utf16(error) + u")");
+    const vx::XmlElement root(document.document_element());
+    std::vector<std::u16string> file_fonts;
+    if (vx::XmlElement fonts = root.find_child(u"FontTable")) {
+      for (vx::XmlElement f = fonts.first_child(); f; f = f.next_sibling()) {
+        std::u16string name = f.text();
+        if (FontTable.IndexOf(name) < 0) FontTable.Add(name);
+        file_fonts.push_back(std::move(name));
+      }
+    }
+    const ZoneRules rules(100, std::move(file_fonts), FontTable);
+    for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
+      if (!is_element(element, "Page")) continue;
+      TvxDrevaPage& page = Pages.emplace_back();
+      InitPage(page);
+      read_result_page(*this, element, page, rules);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    Message = result_error_text(error);
+    return false;
+  }
+}
+
+bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxDrevaPages& Pages, TStrings& FontTable,
+                                            bool Append) {
+  FontTable.Clear();
+  size_t offset = 0;
+  if (Append)
+    offset = Pages.size();
+  else
+    Pages.clear();
+  try {
+    const vx::ZipReader archive(Filename);
+    uint64_t budget = vx::zip_limits().max_extracted_bytes;
+
+    const std::string font_member = "Additional/vxDrevaFontTable.xml";
+    const vx::XmlDocument font_document =
+        load_result_xml(read_member(archive, font_member, budget), vx::utf8_to_utf16(font_member));
+    std::vector<std::u16string> fonts;
+    if (vx::XmlElement list = vx::XmlElement(font_document.document_element()).find_child(u"Fonts")) {
+      for (vx::XmlElement f = list.first_child(); f; f = f.next_sibling()) {
+        fonts.push_back(f.text());
+        FontTable.Add(fonts.back());
+      }
+    }
+    const ZoneRules rules(0, std::move(fonts), FontTable);
+
+    bool sized = false;
+    const uint32_t max_pages = vx::pdf::pdf_limits().max_pages;
+    for (int64_t i = 0; i < archive.count(); ++i) {
+      const std::string name = archive.name(i);
+      if (!is_page_member(name)) continue;
+      const vx::XmlDocument document = load_result_xml(read_member(archive, name, budget), vx::utf8_to_utf16(name));
+      const vx::XmlElement root(document.document_element());
+      for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
+        if (!is_element(element, "Page")) continue;
+        if (!sized) {
+          std::u16string count_text;
+          root.attribute(u"Pages", count_text);
+          int64_t count = 0;
+          if (!TryStrToInt64(count_text, count) || count < 0)
+            throw Exception(u"invalid page count (" + count_text + u") found in compiler result xml");
+          // Checked before the page array is sized: the count comes from an
+          // outside program.
+          if (static_cast<uint64_t>(count) > max_pages)
+            throw Exception(u"page count " + count_text + u" above the limit of " +
+                            vx::utf8_to_utf16(std::to_string(max_pages)) + u" pages in compiler result xml");
+          Pages.resize(offset + static_cast<size_t>(count));
+          sized = true;
+        }
+        std::u16string id_text;
+        element.attribute(u"Id", id_text);
+        int64_t id = 0;
+        if (!TryStrToInt64(id_text, id))
+          throw Exception(u"invalid page id (" + id_text + u") found in compiler result xml");
+        const int64_t index = id + static_cast<int64_t>(offset) - 1;
+        if (index < 0 || index >= static_cast<int64_t>(Pages.size()))
+          throw Exception(u"invalid page id (" + vx::utf8_to_utf16(std::to_string(index)) +
+                          u") found in compiler result xml");
+        read_result_page(*this, element, Pages[static_cast<size_t>(index)], rules);
+      }
+    }
+    return !Pages.empty() && Pages[0].PageHeight >= 1 && Pages[0].PageWidth >= 1;
+  } catch (const std::exception& error) {
+    Message = result_error_text(error);
+    return false;
+  }
+}

@@ -1,0 +1,71 @@
+// Zone texts ("left,top,width,height") and their numbers in the short form
+// that the readers of compiler results meet on every zone: a number of up to 15 digits with at most one separator between
+// digits ("850.5", "10,5"). Digits and power of ten are exact doubles, so
+// the one correctly rounded division gives what the general tolerant
+// reading gives; any other text is left to that reading. Stateless.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/records_basic.h"
+
+namespace vx {
+
+// True with value set when text has the short form; `comma_too` also takes
+// "," as the separator.
+template <class Char>
+bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (text.empty() || text.size() > 16) return false;
+  uint64_t digits = 0;
+  size_t count = 0;
+  size_t separator = text.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c >= Char('0') && c <= Char('9')) {
+      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
+      ++count;
+    } else if ((c == Char('.') || (comma_too && c == Char(','))) && separator == text.size() && i > 0 &&
+               i + 1 < text.size()) {
+      separator = i;
+    } else {
+      return false;
+    }
+  }
+  if (count > 15) return false;
+  const size_t fraction = separator == text.size() ? 0 : text.size() - separator - 1;
+  value = static_cast<double>(digits) / kPowers[fraction];
+  return true;
+}
+
+// The rectangle of a zone text's four numbers.
+inline TRelRect zone_rect(const double* values) {
+  TRelRect zone;
+  zone.Left = values[0];
+  zone.Top = values[1];
+  zone.Width = values[2];
+  zone.Height = values[3];
+  zone.Right = zone.Left + zone.Width;
+  zone.Bottom = zone.Top + zone.Height;
+  return zone;
+}
+
+// True with zone set when text is four numbers of the short form joined by
+// "," (without "," as their separator).
+template <class Char>
+bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
+  double values[4];
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(Char(',')) : text.size();
+    if (comma == std::basic_string_view<Char>::npos) return false;
+    if (!read_plain_decimal(text.substr(0, comma), false, values[i])) return false;
+    text = text.substr(std::min(comma + 1, text.size()));
+  }
+  zone = zone_rect(values);
+  return true;
+}
+
+}  // namespace vx
