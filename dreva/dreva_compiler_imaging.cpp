@@ -1,27 +1,8 @@
 // The default imaging operations of the document compiler client.
 #include "dreva/dreva_compiler_imaging.h"
 
-#include "platform/rtl/exception.h"
 
 namespace vx {
-
-namespace {
-
-// LEAD: replace this body by the call
-//   return TvxImaging::OptimizeImage(SourceFile, TargetFile, CropZone, DeleteSource, EdgeEnhance, AutoDeskew,
-//                                    RemoveLines, RemoveHolePunches, CropBlackBorders, Despeckle, CorrectNegative,
-//                                    ConvertTo1BPP, Dilate, AutoRotate, PageLimit, BinarizationMode, MinDPI);
-// once the crop-zone form of TvxImaging::OptimizeImage is on this branch.
-bool optimize_image_unavailable(const std::u16string& /*SourceFile*/, const std::u16string& /*TargetFile*/,
-                                const TRect& /*CropZone*/, bool /*DeleteSource*/, bool /*EdgeEnhance*/,
-                                bool /*AutoDeskew*/, bool /*RemoveLines*/, bool /*RemoveHolePunches*/,
-                                bool /*CropBlackBorders*/, bool /*Despeckle*/, bool /*CorrectNegative*/,
-                                bool /*ConvertTo1BPP*/, bool /*Dilate*/, bool /*AutoRotate*/, int32_t /*PageLimit*/,
-                                TvxBinarizationMode /*BinarizationMode*/, int32_t /*MinDPI*/) {
-  throw Exception("image optimization is not available");
-}
-
-}  // namespace
 
 DrevaImaging default_dreva_imaging() {
   DrevaImaging imaging;
@@ -43,7 +24,15 @@ DrevaImaging default_dreva_imaging() {
     return TvxImaging::ConvertPDFtoImages(SourceFile, TargetPath, TargetFiles, RenderDPI, JPEGQuality, ConvertTo1BPP,
                                           EdgeEnhance, PageLimit, BinarizationMode, Prefix);
   };
-  imaging.OptimizeImage = optimize_image_unavailable;
+  imaging.OptimizeImage = [](const std::u16string& SourceFile, const std::u16string& TargetFile, const TRect& CropZone,
+                             bool DeleteSource, bool EdgeEnhance, bool AutoDeskew, bool RemoveLines,
+                             bool RemoveHolePunches, bool CropBlackBorders, bool Despeckle, bool CorrectNegative,
+                             bool ConvertTo1BPP, bool Dilate, bool AutoRotate, int32_t PageLimit,
+                             TvxBinarizationMode BinarizationMode, int32_t MinDPI) {
+    return TvxImaging::OptimizeImage(SourceFile, TargetFile, CropZone, DeleteSource, EdgeEnhance, AutoDeskew,
+                                     RemoveLines, RemoveHolePunches, CropBlackBorders, Despeckle, CorrectNegative,
+                                     ConvertTo1BPP, Dilate, AutoRotate, PageLimit, BinarizationMode, MinDPI);
+  };
   return imaging;
 }
 

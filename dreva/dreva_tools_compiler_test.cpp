@@ -17,8 +17,10 @@
 #include "dreva/dreva_tools_test_util.h"
 #include "foundation/vx_files.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/tiff_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/datetime/clock.h"
+#include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
@@ -502,6 +504,19 @@ TEST_F(DrevaCompiler, AScanPdfIsRenderedToOneMultiPageTiffWithTheRealImaging) {
   EXPECT_EQ(received_args().at(1), "--source=" + tiff);
   ASSERT_TRUE(std::filesystem::exists(tiff));
   EXPECT_TRUE(TvxImaging::IsMultiPageTIFF(utf8_to_utf16(tiff)));
+}
+
+// The default imaging runs the real optimisation: a colour page comes back
+// over the source as a 1-bit page.
+TEST_F(DrevaCompiler, TheDefaultImagingOptimizesWithTheImagingLayer) {
+  vx::test::write_test_tiff(source_, vx::test::tiff_of_pages(1, vx::test::TestImageSpec{400, 300, 24, 300, 300}, 5));
+  EXPECT_TRUE(tools().ExecuteImageOptimization(utf8_to_utf16(source_), false));
+  vx::imaging_sdk::GdPictureImaging imaging;
+  const int32_t id = imaging.CreateGdPictureImageFromFile(utf8_to_utf16(source_));
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(imaging.GetBitDepth(id), 1);
+  imaging.ReleaseGdPictureImage(id);
+  EXPECT_EQ(folder_names(work_.path()), (std::vector<std::string>{"invoice.tif", "temp"}));
 }
 
 TEST(DrevaMergeRects, TakesTheOuterEdgesOfBoth) {
