@@ -1,5 +1,5 @@
 // TvxPageItemFont: the font of a page item (name, style, size group and a
-// size kept as a real number of points). Owned by its page item (Part of
+// size kept as a real number of points). Owned by its page item (part of
 // the page-compiler model, dreva/page_item.h). One thread at a time.
 #pragma once
 

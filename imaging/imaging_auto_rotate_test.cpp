@@ -3,7 +3,7 @@
 // (and left alone when upright or of a kind that is not written), the
 // working files, text PDFs given the /Rotate that shows them upright, and
 // image PDFs rebuilt from upright page images (coded bytes passed on,
-// rendered pages at the resolution the Part's rules give, mixed raster
+// rendered pages at the resolution the rotation rules give, mixed raster
 // content, a page with a logo and a line of text rendered whole, the PDF/A
 // conformance kept). Pages are small (150 dpi, a few inches) so that the
 // OCR engine's work stays short.

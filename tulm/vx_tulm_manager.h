@@ -423,7 +423,7 @@ class TvxTULMManager {
   TvxEnginePackage find_engine_package(const std::u16string& Engine, TvxOSPlatform OSPlatform);
   void set_work_queues(std::shared_ptr<const TvxTULMWorkQueues> list);
 
-  // The fields of the Part's manager, in their order.
+  // The manager's fields, in their original order.
   std::u16string FConnectionString;
   std::shared_ptr<vx::ConnectionPool> FConnectionPool;
   std::mutex FJobLock;

@@ -1,6 +1,6 @@
 // GdPictureImaging: the imaging object of the imaging SDK, our stand-in on
 // the image layer of platform/image. Its methods carry the SDK's names and
-// arguments as the imaging Parts call them; images are 32-bit ids of the
+// arguments as the imaging operations call them; images are 32-bit ids of the
 // process-wide image registry, so an id made by one object is used and
 // released through any other. Every call sets the object's last status
 // (GetStat); calls that return an id or a value give 0 on failure.

@@ -5,8 +5,8 @@
 // XMP, the PDF/A conformance and embedded files. Writing: new documents,
 // page edits and merges, images, fonts and text, bookmarks, document
 // information and XMP, attachments, full and incremental saves (with the
-// PDF/A assembly). Methods carry the SDK's names and arguments as the Parts
-// call them; every call sets the object's last status (GetStat), and calls
+// PDF/A assembly). Methods carry the SDK's names and arguments as the toolkit's
+// operations call them; every call sets the object's last status (GetStat), and calls
 // that return a value give 0 or empty text on failure. Without a document
 // (loaded or new) a call gives status 8. Its inner working (units, origin,
 // image indices, rendering formats, the conformance codes, the writer) is
