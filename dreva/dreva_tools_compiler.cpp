@@ -12,6 +12,7 @@
 #include "dreva/dreva_compiler_imaging.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_files.h"
+#include "platform/files/file_io.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/process/child_process.h"
@@ -320,9 +321,10 @@ bool TvxDrevaTools::ExecuteImageOptimization(const std::u16string& SourceFile, b
     remove_target();
     throw Exception(failed);
   }
-  // rename(2) puts the result in the source's place in one step.
-  if (std::rename(vx::utf16_to_utf8(target).c_str(), vx::utf16_to_utf8(SourceFile).c_str()) != 0) {
-    const std::u16string reason = vx::utf8_to_utf16(std::strerror(errno));
+  // The result takes the source's place in one step.
+  const vx::Status renamed = vx::rename_replacing(vx::utf16_to_utf8(target), vx::utf16_to_utf8(SourceFile));
+  if (!renamed.ok()) {
+    const std::u16string reason = vx::utf8_to_utf16(std::strerror(renamed.code()));
     remove_target();
     throw Exception(u"image optimization failed (" + SourceFile + u": " + reason + u")");
   }

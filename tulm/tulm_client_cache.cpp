@@ -73,9 +73,7 @@ bool write_engine_zip(const std::u16string& library, const std::u16string& zip) 
     remove_engine_file(temp);
     return false;
   }
-  std::error_code error;
-  std::filesystem::rename(engine_path_utf8(temp), engine_path_utf8(zip), error);
-  if (error) {
+  if (!vx::rename_replacing(engine_path_utf8(temp), engine_path_utf8(zip)).ok()) {
     remove_engine_file(temp);
     return false;
   }

@@ -193,6 +193,11 @@ Status replace_file_with(const std::string& path, const ReplaceOptions& options,
   return Status::Ok();
 }
 
+Status rename_replacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Status::FromErrno("rename", to);
+  return Status::Ok();
+}
+
 Status rename_no_replace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
   if (errno != EINVAL && errno != ENOSYS) return Status::FromErrno("rename", to);

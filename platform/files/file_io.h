@@ -96,6 +96,10 @@ Status replace_file(const std::string& path, std::string_view bytes, const Repla
 // The same with the content written by `write`.
 Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write);
 
+// Renames `from` over `to` in one step (rename(2)): a reader of `to` sees the
+// old or the new file. Both must be on one file system.
+Status rename_replacing(const std::string& from, const std::string& to);
+
 // Renames `from` to `to` only when `to` does not exist (EEXIST otherwise);
 // where the file system has no RENAME_NOREPLACE, by link and unlink.
 Status rename_no_replace(const std::string& from, const std::string& to);

@@ -197,6 +197,16 @@ TEST(RenameNoReplace, KeepsAnExistingTarget) {
   EXPECT_EQ(read_file(temp / "c"), "a");
 }
 
+TEST(RenameReplacing, ReplacesAnExistingTargetAndReportsAMissingSource) {
+  test::TempDir temp;
+  ASSERT_TRUE(write_file(temp / "a", "a"));
+  ASSERT_TRUE(write_file(temp / "b", "b"));
+  EXPECT_TRUE(rename_replacing(temp / "a", temp / "b").ok());
+  EXPECT_EQ(read_file(temp / "b"), "a");
+  EXPECT_EQ(rename_replacing(temp / "a", temp / "b").code(), ENOENT);
+  EXPECT_EQ(read_file(temp / "b"), "a");
+}
+
 // The exclusive create never takes an existing name or follows a link,
 // gives the caller's mode, and a write into a full device leaves no file.
 TEST(CreateExclusiveFile, NeverReplacesAndKeepsTheModeAskedFor) {

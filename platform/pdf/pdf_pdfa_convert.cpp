@@ -273,7 +273,7 @@ bool convert_invoice_name(std::u16string name) {
   return lower == "zugferd-invoice.xml" || lower == "factur-x.xml" || lower == "xrechnung.xml";
 }
 
-// A file specification made fit for part 3: indirect, with a relationship,
+// An embedded-file entry made fit for part 3: indirect, with a relationship,
 // its file streams with a MIME type, named in the catalog's /AF.
 QPDFObjectHandle convert_associate(QPDF& qpdf, QPDFObjectHandle spec, const PdfaConversion& conversion,
                                    std::set<QPDFObjGen>& listed, QPDFObjectHandle af) {
