@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/process/heap_policy.h"
@@ -58,17 +59,6 @@ const DocumentBenchFiles& document_bench_files() {
   return files;
 }
 
-void run_document_peer(benchmark::State& state, const std::vector<std::string>& argv, int32_t items) {
-  if (!vx::test::have_program(argv[0])) {
-    state.SkipWithError((argv[0] + " is missing").c_str());
-    return;
-  }
-  std::string output;
-  for (auto _ : state)
-    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
-  state.counters["pages/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_FullText10Pages_Ours(benchmark::State& state) {
   const std::u16string source = vx::utf8_to_utf16(document_bench_files().text());
   for (auto _ : state) {
@@ -80,8 +70,8 @@ void BM_FullText10Pages_Ours(benchmark::State& state) {
 }
 
 void BM_FullText10Pages_Pdftotext(benchmark::State& state) {
-  run_document_peer(state, {"pdftotext", document_bench_files().text(), document_bench_files().folder() + "peer.txt"},
-                    10);
+  vx::bench::run_peer_program(
+      state, {"pdftotext", document_bench_files().text(), document_bench_files().folder() + "peer.txt"}, 10);
 }
 
 void BM_CreatePdf50Jpeg_Ours(benchmark::State& state) {
@@ -100,7 +90,7 @@ void BM_CreatePdf50Jpeg_Img2pdf(benchmark::State& state) {
   for (const std::string& path : document_bench_files().scans()) argv.push_back(path);
   argv.push_back("-o");
   argv.push_back(document_bench_files().folder() + "peer.pdf");
-  run_document_peer(state, argv, kScans);
+  vx::bench::run_peer_program(state, argv, kScans);
 }
 
 }  // namespace

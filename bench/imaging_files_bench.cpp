@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/tiff_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
@@ -68,17 +69,6 @@ const BenchFiles& bench_files() {
   return f;
 }
 
-void run_peer(benchmark::State& state, const std::vector<std::string>& argv, int32_t items) {
-  if (!vx::test::have_program(argv[0])) {
-    state.SkipWithError((argv[0] + " is missing").c_str());
-    return;
-  }
-  std::string output;
-  for (auto _ : state)
-    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
-  state.counters["pages/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_PdfToTiff300Jpeg_Ours(benchmark::State& state) {
   const std::u16string source = vx::utf8_to_utf16(bench_files().text());
   const std::u16string target = vx::utf8_to_utf16(bench_files().folder() + "ours.tif");
@@ -89,10 +79,10 @@ void BM_PdfToTiff300Jpeg_Ours(benchmark::State& state) {
 }
 
 void BM_PdfToTiff300Jpeg_Pdftoppm(benchmark::State& state) {
-  run_peer(state,
-           {"pdftoppm", "-r", "300", "-tiff", "-tiffcompression", "jpeg", bench_files().text(),
-            bench_files().folder() + "peer-page"},
-           10);
+  vx::bench::run_peer_program(state,
+                              {"pdftoppm", "-r", "300", "-tiff", "-tiffcompression", "jpeg", bench_files().text(),
+                               bench_files().folder() + "peer-page"},
+                              10);
 }
 
 void BM_CreateTiff20Lzw_Ours(benchmark::State& state) {

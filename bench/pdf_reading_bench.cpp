@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
@@ -80,17 +81,6 @@ int32_t render_all(const std::string& path, float dpi) {
   return pages;
 }
 
-void run_peer(benchmark::State& state, const std::vector<std::string>& argv, int32_t pages) {
-  if (!vx::test::have_program(argv[0])) {
-    state.SkipWithError((argv[0] + " is missing (poppler-utils)").c_str());
-    return;
-  }
-  std::string output;
-  for (auto _ : state)
-    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
-  state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_RenderText150_Ours(benchmark::State& state) {
   int32_t pages = 0;
   for (auto _ : state) pages = render_all(files().text(), 150);
@@ -99,7 +89,7 @@ void BM_RenderText150_Ours(benchmark::State& state) {
 }
 
 void BM_RenderText150_Pdftoppm(benchmark::State& state) {
-  run_peer(state, {"pdftoppm", "-r", "150", files().text(), files().folder() + "text-page"}, 10);
+  vx::bench::run_peer_program(state, {"pdftoppm", "-r", "150", files().text(), files().folder() + "text-page"}, 10);
 }
 
 void BM_RenderScan150_Ours(benchmark::State& state) {
@@ -110,7 +100,7 @@ void BM_RenderScan150_Ours(benchmark::State& state) {
 }
 
 void BM_RenderScan150_Pdftoppm(benchmark::State& state) {
-  run_peer(state, {"pdftoppm", "-r", "150", files().scan(), files().folder() + "scan-page"}, 5);
+  vx::bench::run_peer_program(state, {"pdftoppm", "-r", "150", files().scan(), files().folder() + "scan-page"}, 5);
 }
 
 void BM_PageText_Ours(benchmark::State& state) {
@@ -128,7 +118,7 @@ void BM_PageText_Ours(benchmark::State& state) {
 }
 
 void BM_PageText_Pdftotext(benchmark::State& state) {
-  run_peer(state, {"pdftotext", files().text(), files().folder() + "text.txt"}, 10);
+  vx::bench::run_peer_program(state, {"pdftotext", files().text(), files().folder() + "text.txt"}, 10);
 }
 
 void BM_ImageScan_Ours(benchmark::State& state) {
@@ -149,7 +139,9 @@ void BM_ImageScan_Ours(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(5, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ImageScan_PdfimagesList(benchmark::State& state) { run_peer(state, {"pdfimages", "-list", files().scan()}, 5); }
+void BM_ImageScan_PdfimagesList(benchmark::State& state) {
+  vx::bench::run_peer_program(state, {"pdfimages", "-list", files().scan()}, 5);
+}
 
 int64_t page_faults_so_far() {
   rusage usage{};

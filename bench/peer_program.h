@@ -1,0 +1,27 @@
+// The peer side of the imaging benchmarks: a program of poppler-utils,
+// libtiff-tools or img2pdf run as a child process once per iteration, its
+// rate counted over `items` pages. A missing program skips the benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/testing/pdf_fixtures_test_util.h"
+
+namespace vx::bench {
+
+inline void run_peer_program(benchmark::State& state, const std::vector<std::string>& argv, int32_t items) {
+  if (!vx::test::have_program(argv[0])) {
+    state.SkipWithError((argv[0] + " is missing").c_str());
+    return;
+  }
+  std::string output;
+  for (auto _ : state)
+    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
+  state.counters["pages/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace vx::bench
