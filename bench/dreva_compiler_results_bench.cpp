@@ -2,7 +2,8 @@
 // peers on the same data: LoadDrevaDocCompilerZIP of an archive of 200
 // pages with 300 zones each beside a loop that reads the same members with
 // libzip and walks the same elements and attributes with pugixml without
-// building records; SaveDrevaPagesToXML followed by LoadDrevaPagesToXML of
+// building records (the records' release left out of the time);
+// SaveDrevaPagesToXML followed by LoadDrevaPagesToXML of
 // those pages beside pugixml writing, saving, loading and walking a
 // document of the same elements.
 #include <benchmark/benchmark.h>
@@ -69,6 +70,8 @@ const std::string& archive_path() {
   return path;
 }
 
+// Releasing the records is left out of the time: it is not part of
+// reading them, and the peer builds none.
 void BM_LoadDrevaDocCompilerZIP(benchmark::State& state) {
   TvxDrevaTools tools;
   const std::u16string path = vx::utf8_to_utf16(archive_path());
@@ -77,6 +80,9 @@ void BM_LoadDrevaDocCompilerZIP(benchmark::State& state) {
     TStringList fonts;
     if (!tools.LoadDrevaDocCompilerZIP(path, pages, fonts, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(pages.data());
+    state.PauseTiming();
+    TvxDrevaPages().swap(pages);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPages * kZones);
 }
@@ -167,7 +173,7 @@ void BM_PlainPugixmlWriteAndParse(benchmark::State& state) {
         font.append_attribute("Id") = f;
         font.text() = ("Font " + std::to_string(f)).c_str();
       }
-      char number[32];
+      char number[128];
       for (size_t p = 0; p < pages.size(); ++p) {
         const TvxDrevaPage& page = pages[p];
         pugi::xml_node node = root.append_child("Page");

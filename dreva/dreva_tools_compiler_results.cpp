@@ -93,33 +93,23 @@ struct ZoneRules {
 };
 
 // The attributes a "Zone" element's record takes, as the document holds
-// them (names compared exactly, case-sensitive).
+// them (names compared exactly, case-sensitive; the first of a repeated
+// name counts). One per page, read again for each zone; a missing
+// attribute's value is empty.
 class ZoneAttributes {
  public:
   enum Name { kArea, kType, kSubType, kSize, kConfidence, kFont, kCount };
 
-  void take(std::string_view name, std::string_view value) {
+  void read(const vx::XmlElement& zone) {
     static constexpr std::string_view kNames[kCount] = {"Area", "Type", "SubType", "Size", "Confidence", "Font"};
-    for (int i = 0; i < kCount; ++i) {
-      if (!same_name(name, kNames[i])) continue;
-      if (!present_[i]) values_[i] = value, present_[i] = true;
-      return;
-    }
+    present_ = zone.attributes_utf8(kNames, values_);
   }
-  bool present(Name name) const { return present_[name]; }
-  std::string_view value(Name name) const { return values_[name]; }
+  bool present(Name name) const { return (present_ >> name) & 1u; }
+  std::string_view value(Name name) const { return present(name) ? values_[name] : std::string_view(); }
 
  private:
-  // Names are short: compared in place rather than through memcmp.
-  static bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-
   std::string_view values_[kCount];
-  bool present_[kCount] = {};
+  uint32_t present_ = 0;
 };
 
 // Units, size, text and zones of one "Page" element.
@@ -136,10 +126,9 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   std::optional<std::string_view> last_type, last_sub_type;
   TvxDrevaZoneType last_type_value = vxRZT_Object;
   std::string last_sub_type_value;
+  ZoneAttributes found;
   for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
-    // The attributes in one pass; the first of a repeated name counts.
-    ZoneAttributes found;
-    for (vx::XmlAttributeUtf8 a = z.first_attribute_utf8(); a; a = a.next()) found.take(a.name(), a.value());
+    found.read(z);
     TvxDrevaZone& zone = page.Zones.emplace_back();
     zone.UsedByTraining = false;
     const std::string_view area = found.value(ZoneAttributes::kArea);

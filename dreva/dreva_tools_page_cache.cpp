@@ -32,24 +32,45 @@ bool is_cache_safe_id(std::u16string_view id) {
   return true;
 }
 
-// Page texts end their lines with CR LF. A parser turns a raw CR LF into
-// LF, so every CR goes out as a character reference and reads back as it
-// was (the document is written without indentation: a raw CR can only be
-// part of a text).
-std::string with_escaped_carriage_returns(std::string xml) {
-  size_t cr = xml.find('\r');
-  if (cr == std::string::npos) return xml;
-  std::string result;
-  result.reserve(xml.size() + 64);
-  size_t start = 0;
-  for (; cr != std::string::npos; cr = xml.find('\r', start)) {
-    result.append(xml, start, cr - start);
-    result += "&#13;";
-    start = cr + 1;
+// Writes the saved document to the cache file in blocks. Page texts end
+// their lines with CR LF; a parser turns a raw CR LF into LF, so every CR
+// goes out as a character reference and reads back as it was (the document
+// is written without indentation: a raw CR can only be part of a text).
+class CacheFileOutput : public vx::XmlOutput {
+ public:
+  explicit CacheFileOutput(int fd) : fd_(fd) { block_.reserve(kBlock + 64); }
+
+  void write(std::string_view piece) override {
+    for (size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r')) {
+      append(piece.substr(0, cr));
+      append("&#13;");
+      piece.remove_prefix(cr + 1);
+    }
+    append(piece);
   }
-  result.append(xml, start, std::string::npos);
-  return result;
-}
+
+  // The rest of the block written; the first failure of any write.
+  vx::Status finish() {
+    flush();
+    return status_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256 * 1024;
+
+  void append(std::string_view bytes) {
+    block_.append(bytes);
+    if (block_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (status_ && !block_.empty()) status_ = vx::write_all(fd_, block_);
+    block_.clear();
+  }
+
+  int fd_;
+  std::string block_;
+  vx::Status status_;
+};
 
 std::u16string fixed_text(double value) { return TvxTypes::VarToStrExt(Variant(value)); }
 std::u16string int_text(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
@@ -81,22 +102,42 @@ std::u16string attribute_of(const vx::XmlElement& element, std::u16string_view n
   return attribute_of(element, name, present);
 }
 
+// The attributes of a cached "Zone" element in one pass, in the order the
+// writer puts them; a missing one reads as the empty text.
+class CachedZoneAttributes {
+ public:
+  enum Name { kArea, kLine, kConfidence, kFont, kSize, kType, kSubType, kVarType, kDataType, kUserDataType, kCount };
+
+  void read(const vx::XmlElement& zone) {
+    static constexpr std::string_view kNames[kCount] = {"Area",    "Line",    "Confidence", "Font",     "Size",
+                                                        "Type",    "SubType", "VarType",    "DataType", "UserDataType"};
+    present_ = zone.attributes_utf8(kNames, values_);
+  }
+  bool present(Name name) const { return (present_ >> name) & 1u; }
+  std::u16string text(Name name) const { return present(name) ? vx::utf8_to_utf16(values_[name]) : std::u16string(); }
+
+ private:
+  std::string_view values_[kCount];
+  uint32_t present_ = 0;
+};
+
+// Each element is new and takes each attribute once: they are appended.
 void write_page(TvxDrevaTools& tools, vx::XmlElement& root, const TvxDrevaPage& page, size_t index) {
   vx::XmlElement element = root.append_child(u"Page");
-  element.set_attribute(u"Id", int_text(static_cast<int64_t>(index)));
-  element.set_attribute(u"Unit", u"Twips");
-  element.set_attribute(u"Width", int_text(page.PageWidth));
-  element.set_attribute(u"Height", int_text(page.PageHeight));
-  element.set_attribute(u"Language", page.Language);
-  element.set_attribute(u"LanguageConfidence", fixed_text(page.LangConfidence));
+  element.add_attribute(u"Id", int_text(static_cast<int64_t>(index)));
+  element.add_attribute(u"Unit", u"Twips");
+  element.add_attribute(u"Width", int_text(page.PageWidth));
+  element.add_attribute(u"Height", int_text(page.PageHeight));
+  element.add_attribute(u"Language", page.Language);
+  element.add_attribute(u"LanguageConfidence", fixed_text(page.LangConfidence));
 
   vx::XmlElement table = element.append_child(u"Table");
-  table.set_attribute(u"HeaderZone", vx::utf8_to_utf16(TvxTypes::RectToStr(page.Table.HeaderZone)));
+  table.add_attribute(u"HeaderZone", vx::utf8_to_utf16(TvxTypes::RectToStr(page.Table.HeaderZone)));
   vx::XmlElement columns = table.append_child(u"Columns");
   for (const TvxDrevaColumn& column : page.Table.Columns) {
     vx::XmlElement c = columns.append_child(u"Column");
-    c.set_attribute(u"Name", column.Name);
-    c.set_attribute(u"HeaderZone", vx::utf8_to_utf16(TvxTypes::RectToStr(column.ColumnHeaderZone)));
+    c.add_attribute(u"Name", column.Name);
+    c.add_attribute(u"HeaderZone", vx::utf8_to_utf16(TvxTypes::RectToStr(column.ColumnHeaderZone)));
   }
 
   element.append_child(u"Text").set_text(page.PageContent);
@@ -104,31 +145,31 @@ void write_page(TvxDrevaTools& tools, vx::XmlElement& root, const TvxDrevaPage& 
   vx::XmlElement zones = element.append_child(u"Zones");
   for (const TvxDrevaZone& zone : page.Zones) {
     vx::XmlElement z = zones.append_child(u"Zone");
-    z.set_attribute(u"Area", tools.GetDrevaZoneStr(zone.Rect));
-    z.set_attribute(u"Line", int_text(static_cast<int16_t>(zone.Line)));
-    z.set_attribute(u"Confidence", fixed_text(zone.Confidence));
+    z.add_attribute(u"Area", tools.GetDrevaZoneStr(zone.Rect));
+    z.add_attribute(u"Line", int_text(static_cast<int16_t>(zone.Line)));
+    z.add_attribute(u"Confidence", fixed_text(zone.Confidence));
     // Every index but 0 is written, so a zone without a font (-1) stays
     // apart from one with the first font; a missing "Font" reads as 0.
-    if (zone.Font != 0) z.set_attribute(u"Font", int_text(zone.Font));
-    z.set_attribute(u"Size", fixed_text(zone.Size));
+    if (zone.Font != 0) z.add_attribute(u"Font", int_text(zone.Font));
+    z.add_attribute(u"Size", fixed_text(zone.Size));
     if (zone.ZoneType != vxRZT_Object) {
-      z.set_attribute(u"Type", tools.GetDrevaZoneTypeStr(zone.ZoneType));
-      z.set_attribute(u"SubType", vx::ansi_to_utf16(zone.SubType));
+      z.add_attribute(u"Type", tools.GetDrevaZoneTypeStr(zone.ZoneType));
+      z.add_attribute(u"SubType", vx::ansi_to_utf16(zone.SubType));
     }
-    z.set_attribute(u"VarType", TvxTypes::GetVarTypeStr(TvxTypes::GetVarType(zone.Value)));
-    z.set_attribute(u"DataType", member_name(zone.DataType));
-    if (zone.DataType == TvxElementSubDataType::vxDT_Userdefined) z.set_attribute(u"UserDataType", zone.UserDataType);
+    z.add_attribute(u"VarType", TvxTypes::GetVarTypeStr(TvxTypes::GetVarType(zone.Value)));
+    z.add_attribute(u"DataType", member_name(zone.DataType));
+    if (zone.DataType == TvxElementSubDataType::vxDT_Userdefined) z.add_attribute(u"UserDataType", zone.UserDataType);
     z.set_text(TvxTypes::VarToStrExt(zone.Value));
   }
 
   vx::XmlElement blocks = element.append_child(u"Blocks");
   for (const TvxDrevaBlockGroup& group : page.BlockGroups) {
     vx::XmlElement g = blocks.append_child(u"Group");
-    g.set_attribute(u"Area", tools.GetDrevaZoneStr(group.Rect));
+    g.add_attribute(u"Area", tools.GetDrevaZoneStr(group.Rect));
     for (const TvxDrevaBlock& block : group.Blocks) {
       vx::XmlElement b = g.append_child(u"Block");
-      b.set_attribute(u"Area", tools.GetDrevaZoneStr(block.Rect));
-      b.set_attribute(u"Align", member_name(block.Alignment));
+      b.add_attribute(u"Area", tools.GetDrevaZoneStr(block.Rect));
+      b.add_attribute(u"Align", member_name(block.Alignment));
       b.set_text(block.Text);
     }
   }
@@ -156,34 +197,32 @@ void read_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage
   if (vx::XmlElement text = element.find_child(u"Text")) page.PageContent = text.text();
 
   if (vx::XmlElement zones = element.find_child(u"Zones")) {
+    page.Zones.reserve(static_cast<size_t>(zones.child_count()));
+    CachedZoneAttributes found;
+    using A = CachedZoneAttributes;
     for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
+      found.read(z);
       TvxDrevaZone& zone = page.Zones.emplace_back();
-      bool present = false;
       zone.UsedByTraining = false;
-      zone.Rect = tools.ParseDrevaZoneStr(attribute_of(z, u"Area"));
-      zone.Line = static_cast<uint16_t>(TvxTypes::VarToInteger(Variant(attribute_of(z, u"Line"))));
-      zone.Size = single_of(attribute_of(z, u"Size"));
-      const std::u16string confidence = attribute_of(z, u"Confidence", present);
-      zone.Confidence = present ? single_of(confidence) : 100;
-      const std::u16string font = attribute_of(z, u"Font", present);
-      zone.Font = present ? TvxTypes::VarToInteger(Variant(font)) : 0;
+      zone.Rect = tools.ParseDrevaZoneStr(found.text(A::kArea));
+      zone.Line = static_cast<uint16_t>(TvxTypes::VarToInteger(Variant(found.text(A::kLine))));
+      zone.Size = single_of(found.text(A::kSize));
+      zone.Confidence = found.present(A::kConfidence) ? single_of(found.text(A::kConfidence)) : 100;
+      zone.Font = found.present(A::kFont) ? TvxTypes::VarToInteger(Variant(found.text(A::kFont))) : 0;
       if (zone.Font >= 0 && static_cast<size_t>(zone.Font) < fonts.size())
         zone.FontName = fonts[static_cast<size_t>(zone.Font)];
-      const std::u16string type = attribute_of(z, u"Type", present);
-      if (present) {
-        zone.ZoneType = tools.GetDrevaZoneTypeFromStr(type, vxRZT_Object);
-        zone.SubType = vx::utf16_to_ansi(attribute_of(z, u"SubType").substr(0, 10));
+      if (found.present(A::kType)) {
+        zone.ZoneType = tools.GetDrevaZoneTypeFromStr(found.text(A::kType), vxRZT_Object);
+        zone.SubType = vx::utf16_to_ansi(found.text(A::kSubType).substr(0, 10));
       } else {
         zone.ZoneType = vxRZT_Object;
       }
-      const std::u16string data_type = attribute_of(z, u"DataType", present);
-      if (present) {
-        zone.DataType = member_of_name(data_type, u"vxDT_", TvxElementSubDataType::vxDT_Undefined);
-        zone.UserDataType = attribute_of(z, u"UserDataType");
+      if (found.present(A::kDataType)) {
+        zone.DataType = member_of_name(found.text(A::kDataType), u"vxDT_", TvxElementSubDataType::vxDT_Undefined);
+        zone.UserDataType = found.text(A::kUserDataType);
       }
       zone.Text = z.text();
-      const std::u16string var_type = attribute_of(z, u"VarType", present);
-      zone.Value = TvxTypes::StrToVarExt(zone.Text, TvxTypes::GetVarTypeFromStr(var_type, 13));
+      zone.Value = TvxTypes::StrToVarExt(zone.Text, TvxTypes::GetVarTypeFromStr(found.text(A::kVarType), 13));
     }
   }
 
@@ -227,8 +266,11 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
     // failure is only compiled again.
     vx::ReplaceOptions options;
     options.durability = vx::Durability::none;
-    const vx::Status status =
-        vx::replace_file(vx::utf16_to_utf8(Filename), with_escaped_carriage_returns(document.save_utf8()), options);
+    const vx::Status status = vx::replace_file_with(vx::utf16_to_utf8(Filename), options, [&](int fd) {
+      CacheFileOutput output(fd);
+      document.save_utf8(output);
+      return output.finish();
+    });
     if (!status) throw Exception(status.ToString());
     return true;
   } catch (const std::exception& error) {

@@ -4,10 +4,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "dreva/dreva_tools_test_util.h"
+#include "dreva/dreva_zone_text.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_math.h"
+#include "platform/text/text_convert.h"
 #include "testing/utf16_test_util.h"
 
 namespace {
@@ -48,6 +51,47 @@ TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
     EXPECT_EQ(z.Height, c.zone.Height);
     EXPECT_EQ(z.Right, c.zone.Right);
     EXPECT_EQ(z.Bottom, c.zone.Bottom);
+  }
+}
+
+// The short form the result readers take in one pass gives what the
+// general reading gives, and leaves every other text to it.
+TEST_F(DrevaZoneText, ShortZoneFormReadsAsTheGeneralReading) {
+  struct Case {
+    std::string_view text;
+    bool short_form;
+  };
+  const Case cases[] = {
+      {"100,200,850.5,180", true},
+      {"0,0,0,0", true},
+      {"0.125,7,123456789012345,1.00000000000001", true},
+      {"0,0,0,1.000000000000001", false},  // 16 digits
+      {"1234567890123456,1,1,1", false},  // 16 digits
+      {"1,2,3", false},
+      {"1,2,3,4,5", false},
+      {"1,2,3,4,", false},
+      {",1,2,3", false},
+      {"1,,2,3", false},
+      {".5,1,2,3", false},
+      {"5.,1,2,3", false},
+      {"1.2.3,1,2,3", false},
+      {"-1,2,3,4", false},
+      {" 1,2,3,4", false},
+      {"1e3,2,3,4", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    TRelRect quick;
+    ASSERT_EQ(vx::read_plain_zone(c.text, quick), c.short_form);
+    if (!c.short_form) continue;
+    const TRelRect general = tools().ParseDrevaZoneStr(vx::utf8_to_utf16(c.text));
+    EXPECT_EQ(quick.Left, general.Left);
+    EXPECT_EQ(quick.Top, general.Top);
+    EXPECT_EQ(quick.Width, general.Width);
+    EXPECT_EQ(quick.Height, general.Height);
+    EXPECT_EQ(quick.Right, general.Right);
+    EXPECT_EQ(quick.Bottom, general.Bottom);
   }
 }
 

@@ -13,12 +13,14 @@
 
 namespace vx {
 
+// Digits and powers of ten up to 10^15 are exact doubles.
+inline constexpr double kPlainPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // True with value set when text has the short form; `comma_too` also takes
 // "," as the separator.
 template <class Char>
 bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (text.empty() || text.size() > 16) return false;
   uint64_t digits = 0;
   size_t count = 0;
@@ -37,7 +39,7 @@ bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, doubl
   }
   if (count > 15) return false;
   const size_t fraction = separator == text.size() ? 0 : text.size() - separator - 1;
-  value = static_cast<double>(digits) / kPowers[fraction];
+  value = static_cast<double>(digits) / kPlainPowers[fraction];
   return true;
 }
 
@@ -54,16 +56,38 @@ inline TRelRect zone_rect(const double* values) {
 }
 
 // True with zone set when text is four numbers of the short form joined by
-// "," (without "," as their separator).
+// "," (without "," as their separator). One pass over the text: zone texts
+// come by the thousand in compiler results.
 template <class Char>
 bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
   double values[4];
-  for (int i = 0; i < 4; ++i) {
-    const size_t comma = i < 3 ? text.find(Char(',')) : text.size();
-    if (comma == std::basic_string_view<Char>::npos) return false;
-    if (!read_plain_decimal(text.substr(0, comma), false, values[i])) return false;
-    text = text.substr(std::min(comma + 1, text.size()));
+  int filled = 0;
+  uint64_t digits = 0;
+  int count = 0;      // digits of the number being read
+  int fraction = -1;  // digits after its "." (-1 before one)
+  // Ends the number being read: at least one digit, at most 15, and a "."
+  // only between digits.
+  const auto finish = [&]() {
+    if (count == 0 || count > 15 || fraction == 0 || filled == 4) return false;
+    values[filled++] = static_cast<double>(digits) / kPlainPowers[fraction < 0 ? 0 : fraction];
+    digits = 0;
+    count = 0;
+    fraction = -1;
+    return true;
+  };
+  for (const Char c : text) {
+    if (c >= Char('0') && c <= Char('9')) {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
+      if (fraction >= 0) ++fraction;
+    } else if (c == Char('.')) {
+      if (count == 0 || fraction >= 0) return false;
+      fraction = 0;
+    } else if (c != Char(',') || !finish()) {
+      return false;
+    }
   }
+  if (!finish() || filled != 4) return false;
   zone = zone_rect(values);
   return true;
 }

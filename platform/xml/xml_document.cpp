@@ -157,6 +157,17 @@ class StringWriter : public pugi::xml_writer {
   std::string out;
 };
 
+class OutputWriter : public pugi::xml_writer {
+ public:
+  explicit OutputWriter(XmlOutput& output) : output_(output) {}
+  void write(const void* data, size_t size) override {
+    output_.write(std::string_view(static_cast<const char*>(data), size));
+  }
+
+ private:
+  XmlOutput& output_;
+};
+
 }  // namespace
 
 ProcessSetting<XmlLimits>& xml_limits_setting() {
@@ -370,6 +381,11 @@ std::string XmlDocument::save_utf8() const {
   StringWriter w;
   doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return w.out;
+}
+
+void XmlDocument::save_utf8(XmlOutput& output) const {
+  OutputWriter w(output);
+  doc_->save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 std::string XmlDocument::save_utf16le() const {

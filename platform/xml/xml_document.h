@@ -117,6 +117,15 @@ struct XmlLoadOptions {
   int64_t max_bytes = -1;
 };
 
+// Where XmlDocument::save_utf8 hands a document in pieces as it is written.
+class XmlOutput {
+ public:
+  virtual void write(std::string_view piece) = 0;
+
+ protected:
+  ~XmlOutput() = default;
+};
+
 class XmlDocument {
  public:
   XmlDocument();
@@ -142,6 +151,9 @@ class XmlDocument {
   // The XML without indentation; UTF-16 little-endian with a byte-order mark.
   std::string save_utf8() const;
   std::string save_utf16le() const;
+  // The bytes of save_utf8 handed to output in pieces: a large document
+  // goes to a file without a copy of it in memory.
+  void save_utf8(XmlOutput& output) const;
   // ISO-8859-1 bytes without indentation; a character outside Latin-1 is
   // written as a character reference (inside CDATA the section is split
   // around it). The declaration is the caller's (set_declaration).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/basic_test_util.h"
@@ -27,6 +28,27 @@ TEST(XmlDocument, BuildsAndWritesWithoutIndentation) {
             "t=\"true\"><Server>db01 &amp; &lt;\xC3\xA4&gt;\r\n</Server><Empty/><C><![CDATA[<raw>]]></C></Settings>");
   EXPECT_THROW(root.append_element(u""), vx::EXmlError);
   EXPECT_THROW(doc.node().append_element(u"Second"), vx::EXmlError);
+}
+
+// A document too large for one piece arrives in several, together the
+// bytes save_utf8 returns.
+TEST(XmlDocument, WritesInPiecesWhatItWritesAtOnce) {
+  struct Pieces : vx::XmlOutput {
+    void write(std::string_view piece) override {
+      joined.append(piece);
+      ++count;
+    }
+    std::string joined;
+    int count = 0;
+  };
+  vx::XmlDocument doc;
+  doc.set_declaration(u"1.0", u"UTF-8");
+  vx::XmlNode root = doc.node().append_element(u"r");
+  for (int i = 0; i < 5000; ++i) root.append_element(u"e").append_text(u"\u00E4 & <" + std::u16string(i % 7, u'x'));
+  Pieces pieces;
+  doc.save_utf8(pieces);
+  EXPECT_EQ(pieces.joined, doc.save_utf8());
+  EXPECT_GT(pieces.count, 1);
 }
 
 TEST(XmlDocument, WritesUtf16LittleEndianWithMark) {

@@ -51,24 +51,19 @@ void check_element_name(std::u16string_view name) {
   if (!valid) throw EXmlError("invalid element name \"" + utf16_to_utf8(name) + "\"");
 }
 
+// name, NUL-terminated, equals wanted; without measuring name first.
+bool same_name(const char* name, std::string_view wanted) {
+  for (char c : wanted)
+    if (*name++ != c) return false;
+  return *name == '\0';
+}
+
 std::string_view local_part(std::string_view name) {
   size_t colon = name.rfind(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 }  // namespace
-
-std::string_view XmlAttributeUtf8::name() const {
-  return attribute_ ? pugi::xml_attribute(attribute_).name() : std::string_view();
-}
-
-std::string_view XmlAttributeUtf8::value() const {
-  return attribute_ ? pugi::xml_attribute(attribute_).value() : std::string_view();
-}
-
-XmlAttributeUtf8 XmlAttributeUtf8::next() const {
-  return XmlAttributeUtf8(attribute_ ? pugi::xml_attribute(attribute_).next_attribute().internal_object() : nullptr);
-}
 
 XmlElement::XmlElement(const XmlNode& node) : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
 
@@ -176,8 +171,35 @@ bool XmlElement::attribute(std::u16string_view name, std::u16string& value) cons
   return node().attribute(name, value);
 }
 
-XmlAttributeUtf8 XmlElement::first_attribute_utf8() const {
-  return XmlAttributeUtf8(node_ ? wrap(node_).first_attribute().internal_object() : nullptr);
+uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, std::string_view* values) const {
+  if (names.size() > 32) throw EXmlError("more than 32 attribute names asked at once");
+  if (!node_) return 0;
+  const uint32_t all = names.size() == 32 ? ~0u : (1u << names.size()) - 1;
+  uint32_t found = 0;
+  // Elements mostly list their attributes in the order asked: the search
+  // starts at the name after the last one found.
+  size_t next = 0;
+  for (pugi::xml_attribute a = wrap(node_).first_attribute(); a && found != all; a = a.next_attribute()) {
+    const char* name = a.name();
+    for (size_t k = 0; k < names.size(); ++k) {
+      const size_t i = next + k < names.size() ? next + k : next + k - names.size();
+      if ((found >> i) & 1u) continue;
+      if (same_name(name, names[i])) {
+        values[i] = a.value();
+        found |= 1u << i;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void XmlElement::add_attribute(std::u16string_view name, std::u16string_view value) {
+  if (name.empty()) throw EXmlError("empty attribute name");
+  pugi::xml_attribute a = wrap(checked()).append_attribute(XmlUtf8Text(name).c_str());
+  if (!a) throw EXmlError("attribute " + utf16_to_utf8(name) + " cannot be set");
+  a.set_value(XmlUtf8Text(value).c_str());
 }
 
 void XmlElement::set_attribute(std::u16string_view name, std::u16string_view value) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,26 +17,6 @@
 #include "platform/xml/xml_document.h"
 
 namespace vx {
-
-// One attribute of an element as the document holds it, UTF-8, without a
-// copy: valid until the element changes or its document goes. For readers
-// that take every attribute of many elements in one pass and convert only
-// the values they keep.
-class XmlAttributeUtf8 {
- public:
-  // No attribute (false).
-  XmlAttributeUtf8() = default;
-  explicit operator bool() const { return attribute_ != nullptr; }
-  std::string_view name() const;
-  std::string_view value() const;
-  // The element's next attribute; no attribute after the last.
-  XmlAttributeUtf8 next() const;
-
- private:
-  friend class XmlElement;
-  explicit XmlAttributeUtf8(pugi::xml_attribute_struct* attribute) : attribute_(attribute) {}
-  pugi::xml_attribute_struct* attribute_ = nullptr;
-};
 
 class XmlElement {
  public:
@@ -79,10 +60,19 @@ class XmlElement {
 
   std::vector<XmlNode::Attribute> attributes() const;
   bool attribute(std::u16string_view name, std::u16string& value) const;
-  // The first attribute, for a walk with XmlAttributeUtf8::next (no
-  // attribute on no element or an element without any).
-  XmlAttributeUtf8 first_attribute_utf8() const;
+  // The attributes named in names (at most 32, compared exactly), UTF-8 as
+  // the document holds them, without a copy: values[i] gets the value of
+  // the first attribute named names[i], valid until the element changes or
+  // its document goes. Returns bit i set for each name found (0 on no
+  // element); values of names not found are left as they were. One call
+  // per element for readers that take a few attributes of many elements.
+  uint32_t attributes_utf8(std::span<const std::string_view> names, std::string_view* values) const;
   void set_attribute(std::u16string_view name, std::u16string_view value);
+  // Appends an attribute without looking for one of the same name first:
+  // for writers that give each attribute of a new element once (a name
+  // given twice would make the document unreadable). Raises EXmlError for
+  // an empty name or on no element.
+  void add_attribute(std::u16string_view name, std::u16string_view value);
 
   // The first child element whose qualified name is name exactly
   // (case-sensitive) or whose local name is name; no element when none.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/xml/xml_element_test_util.h"
 
@@ -52,17 +54,35 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
   EXPECT_EQ(XmlElement().text_utf8(), "");
 }
 
-TEST(XmlElement, AttributesWalkedInDocumentOrderAsTheDocumentHoldsThem) {
+TEST(XmlElement, AttributesTakenByNameAsTheDocumentHoldsThem) {
   vx::XmlDocument doc;
-  XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c=''><e/></r>");
-  std::string walked;
-  for (vx::XmlAttributeUtf8 a = root.first_attribute_utf8(); a; a = a.next())
-    walked += std::string(a.name()) + "=" + std::string(a.value()) + ";";
-  EXPECT_EQ(walked, "a=1;p:b=x & \xC3\xBC;c=;");
-  EXPECT_FALSE(root.first_child().first_attribute_utf8());
-  EXPECT_FALSE(XmlElement().first_attribute_utf8());
-  EXPECT_EQ(vx::XmlAttributeUtf8().name(), "");
-  EXPECT_FALSE(vx::XmlAttributeUtf8().next());
+  XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c='' a='2' ab='3'><e/></r>");
+  // The first of a repeated name counts; names compare exactly, so "a"
+  // does not take "ab" and "b" does not take "p:b".
+  constexpr std::string_view names[] = {"ab", "p:b", "c", "b", "a"};
+  std::string_view values[5] = {"", "", "", "untouched", ""};
+  EXPECT_EQ(root.attributes_utf8(names, values), 0b10111u);
+  EXPECT_EQ(values[0], "3");
+  EXPECT_EQ(values[1], "x & \xC3\xBC");
+  EXPECT_EQ(values[2], "");
+  EXPECT_EQ(values[3], "untouched");
+  EXPECT_EQ(values[4], "1");
+  EXPECT_EQ(root.first_child().attributes_utf8(names, values), 0u);
+  EXPECT_EQ(XmlElement().attributes_utf8(names, values), 0u);
+  const std::vector<std::string_view> too_many(33, "a");
+  std::vector<std::string_view> sink(33);
+  EXPECT_THROW(root.attributes_utf8(too_many, sink.data()), vx::EXmlError);
+}
+
+TEST(XmlElement, AddedAttributesAreAppendedAsGiven) {
+  vx::XmlDocument doc;
+  XmlElement root = parse(doc, "<r a='1'/>");
+  root.add_attribute(u"b", u"x < \u00FC");
+  root.set_attribute(u"a", u"2");
+  root.add_attribute(u"c", u"");
+  EXPECT_EQ(doc.save_utf8(), "<r a=\"2\" b=\"x &lt; \xC3\xBC\" c=\"\"/>");
+  EXPECT_THROW(root.add_attribute(u"", u"v"), vx::EXmlError);
+  EXPECT_THROW(XmlElement().add_attribute(u"n", u"v"), vx::EXmlError);
 }
 
 TEST(XmlElement, SettingTextReplacesTheChildren) {
