@@ -70,7 +70,7 @@ const std::string& archive_path() {
   return path;
 }
 
-// Releasing the records is left out of the time: it is not part of
+// Releasing the records is left out of the time: it does not belong to
 // reading them, and the peer builds none.
 void BM_LoadDrevaDocCompilerZIP(benchmark::State& state) {
   TvxDrevaTools tools;

@@ -35,7 +35,7 @@ bool is_cache_safe_id(std::u16string_view id) {
 // Writes the saved document to the cache file in blocks. Page texts end
 // their lines with CR LF; a parser turns a raw CR LF into LF, so every CR
 // goes out as a character reference and reads back as it was (the document
-// is written without indentation: a raw CR can only be part of a text).
+// is written without indentation: a raw CR can only stand in a text).
 class CacheFileOutput : public vx::XmlOutput {
  public:
   explicit CacheFileOutput(int fd) : fd_(fd) { block_.reserve(kBlock + 64); }

@@ -21,6 +21,16 @@ using DrevaZoneText = DrevaToolsTest;
 
 using vx::test::zone_of;
 
+// All six values alike, exactly.
+void expect_same_zone(const TRelRect& got, const TRelRect& wanted) {
+  EXPECT_EQ(got.Left, wanted.Left);
+  EXPECT_EQ(got.Top, wanted.Top);
+  EXPECT_EQ(got.Width, wanted.Width);
+  EXPECT_EQ(got.Height, wanted.Height);
+  EXPECT_EQ(got.Right, wanted.Right);
+  EXPECT_EQ(got.Bottom, wanted.Bottom);
+}
+
 TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   struct Case {
     std::u16string text;
@@ -44,13 +54,7 @@ TEST_F(DrevaZoneText, ReadsFourNumbersAndZerosWhatDoesNotRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(c.text));
-    const TRelRect z = tools().ParseDrevaZoneStr(c.text);
-    EXPECT_EQ(z.Left, c.zone.Left);
-    EXPECT_EQ(z.Top, c.zone.Top);
-    EXPECT_EQ(z.Width, c.zone.Width);
-    EXPECT_EQ(z.Height, c.zone.Height);
-    EXPECT_EQ(z.Right, c.zone.Right);
-    EXPECT_EQ(z.Bottom, c.zone.Bottom);
+    expect_same_zone(tools().ParseDrevaZoneStr(c.text), c.zone);
   }
 }
 
@@ -85,13 +89,7 @@ TEST_F(DrevaZoneText, ShortZoneFormReadsAsTheGeneralReading) {
     TRelRect quick;
     ASSERT_EQ(vx::read_plain_zone(c.text, quick), c.short_form);
     if (!c.short_form) continue;
-    const TRelRect general = tools().ParseDrevaZoneStr(vx::utf8_to_utf16(c.text));
-    EXPECT_EQ(quick.Left, general.Left);
-    EXPECT_EQ(quick.Top, general.Top);
-    EXPECT_EQ(quick.Width, general.Width);
-    EXPECT_EQ(quick.Height, general.Height);
-    EXPECT_EQ(quick.Right, general.Right);
-    EXPECT_EQ(quick.Bottom, general.Bottom);
+    expect_same_zone(quick, tools().ParseDrevaZoneStr(vx::utf8_to_utf16(c.text)));
   }
 }
 
