@@ -179,8 +179,11 @@ uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, st
   // Elements mostly list their attributes in the order asked: the search
   // starts at the name after the last one found.
   size_t next = 0;
-  for (pugi::xml_attribute a = wrap(node_).first_attribute(); a && found != all; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = wrap(node_).first_attribute(); found != all; a = a.next_attribute()) {
+    // No attribute has the empty name (it cannot be read or set): the name
+    // tells the end of the list in the same call.
     const char* name = a.name();
+    if (*name == '\0') break;
     for (size_t k = 0; k < names.size(); ++k) {
       const size_t i = next + k < names.size() ? next + k : next + k - names.size();
       if ((found >> i) & 1u) continue;
