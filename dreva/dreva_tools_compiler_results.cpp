@@ -293,9 +293,10 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
         std::u16string id_text;
         element.attribute(u"Id", id_text);
         int64_t id = 0;
-        if (!TryStrToInt64(id_text, id))
+        int64_t index = 0;
+        // An id at the end of the 64-bit range has no index.
+        if (!TryStrToInt64(id_text, id) || __builtin_add_overflow(id, static_cast<int64_t>(offset) - 1, &index))
           throw Exception(u"invalid page id (" + id_text + u") found in compiler result xml");
-        const int64_t index = id + static_cast<int64_t>(offset) - 1;
         if (index < 0 || index >= static_cast<int64_t>(Pages.size()))
           throw Exception(u"invalid page id (" + vx::utf8_to_utf16(std::to_string(index)) +
                           u") found in compiler result xml");
