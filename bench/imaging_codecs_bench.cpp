@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/vx_tiff.h"
 #include "platform/files/file_io.h"
 #include "platform/image/image.h"
@@ -25,14 +26,6 @@
 #include "platform/text/text_convert.h"
 
 namespace {
-
-// The peers write through the temp file and rename that our writers use,
-// without a flush.
-vx::ReplaceOptions peer_write_options() {
-  vx::ReplaceOptions options;
-  options.durability = vx::Durability::none;
-  return options;
-}
 
 constexpr int kWidth = 2480, kHeight = 3508;
 
@@ -111,7 +104,7 @@ void BM_SaveAsJPEG(benchmark::State& state) {
 
 void BM_LibjpegTurbo(benchmark::State& state) {
   const std::string target = pages().path() + "peer.jpg";
-  const vx::ReplaceOptions options = peer_write_options();
+  const vx::ReplaceOptions options = vx::bench::peer_write_options();
   for (auto _ : state) {
     const vx::Status written = vx::replace_file_with(target, options, [](int fd) {
       FILE* file = fdopen(dup(fd), "wb");
@@ -150,7 +143,7 @@ void BM_SaveAsTIFFGroup4(benchmark::State& state) {
 
 void BM_LibtiffGroup4(benchmark::State& state) {
   const std::string target = pages().path() + "peer.tif";
-  const vx::ReplaceOptions options = peer_write_options();
+  const vx::ReplaceOptions options = vx::bench::peer_write_options();
   for (auto _ : state) {
     const vx::Status written = vx::replace_file_with(target, options, [](int fd) {
       TIFF* tif = TIFFFdOpen(dup(fd), "peer.tif", "wl");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/files/file_io.h"
 #include "platform/image/image.h"
@@ -26,14 +27,6 @@
 #include "platform/text/text_convert.h"
 
 namespace {
-
-// The peers write through the temp file and rename that our writers use,
-// without a flush.
-vx::ReplaceOptions peer_write_options() {
-  vx::ReplaceOptions options;
-  options.durability = vx::Durability::none;
-  return options;
-}
 
 using vx::imaging_sdk::GdPictureImaging;
 
@@ -152,7 +145,7 @@ void BM_LibtiffGroup4(benchmark::State& state) {
     for (size_t i = 0; i < pages().pages().size(); ++i) {
       const Page& page = pages().pages()[i];
       const std::string target = pages().path() + "peer" + std::to_string(i) + ".tif";
-      const vx::Status written = vx::replace_file_with(target, peer_write_options(), [&page](int fd) {
+      const vx::Status written = vx::replace_file_with(target, vx::bench::peer_write_options(), [&page](int fd) {
         TIFF* tif = TIFFFdOpen(dup(fd), "peer.tif", "wl");
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);

@@ -1,6 +1,7 @@
 // The peer side of the imaging benchmarks: a program of poppler-utils,
 // libtiff-tools or img2pdf run as a child process once per iteration, its
-// rate counted over `items` pages. A missing program skips the benchmark.
+// rate counted over `items` pages (a missing program skips the benchmark);
+// and how the peers that write in this process write their files.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "platform/files/file_io.h"
 
 namespace vx::bench {
 
@@ -22,6 +24,14 @@ inline void run_peer_program(benchmark::State& state, const std::vector<std::str
   for (auto _ : state)
     if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
   state.counters["pages/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The peers write through the temp file and rename that our writers use,
+// without a flush.
+inline vx::ReplaceOptions peer_write_options() {
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::none;
+  return options;
 }
 
 }  // namespace vx::bench

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/process/heap_policy.h"
@@ -58,16 +59,10 @@ void BM_WebImages96_Ours(benchmark::State& state) {
 }
 
 void BM_WebImages96_Pdftoppm(benchmark::State& state) {
-  if (!vx::test::have_program("pdftoppm")) {
-    state.SkipWithError("pdftoppm is missing (poppler-utils)");
-    return;
-  }
-  const std::vector<std::string> argv = {"pdftoppm", "-r", "96", "-jpeg", "-jpegopt", "quality=80",
-                                         web_bench_files().text(), web_bench_files().folder() + "peer-page"};
-  std::string output;
-  for (auto _ : state)
-    if (vx::test::run_program(argv, output) != 0) state.SkipWithError(output.c_str());
-  state.counters["pages/s"] = benchmark::Counter(kWebBenchPages, benchmark::Counter::kIsIterationInvariantRate);
+  vx::bench::run_peer_program(state,
+                              {"pdftoppm", "-r", "96", "-jpeg", "-jpegopt", "quality=80", web_bench_files().text(),
+                               web_bench_files().folder() + "peer-page"},
+                              kWebBenchPages);
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ function(vx_test_compile_options target)
   endif()
 endfunction()
 
+# vx_discover_labelled_tests(<target> <label> <gtest filter> [<properties>...]):
+# the cases of the filter, with the label and the further test properties.
+function(vx_discover_labelled_tests target label filter)
+  gtest_discover_tests(${target}
+                       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                       DISCOVERY_TIMEOUT 120
+                       DISCOVERY_MODE PRE_TEST
+                       TEST_FILTER ${filter}
+                       PROPERTIES LABELS ${label} ${ARGN})
+endfunction()
+
 function(vx_module name)
   cmake_parse_arguments(VX "" "FIXTURE;SLOW_TESTS" "DEPS;TEST_DEPS;LABELLED_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -78,30 +89,22 @@ function(vx_module name)
     elseif(VX_FIXTURE)
       message(FATAL_ERROR "vx_module(${name}): unknown FIXTURE ${VX_FIXTURE}")
     endif()
-    set(filter "*")
+    # Labelled cases are listed with their label and left out of the rest.
+    set(excluded "")
     if(VX_SLOW_TESTS)
-      set(filter "-${VX_SLOW_TESTS}")
-      gtest_discover_tests(${name}_tests
-                           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                           DISCOVERY_TIMEOUT 120
-                           DISCOVERY_MODE PRE_TEST
-                           TEST_FILTER ${VX_SLOW_TESTS}
-                           PROPERTIES LABELS slow ${fixture_properties})
+      vx_discover_labelled_tests(${name}_tests slow ${VX_SLOW_TESTS} ${fixture_properties})
+      list(APPEND excluded ${VX_SLOW_TESTS})
     endif()
     if(VX_LABELLED_TESTS)
       list(GET VX_LABELLED_TESTS 0 test_label)
       list(GET VX_LABELLED_TESTS 1 labelled)
-      if(filter STREQUAL "*")
-        set(filter "-${labelled}")
-      else()
-        set(filter "${filter}:${labelled}")
-      endif()
-      gtest_discover_tests(${name}_tests
-                           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                           DISCOVERY_TIMEOUT 120
-                           DISCOVERY_MODE PRE_TEST
-                           TEST_FILTER ${labelled}
-                           PROPERTIES LABELS ${test_label} ${fixture_properties})
+      vx_discover_labelled_tests(${name}_tests ${test_label} ${labelled} ${fixture_properties})
+      list(APPEND excluded ${labelled})
+    endif()
+    set(filter "*")
+    if(excluded)
+      list(JOIN excluded ":" joined)
+      set(filter "-${joined}")
     endif()
     set(property_args "")
     if(fixture_properties)

@@ -1,22 +1,16 @@
 // The default imaging operations of the document compiler client.
 #include "dreva/dreva_compiler_imaging.h"
 
-
 namespace vx {
 
 DrevaImaging default_dreva_imaging() {
   DrevaImaging imaging;
-  imaging.IsPDF = [](const std::u16string& FileName) { return TvxImaging::IsPDF(FileName); };
-  imaging.IsImage = [](const std::u16string& FileName) { return TvxImaging::IsImage(FileName); };
-  imaging.IsImagePDF = [](const std::u16string& FileName, bool CheckNotReadablePDFs) {
-    return TvxImaging::IsImagePDF(FileName, CheckNotReadablePDFs);
-  };
-  imaging.ConvertPDFtoTIFF = [](const std::u16string& SourceFile, const std::u16string& TargetFile, int32_t RenderDPI,
-                                bool ConvertTo1BPP, bool EdgeEnhance, int32_t PageLimit,
-                                TvxBinarizationMode BinarizationMode, int32_t JpegQuality) {
-    return TvxImaging::ConvertPDFtoTIFF(SourceFile, TargetFile, RenderDPI, ConvertTo1BPP, EdgeEnhance, PageLimit,
-                                        BinarizationMode, JpegQuality);
-  };
+  imaging.IsPDF = TvxImaging::IsPDF;
+  imaging.IsImage = TvxImaging::IsImage;
+  imaging.IsImagePDF = TvxImaging::IsImagePDF;
+  imaging.ConvertPDFtoTIFF = TvxImaging::ConvertPDFtoTIFF;
+  // ConvertPDFtoImages and OptimizeImage have more than one form: the
+  // lambdas pick the one of these parameters.
   imaging.ConvertPDFtoImages = [](const std::u16string& SourceFile, const std::u16string& TargetPath,
                                   TStrings* TargetFiles, int32_t RenderDPI, int32_t JPEGQuality, bool ConvertTo1BPP,
                                   bool EdgeEnhance, int32_t PageLimit, TvxBinarizationMode BinarizationMode,

@@ -11,10 +11,11 @@
 
 #include "dreva/dreva_compiler_imaging.h"
 #include "dreva/vx_dreva_tools.h"
+#include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
-#include "platform/files/file_io.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
+#include "platform/files/file_io.h"
 #include "platform/process/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/date_time_format.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-// The message of an error: our own exception's text, or what() of another.
-std::u16string compiler_error_text(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  return vx::utf8_to_utf16(error.what());
-}
-
-std::u16string bool_text(bool value) { return value ? u"True" : u"False"; }
+std::u16string bool_text(bool value) { return TvxConversion::BoolToStr(value); }
 std::u16string int_text(int32_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
 
 // The folder with its "/" and the name without its extension.
@@ -166,7 +161,7 @@ void run_compiler(TvxDrevaTools& tools, const std::u16string& program, const std
       for (int32_t i = 0; i < lines.Count(); ++i) tools.AddMessage(vxLog_Debug, lines.Strings(i));
     }
   } catch (const std::exception& error) {
-    const std::u16string text = compiler_error_text(error);
+    const std::u16string text = vx::utf8_to_utf16(error.what());
     tools.Message = text;
     try {
       TStringList lines;
@@ -175,7 +170,7 @@ void run_compiler(TvxDrevaTools& tools, const std::u16string& program, const std
     } catch (const std::exception& log_error) {
       // The compiler's error stays the one reported; an unreadable log adds
       // its own reason to the messages.
-      tools.AddMessage(vxLog_Error, compiler_error_text(log_error));
+      tools.AddMessage(vxLog_Error, vx::utf8_to_utf16(log_error.what()));
     }
     if (!keep_log_in_dev_mode || !TvxVelmo::IsDevModeActive()) TvxFiles::ForceDeleteFile(files.log_file);
     throw Exception(u"compiler exception (" + text + u")");
@@ -277,7 +272,7 @@ std::u16string TvxDrevaTools::PDFtoMultiPageTIFF(const std::u16string& SourceFil
       throw Exception(u"rendering " + SourceFile + u" failed");
     return target;
   } catch (const std::exception& error) {
-    throw Exception(u"pdf to tiff conversion exception (" + compiler_error_text(error) + u")");
+    throw Exception(u"pdf to tiff conversion exception (" + vx::utf8_to_utf16(error.what()) + u")");
   }
 }
 
@@ -293,7 +288,7 @@ bool TvxDrevaTools::PDFtoTIFF(const std::u16string& SourceFile, int32_t RenderDP
     return imaging.ConvertPDFtoImages(SourceFile, split_file_name(SourceFile).folder, &OutFiles,
                                       held_render_dpi(RenderDPI), 90, true, false, PageLimit, vxBM_Default, u"");
   } catch (const std::exception& error) {
-    throw Exception(u"pdf to tiff conversion exception (" + compiler_error_text(error) + u")");
+    throw Exception(u"pdf to tiff conversion exception (" + vx::utf8_to_utf16(error.what()) + u")");
   }
 }
 
@@ -314,7 +309,7 @@ bool TvxDrevaTools::ExecuteImageOptimization(const std::u16string& SourceFile, b
                                       true, true, AutoRotate, 0, vxBM_Default, 300);
   } catch (const std::exception& error) {
     remove_target();
-    throw Exception(compiler_error_text(error));
+    throw Exception(vx::utf8_to_utf16(error.what()));
   }
   const std::u16string failed = u"image optimization failed (" + SourceFile + u")";
   if (!optimized || !TvxFiles::FileExists(target)) {

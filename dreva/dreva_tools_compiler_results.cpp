@@ -16,16 +16,12 @@
 #include "platform/pdf/pdf_limits.h"
 #include "platform/rtl/exception.h"
 #include "platform/sysutils/number_convert.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
 
 namespace {
-
-std::u16string result_error_text(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  return vx::utf8_to_utf16(error.what());
-}
 
 std::u16string attribute_text(const vx::XmlElement& element, std::u16string_view name, bool& present) {
   std::u16string value;
@@ -183,7 +179,7 @@ std::string read_member(const vx::ZipReader& archive, const std::string& name, u
   try {
     bytes = archive.extract(name, allowed);
   } catch (const std::exception& error) {
-    throw Exception(u"compiler result member " + vx::utf8_to_utf16(name) + u": " + result_error_text(error));
+    throw Exception(u"compiler result member " + vx::utf8_to_utf16(name) + u": " + vx::utf8_to_utf16(error.what()));
   }
   budget -= before - allowed;
   return bytes;
@@ -207,11 +203,8 @@ bool TvxDrevaTools::LoadDrevaDocCompilerResults(const std::u16string& Filename, 
   const size_t slash = Filename.find_last_of(u'/');
   const size_t dot = Filename.find_last_of(u'.');
   std::u16string extension;
-  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) {
-    extension = Filename.substr(dot);
-    for (char16_t& c : extension)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash))
+    extension = vx::ascii_lower_copy(std::u16string_view(Filename).substr(dot));
   if (extension == u".xml") return LoadDrevaDocCompilerXML(Filename, Pages, FontTable, Append);
   if (extension == u".zip") return LoadDrevaDocCompilerZIP(Filename, Pages, FontTable, Append);
   throw Exception(u"unsupported filetype (" + extension + u")");
@@ -245,7 +238,7 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
     }
     return true;
   } catch (const std::exception& error) {
-    Message = result_error_text(error);
+    Message = vx::utf8_to_utf16(error.what());
     return false;
   }
 }
@@ -300,9 +293,10 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
         std::u16string id_text;
         element.attribute(u"Id", id_text);
         int64_t id = 0;
-        if (!TryStrToInt64(id_text, id))
+        int64_t index = 0;
+        // An id at the end of the 64-bit range has no index.
+        if (!TryStrToInt64(id_text, id) || __builtin_add_overflow(id, static_cast<int64_t>(offset) - 1, &index))
           throw Exception(u"invalid page id (" + id_text + u") found in compiler result xml");
-        const int64_t index = id + static_cast<int64_t>(offset) - 1;
         if (index < 0 || index >= static_cast<int64_t>(Pages.size()))
           throw Exception(u"invalid page id (" + vx::utf8_to_utf16(std::to_string(index)) +
                           u") found in compiler result xml");
@@ -311,7 +305,7 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
     }
     return !Pages.empty() && Pages[0].PageHeight >= 1 && Pages[0].PageWidth >= 1;
   } catch (const std::exception& error) {
-    Message = result_error_text(error);
+    Message = vx::utf8_to_utf16(error.what());
     return false;
   }
 }

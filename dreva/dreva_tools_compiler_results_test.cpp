@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
+#include "testing/file_test_util.h"
 #include "testing/process_settings_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -28,15 +27,14 @@ using vx::utf8_to_utf16;
 
 using ZipMembers = std::vector<std::pair<std::string, std::string>>;
 
-// An archive of the members in this order.
+// An archive of the members in this order (their bytes stay with the
+// caller until the archive is closed).
 void write_result_zip(const std::string& path, const ZipMembers& members) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
   for (const auto& [name, bytes] : members) {
-    char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
-    bytes.copy(copy, bytes.size());
-    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
     ASSERT_NE(source, nullptr);
     ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
   }
@@ -73,7 +71,7 @@ class DrevaCompilerResults : public DrevaToolsTest {
   }
   std::u16string xml_path(const std::string& name, const std::string& xml) {
     const std::string path = work_ / name;
-    std::ofstream(path, std::ios::binary) << xml;
+    EXPECT_TRUE(vx::test::write_file(path, xml));
     return utf8_to_utf16(path);
   }
 
@@ -262,6 +260,11 @@ TEST_F(DrevaCompilerResults, ArchivesThatGiveFalse) {
         {"Data/b.xml", page_member(2, 2, 100)}},
        ""},
       {"no page file", {{"Additional/vxDrevaFontTable.xml", fonts}}, ""},
+      {"the lowest 64-bit page id",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml",
+         "<Document Pages=\"1\"><Page Id=\"-9223372036854775808\" Width=\"1\" Height=\"1\"/></Document>"}},
+       "invalid page id (-9223372036854775808) found in compiler result xml"},
       {"a page count above the cap",
        {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(10000000, 1, 100)}},
        "page count 10000000 above the limit of 100000 pages in compiler result xml"},

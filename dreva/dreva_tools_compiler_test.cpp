@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
 #include "runtime/vx_console_tools.h"
+#include "testing/file_test_util.h"
 #include "testing/process_settings_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -32,15 +30,8 @@ namespace {
 
 using vx::utf16_to_utf8;
 using vx::utf8_to_utf16;
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using vx::test::read_file;
+using vx::test::write_file;
 
 // The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::string& folder) {
@@ -65,21 +56,16 @@ struct ImagingRecord {
   int32_t images_dpi = 0;
 };
 
-bool has_extension(const std::u16string& name, const std::u16string& extension) {
-  return name.size() >= extension.size() &&
-         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
-}
-
 vx::DrevaImaging recording_imaging(ImagingRecord& record) {
   vx::DrevaImaging imaging;
-  imaging.IsPDF = [](const std::u16string& name) { return has_extension(name, u".pdf"); };
-  imaging.IsImage = [](const std::u16string& name) { return has_extension(name, u".tif"); };
+  imaging.IsPDF = [](const std::u16string& name) { return name.ends_with(u".pdf"); };
+  imaging.IsImage = [](const std::u16string& name) { return name.ends_with(u".tif"); };
   imaging.IsImagePDF = [&record](const std::u16string&, bool) { return record.image_only; };
   imaging.ConvertPDFtoTIFF = [&record](const std::u16string&, const std::u16string& target, int32_t dpi, bool, bool,
                                        int32_t, TvxBinarizationMode, int32_t) {
     record.render_dpis.push_back(dpi);
     record.render_targets.push_back(target);
-    if (record.render_result) write_bytes(utf16_to_utf8(target), "tiff");
+    if (record.render_result) write_file(utf16_to_utf8(target), "tiff");
     return record.render_result;
   };
   imaging.ConvertPDFtoImages = [&record](const std::u16string&, const std::u16string& folder, TStrings* files,
@@ -98,7 +84,7 @@ vx::DrevaImaging recording_imaging(ImagingRecord& record) {
     record.auto_rotate_flag = auto_rotate;
     record.min_dpi = min_dpi;
     using enum ImagingRecord::Optimize;
-    if (record.optimize != true_without_target) write_bytes(utf16_to_utf8(target), "optimized");
+    if (record.optimize != true_without_target) write_file(utf16_to_utf8(target), "optimized");
     if (record.optimize == raise) throw Exception("optimizer broke");
     return record.optimize != give_false;
   };
@@ -122,9 +108,8 @@ class DrevaCompiler : public DrevaToolsTest {
     tools().ConsoleTools = &console_;
     setenv("VX_DOC_COMPILER_ARGS", args_file().c_str(), 1);
     unsetenv("VX_DOC_COMPILER_MODE");
-    unsetenv("VX_DOC_COMPILER_PAGES");
     source_ = work_ / "invoice.tif";
-    write_bytes(source_, "source image");
+    write_file(source_, "source image");
   }
   void TearDown() override {
     unsetenv("VX_DOC_COMPILER_ARGS");
@@ -136,7 +121,7 @@ class DrevaCompiler : public DrevaToolsTest {
   // The argument vector the fake received, program first.
   std::vector<std::string> received_args() const {
     std::vector<std::string> args;
-    const std::string bytes = file_bytes(args_file());
+    const std::string bytes = read_file(args_file());
     size_t start = 0;
     for (size_t nul = bytes.find('\0'); nul != std::string::npos; nul = bytes.find('\0', start)) {
       args.push_back(bytes.substr(start, nul - start));
@@ -281,7 +266,6 @@ TEST_F(DrevaCompiler, FirstFormVariants) {
 TEST_F(DrevaCompiler, DebugMessagesHideTheKeyAndCarryTheLog) {
   tools().ProcessOptions.include(vxRO_DebugMessages);
   compile_first("ID5", true, TvxBarcodeOptions{});
-  const std::string temp = work_.folder() + "temp/";
   ASSERT_GE(messages_.Count(), 1);
   const std::u16string command = messages_.Strings(0);
   EXPECT_NE(command.find(u"compiler cmd " + utf8_to_utf16(VX_DOC_COMPILER_FIXTURE) + u" \"--source="),
@@ -327,7 +311,7 @@ TEST_F(DrevaCompiler, ErrorsAreWrappedWithTheCompilersErrorLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     setenv("VX_DOC_COMPILER_MODE", c.mode, 1);
-    write_bytes(source_, "source image");
+    write_file(source_, "source image");
     std::filesystem::remove(temp + "vxDreva-E1~~~.zip");
     messages_.Clear();
     tools().Message.clear();
@@ -361,7 +345,7 @@ TEST_F(DrevaCompiler, ANulCharacterInAParameterFailsTheRun) {
 
 TEST_F(DrevaCompiler, SecondFormRendersAnImageOnlyPdfFirst) {
   const std::string pdf = work_ / "scan.pdf";
-  write_bytes(pdf, "%PDF-1.4");
+  write_file(pdf, "%PDF-1.4");
   struct Case {
     bool image_only;
     bool auto_images;
@@ -406,7 +390,7 @@ TEST_F(DrevaCompiler, RenderingHoldsTheResolutionAndPassesOtherFilesOn) {
   ImagingRecord record;
   vx::ProcessSetting<vx::DrevaImaging>::Scoped imaging(vx::dreva_imaging_setting(), recording_imaging(record));
   const std::u16string pdf = utf8_to_utf16(work_ / "a.pdf");
-  write_bytes(work_ / "a.tif", "taken");
+  write_file(work_ / "a.tif", "taken");
   for (int32_t dpi : {72, 1200, 300}) tools().PDFtoMultiPageTIFF(pdf, dpi, 0);
   EXPECT_EQ(record.render_dpis, (std::vector<int32_t>{150, 600, 300}));
   // The name beside the PDF is taken: the next free one.
@@ -434,7 +418,7 @@ TEST_F(DrevaCompiler, PreProcessingErrorsReachTheCallerUnwrapped) {
   record.render_result = false;
   vx::ProcessSetting<vx::DrevaImaging>::Scoped imaging(vx::dreva_imaging_setting(), recording_imaging(record));
   source_ = work_ / "scan.pdf";
-  write_bytes(source_, "%PDF-1.4");
+  write_file(source_, "%PDF-1.4");
   tools().Message = u"before";
   try {
     compile_second(true, false);
@@ -460,7 +444,7 @@ TEST_F(DrevaCompiler, ImageOptimizationReplacesTheSourceOnlyOnSuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    write_bytes(source_, "source image");
+    write_file(source_, "source image");
     ImagingRecord record;
     record.optimize = c.optimize;
     vx::ProcessSetting<vx::DrevaImaging>::Scoped imaging(vx::dreva_imaging_setting(), recording_imaging(record));
@@ -474,7 +458,7 @@ TEST_F(DrevaCompiler, ImageOptimizationReplacesTheSourceOnlyOnSuccess) {
     EXPECT_FALSE(record.delete_source_flag);
     EXPECT_TRUE(record.auto_rotate_flag);
     EXPECT_EQ(record.min_dpi, 300);
-    EXPECT_EQ(file_bytes(source_), c.error.empty() ? "optimized" : "source image");
+    EXPECT_EQ(read_file(source_), c.error.empty() ? "optimized" : "source image");
     EXPECT_EQ(folder_names(work_.path()), (std::vector<std::string>{"invoice.tif", "temp"}));
   }
   // A file that is no image is left alone.
@@ -489,7 +473,7 @@ TEST_F(DrevaCompiler, SecondFormOptimizesTheSourceBeforeTheRun) {
   vx::ProcessSetting<vx::DrevaImaging>::Scoped imaging(vx::dreva_imaging_setting(), recording_imaging(record));
   compile_second(false, true);
   EXPECT_EQ(record.optimize_calls, 1);
-  EXPECT_EQ(file_bytes(source_), "optimized");
+  EXPECT_EQ(read_file(source_), "optimized");
   EXPECT_EQ(received_args().at(1), "--source=" + source_);
 }
 
@@ -497,7 +481,7 @@ TEST_F(DrevaCompiler, AScanPdfIsRenderedToOneMultiPageTiffWithTheRealImaging) {
   vx::test::ScanPdfSpec spec = vx::test::default_scan_pdf(100);
   spec.pages.resize(2);
   source_ = work_ / "scan.pdf";
-  write_bytes(source_, vx::test::scan_pdf_bytes(spec));
+  write_file(source_, vx::test::scan_pdf_bytes(spec));
   ASSERT_TRUE(TvxImaging::IsImagePDF(utf8_to_utf16(source_), false));
   compile_second(true, false);
   const std::string tiff = work_ / "scan.tif";

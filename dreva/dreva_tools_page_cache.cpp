@@ -16,11 +16,6 @@
 
 namespace {
 
-std::u16string cache_error_text(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  return vx::utf8_to_utf16(error.what());
-}
-
 // Ids become folder and file names: only ASCII letters, digits, "-" and
 // "_" keep the file inside the cache folder.
 bool is_cache_safe_id(std::u16string_view id) {
@@ -73,7 +68,7 @@ class CacheFileOutput : public vx::XmlOutput {
 };
 
 std::u16string fixed_text(double value) { return TvxTypes::VarToStrExt(Variant(value)); }
-std::u16string int_text(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+std::u16string cache_int_text(int64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
 
 template <class T>
 std::u16string member_name(T value) {
@@ -124,10 +119,10 @@ class CachedZoneAttributes {
 // Each element is new and takes each attribute once: they are appended.
 void write_page(TvxDrevaTools& tools, vx::XmlElement& root, const TvxDrevaPage& page, size_t index) {
   vx::XmlElement element = root.append_child(u"Page");
-  element.add_attribute(u"Id", int_text(static_cast<int64_t>(index)));
+  element.add_attribute(u"Id", cache_int_text(static_cast<int64_t>(index)));
   element.add_attribute(u"Unit", u"Twips");
-  element.add_attribute(u"Width", int_text(page.PageWidth));
-  element.add_attribute(u"Height", int_text(page.PageHeight));
+  element.add_attribute(u"Width", cache_int_text(page.PageWidth));
+  element.add_attribute(u"Height", cache_int_text(page.PageHeight));
   element.add_attribute(u"Language", page.Language);
   element.add_attribute(u"LanguageConfidence", fixed_text(page.LangConfidence));
 
@@ -146,11 +141,11 @@ void write_page(TvxDrevaTools& tools, vx::XmlElement& root, const TvxDrevaPage& 
   for (const TvxDrevaZone& zone : page.Zones) {
     vx::XmlElement z = zones.append_child(u"Zone");
     z.add_attribute(u"Area", tools.GetDrevaZoneStr(zone.Rect));
-    z.add_attribute(u"Line", int_text(static_cast<int16_t>(zone.Line)));
+    z.add_attribute(u"Line", cache_int_text(static_cast<int16_t>(zone.Line)));
     z.add_attribute(u"Confidence", fixed_text(zone.Confidence));
     // Every index but 0 is written, so a zone without a font (-1) stays
     // apart from one with the first font; a missing "Font" reads as 0.
-    if (zone.Font != 0) z.add_attribute(u"Font", int_text(zone.Font));
+    if (zone.Font != 0) z.add_attribute(u"Font", cache_int_text(zone.Font));
     z.add_attribute(u"Size", fixed_text(zone.Size));
     if (zone.ZoneType != vxRZT_Object) {
       z.add_attribute(u"Type", tools.GetDrevaZoneTypeStr(zone.ZoneType));
@@ -258,7 +253,7 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
     vx::XmlElement fonts = root.append_child(u"Fonts");
     for (size_t i = 0; i < Fonts.size(); ++i) {
       vx::XmlElement font = fonts.append_child(u"Font");
-      font.set_attribute(u"Id", int_text(static_cast<int64_t>(i)));
+      font.set_attribute(u"Id", cache_int_text(static_cast<int64_t>(i)));
       font.set_text(Fonts[i]);
     }
     for (size_t i = 0; i < Pages.size(); ++i) write_page(*this, root, Pages[i], i);
@@ -274,7 +269,7 @@ bool TvxDrevaTools::SaveDrevaPagesToXML(const std::u16string& Filename, TvxDreva
     if (!status) throw Exception(status.ToString());
     return true;
   } catch (const std::exception& error) {
-    Message = cache_error_text(error);
+    Message = vx::utf8_to_utf16(error.what());
     return false;
   }
 }
@@ -299,7 +294,7 @@ bool TvxDrevaTools::LoadDrevaPagesToXML(const std::u16string& Filename, TvxDreva
     }
     return true;
   } catch (const std::exception& error) {
-    Message = cache_error_text(error);
+    Message = vx::utf8_to_utf16(error.what());
     return false;
   }
 }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dreva/dreva_tools_test_util.h"
 #include "platform/text/text_convert.h"
 #include "platform/variant/variant.h"
+#include "testing/file_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
 namespace {
@@ -138,8 +138,7 @@ TEST_F(DrevaPageCache, APageRoundTrips) {
   EXPECT_EQ(back.BlockGroups[0].Blocks[0].Text, u"centred");
 
   // What the writer leaves out.
-  std::ifstream in(work_ / "cache.xml");
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string xml = vx::test::read_file(work_ / "cache.xml");
   EXPECT_EQ(xml.find("<Zone Area=\"10,20,30.500,40\" Line=\"7\" Confidence=\"97.30\" Size"), xml.find("<Zone ")) << xml;
   EXPECT_NE(xml.find("Font=\"2\""), std::string::npos);
   EXPECT_NE(xml.find("Font=\"-1\""), std::string::npos);
@@ -147,11 +146,12 @@ TEST_F(DrevaPageCache, APageRoundTrips) {
 }
 
 TEST_F(DrevaPageCache, HandMadeFilesReadWithTheDefaults) {
-  std::ofstream(work_ / "hand.xml")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><Fonts><Font>Arial</Font></Fonts>"
-         "<Page Width=\"10\" Height=\"20\"><Text>t</Text><Zones><Zone Area=\"1,2,3,4\">v</Zone></Zones>"
-         "<Blocks><Group Area=\"0,0,5,5\"><Block Area=\"1,1,1,1\">b</Block><Block Align=\"vxAL_Right\"/>"
-         "</Group></Blocks></Page><Other/></Document>";
+  ASSERT_TRUE(vx::test::write_file(
+      work_ / "hand.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><Fonts><Font>Arial</Font></Fonts>"
+      "<Page Width=\"10\" Height=\"20\"><Text>t</Text><Zones><Zone Area=\"1,2,3,4\">v</Zone></Zones>"
+      "<Blocks><Group Area=\"0,0,5,5\"><Block Area=\"1,1,1,1\">b</Block><Block Align=\"vxAL_Right\"/>"
+      "</Group></Blocks></Page><Other/></Document>"));
   TvxDrevaPages pages;
   TStringArray fonts;
   ASSERT_TRUE(tools().LoadDrevaPagesToXML(file("hand.xml"), pages, fonts)) << utf16_to_utf8(tools().Message);
