@@ -114,6 +114,7 @@ class DrevaCompiler : public DrevaToolsTest {
   void TearDown() override {
     unsetenv("VX_DOC_COMPILER_ARGS");
     unsetenv("VX_DOC_COMPILER_MODE");
+    unsetenv("VX_DOC_COMPILER_PAGES");
     DrevaToolsTest::TearDown();
   }
 
@@ -179,6 +180,25 @@ TEST_F(DrevaCompiler, FirstFormHandsEveryParameterAsOneArgument) {
                                              "--createlog=true",
                                              "--logfile=" + temp + "vxDreva-ID1"};
   EXPECT_EQ(received_args(), expected);
+}
+
+// What the compiler writes is what the archive reader takes: every page in
+// its place, its text with CR LF, the zone with its font of the table.
+TEST_F(DrevaCompiler, TheCompilersArchiveReadsBackPageByPage) {
+  setenv("VX_DOC_COMPILER_PAGES", "3", 1);
+  const std::u16string archive = compile_first("ID3", false, TvxBarcodeOptions{});
+  TvxDrevaPages pages;
+  TStringList fonts;
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerResults(archive, pages, fonts, false)) << utf16_to_utf8(tools().Message);
+  EXPECT_EQ(utf16_to_utf8(fonts.Text()), "Arial\r\nCourier\r\n");
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    EXPECT_EQ(utf16_to_utf8(pages[i].PageContent), "page " + number + "\r\nsecond line");
+    ASSERT_EQ(pages[i].Zones.size(), 1u);
+    EXPECT_EQ(utf16_to_utf8(pages[i].Zones[0].Text), "page " + number);
+    EXPECT_EQ(utf16_to_utf8(pages[i].Zones[0].FontName), "Courier");
+  }
 }
 
 TEST_F(DrevaCompiler, FirstFormVariants) {
