@@ -1,5 +1,5 @@
 // Inside the image layer: the pixel work that binarisation, the mixed
-// raster content split and the OCR layer's orientation fallback share.
+// raster content split and the conversion to grey share.
 // Only .cpp files of platform/image include it.
 #pragma once
 
