@@ -58,7 +58,8 @@ bool clip_area(int32_t image_width, int32_t image_height, int64_t& left, int64_t
   return width > 0 && height > 0;
 }
 
-// Black pixels of the row or column counts (per index), in [from, to).
+// Whether the black pixels counted for row or column `index` cover at
+// least half of its `length`.
 bool mostly_covered(const Numa* counts, int32_t index, int32_t length) {
   float value = 0;
   numaGetFValue(const_cast<Numa*>(counts), index, &value);

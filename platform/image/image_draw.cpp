@@ -12,30 +12,11 @@
 #include <vector>
 
 #include "platform/image/codec_internal.h"
+#include "platform/text/text_convert.h"
 
 namespace vx::image {
 
 namespace {
-
-std::string draw_utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    const uint32_t v = c;
-    if (v < 0x80) {
-      out += static_cast<char>(v);
-    } else if (v < 0x800) {
-      out += static_cast<char>(0xC0 | (v >> 6));
-      out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-      // Surrogates are not parts of family names; they pass as U+FFFD.
-      const uint32_t w = v >= 0xD800 && v < 0xE000 ? 0xFFFD : v;
-      out += static_cast<char>(0xE0 | (w >> 12));
-      out += static_cast<char>(0x80 | ((w >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (w & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The code points of UTF-16 text (a lone surrogate as U+FFFD).
 std::vector<char32_t> draw_code_points(const std::u16string& text) {
@@ -72,7 +53,7 @@ GdPictureStatus open_draw_face(const std::u16string& family, double size, bool b
   if (!FcInit()) return kStatusFontFamilyNotFound;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return kStatusOutOfMemory;
-  const std::string name = draw_utf8(family);
+  const std::string name = vx::utf16_to_utf8(family);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);

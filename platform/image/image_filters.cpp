@@ -9,6 +9,21 @@
 
 namespace vx::image {
 
+namespace process {
+
+PixPtr unmapped_pixels(const Image& image, PixelFormat& format) {
+  Pix* source = image.pix();
+  if (codec::is_plain_grey(image.page())) {
+    PixPtr grey(pixCopy(nullptr, source));
+    if (grey) pixDestroyColormap(grey.get());
+    return grey;
+  }
+  format = kFormat24bppRgb;
+  return PixPtr(pixRemoveColormap(source, REMOVE_CMAP_TO_FULL_COLOR));
+}
+
+}  // namespace process
+
 namespace {
 
 // The pixels a filter works on, 8-bit grey without a colour map or 32 bits,
@@ -21,13 +36,7 @@ GdPictureStatus filter_input(const Image& image, PixPtr& pix, PixelFormat& forma
     pix.reset(pixConvert1To8(nullptr, source, 255, 0));
     format = kFormat8bppIndexed;
   } else if (depth == 8 && pixGetColormap(source)) {
-    if (codec::is_plain_grey(image.page())) {
-      pix.reset(pixCopy(nullptr, source));
-      if (pix) pixDestroyColormap(pix.get());
-    } else {
-      pix.reset(pixRemoveColormap(source, REMOVE_CMAP_TO_FULL_COLOR));
-      format = kFormat24bppRgb;
-    }
+    pix = process::unmapped_pixels(image, format);
   } else {
     pix.reset(pixClone(source));
   }

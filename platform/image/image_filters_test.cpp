@@ -15,26 +15,12 @@
 #include "platform/image/image_edge_enhance.h"
 #include "platform/image/image_filters.h"
 #include "platform/image/image_io.h"
+#include "platform/image/image_test_util.h"
 
 namespace {
 
 using namespace vx::image;
-
-std::unique_ptr<Image> filter_fixture(const std::vector<uint8_t>& rows, int32_t width, int32_t height,
-                                      BufferLayout layout, int32_t format) {
-  const size_t stride = rows.size() / static_cast<size_t>(height);
-  std::unique_ptr<Image> image;
-  EXPECT_EQ(image_from_buffer(rows.data(), stride, width, height, layout, format, 150, 150, image), kStatusOk);
-  return image;
-}
-
-template <class F>
-std::unique_ptr<Image> grey_image(int32_t width, int32_t height, F f) {
-  std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) rows[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(f(x, y));
-  return filter_fixture(rows, width, height, BufferLayout::grey8, kFormat8bppIndexed);
-}
+using namespace vx::image::test;
 
 // R G B rows of a colour gradient: thousands of colours.
 std::unique_ptr<Image> gradient_image(int32_t width, int32_t height, int32_t format = kFormat24bppRgb) {
@@ -47,21 +33,13 @@ std::unique_ptr<Image> gradient_image(int32_t width, int32_t height, int32_t for
       p[2] = static_cast<uint8_t>((x + y) % 256);
       p[3] = static_cast<uint8_t>(x % 2 ? 255 : 100);
     }
-  return filter_fixture(rows, width, height, BufferLayout::bgra8, format);
+  return image_from_rows(rows, width, height, BufferLayout::bgra8, format, 150, 150);
 }
 
 // A 1-bit image: a black square of 10 x 10 pixels in the middle of 30 x 30.
 std::unique_ptr<Image> square_image() {
-  std::vector<uint8_t> rows(4 * 30, 0);
-  for (int32_t y = 10; y < 20; ++y)
-    for (int32_t x = 10; x < 20; ++x) rows[static_cast<size_t>(y) * 4 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  return filter_fixture(rows, 30, 30, BufferLayout::bilevel, kFormat1bppIndexed);
-}
-
-uint32_t grey_at(const Image& image, int32_t x, int32_t y) {
-  l_uint32 v = 0;
-  pixGetPixel(image.pix(), x, y, &v);
-  return v;
+  return bilevel_image_from(30, 30, 150, 150,
+                            [](int32_t x, int32_t y) { return x >= 10 && x < 20 && y >= 10 && y < 20; });
 }
 
 void rgba_at(const Image& image, int32_t x, int32_t y, int32_t& r, int32_t& g, int32_t& b, int32_t& a) {
@@ -78,10 +56,10 @@ TEST(SoftenImage, MakesA1BitImageGreyWithSoftEdgesAndKeepsFlatAreas) {
   ASSERT_EQ(soften_image(*image, 95), kStatusOk);
   ASSERT_EQ(image->pixel_format(), kFormat8bppIndexed);
   ASSERT_EQ(pixGetDepth(image->pix()), 8);
-  EXPECT_EQ(grey_at(*image, 15, 15), 0u);  // inside the square
-  EXPECT_EQ(grey_at(*image, 2, 2), 255u);  // paper
+  EXPECT_EQ(pixel_value(*image, 15, 15), 0u);  // inside the square
+  EXPECT_EQ(pixel_value(*image, 2, 2), 255u);  // paper
   // On the edge: neither black nor white.
-  const uint32_t edge = grey_at(*image, 10, 15), outside = grey_at(*image, 9, 15);
+  const uint32_t edge = pixel_value(*image, 10, 15), outside = pixel_value(*image, 9, 15);
   EXPECT_GT(edge, 0u);
   EXPECT_LT(edge, 255u);
   EXPECT_GT(outside, 0u);
@@ -89,7 +67,7 @@ TEST(SoftenImage, MakesA1BitImageGreyWithSoftEdgesAndKeepsFlatAreas) {
   // 0 % of the mean leaves the pixels (as grey).
   auto kept = square_image();
   ASSERT_EQ(soften_image(*kept, 0), kStatusOk);
-  for (int32_t x = 0; x < 30; ++x) EXPECT_EQ(grey_at(*kept, x, 15), x >= 10 && x < 20 ? 0u : 255u) << x;
+  for (int32_t x = 0; x < 30; ++x) EXPECT_EQ(pixel_value(*kept, x, 15), x >= 10 && x < 20 ? 0u : 255u) << x;
   EXPECT_EQ(soften_image(*kept, 101), kStatusInvalidParameter);
   EXPECT_EQ(soften_image(*kept, -1), kStatusInvalidParameter);
 }
@@ -97,22 +75,22 @@ TEST(SoftenImage, MakesA1BitImageGreyWithSoftEdgesAndKeepsFlatAreas) {
 TEST(SmoothImage, TakesTheMeanOfEachThreeByThreeNeighbourhood) {
   // One white pixel on black spreads a ninth of its value to its
   // neighbours and no further.
-  auto image = grey_image(7, 7, [](int32_t x, int32_t y) { return x == 3 && y == 3 ? 255 : 0; });
+  auto image = grey_image_from(7, 7, 150, 150, [](int32_t x, int32_t y) { return x == 3 && y == 3 ? 255 : 0; });
   ASSERT_EQ(smooth_image(*image), kStatusOk);
   for (int32_t y = 0; y < 7; ++y)
     for (int32_t x = 0; x < 7; ++x) {
       const bool near = std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1;
-      EXPECT_NEAR(static_cast<int>(grey_at(*image, x, y)), near ? 28 : 0, 1) << x << "," << y;
+      EXPECT_NEAR(static_cast<int>(pixel_value(*image, x, y)), near ? 28 : 0, 1) << x << "," << y;
     }
 }
 
 TEST(SharpenImage, OvershootsAtAnEdgeAndLeavesFlatAreas) {
-  auto image = grey_image(20, 5, [](int32_t x, int32_t) { return x < 10 ? 100 : 150; });
+  auto image = grey_image_from(20, 5, 150, 150, [](int32_t x, int32_t) { return x < 10 ? 100 : 150; });
   ASSERT_EQ(sharpen_image(*image), kStatusOk);
-  EXPECT_LT(grey_at(*image, 9, 2), 100u);
-  EXPECT_GT(grey_at(*image, 10, 2), 150u);
-  EXPECT_EQ(grey_at(*image, 3, 2), 100u);
-  EXPECT_EQ(grey_at(*image, 16, 2), 150u);
+  EXPECT_LT(pixel_value(*image, 9, 2), 100u);
+  EXPECT_GT(pixel_value(*image, 10, 2), 150u);
+  EXPECT_EQ(pixel_value(*image, 3, 2), 100u);
+  EXPECT_EQ(pixel_value(*image, 16, 2), 150u);
 }
 
 TEST(Filters, KeepTheAlphaChannelAndTheFormatOfColourImages) {
@@ -139,13 +117,13 @@ TEST(Filters, KeepTheAlphaChannelAndTheFormatOfColourImages) {
 
 TEST(GrayscaleImage, GivesTheLuminanceAsEightBitGrey) {
   std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  auto image = filter_fixture(rgb, 4, 1, BufferLayout::rgb8, kFormat24bppRgb);
+  auto image = image_from_rows(rgb, 4, 1, BufferLayout::rgb8, kFormat24bppRgb, 150, 150);
   ASSERT_EQ(grayscale_image(*image), kStatusOk);
   EXPECT_EQ(image->pixel_format(), kFormat8bppIndexed);
-  EXPECT_EQ(grey_at(*image, 0, 0), 76u);
-  EXPECT_EQ(grey_at(*image, 1, 0), 150u);
-  EXPECT_EQ(grey_at(*image, 2, 0), 29u);
-  EXPECT_EQ(grey_at(*image, 3, 0), 255u);
+  EXPECT_EQ(pixel_value(*image, 0, 0), 76u);
+  EXPECT_EQ(pixel_value(*image, 1, 0), 150u);
+  EXPECT_EQ(pixel_value(*image, 2, 0), 29u);
+  EXPECT_EQ(pixel_value(*image, 3, 0), 255u);
 }
 
 TEST(QuantizeTo8Bit, MapsColourToAtMostTheColoursAskedThroughAColourMap) {
@@ -158,7 +136,7 @@ TEST(QuantizeTo8Bit, MapsColourToAtMostTheColoursAskedThroughAColourMap) {
     ASSERT_NE(map, nullptr) << colours;
     std::set<uint32_t> used;
     for (int32_t y = 0; y < 64; ++y)
-      for (int32_t x = 0; x < 64; ++x) used.insert(grey_at(*image, x, y));
+      for (int32_t x = 0; x < 64; ++x) used.insert(pixel_value(*image, x, y));
     EXPECT_LE(used.size(), static_cast<size_t>(colours)) << colours;
     EXPECT_LE(pixcmapGetCount(map), 256);
     for (uint32_t index : used) EXPECT_LT(static_cast<int32_t>(index), pixcmapGetCount(map));
@@ -166,8 +144,8 @@ TEST(QuantizeTo8Bit, MapsColourToAtMostTheColoursAskedThroughAColourMap) {
   auto bilevel = square_image();
   ASSERT_EQ(quantize_to_8bit(*bilevel, 256), kStatusOk);
   EXPECT_EQ(pixGetDepth(bilevel->pix()), 8);
-  EXPECT_EQ(grey_at(*bilevel, 15, 15), 0u);
-  EXPECT_EQ(grey_at(*bilevel, 0, 0), 255u);
+  EXPECT_EQ(pixel_value(*bilevel, 15, 15), 0u);
+  EXPECT_EQ(pixel_value(*bilevel, 0, 0), 255u);
   EXPECT_EQ(quantize_to_8bit(*bilevel, 7), kStatusInvalidParameter);
   EXPECT_EQ(quantize_to_8bit(*bilevel, 257), kStatusInvalidParameter);
 }
@@ -191,7 +169,7 @@ TEST(ConvertToRgb555, KeepsFiveBitsAChannelWhichBmpStoresAs16BitsAndReadsBack) {
   ASSERT_EQ(encode_image(*image, FileKind::bmp, {}, bmp), kStatusOk);
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 16);  // bits a pixel
-  EXPECT_EQ(bmp.size(), 54u + 68u * 7u);          // rows of 66 bytes padded to 68
+  EXPECT_EQ(bmp.size(), 54u + 68u * 7u);         // rows of 66 bytes padded to 68
   std::unique_ptr<Image> back;
   ASSERT_EQ(read_image_bytes(bmp, back), kStatusOk);
   EXPECT_EQ(back->pixel_format(), kFormat16bppRgb555);
@@ -221,7 +199,7 @@ TEST(ConvertToRgb, GivesPlainRgbWithoutAlphaFromEveryDepth) {
       {"argb to 24", gradient_image(8, 8, kFormat32bppArgb), kFormat24bppRgb},
       {"argb to 32", gradient_image(8, 8, kFormat32bppArgb), kFormat32bppRgb},
       {"1 bit to 24", square_image(), kFormat24bppRgb},
-      {"grey to 32", grey_image(8, 8, [](int32_t x, int32_t) { return x * 30; }), kFormat32bppRgb},
+      {"grey to 32", grey_image_from(8, 8, 150, 150, [](int32_t x, int32_t) { return x * 30; }), kFormat32bppRgb},
   };
   for (Case& c : cases) {
     ASSERT_EQ(convert_to_rgb(*c.image, c.format), kStatusOk) << c.name;

@@ -11,25 +11,17 @@
 #include "platform/image/image_build.h"
 #include "platform/image/image_io.h"
 #include "platform/image/image_pixel_array.h"
+#include "platform/image/image_test_util.h"
 
 namespace {
 
 using namespace vx::image;
-
-std::unique_ptr<Image> pixel_array_image(const std::vector<uint8_t>& rows, int32_t width, int32_t height,
-                                         BufferLayout layout, int32_t format) {
-  const size_t bytes_per_pixel = layout == BufferLayout::rgb8 ? 3 : layout == BufferLayout::bgra8 ? 4 : 1;
-  const size_t stride = layout == BufferLayout::bilevel ? (static_cast<size_t>(width) + 7) / 8
-                                                        : static_cast<size_t>(width) * bytes_per_pixel;
-  std::unique_ptr<Image> image;
-  EXPECT_EQ(image_from_buffer(rows.data(), stride, width, height, layout, format, 300, 300, image), kStatusOk);
-  return image;
-}
+using namespace vx::image::test;
 
 TEST(LuminanceArea, EachPixelOfTheAreaGivesItsLuminanceRowByRow) {
   // 3 x 2 colour: red, green, blue / white, black, grey 100.
-  const auto colour = pixel_array_image({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 100, 100, 100}, 3, 2,
-                                        BufferLayout::rgb8, kFormat24bppRgb);
+  const auto colour = image_from_rows({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 100, 100, 100}, 3, 2,
+                                      BufferLayout::rgb8, kFormat24bppRgb, 300, 300);
   // 0.299 R + 0.587 G + 0.114 B, rounded.
   struct Case {
     const char* what;
@@ -37,10 +29,11 @@ TEST(LuminanceArea, EachPixelOfTheAreaGivesItsLuminanceRowByRow) {
     int32_t left, top, width, height;
     std::vector<uint8_t> expected;
   };
-  const auto bilevel = pixel_array_image({0xA0, 0x40}, 3, 2, BufferLayout::bilevel, kFormat1bppIndexed);
-  const auto grey = pixel_array_image({10, 20, 30, 40, 50, 60}, 3, 2, BufferLayout::grey8, kFormat8bppIndexed);
+  const auto bilevel = image_from_rows({0xA0, 0x40}, 3, 2, BufferLayout::bilevel, kFormat1bppIndexed, 300, 300);
+  const auto grey = image_from_rows({10, 20, 30, 40, 50, 60}, 3, 2, BufferLayout::grey8, kFormat8bppIndexed, 300, 300);
   // Half-transparent black over white: 128 or 127 by rounding.
-  const auto alpha = pixel_array_image({0, 0, 0, 128, 0, 0, 0, 255}, 2, 1, BufferLayout::bgra8, kFormat32bppArgb);
+  const auto alpha =
+      image_from_rows({0, 0, 0, 128, 0, 0, 0, 255}, 2, 1, BufferLayout::bgra8, kFormat32bppArgb, 300, 300);
   const Case cases[] = {
       {"whole colour image", *colour, 0, 0, 3, 2, {76, 150, 29, 255, 0, 100}},
       {"colour area", *colour, 1, 1, 2, 1, {0, 100}},
@@ -61,7 +54,7 @@ TEST(LuminanceArea, EachPixelOfTheAreaGivesItsLuminanceRowByRow) {
 
 TEST(LuminanceArea, AreasOutsideTheImageAreRefusedEmptyOnesGiveNothing) {
   const auto image =
-      pixel_array_image(std::vector<uint8_t>(20 * 10, 7), 20, 10, BufferLayout::grey8, kFormat8bppIndexed);
+      image_from_rows(std::vector<uint8_t>(20 * 10, 7), 20, 10, BufferLayout::grey8, kFormat8bppIndexed, 300, 300);
   struct Case {
     int32_t left, top, width, height;
     GdPictureStatus status;
@@ -89,7 +82,7 @@ TEST(LuminanceArea, AreasOutsideTheImageAreRefusedEmptyOnesGiveNothing) {
 
 TEST(LuminanceArea, AJpegIsDecodedWhenItsAreaIsRead) {
   const auto source =
-      pixel_array_image(std::vector<uint8_t>(16 * 16, 200), 16, 16, BufferLayout::grey8, kFormat8bppIndexed);
+      image_from_rows(std::vector<uint8_t>(16 * 16, 200), 16, 16, BufferLayout::grey8, kFormat8bppIndexed, 300, 300);
   std::string jpeg;
   ASSERT_EQ(encode_image(*source, FileKind::jpeg, {}, jpeg), kStatusOk);
   std::unique_ptr<Image> image;

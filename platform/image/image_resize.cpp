@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image/codec_internal.h"
+#include "platform/image/image_process_internal.h"
 #include "platform/image/library_messages.h"
 
 namespace vx::image {
@@ -229,13 +230,7 @@ GdPictureStatus resize_image(Image& image, int32_t width, int32_t height) {
   PixelFormat format = image.pixel_format();
   PixPtr unmapped;
   if (depth == 8 && pixGetColormap(pix)) {
-    if (codec::is_plain_grey(image.page())) {
-      unmapped.reset(pixCopy(nullptr, pix));
-      if (unmapped) pixDestroyColormap(unmapped.get());
-    } else {
-      unmapped.reset(pixRemoveColormap(pix, REMOVE_CMAP_TO_FULL_COLOR));
-      format = kFormat24bppRgb;
-    }
+    unmapped = process::unmapped_pixels(image, format);
     if (!unmapped) return kStatusOutOfMemory;
     pix = unmapped.get();
   }

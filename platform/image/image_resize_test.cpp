@@ -12,45 +12,12 @@
 #include "platform/image/image_build.h"
 #include "platform/image/image_limits.h"
 #include "platform/image/image_resize.h"
+#include "platform/image/image_test_util.h"
 
 namespace {
 
 using namespace vx::image;
-
-// An image from rows of one layout, at 200 x 100 dpi.
-std::unique_ptr<Image> resize_fixture(const std::vector<uint8_t>& rows, int32_t width, int32_t height,
-                                      BufferLayout layout, int32_t format) {
-  const size_t stride = rows.size() / static_cast<size_t>(height);
-  std::unique_ptr<Image> image;
-  EXPECT_EQ(image_from_buffer(rows.data(), stride, width, height, layout, format, 200, 100, image), kStatusOk);
-  return image;
-}
-
-// A grey image whose value at (x, y) is f(x, y).
-template <class F>
-std::unique_ptr<Image> grey_fixture(int32_t width, int32_t height, F f) {
-  std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) rows[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(f(x, y));
-  return resize_fixture(rows, width, height, BufferLayout::grey8, kFormat8bppIndexed);
-}
-
-// A 1-bit image whose pixel (x, y) is black when black(x, y).
-template <class F>
-std::unique_ptr<Image> bilevel_fixture(int32_t width, int32_t height, F black) {
-  const int32_t stride = (width + 7) / 8;
-  std::vector<uint8_t> rows(static_cast<size_t>(stride) * height, 0);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      if (black(x, y)) rows[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  return resize_fixture(rows, width, height, BufferLayout::bilevel, kFormat1bppIndexed);
-}
-
-uint32_t resized_pixel(const Image& image, int32_t x, int32_t y) {
-  l_uint32 v = 0;
-  pixGetPixel(image.pix(), x, y, &v);
-  return v;
-}
+using namespace vx::image::test;
 
 // An 8-bit image with a colour map of two colours, red and blue columns.
 std::unique_ptr<Image> mapped_colour_fixture() {
@@ -78,18 +45,20 @@ TEST(ResizeImage, GivesTheSizeAskedInTheFormatOfItsDepthAndKeepsTheResolutions) 
   std::vector<uint8_t> rgb(30 * 20 * 3, 90);
   std::vector<uint8_t> bgra(30 * 20 * 4, 70);
   Case cases[] = {
-      {"grey shrunk", grey_fixture(30, 20, [](int32_t x, int32_t) { return x * 8; }), 11, 7, kFormat8bppIndexed},
-      {"grey, one axis each way", grey_fixture(30, 20, [](int32_t, int32_t y) { return y * 10; }), 45, 9,
+      {"grey shrunk", grey_image_from(30, 20, 200, 100, [](int32_t x, int32_t) { return x * 8; }), 11, 7,
        kFormat8bppIndexed},
-      {"rgb enlarged", resize_fixture(rgb, 30, 20, BufferLayout::rgb8, kFormat24bppRgb), 61, 41, kFormat24bppRgb},
-      {"argb keeps alpha", resize_fixture(bgra, 30, 20, BufferLayout::bgra8, kFormat32bppArgb), 13, 50,
+      {"grey, one axis each way", grey_image_from(30, 20, 200, 100, [](int32_t, int32_t y) { return y * 10; }), 45, 9,
+       kFormat8bppIndexed},
+      {"rgb enlarged", image_from_rows(rgb, 30, 20, BufferLayout::rgb8, kFormat24bppRgb, 200, 100), 61, 41,
+       kFormat24bppRgb},
+      {"argb keeps alpha", image_from_rows(bgra, 30, 20, BufferLayout::bgra8, kFormat32bppArgb, 200, 100), 13, 50,
        kFormat32bppArgb},
-      {"1 bit shrunk", bilevel_fixture(30, 20, [](int32_t x, int32_t) { return x < 15; }), 10, 5,
+      {"1 bit shrunk", bilevel_image_from(30, 20, 200, 100, [](int32_t x, int32_t) { return x < 15; }), 10, 5,
        kFormat1bppIndexed},
-      {"1 bit enlarged", bilevel_fixture(30, 20, [](int32_t x, int32_t) { return x < 15; }), 90, 60,
+      {"1 bit enlarged", bilevel_image_from(30, 20, 200, 100, [](int32_t x, int32_t) { return x < 15; }), 90, 60,
        kFormat1bppIndexed},
-      {"1 bit, one axis each way", bilevel_fixture(30, 20, [](int32_t x, int32_t) { return x < 15; }), 10, 60,
-       kFormat1bppIndexed},
+      {"1 bit, one axis each way", bilevel_image_from(30, 20, 200, 100, [](int32_t x, int32_t) { return x < 15; }), 10,
+       60, kFormat1bppIndexed},
       {"colour map becomes rgb", mapped_colour_fixture(), 4, 2, kFormat24bppRgb},
   };
   for (Case& c : cases) {
@@ -109,54 +78,54 @@ TEST(ResizeImage, ShrinkingAveragesTheAreaOfEachNewPixelAndTheAxesAreIndependent
   // Columns alternating black and white: halving the width gives mid grey
   // everywhere, halving only the height keeps every column as it was.
   const auto stripes = [](int32_t x, int32_t) { return x % 2 ? 255 : 0; };
-  auto narrowed = grey_fixture(40, 40, stripes);
+  auto narrowed = grey_image_from(40, 40, 200, 100, stripes);
   ASSERT_EQ(resize_image(*narrowed, 20, 40), kStatusOk);
-  auto lowered = grey_fixture(40, 40, stripes);
+  auto lowered = grey_image_from(40, 40, 200, 100, stripes);
   ASSERT_EQ(resize_image(*lowered, 40, 20), kStatusOk);
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x) {
-      EXPECT_NEAR(static_cast<int>(resized_pixel(*narrowed, x, 2 * y)), 128, 1) << x << "," << y;
-      EXPECT_EQ(resized_pixel(*lowered, 2 * x, y), 0u) << x << "," << y;
-      EXPECT_EQ(resized_pixel(*lowered, 2 * x + 1, y), 255u) << x << "," << y;
+      EXPECT_NEAR(static_cast<int>(pixel_value(*narrowed, x, 2 * y)), 128, 1) << x << "," << y;
+      EXPECT_EQ(pixel_value(*lowered, 2 * x, y), 0u) << x << "," << y;
+      EXPECT_EQ(pixel_value(*lowered, 2 * x + 1, y), 255u) << x << "," << y;
     }
   // A third: each new pixel covers one white and two black columns, or the
   // other way round, never a single column (which sampling would give).
-  auto thirds = grey_fixture(30, 3, stripes);
+  auto thirds = grey_image_from(30, 3, 200, 100, stripes);
   ASSERT_EQ(resize_image(*thirds, 10, 1), kStatusOk);
   for (int32_t x = 0; x < 10; ++x) {
-    const uint32_t v = resized_pixel(*thirds, x, 0);
+    const uint32_t v = pixel_value(*thirds, x, 0);
     EXPECT_TRUE(v == 85 || v == 170) << x << ": " << v;
   }
 }
 
 TEST(ResizeImage, EnlargingInterpolatesLinearlyBetweenPixelCentres) {
-  auto row = grey_fixture(2, 1, [](int32_t x, int32_t) { return x ? 200 : 0; });
+  auto row = grey_image_from(2, 1, 200, 100, [](int32_t x, int32_t) { return x ? 200 : 0; });
   ASSERT_EQ(resize_image(*row, 4, 1), kStatusOk);
   const uint32_t expected[] = {0, 50, 150, 200};
-  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(resized_pixel(*row, x, 0), expected[x]) << x;
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel_value(*row, x, 0), expected[x]) << x;
 }
 
 TEST(ResizeImage, OneBitImagesShrinkThroughGreyAndEnlargeBySampling) {
   // A black quarter in the top left: halved it is still exactly that quarter.
-  auto quarter = bilevel_fixture(8, 8, [](int32_t x, int32_t y) { return x < 4 && y < 4; });
+  auto quarter = bilevel_image_from(8, 8, 200, 100, [](int32_t x, int32_t y) { return x < 4 && y < 4; });
   ASSERT_EQ(resize_image(*quarter, 4, 4), kStatusOk);
   // Thin lines, one pixel in three: shrunk by three they cover a third of
   // each new pixel, lighter than the threshold, and vanish.
-  auto lines = bilevel_fixture(30, 30, [](int32_t x, int32_t) { return x % 3 == 0; });
+  auto lines = bilevel_image_from(30, 30, 200, 100, [](int32_t x, int32_t) { return x % 3 == 0; });
   ASSERT_EQ(resize_image(*lines, 10, 10), kStatusOk);
   // A checkerboard doubled: each pixel becomes a 2 x 2 block.
-  auto checker = bilevel_fixture(3, 3, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; });
+  auto checker = bilevel_image_from(3, 3, 200, 100, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; });
   ASSERT_EQ(resize_image(*checker, 6, 6), kStatusOk);
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(resized_pixel(*quarter, x, y), x < 2 && y < 2 ? 1u : 0u) << x << "," << y;
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel_value(*quarter, x, y), x < 2 && y < 2 ? 1u : 0u) << x << "," << y;
   for (int32_t y = 0; y < 10; ++y)
-    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(resized_pixel(*lines, x, y), 0u) << x << "," << y;
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(pixel_value(*lines, x, y), 0u) << x << "," << y;
   for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(resized_pixel(*checker, x, y), (x / 2 + y / 2) % 2 == 0 ? 1u : 0u);
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(pixel_value(*checker, x, y), (x / 2 + y / 2) % 2 == 0 ? 1u : 0u);
 }
 
 TEST(ResizeImage, RefusesSizesBelowOneAndAboveTheCaps) {
-  auto image = grey_fixture(10, 10, [](int32_t, int32_t) { return 0; });
+  auto image = grey_image_from(10, 10, 200, 100, [](int32_t, int32_t) { return 0; });
   EXPECT_EQ(resize_image(*image, 0, 10), kStatusInvalidParameter);
   EXPECT_EQ(resize_image(*image, 10, -3), kStatusInvalidParameter);
   ImageLimits limits;
@@ -168,7 +137,7 @@ TEST(ResizeImage, RefusesSizesBelowOneAndAboveTheCaps) {
 }
 
 TEST(CloneArea, CopiesAnAreaWhollyInsideAndRefusesAnyOther) {
-  auto image = grey_fixture(20, 10, [](int32_t x, int32_t y) { return x + 20 * y; });
+  auto image = grey_image_from(20, 10, 200, 100, [](int32_t x, int32_t y) { return x + 20 * y; });
   std::unique_ptr<Image> area;
   ASSERT_EQ(clone_area(*image, 5, 2, 15, 8, area), kStatusOk);
   ASSERT_EQ(area->width(), 15);
@@ -177,13 +146,12 @@ TEST(CloneArea, CopiesAnAreaWhollyInsideAndRefusesAnyOther) {
   EXPECT_EQ(area->xres(), 200);
   EXPECT_EQ(area->yres(), 100);
   for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 15; ++x) EXPECT_EQ(resized_pixel(*area, x, y), static_cast<uint32_t>(x + 5 + 20 * (y + 2)));
+    for (int32_t x = 0; x < 15; ++x) EXPECT_EQ(pixel_value(*area, x, y), static_cast<uint32_t>(x + 5 + 20 * (y + 2)));
   struct Case {
     int32_t left, top, width, height;
   };
-  const Case refused[] = {{0, 0, 0, 5},   {0, 0, 5, 0},  {-1, 0, 5, 5},         {0, -1, 5, 5},
-                          {16, 0, 5, 5},  {0, 6, 5, 5},  {0, 0, 21, 10},        {20, 10, 1, 1},
-                          {1, 1, INT32_MAX, 1}, {1, 1, 1, INT32_MAX}};
+  const Case refused[] = {{0, 0, 0, 5}, {0, 0, 5, 0},   {-1, 0, 5, 5},  {0, -1, 5, 5},        {16, 0, 5, 5},
+                          {0, 6, 5, 5}, {0, 0, 21, 10}, {20, 10, 1, 1}, {1, 1, INT32_MAX, 1}, {1, 1, 1, INT32_MAX}};
   for (const Case& c : refused) {
     std::unique_ptr<Image> none;
     EXPECT_EQ(clone_area(*image, c.left, c.top, c.width, c.height, none), kStatusInvalidParameter)

@@ -7,11 +7,10 @@
 #include <memory>
 #include <new>
 
-#include <leptonica/allheaders.h>
-
 #include "platform/image/codec_internal.h"
 #include "platform/image/image_binarize.h"
 #include "platform/image/image_io.h"
+#include "platform/image/image_resize.h"
 #include "platform/image/image_samples.h"
 #include "platform/image/jbig2.h"
 #include "platform/image/jbig2_arith.h"
@@ -180,14 +179,9 @@ GdPictureStatus bilevel_page(const Image& image, std::unique_ptr<Image>& copy, c
   copy.reset();
   page = &image;
   if (image.bit_depth() == 1) return kStatusOk;
-  PageState state;
-  state.pix.reset(pixCopy(nullptr, image.pix()));
-  if (!state.pix) return kStatusOutOfMemory;
-  state.format = image.pixel_format();
-  state.xres = image.xres();
-  state.yres = image.yres();
-  copy = std::make_unique<Image>(std::move(state));
-  const GdPictureStatus status = binarize_otsu(*copy);
+  GdPictureStatus status = clone_area(image, 0, 0, image.width(), image.height(), copy);
+  if (status != kStatusOk) return status;
+  status = binarize_otsu(*copy);
   if (status != kStatusOk) return status;
   page = copy.get();
   return kStatusOk;

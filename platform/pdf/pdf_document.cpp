@@ -133,6 +133,20 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
 
 namespace detail {
 
+GdPictureStatus qpdf_failure(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
+  report_library_message("qpdf", e.what());
+  return kStatusGenericError;
+}
+
+QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key) {
+  for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
+    if (page.hasKey(key)) return page.getKey(key);
+    page = page.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
 std::unique_ptr<QPDF> make_scratch() {
   auto scratch = std::make_unique<QPDF>();
   scratch->setSuppressWarnings(true);
@@ -177,16 +191,6 @@ PdfRect box_rect(QPDFObjectHandle box, bool& ok) {
   }
   ok = true;
   return PdfRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
-}
-
-// An inheritable attribute of a page: the page's own or its ancestors'
-// (at most 1000 levels up).
-QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key) {
-  for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
-    if (page.hasKey(key)) return page.getKey(key);
-    page = page.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
 }
 
 std::u16string info_text(QPDFObjectHandle value) {
@@ -316,10 +320,10 @@ PdfRect Document::page_box(int32_t page) const {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   bool media_ok = false, crop_ok = false;
-  PdfRect media = box_rect(inherited_attribute(object, "/MediaBox"), media_ok);
+  PdfRect media = box_rect(detail::inherited_attribute(object, "/MediaBox"), media_ok);
   // A page without a usable MediaBox is taken as US Letter, as viewers do.
   if (!media_ok || media.width() <= 0 || media.height() <= 0) media = PdfRect{0, 0, 612, 792};
-  const PdfRect crop = box_rect(inherited_attribute(object, "/CropBox"), crop_ok);
+  const PdfRect crop = box_rect(detail::inherited_attribute(object, "/CropBox"), crop_ok);
   detail::forward_warnings(*impl_->qpdf);
   if (!crop_ok) return media;
   const PdfRect box{std::max(media.llx, crop.llx), std::max(media.lly, crop.lly), std::min(media.urx, crop.urx),
@@ -329,7 +333,7 @@ PdfRect Document::page_box(int32_t page) const {
 
 int32_t Document::page_rotation(int32_t page) const {
   if (page < 0 || page >= page_count()) return 0;
-  QPDFObjectHandle rotate = inherited_attribute(impl_->pages[static_cast<size_t>(page)], "/Rotate");
+  QPDFObjectHandle rotate = detail::inherited_attribute(impl_->pages[static_cast<size_t>(page)], "/Rotate");
   if (!rotate.isInteger()) return 0;
   const long long value = rotate.getIntValue() % 360;
   const long long turned = value < 0 ? value + 360 : value;
@@ -346,7 +350,7 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   if (flushed != kStatusOk) return flushed;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  detail::scan_content(*impl_->qpdf, object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
+  detail::scan_content(*impl_->qpdf, object, detail::inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
   detail::forward_warnings(*impl_->qpdf);
   // Each image's source gets a handle of this document.
   for (size_t i = 0; i < facts.content.images.size(); ++i) {
@@ -504,14 +508,11 @@ GdPictureStatus Document::write_without_widgets(std::string& bytes) {
       }
     }
     QPDFWriter writer(*copy);
-    writer.setOutputMemory();
     writer.setPreserveEncryption(false);
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(false);
     writer.setObjectStreamMode(qpdf_o_preserve);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    bytes = detail::written_bytes(writer);
   } catch (const std::bad_alloc&) {
     bytes.clear();
     return kStatusOutOfMemory;

@@ -143,12 +143,6 @@ std::string segment_content(QPDFObjectHandle resources, detail::PageSegment& seg
   return out;
 }
 
-GdPictureStatus draw_failure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
-  report_library_message("qpdf", e.what());
-  return kStatusGenericError;
-}
-
 // An image XObject of coded data.
 QPDFObjectHandle image_stream(QPDF& qpdf, const std::string& data, int32_t width, int32_t height, const char* filter,
                               QPDFObjectHandle parameters) {
@@ -244,7 +238,7 @@ GdPictureStatus add_draw_item(Document::Impl& impl, int32_t page, DrawItem item)
     segment.items.push_back(std::move(item));
     segment.written = false;
   } catch (const std::exception& e) {
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   writer.generation++;
   return kStatusOk;
@@ -284,7 +278,7 @@ GdPictureStatus flush_drawing(Document::Impl& impl, bool fonts) {
       }
     }
   } catch (const std::exception& e) {
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   return kStatusOk;
 }
@@ -349,7 +343,7 @@ GdPictureStatus Document::add_image(const Image& image, bool image_mask, const I
       if (status != kStatusOk) return status;
     }
   } catch (const std::exception& e) {
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   resource = detail::next_resource_name(impl_->writer, "Im");
   impl_->writer.images[resource] = stream;
@@ -374,7 +368,7 @@ GdPictureStatus Document::add_masked_image(const Image& image, const Image& mask
     impl_->writer.images[name].getDict().replaceKey("/Mask", stencil);
   } catch (const std::exception& e) {
     impl_->writer.images.erase(name);
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   resource = name;
   return kStatusOk;
@@ -414,7 +408,7 @@ GdPictureStatus Document::add_truetype_font(const std::u16string& family, bool b
     dict.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
     font->dict = impl_->qpdf->makeIndirectObject(dict);
   } catch (const std::exception& e) {
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   font->resource = detail::next_resource_name(impl_->writer, "F");
   resource = font->resource;
@@ -441,7 +435,7 @@ GdPictureStatus Document::add_standard_font(int32_t code, std::string& resource)
     dict.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
     font->dict = impl_->qpdf->makeIndirectObject(dict);
   } catch (const std::exception& e) {
-    return draw_failure(e);
+    return detail::qpdf_failure(e);
   }
   font->resource = detail::next_resource_name(impl_->writer, "F");
   resource = font->resource;
@@ -529,7 +523,7 @@ GdPictureStatus Document::draw_text(int32_t page, const std::string& font_name, 
         state = impl_->qpdf->makeIndirectObject(dict);
       }
     } catch (const std::exception& e) {
-      return draw_failure(e);
+      return detail::qpdf_failure(e);
     }
     item.alpha = state;
   }

@@ -60,14 +60,6 @@ QPDFObjectHandle edit_box_array(const PdfRect& box) {
   return array;
 }
 
-QPDFObjectHandle edit_inherited(QPDFObjectHandle page, const std::string& key) {
-  for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
-    if (page.hasKey(key)) return page.getKey(key);
-    page = page.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
-}
-
 // The matrix that takes a page's user space to the page as displayed: its
 // box moved to 0,0 and turned by its rotation; `width` and `height` get the
 // displayed size.
@@ -200,12 +192,6 @@ void edit_sanitise(QPDFObjectHandle root) {
   }
 }
 
-GdPictureStatus edit_failure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
-  report_library_message("qpdf", e.what());
-  return kStatusGenericError;
-}
-
 }  // namespace
 
 namespace detail {
@@ -223,7 +209,7 @@ GdPictureStatus refresh_pages(Document::Impl& impl) {
   try {
     impl.pages = impl.qpdf->getAllPages();
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   impl.writer.generation++;
   return kStatusOk;
@@ -258,7 +244,7 @@ QPDFObjectHandle text_string(const std::u16string& text, bool utf16) {
 QPDFObjectHandle page_resources(QPDFObjectHandle page) {
   QPDFObjectHandle resources = page.getKey("/Resources");
   if (!resources.isDictionary()) {
-    QPDFObjectHandle inherited = edit_inherited(page, "/Resources");
+    QPDFObjectHandle inherited = detail::inherited_attribute(page, "/Resources");
     resources = inherited.isDictionary() ? inherited.shallowCopy() : QPDFObjectHandle::newDictionary();
     if (resources.isIndirect()) resources = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Resources", resources);
@@ -357,7 +343,7 @@ GdPictureStatus Document::create(int32_t conformance, std::unique_ptr<Document>&
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(now));
     impl->qpdf->getTrailer().replaceKey("/Info", info);
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   document.reset(new Document(std::move(impl)));
   return kStatusOk;
@@ -402,7 +388,7 @@ GdPictureStatus Document::merge(Document& first, Document& second, std::unique_p
     qpdf->getTrailer().replaceKey("/Info", info);
     impl->qpdf = std::move(qpdf);
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   // The sources' page trees were flattened.
   first.impl_->pages = first.impl_->qpdf->getAllPages();
@@ -447,7 +433,7 @@ GdPictureStatus Document::add_page(double width, double height) {
     page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     QPDFPageDocumentHelper(*impl_->qpdf).addPage(QPDFPageObjectHelper(impl_->qpdf->makeIndirectObject(page)), false);
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   return detail::refresh_pages(*impl_);
 }
@@ -461,7 +447,7 @@ GdPictureStatus Document::delete_page(int32_t page) {
     impl_->writer.drawings.erase(object.getObjGen());
     QPDFPageDocumentHelper(*impl_->qpdf).removePage(QPDFPageObjectHelper(object));
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   return detail::refresh_pages(*impl_);
 }
@@ -481,7 +467,7 @@ GdPictureStatus Document::normalize_page(int32_t page) {
   LibraryMessageScope scope;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   bool ok = false;
-  PdfRect media = edit_box(edit_inherited(object, "/MediaBox"), ok);
+  PdfRect media = edit_box(detail::inherited_attribute(object, "/MediaBox"), ok);
   if (!ok || media.width() <= 0 || media.height() <= 0) media = PdfRect{0, 0, 612, 792};
   const int32_t rotation = page_rotation(page);
   if (rotation == 0 && media.llx == 0 && media.lly == 0) return kStatusOk;
@@ -501,7 +487,7 @@ GdPictureStatus Document::normalize_page(int32_t page) {
     object.replaceKey("/MediaBox", edit_box_array(PdfRect{0, 0, width, height}));
     // The other boxes follow the content.
     for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
-      PdfRect box = edit_box(edit_inherited(object, key), ok);
+      PdfRect box = edit_box(detail::inherited_attribute(object, key), ok);
       if (!ok) continue;
       double xs[2], ys[2];
       matrix.apply(box.llx, box.lly, xs[0], ys[0]);
@@ -511,7 +497,7 @@ GdPictureStatus Document::normalize_page(int32_t page) {
     }
     object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   auto found = impl_->writer.drawings.find(object.getObjGen());
   if (found != impl_->writer.drawings.end()) {
@@ -553,7 +539,7 @@ GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t sour
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/BBox", edit_box_array(box));
-    QPDFObjectHandle resources = edit_inherited(from, "/Resources");
+    QPDFObjectHandle resources = detail::inherited_attribute(from, "/Resources");
     if (foreign && !edit_within_cap(resources)) return kStatusMaxDocumentSizeReached;
     if (resources.isDictionary()) dict.replaceKey("/Resources", foreign ? edit_copy_from(qpdf, resources) : resources);
     QPDFObjectHandle group = from.getKey("/Group");
@@ -564,7 +550,7 @@ GdPictureStatus Document::draw_page(int32_t page, Document& source, int32_t sour
     }
     detail::forward_warnings(*source.impl_->qpdf);
   } catch (const std::exception& e) {
-    return edit_failure(e);
+    return detail::qpdf_failure(e);
   }
   // The page as displayed, scaled into the rectangle.
   double width = 0, height = 0;

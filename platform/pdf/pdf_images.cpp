@@ -346,12 +346,9 @@ GdPictureStatus Document::image_alone(const PdfImageUse& use, std::string& bytes
     page.replaceKey("/Contents", out.newStream(std::string(content)));
     QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
     QPDFWriter writer(out);
-    writer.setOutputMemory();
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(false);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    bytes = detail::written_bytes(writer);
     detail::forward_warnings(out);
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;

@@ -7,8 +7,10 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +50,14 @@ StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level
 // qpdf's warnings so far, passed to the image layer's message hook within
 // its caps, and cleared.
 void forward_warnings(QPDF& qpdf);
+
+// The status of an exception from qpdf: 3 for an allocation, else 1, its
+// text passed to the message hook.
+GdPictureStatus qpdf_failure(const std::exception& e);
+
+// An inheritable attribute of a page: the page's own or its ancestors'
+// (at most 1000 levels up); null when none has it.
+QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key);
 
 // Opens a QPDF with the empty password from a file (lazily, the file kept
 // open) or from bytes the caller keeps alive. The status of a failure;
@@ -236,6 +246,9 @@ GdPictureStatus flush_drawing(Document::Impl& impl, bool fonts);
 // The document as QPDFWriter writes it to memory, unchanged otherwise (the
 // renderer's copy of an edited document).
 GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes);
+// The bytes `writer`, set up by the caller, writes to memory (pdf_save.cpp);
+// qpdf's exceptions pass on.
+std::string written_bytes(QPDFWriter& writer);
 
 // "D:YYYYMMDDHHmmSS+HH'mm'" of an instant in local time, and the XMP form
 // "YYYY-MM-DDThh:mm:ss+hh:mm" of a PDF date (empty when it does not read).

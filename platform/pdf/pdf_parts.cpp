@@ -21,12 +21,6 @@ using namespace vx::image;
 
 namespace {
 
-GdPictureStatus parts_failure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
-  report_library_message("qpdf", e.what());
-  return kStatusGenericError;
-}
-
 QPDFObjectHandle outline_root(QPDF& qpdf) {
   QPDFObjectHandle root = qpdf.getRoot();
   QPDFObjectHandle outlines = root.getKey("/Outlines");
@@ -126,7 +120,7 @@ GdPictureStatus Document::new_bookmark(int32_t parent, const std::u16string& tit
     owner.replaceKey("/Last", item);
     writer.bookmarks.push_back(item);
   } catch (const std::exception& e) {
-    return parts_failure(e);
+    return detail::qpdf_failure(e);
   }
   writer.outline_changed = true;
   id = static_cast<int32_t>(writer.bookmarks.size());
@@ -173,7 +167,7 @@ GdPictureStatus Document::new_goto_action(const Destination& destination, int32_
     action.replaceKey("/D", array);
     impl_->writer.actions.push_back(impl_->qpdf->makeIndirectObject(action));
   } catch (const std::exception& e) {
-    return parts_failure(e);
+    return detail::qpdf_failure(e);
   }
   id = static_cast<int32_t>(impl_->writer.actions.size());
   return kStatusOk;
@@ -196,7 +190,7 @@ GdPictureStatus Document::set_info(const std::string& key, const std::u16string&
   try {
     info_dictionary(*impl_->qpdf).replaceKey("/" + key, detail::text_string(value));
   } catch (const std::exception& e) {
-    return parts_failure(e);
+    return detail::qpdf_failure(e);
   }
   return kStatusOk;
 }
@@ -210,7 +204,7 @@ GdPictureStatus Document::set_xmp(const std::string& packet) {
     stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
     impl_->qpdf->getRoot().replaceKey("/Metadata", stream);
   } catch (const std::exception& e) {
-    return parts_failure(e);
+    return detail::qpdf_failure(e);
   }
   return kStatusOk;
 }
@@ -294,7 +288,7 @@ GdPictureStatus Document::embed_file(const std::string& path, const std::u16stri
     for (int n = 2; helper.hasName(key) && n < 1'000'000; ++n) key = base + " (" + std::to_string(n) + ")";
     helper.insert(key, spec);
   } catch (const std::exception& e) {
-    return parts_failure(e);
+    return detail::qpdf_failure(e);
   }
   impl_->files_read = false;
   impl_->files.clear();

@@ -16,7 +16,9 @@
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdfa_check.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 
 namespace vx::pdf {
 
@@ -36,12 +38,6 @@ struct ConvertLevel {
 };
 constexpr ConvertLevel kConvertLevels[] = {{1, 1, 'A'}, {2, 1, 'B'}, {3, 2, 'A'}, {4, 2, 'U'},
                                            {5, 2, 'B'}, {6, 3, 'A'}, {7, 3, 'U'}, {8, 3, 'B'}};
-
-GdPictureStatus convert_failure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
-  report_library_message("qpdf", e.what());
-  return kStatusGenericError;
-}
 
 // Actions PDF/A forbids, and those that start programs, reach other files
 // or send form data.
@@ -190,15 +186,6 @@ void convert_keep_one_intent(QPDFObjectHandle catalog) {
   catalog.replaceKey("/OutputIntents", kept);
 }
 
-// The inherited value of a page attribute.
-QPDFObjectHandle convert_inherited(QPDFObjectHandle page, const std::string& key) {
-  for (int depth = 0; depth < 1000 && page.isDictionary(); ++depth) {
-    if (page.hasKey(key)) return page.getKey(key);
-    page = page.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
-}
-
 // The annotations of a page: the active media ones and those not shown go
 // (their objects into `removed`), the rest are printed and keep their
 // normal appearance only.
@@ -264,13 +251,9 @@ void convert_clean_fields(QPDFObjectHandle array, const std::set<QPDFObjGen>& re
   }
 }
 
-bool convert_invoice_name(std::u16string name) {
-  while (!name.empty() && name.back() <= u' ') name.pop_back();
-  while (!name.empty() && name.front() <= u' ') name.erase(0, 1);
-  std::string lower = vx::utf16_to_utf8(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower == "zugferd-invoice.xml" || lower == "factur-x.xml" || lower == "xrechnung.xml";
+bool convert_invoice_name(const std::u16string& name) {
+  const std::u16string lower = vx::ascii_lower_copy(vx::trim_view(name));
+  return lower == u"zugferd-invoice.xml" || lower == u"factur-x.xml" || lower == u"xrechnung.xml";
 }
 
 // An embedded-file entry made fit for part 3: indirect, with a relationship,
@@ -349,7 +332,8 @@ bool convert_page_reaches(QPDFObjectHandle page, const std::set<QPDFObjGen>& str
   if (streams.empty()) return false;
   std::set<QPDFObjGen> seen;
   std::vector<QPDFObjectHandle> stack;
-  for (const char* key : {"/Contents", "/Resources", "/Annots"}) stack.push_back(convert_inherited(page, key));
+  for (const char* key : {"/Contents", "/Resources", "/Annots"})
+    stack.push_back(detail::inherited_attribute(page, key));
   for (size_t visited = 0; !stack.empty() && visited < kConvertMaxVisits; ++visited) {
     QPDFObjectHandle object = stack.back();
     stack.pop_back();
@@ -392,7 +376,7 @@ bool convert_page_fails_itself(QPDF& qpdf, QPDFObjectHandle page, int32_t part, 
                                const CleanFacts& facts) {
   if (convert_page_reaches(page, facts.external_streams) || convert_page_reaches(page, facts.lzw_left)) return true;
   detail::ScanFacts scan;
-  detail::scan_content(qpdf, page, convert_inherited(page, "/Resources"), PdfMatrix{}, scan);
+  detail::scan_content(qpdf, page, detail::inherited_attribute(page, "/Resources"), PdfMatrix{}, scan);
   for (const PdfImageUse& use : scan.content.images) {
     for (const std::string& filter : use.filters) {
       if (use.inline_image && (filter == "LZWDecode" || filter == "LZW")) return true;
@@ -428,7 +412,7 @@ GdPictureStatus convert_image_page(Document& document, Document::Impl& impl, int
     impl.writer.drawings.erase(object.getObjGen());
     impl.writer.generation++;
   } catch (const std::exception& e) {
-    return convert_failure(e);
+    return detail::qpdf_failure(e);
   }
   ImageEncoding encoding;
   encoding.jpeg_quality = kRasterJpegQuality;
@@ -492,15 +476,12 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
   try {
     detail::finish_outlines(*impl_);
     QPDFWriter writer(*impl_->qpdf);
-    writer.setOutputMemory();
     writer.setPreserveEncryption(false);
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(false);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    written.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    written = detail::written_bytes(writer);
   } catch (const std::exception& e) {
-    return convert_failure(e);
+    return detail::qpdf_failure(e);
   }
   detail::forward_warnings(*impl_->qpdf);
   std::unique_ptr<Document> copy;
@@ -546,7 +527,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     }
     detail::forward_warnings(qpdf);
   } catch (const std::exception& e) {
-    return convert_failure(e);
+    return detail::qpdf_failure(e);
   }
   if (level == 'A') {
     // Level a keeps the document's own structure; an untagged document has
@@ -572,7 +553,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       if (convert_page_fails_itself(qpdf, target.pages[static_cast<size_t>(page)], part, level, facts))
         raster.insert(page);
   } catch (const std::exception& e) {
-    return convert_failure(e);
+    return detail::qpdf_failure(e);
   }
   for (const PdfaFailure& failure : failures)
     if (convert_page_rule(failure.rule))
@@ -608,7 +589,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       QPDFObjectHandle form = qpdf.getRoot().getKey("/AcroForm");
       if (form.isDictionary()) convert_clean_fields(form.getKey("/Fields"), removed, 0);
     } catch (const std::exception& e) {
-      return convert_failure(e);
+      return detail::qpdf_failure(e);
     }
     rendered_from.reset();
     status = detail::pdfa_save_bytes(*copy, target, path, bytes);

@@ -54,12 +54,6 @@ struct SaveClaim {
 
 bool is_pdfa_code(int32_t code) { return (code >= 1 && code <= 8) || code == 21; }
 
-GdPictureStatus save_failure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kStatusOutOfMemory;
-  report_library_message("qpdf", e.what());
-  return kStatusGenericError;
-}
-
 GdPictureStatus write_status(const vx::Status& status) {
   return status.ok() ? kStatusOk : kStatusCannotCreateFile;
 }
@@ -82,7 +76,7 @@ GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std
     }
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(detail::pdf_date(vx::now_unix_msecs() / 1000)));
   } catch (const std::exception& e) {
-    return save_failure(e);
+    return detail::qpdf_failure(e);
   }
   const detail::WriterState& writer = impl.writer;
   claim = SaveClaim{};
@@ -226,17 +220,21 @@ void put_big_endian(std::string& out, uint64_t value, int bytes) {
 
 namespace detail {
 
+std::string written_bytes(QPDFWriter& writer) {
+  writer.setOutputMemory();
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes) {
   bytes.clear();
   try {
     QPDFWriter writer(qpdf);
-    writer.setOutputMemory();
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    bytes = detail::written_bytes(writer);
   } catch (const std::exception& e) {
     bytes.clear();
-    return save_failure(e);
+    return detail::qpdf_failure(e);
   }
   forward_warnings(qpdf);
   return kStatusOk;
@@ -253,13 +251,10 @@ GdPictureStatus pdfa_save_bytes(Document& document, Document::Impl& impl, const 
     if (claim.part > 0) writer.forcePDFVersion(claim.part == 1 ? "1.4" : "1.7");
     writer.setObjectStreamMode(claim.part == 1 ? qpdf_o_disable : qpdf_o_generate);
     writer.setPreserveEncryption(false);
-    writer.setOutputMemory();
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    bytes = detail::written_bytes(writer);
   } catch (const std::exception& e) {
     bytes.clear();
-    return save_failure(e);
+    return detail::qpdf_failure(e);
   }
   forward_warnings(*impl.qpdf);
   return kStatusOk;
@@ -301,10 +296,7 @@ GdPictureStatus Document::save(const std::string& path) {
     writer.setObjectStreamMode(number >= 1.5 && claim.part != 1 ? qpdf_o_generate : qpdf_o_disable);
     if (claim.part > 0) {
       // Checked before anything is written.
-      writer.setOutputMemory();
-      writer.write();
-      std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-      const std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+      const std::string bytes = detail::written_bytes(writer);
       detail::forward_warnings(*impl_->qpdf);
       status = check_claim(claim, bytes);
       if (status != kStatusOk) return status;
@@ -319,7 +311,7 @@ GdPictureStatus Document::save(const std::string& path) {
         wrote = true;
       } catch (const std::exception& e) {
         if (pipeline.status.ok()) {
-          status = save_failure(e);
+          status = detail::qpdf_failure(e);
           return vx::Status::Error("write pdf", path, EIO);
         }
       }
@@ -330,7 +322,7 @@ GdPictureStatus Document::save(const std::string& path) {
     if (written.ok() && !wrote && status == kStatusOk) status = kStatusGenericError;
     return status;
   } catch (const std::exception& e) {
-    return save_failure(e);
+    return detail::qpdf_failure(e);
   }
 }
 
@@ -463,7 +455,7 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
                 "\nendstream\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
     }
   } catch (const std::exception& e) {
-    return save_failure(e);
+    return detail::qpdf_failure(e);
   }
   std::string bytes = std::move(original);
   bytes += update;

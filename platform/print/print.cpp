@@ -46,7 +46,8 @@ HttpPtr scheduler_connection() {
                               print_timeout_setting().get(), nullptr));
 }
 
-// The destination of an address found before.
+// The destination of an address: its ipp/ipps address, else its name (the
+// default destination for none) at the CUPS scheduler.
 bool load_destination(const PrinterAddress& printer, DestHolder& holder, HttpPtr& scheduler) {
   if (!printer.uri.empty()) {
     holder.dest = cupsGetDestWithURI(nullptr, printer.uri.c_str());
@@ -101,20 +102,20 @@ std::vector<std::pair<std::string, std::string>> job_options(const PrintSettings
 
 bool find_printer(const std::string& printer_name, PrinterAddress& found) {
   found = PrinterAddress{};
-  if (direct_address(printer_name)) {
-    DestHolder holder;
-    holder.dest = cupsGetDestWithURI(nullptr, printer_name.c_str());
-    if (!holder.dest) return false;
-    found.uri = printer_name;
-    return true;
-  }
-  HttpPtr scheduler = scheduler_connection();
-  if (!scheduler) return false;
+  PrinterAddress asked;
+  if (direct_address(printer_name))
+    asked.uri = printer_name;
+  else
+    asked.name = printer_name;
   DestHolder holder;
-  holder.dest = cupsGetNamedDest(scheduler.get(), printer_name.empty() ? nullptr : printer_name.c_str(), nullptr);
-  if (!holder.dest) return false;
-  found.name = holder.dest->name ? holder.dest->name : "";
-  found.instance = holder.dest->instance ? holder.dest->instance : "";
+  HttpPtr scheduler;
+  if (!load_destination(asked, holder, scheduler)) return false;
+  if (!asked.uri.empty()) {
+    found.uri = printer_name;
+  } else {
+    found.name = holder.dest->name ? holder.dest->name : "";
+    found.instance = holder.dest->instance ? holder.dest->instance : "";
+  }
   return true;
 }
 

@@ -45,8 +45,8 @@ struct PrintRequest {
 };
 
 // The job options of the settings (print-color-mode, print-quality,
-// page-ranges, print-scaling; no orientation-requested, so that the
-// printer turns pages as they fit).
+// page-ranges, print-scaling; orientation-requested portrait only without
+// auto_rotation, else none, so that the printer turns pages as they fit).
 std::vector<std::pair<std::string, std::string>> job_options(const PrintSettings& settings);
 
 // The printer of a name: an ipp:// or ipps:// address as it stands, the

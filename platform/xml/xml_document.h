@@ -27,7 +27,6 @@
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
-struct xml_attribute_struct;
 }  // namespace pugi
 
 namespace vx {
