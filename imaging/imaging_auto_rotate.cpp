@@ -63,12 +63,12 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
   source.load(file_name, false);
   target.pdf.NewPDF_3(source.pdf.GetPDFAConformance());
   target.open = true;
+  GdPictureImaging imaging;
   bool mixed = false, changed = false;
   const int32_t pages = source.pdf.GetPageCount();
   for (int32_t p = 1; p <= pages; ++p) {
     source.pdf.SelectPage(p);
     source.pdf.NormalizePage();
-    GdPictureImaging imaging;
     const int32_t k = source.pdf.GetPageImageCount();
     int64_t largest = 0;
     int64_t horizontal = 0, vertical = 0;
