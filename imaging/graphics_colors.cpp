@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/vx_types.h"
 #include "imaging/vx_graphics.h"
 #include "platform/rtl/math_error.h"
 #include "platform/sysutils/number_convert.h"
@@ -30,9 +31,6 @@ int32_t graphics_round(double value) {
 
 int32_t graphics_wrapping_add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t graphics_wrapping_sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 }  // namespace
@@ -91,14 +89,7 @@ std::u16string TvxGraphics::TColorToHex(TColor Color) {
   return text;
 }
 
-std::u16string TvxGraphics::Rect2Str(const TRect& Rect) {
-  std::u16string text;
-  for (int32_t v : {Rect.Left, Rect.Top, Rect.Right, Rect.Bottom}) {
-    if (!text.empty()) text += u',';
-    text += vx::utf8_to_utf16(std::to_string(v));
-  }
-  return text;
-}
+std::u16string TvxGraphics::Rect2Str(const TRect& Rect) { return vx::utf8_to_utf16(TvxTypes::RectToStr(Rect)); }
 
 bool TvxGraphics::Str2Rect(const std::string& Size, TRect& Rect) {
   std::array<int32_t, 4> values{};
@@ -123,14 +114,7 @@ bool TvxGraphics::Str2Rect(const std::string& Size, TRect& Rect) {
 }
 
 TAdvRect TvxGraphics::RectToAdvRect(const TRect& Rect) {
-  TAdvRect r;
-  r.Left = Rect.Left;
-  r.Top = Rect.Top;
-  r.Right = Rect.Right;
-  r.Bottom = Rect.Bottom;
-  r.Width = graphics_wrapping_add(graphics_wrapping_sub(Rect.Right, Rect.Left), 1);
-  r.Height = graphics_wrapping_add(graphics_wrapping_sub(Rect.Bottom, Rect.Top), 1);
-  return r;
+  return TvxTypes::AdvRect(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
 }
 
 TAdvRect TvxGraphics::FloatRectToAdvRect(const TRelRect& Rect) {

@@ -26,14 +26,34 @@ TColor gradient_color(const std::array<double, 3>& start, const std::array<doubl
   return static_cast<TColor>(color);
 }
 
+// The change per channel over `count` steps from `from` to `to`.
+std::array<double, 3> gradient_steps(const std::array<double, 3>& from, const std::array<double, 3>& to,
+                                     int64_t count) {
+  std::array<double, 3> step{};
+  for (int i = 0; i < 3; ++i) step[i] = (to[i] - from[i]) / static_cast<double>(count);
+  return step;
+}
+
+// One line of a gradient: the column `at` from Top to Bottom, or the row
+// `at` from Left to Right.
+void gradient_line(TCanvas& canvas, const TRect& rect, int64_t at, bool column) {
+  const auto v = static_cast<int32_t>(at);
+  if (column) {
+    canvas.MoveTo(v, rect.Top);
+    canvas.LineTo(v, rect.Bottom);
+  } else {
+    canvas.MoveTo(rect.Left, v);
+    canvas.LineTo(rect.Right, v);
+  }
+}
+
 void paint_radial(TCanvas& canvas, const TRect& rect, const std::array<double, 3>& start,
                   const std::array<double, 3>& end) {
   const int64_t width = int64_t{rect.Right} - rect.Left, height = int64_t{rect.Bottom} - rect.Top;
   const int64_t radius = std::min(width, height) / 2;
   if (radius <= 0) return;
   const int64_t cx = rect.Left + radius, cy = rect.Top + radius;
-  std::array<double, 3> step{};
-  for (int i = 0; i < 3; ++i) step[i] = (end[i] - start[i]) / static_cast<double>(radius);
+  const std::array<double, 3> step = gradient_steps(start, end, radius);
   for (int64_t x = rect.Left; x <= rect.Right; ++x)
     for (int64_t y = rect.Top; y <= rect.Bottom; ++y) {
       const double d = std::hypot(static_cast<double>(x - cx), static_cast<double>(y - cy));
@@ -48,8 +68,7 @@ void paint_stepped(TCanvas& canvas, const TRect& rect, TColor from_color, TColor
   const int64_t first = horizontal ? rect.Left : rect.Top, last = horizontal ? rect.Right : rect.Bottom;
   if (last <= first) return;
   const std::array<double, 3> from = gradient_channels(from_color), to = gradient_channels(to_color);
-  std::array<double, 3> step{};
-  for (int c = 0; c < 3; ++c) step[c] = (to[c] - from[c]) / static_cast<double>(last - first);
+  const std::array<double, 3> step = gradient_steps(from, to, last - first);
   for (int64_t v = first; v < last; ++v) {
     uint32_t color = 0;
     for (int c = 0; c < 3; ++c) {
@@ -57,14 +76,7 @@ void paint_stepped(TCanvas& canvas, const TRect& rect, TColor from_color, TColor
       color |= (static_cast<uint32_t>(byte) & 0xFF) << (8 * c);
     }
     canvas.Pen.Color = static_cast<TColor>(color);
-    const auto at = static_cast<int32_t>(v);
-    if (horizontal) {
-      canvas.MoveTo(at, rect.Top);
-      canvas.LineTo(at, rect.Bottom);
-    } else {
-      canvas.MoveTo(rect.Left, at);
-      canvas.LineTo(rect.Right, at);
-    }
+    gradient_line(canvas, rect, v, horizontal);
   }
 }
 
@@ -78,19 +90,10 @@ void TvxGraphics::PaintGradient(TCanvas& GradCanvas, const TRect& GradRect, TCol
   const bool across = Orientation == goLeft2Right;
   const int64_t n = across ? int64_t{GradRect.Right} - GradRect.Left : int64_t{GradRect.Bottom} - GradRect.Top;
   if (n <= 0) return;
-  std::array<double, 3> step{};
-  for (int i = 0; i < 3; ++i) step[i] = (end[i] - start[i]) / static_cast<double>(n);
+  const std::array<double, 3> step = gradient_steps(start, end, n);
   for (int64_t t = 0; t <= n; ++t) {
     GradCanvas.Pen.Color = gradient_color(start, step, static_cast<double>(t));
-    if (across) {
-      const auto x = static_cast<int32_t>(GradRect.Left + t);
-      GradCanvas.MoveTo(x, GradRect.Top);
-      GradCanvas.LineTo(x, GradRect.Bottom);
-    } else {
-      const auto y = static_cast<int32_t>(GradRect.Top + t);
-      GradCanvas.MoveTo(GradRect.Left, y);
-      GradCanvas.LineTo(GradRect.Right, y);
-    }
+    gradient_line(GradCanvas, GradRect, (across ? GradRect.Left : GradRect.Top) + t, across);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "imaging/imaging_page_files.h"
 #include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
@@ -17,26 +18,14 @@
 
 namespace {
 
+using vx::imaging::PageImage;
+using vx::imaging::replace_with_working_file;
+using vx::imaging::undo_rotation_code;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPictureOCR;
 using vx::imaging_sdk::GdPicturePDF;
 
 constexpr char16_t kAutoRotateProducer[] = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
-
-// The rotation code that undoes an orientation read: 90 -> 3 (270 degrees
-// clockwise), 180 -> 2, 270 -> 1 (90 degrees clockwise); 0 for any other.
-int32_t undo_rotation_code(int32_t orientation) {
-  switch (orientation) {
-    case 90:
-      return 3;
-    case 180:
-      return 2;
-    case 270:
-      return 1;
-    default:
-      return 0;
-  }
-}
 
 // An OCR object with the data folder of the installation, disposed on
 // every way out.
@@ -52,29 +41,6 @@ class OrientationReader {
   }
   GdPictureOCR ocr;
 };
-
-// An image id of the operation, released on every way out.
-class OwnedImage {
- public:
-  explicit OwnedImage(GdPictureImaging& imaging) : imaging_(imaging) {}
-  ~OwnedImage() {
-    if (id) imaging_.ReleaseGdPictureImage(id);
-  }
-  OwnedImage(const OwnedImage&) = delete;
-  OwnedImage& operator=(const OwnedImage&) = delete;
-  int32_t id = 0;
-
- private:
-  GdPictureImaging& imaging_;
-};
-
-// The file is replaced by the working file: deleted, then the working
-// file moved onto its name (a plain move, which fails when the name is
-// taken); whether the move succeeded.
-bool replace_with_working_file(const std::u16string& file_name, const std::u16string& working) {
-  TvxFiles::ForceDeleteFile(file_name);
-  return TvxFiles::MoveFile32(working, file_name);
-}
 
 // The single image of a page stands for the page only when the page is a
 // page image: the image has more pixels than 0.9 times the page's area and
@@ -97,12 +63,12 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
   source.load(file_name, false);
   target.pdf.NewPDF_3(source.pdf.GetPDFAConformance());
   target.open = true;
+  GdPictureImaging imaging;
   bool mixed = false, changed = false;
   const int32_t pages = source.pdf.GetPageCount();
   for (int32_t p = 1; p <= pages; ++p) {
     source.pdf.SelectPage(p);
     source.pdf.NormalizePage();
-    GdPictureImaging imaging;
     const int32_t k = source.pdf.GetPageImageCount();
     int64_t largest = 0;
     int64_t horizontal = 0, vertical = 0;
@@ -124,7 +90,7 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
         }
       }
     }
-    OwnedImage page(imaging);
+    PageImage page(imaging);
     if (k == 1 && single_image_is_the_page(source.pdf)) {
       page.id = source.pdf.ExtractPageImage(1);
     } else {
@@ -183,6 +149,24 @@ std::u16string rotation_working_file(const std::u16string& file_name) {
   return TvxFiles::GetFreeFileName(base + u"~~~" + LowerCaseCopy(extension), 99999999, u"-", false, false);
 }
 
+int32_t undo_rotation_code(int32_t orientation) {
+  switch (orientation) {
+    case 90:
+      return 3;
+    case 180:
+      return 2;
+    case 270:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool replace_with_working_file(const std::u16string& file_name, const std::u16string& working) {
+  TvxFiles::ForceDeleteFile(file_name);
+  return TvxFiles::MoveFile32(working, file_name);
+}
+
 }  // namespace vx::imaging
 
 int32_t TvxImaging::GetImageOrientation(const std::u16string& FileName) {
@@ -190,7 +174,7 @@ int32_t TvxImaging::GetImageOrientation(const std::u16string& FileName) {
   vx::imaging::install_sdk_hooks();
   GdPictureImaging imaging;
   OrientationReader reader;
-  OwnedImage image(imaging);
+  PageImage image(imaging);
   image.id = imaging.CreateGdPictureImageFromFile(FileName);
   return reader.orientation(image.id);
 }
@@ -203,7 +187,7 @@ bool TvxImaging::AutoRotateImage(const std::u16string& FileName, bool Deskew) {
   const std::u16string working = vx::imaging::rotation_working_file(FileName);
   bool replace = false;
   if (IsTIFF(FileName)) {
-    OwnedImage image(imaging);
+    PageImage image(imaging);
     image.id = imaging.TiffCreateMultiPageFromFile(FileName);
     // A file that does not load is a failure, not a file without turned pages.
     CheckGdPictureResult(imaging.GetStat(), true);
@@ -222,7 +206,7 @@ bool TvxImaging::AutoRotateImage(const std::u16string& FileName, bool Deskew) {
       replace = true;
     }
   } else if (IsImage(FileName)) {
-    OwnedImage image(imaging);
+    PageImage image(imaging);
     image.id = imaging.CreateGdPictureImageFromFile(FileName);
     CheckGdPictureResult(imaging.GetStat(), true);
     const int32_t orientation = reader.orientation(image.id);

@@ -18,12 +18,16 @@ namespace {
 using vx::image::ImageRegistry;
 using vx::test::Ink;
 
+vx::test::TextPageSpec shaded_page_spec() {
+  vx::test::TextPageSpec spec;
+  spec.shaded = true;
+  return spec;
+}
+
 // The shaded page in the registry, released at the end of the test.
 struct ShadedPage {
   ShadedPage() {
-    vx::test::TextPageSpec spec;
-    spec.shaded = true;
-    page = vx::test::make_text_page(spec);
+    page = vx::test::make_text_page(shaded_page_spec());
     ImageRegistry::instance().add(std::shared_ptr<vx::image::Image>(std::move(page.image)), id);
   }
   ~ShadedPage() { ImageRegistry::instance().release(id); }
@@ -83,13 +87,7 @@ TEST(BinarizeImage, AModeOutsideTheFiveAndAFailedConversionRaise) {
   }
   EXPECT_EQ(imaging.GetPixelFormat(shaded.id), 137224);
   const auto image = ImageRegistry::instance().find(shaded.id);
-  EXPECT_EQ(vx::test::mean_difference(*image, *vx::test::make_text_page([] {
-                                                 vx::test::TextPageSpec spec;
-                                                 spec.shaded = true;
-                                                 return spec;
-                                               }())
-                                                   .image),
-            0);
+  EXPECT_EQ(vx::test::mean_difference(*image, *vx::test::make_text_page(shaded_page_spec()).image), 0);
   // An unknown image: the status text of the conversion.
   try {
     TvxImaging::BinarizeImage(imaging, 0, vxBM_Sauvola);

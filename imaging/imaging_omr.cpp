@@ -5,10 +5,11 @@
 
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
+#include "imaging/imaging_page_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
-#include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 #include "platform/variant/variant.h"
 #include "runtime/vx_velmo.h"
@@ -16,7 +17,6 @@
 namespace {
 
 using vx::imaging_sdk::GdPictureImaging;
-using vx::imaging_sdk::GdPicturePDF;
 
 constexpr float kOmrRenderDpi = 300;
 constexpr int32_t kMarkerDpi = 200;
@@ -31,9 +31,6 @@ class OmrObjects {
   OmrObjects() { vx::imaging::install_sdk_hooks(); }
   ~OmrObjects() {
     if (id) imaging.ReleaseGdPictureImage(id);
-    if (pdf_open) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
     imaging.Dispose();
     if (!temporary.empty()) TvxFiles::ForceDeleteFile(temporary);
   }
@@ -48,9 +45,8 @@ class OmrObjects {
     if (id == 0) TvxImaging::CheckGdPictureResult(status ? status : vx::image::kStatusGenericError, true);
   }
 
-  GdPicturePDF pdf;
+  vx::imaging::ScopedPdf pdf;
   GdPictureImaging imaging;
-  bool pdf_open = false;
   int32_t id = 0;
   std::u16string temporary;
 };
@@ -92,44 +88,36 @@ TvxOMRResults TvxImaging::ReadOMR(const std::u16string& SourceFile, const TvxOMR
     file = o.temporary;
   }
   if (!IsImage(file) && !IsPDF(file)) throw Exception(u"invalid file type (" + file + u")");
+  // Each run of zones on one page selects (and deskews) that page once; a
+  // zone on a page the document lacks takes its default.
+  const auto read_pages = [&](int32_t pages, const auto& select_page) {
+    int32_t current = 0;
+    for (size_t i = 0; i < Zones.size(); ++i) {
+      const TvxOMRZone& zone = Zones[i];
+      if (!page_exists(zone.Page, pages)) {
+        results[i] = default_answer(zone);
+        continue;
+      }
+      if (zone.Page != current) {
+        select_page(zone.Page);
+        o.imaging.AutoDeskew(o.id);
+        current = zone.Page;
+      }
+      results[i] = read_zone(o.imaging, o.id, zone);
+    }
+  };
   if (IsPDF(file)) {
     // A document that does not load is an error, not a document of no
     // pages whose zones all take their defaults.
-    CheckGdPictureResult(o.pdf.LoadFromFile(file, false), true);
-    o.pdf_open = true;
-    const int32_t pages = o.pdf.GetPageCount();
-    int32_t current = 0;
-    for (size_t i = 0; i < Zones.size(); ++i) {
-      const TvxOMRZone& zone = Zones[i];
-      if (!page_exists(zone.Page, pages)) {
-        results[i] = default_answer(zone);
-        continue;
-      }
-      if (zone.Page != current) {
-        CheckGdPictureResult(o.pdf.SelectPage(zone.Page), true);
-        o.take(o.pdf.RenderPageToGdPictureImage(kOmrRenderDpi, true), o.pdf.GetStat());
-        o.imaging.AutoDeskew(o.id);
-        current = zone.Page;
-      }
-      results[i] = read_zone(o.imaging, o.id, zone);
-    }
+    o.pdf.load(file, false);
+    read_pages(o.pdf.pdf.GetPageCount(), [&](int32_t page) {
+      CheckGdPictureResult(o.pdf.pdf.SelectPage(page), true);
+      o.take(o.pdf.pdf.RenderPageToGdPictureImage(kOmrRenderDpi, true), o.pdf.pdf.GetStat());
+    });
   } else if (IsTIFF(file)) {
     o.take(o.imaging.TiffCreateMultiPageFromFile(file), o.imaging.GetStat());
-    const int32_t pages = o.imaging.TiffGetPageCount(o.id);
-    int32_t current = 0;
-    for (size_t i = 0; i < Zones.size(); ++i) {
-      const TvxOMRZone& zone = Zones[i];
-      if (!page_exists(zone.Page, pages)) {
-        results[i] = default_answer(zone);
-        continue;
-      }
-      if (zone.Page != current) {
-        CheckGdPictureResult(o.imaging.TiffSelectPage(o.id, zone.Page), true);
-        o.imaging.AutoDeskew(o.id);
-        current = zone.Page;
-      }
-      results[i] = read_zone(o.imaging, o.id, zone);
-    }
+    read_pages(o.imaging.TiffGetPageCount(o.id),
+               [&](int32_t page) { CheckGdPictureResult(o.imaging.TiffSelectPage(o.id, page), true); });
   } else {
     o.take(o.imaging.CreateGdPictureImageFromFile(file), o.imaging.GetStat());
     o.imaging.AutoDeskew(o.id);
@@ -141,14 +129,7 @@ TvxOMRResults TvxImaging::ReadOMR(const std::u16string& SourceFile, const TvxOMR
 bool TvxImaging::PrepareMarker(const std::u16string& SourceFile, const std::u16string& TargetFile) {
   vx::imaging::install_sdk_hooks();
   GdPictureImaging imaging;
-  struct MarkerImage {
-    GdPictureImaging& imaging;
-    int32_t id = 0;
-    ~MarkerImage() {
-      if (id) imaging.ReleaseGdPictureImage(id);
-      imaging.Dispose();
-    }
-  } image{imaging};
+  vx::imaging::PageImage image(imaging);
   image.id = imaging.CreateGdPictureImageFromFile(SourceFile);
   if (imaging.GetBitDepth(image.id) != 1) BinarizeImage(imaging, image.id, vxBM_Default);
   ResizeImage(image.id, kMarkerDpi);

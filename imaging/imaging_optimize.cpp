@@ -4,12 +4,12 @@
 #include <string>
 
 #include "foundation/vx_files.h"
+#include "imaging/imaging_convert_internal.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_ocr.h"
-#include "platform/rtl/exception.h"
 #include "platform/variant/variant.h"
 #include "runtime/vx_velmo.h"
 
@@ -64,20 +64,6 @@ void check_status(uint32_t status) { TvxImaging::CheckGdPictureResult(status, tr
 
 int32_t rounded_resolution(float resolution) { return static_cast<int32_t>(vx::round_half_even(resolution)); }
 
-// The rotation code that undoes an orientation: 90 -> 3, 180 -> 2, 270 -> 1.
-int32_t optimize_undo_rotation(int32_t orientation) {
-  switch (orientation) {
-    case 90:
-      return 3;
-    case 180:
-      return 2;
-    case 270:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // The cleaning of one page of the image id. `compression_depth` gets the
 // bit depth that chooses the TIFF compression of the result.
 void optimize_page(OptimizeObjects& o, const OptimizeSettings& s, int32_t& compression_depth) {
@@ -130,34 +116,20 @@ void optimize_page(OptimizeObjects& o, const OptimizeSettings& s, int32_t& compr
   }
   if (s.auto_rotate) {
     o.ocr.SetImage(id);
-    const int32_t code = optimize_undo_rotation(o.ocr.GetOrientation());
+    const int32_t code = vx::imaging::undo_rotation_code(o.ocr.GetOrientation());
     if (code != 0) imaging.Rotate(id, code);
   }
   if (depth == 1 && s.crop_black_borders) check_status(imaging.CropBlackBordersEx(id));
 }
 
-// Saves a single image by the kind of the target, first match.
+// Saves a single image by the kind of the target: a JPEG through the
+// plain JPEG save (the bytes as read when the pixels did not change), any
+// other kind through the conversions' save table.
 void optimize_save(GdPictureImaging& imaging, int32_t id, const std::u16string& path, int32_t compression_depth) {
-  uint32_t status = 0;
-  if (TvxImaging::IsTIFF(path))
-    status = imaging.SaveAsTIFF(id, path, TvxImaging::GetTiffCompressionFromBitDepth(compression_depth));
-  else if (TvxImaging::IsJPEG(path))
-    status = imaging.SaveAsJPEG(id, path);
-  else if (TvxImaging::IsJPEG2000(path))
-    status = imaging.SaveAsJP2_2(id, path, 1);
-  else if (TvxImaging::IsJBIG(path))
-    status = imaging.SaveAsJBIG2(id, path);
-  else if (TvxImaging::IsPNG(path))
-    status = imaging.SaveAsPNG(id, path);
-  else if (TvxImaging::IsBMP(path))
-    status = imaging.SaveAsBMP(id, path);
-  else if (TvxImaging::IsTGA(path))
-    status = imaging.SaveAsTGA(id, path);
-  else if (TvxImaging::IsGIF(path))
-    status = imaging.SaveAsGIF(id, path);
-  else
-    throw Exception(u"unsupported target file type (" + path + u")");
-  check_status(status);
+  if (TvxImaging::IsJPEG(path)) return check_status(imaging.SaveAsJPEG(id, path));
+  vx::imaging::ConvertSaveOptions options;
+  options.tiff_bit_depth = compression_depth;
+  vx::imaging::save_by_kind(imaging, id, path, options);
 }
 
 // Where a result is written: the target, or a working file beside it when
@@ -189,35 +161,30 @@ bool TvxImaging::OptimizeImage(const std::u16string& SourceFile, const std::u16s
   settings.auto_rotate = AutoRotate;
   settings.binarization = BinarizationMode;
   settings.min_dpi = MinDPI;
-  bool result = false;
   {
     OptimizeObjects o;
     o.ocr.SetResourceFolder(TvxVelmo::GetOCRDataPath(vxOCR_Tesseract));
-    if (IsImage(SourceFile)) {
-      int32_t compression_depth = 1;
-      if (IsTIFF(SourceFile)) {
-        o.id = o.imaging.TiffCreateMultiPageFromFile(SourceFile);
-        const int32_t pages = std::max(o.imaging.TiffGetPageCount(o.id), 1);
-        for (int32_t page = 1; page <= pages; ++page) {
-          check_status(o.imaging.TiffSelectPage(o.id, page));
-          optimize_page(o, settings, compression_depth);
-          if (PageLimit > 0 && page == PageLimit) break;
-        }
-        check_status(o.imaging.TiffSaveMultiPageToFile(o.id, output,
-                                                       GetTiffCompressionFromBitDepth(compression_depth)));
-      } else {
-        o.id = o.imaging.CreateGdPictureImageFromFile(SourceFile);
+    if (!IsImage(SourceFile)) return false;
+    int32_t compression_depth = 1;
+    if (IsTIFF(SourceFile)) {
+      o.id = o.imaging.TiffCreateMultiPageFromFile(SourceFile);
+      const int32_t pages = std::max(o.imaging.TiffGetPageCount(o.id), 1);
+      for (int32_t page = 1; page <= pages; ++page) {
+        check_status(o.imaging.TiffSelectPage(o.id, page));
         optimize_page(o, settings, compression_depth);
-        optimize_save(o.imaging, o.id, output, compression_depth);
+        if (PageLimit > 0 && page == PageLimit) break;
       }
-      result = true;
+      check_status(
+          o.imaging.TiffSaveMultiPageToFile(o.id, output, GetTiffCompressionFromBitDepth(compression_depth)));
+    } else {
+      o.id = o.imaging.CreateGdPictureImageFromFile(SourceFile);
+      optimize_page(o, settings, compression_depth);
+      optimize_save(o.imaging, o.id, output, compression_depth);
     }
   }
-  if (result && (DeleteSource || use_working)) {
-    TvxFiles::ForceDeleteFile(SourceFile);
-    if (use_working) result = TvxFiles::MoveFile32(output, SourceFile);
-  }
-  return result;
+  if (use_working) return vx::imaging::replace_with_working_file(SourceFile, output);
+  if (DeleteSource) TvxFiles::ForceDeleteFile(SourceFile);
+  return true;
 }
 
 bool TvxImaging::OptimizeImage(const std::u16string& SourceFile, const std::u16string& TargetFile, bool DeleteSource,
@@ -255,7 +222,6 @@ bool TvxImaging::RemoveColor(const std::u16string& SourceFile, const std::u16str
   if (!TvxFiles::FileExists(SourceFile)) return false;
   const bool use_working = SourceFile == TargetFile;
   const std::u16string output = optimize_output(SourceFile, TargetFile);
-  bool result = false;
   {
     OptimizeObjects o;
     if (!IsImage(SourceFile)) return false;
@@ -278,14 +244,11 @@ bool TvxImaging::RemoveColor(const std::u16string& SourceFile, const std::u16str
       o.id = o.imaging.CreateGdPictureImageFromFile(SourceFile);
       if (o.imaging.GetBitDepth(o.id) == 1) return false;
       swap();
-      if (IsTIFF(output)) throw Exception(u"unsupported target file type (" + output + u")");
+      if (IsTIFF(output)) vx::imaging::raise_unsupported_target(output);
       optimize_save(o.imaging, o.id, output, 0);
     }
-    result = true;
   }
-  if (DeleteSource || use_working) {
-    TvxFiles::ForceDeleteFile(SourceFile);
-    if (use_working) result = TvxFiles::MoveFile32(output, SourceFile);
-  }
-  return result;
+  if (use_working) return vx::imaging::replace_with_working_file(SourceFile, output);
+  if (DeleteSource) TvxFiles::ForceDeleteFile(SourceFile);
+  return true;
 }

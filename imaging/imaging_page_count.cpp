@@ -11,10 +11,6 @@
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 
-namespace {
-
-}  // namespace
-
 int32_t TvxImaging::GetPageCount(const std::u16string& FileName) {
   if (!TvxFiles::FileExists(FileName)) throw Exception(u"file " + FileName + u" not found");
   if (IsTIFF(FileName)) {

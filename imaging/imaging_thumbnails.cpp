@@ -14,6 +14,7 @@
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "imaging/imaging_page_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_graphics.h"
 #include "imaging/vx_imaging.h"
@@ -31,8 +32,8 @@
 namespace {
 
 using vx::imaging::PageImage;
+using vx::imaging::ScopedPdf;
 using vx::imaging_sdk::GdPictureImaging;
-using vx::imaging_sdk::GdPicturePDF;
 
 constexpr float kThumbnailDpi = 75;
 constexpr int32_t kThumbnailsQuality = 90;
@@ -43,51 +44,6 @@ constexpr int32_t kWebSoften = 95;
 // ResizeWidthRatio's high-quality bilinear and bicubic modes.
 constexpr int32_t kWebShrinkMode = 6;
 constexpr int32_t kWebEnlargeMode = 7;
-
-// A PDF object closed, released and disposed on every way out.
-class ThumbPdfObject {
- public:
-  ThumbPdfObject() = default;
-  ~ThumbPdfObject() {
-    if (open_) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  ThumbPdfObject(const ThumbPdfObject&) = delete;
-  ThumbPdfObject& operator=(const ThumbPdfObject&) = delete;
-
-  // Loads the file from disk; the status is tested.
-  void load(const std::u16string& file_name) {
-    const uint32_t status = pdf.LoadFromFile(file_name, false);
-    open_ = status == 0;
-    TvxImaging::CheckGdPictureResult(status, true);
-  }
-  // Loads the file; the status is left to the caller.
-  uint32_t load_untested(const std::u16string& file_name) {
-    const uint32_t status = pdf.LoadFromFile(file_name, false);
-    open_ = status == 0;
-    return status;
-  }
-  void close() {
-    if (open_) pdf.CloseDocument();
-    open_ = false;
-  }
-
-  GdPicturePDF pdf;
-
- private:
-  bool open_ = false;
-};
-
-// The imaging object disposed on every way out.
-class ThumbImaging {
- public:
-  ThumbImaging() = default;
-  ~ThumbImaging() { imaging.Dispose(); }
-  ThumbImaging(const ThumbImaging&) = delete;
-  ThumbImaging& operator=(const ThumbImaging&) = delete;
-  GdPictureImaging imaging;
-};
 
 // H / W * w rounded; 0 for a page without width (no image), which the
 // thumbnail call then refuses.
@@ -100,10 +56,10 @@ int32_t thumbnail_height(GdPictureImaging& imaging, int32_t page, int32_t width)
 
 // The first page of a PDF rendered at 75 dpi (the document closed again at
 // once), or the image; the id is not tested.
-int32_t thumbnail_first_page(GdPictureImaging& imaging, ThumbPdfObject& source, const std::u16string& file,
+int32_t thumbnail_first_page(GdPictureImaging& imaging, ScopedPdf& source, const std::u16string& file,
                              bool form_fields) {
   if (TvxImaging::IsPDF(file)) {
-    source.load(file);
+    source.load(file, false);
     const int32_t id = source.pdf.RenderPageToGdPictureImage(kThumbnailDpi, form_fields);
     source.close();
     return id;
@@ -269,9 +225,8 @@ bool TvxImaging::CreateThumbnail(const std::u16string& SourceFile, const std::u1
   if (!TvxFiles::FileExists(SourceFile)) return false;
   TvxFiles::CreatePath(TargetFile, true);
   vx::imaging::install_sdk_hooks();
-  ThumbImaging objects;
-  GdPictureImaging& imaging = objects.imaging;
-  ThumbPdfObject source;
+  GdPictureImaging imaging;
+  ScopedPdf source;
   PageImage page(imaging);
   page.id = thumbnail_first_page(imaging, source, SourceFile, false);
   PageImage thumb(imaging);
@@ -294,9 +249,8 @@ bool TvxImaging::CreateDoubleThumbnail(const std::u16string& SourceFile, const s
   if (!TvxFiles::FileExists(SourceFile)) return false;
   TvxFiles::CreatePath(folder, true);
   vx::imaging::install_sdk_hooks();
-  ThumbImaging objects;
-  GdPictureImaging& imaging = objects.imaging;
-  ThumbPdfObject source;
+  GdPictureImaging imaging;
+  ScopedPdf source;
   PageImage page(imaging);
   page.id = thumbnail_first_page(imaging, source, SourceFile, true);
   save_jpeg_thumbnail(imaging, page.id, WidthMedium, folder + Id + u"M.jpg", JPEGQuality);
@@ -312,12 +266,11 @@ bool TvxImaging::CreateThumbnails(const std::u16string& SourceFile, int32_t Thum
   if (!TvxFiles::FileExists(SourceFile)) return false;
   ThumbFiles.Clear();
   vx::imaging::install_sdk_hooks();
-  ThumbImaging objects;
-  GdPictureImaging& imaging = objects.imaging;
-  ThumbPdfObject source;
+  GdPictureImaging imaging;
+  ScopedPdf source;
   const std::u16string prefix = temp + u"vxThumb_" + id + u"_";
   if (IsPDF(SourceFile)) {
-    source.load(SourceFile);
+    source.load(SourceFile, false);
     const int32_t count = thumbnails_wanted(source.pdf.GetPageCount(), ThumbCount);
     for (int32_t p = 1; p <= count; ++p) {
       source.pdf.SelectPage(p);
@@ -350,8 +303,7 @@ bool TvxImaging::CreateMultipageThumbnail(const std::u16string& SourceFile, cons
                                             true);
   if (TvxFiles::FileExists(TargetFile)) ::unlink(vx::utf16_to_utf8(TargetFile).c_str());  // a failure is ignored
   vx::imaging::install_sdk_hooks();
-  ThumbImaging objects;
-  GdPictureImaging& imaging = objects.imaging;
+  GdPictureImaging imaging;
   TBitmap canvas;
   TBitmap transfer;
   TJPEGImage jpeg;
@@ -361,8 +313,9 @@ bool TvxImaging::CreateMultipageThumbnail(const std::u16string& SourceFile, cons
   canvas.Canvas().Brush.Style = bsSolid;
   canvas.Canvas().FillRect(TRect{0, 0, ThumbSize, ThumbSize});
   if (IsPDF(SourceFile)) {
-    ThumbPdfObject source;
-    const uint32_t loaded = source.load_untested(SourceFile);
+    ScopedPdf source;
+    const uint32_t loaded = source.pdf.LoadFromFile(SourceFile, false);
+    source.open = loaded == 0;
     const uint32_t status = loaded ? loaded : static_cast<uint32_t>(source.pdf.GetStat());
     if (status != 0)
       throw Exception(u"load pdf " + SourceFile + u" failed (" + vx::utf8_to_utf16(std::to_string(status)) + u")");
@@ -418,9 +371,8 @@ bool TvxImaging::GenerateWebImages(const std::u16string& SourceFile, const std::
   const std::u16string base =
       folder + vx::imaging::name_without_extension(folder_only ? SourceFile : TargetPath);
   vx::imaging::install_sdk_hooks();
-  ThumbImaging objects;
-  GdPictureImaging& imaging = objects.imaging;
-  ThumbPdfObject pdf;
+  GdPictureImaging imaging;
+  ScopedPdf pdf;
   WebIntermediateTiff intermediate;
   std::u16string source = SourceFile;
   const bool office = IsOffice(SourceFile);
@@ -435,7 +387,7 @@ bool TvxImaging::GenerateWebImages(const std::u16string& SourceFile, const std::
   }
   int32_t counter = 0;
   if (IsPDF(source)) {
-    pdf.load(source);
+    pdf.load(source, false);
     const int32_t pages = pdf.pdf.GetPageCount();
     for (int32_t p = 1; p <= pages; ++p) {
       pdf.pdf.SelectPage(p);

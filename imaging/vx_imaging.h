@@ -567,4 +567,14 @@ namespace vx::imaging {
 // made free with "-2", "-3", ... (TvxFiles::GetFreeFileName).
 std::u16string rotation_working_file(const std::u16string& file_name);
 
+// The rotation code (GdPictureImaging::Rotate) that undoes an orientation
+// read: 90 -> 3 (270 degrees clockwise), 180 -> 2, 270 -> 1 (90 degrees
+// clockwise); 0 for any other.
+int32_t undo_rotation_code(int32_t orientation);
+
+// The file replaced by its working file: deleted, then the working file
+// moved onto its name (a plain move, which fails when the name is taken);
+// whether the move succeeded.
+bool replace_with_working_file(const std::u16string& file_name, const std::u16string& working);
+
 }  // namespace vx::imaging
