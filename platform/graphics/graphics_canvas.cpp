@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/graphics/graphics.h"
-#include "platform/image/image_limits.h"
+#include "platform/graphics/graphics_internal.h"
 
 namespace {
 
@@ -45,10 +45,7 @@ constexpr std::array<TColor, 31> kSystemColors = {
     0xF0F0F0,  // menu bar
 };
 
-uint8_t luminance_of(TColor rgb) {
-  const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-  return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
+using vx::graphics::luminance_of;
 
 TColor grey_rgb(uint8_t grey) { return static_cast<TColor>(grey * 0x010101u); }
 
@@ -81,10 +78,8 @@ TBitmap::~TBitmap() = default;
 void TBitmap::SetSize(int32_t Width, int32_t Height) {
   if (Width == width_ && Height == height_) return;
   if (Width < 0 || Height < 0) throw EInvalidGraphic("invalid bitmap size");
-  const vx::image::ImageLimits limits = vx::image::image_limits();
   const uint64_t pixels = static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height);
-  if (pixels > limits.max_pixels || pixels * 4 > limits.max_image_bytes)
-    throw EInvalidGraphic("bitmap size beyond the image limits");
+  if (vx::graphics::beyond_image_limits(pixels)) throw EInvalidGraphic("bitmap size beyond the image limits");
   std::vector<uint32_t> rgb;
   std::vector<uint8_t> grey;
   if (format_ == pf24bit)
@@ -110,7 +105,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Format) {
   if (Format == format_) return;
   if (Format == pf8bit) {
     grey_.resize(rgb_.size());
-    for (size_t i = 0; i < rgb_.size(); ++i) grey_[i] = luminance_of(static_cast<TColor>(rgb_[i]));
+    for (size_t i = 0; i < rgb_.size(); ++i) grey_[i] = luminance_of(rgb_[i]);
     rgb_.clear();
     rgb_.shrink_to_fit();
   } else {
@@ -132,7 +127,7 @@ void TBitmap::set_pixel(int32_t x, int32_t y, TColor rgb) {
   if (format_ == pf24bit)
     rgb_[at] = static_cast<uint32_t>(rgb & 0xFFFFFF);
   else
-    grey_[at] = luminance_of(rgb);
+    grey_[at] = luminance_of(static_cast<uint32_t>(rgb));
 }
 
 // ---- TCanvas -------------------------------------------------------------------
