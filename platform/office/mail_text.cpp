@@ -227,6 +227,7 @@ struct Walk {
   int32_t max_parts = 0;
   int32_t max_depth = 0;
   bool over_cap = false;
+  std::vector<Header> top_headers;  // the message's own header fields
   std::optional<std::u16string> plain;
   std::optional<std::u16string> html;
   std::vector<std::u16string> attachments;
@@ -283,6 +284,7 @@ void walk_part(std::string_view part, int32_t depth, bool top, Walk& walk) {
   std::vector<Header> headers;
   std::string_view body;
   split_part(part, headers, body);
+  if (top) walk.top_headers = headers;
   const std::string* type_header = find_header(headers, "Content-Type");
   ParsedValue type = parse_value(type_header ? *type_header : std::string_view("text/plain"));
   if (type.token.empty() || type.token.find('/') == std::string::npos) type.token = "text/plain";
@@ -378,12 +380,9 @@ bool eml_to_text(std::string_view message, std::u16string& text) {
   walk_part(message, 0, true, walk);
   if (walk.over_cap) return false;
 
-  std::vector<Header> headers;
-  std::string_view body;
-  split_part(message, headers, body);
   std::u16string out;
   for (const char* name : {"From", "To", "Cc", "Date", "Subject"}) {
-    const std::string* value = find_header(headers, name);
+    const std::string* value = find_header(walk.top_headers, name);
     if (!value) continue;
     out += vx::utf8_to_utf16(name);
     out += u": ";
