@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/graphics_internal.h"
 #include "platform/text/case_fold.h"
 
 namespace vx::graphics {
@@ -124,12 +125,7 @@ void draw_label(std::vector<uint32_t>& argb, int32_t size, std::u16string_view l
           if ((p >> 24) != 0xFF) continue;
           const uint8_t* line = bitmap.buffer + static_cast<size_t>(row) * static_cast<size_t>(std::abs(bitmap.pitch));
           const uint32_t cover = gray ? line[col] : ((line[col / 8] >> (7 - col % 8)) & 1) * 255u;
-          uint32_t mixed = 0xFF000000u;
-          for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t under = (p >> shift) & 0xFF;
-            mixed |= ((255 * cover + under * (255 - cover) + 127) / 255) << shift;
-          }
-          p = mixed;
+          p = 0xFF000000u | blend_rgb(0xFFFFFF, p, cover);
         }
     pen += static_cast<int32_t>(glyph->advance.x >> 6);
   }

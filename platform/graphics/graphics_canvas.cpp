@@ -49,17 +49,6 @@ using vx::graphics::luminance_of;
 
 TColor grey_rgb(uint8_t grey) { return static_cast<TColor>(grey * 0x010101u); }
 
-// The blend of two RGB values, `alpha` of 255 giving `over`.
-TColor blend(TColor over, TColor under, uint32_t alpha) {
-  TColor result = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t o = (static_cast<uint32_t>(over) >> shift) & 0xFF;
-    const uint32_t u = (static_cast<uint32_t>(under) >> shift) & 0xFF;
-    result |= static_cast<TColor>(((o * alpha + u * (255 - alpha) + 127) / 255) << shift);
-  }
-  return result;
-}
-
 }  // namespace
 
 TColor ColorToRGB(TColor Color) {
@@ -225,9 +214,10 @@ void TCanvas::Draw(int32_t X, int32_t Y, const TIcon& Graphic) {
       const uint32_t argb = Graphic.argb(x, y), alpha = argb >> 24;
       if (alpha == 0) continue;
       // 0xAARRGGBB to $00BBGGRR.
-      const TColor over = static_cast<TColor>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
+      const uint32_t over = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
       const int32_t px = static_cast<int32_t>(tx), py = static_cast<int32_t>(ty);
-      owner_.set_pixel(px, py, blend(over, owner_.pixel(px, py), alpha));
+      const uint32_t under = static_cast<uint32_t>(owner_.pixel(px, py));
+      owner_.set_pixel(px, py, static_cast<TColor>(vx::graphics::blend_rgb(over, under, alpha)));
     }
 }
 

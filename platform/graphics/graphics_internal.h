@@ -1,7 +1,8 @@
-// Inside the raster graphics (graphics_*.cpp): the little-endian numbers of
-// the BMP and ICO files, the luminance that 8-bit bitmaps and grey JPEG
-// images store, and the image caps a new bitmap's size is held to. Only
-// .cpp files of platform/graphics include it.
+// Inside the raster graphics (graphics_*.cpp, file_type_icon.cpp): the
+// little-endian numbers of the BMP and ICO files, the luminance that 8-bit
+// bitmaps and grey JPEG images store, the blend of two colours, and the
+// image caps a new bitmap's size is held to. Only .cpp files of
+// platform/graphics include it.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,18 @@ inline uint32_t read_le32(std::string_view bytes, size_t at) {
 inline uint8_t luminance_of(uint32_t rgb) {
   const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
   return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+// The blend of the low three bytes of two colours, channel by channel,
+// `alpha` (0-255) of 255 giving `over`.
+inline uint32_t blend_rgb(uint32_t over, uint32_t under, uint32_t alpha) {
+  uint32_t result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t o = (over >> shift) & 0xFF;
+    const uint32_t u = (under >> shift) & 0xFF;
+    result |= ((o * alpha + u * (255 - alpha) + 127) / 255) << shift;
+  }
+  return result;
 }
 
 // A bitmap of this many pixels (4 bytes each) is beyond the image caps.
