@@ -12,21 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/graphics_internal.h"
+#include "platform/text/case_fold.h"
+
 namespace vx::graphics {
 
 namespace {
 
-bool starts_with(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
 bool contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
-
-std::u16string ascii_lower(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return out;
-}
 
 // The face of Liberation Sans Bold, loaded once; null when the font is not
 // installed. FreeType faces are not thread-safe: every use holds the lock.
@@ -132,12 +125,7 @@ void draw_label(std::vector<uint32_t>& argb, int32_t size, std::u16string_view l
           if ((p >> 24) != 0xFF) continue;
           const uint8_t* line = bitmap.buffer + static_cast<size_t>(row) * static_cast<size_t>(std::abs(bitmap.pitch));
           const uint32_t cover = gray ? line[col] : ((line[col / 8] >> (7 - col % 8)) & 1) * 255u;
-          uint32_t mixed = 0xFF000000u;
-          for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t under = (p >> shift) & 0xFF;
-            mixed |= ((255 * cover + under * (255 - cover) + 127) / 255) << shift;
-          }
-          p = mixed;
+          p = 0xFF000000u | blend_rgb(0xFFFFFF, p, cover);
         }
     pen += static_cast<int32_t>(glyph->advance.x >> 6);
   }
@@ -146,12 +134,12 @@ void draw_label(std::vector<uint32_t>& argb, int32_t size, std::u16string_view l
 }  // namespace
 
 FileTypeCategory file_type_category(std::u16string_view mime_type) {
-  const std::u16string m = ascii_lower(mime_type);
+  const std::u16string m = vx::ascii_lower_copy(mime_type);
   if (m == u"application/pdf") return FileTypeCategory::pdf;
-  if (starts_with(m, u"image/")) return FileTypeCategory::image;
-  if (starts_with(m, u"audio/")) return FileTypeCategory::audio;
-  if (starts_with(m, u"video/")) return FileTypeCategory::video;
-  if (starts_with(m, u"message/") || contains(m, u"ms-outlook") || m == u"application/x-msg")
+  if (m.starts_with(u"image/")) return FileTypeCategory::image;
+  if (m.starts_with(u"audio/")) return FileTypeCategory::audio;
+  if (m.starts_with(u"video/")) return FileTypeCategory::video;
+  if (m.starts_with(u"message/") || contains(m, u"ms-outlook") || m == u"application/x-msg")
     return FileTypeCategory::mail;
   if (contains(m, u"spreadsheet") || contains(m, u"ms-excel") || m == u"text/csv") return FileTypeCategory::spreadsheet;
   if (contains(m, u"presentation") || contains(m, u"powerpoint")) return FileTypeCategory::presentation;
@@ -162,7 +150,7 @@ FileTypeCategory file_type_category(std::u16string_view mime_type) {
       contains(m, u"7z") || contains(m, u"bzip") || contains(m, u"xz") || contains(m, u"stuffit") ||
       contains(m, u"cpio") || contains(m, u"lha") || contains(m, u"lzh"))
     return FileTypeCategory::archive;
-  if (starts_with(m, u"text/")) return FileTypeCategory::text;
+  if (m.starts_with(u"text/")) return FileTypeCategory::text;
   return FileTypeCategory::other;
 }
 
@@ -206,10 +194,7 @@ void draw_file_type_icon(FileTypeCategory category, std::u16string_view label, i
     argb[static_cast<size_t>(top + fold) * size + (right - fold + i)] = edge;
     argb[static_cast<size_t>(top + i) * size + (right - fold)] = edge;
   }
-  std::u16string letters(label.substr(0, 3));
-  for (char16_t& c : letters)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  draw_label(argb, size, letters, left, right, top + fold + 1, bottom - 1);
+  draw_label(argb, size, vx::ascii_upper_copy(label.substr(0, 3)), left, right, top + fold + 1, bottom - 1);
   icon.SetImage(size, size, std::move(argb));
 }
 

@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/image/image_limits.h"
+#include "platform/graphics/graphics_internal.h"
 
 namespace {
 
 [[noreturn]] void bad_bitmap(const char* why) { throw EInvalidGraphic(std::string("invalid bitmap (") + why + ")"); }
 
-uint32_t bmp_u16(std::string_view b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
-}
-uint32_t bmp_u32(std::string_view b, size_t at) { return bmp_u16(b, at) | (bmp_u16(b, at + 2) << 16); }
+using vx::graphics::read_le16;
+using vx::graphics::read_le32;
 
 constexpr uint32_t kBmpRgb = 0;
 constexpr uint32_t kBmpBitFields = 3;
@@ -27,21 +25,21 @@ void TBitmap::LoadFromStream(std::string_view Stream) {
   constexpr size_t kFileHeader = 14;
   if (Stream.size() < kFileHeader + 40) bad_bitmap("short header");
   if (Stream[0] != 'B' || Stream[1] != 'M') bad_bitmap("no BMP signature");
-  const uint32_t pixel_offset = bmp_u32(Stream, 10);
+  const uint32_t pixel_offset = read_le32(Stream, 10);
   const std::string_view info = Stream.substr(kFileHeader);
-  const uint32_t header_size = bmp_u32(info, 0);
+  const uint32_t header_size = read_le32(info, 0);
   if (header_size < 40 || header_size > info.size()) bad_bitmap("header size");
-  const auto width = static_cast<int32_t>(bmp_u32(info, 4));
-  const auto signed_height = static_cast<int32_t>(bmp_u32(info, 8));
-  const uint32_t planes = bmp_u16(info, 12), bits = bmp_u16(info, 14), compression = bmp_u32(info, 16);
-  const uint32_t colours_used = bmp_u32(info, 32);
+  const auto width = static_cast<int32_t>(read_le32(info, 4));
+  const auto signed_height = static_cast<int32_t>(read_le32(info, 8));
+  const uint32_t planes = read_le16(info, 12), bits = read_le16(info, 14), compression = read_le32(info, 16);
+  const uint32_t colours_used = read_le32(info, 32);
   if (planes != 1) bad_bitmap("planes");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) bad_bitmap("bit count");
   if (compression == kBmpBitFields) {
     // Only the plain layout of 32 bits: blue, green, red in the low bytes.
     const size_t masks = header_size >= 52 ? kFileHeader + 40 : kFileHeader + header_size;
-    if (bits != 32 || masks + 12 > Stream.size() || bmp_u32(Stream, masks) != 0x00FF0000u ||
-        bmp_u32(Stream, masks + 4) != 0x0000FF00u || bmp_u32(Stream, masks + 8) != 0x000000FFu)
+    if (bits != 32 || masks + 12 > Stream.size() || read_le32(Stream, masks) != 0x00FF0000u ||
+        read_le32(Stream, masks + 4) != 0x0000FF00u || read_le32(Stream, masks + 8) != 0x000000FFu)
       bad_bitmap("bit fields");
   } else if (compression != kBmpRgb) {
     bad_bitmap("compressed");
@@ -49,9 +47,8 @@ void TBitmap::LoadFromStream(std::string_view Stream) {
   if (width <= 0 || signed_height == 0 || signed_height == INT32_MIN) bad_bitmap("size");
   const bool top_down = signed_height < 0;
   const int32_t height = top_down ? -signed_height : signed_height;
-  const vx::image::ImageLimits limits = vx::image::image_limits();
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (pixels > limits.max_pixels || pixels * 4 > limits.max_image_bytes) bad_bitmap("size beyond the image limits");
+  if (vx::graphics::beyond_image_limits(pixels)) bad_bitmap("size beyond the image limits");
 
   // The colour table follows the information header (and the bit fields
   // of a 40-byte header).

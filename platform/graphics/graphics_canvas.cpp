@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/graphics/graphics.h"
-#include "platform/image/image_limits.h"
+#include "platform/graphics/graphics_internal.h"
 
 namespace {
 
@@ -45,23 +45,9 @@ constexpr std::array<TColor, 31> kSystemColors = {
     0xF0F0F0,  // menu bar
 };
 
-uint8_t luminance_of(TColor rgb) {
-  const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-  return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
+using vx::graphics::luminance_of;
 
 TColor grey_rgb(uint8_t grey) { return static_cast<TColor>(grey * 0x010101u); }
-
-// The blend of two RGB values, `alpha` of 255 giving `over`.
-TColor blend(TColor over, TColor under, uint32_t alpha) {
-  TColor result = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t o = (static_cast<uint32_t>(over) >> shift) & 0xFF;
-    const uint32_t u = (static_cast<uint32_t>(under) >> shift) & 0xFF;
-    result |= static_cast<TColor>(((o * alpha + u * (255 - alpha) + 127) / 255) << shift);
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -81,10 +67,8 @@ TBitmap::~TBitmap() = default;
 void TBitmap::SetSize(int32_t Width, int32_t Height) {
   if (Width == width_ && Height == height_) return;
   if (Width < 0 || Height < 0) throw EInvalidGraphic("invalid bitmap size");
-  const vx::image::ImageLimits limits = vx::image::image_limits();
   const uint64_t pixels = static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height);
-  if (pixels > limits.max_pixels || pixels * 4 > limits.max_image_bytes)
-    throw EInvalidGraphic("bitmap size beyond the image limits");
+  if (vx::graphics::beyond_image_limits(pixels)) throw EInvalidGraphic("bitmap size beyond the image limits");
   std::vector<uint32_t> rgb;
   std::vector<uint8_t> grey;
   if (format_ == pf24bit)
@@ -110,7 +94,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Format) {
   if (Format == format_) return;
   if (Format == pf8bit) {
     grey_.resize(rgb_.size());
-    for (size_t i = 0; i < rgb_.size(); ++i) grey_[i] = luminance_of(static_cast<TColor>(rgb_[i]));
+    for (size_t i = 0; i < rgb_.size(); ++i) grey_[i] = luminance_of(rgb_[i]);
     rgb_.clear();
     rgb_.shrink_to_fit();
   } else {
@@ -132,7 +116,7 @@ void TBitmap::set_pixel(int32_t x, int32_t y, TColor rgb) {
   if (format_ == pf24bit)
     rgb_[at] = static_cast<uint32_t>(rgb & 0xFFFFFF);
   else
-    grey_[at] = luminance_of(rgb);
+    grey_[at] = luminance_of(static_cast<uint32_t>(rgb));
 }
 
 // ---- TCanvas -------------------------------------------------------------------
@@ -230,9 +214,10 @@ void TCanvas::Draw(int32_t X, int32_t Y, const TIcon& Graphic) {
       const uint32_t argb = Graphic.argb(x, y), alpha = argb >> 24;
       if (alpha == 0) continue;
       // 0xAARRGGBB to $00BBGGRR.
-      const TColor over = static_cast<TColor>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
+      const uint32_t over = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
       const int32_t px = static_cast<int32_t>(tx), py = static_cast<int32_t>(ty);
-      owner_.set_pixel(px, py, blend(over, owner_.pixel(px, py), alpha));
+      const uint32_t under = static_cast<uint32_t>(owner_.pixel(px, py));
+      owner_.set_pixel(px, py, static_cast<TColor>(vx::graphics::blend_rgb(over, under, alpha)));
     }
 }
 

@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/graphics/graphics.h"
 #include "platform/files/file_io.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_internal.h"
 #include "platform/image/image_build.h"
 #include "platform/image/image_io.h"
 #include "platform/image/image_samples.h"
 #include "platform/text/text_convert.h"
 
 namespace {
+
+using vx::graphics::luminance_of;
+using vx::graphics::read_le16;
+using vx::graphics::read_le32;
 
 // Rows of 3 bytes R G B (or 1 grey byte) a pixel from $00BBGGRR words.
 std::string rgb_rows(const std::vector<uint32_t>& words) {
@@ -41,10 +46,6 @@ void write_file(const std::u16string& file_name, const std::string& bytes) {
     throw EInvalidGraphic(u"cannot create file \"" + file_name + u"\"");
 }
 
-uint32_t u16_at(std::string_view b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
-}
-uint32_t u32_at(std::string_view b, size_t at) { return u16_at(b, at) | (u16_at(b, at + 2) << 16); }
 void put_u16(std::string& b, uint32_t v) {
   b.push_back(static_cast<char>(v & 0xFF));
   b.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -60,9 +61,9 @@ void put_u32(std::string& b, uint32_t v) {
 // rows, mask rows, all rows from the bottom) as 0xAARRGGBB words.
 void read_icon_bitmap(std::string_view data, int32_t& width, int32_t& height, std::vector<uint32_t>& argb) {
   if (data.size() < 40) bad_icon("short header");
-  const uint32_t header = u32_at(data, 0);
-  const auto w = static_cast<int32_t>(u32_at(data, 4)), h2 = static_cast<int32_t>(u32_at(data, 8));
-  const uint32_t bits = u16_at(data, 14), compression = u32_at(data, 16), used = u32_at(data, 32);
+  const uint32_t header = read_le32(data, 0);
+  const auto w = static_cast<int32_t>(read_le32(data, 4)), h2 = static_cast<int32_t>(read_le32(data, 8));
+  const uint32_t bits = read_le16(data, 14), compression = read_le32(data, 16), used = read_le32(data, 32);
   if (header < 40 || header > data.size()) bad_icon("header size");
   if (w < 1 || w > 256 || h2 < 2 || h2 > 512) bad_icon("size");
   if (compression != 0) bad_icon("compressed");
@@ -81,16 +82,16 @@ void read_icon_bitmap(std::string_view data, int32_t& width, int32_t& height, st
     for (int32_t x = 0; x < w; ++x) {
       uint32_t value = 0;
       if (bits == 32) {
-        value = u32_at(data, row + 4 * static_cast<size_t>(x));
+        value = read_le32(data, row + 4 * static_cast<size_t>(x));
         any_alpha = any_alpha || (value >> 24) != 0;
       } else if (bits == 24) {
         const size_t at = row + 3 * static_cast<size_t>(x);
-        value = 0xFF000000u | u16_at(data, at) | (static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 16);
+        value = 0xFF000000u | read_le16(data, at) | (static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 16);
       } else {
         const size_t bit = static_cast<size_t>(x) * bits;
         const auto byte = static_cast<uint8_t>(data[row + bit / 8]);
         const uint32_t index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        value = index < colors ? (0xFF000000u | (u32_at(data, table + 4 * index) & 0xFFFFFF)) : 0xFF000000u;
+        value = index < colors ? (0xFF000000u | (read_le32(data, table + 4 * index) & 0xFFFFFF)) : 0xFF000000u;
       }
       argb[static_cast<size_t>(y) * w + x] = value;
     }
@@ -181,10 +182,7 @@ void TJPEGImage::Compress() {
   std::string rows;
   if (Grayscale) {
     rows.reserve(pending_.size());
-    for (uint32_t word : pending_) {
-      const uint32_t r = word & 0xFF, g = (word >> 8) & 0xFF, b = (word >> 16) & 0xFF;
-      rows.push_back(static_cast<char>((299 * r + 587 * g + 114 * b + 500) / 1000));
-    }
+    for (uint32_t word : pending_) rows.push_back(static_cast<char>(luminance_of(word)));
   } else {
     rows = rgb_rows(pending_);
   }
@@ -241,10 +239,7 @@ void TJPEGImage::decode(std::vector<uint32_t>& rgb, std::vector<uint8_t>& grey) 
       rgb = pending_;
       return;
     }
-    for (uint32_t word : pending_) {
-      const uint32_t r = word & 0xFF, g = (word >> 8) & 0xFF, b = (word >> 16) & 0xFF;
-      grey.push_back(static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000));
-    }
+    for (uint32_t word : pending_) grey.push_back(luminance_of(word));
     return;
   }
   std::unique_ptr<vx::image::Image> image;
@@ -277,8 +272,8 @@ void TIcon::SetImage(int32_t Width, int32_t Height, std::vector<uint32_t> Argb) 
 void TIcon::LoadFromStream(std::string_view Stream) {
   width_ = height_ = 0;
   argb_.clear();
-  if (Stream.size() < 6 || u16_at(Stream, 0) != 0 || u16_at(Stream, 2) != 1) bad_icon("no icon file");
-  const uint32_t count = u16_at(Stream, 4);
+  if (Stream.size() < 6 || read_le16(Stream, 0) != 0 || read_le16(Stream, 2) != 1) bad_icon("no icon file");
+  const uint32_t count = read_le16(Stream, 4);
   if (count == 0 || 6 + 16 * static_cast<size_t>(count) > Stream.size()) bad_icon("directory");
   // The entry nearest 32 x 32; of equally near ones the deepest.
   size_t best = 0;
@@ -286,14 +281,14 @@ void TIcon::LoadFromStream(std::string_view Stream) {
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 6 + 16 * i;
     const int64_t size = static_cast<uint8_t>(Stream[at]) == 0 ? 256 : static_cast<uint8_t>(Stream[at]);
-    const int64_t distance = std::llabs(size - 32), bits = u16_at(Stream, at + 6);
+    const int64_t distance = std::llabs(size - 32), bits = read_le16(Stream, at + 6);
     if (best_distance < 0 || distance < best_distance || (distance == best_distance && bits > best_bits)) {
       best = at;
       best_distance = distance;
       best_bits = bits;
     }
   }
-  const uint64_t length = u32_at(Stream, best + 8), offset = u32_at(Stream, best + 12);
+  const uint64_t length = read_le32(Stream, best + 8), offset = read_le32(Stream, best + 12);
   if (offset > Stream.size() || length > Stream.size() - offset) bad_icon("entry outside the file");
   const std::string_view data = Stream.substr(offset, length);
   int32_t w = 0, h = 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "platform/image/image_limits.h"
+#include "platform/graphics/graphics_internal.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ std::shared_ptr<const HandlePixels> handle_pixels(HBITMAP handle) {
 HBITMAP CreateBitmapHandle(int32_t Width, int32_t Height, std::vector<uint32_t> Rgb) {
   if (Width < 0 || Height < 0) throw EInvalidGraphic("invalid bitmap size");
   const uint64_t pixels = static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height);
-  const vx::image::ImageLimits limits = vx::image::image_limits();
-  if (pixels > limits.max_pixels || pixels * 4 > limits.max_image_bytes)
-    throw EInvalidGraphic("bitmap size beyond the image limits");
+  if (vx::graphics::beyond_image_limits(pixels)) throw EInvalidGraphic("bitmap size beyond the image limits");
   if (Rgb.size() != pixels) throw EInvalidGraphic("bitmap pixels do not match the size");
   auto entry = std::make_shared<HandlePixels>();
   entry->width = Width;

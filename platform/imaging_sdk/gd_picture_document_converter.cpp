@@ -121,6 +121,20 @@ GdPictureStatus read_source(const std::string& path, std::string& bytes) {
   return vx::read_whole_file(path, bytes).ok() ? kStatusOk : kStatusAccessDenied;
 }
 
+// The converter's non-empty properties into the document information.
+GdPictureStatus write_properties(const GdPictureDocumentConverter& converter, vx::pdf::Document& document) {
+  for (const auto& [key, value] : {std::pair<const char*, const std::u16string*>{"Title", &converter.Title},
+                                   {"Author", &converter.Author},
+                                   {"Subject", &converter.Subject},
+                                   {"Keywords", &converter.Keywords},
+                                   {"Producer", &converter.Producer}}) {
+    if (value->empty()) continue;
+    const GdPictureStatus status = document.set_info(key, *value);
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
+}
+
 }  // namespace
 
 GdPictureDocumentConverter::GdPictureDocumentConverter() { initialise(); }
@@ -198,15 +212,8 @@ GdPictureStatus GdPictureDocumentConverter::text_pdf(const std::string& path, in
       y -= kLeading;
     }
   }
-  for (const auto& [key, value] : {std::pair<const char*, const std::u16string*>{"Title", &Title},
-                                   {"Author", &Author},
-                                   {"Subject", &Subject},
-                                   {"Keywords", &Keywords},
-                                   {"Producer", &Producer}}) {
-    if (value->empty()) continue;
-    status = document->set_info(key, *value);
-    if (status != kStatusOk) return status;
-  }
+  status = write_properties(*this, *document);
+  if (status != kStatusOk) return status;
   return document->save(path);
 }
 
@@ -227,15 +234,8 @@ GdPictureStatus GdPictureDocumentConverter::office_pdf(const std::string& path, 
   std::unique_ptr<vx::pdf::Document> document;
   GdPictureStatus status = vx::pdf::Document::open_file(made.path(), true, document);
   if (status != kStatusOk) return status;
-  for (const auto& [key, value] : {std::pair<const char*, const std::u16string*>{"Title", &Title},
-                                   {"Author", &Author},
-                                   {"Subject", &Subject},
-                                   {"Keywords", &Keywords},
-                                   {"Producer", &Producer}}) {
-    if (value->empty()) continue;
-    status = document->set_info(key, *value);
-    if (status != kStatusOk) return status;
-  }
+  status = write_properties(*this, *document);
+  if (status != kStatusOk) return status;
   if (part > 0) {
     // The suite writes level b; u only where every font maps to Unicode,
     // a only never (the suite's tagging is not ours to vouch for).

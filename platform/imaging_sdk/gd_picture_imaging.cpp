@@ -11,6 +11,7 @@
 #include "platform/image/image_registry.h"
 #include "platform/image/jbig2.h"
 #include "platform/image/library_messages.h"
+#include "platform/imaging_sdk/gd_picture_imaging_internal.h"
 #include "platform/pdf_render/pdf_renderer.h"
 #include "platform/text/text_convert.h"
 
@@ -66,39 +67,28 @@ int32_t GdPictureImaging::CreateNewGdPictureImage(int32_t Width, int32_t Height,
 
 // ---- queries -------------------------------------------------------------------------
 
-namespace {
-
-// The image of an id and the status of the look-up.
-std::shared_ptr<Image> find(int32_t id, GdPictureStatus& status) {
-  std::shared_ptr<Image> image = ImageRegistry::instance().find(id);
-  status = image ? vx::image::kStatusOk : vx::image::kStatusInvalidParameter;
-  return image;
-}
-
-}  // namespace
-
 int32_t GdPictureImaging::GetWidth(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? image->width() : 0;
 }
 
 int32_t GdPictureImaging::GetHeight(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? image->height() : 0;
 }
 
 float GdPictureImaging::GetHorizontalResolution(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? static_cast<float>(image->xres()) : 0;
 }
 
 float GdPictureImaging::GetVerticalResolution(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? static_cast<float>(image->yres()) : 0;
 }
 
 GdPictureStatus GdPictureImaging::SetHorizontalResolution(int32_t ImageID, float HorizontalResolution) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   if (!(HorizontalResolution > 0) || !std::isfinite(HorizontalResolution))
     return set(vx::image::kStatusInvalidParameter);
@@ -107,7 +97,7 @@ GdPictureStatus GdPictureImaging::SetHorizontalResolution(int32_t ImageID, float
 }
 
 GdPictureStatus GdPictureImaging::SetVerticalResolution(int32_t ImageID, float VerticalResolution) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   if (!(VerticalResolution > 0) || !std::isfinite(VerticalResolution)) return set(vx::image::kStatusInvalidParameter);
   image->set_yres(VerticalResolution);
@@ -115,12 +105,12 @@ GdPictureStatus GdPictureImaging::SetVerticalResolution(int32_t ImageID, float V
 }
 
 int32_t GdPictureImaging::GetBitDepth(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? image->bit_depth() : 0;
 }
 
 int32_t GdPictureImaging::GetPixelFormat(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? static_cast<int32_t>(image->pixel_format()) : 0;
 }
 
@@ -130,43 +120,36 @@ GdPictureStatus GdPictureImaging::ReleaseGdPictureImage(int32_t ImageID) {
 
 // ---- binarisation and turns ------------------------------------------------------------
 
-template <class Change>
-GdPictureStatus GdPictureImaging::change(int32_t ImageID, Change change_pixels) {
-  const auto image = find(ImageID, status_);
-  if (!image) return status_;
-  const GdPictureStatus status = change_pixels(*image);
-  ImageRegistry::instance().update_size(ImageID);
-  return set(status);
-}
-
 GdPictureStatus GdPictureImaging::ConvertTo1Bpp(int32_t ImageID) {
-  return change(ImageID, [](Image& image) { return vx::image::binarize_otsu(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::binarize_otsu(image); });
 }
 
 GdPictureStatus GdPictureImaging::ConvertTo1BppFast(int32_t ImageID) {
-  return change(ImageID, [](Image& image) { return vx::image::binarize_fixed(image, 128); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::binarize_fixed(image, 128); });
 }
 
 GdPictureStatus GdPictureImaging::ConvertTo1BppBradley(int32_t ImageID, int32_t Threshold) {
-  return change(ImageID, [Threshold](Image& image) { return vx::image::binarize_bradley(image, Threshold); });
+  return change_image(ImageID, status_,
+                      [Threshold](Image& image) { return vx::image::binarize_bradley(image, Threshold); });
 }
 
 GdPictureStatus GdPictureImaging::ConvertTo1BppSauvola(int32_t ImageID, float Factor) {
-  return change(ImageID, [Factor](Image& image) {
+  return change_image(ImageID, status_, [Factor](Image& image) {
     return vx::image::binarize_sauvola(image, Factor, vx::image::kSauvolaHalfWindow);
   });
 }
 
 GdPictureStatus GdPictureImaging::ConvertTo1BppAT(int32_t ImageID) {
-  return change(ImageID, [](Image& image) { return vx::image::binarize_adaptive_otsu(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::binarize_adaptive_otsu(image); });
 }
 
 GdPictureStatus GdPictureImaging::Rotate(int32_t ImageID, int32_t RotateFlipType) {
-  return change(ImageID, [RotateFlipType](Image& image) { return vx::image::rotate_image(image, RotateFlipType); });
+  return change_image(ImageID, status_,
+                      [RotateFlipType](Image& image) { return vx::image::rotate_image(image, RotateFlipType); });
 }
 
 GdPictureStatus GdPictureImaging::AutoDeskew(int32_t ImageID) {
-  return change(ImageID, [](Image& image) {
+  return change_image(ImageID, status_, [](Image& image) {
     double angle = 0;
     return vx::image::deskew_image(image, angle);
   });
@@ -176,7 +159,7 @@ GdPictureStatus GdPictureImaging::AutoDeskew(int32_t ImageID) {
 
 GdPictureStatus GdPictureImaging::save(int32_t ImageID, const std::u16string& FilePath, FileKind kind,
                                        const EncodeOptions& options) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::save_image(*image, os_path(FilePath), kind, options));
 }
@@ -252,27 +235,27 @@ GdPictureStatus GdPictureImaging::SaveAsWEBP(int32_t ImageID, const std::u16stri
 // ---- JBIG2 ---------------------------------------------------------------------------
 
 GdPictureStatus GdPictureImaging::SaveAsJBIG2(int32_t ImageID, const std::u16string& FilePath) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::save_jbig2(*image, os_path(FilePath)));
 }
 
 GdPictureStatus GdPictureImaging::JBIG2SaveAsMultiPageFile(int32_t ImageID, const std::u16string& FilePath) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::begin_jbig2_output(*image, os_path(FilePath)));
 }
 
 GdPictureStatus GdPictureImaging::JBIG2AddToMultiPageFile(int32_t DestImageID, int32_t ImageID) {
-  const auto output = find(DestImageID, status_);
+  const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find(ImageID, status_);
+  const auto page = find_image(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_jbig2_output(*output, *page));
 }
 
 GdPictureStatus GdPictureImaging::JBIG2CloseMultiPageFile(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::close_jbig2_output(*image));
 }
@@ -286,12 +269,12 @@ int32_t GdPictureImaging::TiffCreateMultiPageFromFile(const std::u16string& File
 }
 
 int32_t GdPictureImaging::TiffGetPageCount(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   return image ? vx::image::page_count(*image) : 0;
 }
 
 GdPictureStatus GdPictureImaging::TiffSelectPage(int32_t ImageID, int32_t Page) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   set(vx::image::select_page(*image, Page));
   ImageRegistry::instance().update_size(ImageID);
@@ -299,44 +282,44 @@ GdPictureStatus GdPictureImaging::TiffSelectPage(int32_t ImageID, int32_t Page) 
 }
 
 int32_t GdPictureImaging::GetTiffCompression(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return 0;
   return image->tiff_compression() > 0 ? image->tiff_compression() : kAutomaticCompression;
 }
 
 GdPictureStatus GdPictureImaging::TiffSaveMultiPageToFile(int32_t ImageID, const std::u16string& FilePath,
                                                           int32_t Compression) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::save_multipage(*image, os_path(FilePath), Compression));
 }
 
 GdPictureStatus GdPictureImaging::TiffSaveAsMultiPageFile_2(int32_t ImageID, const std::u16string& FilePath,
                                                             int32_t Compression, int32_t JpegQuality) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::begin_output(*image, os_path(FilePath), Compression, JpegQuality));
 }
 
 GdPictureStatus GdPictureImaging::TiffAddToMultiPageFile(int32_t DestImageID, int32_t ImageID) {
-  const auto output = find(DestImageID, status_);
+  const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find(ImageID, status_);
+  const auto page = find_image(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_output(*output, *page));
 }
 
 GdPictureStatus GdPictureImaging::TiffAddToMultiPageFile_3(int32_t DestImageID, int32_t ImageID, int32_t Compression,
                                                            int32_t JpegQuality) {
-  const auto output = find(DestImageID, status_);
+  const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find(ImageID, status_);
+  const auto page = find_image(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_output(*output, *page, Compression, JpegQuality));
 }
 
 GdPictureStatus GdPictureImaging::TiffCloseMultiPageFile(int32_t ImageID) {
-  const auto image = find(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::close_output(*image));
 }
@@ -359,7 +342,7 @@ GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::u16string& FilesL
 // ---- edge enhancement, merging a list --------------------------
 
 GdPictureStatus GdPictureImaging::FxEdgeEnhance(int32_t ImageID) {
-  return change(ImageID, [](Image& image) { return vx::image::edge_enhance(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::edge_enhance(image); });
 }
 
 GdPictureStatus GdPictureImaging::TiffMergeFileList(const std::vector<std::u16string>& Files,

@@ -244,9 +244,6 @@ class GdPictureImaging {
   // Registers a loaded image: its id, or 0 with the load's (or the
   // registry's) status.
   int32_t add(GdPictureStatus status, std::unique_ptr<vx::image::Image> image);
-  // Runs a change of an image's pixels and counts its bytes again.
-  template <class Change>
-  GdPictureStatus change(int32_t ImageID, Change change_pixels);
   GdPictureStatus save(int32_t ImageID, const std::u16string& FilePath, vx::image::FileKind kind,
                        const vx::image::EncodeOptions& options);
   GdPictureStatus status_ = vx::image::kStatusOk;

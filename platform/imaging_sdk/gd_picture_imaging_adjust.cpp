@@ -3,27 +3,15 @@
 #include <cmath>
 
 #include "platform/image/image_filters.h"
-#include "platform/image/image_registry.h"
 #include "platform/image/image_resize.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging_internal.h"
 
 namespace vx::imaging_sdk {
 
 namespace {
 
 using vx::image::Image;
-using vx::image::ImageRegistry;
-
-// Runs a change of an id's image and counts its bytes again; `status`
-// gets the result (2 for an unknown id).
-template <class Change>
-GdPictureStatus change_image(int32_t id, GdPictureStatus& status, Change change) {
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(id);
-  if (!image) return status = vx::image::kStatusInvalidParameter;
-  status = change(*image);
-  ImageRegistry::instance().update_size(id);
-  return status;
-}
 
 bool known_interpolation(int32_t mode) { return mode >= 0 && mode <= 7; }
 
@@ -94,11 +82,8 @@ GdPictureStatus GdPictureImaging::ConvertTo32BppRGB(int32_t ImageID) {
 
 int32_t GdPictureImaging::CreateClonedGdPictureImageArea(int32_t ImageID, int32_t SrcLeft, int32_t SrcTop,
                                                          int32_t Width, int32_t Height) {
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(ImageID);
-  if (!image) {
-    status_ = vx::image::kStatusInvalidParameter;
-    return 0;
-  }
+  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  if (!image) return 0;
   std::unique_ptr<Image> area;
   const GdPictureStatus status = vx::image::clone_area(*image, SrcLeft, SrcTop, Width, Height, area);
   return add(status, std::move(area));

@@ -5,6 +5,7 @@
 #include "platform/image/image_cleanup.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging_internal.h"
 
 namespace vx::imaging_sdk {
 
@@ -12,17 +13,6 @@ namespace {
 
 using vx::image::Image;
 using vx::image::ImageRegistry;
-
-// Runs a change of an id's image and counts its bytes again; `status`
-// gets the result (2 for an unknown id).
-template <class Change>
-GdPictureStatus change_cleanup_image(int32_t id, GdPictureStatus& status, Change change) {
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(id);
-  if (!image) return status = vx::image::kStatusInvalidParameter;
-  status = change(*image);
-  ImageRegistry::instance().update_size(id);
-  return status;
-}
 
 std::vector<bool> detect_marks(int32_t id, const std::vector<int32_t>& areas, int32_t count, double sensitivity,
                                std::vector<int32_t>& confidences, bool oval, GdPictureStatus& status) {
@@ -46,52 +36,43 @@ std::vector<bool> detect_marks(int32_t id, const std::vector<int32_t>& areas, in
 }  // namespace
 
 GdPictureStatus GdPictureImaging::Crop(int32_t ImageID, int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
-  return change_cleanup_image(ImageID, status_, [&](Image& image) {
-    return vx::image::crop_image(image, Left, Top, Width, Height);
-  });
+  return change_image(ImageID, status_,
+                      [&](Image& image) { return vx::image::crop_image(image, Left, Top, Width, Height); });
 }
 
 GdPictureStatus GdPictureImaging::FxBitonalDespeckleAdvanced(int32_t ImageID, int32_t /*Mode*/, int32_t Strength) {
-  return change_cleanup_image(ImageID, status_,
-                              [&](Image& image) { return vx::image::despeckle_bitonal(image, Strength); });
+  return change_image(ImageID, status_, [&](Image& image) { return vx::image::despeckle_bitonal(image, Strength); });
 }
 
 bool GdPictureImaging::IsNegative(int32_t ImageID) {
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(ImageID);
-  if (!image) {
-    set(vx::image::kStatusInvalidParameter);
-    return false;
-  }
-  set(vx::image::kStatusOk);
-  return vx::image::is_negative(*image);
+  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  return image && vx::image::is_negative(*image);
 }
 
 GdPictureStatus GdPictureImaging::FxNegative(int32_t ImageID) {
-  return change_cleanup_image(ImageID, status_, [](Image& image) { return vx::image::negate_image(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::negate_image(image); });
 }
 
 GdPictureStatus GdPictureImaging::FxBitonalDilate4(int32_t ImageID) {
-  return change_cleanup_image(ImageID, status_, [](Image& image) { return vx::image::dilate_bitonal_cross(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::dilate_bitonal_cross(image); });
 }
 
 GdPictureStatus GdPictureImaging::FxBitonalDilate(int32_t ImageID, int32_t KernelSize) {
-  return change_cleanup_image(ImageID, status_,
-                              [&](Image& image) { return vx::image::dilate_bitonal_square(image, KernelSize); });
+  return change_image(ImageID, status_,
+                      [&](Image& image) { return vx::image::dilate_bitonal_square(image, KernelSize); });
 }
 
 GdPictureStatus GdPictureImaging::RemoveLines(int32_t ImageID, int32_t LineOrientation) {
-  return change_cleanup_image(ImageID, status_,
-                              [&](Image& image) { return vx::image::remove_lines(image, LineOrientation); });
+  return change_image(ImageID, status_, [&](Image& image) { return vx::image::remove_lines(image, LineOrientation); });
 }
 
 GdPictureStatus GdPictureImaging::CropBlackBordersEx(int32_t ImageID) {
-  return change_cleanup_image(ImageID, status_, [](Image& image) { return vx::image::crop_black_borders(image); });
+  return change_image(ImageID, status_, [](Image& image) { return vx::image::crop_black_borders(image); });
 }
 
 GdPictureStatus GdPictureImaging::SwapColor(int32_t ImageID, uint32_t ColorSrc, uint32_t ColorDst, float Threshold) {
-  return change_cleanup_image(ImageID, status_, [&](Image& image) {
-    return vx::image::swap_color(image, ColorSrc, ColorDst, Threshold);
-  });
+  return change_image(ImageID, status_,
+                      [&](Image& image) { return vx::image::swap_color(image, ColorSrc, ColorDst, Threshold); });
 }
 
 uint32_t GdPictureImaging::ARGB(uint8_t Alpha, uint8_t Red, uint8_t Green, uint8_t Blue) {

@@ -5,6 +5,7 @@
 #include "platform/image/image_draw.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging_internal.h"
 
 namespace vx::imaging_sdk {
 
@@ -12,12 +13,6 @@ namespace {
 
 using vx::image::Image;
 using vx::image::ImageRegistry;
-
-std::shared_ptr<Image> drawing_target(int32_t id, GdPictureStatus& status) {
-  std::shared_ptr<Image> image = ImageRegistry::instance().find(id);
-  status = image ? vx::image::kStatusOk : vx::image::kStatusInvalidParameter;
-  return image;
-}
 
 constexpr int32_t kFontUnitPoint = 3;
 constexpr int32_t kFontStyleBold = 1;
@@ -43,7 +38,7 @@ uint32_t GdPictureImaging::ARGBI(int32_t Alpha, int32_t Red, int32_t Green, int3
 
 float GdPictureImaging::GetTextWidth(int32_t ImageID, const std::u16string& Text, const std::u16string& FontName,
                                      float FontSize, int32_t FontStyle) {
-  const auto image = drawing_target(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return 0;
   double width = 0;
   set(vx::image::text_width(Text, FontName, font_pixels(font_unit_, *image, FontSize),
@@ -54,7 +49,7 @@ float GdPictureImaging::GetTextWidth(int32_t ImageID, const std::u16string& Text
 GdPictureStatus GdPictureImaging::DrawRotatedText(int32_t ImageID, float Angle, const std::u16string& Text,
                                                   int32_t DstLeft, int32_t DstTop, float FontSize, int32_t FontStyle,
                                                   uint32_t TextColor, const std::u16string& FontName, bool AntiAlias) {
-  const auto image = drawing_target(ImageID, status_);
+  const auto image = find_image(ImageID, status_);
   if (!image) return status_;
   vx::image::TextDrawing drawing;
   drawing.text = Text;
@@ -75,9 +70,9 @@ GdPictureStatus GdPictureImaging::DrawGdPictureImage(int32_t SrcImage, int32_t D
                                                      int32_t DstTop, int32_t DstWidth, int32_t DstHeight,
                                                      int32_t InterpolationMode) {
   if (InterpolationMode < 0 || InterpolationMode > 7) return set(vx::image::kStatusInvalidParameter);
-  const auto source = drawing_target(SrcImage, status_);
+  const auto source = find_image(SrcImage, status_);
   if (!source) return status_;
-  const auto target = drawing_target(DstImage, status_);
+  const auto target = find_image(DstImage, status_);
   if (!target) return status_;
   if (source == target) return set(vx::image::kStatusInvalidParameter);
   const GdPictureStatus status = vx::image::draw_image(*source, *target, DstLeft, DstTop, DstWidth, DstHeight);

@@ -13,6 +13,7 @@
 #include "platform/image/image_resize.h"
 #include "platform/image/image_samples.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/imaging_sdk/gd_picture_imaging_internal.h"
 
 namespace vx::imaging_sdk {
 
@@ -71,11 +72,8 @@ int32_t GdPictureImaging::CreateThumbnailHQ_2(int32_t ImageID, int32_t Width, in
 }
 
 uintptr_t GdPictureImaging::GetHBitmapFromGdPictureImageI(int32_t ImageID) {
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(ImageID);
-  if (!image) {
-    set(vx::image::kStatusInvalidParameter);
-    return 0;
-  }
+  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  if (!image) return 0;
   std::string samples, palette;
   if (set(vx::image::image_samples(*image, vx::image::SampleLayout::rgb, samples, palette)) != vx::image::kStatusOk)
     return 0;

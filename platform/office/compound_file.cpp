@@ -66,7 +66,7 @@ bool CompoundFile::open(std::string bytes) {
   mini_cutoff_ = le32(bytes_, 56);
   if (mini_cutoff_ != 4096) return false;
   if (bytes_.size() < sector_size_) return false;
-  const uint64_t sector_count = (bytes_.size() - sector_size_ + sector_size_ - 1) / sector_size_;
+  const uint64_t sector_count = sectors();
 
   // The FAT's sectors: 109 in the header, the rest along the DIFAT chain.
   const uint32_t fat_sectors = le32(bytes_, 44);
@@ -108,6 +108,8 @@ bool CompoundFile::open(std::string bytes) {
   return true;
 }
 
+uint64_t CompoundFile::sectors() const { return (bytes_.size() - sector_size_ + sector_size_ - 1) / sector_size_; }
+
 bool CompoundFile::read_chain(uint32_t start, uint64_t size, bool mini, std::string& bytes) const {
   bytes.clear();
   const OfficeLimits limits = office_limits_setting().get();
@@ -145,8 +147,7 @@ bool CompoundFile::read_directory(uint32_t first_sector) {
   // The directory's size is that of its chain: read sector by sector.
   std::string directory;
   uint32_t sector = first_sector;
-  const uint64_t sector_count = (bytes_.size() - sector_size_ + sector_size_ - 1) / sector_size_;
-  std::vector<bool> visited(static_cast<size_t>(std::min<uint64_t>(sector_count, fat_.size())), false);
+  std::vector<bool> visited(static_cast<size_t>(std::min<uint64_t>(sectors(), fat_.size())), false);
   const uint64_t max_bytes = static_cast<uint64_t>(limits.directory_entries) * kEntrySize;
   while (sector != kEndOfChain) {
     if (sector >= visited.size() || visited[sector] || directory.size() >= max_bytes) return false;

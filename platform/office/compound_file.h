@@ -35,6 +35,8 @@ class CompoundFile {
   bool read_stream(int32_t index, std::string& bytes) const;
 
  private:
+  // The sectors after the header (the last one possibly cut short).
+  uint64_t sectors() const;
   bool read_chain(uint32_t start, uint64_t size, bool mini, std::string& bytes) const;
   bool read_directory(uint32_t first_sector);
 

@@ -6,6 +6,7 @@
 
 #include "platform/html/html_text.h"
 #include "platform/office/office_settings.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/charset_decode.h"
 #include "platform/text/text_convert.h"
 
@@ -14,12 +15,6 @@ namespace vx::office {
 namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -176,13 +171,13 @@ struct ParsedValue {
 ParsedValue parse_value(std::string_view value) {
   ParsedValue parsed;
   size_t pos = value.find(';');
-  parsed.token = lower(trim_view(value.substr(0, pos)));
+  parsed.token = vx::ascii_lower_copy(trim_view(value.substr(0, pos)));
   while (pos != std::string_view::npos && pos < value.size()) {
     ++pos;
     while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
     const size_t eq = value.find('=', pos);
     if (eq == std::string_view::npos) break;
-    std::string name = lower(trim_view(value.substr(pos, eq - pos)));
+    std::string name = vx::ascii_lower_copy(trim_view(value.substr(pos, eq - pos)));
     pos = eq + 1;
     while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
     std::string text;
@@ -232,6 +227,7 @@ struct Walk {
   int32_t max_parts = 0;
   int32_t max_depth = 0;
   bool over_cap = false;
+  std::vector<Header> top_headers;  // the message's own header fields
   std::optional<std::u16string> plain;
   std::optional<std::u16string> html;
   std::vector<std::u16string> attachments;
@@ -239,7 +235,7 @@ struct Walk {
 
 std::string decode_body(std::string_view body, const std::vector<Header>& headers) {
   const std::string* encoding = find_header(headers, "Content-Transfer-Encoding");
-  const std::string name = encoding ? lower(trim_view(*encoding)) : std::string();
+  const std::string name = encoding ? vx::ascii_lower_copy(trim_view(*encoding)) : std::string();
   if (name == "base64") return base64_decode(body);
   if (name == "quoted-printable") return quoted_printable_decode(body, false);
   return std::string(body);
@@ -288,6 +284,7 @@ void walk_part(std::string_view part, int32_t depth, bool top, Walk& walk) {
   std::vector<Header> headers;
   std::string_view body;
   split_part(part, headers, body);
+  if (top) walk.top_headers = headers;
   const std::string* type_header = find_header(headers, "Content-Type");
   ParsedValue type = parse_value(type_header ? *type_header : std::string_view("text/plain"));
   if (type.token.empty() || type.token.find('/') == std::string::npos) type.token = "text/plain";
@@ -383,12 +380,9 @@ bool eml_to_text(std::string_view message, std::u16string& text) {
   walk_part(message, 0, true, walk);
   if (walk.over_cap) return false;
 
-  std::vector<Header> headers;
-  std::string_view body;
-  split_part(message, headers, body);
   std::u16string out;
   for (const char* name : {"From", "To", "Cc", "Date", "Subject"}) {
-    const std::string* value = find_header(headers, name);
+    const std::string* value = find_header(walk.top_headers, name);
     if (!value) continue;
     out += vx::utf8_to_utf16(name);
     out += u": ";

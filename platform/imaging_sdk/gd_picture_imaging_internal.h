@@ -1,0 +1,34 @@
+// Inside the imaging object's files (gd_picture_imaging*.cpp): an id's image
+// from the process-wide registry, and a change of its pixels after which
+// the registry counts the image's bytes again. Only .cpp files of
+// platform/imaging_sdk include it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/image/image.h"
+#include "platform/image/image_registry.h"
+#include "platform/image/image_status.h"
+
+namespace vx::imaging_sdk {
+
+// The image of an id; `status` 0, or 2 for an unknown id.
+inline std::shared_ptr<vx::image::Image> find_image(int32_t id, vx::image::GdPictureStatus& status) {
+  std::shared_ptr<vx::image::Image> image = vx::image::ImageRegistry::instance().find(id);
+  status = image ? vx::image::kStatusOk : vx::image::kStatusInvalidParameter;
+  return image;
+}
+
+// Runs `change` on an id's image and counts its bytes again; `status` gets
+// the result (2 for an unknown id).
+template <class Change>
+vx::image::GdPictureStatus change_image(int32_t id, vx::image::GdPictureStatus& status, Change change) {
+  const std::shared_ptr<vx::image::Image> image = find_image(id, status);
+  if (!image) return status;
+  status = change(*image);
+  vx::image::ImageRegistry::instance().update_size(id);
+  return status;
+}
+
+}  // namespace vx::imaging_sdk
