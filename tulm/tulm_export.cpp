@@ -57,10 +57,6 @@ void export_run_in_chunks(vx::Connection& connection, const std::string& head, c
   }
 }
 
-void export_add_once(std::vector<std::u16string>& list, const std::u16string& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
 // The file-name part of a stored link (after the last "/" or "\").
 std::u16string export_link_file_name(const std::u16string& link) {
   const size_t slash = link.find_last_of(u"/\\");
@@ -269,7 +265,7 @@ void TvxTULMManager::ProcessExportRecords() {
         } else {
           throw Exception("unknown record processing task");
         }
-        export_add_once(lists.documents, doc_id.text());
+        lists.documents.push_back(doc_id.text());  // each row is another document
         ++queue_count;
         ++run_count;
         Log(vxLog_Success,
