@@ -11,9 +11,6 @@
 #include "daemon/scripting_document_handler.h"
 #include "daemon/tulm_interface.h"
 #include "dreva/vx_dreva_tools.h"
-#include "foundation/vx_files.h"
-#include "platform/classes/stream.h"
-#include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_record_fill.h"
@@ -30,14 +27,9 @@ constexpr char16_t kTulmUploader[] = u"velmo kesp daemon";
 // failure, "http result exception" for a status other than 200 and 201.
 std::string put_to_dreva(const std::u16string& file_name, const std::u16string& service_url,
                          const std::u16string& project) {
-  vx::DrevaUploadStream file(file_name);
-  const std::string url = TvxNet::BuildUrl(service_url, u"vxprocessdocument",
-                                           {u"project=" + project, u"debugmessages=false", u"designtime=false",
-                                            u"blobname=" + vx::extract_file_name(file_name)},
-                                           vxENC_Mega);
   int32_t status = 0;
-  std::string answer =
-      TvxIndy::HTTPPut(vx::ansi_to_utf16(url), file, TvxFiles::GetMIMEType(file_name, u"text/plain"), status);
+  std::string answer = vx::put_dreva_document(
+      file_name, service_url, {u"project=" + project, u"debugmessages=false", u"designtime=false"}, status);
   if (status != 200 && status != 201) throw Exception("http result exception");
   return answer;
 }

@@ -17,30 +17,18 @@
 #include "platform/db/statement.h"
 #include "queue/metadata_buffer.h"
 #include "queue/queue_record_fill.h"
-#include "runtime/config_tools.h"
 #include "runtime/database_link.h"
 #include "testing/utf16_test_util.h"
 #include "tulm/fake_services_test_util.h"
 
 namespace {
 
+using vx::test::dreva_answer_xml;
+using vx::test::dreva_instance_xml;
 using vx::test::FakeService;
 using vx::test::FakeServiceAnswer;
 using vx::test::FakeServiceRequest;
 using vx::test::u8;
-
-std::string dreva_answer_xml(const std::string& results) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vxDreva><Results>" + results + "</Results></vxDreva>";
-}
-
-// The config string of "vxgetprocessinstance"; without InstanceUrl when
-// url is empty.
-std::string dreva_instance_xml(const std::u16string& url) {
-  TvxConfigTools config;
-  if (!url.empty()) config.AddConfigParam(u"InstanceUrl", Variant(url), false, true);
-  config.AddConfigParam(u"Other", Variant(u"x"), false, true);
-  return config.BuiltConfigString(u"vxProcessInstance", false, false, false);
-}
 
 class ScriptingDocumentDreva : public SchemeRunTest {
  protected:

@@ -6,9 +6,6 @@
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
 #include "dreva/vx_dreva_tools.h"
-#include "foundation/vx_files.h"
-#include "platform/classes/stream.h"
-#include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
@@ -26,13 +23,10 @@ bool process_with_dreva(TvxDocument& document, const std::u16string& file_name, 
     TvxDrevaTools tools;
     std::string answer;
     {
-      vx::DrevaUploadStream file(file_name);
-      const std::string url = TvxNet::BuildUrl(instance_url, u"vxprocessdocument",
-                                               {u"project=" + project, u"debugmessages=false", u"designtime=false",
-                                                u"authcode=" + code, u"blobname=" + vx::extract_file_name(file_name)},
-                                               vxENC_Mega);
       int32_t status = 0;
-      answer = TvxIndy::HTTPPut(vx::ansi_to_utf16(url), file, TvxFiles::GetMIMEType(file_name, u"text/plain"), status);
+      answer = vx::put_dreva_document(
+          file_name, instance_url,
+          {u"project=" + project, u"debugmessages=false", u"designtime=false", u"authcode=" + code}, status);
       if (status != 200 && status != 201) throw Exception("http result exception (vxprocessdocument)");
     }
     TvxDrevaAnswer read;

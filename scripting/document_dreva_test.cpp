@@ -6,28 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "runtime/config_tools.h"
 #include "scripting/document_library_test_util.h"
 #include "tulm/vx_document.h"
 
 namespace {
 
+using vx::test::dreva_answer_xml;
+using vx::test::dreva_instance_xml;
 using vx::test::FakeService;
 using vx::test::FakeServiceAnswer;
 using vx::test::FakeServiceRequest;
 using vx::test::u8;
-
-// The config string the service answers "vxgetprocessinstance" with.
-std::string dreva_instance_answer(const std::u16string& url) {
-  TvxConfigTools config;
-  if (!url.empty()) config.AddConfigParam(u"InstanceUrl", Variant(url), false, true);
-  config.AddConfigParam(u"Other", Variant(u"x"), false, true);
-  return config.BuiltConfigString(u"vxProcessInstance", false, false, false);
-}
-
-std::string dreva_result_answer(const std::string& results) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vxDreva><Results>" + results + "</Results></vxDreva>";
-}
 
 // Invoice with 87.5 %: three fields (one written "field"), a table of
 // three rows of four cells; a second result that must not be read.
@@ -52,7 +41,7 @@ class DocumentDreva : public DocumentLibraryTest {
     if (HasFatalFailure()) return;
     vx::test::register_service(*store_, u"Dreva", u"vxdrevasrv", service_.url(), u"T");
     file_ = file("scan.pdf", "%PDF-1.4 the scan");
-    answer(200, dreva_instance_answer(instance_.url()), 201, dreva_result_answer(kDrevaInvoiceResults));
+    answer(200, dreva_instance_xml(instance_.url()), 201, dreva_answer_xml(kDrevaInvoiceResults));
   }
   // The answers of the service's instance request and of the upload.
   void answer(int32_t instance_code, std::string instance_body, int32_t upload_code, std::string upload_body) {
@@ -153,12 +142,12 @@ TEST_F(DocumentDreva, NamedInstanceAndInstanceAnswers) {
   const std::string instance = u8(instance_.url());
   const Case cases[] = {
       {"named instance, no code", "'" + file_ + "', 'P', Form, Acc, '" + instance + "'",
-       dreva_instance_answer(service_.url()), 0, false, ""},
+       dreva_instance_xml(service_.url()), 0, false, ""},
       {"named instance and code", "'" + file_ + "', 'P', Form, Acc, '" + instance + "', 'C9'",
-       dreva_instance_answer(service_.url()), 0, false, "C9"},
+       dreva_instance_xml(service_.url()), 0, false, "C9"},
       {"code without instance is not used", "'" + file_ + "', 'P', Form, Acc, '', 'C9'",
-       dreva_instance_answer(instance_.url()), 1, false, "T"},
-      {"answer without InstanceUrl", "'" + file_ + "', 'P', Form, Acc", dreva_instance_answer(u""), 1, true, "T"},
+       dreva_instance_xml(instance_.url()), 1, false, "T"},
+      {"answer without InstanceUrl", "'" + file_ + "', 'P', Form, Acc", dreva_instance_xml(u""), 1, true, "T"},
       {"answer that is no config string", "'" + file_ + "', 'P', Form, Acc", "not a config string", 1, true, "T"},
   };
   // The requests of `path` that `fake` received after the first `skip`.
@@ -170,7 +159,7 @@ TEST_F(DocumentDreva, NamedInstanceAndInstanceAnswers) {
     return out;
   };
   for (const Case& c : cases) {
-    answer(200, c.instance_body, 200, dreva_result_answer(kDrevaInvoiceResults));
+    answer(200, c.instance_body, 200, dreva_answer_xml(kDrevaInvoiceResults));
     const size_t service_before = service_.requests().size(), instance_before = instance_.requests().size();
     TvxDocument d;
     EXPECT_EQ(call(d, c.arguments), "True|Invoice|87.5") << c.what;
@@ -196,23 +185,23 @@ TEST_F(DocumentDreva, FailuresReachTheScript) {
   };
   const std::string missing = work_ + "missing.pdf";
   const Case cases[] = {
-      {"instance answered 204", 204, 201, dreva_result_answer(kDrevaInvoiceResults), file_,
+      {"instance answered 204", 204, 201, dreva_answer_xml(kDrevaInvoiceResults), file_,
        "error: http result exception (vxgetprocessinstance)|f0|-1"},
-      {"instance answered 500", 500, 201, dreva_result_answer(kDrevaInvoiceResults), file_,
+      {"instance answered 500", 500, 201, dreva_answer_xml(kDrevaInvoiceResults), file_,
        "error: HTTP response code 500"},
-      {"upload answered 202", 200, 202, dreva_result_answer(kDrevaInvoiceResults), file_,
+      {"upload answered 202", 200, 202, dreva_answer_xml(kDrevaInvoiceResults), file_,
        "error: dreva processing exception (http result exception (vxprocessdocument))|f0|-1"},
       {"upload answered 404", 200, 404, "", file_, "error: dreva processing exception (HTTP response code 404"},
-      {"missing file", 200, 201, dreva_result_answer(kDrevaInvoiceResults), missing,
+      {"missing file", 200, 201, dreva_answer_xml(kDrevaInvoiceResults), missing,
        "error: dreva processing exception (Cannot open file"},
       {"no XML", 200, 201, "this is not xml", file_, "error: dreva processing exception ("},
-      {"accuracy no number", 200, 201, dreva_result_answer("<R Form=\"F\" Accuracy=\"high\"/>"), file_,
+      {"accuracy no number", 200, 201, dreva_answer_xml("<R Form=\"F\" Accuracy=\"high\"/>"), file_,
        "error: dreva processing exception (float string conversion exception for value \"high\")|f0|-1"},
-      {"no result", 200, 201, dreva_result_answer(""), file_, "False||0"},
+      {"no result", 200, 201, dreva_answer_xml(""), file_, "False||0"},
       {"no Results element", 200, 201, "<vxDreva/>", file_, "False||0"},
   };
   for (const Case& c : cases) {
-    answer(c.instance_code, dreva_instance_answer(instance_.url()), c.upload_code, c.upload_body);
+    answer(c.instance_code, dreva_instance_xml(instance_.url()), c.upload_code, c.upload_body);
     TvxDocument d;
     d.SetField(u"Kept", u"Kept", Variant(u"k"));
     const std::string text = call(d, "'" + c.file + "', 'P', Form, Acc");
@@ -223,8 +212,8 @@ TEST_F(DocumentDreva, FailuresReachTheScript) {
 }
 
 TEST_F(DocumentDreva, FieldsBeforeAFailureStay) {
-  answer(200, dreva_instance_answer(instance_.url()), 200,
-         dreva_result_answer("<R Form=\"F\" Accuracy=\"1\"><Field Name=\"First\" Page=\"1\"><Value>one</Value></Field>"
+  answer(200, dreva_instance_xml(instance_.url()), 200,
+         dreva_answer_xml("<R Form=\"F\" Accuracy=\"1\"><Field Name=\"First\" Page=\"1\"><Value>one</Value></Field>"
                              "<Field Name=\"NoPage\"><Value>two</Value></Field></R>"));
   TvxDocument d;
   EXPECT_EQ(call(d, "'" + file_ + "', 'P', Form, Acc"),

@@ -2,10 +2,12 @@
 // and write it (vx::open_shared with fmShareDenyNone), as the stream the HTTP
 // client reads from its start. Raises EFOpenError when the file cannot be
 // opened and EReadError when a read fails. One object per request.
+// put_dreva_document() sends such a file to a Dreva instance.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/classes/stream.h"
 #include "platform/rtl/unique_fd.h"
@@ -23,5 +25,13 @@ class DrevaUploadStream : public TStream {
  private:
   UniqueFd fd_;
 };
+
+// PUT of the file to "vxprocessdocument" of the Dreva instance at
+// instance_url, with the parameters and then "blobname=" + the file's name,
+// as the file's MIME type ("text/plain" when unknown): the answer's body,
+// its status in status. Raises what the stream, the URL's encoders and the
+// HTTP client raise.
+std::string put_dreva_document(const std::u16string& file_name, const std::u16string& instance_url,
+                               std::vector<std::u16string> parameters, int32_t& status);
 
 }  // namespace vx

@@ -4,7 +4,8 @@
 // services decode them, content type, body) and answers through a function
 // the test gives. kesp_daemon_answers() answers as a KESP daemon answers
 // the blob and document uploads; register_service() enters a service's
-// URL and token at cluster node 0, instance 0 of the service registry.
+// URL and token at cluster node 0, instance 0 of the service registry;
+// dreva_answer_xml() and dreva_instance_xml() are a Dreva service's answers.
 // The records are behind a mutex: read them from the test thread while the
 // server runs. Including it makes the process-wide class factory for the
 // test program (config/class_factory_environment_test_util.h).
@@ -27,6 +28,7 @@
 #include "foundation/vx_md5.h"
 #include "platform/http/http_server.h"
 #include "platform/text/text_convert.h"
+#include "runtime/config_tools.h"
 #include "runtime/vx_velmo.h"
 
 namespace vx::test {
@@ -138,6 +140,20 @@ inline void register_service(TvxConfigManager& store, const std::u16string& entr
   const std::u16string instance = TvxVelmo::GetV4ClusterNodeServicePath(entry, 0, 0);
   ASSERT_TRUE(store.SetConfigValue(instance, u"InstanceUrl", Variant(url)));
   ASSERT_TRUE(store.SetConfigValue(instance, u"InstanceToken", Variant(token)));
+}
+
+// A Dreva service's answer to "vxprocessdocument" with these results.
+inline std::string dreva_answer_xml(const std::string& results) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vxDreva><Results>" + results + "</Results></vxDreva>";
+}
+
+// The config string a Dreva service answers "vxgetprocessinstance" with;
+// without InstanceUrl when url is empty.
+inline std::string dreva_instance_xml(const std::u16string& url) {
+  TvxConfigTools config;
+  if (!url.empty()) config.AddConfigParam(u"InstanceUrl", Variant(url), false, true);
+  config.AddConfigParam(u"Other", Variant(u"x"), false, true);
+  return config.BuiltConfigString(u"vxProcessInstance", false, false, false);
 }
 
 }  // namespace vx::test

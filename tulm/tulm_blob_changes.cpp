@@ -25,8 +25,6 @@ namespace {
 // ChangeBlobs sends entry 0 alone and then up to this many entries at once.
 constexpr size_t kChangeBlobsBatch = 100;
 
-std::u16string changes_text(int64_t number) { return vx::utf8_to_utf16(std::to_string(number)); }
-
 // Parses a config string of blob parameters; raises the parser's text.
 void parse_blob_parameters(TvxConfigTools& config, const std::string& xml) {
   std::string text = xml;
@@ -166,7 +164,7 @@ void TvxTULMManager::DeleteBlobsXML(const std::string& XML) {
   TvxConfigTools config;
   parse_blob_parameters(config, XML);
   const int32_t count = config.GetListSize();
-  Log(vxLog_Debug, u"deleting " + changes_text(count) + u" blob" + TvxStrings::SpsW(count), u"localhost", 0,
+  Log(vxLog_Debug, u"deleting " + number_text(count) + u" blob" + TvxStrings::SpsW(count), u"localhost", 0,
       vxLOT_System);
   for (const TvxConfigPart& part : config.ConfigList)
     if (part.Active) DeleteBlob(TIdType(TvxTypes::VarToStr(part.Value)));
@@ -223,7 +221,7 @@ void TvxTULMManager::ChangeBlobsXML(const std::string& XML) {
   TvxConfigTools config;
   parse_blob_parameters(config, XML);
   const int32_t count = config.GetListSize();
-  Log(vxLog_Process, u"updating " + changes_text(count) + u" blob" + TvxStrings::SpsW(count), u"localhost", 0,
+  Log(vxLog_Process, u"updating " + number_text(count) + u" blob" + TvxStrings::SpsW(count), u"localhost", 0,
       vxLOT_System);
   TvxTULMBlobs list;
   for (size_t slot = 0; slot < config.ConfigList.size(); ++slot) {

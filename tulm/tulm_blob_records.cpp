@@ -30,8 +30,6 @@ namespace {
 constexpr size_t kBlobRecordBatch = 100;
 constexpr size_t kBlobRecordCompressAbove = 5242880;
 
-std::u16string blob_record_text(int64_t number) { return vx::utf8_to_utf16(std::to_string(number)); }
-
 }  // namespace
 
 void TvxTULMManager::CreateBlobRecord(TvxBlobs& Blobs, const std::u16string& QueueName,
@@ -94,8 +92,7 @@ void TvxTULMManager::CreateBlobRecord(TvxBlobs& Blobs, const std::u16string& Que
             blob.BlobData = TvxStrings::DecompressString(blob.BlobData);
             blob.Compressed = false;
           }
-          std::string bytes = blob.BlobData;
-          if (!TvxFiles::SaveStringToFile(target, bytes, false, false, ""))
+          if (!TvxFiles::SaveStringToFile(target, blob.BlobData, false, false, ""))
             throw Exception(u"error streaming blob to file " + target);
           created_files.push_back(target);
         }
@@ -190,7 +187,7 @@ void TvxTULMManager::CreateBlobRecord(TvxBlobs& Blobs, const std::u16string& Que
     const std::u16string blob_id = vx::ansi_to_utf16(blob.BlobRefId);
     DocLog(vxLog_Modify, u"adding blob " + blob_id, TackId, TIdType(StackId), u"", UserName, application, {});
     DocLog(vxLog_Blob,
-           blob.BlobLink + u" [" + blob.BlobName + u"] " + blob_record_text(blob.BlobSize) + u" byte, " + blob.MimeType,
+           blob.BlobLink + u" [" + blob.BlobName + u"] " + number_text(blob.BlobSize) + u" byte, " + blob.MimeType,
            TackId, TIdType(StackId), u"", UserName, application, {});
   }
   if (TransferMode == vxTM_Move)

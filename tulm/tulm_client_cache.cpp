@@ -19,6 +19,7 @@
 #include "foundation/vx_types.h"
 #include "platform/datetime/clock.h"
 #include "platform/files/file_io.h"
+#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
@@ -30,8 +31,6 @@ constexpr char16_t kEnginesNode[] = u"/velmo/Engines";
 // The engine kinds in the order of the build.
 constexpr const char16_t* kEngineKinds[] = {u"/Userexits", u"/Recognition", u"/Export"};
 constexpr char16_t kNotFound[] = u" not found - please check your configuration!";
-// Read access with writing by others denied.
-constexpr uint16_t kReadDenyWrite = 0x0020;
 
 struct EnginePass {
   const char16_t* suffix;
@@ -47,7 +46,7 @@ std::u16string engine_file_digest(const std::u16string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(engine_path_utf8(path), error)) return {};
   try {
-    return vx::utf8_to_utf16(TvxMD5::GetMD5FromFile(path, kReadDenyWrite));
+    return vx::utf8_to_utf16(TvxMD5::GetMD5FromFile(path, vx::fmOpenRead | vx::fmShareDenyWrite));
   } catch (const std::exception&) {
     // An unreadable file counts as changed: the build writes it again.
     return {};
@@ -106,7 +105,6 @@ void TvxTULMManager::UpdateCache(bool ForceUpdate) {
   std::shared_ptr<const TvxClientCaches> swapped(std::move(fresh));
   std::unique_lock<std::shared_mutex> lock(FConfigLock);
   FClientCaches.swap(swapped);
-  lock.unlock();
 }
 
 void TvxTULMManager::build_engine_packages(TvxClientCaches& NewCaches, const TvxClientCaches& Current) {

@@ -19,7 +19,10 @@
 #include "platform/text/trim.h"
 #include "runtime/config_tools.h"
 #include "runtime/script_tools.h"
+#include "tulm/tulm_documents_internal.h"
 #include "tulm/vx_tulm_manager.h"
+
+using namespace vx::tulm_internal;
 
 namespace {
 
@@ -29,7 +32,6 @@ constexpr char16_t kRecognitionScriptsNode[] = u"/velmo/Scripts/Recognition";
 constexpr char16_t kResourcesNode[] = u"/velmo/Resources";
 constexpr char16_t kRecognitionFormsNode[] = u"/velmo/Schemes/Recognition";
 constexpr char16_t kFieldSchemesNode[] = u"/velmo/Schemes/Fields";
-constexpr char16_t kApplicationsNode[] = u"/velmo/Software/velmo tulm daemon/Queues";
 // Redirects followed at most.
 constexpr int32_t kMaxRedirects = 10;
 // The resource list grows to this many slots first, then by half.
@@ -47,8 +49,6 @@ std::u16string package_path(std::initializer_list<std::u16string> components) {
   }
   return path;
 }
-
-std::u16string decimal(size_t n) { return vx::utf8_to_utf16(std::to_string(n)); }
 
 // A script text (8-bit) as a text value.
 Variant script_text(const std::string& text) { return Variant(vx::ansi_to_utf16(text)); }
@@ -93,7 +93,7 @@ void TvxTULMManager::LoadClientScript(const std::u16string& Node, int32_t Level,
   std::string merged;
   for (size_t i = 0;; ++i) {
     const std::u16string include =
-        vx::trim_copy(store.GetConfigValue(Node, u"Include" + decimal(i), Variant(u""), false).to_string());
+        vx::trim_copy(store.GetConfigValue(Node, u"Include" + number_text(i), Variant(u""), false).to_string());
     if (include.empty()) break;
     const std::u16string include_node = kScriptsNode + TvxConfigManager::Convert2VisKey(include);
     TvxIncludeScript entry;
@@ -269,7 +269,7 @@ void add_script_block(TvxConfigTools& config, const std::u16string& key, const T
   config.AddConfigParam(package_path({u"Scripts", key, u"Script"}), script_text(script.Delphi), false, false);
   config.AddConfigParam(package_path({u"Scripts", key, u"JavaScript"}), script_text(script.Java), false, false);
   for (size_t i = 0; i < includes.size(); ++i) {
-    config.AddConfigParam(package_path({u"Scripts", key, u"Includes", u"Include" + decimal(i)}),
+    config.AddConfigParam(package_path({u"Scripts", key, u"Includes", u"Include" + number_text(i)}),
                           Variant(includes[i].Node), false, false);
     config.AddConfigParam(package_path({u"Scripts", includes[i].Node, u"JavaScript"}), script_text(includes[i].Java),
                           false, false);
@@ -291,7 +291,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
   TvxConfigManager& store = *FConfigManager;
   TvxConfigTools config;
   config.AllowMultiParams = false;
-  const std::u16string root = kApplicationsNode;
+  const std::u16string root = kTulmQueuesNode;
   TConfigNodes nodes;
   try {
     // The listing would create a missing Queues node.
@@ -339,7 +339,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
 
     // Add-ins up to the first missing caption.
     for (size_t n = 0;; ++n) {
-      const std::u16string addin = u"Addin" + decimal(n);
+      const std::u16string addin = u"Addin" + number_text(n);
       const std::u16string caption = value(addin + u" Caption").to_string();
       if (caption.empty()) break;
       const std::u16string key = TvxConfigManager::Convert2VisKey(value(addin + u" Script").to_string());
@@ -347,7 +347,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
       TvxClientScript script;
       TvxIncludeScripts includes;
       LoadClientScript(script_node, 0, script, includes);
-      const std::u16string at = package_path({u"Addins", decimal(n)});
+      const std::u16string at = package_path({u"Addins", number_text(n)});
       config.AddConfigParam(at + u"/ScriptNode", Variant(u"/Scripts/Addins" + key), false, false);
       config.AddConfigParam(at + u"/Caption", Variant(caption), false, false);
       for (const char16_t* part : {u"Shortcut", u"Position", u"Icon", u"WebIcon"})
@@ -362,7 +362,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
     if (!form_name.empty()) {
       const int32_t index = LoadRecognitionForm(NewCaches, form_name);
       if (index >= 0) {
-        const TvxRecognitionForm form = NewCaches.RecognitionForms[static_cast<size_t>(index)];
+        const TvxRecognitionForm& form = NewCaches.RecognitionForms[static_cast<size_t>(index)];
         const std::u16string script_key = TvxConfigManager::Convert2VisKey(form.ScriptNode);
         config.AddConfigParam(u"Schemes/Recognition/Name", Variant(form.Scheme), false, false);
         config.AddConfigParam(u"Schemes/Recognition/Unit", Variant(vx::ansi_to_utf16(form.ScaleUnit)), false, false);
@@ -373,7 +373,7 @@ void TvxTULMManager::build_application_packages(TvxClientCaches& NewCaches) {
                          package < 0 ? nullptr : &NewCaches.ScriptResources[static_cast<size_t>(package)].Resources);
         for (size_t k = 0; k < form.Zones.size(); ++k) {
           const TvxRecognitionFormZone& zone = form.Zones[k];
-          const std::u16string at = u"Schemes/Recognition/Zones/" + decimal(k) + u"/";
+          const std::u16string at = u"Schemes/Recognition/Zones/" + number_text(k) + u"/";
           config.AddConfigParam(at + u"Name", Variant(zone.Name), false, false);
           config.AddConfigParam(at + u"RecognitionEngine", Variant(zone.Engine), false, false);
           config.AddConfigParam(at + u"CompletePage", Variant(zone.CompletePage), false, false);

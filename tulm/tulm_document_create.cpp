@@ -67,8 +67,6 @@ bool creation_lies_in_folder(const std::u16string& file, const std::string& real
   return creation_real_folder(vx::extract_file_path(file)) == real_queue_folder;
 }
 
-std::u16string creation_text(int64_t number) { return vx::utf8_to_utf16(std::to_string(number)); }
-
 }  // namespace
 
 bool TvxTULMManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, const std::u16string& QueueName,
@@ -201,7 +199,7 @@ bool TvxTULMManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, con
           CreateMyADODataSet(*connection, "SELECT COUNT(*) AS BLOBCOUNT FROM " + blobs + " WHERE TACKID = :TACKID");
       const int64_t linked = count.bind("TACKID", Variant(tack_id)).query().value(0, 0).to_int64();
       if (linked != static_cast<int64_t>(r.Blobs.size()))
-        throw Exception(u"only " + creation_text(linked) + u" row(s) updated!");
+        throw Exception(u"only " + number_text(linked) + u" row(s) updated!");
     } else {
       vx::Statement insert = CreateMyADOCommand(
           *connection, "INSERT INTO " + blobs +
@@ -265,7 +263,7 @@ bool TvxTULMManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, con
            r.StackId, u"", u"", {});
   for (const TvxBlob& blob : r.Blobs)
     DocLog(vxLog_Blob,
-           blob.BlobLink + u" [" + blob.BlobName + u"] " + creation_text(blob.BlobSize) + u" byte, " + blob.MimeType,
+           blob.BlobLink + u" [" + blob.BlobName + u"] " + number_text(blob.BlobSize) + u" byte, " + blob.MimeType,
            r.Id, r.StackId, u"", u"", {});
   DocLog(vxLog_Subject, r.Subject, r.Id, r.StackId, u"", u"", {});
   DocLog(vxLog_Create, u"document created in tulm queue (LinkRefs=" + link_refs + u")", r.Id, r.StackId, r.Client,

@@ -21,15 +21,6 @@ using namespace vx::tulm_internal;
 
 namespace {
 
-// A byte column (METADATA, METATABLEDATA): its bytes; a text value (rows
-// written by other programs) as UTF-8; NULL as "".
-std::string read_byte_column(const vx::ResultSet& rows, size_t row, std::string_view column) {
-  const Variant& value = rows.value(row, column);
-  if (value.is_null()) return {};
-  if (const std::string* bytes = value.bytes()) return *bytes;
-  return vx::utf16_to_utf8(value.to_string());
-}
-
 // Where a blob list looks and which blobs it takes.
 enum class BlobListScope { whole_queue, stack, user };
 enum class BlobListDocuments { one, idle_documents, none, all };
@@ -55,8 +46,8 @@ void TvxTULMManager::GetQueueRecord(TDocumentQueueRecord& QueueItem, const TIdTy
   r.Client = row.text(0, "CLIENT");
   r.Application = row.text(0, "APPLICATION");
   r.Subject = row.text(0, "SUBJECT");
-  r.MetaDataBuffer = read_byte_column(row, 0, "METADATA");
-  r.MetaTableDataBuffer = read_byte_column(row, 0, "METATABLEDATA");
+  r.MetaDataBuffer = bytes_of(row, 0, "METADATA");
+  r.MetaTableDataBuffer = bytes_of(row, 0, "METATABLEDATA");
   r.ProcessLog = row.text(0, "PROCESSLOG");
   r.Messages = row.text(0, "MESSAGES");
   if (ParseMetaData) {
@@ -100,11 +91,7 @@ std::u16string TvxTULMManager::GetBlobLink(const TIdType& BlobId) {
       CreateMyADODataSet(*connection, "SELECT ID,QUEUEID,BLOBLINK,EXTENSION FROM " + blobs + " WHERE ID = :ID");
   const vx::ResultSet row = link.bind("ID", id_value(BlobId)).query();
   if (row.empty()) throw Exception(u"blob record with id " + BlobId.text() + u" not found!");
-  // A full path as another program of the family stored it.
-  const std::u16string stored = row.text(0, "BLOBLINK");
-  if (stored.find_first_of(u"/\\") != std::u16string::npos) return stored;
-  return vx::tulm_path(vx::TulmPath::blob_file, BlobPath, row.text(0, "QUEUEID"), row.text(0, "ID"),
-                       row.text(0, "EXTENSION"));
+  return blob_link_of(row, 0, BlobPath);
 }
 
 std::u16string TvxTULMManager::GetBlobAlternativeLink(const TIdType& BlobId, int32_t PageId) {

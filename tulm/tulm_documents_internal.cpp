@@ -32,6 +32,8 @@ std::u16string_view subject_trimmed(std::u16string_view text) {
 
 }  // namespace
 
+std::u16string number_text(int64_t number) { return utf8_to_utf16(std::to_string(number)); }
+
 Variant date_value(TDateTime value) {
   return Variant(utf8_to_utf16(TvxDateTime::DateTimeToTimeStampStr(value, false)));
 }
@@ -51,6 +53,13 @@ TDateTime date_of(const ResultSet& rows, size_t row, std::string_view column) {
 }
 
 TIdType id_of(const ResultSet& rows, size_t row, std::string_view column) { return TIdType(rows.text(row, column)); }
+
+std::string bytes_of(const ResultSet& rows, size_t row, std::string_view column) {
+  const Variant& value = rows.value(row, column);
+  if (value.is_null()) return {};
+  if (const std::string* bytes = value.bytes()) return *bytes;
+  return utf16_to_utf8(value.to_string());
+}
 
 std::u16string metadata_subject(const TvxMetaData& fields, int32_t max_length, bool collapse_blanks) {
   std::u16string subject;
@@ -76,6 +85,13 @@ std::u16string process_log_with(const std::u16string& log, const std::u16string&
                                 TDateTime time) {
   const std::u16string line = TvxConsoleTools::CreateLogTextW(type, message, time, u"localhost", false);
   return log.empty() ? line : vx::trim_copy(log) + u"\r\n" + line;
+}
+
+std::u16string blob_link_of(const ResultSet& rows, size_t row, const std::u16string& blob_path) {
+  std::u16string stored = rows.text(row, "BLOBLINK");
+  if (stored.find_first_of(u"/\\") != std::u16string::npos) return stored;
+  return tulm_path(TulmPath::blob_file, blob_path, rows.text(row, "QUEUEID"), rows.text(row, "ID"),
+                   rows.text(row, "EXTENSION"));
 }
 
 TvxBlob blob_of_row(const ResultSet& rows, size_t row, const std::u16string& blob_path, bool for_list) {

@@ -18,6 +18,12 @@
 
 namespace vx::tulm_internal {
 
+// The configuration node whose child nodes are the work queues.
+inline constexpr char16_t kTulmQueuesNode[] = u"/velmo/Software/velmo tulm daemon/Queues";
+
+// A number as decimal text, for messages.
+std::u16string number_text(int64_t number);
+
 // The TULM tables' value forms, bound as text: a date text ("yyyy..."
 // time stamp of 18 characters), an id and a state text.
 Variant date_value(TDateTime value);
@@ -28,6 +34,9 @@ Variant state_value(TvxQueueState state);
 int64_t int_of(const ResultSet& rows, size_t row, std::string_view column);
 TDateTime date_of(const ResultSet& rows, size_t row, std::string_view column);
 TIdType id_of(const ResultSet& rows, size_t row, std::string_view column);
+// A byte column (METADATA, METATABLEDATA): its bytes; a text value (rows
+// written by other programs) as UTF-8; NULL as "".
+std::string bytes_of(const ResultSet& rows, size_t row, std::string_view column);
 
 // The subject made of the fields' text values: each trimmed of white space
 // and control characters and followed by a blank; with collapse_blanks
@@ -47,6 +56,12 @@ std::u16string process_log_with(const std::u16string& log, const std::u16string&
 // path of its file below blob_path. A full document's blob also takes
 // PAGECOUNT (NULL reads 0).
 TvxBlob blob_of_row(const ResultSet& rows, size_t row, const std::u16string& blob_path, bool for_list);
+
+// The file of the blob row (ID, QUEUEID, BLOBLINK, EXTENSION): a BLOBLINK
+// holding "/" or "\" is a full path as another program of the family
+// stored it and stands as it is; else the blob's file below blob_path
+// (tulm_path's refusal raises).
+std::u16string blob_link_of(const ResultSet& rows, size_t row, const std::u16string& blob_path);
 
 // "EDatabaseError", "EConvertError", ... : the class of the failure as the
 // audit trail names it ("Exception" for the others).

@@ -37,8 +37,6 @@ namespace {
 constexpr size_t kExportIdChunk = 500;
 constexpr char16_t kExportApplication[] = u"VELMO TULM DAEMON";
 
-std::u16string export_text(int64_t number) { return vx::utf8_to_utf16(std::to_string(number)); }
-
 // " IN (:P0,:P1,...)" for `count` values named prefix + number.
 std::string export_placeholders(const std::string& prefix, size_t count) {
   std::string list = " IN (";
@@ -57,10 +55,6 @@ void export_run_in_chunks(vx::Connection& connection, const std::string& head, c
     for (const auto& [name, value] : fixed) statement.bind(name, value);
     statement.execute();
   }
-}
-
-void export_add_once(std::vector<std::u16string>& list, const std::u16string& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
 // The file-name part of a stored link (after the last "/" or "\").
@@ -182,7 +176,7 @@ void TvxTULMManager::ProcessExportRecords() {
           .bind("STATE", import)
           .bind("STACKID", Variant(stack))
           .execute();
-      Log(vxLog_Warning, export_text(bad) + u" record" + TvxStrings::SpsW(static_cast<int32_t>(bad)) + u" deleted",
+      Log(vxLog_Warning, number_text(bad) + u" record" + TvxStrings::SpsW(static_cast<int32_t>(bad)) + u" deleted",
           u"localhost", 0, vxLOT_System);
     };
 
@@ -240,15 +234,8 @@ void TvxTULMManager::ProcessExportRecords() {
           r.ProcessLog = documents.text(row, "PROCESSLOG");
           r.Subject = documents.text(row, "SUBJECT");
           r.Messages = documents.text(row, "MESSAGES");
-          const Variant& meta = documents.value(row, "METADATA");
-          const Variant& table = documents.value(row, "METATABLEDATA");
-          auto bytes_of = [](const Variant& value) {
-            if (value.is_null()) return std::string();
-            if (const std::string* bytes = value.bytes()) return *bytes;
-            return vx::utf16_to_utf8(value.to_string());
-          };
-          r.MetaDataBuffer = bytes_of(meta);
-          r.MetaTableDataBuffer = bytes_of(table);
+          r.MetaDataBuffer = bytes_of(documents, row, "METADATA");
+          r.MetaTableDataBuffer = bytes_of(documents, row, "METATABLEDATA");
 
           const vx::ResultSet blob_rows =
               CreateMyADODataSet(connection, "SELECT * FROM " + run.blobs +
@@ -270,7 +257,7 @@ void TvxTULMManager::ProcessExportRecords() {
             DocLog(vxLog_Debug, u"blob " + blob_id, doc_id, TIdType(), u"", u"", {});
           if (!queue_manager->CreateQueueRecord(r, vxBD_FileSystem, vxTM_Copy, kExportApplication))
             throw Exception(queue_manager->Message);
-          DocLog(vxLog_Process, u"kesp queue record created (" + export_text(static_cast<int64_t>(blob_ids.size())) +
+          DocLog(vxLog_Process, u"kesp queue record created (" + number_text(static_cast<int64_t>(blob_ids.size())) +
                                     u" blob(s))",
                  doc_id, TIdType(), u"", u"", {});
         } else if (queue.Task == vxQT_Move) {
@@ -278,12 +265,12 @@ void TvxTULMManager::ProcessExportRecords() {
         } else {
           throw Exception("unknown record processing task");
         }
-        export_add_once(lists.documents, doc_id.text());
+        lists.documents.push_back(doc_id.text());  // each row is another document
         ++queue_count;
         ++run_count;
         Log(vxLog_Success,
-            u"record " + export_text(queue_count) + u" successfully processed (" +
-                export_text(static_cast<int64_t>(TvxTools::GetTickCount() - started)) + u"ms)",
+            u"record " + number_text(queue_count) + u" successfully processed (" +
+                number_text(static_cast<int64_t>(TvxTools::GetTickCount() - started)) + u"ms)",
             u"localhost", 0, vxLOT_System);
         DocLog(vxLog_Success, u"document successfully processed", doc_id, TIdType(), u"", u"", {});
       }
@@ -302,7 +289,7 @@ void TvxTULMManager::ProcessExportRecords() {
       }
     }
     Log(vxLog_Info,
-        export_text(run_count) + u" queue record" + TvxStrings::SpsW(static_cast<int32_t>(run_count)) + u" processed",
+        number_text(run_count) + u" queue record" + TvxStrings::SpsW(static_cast<int32_t>(run_count)) + u" processed",
         u"localhost", 0, vxLOT_System);
   } catch (const std::exception& e) {
     Log(vxLog_Error, u"process export records exception (" + vx::utf8_to_utf16(e.what()) + u")", u"localhost", 0,

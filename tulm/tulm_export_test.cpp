@@ -82,11 +82,6 @@ class ExportRuns : public TulmManagerTest {
     }
     return order;
   }
-  static bool logged_containing(TvxConsoleTools& tools, const std::string& text) {
-    for (const std::u16string& line : tools.IntLogLines())
-      if (u8(line).find(text) != std::string::npos) return true;
-    return false;
-  }
   static std::string id_list(const std::vector<std::u16string>& ids) {
     TvxConfigTools config;
     for (size_t i = 0; i < ids.size(); ++i)

@@ -147,6 +147,12 @@ class TulmManagerTest : public DbEngineTest {
       if (line.ends_with(text)) ++count;
     return count;
   }
+  // Whether a logged line holds text.
+  static bool logged_containing(TvxConsoleTools& tools, const std::string& text) {
+    for (const std::u16string& line : tools.IntLogLines())
+      if (u8(line).find(text) != std::string::npos) return true;
+    return false;
+  }
 
   // A manager whose worker waits for the ticks of ticks_.
   std::unique_ptr<TvxTULMManager> manager() { return std::make_unique<TvxTULMManager>(ticks_); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text_search.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "platform/db/connection.h"
@@ -22,24 +23,6 @@
 
 using namespace vx::tulm_internal;
 
-namespace {
-
-constexpr char16_t kMoveQueuesNode[] = u"/velmo/Software/velmo tulm daemon/Queues";
-
-void move_replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to) {
-  if (from.empty()) return;
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-std::string move_bytes_of(const Variant& value) {
-  if (value.is_null()) return {};
-  if (const std::string* bytes = value.bytes()) return *bytes;
-  return vx::utf16_to_utf8(value.to_string());
-}
-
-}  // namespace
-
 void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue, const vx::ResultSet& Documents,
                                    size_t Row) {
   vx::Connection& connection = *Run.connection;
@@ -51,10 +34,10 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
   std::u16string destination = Queue.DestinationQueue;
   std::u16string destination_user = Queue.DestinationUser;
   if (destination.find(u'%') != std::u16string::npos || destination_user.find(u'%') != std::u16string::npos) {
-    const TvxMetaData fields = MetaDataFromXML(move_bytes_of(Documents.value(Row, "METADATA")));
+    const TvxMetaData fields = MetaDataFromXML(bytes_of(Documents, Row, "METADATA"));
     for (const TvxMetaField& field : fields) {
-      move_replace_all(destination, u"%" + field.IntField, field.Value);
-      move_replace_all(destination_user, u"%" + field.IntField, field.Value);
+      vx::replace_all(destination, u"%" + field.IntField, field.Value);
+      vx::replace_all(destination_user, u"%" + field.IntField, field.Value);
     }
     destination = TvxStrings::CheckDefaultPlaceHolders(destination, user, client);
     destination_user = TvxStrings::CheckDefaultPlaceHolders(destination_user, user, client);
@@ -80,7 +63,7 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
   // 3. A destination a client works in waits for a later run.
   if (Queue.CheckAppAccess) {
     const Variant token =
-        FConfigManager->GetConfigValue(kMoveQueuesNode + destination, u"SessionToken", Variant(u""), false);
+        FConfigManager->GetConfigValue(kTulmQueuesNode + destination, u"SessionToken", Variant(u""), false);
     if (!vx::trim_copy(token.is_null() || token.is_empty() ? std::u16string() : token.to_string()).empty()) {
       Log(vxLog_Note, u"queue " + destination + u" is in use", u"localhost", 0, vxLOT_System);
       return;

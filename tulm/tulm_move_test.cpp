@@ -49,11 +49,6 @@ class DocumentMoves : public TulmManagerTest {
   std::string file_in(const std::string& queue, const TvxBlob& blob) {
     return blob_root() + queue + "/" + blob.BlobRefId + u8(blob.Extension);
   }
-  static bool logged_containing(TvxConsoleTools& tools, const std::string& text) {
-    for (const std::u16string& line : tools.IntLogLines())
-      if (u8(line).find(text) != std::string::npos) return true;
-    return false;
-  }
 };
 
 TEST_P(DocumentMoves, TheDocumentMovesWithItsFilesToTheQueueItsFieldNames) {

@@ -12,11 +12,11 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/queue_record.h"
+#include "tulm/tulm_documents_internal.h"
 #include "tulm/vx_tulm_manager.h"
 
 namespace {
 
-constexpr char16_t kTulmQueuesNode[] = u"/velmo/Software/velmo tulm daemon/Queues";
 constexpr char16_t kSapSystemsNode[] = u"/velmo/Software/Basics/SAP/Systems";
 constexpr char16_t kDrevaProjectsNode[] = u"/velmo/Software/velmo Dreva/Projects";
 constexpr char16_t kMappingSchemesNode[] = u"/velmo/Schemes/Mappings";
@@ -123,7 +123,7 @@ TvxTULMWorkQueues TvxTULMManager::read_work_queues() {
   if (!store.IsConnected())
     throw Exception(u"configuration store not available (" +
                     (construction_message.empty() ? store.Message : construction_message) + u")");
-  const std::u16string root = kTulmQueuesNode;
+  const std::u16string root = vx::tulm_internal::kTulmQueuesNode;
   TConfigNodes nodes;
   // The listing would create a missing Queues node.
   if (store.NodeExists(root, false)) store.GetRecursiveChildNodes(root, nodes, true, true, false);

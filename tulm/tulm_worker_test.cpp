@@ -103,8 +103,8 @@ TEST_P(PageImageWorker, EveryTenthRoundCountsAtMostAThousandBlobs) {
 }
 
 // A three-page PDF gives three page images and PAGECOUNT 3, a two-page
-// TIFF two; a blob whose
-// file is missing and a damaged PDF get 0 and are not taken up again.
+// TIFF two; a blob whose file is missing and a damaged PDF get 0 and are
+// not taken up again.
 TEST_P(PageImageWorker, WorkListBlobsAreRenderedAndCounted) {
   page_images_on();
   std::unique_ptr<TvxTULMManager> m = started_manager();

@@ -8,7 +8,7 @@
 #include "platform/db/dialect.h"
 #include "platform/text/text_convert.h"
 #include "queue/queue_check_thread.h"
-#include "tulm/tulm_paths.h"
+#include "tulm/tulm_documents_internal.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ void TvxTULMManager::TvxTULMWorkerThread::Execute(std::stop_token Stop) {
 }
 
 void TvxTULMManager::TvxTULMWorkerThread::RunRound(uint64_t Round, const std::stop_token& Stop) {
-  if (Round % 2 != 0) return;
+  if (Round % 2 != 0 || !FOwner.WebImageGenerate) return;
   TvxBlobs list;
-  CollectWorkListBlobs(list);
+  FOwner.GetBlobWorkList(list);
   RenderBlobs(list, Stop);
   if (Round % 10 == 0 && !Stop.stop_requested()) {
     list.clear();
@@ -49,16 +49,11 @@ void TvxTULMManager::TvxTULMWorkerThread::RunRound(uint64_t Round, const std::st
   }
 }
 
-void TvxTULMManager::TvxTULMWorkerThread::CollectWorkListBlobs(TvxBlobs& List) {
-  if (FOwner.WebImageGenerate) FOwner.GetBlobWorkList(List);
-}
-
 // The blobs whose page count is unknown, with their file's path by
 // GetBlobLink's rule; a failure keeps what was collected. A row whose id or
 // extension is no plain file-name part gets no path: its rendering fails
 // and it is counted 0.
 void TvxTULMManager::TvxTULMWorkerThread::CollectPageCountBlobs(TvxBlobs& List) {
-  if (!FOwner.WebImageGenerate) return;
   try {
     const std::string blobs = FOwner.blob_table();
     vx::PooledConnection connection = FOwner.CreateMyADOConnection();
@@ -73,16 +68,10 @@ void TvxTULMManager::TvxTULMWorkerThread::CollectPageCountBlobs(TvxBlobs& List) 
       TvxBlob entry;
       entry.BlobRefId = vx::utf16_to_ansi(rows.text(row, "ID"));
       entry.PageCount = -1;
-      const std::u16string stored = rows.text(row, "BLOBLINK");
-      if (stored.find_first_of(u"/\\") != std::u16string::npos) {
-        entry.BlobLink = stored;
-      } else {
-        try {
-          entry.BlobLink = vx::tulm_path(vx::TulmPath::blob_file, FOwner.BlobPath, rows.text(row, "QUEUEID"),
-                                         rows.text(row, "ID"), rows.text(row, "EXTENSION"));
-        } catch (const std::exception&) {
-          entry.BlobLink.clear();  // refused path component: rendered as a failure below
-        }
+      try {
+        entry.BlobLink = vx::tulm_internal::blob_link_of(rows, row, FOwner.BlobPath);
+      } catch (const std::exception&) {
+        entry.BlobLink.clear();  // refused path component: rendered as a failure below
       }
       List.push_back(std::move(entry));
     }
@@ -94,7 +83,6 @@ void TvxTULMManager::TvxTULMWorkerThread::CollectPageCountBlobs(TvxBlobs& List) 
 // Each entry rendered and its page count stored; a rendering that raises
 // (a damaged file) counts 0, so that the blob is not taken up again.
 void TvxTULMManager::TvxTULMWorkerThread::RenderBlobs(const TvxBlobs& List, const std::stop_token& Stop) {
-  if (!FOwner.WebImageGenerate) return;
   for (const TvxBlob& entry : List) {
     int32_t page_count = 0;
     try {

@@ -36,7 +36,6 @@ class TvxTULMManager::TvxTULMWorkerThread {
  private:
   void Execute(std::stop_token Stop);
   void RunRound(uint64_t Round, const std::stop_token& Stop);
-  void CollectWorkListBlobs(TvxBlobs& List);
   void CollectPageCountBlobs(TvxBlobs& List);
   void RenderBlobs(const TvxBlobs& List, const std::stop_token& Stop);
   void StorePageCount(const TvxBlob& Entry, int32_t PageCount);
