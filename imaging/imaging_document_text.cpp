@@ -16,6 +16,7 @@
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "imaging/imaging_page_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
@@ -95,22 +96,6 @@ class FullTextOcr {
   GdPictureOCR ocr;
 };
 
-// The PDF object of one read, closed and disposed on every way out.
-class FullTextPdf {
- public:
-  FullTextPdf() = default;
-  ~FullTextPdf() {
-    if (loaded) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  FullTextPdf(const FullTextPdf&) = delete;
-  FullTextPdf& operator=(const FullTextPdf&) = delete;
-
-  GdPicturePDF pdf;
-  bool loaded = false;
-};
-
 // The imaging object of one operation, disposed on every way out.
 class DisposedImaging {
  public:
@@ -141,10 +126,10 @@ void append_image_text(GdPictureImaging& imaging, const std::u16string& file, st
 // Each page's text and a blank, then the text of each of its images.
 void append_pdf_text(GdPictureImaging& imaging, const std::u16string& file, const std::u16string& folder,
                      std::u16string& text) {
-  FullTextPdf object;
+  vx::imaging::ScopedPdf object;
   GdPicturePDF& pdf = object.pdf;
   pdf.LoadFromFile(file, false);
-  object.loaded = true;
+  object.open = true;
   const std::u16string id = TvxTools::CreateId().text();
   const int32_t pages = pdf.GetPageCount();
   for (int32_t page = 1; page <= pages; ++page) {
@@ -249,7 +234,7 @@ bool TvxImaging::SetPDFMetaData(GdPicturePDF& GdPDF, const TvxFileMetaData& File
   GdPDF.SetSubject(FileMetaData.Subject);
   GdPDF.SetKeywords(FileMetaData.KeyWords);
   GdPDF.SetCreator(FileMetaData.Creator);
-  GdPDF.SetProducer(u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)");
+  GdPDF.SetProducer(vx::imaging::kPdfProducer);
   return true;
 }
 
