@@ -20,6 +20,7 @@
 
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
 #include "platform/image/image_build.h"
 #include "platform/image/image_io.h"
 #include "platform/process/child_process.h"
@@ -123,15 +124,6 @@ std::string group4_bytes(const ScanImage& spec) {
   return data;
 }
 
-std::string written_pdf(QPDF& pdf, bool static_id = true) {
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(static_id);
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
 QPDFObjectHandle number_array(std::initializer_list<double> values) {
   QPDFObjectHandle array = QPDFObjectHandle::newArray();
   for (double v : values) array.appendItem(QPDFObjectHandle::newReal(v, 3, true));
@@ -229,6 +221,15 @@ void write_bytes_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string written_pdf(QPDF& pdf) {
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
 std::string raw_pdf_stream(const std::string& dictionary_entries, const std::string& data) {
