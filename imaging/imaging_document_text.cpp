@@ -27,6 +27,7 @@
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 #include "platform/variant/variant.h"
 #include "runtime/vx_velmo.h"
 
@@ -219,11 +220,8 @@ bool TvxImaging::GetFullText(const std::u16string& SourceFile, TStrings& FullTex
   TStringList pieces;
   TvxStrings::SplitStringW(text, u" ", pieces);
   for (int32_t i = 0; i < pieces.Count(); ++i) {
-    const std::u16string& piece = pieces.Get(i);
-    size_t first = 0, last = piece.size();
-    while (first < last && piece[first] <= u' ') ++first;
-    while (last > first && piece[last - 1] <= u' ') --last;
-    if (last > first) FullText.Add(piece.substr(first, last - first));
+    const std::u16string piece = vx::trim_copy(pieces.Get(i));
+    if (!piece.empty()) FullText.Add(piece);
   }
   return result;
 }

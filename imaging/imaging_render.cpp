@@ -15,6 +15,7 @@
 #include "platform/image/image.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ int32_t render_selected_page(GdPicturePDF& pdf, int32_t dpi) {
   const int32_t id = pdf.RenderPageToGdPictureImage(static_cast<float>(dpi), true);
   if (!id) TvxImaging::CheckGdPictureResult(pdf.GetStat(), true);
   return id;
-}
-
-// Trimmed of blanks and control characters at both ends.
-std::u16string render_trimmed(const std::u16string& text) {
-  size_t from = 0, to = text.size();
-  while (from < to && text[from] <= u' ') ++from;
-  while (to > from && text[to - 1] <= u' ') --to;
-  return text.substr(from, to - from);
 }
 
 }  // namespace
@@ -154,7 +147,7 @@ bool TvxImaging::ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u
     PageImage page(imaging);
     // The page text matters only on a page image (a text page renders
     // without reading it).
-    if (source.pdf.IsPageImage_3(true) && render_trimmed(source.pdf.GetPageText()).empty())
+    if (source.pdf.IsPageImage_3(true) && vx::trim_view(source.pdf.GetPageText()).empty())
       page.id = source.pdf.RenderPageToGdPictureImageEx_2(dpi, true, vx::image::kFormat32bppArgb);
     else
       page.id = source.pdf.RenderPageToGdPictureImage_2(dpi, true, vx::image::kFormat32bppArgb);
