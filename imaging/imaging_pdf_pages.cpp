@@ -6,6 +6,7 @@
 
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "foundation/vx_strings.h"
 #include "imaging/imaging_page_files.h"
 #include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
@@ -27,10 +28,7 @@ constexpr uint32_t kFreeNameTries = 99999999;
 
 // The number with leading zeros to the digits of `of`.
 std::u16string padded_number(int32_t number, int32_t of) {
-  std::string text = std::to_string(number);
-  const size_t digits = std::to_string(std::max(of, 0)).size();
-  if (text.size() < digits) text.insert(0, digits - text.size(), '0');
-  return std::u16string(text.begin(), text.end());
+  return TvxStrings::FillIntNullW(number, static_cast<int32_t>(std::to_string(std::max(of, 0)).size()));
 }
 
 // The file replaced by its rewrite: deleted, then the rewrite moved onto
