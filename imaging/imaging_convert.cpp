@@ -31,7 +31,9 @@ void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, 
           options.tiff_bit_depth > 0 ? options.tiff_bit_depth : imaging.GetBitDepth(image_id));
     status = imaging.SaveAsTIFF(image_id, path, compression);
   } else if (TvxImaging::IsJPEG(path)) {
-    status = imaging.SaveAsJPEG_3(image_id, path, options.jpeg_quality, options.jpeg_progressive);
+    status = options.jpeg_as_read
+                 ? imaging.SaveAsJPEG(image_id, path)
+                 : imaging.SaveAsJPEG_3(image_id, path, options.jpeg_quality, options.jpeg_progressive);
   } else if (TvxImaging::IsJPEG2000(path)) {
     status = imaging.SaveAsJP2_2(image_id, path, 1);
   } else if (TvxImaging::IsJBIG(path)) {

@@ -1,6 +1,7 @@
 // Inside the imaging toolkit: the save table by the target's kind that the
-// format conversions of TvxImaging (imaging_convert.cpp) and the rendered
-// page files (imaging_render.cpp) share.
+// format conversions of TvxImaging (imaging_convert.cpp), the rendered
+// page files (imaging_render.cpp) and the stamped images
+// (imaging_pdf_pages.cpp) share.
 // Only .cpp files of imaging/ include it. Stateless; safe on any thread.
 #pragma once
 
@@ -23,6 +24,9 @@ struct ConvertSaveOptions {
   int32_t tiff_bit_depth = 0;
   int32_t jpeg_quality = 75;
   bool jpeg_progressive = false;
+  // JPEG through the plain SaveAsJPEG instead (the original JPEG data kept
+  // where the image still holds it; quality and progressive unused).
+  bool jpeg_as_read = false;
   // A PNG compression level (0-9), or -1 for the saver's default.
   int32_t png_level = -1;
   // WebP too (after GIF), at jpeg_quality.

@@ -7,6 +7,7 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "imaging/imaging_convert_internal.h"
 #include "imaging/imaging_page_files.h"
 #include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
@@ -187,22 +188,9 @@ bool TvxImaging::StampImage(const std::u16string& SourceFile, const std::u16stri
   } else {
     image.id = imaging.CreateGdPictureImageFromFile(SourceFile);
     stamp_one_image(imaging, image.id, Text, Left, Top, Angle, FontName, FontSize, colour);
-    if (IsJPEG(working))
-      CheckGdPictureResult(imaging.SaveAsJPEG(image.id, working), true);
-    else if (IsJPEG2000(working))
-      CheckGdPictureResult(imaging.SaveAsJP2_2(image.id, working, 1), true);
-    else if (IsJBIG(working))
-      CheckGdPictureResult(imaging.SaveAsJBIG2(image.id, working), true);
-    else if (IsPNG(working))
-      CheckGdPictureResult(imaging.SaveAsPNG(image.id, working), true);
-    else if (IsBMP(working))
-      CheckGdPictureResult(imaging.SaveAsBMP(image.id, working), true);
-    else if (IsTGA(working))
-      CheckGdPictureResult(imaging.SaveAsTGA(image.id, working), true);
-    else if (IsGIF(working))
-      CheckGdPictureResult(imaging.SaveAsGIF(image.id, working), true);
-    else
-      throw Exception(u"unsupported target file type (" + working + u")");
+    vx::imaging::ConvertSaveOptions options;
+    options.jpeg_as_read = true;
+    vx::imaging::save_by_kind(imaging, image.id, working, options);
   }
   // The image goes before the rewrite takes the file's place.
   if (const int32_t id = image.release()) imaging.ReleaseGdPictureImage(id);
