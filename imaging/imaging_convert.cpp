@@ -11,6 +11,7 @@
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
+#include "platform/image/image.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
@@ -19,10 +20,6 @@
 #include "platform/variant/variant.h"
 
 namespace vx::imaging {
-
-[[noreturn]] void raise_unsupported_target(const std::u16string& path) {
-  throw Exception(u"unsupported target file type (" + path + u")");
-}
 
 void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, const std::u16string& path,
                   const ConvertSaveOptions& options) {
@@ -34,7 +31,9 @@ void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, 
           options.tiff_bit_depth > 0 ? options.tiff_bit_depth : imaging.GetBitDepth(image_id));
     status = imaging.SaveAsTIFF(image_id, path, compression);
   } else if (TvxImaging::IsJPEG(path)) {
-    status = imaging.SaveAsJPEG_3(image_id, path, options.jpeg_quality, options.jpeg_progressive);
+    status = options.jpeg_as_read
+                 ? imaging.SaveAsJPEG(image_id, path)
+                 : imaging.SaveAsJPEG_3(image_id, path, options.jpeg_quality, options.jpeg_progressive);
   } else if (TvxImaging::IsJPEG2000(path)) {
     status = imaging.SaveAsJP2_2(image_id, path, 1);
   } else if (TvxImaging::IsJBIG(path)) {
@@ -48,8 +47,10 @@ void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, 
     status = imaging.SaveAsTGA(image_id, path);
   } else if (TvxImaging::IsGIF(path)) {
     status = imaging.SaveAsGIF(image_id, path);
+  } else if (options.webp && TvxImaging::IsWebp(path)) {
+    status = imaging.SaveAsWEBP(image_id, path, static_cast<float>(options.jpeg_quality), 0);
   } else {
-    raise_unsupported_target(path);
+    throw Exception(u"unsupported target file type (" + path + u")");
   }
   TvxImaging::CheckGdPictureResult(status, true);
 }
@@ -61,7 +62,6 @@ namespace {
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
 
-constexpr int32_t kConvertOneBitFormat = 196865;
 constexpr int32_t kConvertSoftenValue = 95;
 constexpr int32_t kConvertQuantizeColours = 256;
 constexpr int32_t kShrinkInterpolation = 6;   // high-quality bilinear
@@ -163,9 +163,9 @@ struct PageTreatment {
 // Binarising, edge enhancement, softening of 1 bit and depth reduction, in
 // this order.
 void treat_page(GdPictureImaging& imaging, int32_t id, const PageTreatment& treatment) {
-  if (treatment.to_1bpp && imaging.GetPixelFormat(id) != kConvertOneBitFormat)
+  if (treatment.to_1bpp && imaging.GetPixelFormat(id) != vx::image::kFormat1bppIndexed)
     TvxImaging::BinarizeImage(imaging, id, treatment.mode);
-  if (treatment.edge_enhance && imaging.GetPixelFormat(id) != kConvertOneBitFormat)
+  if (treatment.edge_enhance && imaging.GetPixelFormat(id) != vx::image::kFormat1bppIndexed)
     TvxImaging::CheckGdPictureResult(imaging.FxEdgeEnhance(id), true);
   if (treatment.smooth_1bpp && imaging.GetBitDepth(id) < 2)
     TvxImaging::CheckGdPictureResult(imaging.FxSoften(id, kConvertSoftenValue), true);
@@ -291,7 +291,7 @@ bool TvxImaging::ConvertAndCrop(const std::u16string& SourceFile, const std::u16
     const int32_t cut = objects.own(imaging.CreateClonedGdPictureImageArea(
         page, Zone.Left, Zone.Top, extent(Zone.Left, Zone.Right), extent(Zone.Top, Zone.Bottom)));
     if (cut == 0) return false;
-    if (imaging.GetPixelFormat(page) != kConvertOneBitFormat && ConvertTo1BPP)
+    if (imaging.GetPixelFormat(page) != vx::image::kFormat1bppIndexed && ConvertTo1BPP)
       BinarizeImage(imaging, cut, BinarizationMode);
     vx::imaging::ConvertSaveOptions options;
     options.tiff_compression = TIFFCompression;

@@ -16,6 +16,7 @@
 
 namespace {
 
+using vx::imaging::loaded_image;
 using vx::imaging::PageImage;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
@@ -94,17 +95,6 @@ class CreatedPdf {
   GdPictureImaging imaging;
 };
 
-[[noreturn]] void raise_invalid_source(const std::u16string& entry) {
-  throw Exception(u"invalid file type (" + entry + u")");
-}
-
-// A load that gave no image raises the load's status, so that no page of
-// the list goes missing from the document.
-int32_t create_pdf_loaded(GdPictureImaging& imaging, int32_t id) {
-  if (!id) TvxImaging::CheckGdPictureResult(imaging.GetStat(), true);
-  return id;
-}
-
 // Adds the image as the next page (mixed raster content with `mrc`); a page
 // that was not added raises the PDF object's status.
 void add_image_page(GdPicturePDF& pdf, int32_t id, bool mrc) {
@@ -138,10 +128,10 @@ bool TvxImaging::CreatePDF(const TStrings& SourceFiles, const std::u16string& Ta
   pdf.SetJpeg2000Quality(JP2Quality);
   for (int32_t i = 0; i < SourceFiles.Count(); ++i) {
     const std::u16string entry = SourceFiles.Get(i);
-    if (!IsImage(entry)) raise_invalid_source(entry);
+    if (!IsImage(entry)) vx::imaging::raise_invalid_file_type(entry);
     PageImage image(imaging);
     if (IsTIFF(entry)) {
-      image.id = create_pdf_loaded(imaging, imaging.TiffCreateMultiPageFromFile(entry));
+      image.id = loaded_image(imaging, imaging.TiffCreateMultiPageFromFile(entry));
       const int32_t pages = std::max(imaging.TiffGetPageCount(image.id), 1);
       for (int32_t page = 1; page <= pages; ++page) {
         // A page that cannot be selected would add the one before again.
@@ -149,7 +139,7 @@ bool TvxImaging::CreatePDF(const TStrings& SourceFiles, const std::u16string& Ta
         add_image_page(pdf, image.id, false);
       }
     } else {
-      image.id = create_pdf_loaded(imaging, imaging.CreateGdPictureImageFromFile(entry));
+      image.id = loaded_image(imaging, imaging.CreateGdPictureImageFromFile(entry));
       add_image_page(pdf, image.id, MRC);
     }
   }
@@ -201,9 +191,9 @@ bool TvxImaging::CreateReadablePDF(const TStrings& SourceFiles, const std::u16st
   const bool nested = TvxStrings::IsNotEmptyW(NestedName, true);
   for (int32_t i = 0; i < SourceFiles.Count(); ++i) {
     const std::u16string entry = SourceFiles.Get(i);
-    if (!IsImage(entry)) raise_invalid_source(entry);
+    if (!IsImage(entry)) vx::imaging::raise_invalid_file_type(entry);
     PageImage image(imaging);
-    image.id = create_pdf_loaded(imaging, imaging.CreateGdPictureImageFromFile(entry));
+    image.id = loaded_image(imaging, imaging.CreateGdPictureImageFromFile(entry));
     add_image_page(pdf, image.id, MRC);
     const int32_t page = i + 1;
     CheckGdPictureResult(pdf.SelectPage(page), true);

@@ -16,6 +16,7 @@
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "imaging/imaging_page_files.h"
+#include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
@@ -26,6 +27,7 @@
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "platform/text/trim.h"
 #include "platform/variant/variant.h"
 #include "runtime/vx_velmo.h"
 
@@ -95,22 +97,6 @@ class FullTextOcr {
   GdPictureOCR ocr;
 };
 
-// The PDF object of one read, closed and disposed on every way out.
-class FullTextPdf {
- public:
-  FullTextPdf() = default;
-  ~FullTextPdf() {
-    if (loaded) pdf.CloseDocument();
-    pdf.ReleaseEventsTarget();
-    pdf.Dispose();
-  }
-  FullTextPdf(const FullTextPdf&) = delete;
-  FullTextPdf& operator=(const FullTextPdf&) = delete;
-
-  GdPicturePDF pdf;
-  bool loaded = false;
-};
-
 // The imaging object of one operation, disposed on every way out.
 class DisposedImaging {
  public:
@@ -141,10 +127,10 @@ void append_image_text(GdPictureImaging& imaging, const std::u16string& file, st
 // Each page's text and a blank, then the text of each of its images.
 void append_pdf_text(GdPictureImaging& imaging, const std::u16string& file, const std::u16string& folder,
                      std::u16string& text) {
-  FullTextPdf object;
+  vx::imaging::ScopedPdf object;
   GdPicturePDF& pdf = object.pdf;
   pdf.LoadFromFile(file, false);
-  object.loaded = true;
+  object.open = true;
   const std::u16string id = TvxTools::CreateId().text();
   const int32_t pages = pdf.GetPageCount();
   for (int32_t page = 1; page <= pages; ++page) {
@@ -234,11 +220,8 @@ bool TvxImaging::GetFullText(const std::u16string& SourceFile, TStrings& FullTex
   TStringList pieces;
   TvxStrings::SplitStringW(text, u" ", pieces);
   for (int32_t i = 0; i < pieces.Count(); ++i) {
-    const std::u16string& piece = pieces.Get(i);
-    size_t first = 0, last = piece.size();
-    while (first < last && piece[first] <= u' ') ++first;
-    while (last > first && piece[last - 1] <= u' ') --last;
-    if (last > first) FullText.Add(piece.substr(first, last - first));
+    const std::u16string piece = vx::trim_copy(pieces.Get(i));
+    if (!piece.empty()) FullText.Add(piece);
   }
   return result;
 }
@@ -249,7 +232,7 @@ bool TvxImaging::SetPDFMetaData(GdPicturePDF& GdPDF, const TvxFileMetaData& File
   GdPDF.SetSubject(FileMetaData.Subject);
   GdPDF.SetKeywords(FileMetaData.KeyWords);
   GdPDF.SetCreator(FileMetaData.Creator);
-  GdPDF.SetProducer(u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)");
+  GdPDF.SetProducer(vx::imaging::kPdfProducer);
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
+#include "imaging/testing/tmpdir_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
 #include "platform/graphics/graphics.h"
@@ -80,16 +80,11 @@ void expect_pages_in_order(const std::u16string& text) {
 class DocumentTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    had_tmpdir_ = old != nullptr;
-    if (old) saved_tmpdir_ = old;
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
     vx::office::OfficeProcessSettings settings;
     settings.temp_folder = scratch_.folder();
     settings.time_limit = std::chrono::seconds(5);
     vx::office::office_process_setting().set(settings);
   }
-  void TearDown() override { had_tmpdir_ ? ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1) : ::unsetenv("TMPDIR"); }
 
   void expect_no_temporary_files(const char* what) {
     std::vector<std::string> left;
@@ -119,8 +114,7 @@ class DocumentTextTest : public ::testing::Test {
   vx::test::TempDir temp_{"vx-doctext-tmp-"};
   vx::test::TempDir scratch_{"vx-doctext-office-"};
   vx::test::TempDir dir_{"vx-doctext-"};
-  bool had_tmpdir_ = false;
-  std::string saved_tmpdir_;
+  vx::test::TmpdirOverride tmpdir_{temp_.path()};
 };
 
 TEST_F(DocumentTextTest, TiffPagesGiveOneTextEachInOrderAndTheListHoldsTheirWords) {
@@ -191,29 +185,11 @@ std::string doc_text_ffff_pdf() {
       "1 begincodespacerange <00> <FF> endcodespacerange\n"
       "2 beginbfchar <41> <FFFF> <42> <0042> endbfchar\n"
       "endcmap CMapName currentdict /CMap defineresource pop end end";
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
-      "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return vx::test::raw_pdf_bytes(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+       vx::test::raw_pdf_stream("", content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+       vx::test::raw_pdf_stream("", cmap)});
 }
 
 TEST_F(DocumentTextTest, PageTextsNeverCarryTheNonCharacterFFFF) {

@@ -1,6 +1,9 @@
+// TvxImaging: office documents and text files converted to PDF or TIFF
+// (see vx_imaging.h).
 #include <string>
 
 #include "foundation/vx_files.h"
+#include "imaging/imaging_page_files.h"
 #include "imaging/vx_imaging.h"
 #include "platform/imaging_sdk/gd_picture_document_converter.h"
 
@@ -53,7 +56,7 @@ bool TvxImaging::ConvertOfficeToPDF(const std::u16string& SourceFile, const std:
                           converter.Author = u"DMS";
                           converter.Subject = u"";
                           converter.Keywords = u"";
-                          converter.Producer = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
+                          converter.Producer = vx::imaging::kPdfProducer;
                           converter.PdfImageQuality = 90;
                           converter.PdfColorImageCompression = 3;
                           return converter.SaveAsPDF(TargetFile, kOfficePdfA3u);

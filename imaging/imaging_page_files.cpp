@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "foundation/vx_strings.h"
+#include "imaging/vx_imaging.h"
 #include "platform/files/path_parts.h"
+#include "platform/rtl/exception.h"
 
 namespace vx::imaging {
 
@@ -16,6 +18,13 @@ std::u16string page_number(int32_t page, int32_t page_count) {
 std::u16string name_without_extension(const std::u16string& path) {
   const std::u16string name = vx::extract_file_name(path);
   return name.substr(0, name.size() - vx::extract_file_ext(name).size());
+}
+
+void raise_invalid_file_type(const std::u16string& path) { throw Exception(u"invalid file type (" + path + u")"); }
+
+int32_t loaded_image(vx::imaging_sdk::GdPictureImaging& imaging, int32_t id) {
+  if (!id) TvxImaging::CheckGdPictureResult(imaging.GetStat(), true);
+  return id;
 }
 
 }  // namespace vx::imaging

@@ -1,7 +1,9 @@
 // Inside the imaging layer: what the operations that write one file per
 // page, or one file of many pages, share: the padded page number of the
-// page file names, a file's name without folder and extension, and an
-// image id released on every way out. Stateless; safe on any thread.
+// page file names, a file's name without folder and extension, the
+// producer of the PDFs they write, the checks of a source's kind and of a
+// load, and an image id released on every way out. Stateless; safe on any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +13,22 @@
 
 namespace vx::imaging {
 
+// The producer of the PDF files the imaging layer writes.
+inline constexpr char16_t kPdfProducer[] = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
+
 // The page number padded with zeros to the digits of the page count, at
 // least 3: 7 of 12 gives "007", 7 of 1200 "0007".
 std::u16string page_number(int32_t page, int32_t page_count);
 
 // The file name without its folder and its last extension.
 std::u16string name_without_extension(const std::u16string& path);
+
+// Raises "invalid file type (" + path + ")".
+[[noreturn]] void raise_invalid_file_type(const std::u16string& path);
+
+// The id of a load; a load that gave no image (0) raises the imaging
+// object's status rather than leaving it to the next call on the id 0.
+int32_t loaded_image(vx::imaging_sdk::GdPictureImaging& imaging, int32_t id);
 
 // An image id of the operation, released through its imaging object when
 // the scope ends unless handed on with release().

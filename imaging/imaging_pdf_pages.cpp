@@ -6,6 +6,9 @@
 
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
+#include "foundation/vx_strings.h"
+#include "imaging/imaging_convert_internal.h"
+#include "imaging/imaging_page_files.h"
 #include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
 #include "imaging/vx_imaging.h"
@@ -17,40 +20,16 @@
 
 namespace {
 
+using vx::imaging::kPdfProducer;
+using vx::imaging::PageImage;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
 
-constexpr char16_t kPagesProducer[] = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
 constexpr uint32_t kFreeNameTries = 99999999;
-
-// An image id of the operation, released on every way out.
-class PagesImage {
- public:
-  explicit PagesImage(GdPictureImaging& imaging) : imaging_(imaging) {}
-  ~PagesImage() { release(); }
-  PagesImage(const PagesImage&) = delete;
-  PagesImage& operator=(const PagesImage&) = delete;
-  void release() {
-    if (id) imaging_.ReleaseGdPictureImage(id);
-    id = 0;
-  }
-  int32_t id = 0;
-
- private:
-  GdPictureImaging& imaging_;
-};
-
-std::u16string name_without_extension(const std::u16string& file_name) {
-  const std::u16string name = vx::extract_file_name(file_name);
-  return name.substr(0, name.size() - vx::extract_file_ext(name).size());
-}
 
 // The number with leading zeros to the digits of `of`.
 std::u16string padded_number(int32_t number, int32_t of) {
-  std::string text = std::to_string(number);
-  const size_t digits = std::to_string(std::max(of, 0)).size();
-  if (text.size() < digits) text.insert(0, digits - text.size(), '0');
-  return std::u16string(text.begin(), text.end());
+  return TvxStrings::FillIntNullW(number, static_cast<int32_t>(std::to_string(std::max(of, 0)).size()));
 }
 
 // The file replaced by its rewrite: deleted, then the rewrite moved onto
@@ -106,7 +85,7 @@ bool TvxImaging::DeleteEmptyPDFPages(const std::u16string& FileName) {
     }
     if (deleted == 0) return true;
     if (deleted < pages) {
-      pdf.SetProducer(kPagesProducer);
+      pdf.SetProducer(kPdfProducer);
       rewrite = TvxFiles::GetFreeFileName(FileName, kFreeNameTries, u"-", false, false);
       if (pdf.SaveToFile(rewrite) != 0) throw Exception(u"save pdf to " + rewrite + u" exception!");
     }
@@ -133,7 +112,7 @@ bool TvxImaging::MergePDFs(TStringList& SourceFiles, const std::u16string& Targe
     merged.open = true;
     next.close();
   }
-  merged.pdf.SetProducer(kPagesProducer);
+  merged.pdf.SetProducer(kPdfProducer);
   if (merged.pdf.SaveToFile(TargetFile) != 0) throw Exception(u"saving pdf to " + TargetFile + u" exception!");
   return true;
 }
@@ -154,7 +133,7 @@ bool TvxImaging::StampPDF(const std::u16string& SourceFile, const std::u16string
   if (!TvxFiles::FileExists(SourceFile)) return false;
   vx::imaging::install_sdk_hooks();
   vx::imaging::ScopedPdf source;
-  if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
+  if (!IsPDF(SourceFile)) vx::imaging::raise_invalid_file_type(SourceFile);
   // In memory: the update is written onto the file itself.
   source.load(SourceFile, true);
   GdPicturePDF& pdf = source.pdf;
@@ -180,7 +159,7 @@ bool TvxImaging::StampPDF(const std::u16string& SourceFile, const std::u16string
     pdf.SetTextSize(static_cast<float>(vx::round_half_even(size)));
     pdf.DrawRotatedText(font, static_cast<float>(x), static_cast<float>(y), Text, static_cast<float>(Angle));
   }
-  pdf.SetProducer(kPagesProducer);
+  pdf.SetProducer(kPdfProducer);
   if (pdf.SaveToFileInc(SourceFile) != 0) throw Exception(u"stamping pdf file " + SourceFile + u" exception!");
   return true;
 }
@@ -195,7 +174,7 @@ bool TvxImaging::StampImage(const std::u16string& SourceFile, const std::u16stri
   imaging.FontSetUnit(3);
   if (!IsImage(SourceFile)) return false;
   const uint32_t colour = imaging.ARGBI(Alpha, Red, Green, Blue);
-  PagesImage image(imaging);
+  PageImage image(imaging);
   if (IsTIFF(SourceFile)) {
     image.id = imaging.TiffCreateMultiPageFromFile(SourceFile);
     const int32_t depth = imaging.GetBitDepth(image.id);
@@ -209,24 +188,12 @@ bool TvxImaging::StampImage(const std::u16string& SourceFile, const std::u16stri
   } else {
     image.id = imaging.CreateGdPictureImageFromFile(SourceFile);
     stamp_one_image(imaging, image.id, Text, Left, Top, Angle, FontName, FontSize, colour);
-    if (IsJPEG(working))
-      CheckGdPictureResult(imaging.SaveAsJPEG(image.id, working), true);
-    else if (IsJPEG2000(working))
-      CheckGdPictureResult(imaging.SaveAsJP2_2(image.id, working, 1), true);
-    else if (IsJBIG(working))
-      CheckGdPictureResult(imaging.SaveAsJBIG2(image.id, working), true);
-    else if (IsPNG(working))
-      CheckGdPictureResult(imaging.SaveAsPNG(image.id, working), true);
-    else if (IsBMP(working))
-      CheckGdPictureResult(imaging.SaveAsBMP(image.id, working), true);
-    else if (IsTGA(working))
-      CheckGdPictureResult(imaging.SaveAsTGA(image.id, working), true);
-    else if (IsGIF(working))
-      CheckGdPictureResult(imaging.SaveAsGIF(image.id, working), true);
-    else
-      throw Exception(u"unsupported target file type (" + working + u")");
+    vx::imaging::ConvertSaveOptions options;
+    options.jpeg_as_read = true;
+    vx::imaging::save_by_kind(imaging, image.id, working, options);
   }
-  image.release();
+  // The image goes before the rewrite takes the file's place.
+  if (const int32_t id = image.release()) imaging.ReleaseGdPictureImage(id);
   return replace_by_rewrite(SourceFile, working);
 }
 
@@ -249,7 +216,7 @@ bool TvxImaging::AddPDFBackground(const std::u16string& SourceFile, const std::u
     result.pdf.SetMeasurementUnit(0);
     std::u16string background;
     {
-      PagesImage image(imaging);
+      PageImage image(imaging);
       image.id = BackgroundFormData.empty() ? imaging.CreateGdPictureImageFromFile(BackgroundFormFile)
                                             : imaging.CreateGdPictureImageFromIStream(BackgroundFormData);
       // Tested too: without its image the file would be rewritten without a
@@ -267,7 +234,7 @@ bool TvxImaging::AddPDFBackground(const std::u16string& SourceFile, const std::u
       result.pdf.DrawPage(source.pdf, page, 1, height, width, height);
     }
     source.close();
-    result.pdf.SetProducer(kPagesProducer);
+    result.pdf.SetProducer(kPdfProducer);
     if (result.pdf.SaveToFile(working) != 0)
       throw Exception(u"add background to pdf file " + SourceFile + u" exception!");
   }
@@ -303,16 +270,16 @@ bool TvxImaging::ExtractPDFImages(const std::u16string& SourceFile, const std::u
   names.Clear();
   GdPictureImaging imaging;
   vx::imaging::ScopedPdf source;
-  if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
+  if (!IsPDF(SourceFile)) vx::imaging::raise_invalid_file_type(SourceFile);
   source.load(SourceFile, false);
   GdPicturePDF& pdf = source.pdf;
-  const std::u16string base = folder + name_without_extension(SourceFile) + u"_";
+  const std::u16string base = folder + vx::imaging::name_without_extension(SourceFile) + u"_";
   const int32_t pages = pdf.GetPageCount();
   for (int32_t page = 1; page <= pages; ++page) {
     pdf.SelectPage(page);
     const int32_t images = pdf.GetPageImageCount();
     for (int32_t j = 1; j <= images; ++j) {
-      PagesImage image(imaging);
+      PageImage image(imaging);
       image.id = pdf.ExtractPageImage(j);
       const bool bilevel = imaging.GetBitDepth(image.id) == 1;
       const std::u16string name = TvxFiles::GetFreeFileName(
@@ -335,19 +302,19 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
   vx::imaging::install_sdk_hooks();
   GdPictureImaging imaging;
   vx::imaging::ScopedPdf source;
-  if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
+  if (!IsPDF(SourceFile)) vx::imaging::raise_invalid_file_type(SourceFile);
   source.load(SourceFile, false);
   GdPicturePDF& pdf = source.pdf;
   pdf.SetMeasurementUnit(0);
   const auto pixels = [RenderDPI](double points) {
     return PointsToPixel(RenderDPI, static_cast<int32_t>(vx::round_half_even(points)));
   };
-  PagesImage first(imaging);
+  PageImage first(imaging);
   const int32_t pages = pdf.GetPageCount();
   int32_t page = 1;
   do {
     pdf.SelectPage(page);
-    PagesImage canvas(imaging);
+    PageImage canvas(imaging);
     const int32_t width = pixels(pdf.GetPageWidth()), height = pixels(pdf.GetPageHeight());
     canvas.id = imaging.CreateNewGdPictureImage(width, height, 24, imaging.ARGBI(255, 255, 255, 255));
     imaging.SetHorizontalResolution(canvas.id, static_cast<float>(RenderDPI));
@@ -355,7 +322,7 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
     const int32_t images = pdf.GetPageImageCount();
     for (int32_t j = 1; j <= images; ++j) {
       ++ImageCount;
-      PagesImage image(imaging);
+      PageImage image(imaging);
       image.id = pdf.ExtractPageImage(j);
       float x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
       pdf.GetPageImageCoordinates(j - 1, x0, y0, x1, y1, x2, y2, x3, y3);
@@ -376,8 +343,7 @@ bool TvxImaging::RenderPDFImageOnly(const std::u16string& SourceFile, const std:
         break;
     }
     if (page == 1) {
-      first.id = canvas.id;
-      canvas.id = 0;
+      first.id = canvas.release();
       if (!CheckGdPictureResult(
               imaging.TiffSaveAsMultiPageFile_2(first.id, TargetFile, GetTiffCompressionFromBitDepth(24), 90), false))
         CheckGdPictureResult(imaging.TiffSaveAsMultiPageFile_2(first.id, TargetFile, 65536, 90), true);

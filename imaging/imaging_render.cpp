@@ -6,6 +6,7 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "imaging/imaging_convert_internal.h"
 #include "imaging/imaging_page_files.h"
 #include "imaging/scoped_pdf.h"
 #include "imaging/sdk_hooks.h"
@@ -14,7 +15,7 @@
 #include "platform/image/image.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
-#include "platform/rtl/exception.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -38,41 +39,6 @@ int32_t render_selected_page(GdPicturePDF& pdf, int32_t dpi) {
   return id;
 }
 
-// Trimmed of blanks and control characters at both ends.
-std::u16string render_trimmed(const std::u16string& text) {
-  size_t from = 0, to = text.size();
-  while (from < to && text[from] <= u' ') ++from;
-  while (to > from && text[to - 1] <= u' ') --to;
-  return text.substr(from, to - from);
-}
-
-// Saves a page image by the kind of its file name; raises for a kind that
-// is no image file the pages may be written as.
-void save_page_by_kind(GdPictureImaging& imaging, int32_t image, const std::u16string& name, int32_t jpeg_quality) {
-  uint32_t status = 0;
-  if (TvxImaging::IsTIFF(name))
-    status = imaging.SaveAsTIFF(image, name, TvxImaging::GetTiffCompressionFromBitDepth(imaging.GetBitDepth(image)));
-  else if (TvxImaging::IsJPEG(name))
-    status = imaging.SaveAsJPEG_2(image, name, jpeg_quality);
-  else if (TvxImaging::IsJPEG2000(name))
-    status = imaging.SaveAsJP2_2(image, name, 1);
-  else if (TvxImaging::IsJBIG(name))
-    status = imaging.SaveAsJBIG2(image, name);
-  else if (TvxImaging::IsPNG(name))
-    status = imaging.SaveAsPNG(image, name);
-  else if (TvxImaging::IsBMP(name))
-    status = imaging.SaveAsBMP(image, name);
-  else if (TvxImaging::IsTGA(name))
-    status = imaging.SaveAsTGA(image, name);
-  else if (TvxImaging::IsGIF(name))
-    status = imaging.SaveAsGIF(image, name);
-  else if (TvxImaging::IsWebp(name))
-    status = imaging.SaveAsWEBP(image, name, static_cast<float>(jpeg_quality), 0);
-  else
-    throw Exception(u"unsupported target file type (" + name + u")");
-  TvxImaging::CheckGdPictureResult(status, true);
-}
-
 }  // namespace
 
 bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
@@ -86,7 +52,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
   names.Clear();
   GdPictureImaging imaging;
   vx::imaging::ScopedPdf source;
-  if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
+  if (!IsPDF(SourceFile)) vx::imaging::raise_invalid_file_type(SourceFile);
   source.load(SourceFile, false);
   const int32_t pages = source.pdf.GetPageCount();
   const std::u16string base = folder + vx::imaging::name_without_extension(SourceFile);
@@ -126,7 +92,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
   names.Clear();
   GdPictureImaging imaging;
   vx::imaging::ScopedPdf source;
-  if (!IsPDF(SourceFile)) throw Exception(u"invalid file type (" + SourceFile + u")");
+  if (!IsPDF(SourceFile)) vx::imaging::raise_invalid_file_type(SourceFile);
   source.load(SourceFile, false);
   const int32_t pages = source.pdf.GetPageCount();
   std::u16string base = vx::imaging::name_without_extension(SourceFile);
@@ -134,6 +100,9 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
     const std::u16string target_base = vx::imaging::name_without_extension(TargetPath);
     if (!target_base.empty()) base = target_base;
   }
+  vx::imaging::ConvertSaveOptions options;
+  options.jpeg_quality = JPEGQuality;
+  options.webp = true;
   for (int32_t p = 1; p <= pages; ++p) {
     source.pdf.SelectPage(p);
     PageImage page(imaging);
@@ -146,7 +115,7 @@ bool TvxImaging::ConvertPDFtoImages(const std::u16string& SourceFile, const std:
     if (extension.empty())
       extension = imaging.GetPixelFormat(page.id) == vx::image::kFormat1bppIndexed ? u".tif" : u".jpg";
     const std::u16string name = folder + Prefix + base + u"-" + vx::imaging::page_number(p, pages) + extension;
-    save_page_by_kind(imaging, page.id, name, JPEGQuality);
+    vx::imaging::save_by_kind(imaging, page.id, name, options);
     names.Add(name);
     if (PageLimit > 0 && p == PageLimit) break;
   }
@@ -178,7 +147,7 @@ bool TvxImaging::ConvertPDFtoTIFF(const std::u16string& SourceFile, const std::u
     PageImage page(imaging);
     // The page text matters only on a page image (a text page renders
     // without reading it).
-    if (source.pdf.IsPageImage_3(true) && render_trimmed(source.pdf.GetPageText()).empty())
+    if (source.pdf.IsPageImage_3(true) && vx::trim_view(source.pdf.GetPageText()).empty())
       page.id = source.pdf.RenderPageToGdPictureImageEx_2(dpi, true, vx::image::kFormat32bppArgb);
     else
       page.id = source.pdf.RenderPageToGdPictureImage_2(dpi, true, vx::image::kFormat32bppArgb);

@@ -17,7 +17,9 @@
 
 namespace {
 
+using vx::imaging::loaded_image;
 using vx::imaging::PageImage;
+using vx::imaging::raise_invalid_file_type;
 using vx::imaging_sdk::GdPictureImaging;
 
 constexpr int32_t kTiffFilesGroup4 = 4;
@@ -26,17 +28,6 @@ constexpr int32_t kTiffFilesAutomatic = 65536;
 constexpr int32_t kTiffFilesJpegQuality = 90;
 // High-quality bicubic.
 constexpr int32_t kTiffFilesInterpolation = 7;
-
-[[noreturn]] void raise_invalid_file_type(const std::u16string& file_name) {
-  throw Exception(u"invalid file type (" + file_name + u")");
-}
-
-// A load that gave no image raises the load's own status, not the one of
-// the next call on the id 0.
-int32_t tiff_files_loaded(GdPictureImaging& imaging, int32_t id) {
-  if (!id) TvxImaging::CheckGdPictureResult(imaging.GetStat(), true);
-  return id;
-}
 
 // Binarised with the mode when above 1 bit (a 1-bit image is left as it is).
 void binarize_above_one_bit(GdPictureImaging& imaging, int32_t id, TvxBinarizationMode mode) {
@@ -94,14 +85,13 @@ bool TvxImaging::CreateTIFF2(const TStrings& SourceFiles, const std::u16string& 
     if (IsTIFF(entry)) {
       auto entry_object = std::make_unique<GdPictureImaging>();
       PageImage document(*entry_object);
-      document.id = tiff_files_loaded(*entry_object, entry_object->TiffCreateMultiPageFromFile(entry));
+      document.id = loaded_image(*entry_object, entry_object->TiffCreateMultiPageFromFile(entry));
       const int32_t pages = std::max(entry_object->TiffGetPageCount(document.id), 1);
-      bool began_output = false;
+      const bool began_output = written == 0;
       for (int32_t p = 1; p <= pages; ++p) {
         entry_object->TiffSelectPage(document.id, p);
         if (ConvertTo1BPP) binarize_above_one_bit(*entry_object, document.id, BinarizationMode);
         write_page(document.id);
-        if (written == 1) began_output = true;
       }
       if (began_output) {
         // The output's image: released with the output, its object kept.
@@ -112,7 +102,7 @@ bool TvxImaging::CreateTIFF2(const TStrings& SourceFiles, const std::u16string& 
       }
     } else {
       PageImage image(loading);
-      image.id = tiff_files_loaded(loading, loading.CreateGdPictureImageFromFile(entry));
+      image.id = loaded_image(loading, loading.CreateGdPictureImageFromFile(entry));
       if (ConvertTo1BPP) binarize_above_one_bit(loading, image.id, BinarizationMode);
       write_page(image.id);
       if (written == 1) image.release();
@@ -140,7 +130,7 @@ bool TvxImaging::SplitTIFF(const std::u16string& SourceFile, const std::u16strin
   const std::u16string extension = vx::extract_file_ext(vx::extract_file_name(SourceFile));
   if (IsMultiPageTIFF(SourceFile)) {
     PageImage document(imaging);
-    document.id = tiff_files_loaded(imaging, imaging.TiffCreateMultiPageFromFile(SourceFile));
+    document.id = loaded_image(imaging, imaging.TiffCreateMultiPageFromFile(SourceFile));
     const int32_t compression =
         imaging.GetPixelFormat(document.id) == vx::image::kFormat1bppIndexed || ConvertTo1BPP ? kTiffFilesGroup4
                                                                                               : kTiffFilesLzw;
@@ -177,7 +167,7 @@ bool TvxImaging::SplitMultiStreamTIFF(const std::u16string& SourceFile, const st
   if (!IsTIFF(SourceFile)) raise_invalid_file_type(SourceFile);
   if (!IsMultiPageTIFF(SourceFile)) throw Exception(u"no multistream tiff image");
   PageImage document(imaging);
-  document.id = tiff_files_loaded(imaging, imaging.TiffCreateMultiPageFromFile(SourceFile));
+  document.id = loaded_image(imaging, imaging.TiffCreateMultiPageFromFile(SourceFile));
   if (imaging.TiffGetPageCount(document.id) != 2) throw Exception(u"invalid page count <> 2");
   for (int32_t p = 1; p <= 2; ++p) {
     CheckGdPictureResult(imaging.TiffSelectPage(document.id, p), true);
@@ -221,11 +211,11 @@ bool TvxImaging::CreateJBIG2(const TStrings& SourceFiles, const std::u16string& 
     const std::u16string entry = SourceFiles.Get(i);
     if (!IsImage(entry)) raise_invalid_file_type(entry);
     if (i == 0) {
-      output.id = tiff_files_loaded(imaging, imaging.CreateGdPictureImageFromFile(entry));
+      output.id = loaded_image(imaging, imaging.CreateGdPictureImageFromFile(entry));
       CheckGdPictureResult(imaging.JBIG2SaveAsMultiPageFile(output.id, TargetFile), true);
     } else if (IsTIFF(entry)) {
       PageImage document(imaging);
-      document.id = tiff_files_loaded(imaging, imaging.TiffCreateMultiPageFromFile(entry));
+      document.id = loaded_image(imaging, imaging.TiffCreateMultiPageFromFile(entry));
       const int32_t pages = std::max(imaging.TiffGetPageCount(document.id), 1);
       for (int32_t p = 1; p <= pages; ++p) {
         CheckGdPictureResult(imaging.TiffSelectPage(document.id, p), true);
@@ -233,7 +223,7 @@ bool TvxImaging::CreateJBIG2(const TStrings& SourceFiles, const std::u16string& 
       }
     } else {
       PageImage image(imaging);
-      image.id = tiff_files_loaded(imaging, imaging.CreateGdPictureImageFromFile(entry));
+      image.id = loaded_image(imaging, imaging.CreateGdPictureImageFromFile(entry));
       CheckGdPictureResult(imaging.JBIG2AddToMultiPageFile(output.id, image.id), true);
     }
   }

@@ -27,16 +27,6 @@ namespace {
 
 using vx::imaging_sdk::GdPicturePDF;
 
-std::string cvt_rules(const std::vector<vx::pdf::PdfaFailure>& failures) {
-  std::string text;
-  for (const auto& f : failures) {
-    text += std::to_string(f.rule) + " (" + f.text + ")";
-    for (int32_t page : f.pages) text += " p" + std::to_string(page);
-    text += "; ";
-  }
-  return text.empty() ? "none" : text;
-}
-
 struct CvtResult {
   int32_t status = -1;
   bool written = false;
@@ -102,7 +92,7 @@ TEST(PdfaConversion, EachCheckerVariantComesOutAsPassingPdfA2b) {
     const CvtResult result = cvt_convert(dir, vx::test::pdfa_fixture_bytes(rule), 5, true);
     ASSERT_EQ(result.status, 0);
     ASSERT_TRUE(result.written);
-    EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+    EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
     const int32_t expected = rule == vx::pdf::kRuleEmbeddedFiles ? 8 : 5;  // an attachment makes part 3
     EXPECT_EQ(cvt_conformance(result.path), expected);
     if (rasterised.count(rule)) {
@@ -120,7 +110,7 @@ TEST(PdfaConversion, TheTextFixtureKeepsEveryPageAsText) {
   vx::test::TempDir dir;
   const CvtResult result = cvt_convert(dir, vx::test::default_text_pdf_bytes(), 5, true);
   ASSERT_EQ(result.status, 0);
-  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
   for (int32_t page = 1; page <= 10; ++page) {
     cvt_expect_text_page(result.bytes, page);
     EXPECT_TRUE(cvt_images(result.bytes, page).empty()) << "page " << page;
@@ -145,7 +135,7 @@ TEST(PdfaConversion, PagesThatFailBecomeImagePagesTheOthersKeepTheirText) {
   const std::string source = vx::test::pdfa_conversion_source_bytes();
   const CvtResult result = cvt_convert(dir, source, 5, true);
   ASSERT_EQ(result.status, 0);
-  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
   cvt_expect_text_page(result.bytes, 1);
   cvt_expect_image_page(result.bytes, 2, "/DCTDecode");
   cvt_expect_image_page(result.bytes, 3, "/DCTDecode");
@@ -196,7 +186,7 @@ TEST(PdfaConversion, AttachmentsMakePartThreeOfTheLevelAsked) {
   for (int32_t asked : {2, 5}) {
     const CvtResult result = cvt_convert(dir, vx::test::attachment_pdf_bytes(spec), asked, true);
     ASSERT_EQ(result.status, 0) << asked;
-    EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+    EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
     EXPECT_EQ(cvt_conformance(result.path), 8) << asked;
     const auto files = vx::test::stored_attachments(result.bytes);
     ASSERT_EQ(files.size(), 2u);
@@ -211,7 +201,7 @@ TEST(PdfaConversion, FieldsGetTheirAppearanceBeforeTheFormFlagsGoAndAnnotationsA
   vx::test::TempDir dir;
   const CvtResult result = cvt_convert(dir, vx::test::pdfa_conversion_form_bytes(), 5, true);
   ASSERT_EQ(result.status, 0);
-  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << cvt_rules(vx::pdf::check_pdfa(result.bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
   const std::string form = vx::test::catalog_entry(result.bytes, "/AcroForm");
   EXPECT_EQ(form.find("/NeedAppearances"), std::string::npos) << form;
   EXPECT_EQ(form.find("/XFA"), std::string::npos) << form;

@@ -11,7 +11,6 @@
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
 #include "platform/image/image_io.h"
-#include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/text/text_convert.h"
@@ -21,25 +20,10 @@ namespace {
 
 using vx::image::FileKind;
 using vx::image::Image;
-using vx::image::ImageRegistry;
 using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
 
 std::u16string image_writer_path(const std::string& path) { return vx::utf8_to_utf16(path); }
-
-// An image held in the registry for the test, released at its end.
-struct HeldImage {
-  explicit HeldImage(int32_t image_id) : id(image_id), image(ImageRegistry::instance().find(image_id)) {}
-  HeldImage(std::unique_ptr<Image> made) {
-    ImageRegistry::instance().add(std::shared_ptr<Image>(std::move(made)), id);
-    image = ImageRegistry::instance().find(id);
-  }
-  ~HeldImage() {
-    if (id) ImageRegistry::instance().release(id);
-  }
-  int32_t id = 0;
-  std::shared_ptr<Image> image;
-};
 
 class PdfWriterImages : public ::testing::Test {
  protected:
@@ -83,7 +67,7 @@ TEST_F(PdfWriterImages, CodedImagesPassUnchangedOnPagesOfTheirSize) {
     vx::test::write_test_image(path, s.spec, s.kind, options);
     expected.push_back(coded_bytes_of(path, s.kind));
     ASSERT_FALSE(expected.back().empty()) << s.name;
-    HeldImage image(imaging.CreateGdPictureImageFromFile(image_writer_path(path)));
+    vx::test::HeldImage image(imaging.CreateGdPictureImageFromFile(image_writer_path(path)));
     ASSERT_NE(image.id, 0) << s.name;
     EXPECT_FALSE(pdf.AddImageFromGdPictureImage(image.id, false, true).empty()) << s.name << " " << pdf.GetStat();
   }
@@ -138,7 +122,7 @@ TEST_F(PdfWriterImages, ImagesWithoutCodedBytesAreEncodedByTheirKind) {
   for (const Case& c : cases) {
     ASSERT_EQ(pdf.SetCompressionForColorImage(c.colour_compression), 0u);
     originals.push_back(vx::test::make_test_image(c.spec));
-    HeldImage held(vx::test::make_test_image(c.spec));
+    vx::test::HeldImage held(vx::test::make_test_image(c.spec));
     ASSERT_EQ(held.image->encoded_origin(), nullptr);
     EXPECT_FALSE(pdf.AddImageFromGdPictureImage(held.id, false, true).empty()) << c.name << " " << pdf.GetStat();
   }
@@ -152,7 +136,7 @@ TEST_F(PdfWriterImages, ImagesWithoutCodedBytesAreEncodedByTheirKind) {
     const Case& c = cases[i];
     EXPECT_EQ(stored[i].filter, c.filter) << c.name;
     ASSERT_EQ(back.SelectPage(static_cast<int32_t>(i + 1)), 0u);
-    HeldImage extracted(back.ExtractPageImage(1));
+    vx::test::HeldImage extracted(back.ExtractPageImage(1));
     ASSERT_NE(extracted.id, 0) << c.name << " " << back.GetStat();
     if (c.tolerance == 0)
       EXPECT_TRUE(vx::test::same_pixels(*extracted.image, *originals[i])) << c.name;
@@ -172,7 +156,7 @@ TEST_F(PdfWriterImages, AlphaIsComposedOverWhite) {
   // Transparent pixels turn white, opaque ones keep their colour.
   std::unique_ptr<Image> made;
   ASSERT_EQ(vx::image::new_image(40, 20, 32, 0x00FF0000, made), 0u);  // transparent red
-  HeldImage held(std::move(made));
+  vx::test::HeldImage held(std::move(made));
   GdPicturePDF pdf;
   ASSERT_EQ(pdf.NewPDF(), 0u);
   ASSERT_EQ(pdf.SetJpegQuality(100), 0u);
@@ -181,7 +165,7 @@ TEST_F(PdfWriterImages, AlphaIsComposedOverWhite) {
   ASSERT_EQ(pdf.SaveToFile(image_writer_path(out)), 0u);
   GdPicturePDF back;
   ASSERT_EQ(back.LoadFromFile(image_writer_path(out), false), 0u);
-  HeldImage extracted(back.ExtractPageImage(1));
+  vx::test::HeldImage extracted(back.ExtractPageImage(1));
   ASSERT_NE(extracted.id, 0);
   EXPECT_EQ(vx::test::count_pixels(*extracted.image, 0, 0, 40, 20,
                                    [](uint8_t r, uint8_t g, uint8_t b) { return r > 245 && g > 245 && b > 245; }),
@@ -191,7 +175,7 @@ TEST_F(PdfWriterImages, AlphaIsComposedOverWhite) {
 TEST_F(PdfWriterImages, AResourceWithoutPageIsDrawnWhereAsked) {
   GdPicturePDF pdf;
   ASSERT_EQ(pdf.NewPDF(), 0u);
-  HeldImage held(vx::test::make_test_image({100, 50, 24, 72, 72, 3, 0}));
+  vx::test::HeldImage held(vx::test::make_test_image({100, 50, 24, 72, 72, 3, 0}));
   const std::u16string resource = pdf.AddImageFromGdPictureImage(held.id, false, false);
   ASSERT_FALSE(resource.empty());
   EXPECT_EQ(pdf.GetPageCount(), 0);

@@ -24,13 +24,6 @@ using vx::image::Image;
 using vx::image::ImageRegistry;
 using vx::imaging_sdk::GdPicturePDF;
 
-// An image in the registry for the test.
-struct MixedRasterHeld {
-  explicit MixedRasterHeld(std::shared_ptr<Image> image) { ImageRegistry::instance().add(std::move(image), id); }
-  ~MixedRasterHeld() { ImageRegistry::instance().release(id); }
-  int32_t id = 0;
-};
-
 // The PDF of one page of the image added with the code.
 std::string mixed_raster_pdf(const std::string& path, int32_t image_id, int32_t code) {
   GdPicturePDF pdf;
@@ -54,7 +47,7 @@ TEST(PdfWriterMixedRaster, AColourPageTakesHalfTheBytesAndLooksAndReadsAsTheSour
   spec.shaded = true;
   spec.dpi = 200;
   std::shared_ptr<Image> source = vx::test::make_text_page(spec).image;
-  MixedRasterHeld page(source);
+  vx::test::HeldImage page(source);
   const std::string plain = mixed_raster_pdf(dir / "plain.pdf", page.id, 1);
   const std::string mixed = mixed_raster_pdf(dir / "mixed.pdf", page.id, 2);
 
@@ -80,7 +73,7 @@ TEST(PdfWriterMixedRaster, AColourPageTakesHalfTheBytesAndLooksAndReadsAsTheSour
 
 TEST(PdfWriterMixedRaster, AOneBitPageGoesInAsGroup4Alone) {
   vx::test::TempDir dir;
-  MixedRasterHeld page(vx::test::make_test_image({300, 200, 1, 300, 300, 5, 0}));
+  vx::test::HeldImage page(vx::test::make_test_image({300, 200, 1, 300, 300, 5, 0}));
   const std::string pdf = mixed_raster_pdf(dir / "bits.pdf", page.id, 2);
   const std::vector<vx::test::StoredImage> images = vx::test::stored_images(pdf);
   ASSERT_EQ(images.size(), 1u);

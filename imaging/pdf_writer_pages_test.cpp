@@ -60,31 +60,6 @@ double differing_share(const Image& a, const Image& b) {
   return static_cast<double>(differing) / (static_cast<double>(first.size()) / 3);
 }
 
-// A PDF written byte by byte from its objects (1 the catalog), with the
-// cross-reference table of their offsets.
-std::string pdf_of_objects(const std::vector<std::string>& objects) {
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
-std::string stream_object(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 // A one-page PDF: the page box and rotation given, coloured rectangles and
 // a black frame inside the box.
 std::string boxed_page_pdf(double x0, double y0, double x1, double y1, int32_t rotate) {
@@ -95,23 +70,24 @@ std::string boxed_page_pdf(double x0, double y0, double x1, double y1, int32_t r
   char page[256];
   std::snprintf(page, sizeof page, "<< /Type /Page /Parent 2 0 R /MediaBox [%.2f %.2f %.2f %.2f] /Rotate %d "
                 "/Contents 4 0 R >>", x0, y0, x1, y1, rotate);
-  return pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
-                         stream_object("", content)});
+  return vx::test::raw_pdf_bytes({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  page, vx::test::raw_pdf_stream("", content)});
 }
 
 // A page that runs JavaScript when it opens, has links that start a
 // program and run JavaScript, and draws an image whose data lies in
 // another file.
 std::string unsafe_page_pdf() {
-  return pdf_of_objects({
+  return vx::test::raw_pdf_bytes({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R "
       ">> >> /AA << /O << /S /JavaScript /JS (app.alert\\(1\\)) >> >> /Annots [6 0 R 7 0 R] >>",
-      stream_object("", "0 0 1 rg 20 20 100 100 re f q 50 0 0 50 150 150 cm /Im1 Do Q"),
-      stream_object("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                    "/F (image.raw)",
-                    "\x80"),
+      vx::test::raw_pdf_stream("", "0 0 1 rg 20 20 100 100 re f q 50 0 0 50 150 150 cm /Im1 Do Q"),
+      vx::test::raw_pdf_stream(
+          "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+          "/F (image.raw)",
+          "\x80"),
       "<< /Type /Annot /Subtype /Link /Rect [20 20 120 120] /F 4 /Border [0 0 0] /A << /S /Launch /F (calc.exe) >> "
       ">>",
       "<< /Type /Annot /Subtype /Link /Rect [150 20 250 120] /F 4 /Border [0 0 0] /A << /S /JavaScript /JS "

@@ -32,12 +32,6 @@ using vx::imaging_sdk::GdPicturePDF;
 
 std::u16string save_test_path(const std::string& path) { return vx::utf8_to_utf16(path); }
 
-std::string save_test_failures(const std::vector<vx::pdf::PdfaFailure>& failures) {
-  std::string text;
-  for (const auto& f : failures) text += std::to_string(f.rule) + " " + f.text + "; ";
-  return text.empty() ? "none" : text;
-}
-
 // `qpdf --check` passes without warnings (empty), else its output.
 std::string qpdf_check_problems(const std::string& path) {
   std::string output;
@@ -203,7 +197,7 @@ TEST_F(PdfWriterSaves, ArchiveDocumentsPassTheCheckerAndNameTheirLevel) {
     ASSERT_EQ(pdf.SaveToFile(save_test_path(out)), 0u);
     const std::string bytes = vx::test::read_file(out);
     EXPECT_EQ(bytes.substr(0, 8), c.conformance <= 2 ? "%PDF-1.4" : "%PDF-1.7");
-    EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << save_test_failures(vx::pdf::check_pdfa(bytes));
+    EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
     EXPECT_EQ(qpdf_check_problems(out), "");
     std::string info;
     ASSERT_EQ(vx::test::run_program({"pdfinfo", "-meta", out}, info), 0) << info;
@@ -254,7 +248,7 @@ TEST_F(PdfWriterSaves, TheCallersPacketKeepsItsOwnParts) {
   const std::string out = dir_ / "packet.pdf";
   ASSERT_EQ(pdf.SaveToFile(save_test_path(out)), 0u);
   const std::string bytes = vx::test::read_file(out);
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << save_test_failures(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   GdPicturePDF back;
   ASSERT_EQ(back.LoadFromFile(save_test_path(out), false), 0u);
   const std::string written = vx::utf16_to_ansi(back.GetMetadata());
@@ -287,7 +281,7 @@ TEST_F(PdfWriterSaves, AttachmentsTurnPart2IntoPart3AndAreRefusedInPart1) {
   const std::string out = dir_ / "with-invoice.pdf";
   ASSERT_EQ(pdf.SaveToFile(save_test_path(out)), 0u);
   const std::string bytes = vx::test::read_file(out);
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << save_test_failures(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   GdPicturePDF back;
   ASSERT_EQ(back.LoadFromFile(save_test_path(out), false), 0u);
   EXPECT_EQ(back.GetPDFAConformance(), 8);  // PDF/A-3b
@@ -327,7 +321,7 @@ TEST_F(PdfWriterSaves, PartOneTakesJpeg2000AsJpeg) {
   const auto images = vx::test::stored_images(bytes);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].filter, "/DCTDecode");
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << save_test_failures(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
 }
 
 TEST_F(PdfWriterSaves, AClaimWeMakeIsWrittenOnlyWhenItHolds) {
@@ -377,7 +371,7 @@ TEST_F(PdfWriterSaves, ALoadedClaimIsKeptEvenWhenItFails) {
     EXPECT_EQ(back.GetPageRotation(), 90);
     // Information and XMP were kept equal; only the font still fails.
     const auto failures = vx::pdf::check_pdfa_file(out);
-    ASSERT_EQ(failures.size(), 1u) << save_test_failures(failures);
+    ASSERT_EQ(failures.size(), 1u) << vx::test::pdfa_failures_text(failures);
     EXPECT_EQ(failures[0].rule, vx::pdf::kRuleFontsEmbedded);
     EXPECT_NE(vx::utf16_to_ansi(back.GetMetadata()).find("<rdf:li>Grace</rdf:li>"), std::string::npos);
   }

@@ -3,6 +3,7 @@
 // source transaction, on two PDF objects of the imaging SDK. Every step
 // traces into the developer trace log when one was given.
 #include "foundation/case_copy.h"
+#include "foundation/text_search.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "imaging/sdk_hooks.h"
@@ -10,6 +11,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_search.h"
+#include "platform/files/path_parts.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -32,27 +34,13 @@ constexpr uint32_t kXmpPauseMsecs = 500;
 // The SDK's conformance code of PDF/A-2b.
 constexpr int32_t kXmpPdfA2b = 5;
 constexpr char16_t kIncludeNotAllowed[] = u"it is not allowed to include files, please check configuration";
-constexpr char16_t kIncludeImpossible[] = u"It's not possible to include the file please check the path and the rights.";
+constexpr char16_t kIncludeImpossible[] =
+    u"It's not possible to include the file please check the path and the rights.";
 
+// The text with every `from` replaced by `to`.
 std::u16string xmp_replace_all(std::u16string text, std::u16string_view from, std::u16string_view to) {
-  if (from.empty()) return text;
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+  vx::replace_all(text, from, to);
   return text;
-}
-
-// The folder part of a path, with its final "/" ("" without one).
-std::u16string xmp_folder_of(const std::u16string& path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-// The extension of a path's file name with its ".", or "".
-std::u16string xmp_extension_of(const std::u16string& path) {
-  const size_t slash = path.rfind(u'/');
-  const size_t dot = path.rfind(u'.');
-  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return {};
-  return path.substr(dot);
 }
 
 // A text as UTF-8 bytes taken as characters of the ANSI code page: what
@@ -128,21 +116,23 @@ bool TvxXMPPartWriterPDF_GDP::BeginSourceTransaction(const std::u16string& pathT
 
 bool TvxXMPPartWriterPDF_GDP::EndSourceTransaction(const std::u16string& pathToPDF) {
   const int32_t status = gdPicturePDFSourceOrg->CloseDocument();
-  trace_status(status, u"sourcefile " + pathToPDF + u" closed successfull", u"sourcefile can't closed on path " + pathToPDF);
+  trace_status(status, u"sourcefile " + pathToPDF + u" closed successfull",
+               u"sourcefile can't closed on path " + pathToPDF);
   return status == 0;
 }
 
 bool TvxXMPPartWriterPDF_GDP::copyFileToNewUUIDDir(const std::u16string& pathToFile, const std::u16string& fileName,
                                                    std::u16string& newTempFilePath) {
   trace(u"Start copyFileToNewUUIDDir");
-  const std::u16string folder = xmp_folder_of(pathToFile) + vx::utf8_to_utf16(TvxStrings::CreateId().str()) + u"/";
+  const std::u16string folder =
+      vx::extract_file_path(pathToFile) + vx::utf8_to_utf16(TvxStrings::CreateId().str()) + u"/";
   trace(u"New path is " + folder);
   newTempFilePath.clear();
   bool copied = false;
   // The name comes from the caller: it may not lead out of the new folder.
   if (xmp_plain_file_name(fileName) && TvxFiles::CreatePath(folder, false)) {
     trace(u"path created");
-    newTempFilePath = folder + fileName + xmp_extension_of(pathToFile);
+    newTempFilePath = folder + fileName + vx::extract_file_ext(pathToFile);
     trace(u"Try to copy file from PathToFile " + pathToFile + u" to NewTempFilePath " + newTempFilePath);
     copied = TvxFiles::CopyFile32(pathToFile, newTempFilePath);
   }
@@ -210,7 +200,8 @@ bool TvxXMPPartWriterPDF_GDP::ExecuteXMLTransfer(std::u16string& pathToPDF, cons
   }
   trace(u"embed file with name (" + pathToXml + u") successfully!!!");
   const int32_t status = gdPicturePDFSourceOrg->SaveToFile(pathToPDF);
-  trace_status(status, u"file sucessfull included", u"file can't included. Errorcode is " + vx::utf8_to_utf16(std::to_string(status)));
+  trace_status(status, u"file sucessfull included",
+               u"file can't included. Errorcode is " + vx::utf8_to_utf16(std::to_string(status)));
   return status == 0;
 }
 
@@ -267,8 +258,8 @@ bool TvxXMPPartWriterPDF_GDP::pdfa_try(const std::u16string& source, const std::
   return saved == 0 && closed == 0;
 }
 
-void TvxXMPPartWriterPDF_GDP::take_result(std::u16string& pathToPDF, const std::u16string& result,
-                                          bool useNewFileName, bool conversion) {
+void TvxXMPPartWriterPDF_GDP::take_result(std::u16string& pathToPDF, const std::u16string& result, bool useNewFileName,
+                                          bool conversion) {
   // The conversion keeps the source for a new file name; the XMP ways
   // replace it in any case.
   if (useNewFileName && conversion) {
@@ -333,7 +324,8 @@ bool TvxXMPPartWriterPDF_GDP::xmp_tries(std::u16string& pathToPDF, const std::u1
   vx::imaging_sdk::GdPicturePDF& pdf = *gdPicturePDFSourceOrg;
   for (int attempt = 1; attempt <= kXmpTries; ++attempt) {
     FileSetAttr(pathToPDF, static_cast<int32_t>(vx::faArchive));
-    if (TvxFiles::PathExists(pathToPDF) && !TvxFiles::FileIsInUse(pathToPDF) && pdf.LoadFromFile(pathToPDF, false) == 0) {
+    if (TvxFiles::PathExists(pathToPDF) && !TvxFiles::FileIsInUse(pathToPDF) &&
+        pdf.LoadFromFile(pathToPDF, false) == 0) {
       std::u16string packet;
       if (replace)
         packet = xmp_utf8_as_ansi(xmp_replace_all(mainXMPBlock, u"<%CONTENT%>", userBlock));
@@ -393,9 +385,8 @@ bool TvxXMPPartWriterPDF_GDP::includeFileEx(const std::u16string& pathToPDF, con
     trace(u"It is not allowed to include files, please check configuration");
     throw Exception(std::u16string(kIncludeNotAllowed));
   }
-  // The file is embedded under its own name; the name is only defaulted.
-  std::u16string name = xmp_empty_trimmed(fileName) ? c.defaultFileName() : fileName;
-  (void)name;
+  // The file is embedded under its own name: fileName takes no part here.
+  (void)fileName;
   const std::u16string description = xmp_empty_trimmed(fileDescription) ? c.defaultFileDescription() : fileDescription;
   vx::imaging_sdk::GdPicturePDF& pdf = *gdPicturePDFSourceOrg;
   trace(u"try to load pdf from path (" + pathToPDF + u")");
@@ -407,7 +398,8 @@ bool TvxXMPPartWriterPDF_GDP::includeFileEx(const std::u16string& pathToPDF, con
   }
   trace(u"embed file wir name (" + pathToFile + u") successfully!!!");
   const int32_t status = pdf.SaveToFile(pathToPDF);
-  trace_status(status, u"file sucessfull included", u"file can't included. Errorcode is " + vx::utf8_to_utf16(std::to_string(status)));
+  trace_status(status, u"file sucessfull included",
+               u"file can't included. Errorcode is " + vx::utf8_to_utf16(std::to_string(status)));
   trace_status(pdf.CloseDocument(), u"file " + pathToPDF + u" successfull closed",
                u"file " + pathToPDF + u" can't close successfully by gdPicture");
   return status == 0;
@@ -438,7 +430,6 @@ bool TvxXMPPartWriterPDF_GDP::writeData(std::u16string& pathToPDF, const std::u1
     trace(u"replaceCompleteXMPData will be called...");
     result = replaceCompleteXMPData(pathToPDF, keyWords, mainXMPBlock, userDefinedXMPBlock, useNewFileName);
   }
-  if (c.fileInclude())
-    result = includeFileEx(pathToPDF, pathToXml, c.defaultFileName(), c.defaultFileDescription());
+  if (c.fileInclude()) result = includeFileEx(pathToPDF, pathToXml, c.defaultFileName(), c.defaultFileDescription());
   return result;
 }

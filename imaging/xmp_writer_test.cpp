@@ -89,12 +89,6 @@ bool xw_find_text(const vx::XmlNode& node, const std::u16string& name, std::u16s
   return false;
 }
 
-std::string xw_rules(const std::vector<vx::pdf::PdfaFailure>& failures) {
-  std::string text;
-  for (const auto& f : failures) text += std::to_string(f.rule) + " (" + f.text + "); ";
-  return text.empty() ? "none" : text;
-}
-
 class XmpWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +156,7 @@ TEST_F(XmpWriterTest, ConversionTakesTheNextNumberedNameAndMovesItOntoTheSource)
   EXPECT_FALSE(std::filesystem::exists(path("doc_2.pdf")));
   EXPECT_EQ(xw_read(path("doc_1.pdf")), "taken");
   const std::string bytes = xw_read(path("doc.pdf"));
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << xw_rules(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   EXPECT_EQ(xw_conformance(path("doc.pdf")), 5);
   EXPECT_EQ(vx::test::info_entry(bytes, "/ConversionEngine"), "velmo XMP conversion engine");
   // No title: the upper-cased file name, which the subject takes too.
@@ -315,7 +309,7 @@ TEST_F(XmpWriterTest, AnEmbeddedXmlMakesTheConvertedFilePdfA3b) {
   ASSERT_TRUE(writer_->writeData(doc, upath("factur-x.xml"), kKeywords, u"", kMainBlock, kUserBlock, false));
   EXPECT_EQ(doc, upath("doc.pdf"));
   const std::string bytes = xw_read(path("doc.pdf"));
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << xw_rules(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   EXPECT_EQ(xw_conformance(path("doc.pdf")), 8);
   const auto files = vx::test::stored_attachments(bytes);
   ASSERT_EQ(files.size(), 1u);

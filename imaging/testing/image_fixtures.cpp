@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "imaging/testing/image_fixtures_test_util.h"
+#include "platform/image/image_registry.h"
 
 namespace vx::test {
 
@@ -156,6 +157,17 @@ int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, i
         ++count;
   }
   return count;
+}
+
+HeldImage::HeldImage(std::shared_ptr<vx::image::Image> made) {
+  vx::image::ImageRegistry::instance().add(std::move(made), id);
+  image = vx::image::ImageRegistry::instance().find(id);
+}
+
+HeldImage::HeldImage(int32_t image_id) : id(image_id), image(vx::image::ImageRegistry::instance().find(image_id)) {}
+
+HeldImage::~HeldImage() {
+  if (id) vx::image::ImageRegistry::instance().release(id);
 }
 
 }  // namespace vx::test

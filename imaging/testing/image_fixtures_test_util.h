@@ -1,6 +1,7 @@
 // Images for the tests of the imaging layer and the layers above: chosen
 // size, bit depth, resolution and content, made with leptonica, and the
-// comparisons the tests make (same pixels, mean difference). Test-only.
+// comparisons the tests make (same pixels, mean difference), and an image
+// held in the registry for a test. Test-only.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +45,17 @@ double mean_difference(const vx::image::Image& a, const vx::image::Image& b);
 // image) whose colour passes the test.
 int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
                      const std::function<bool(uint8_t red, uint8_t green, uint8_t blue)>& test);
+
+// An image in the registry for a test, released at its end: one added
+// here, or an id the registry holds already (0 holds nothing).
+struct HeldImage {
+  explicit HeldImage(std::shared_ptr<vx::image::Image> made);
+  explicit HeldImage(int32_t image_id);
+  ~HeldImage();
+  HeldImage(const HeldImage&) = delete;
+  HeldImage& operator=(const HeldImage&) = delete;
+  int32_t id = 0;
+  std::shared_ptr<vx::image::Image> image;
+};
 
 }  // namespace vx::test

@@ -20,6 +20,7 @@
 
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
 #include "platform/image/image_build.h"
 #include "platform/image/image_io.h"
 #include "platform/process/child_process.h"
@@ -123,15 +124,6 @@ std::string group4_bytes(const ScanImage& spec) {
   return data;
 }
 
-std::string written_pdf(QPDF& pdf, bool static_id = true) {
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(static_id);
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
 QPDFObjectHandle number_array(std::initializer_list<double> values) {
   QPDFObjectHandle array = QPDFObjectHandle::newArray();
   for (double v : values) array.appendItem(QPDFObjectHandle::newReal(v, 3, true));
@@ -154,33 +146,15 @@ QPDFObjectHandle helvetica_resources() {
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>");
 }
 
-// A PDF written byte by byte, for structures qpdf would not write.
+// A PDF written byte by byte from objects added in order.
 class RawPdf {
  public:
   // Appends object n (from 1, in order) with the body.
   void object(const std::string& body) { bodies_.push_back(body); }
   static std::string stream(const std::string& dictionary_entries, const std::string& data) {
-    return "<< " + dictionary_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
+    return vx::test::raw_pdf_stream(dictionary_entries, data);
   }
-  std::string bytes() const {
-    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + bodies_[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies_.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies_.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-  }
+  std::string bytes() const { return vx::test::raw_pdf_bytes(bodies_); }
 
  private:
   std::vector<std::string> bodies_;
@@ -247,6 +221,39 @@ void write_bytes_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string written_pdf(QPDF& pdf) {
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  writer.write();
+  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string raw_pdf_stream(const std::string& dictionary_entries, const std::string& data) {
+  return "<< " + dictionary_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+std::string raw_pdf_bytes(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 // ---- the scan PDF --------------------------------------------------------------------

@@ -207,5 +207,12 @@ int32_t run_program(const std::vector<std::string>& argv, std::string& output);
 bool have_program(const std::string& name);
 // Writes bytes to a file (for fixtures made in memory).
 void write_bytes_file(const std::string& path, const std::string& bytes);
+// A PDF written byte by byte from the bodies of its objects (numbered from
+// 1 in order, 1 the catalog), with the cross-reference table of their
+// offsets: for structures qpdf would not write.
+std::string raw_pdf_bytes(const std::vector<std::string>& objects);
+// The body of a stream object: the dictionary's entries with its /Length,
+// then the data.
+std::string raw_pdf_stream(const std::string& dictionary_entries, const std::string& data);
 
 }  // namespace vx::test

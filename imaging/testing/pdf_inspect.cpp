@@ -163,4 +163,14 @@ std::vector<StoredAttachment> stored_attachments(const std::string& pdf) {
   return files;
 }
 
+std::string pdfa_failures_text(const std::vector<vx::pdf::PdfaFailure>& failures) {
+  std::string text;
+  for (const auto& f : failures) {
+    text += std::to_string(f.rule) + " (" + f.text + ")";
+    for (int32_t page : f.pages) text += " p" + std::to_string(page);
+    text += "; ";
+  }
+  return text.empty() ? "none" : text;
+}
+
 }  // namespace vx::test

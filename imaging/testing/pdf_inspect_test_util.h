@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pdf/pdfa_check.h"
+
 namespace vx::test {
 
 // An image XObject a page names, as stored.
@@ -56,5 +58,9 @@ struct StoredAttachment {
   std::string bytes;  // decoded
 };
 std::vector<StoredAttachment> stored_attachments(const std::string& pdf);
+
+// The failed rules of the PDF/A checker as one line for a test's message:
+// "rule (text) pN ...; " each, "none" for none.
+std::string pdfa_failures_text(const std::vector<vx::pdf::PdfaFailure>& failures);
 
 }  // namespace vx::test

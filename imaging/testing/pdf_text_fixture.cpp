@@ -7,7 +7,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "imaging/testing/cairo_font_internal.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::test {
@@ -116,12 +116,7 @@ std::string text_pdf_bytes(const TextPdfSpec& spec) {
       QPDFObjectHandle page = pages[i];
       page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.pages[i].rotate));
     }
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(true);
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  return written_pdf(pdf);
 }
 
 void write_text_pdf(const std::string& path, const TextPdfSpec& spec) { write_bytes_file(path, text_pdf_bytes(spec)); }

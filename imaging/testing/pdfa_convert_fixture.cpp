@@ -3,9 +3,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
 
 namespace vx::test {
 
@@ -82,12 +82,7 @@ std::string pdfa_conversion_source_bytes() {
   // A JavaScript open action.
   pdf.getRoot().replaceKey("/OpenAction", QPDFObjectHandle::parse("<< /S /JavaScript /JS (app.alert\\(1\\)) >>"));
 
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(true);
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  return written_pdf(pdf);
 }
 
 std::string pdfa_conversion_form_bytes() {
@@ -141,12 +136,7 @@ std::string pdfa_conversion_form_bytes() {
   form.replaceKey("/DR", resources);
   pdf.getRoot().replaceKey("/AcroForm", form);
 
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setStaticID(true);
-  writer.write();
-  std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  return written_pdf(pdf);
 }
 
 }  // namespace vx::test
