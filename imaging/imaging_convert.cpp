@@ -21,6 +21,10 @@
 
 namespace vx::imaging {
 
+[[noreturn]] void raise_unsupported_target(const std::u16string& path) {
+  throw Exception(u"unsupported target file type (" + path + u")");
+}
+
 void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, const std::u16string& path,
                   const ConvertSaveOptions& options) {
   uint32_t status = 0;
@@ -50,7 +54,7 @@ void save_by_kind(vx::imaging_sdk::GdPictureImaging& imaging, int32_t image_id, 
   } else if (options.webp && TvxImaging::IsWebp(path)) {
     status = imaging.SaveAsWEBP(image_id, path, static_cast<float>(options.jpeg_quality), 0);
   } else {
-    throw Exception(u"unsupported target file type (" + path + u")");
+    raise_unsupported_target(path);
   }
   TvxImaging::CheckGdPictureResult(status, true);
 }

@@ -33,6 +33,9 @@ struct ConvertSaveOptions {
   bool webp = false;
 };
 
+// Raises "unsupported target file type (" + path + ")".
+[[noreturn]] void raise_unsupported_target(const std::u16string& path);
+
 // Saves the image to the file by the kind of its name, first match: TIFF,
 // JPEG, JPEG 2000 (lossless), JBIG2, PNG, BMP, TGA, GIF and, when asked,
 // WebP; each status tested (a failed save raises its status text). Another
