@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "imaging/testing/tmpdir_test_util.h"
 #include "imaging/vx_graphics.h"
 #include "platform/files/file_io.h"
 #include "platform/graphics/file_type_icon.h"
@@ -39,18 +40,10 @@ size_t icons_files_in(const std::string& folder) {
 // folder for one test.
 class TvxGraphicsIconsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    had_tmpdir_ = old != nullptr;
-    if (old) saved_tmpdir_ = old;
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
-  }
-  void TearDown() override { had_tmpdir_ ? ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1) : ::unsetenv("TMPDIR"); }
-
   vx::test::TempDir temp_{"vxgraphics-tmp-"};
   vx::test::TempDir dir_{"vxgraphics-"};
-  bool had_tmpdir_ = false;
-  std::string saved_tmpdir_;
+  // Last: the folders above are made in the usual temporary folder.
+  vx::test::TmpdirOverride tmpdir_{temp_.path()};
 };
 
 TEST_F(TvxGraphicsIconsTest, FileIconsComeFromTheNameAlone) {

@@ -25,8 +25,6 @@ using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPictureOCR;
 using vx::imaging_sdk::GdPicturePDF;
 
-constexpr char16_t kAutoRotateProducer[] = u"VELMO® MOSREL™ (Imaging SDK Version 7.2.0)";
-
 // An OCR object with the data folder of the installation, disposed on
 // every way out.
 class OrientationReader {
@@ -111,7 +109,7 @@ bool rotate_image_pdf(const std::u16string& file_name, const std::u16string& wor
     TvxImaging::CheckGdPictureResult(target.pdf.GetStat(), true);
   }
   if (!changed) return false;
-  target.pdf.SetProducer(kAutoRotateProducer);
+  target.pdf.SetProducer(vx::imaging::kPdfProducer);
   TvxImaging::CheckGdPictureResult(target.pdf.SaveToFile(working), true);
   return true;
 }
@@ -134,7 +132,7 @@ bool rotate_text_pdf(const std::u16string& file_name, const std::u16string& work
     }
   }
   if (!changed) return false;
-  pdf.SetProducer(kAutoRotateProducer);
+  pdf.SetProducer(vx::imaging::kPdfProducer);
   TvxImaging::CheckGdPictureResult(pdf.SaveToFile(working), true);
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include "imaging/imaging_startup.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/tmpdir_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image_io.h"
 #include "platform/image/image_registry.h"
@@ -129,16 +130,11 @@ std::vector<std::string> omr_temp_tiffs(const std::string& folder) {
 class ReadOMRTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    had_tmpdir_ = old != nullptr;
-    if (old) saved_tmpdir_ = old;
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
     vx::office::OfficeProcessSettings settings;
     settings.temp_folder = temp_.folder();
     settings.time_limit = std::chrono::seconds(2);
     vx::office::office_process_setting().set(settings);
   }
-  void TearDown() override { had_tmpdir_ ? ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1) : ::unsetenv("TMPDIR"); }
   void use_fake_office(const std::string& behaviour) {
     const std::string path = dir_ / ("soffice-" + behaviour);
     std::filesystem::create_symlink(VX_FAKE_OFFICE, path);
@@ -150,8 +146,7 @@ class ReadOMRTest : public ::testing::Test {
   vx::test::ProcessSettingsSaver saver_;
   vx::test::TempDir dir_{"vx-omr-"};
   vx::test::TempDir temp_{"vx-omr-tmp-"};
-  bool had_tmpdir_ = false;
-  std::string saved_tmpdir_;
+  vx::test::TmpdirOverride tmpdir_{temp_.path()};
 };
 
 TEST_F(ReadOMRTest, PdfPagesAreRenderedOnceForEachRunOfZones) {

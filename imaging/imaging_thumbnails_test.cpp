@@ -19,6 +19,7 @@
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/tiff_fixtures_test_util.h"
+#include "imaging/testing/tmpdir_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/files/file_io.h"
 #include "platform/graphics/graphics.h"
@@ -117,14 +118,6 @@ void thumbs_solid_tiff(const std::string& path, const std::vector<uint32_t>& col
 // a fresh folder, so that what the calls leave there shows.
 class ThumbnailsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    had_tmpdir_ = old != nullptr;
-    if (old) saved_tmpdir_ = old;
-    ::setenv("TMPDIR", temp_.path().c_str(), 1);
-  }
-  void TearDown() override { had_tmpdir_ ? ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1) : ::unsetenv("TMPDIR"); }
-
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ / name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -143,8 +136,7 @@ class ThumbnailsTest : public ::testing::Test {
 
   vx::test::TempDir dir_{"vx-thumbs-"};
   vx::test::TempDir temp_{"vx-thumbs-tmp-"};
-  bool had_tmpdir_ = false;
-  std::string saved_tmpdir_;
+  vx::test::TmpdirOverride tmpdir_{temp_.path()};
 };
 
 // ---- CreateThumbnail, CreateDoubleThumbnail ----------------------------------------

@@ -7,24 +7,17 @@
 #include <vector>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/pdf_inspect_test_util.h"
 #include "platform/pdf/pdfa_check.h"
 #include "testing/basic_test_util.h"
 
 namespace {
 
-std::string failed_rules(const std::vector<vx::pdf::PdfaFailure>& failures) {
-  std::string text;
-  for (const auto& f : failures) {
-    text += std::to_string(f.rule) + " (" + f.text + ")";
-    for (int32_t page : f.pages) text += " p" + std::to_string(page);
-    text += "; ";
-  }
-  return text.empty() ? "none" : text;
-}
+using vx::test::pdfa_failures_text;
 
 TEST(PdfaCheck, TheFixturePassesTheCheckerAndQpdf) {
   const std::string bytes = vx::test::pdfa_fixture_bytes(0);
-  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << failed_rules(vx::pdf::check_pdfa(bytes));
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   if (!vx::test::have_program("qpdf")) GTEST_SKIP() << "qpdf (the program) is not installed";
   vx::test::TempDir dir;
   vx::test::write_bytes_file(dir / "pdfa.pdf", bytes);
@@ -41,8 +34,8 @@ TEST(PdfaCheck, EachVariantFailsItsOwnRuleAlone) {
                                 vx::pdf::kRuleGraphics,        vx::pdf::kRuleTransparency};
   for (int32_t rule = 1; rule <= vx::pdf::kPdfaRuleCount; ++rule) {
     const std::vector<vx::pdf::PdfaFailure> failures = vx::pdf::check_pdfa(vx::test::pdfa_fixture_bytes(rule));
-    ASSERT_EQ(failures.size(), 1u) << "variant " << rule << ": " << failed_rules(failures);
-    EXPECT_EQ(failures[0].rule, rule) << failed_rules(failures);
+    ASSERT_EQ(failures.size(), 1u) << "variant " << rule << ": " << pdfa_failures_text(failures);
+    EXPECT_EQ(failures[0].rule, rule) << pdfa_failures_text(failures);
     EXPECT_EQ(failures[0].text, vx::pdf::pdfa_rule_text(rule));
     const bool page_rule = std::find(std::begin(page_rules), std::end(page_rules), rule) != std::end(page_rules);
     EXPECT_EQ(failures[0].pages, page_rule ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << "rule " << rule;
@@ -57,13 +50,13 @@ TEST(PdfaCheck, CairoFontsPassTheFontRules) {
   for (const auto& f : failures)
     EXPECT_TRUE(f.rule == vx::pdf::kRuleMetadataStream || f.rule == vx::pdf::kRuleXmpClaim ||
                 f.rule == vx::pdf::kRuleInfoMatchesXmp || f.rule == vx::pdf::kRuleDeviceColour)
-        << failed_rules(failures);
+        << pdfa_failures_text(failures);
 }
 
 TEST(PdfaCheck, UnreadableInputFailsTheSyntaxRule) {
   for (const std::string& bytes : {std::string(), std::string("%PDF-1.7\nnot a document")}) {
     const auto failures = vx::pdf::check_pdfa(bytes);
-    ASSERT_EQ(failures.size(), 1u) << failed_rules(failures);
+    ASSERT_EQ(failures.size(), 1u) << pdfa_failures_text(failures);
     EXPECT_EQ(failures[0].rule, vx::pdf::kRuleSyntax);
   }
   const auto missing = vx::pdf::check_pdfa_file("/nonexistent/file.pdf");
