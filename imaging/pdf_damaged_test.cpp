@@ -121,6 +121,69 @@ TEST_F(PdfDamaged, EveryRowEndsWithAStatusOrADocumentWithinTenSeconds) {
   }
 }
 
+// A one-page document whose page draws `content`.
+std::string damaged_one_page(const std::string& content) {
+  return vx::test::raw_pdf_bytes({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                                  "/Resources << >> >>",
+                                  vx::test::raw_pdf_stream("", content)});
+}
+
+TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
+  // 100,000 nested arrays cost the content parsers seconds and most of a
+  // gigabyte; refused on their bytes, they cost milliseconds. Text
+  // extraction scans the page first, as rendering does.
+  for (const vx::test::DamagedPdf& row : table()) {
+    if (row.name != vx::test::kNestedArraysPdf) continue;
+    const std::string path = dir_ / "nested.pdf";
+    vx::test::write_bytes_file(path, row.bytes);
+    const double cpu_start = damaged_thread_seconds();
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
+    ASSERT_EQ(pdf.SelectPage(1), 0);
+    pdf.PageHasText();
+    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+    EXPECT_EQ(pdf.GetPageText(), u"");
+    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+    EXPECT_EQ(pdf.GuessPageTextRotation(), 0);
+    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+    EXPECT_FALSE(vx::pdf::check_pdfa(row.bytes).empty());
+    EXPECT_LT(damaged_thread_seconds() - cpu_start, 2.0);
+  }
+}
+
+TEST_F(PdfDamaged, ContentCapsCountTheContentsObjectsAndNestingOnly) {
+  vx::pdf::PdfLimits limits;
+  limits.max_content_nesting = 3;
+  limits.max_content_objects = 12;
+  vx::pdf::pdf_limits_setting().set(limits);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"arrays three deep", "[[[1]]] pop\n", false},
+      {"arrays four deep", "[[[[1]]]] pop\n", true},
+      {"dictionaries three deep", "/P << /A << /B 1 >> >> BDC EMC\n", false},
+      {"dictionaries four deep", "/P << /A << /B << /C << /D 1 >> >> >> >> BDC EMC\n", true},
+      {"depth counted again after closing", "[[[1]]] [[[2]]] pop\n", false},
+      {"brackets in strings, hex strings and comments", "([[[[\\)[[[[) Tj <5B5B5B5B> Tj % [[[[[[\n", false},
+      {"brackets in an inline image's data", "q BI /W 4 /H 1 /BPC 8 /CS /G ID [[[[ EI Q\n", false},
+      {"twelve objects", "1 2 3 4 5 6 7 8 9 10 11 op\n", false},
+      {"thirteen objects", "1 2 3 4 5 6 7 8 9 10 11 12 op\n", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ / "content.pdf";
+    vx::test::write_bytes_file(path, damaged_one_page(c.content));
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0) << c.name;
+    ASSERT_EQ(pdf.SelectPage(1), 0) << c.name;
+    pdf.PageHasText();
+    EXPECT_EQ(pdf.GetStat(), c.refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk) << c.name;
+  }
+}
+
 TEST_F(PdfDamaged, StatusesOfTheFilesThatDoNotOpen) {
   struct Case {
     const char* name;
@@ -201,6 +264,10 @@ TEST_F(PdfDamaged, NestedArraysForwardOnlyTheCappedMessages) {
   vx::image::ImageLimits limits = vx::image::image_limits();
   limits.max_messages_per_call = 5;
   vx::image::image_limits_setting().set(limits);
+  // The parsers' flood of messages needs the nested arrays parsed.
+  vx::pdf::PdfLimits pdf_caps = vx::pdf::pdf_limits();
+  pdf_caps.max_content_nesting = 1'000'000;
+  vx::pdf::pdf_limits_setting().set(pdf_caps);
   auto received = std::make_shared<std::atomic<int>>(0);
   vx::image::library_message_hook_setting().set(
       [received](const std::string&, const std::string&) { received->fetch_add(1); });

@@ -224,6 +224,8 @@ RenderDocument* GdPicturePDF::renderer(bool with_form_fields) {
 std::u16string GdPicturePDF::GetPageText() {
   if (!loaded()) return {};
   if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, std::u16string());
+  // Content beyond the parsing caps is refused here too, as for rendering.
+  if (!content()) return {};
   RenderDocument* text_source = renderer(true);
   if (!text_source) return {};
   std::u16string text;
@@ -255,6 +257,7 @@ bool GdPicturePDF::IsPageImage_3(bool IgnoreHiddenText) {
 int32_t GdPicturePDF::GuessPageTextRotation() {
   if (!loaded()) return 0;
   if (page_ < 1) return fail(vx::image::kStatusInvalidParameter, 0);
+  if (!content()) return 0;
   RenderDocument* text_source = renderer(true);
   if (!text_source) return 0;
   std::vector<vx::pdf_render::Word> words;

@@ -101,6 +101,13 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     std::string content;
     if (!read_content(owner, content)) facts_.content.complete = false;
     if (content.empty()) return;
+    const PdfLimits limits = pdf_limits();
+    if (!content_within_limits(content, limits.max_content_nesting, limits.max_content_objects)) {
+      vx::image::report_library_message("qpdf", "content stream beyond the nesting or object cap, not parsed");
+      facts_.content.complete = false;
+      facts_.over_limits = true;
+      return;
+    }
     Frame frame;
     frame.resources = resources;
     frame.state = state;

@@ -352,6 +352,7 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   detail::ScanFacts facts;
   detail::scan_content(*impl_->qpdf, object, detail::inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
   detail::forward_warnings(*impl_->qpdf);
+  if (facts.over_limits) return kStatusMaxDocumentSizeReached;
   // Each image's source gets a handle of this document.
   for (size_t i = 0; i < facts.content.images.size(); ++i) {
     facts.content.images[i].source = static_cast<int32_t>(impl_->sources.size());

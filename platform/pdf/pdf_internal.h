@@ -47,6 +47,13 @@ enum class StreamRead { ok, over_cap, failed };
 StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::string& out,
                        bool* decoded = nullptr, uint64_t cap = UINT64_MAX);
 
+// True when decoded content nests its arrays and dictionaries at most
+// `max_depth` deep and holds at most `max_objects` objects (operands,
+// operators, arrays and dictionaries). Checked before qpdf parses content:
+// its parser spends seconds and hundreds of megabytes on a few hundred
+// bytes of nested brackets.
+bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects);
+
 // qpdf's warnings so far, passed to the image layer's message hook within
 // its caps, and cleared.
 void forward_warnings(QPDF& qpdf);
@@ -96,6 +103,9 @@ struct ScanFacts {
   bool device_cmyk = false;
   std::vector<QPDFObjectHandle> fonts;
   std::vector<ImageSource> sources;  // one per content.images entry, same order
+  // A content stream beyond the nesting or object cap of pdf_limits() was
+  // not parsed (content.complete is false too).
+  bool over_limits = false;
 };
 
 // An empty document that holds streams made for qpdf's stream functions

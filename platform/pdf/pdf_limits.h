@@ -18,6 +18,12 @@ struct PdfLimits {
   // Bytes of one decoded stream: page contents, image data, XMP, embedded
   // files (status 65).
   uint64_t max_stream_bytes = 256ull << 20;
+  // Nesting of arrays and dictionaries in one page's or form's decoded
+  // content, and the objects it holds (status 65): checked before the
+  // content is parsed. Real content nests a few levels; four million
+  // objects are some 20 MB of dense drawing operators.
+  uint32_t max_content_nesting = 256;
+  uint64_t max_content_objects = 4'000'000;
 };
 
 ProcessSetting<PdfLimits>& pdf_limits_setting();

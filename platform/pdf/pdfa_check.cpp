@@ -596,6 +596,9 @@ class Checker {
       // The operators' device colours.
       detail::ScanFacts facts;
       detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts);
+      // Content that was too deeply nested or too large to parse cannot be
+      // checked.
+      if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
       defaults_ = default_spaces(resources);
       if (facts.device_gray) device_colour("/DeviceGray");
       if (facts.device_rgb) device_colour("/DeviceRGB");
@@ -718,6 +721,7 @@ class Checker {
     detail::ScanFacts facts;
     QPDFObjectHandle resources = dict.getKey("/Resources");
     detail::scan_content(qpdf_, form, resources, PdfMatrix{}, facts);
+    if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
     if (facts.device_gray) device_colour("/DeviceGray");
     if (facts.device_rgb) device_colour("/DeviceRGB");
     if (facts.device_cmyk) device_colour("/DeviceCMYK");
