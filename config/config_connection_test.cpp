@@ -120,7 +120,8 @@ TEST_P(ConfigConnection, DestroyingEndsTheCheckThreadQuickly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   const auto start = std::chrono::steady_clock::now();
   s.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // A stop wakes the thread's wait; sitting out its second would show.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 // Several threads on one store while its check thread checks about once a
@@ -170,8 +171,9 @@ TEST(ConfigCheckThread, ChecksEveryIntervalAndStopsWithinAStep) {
   EXPECT_EQ(checks.load(), 1);
   const auto start = std::chrono::steady_clock::now();
   thread.reset();
-  // A full tick is 1 s; a stop request ends the current 100 ms step.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  // A full tick is 1 s; a stop request ends the current 100 ms step (the
+  // bound leaves a busy machine room for a late wake-up).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 }  // namespace

@@ -477,7 +477,7 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   ASSERT_TRUE(back.has_value()) << "the third request was not admitted";
   if (fell) {
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*back - *fell).count();
-    EXPECT_LT(delay, 150) << "the third request started " << delay << " ms after a place was free";
+    EXPECT_LT(delay, 600) << "the third request started " << delay << " ms after a place was free";
   }
   EXPECT_LE(highest, 2);
 

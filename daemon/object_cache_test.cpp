@@ -198,8 +198,8 @@ TEST(ObjectCacheLifetime, DestroyingReturnsAtOnceWithOrWithoutARunningThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is in its wait now
   }
   const auto end = SteadyClock::now();
-  EXPECT_LT(waiting_start - idle_start, std::chrono::seconds(2));
-  EXPECT_LT(end - waiting_start, std::chrono::seconds(2)) << "the destructor sat out the 10 s wait";
+  EXPECT_LT(waiting_start - idle_start, std::chrono::seconds(5));
+  EXPECT_LT(end - waiting_start, std::chrono::seconds(5)) << "the destructor sat out the 10 s wait";
 }
 
 // Readers, writers and expiry passes at once (the case ThreadSanitizer

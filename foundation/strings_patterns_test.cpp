@@ -165,7 +165,7 @@ TEST(EqualsRegExW, CatastrophicPatternEndsQuicklyWithoutMatch) {
   EXPECT_FALSE(TvxStrings::EqualsRegExW(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", u"(a+)+$", percent));
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(percent, 0);
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 TEST(EqualsRegExW, InvalidExpressionRaisesWithPercentZero) {

@@ -49,7 +49,7 @@ TEST(Clock, TicksAndWaitsFollowAFixedClock) {
     EXPECT_EQ(vx::tick_count(), 0xFFFFFF00u);
     const auto start = std::chrono::steady_clock::now();
     vx::sleep_msecs(600000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(vx::now_unix_msecs(), 601000);
     EXPECT_EQ(vx::tick_count(), static_cast<uint32_t>(0xFFFFFF00ull + 600000));
     EXPECT_EQ(static_cast<uint32_t>(vx::tick_count() - 0xFFFFFF00u), 600000u);

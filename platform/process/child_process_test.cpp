@@ -264,11 +264,15 @@ TEST(TerminateProcess, RefusesWhatIsNoProcessHandle) {
 }
 
 TEST(TerminateProcess, KillsWhatIgnoresTheRequestAfterTheGrace) {
+  TempDir dir;
+  const std::string ready = dir.path() + "/ready";
   ChildProcess child;
-  // A shell that ignores SIGTERM; started without one, by its path.
-  ASSERT_TRUE(start_process({"/bin/sh", "-c", "trap '' TERM; while :; do :; done"}, SpawnOptions(),
-                            child));
-  std::this_thread::sleep_for(100ms);
+  // A shell that ignores SIGTERM; started without one, by its path. It
+  // says when the trap is set: on a busy machine that can take a while.
+  ASSERT_TRUE(start_process({"/bin/sh", "-c", "trap '' TERM; : > \"$0\"; while :; do :; done", ready},
+                            SpawnOptions(), child));
+  for (int i = 0; i < 3000 && access(ready.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(access(ready.c_str(), F_OK), 0);
   EXPECT_TRUE(terminate_process(child.pidfd(), 200ms));
   uint32_t code = 0;
   ASSERT_TRUE(child.wait(10s, code));

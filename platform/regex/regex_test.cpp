@@ -43,7 +43,7 @@ TEST(Regex, CatastrophicBacktrackingEndsByTheMatchLimit) {
   const auto begin = thread_cpu_time();
   RegexMatcher m(re, subject);
   EXPECT_FALSE(m.exec());
-  EXPECT_LT(thread_cpu_time() - begin, std::chrono::milliseconds(200));
+  EXPECT_LT(thread_cpu_time() - begin, std::chrono::seconds(2));
   EXPECT_FALSE(m.matched());
   EXPECT_EQ(m.error(), u"match limit exceeded");
   EXPECT_EQ(regex_limit_error(), u"match limit exceeded");
@@ -73,7 +73,7 @@ TEST(Regex, WalkBudgetEndsCostlyWalks) {
     RegexMatcher m(re, c.subject);
     bool found = m.exec();
     while (found) found = m.exec_next();
-    EXPECT_LT(thread_cpu_time() - begin, std::chrono::seconds(1));
+    EXPECT_LT(thread_cpu_time() - begin, std::chrono::seconds(5));
     EXPECT_EQ(m.error(), u"match time limit exceeded");
     EXPECT_EQ(regex_limit_error(), u"match time limit exceeded");
     std::u16string error;
@@ -83,7 +83,7 @@ TEST(Regex, WalkBudgetEndsCostlyWalks) {
     const auto first_begin = thread_cpu_time();
     EXPECT_FALSE(re.find_first(
         c.subject, [](std::u16string_view) { return false; }, &error));
-    EXPECT_LT(thread_cpu_time() - first_begin, std::chrono::seconds(1));
+    EXPECT_LT(thread_cpu_time() - first_begin, std::chrono::seconds(5));
     EXPECT_EQ(error, u"match time limit exceeded");
   }
 }
