@@ -506,6 +506,7 @@ bool Runtime::is_variable_expr(const Expr& e) const {
       return (k == Binding::Var && !link_of(e).read_only) || k == Binding::ImplicitLocal || k == Binding::HostVar;
     }
     case ExprKind::Index:
+      check_stack();
       return is_variable_expr(*e.a);
     default:
       return false;
@@ -650,6 +651,7 @@ bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
 
 bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
   if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
+  check_stack();
   int64_t x, y;
   bool wx = false, wy = false;
   if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
@@ -1039,8 +1041,10 @@ bool Runtime::without_effects(const Expr& e) const {
       return k == Binding::Var || k == Binding::ImplicitLocal || k == Binding::Const;
     }
     case ExprKind::Unary:
+      check_stack();
       return without_effects(*e.a);
     case ExprKind::Binary:
+      check_stack();
       return without_effects(*e.a) && without_effects(*e.b);
     default:
       return false;
@@ -1098,6 +1102,7 @@ Variant& Runtime::lvalue(const Expr& e) {
       // Every index before the variable is read: an index may run code
       // that reassigns or resizes the array.
       if (e.a->kind != ExprKind::Index) {
+        check_stack();
         Variant small[4];
         std::vector<Variant> many;
         std::span<const Variant> indexes = eval_indexes(e.args, small, many);
@@ -1108,6 +1113,7 @@ Variant& Runtime::lvalue(const Expr& e) {
       return path_place(path);
     }
     case ExprKind::WithName:
+      check_stack();
       return lvalue(*e.b);
     default:
       break;
@@ -1120,6 +1126,7 @@ void Runtime::index_path(const Expr& e, IndexPath& path) {
     path.root = &e;
     return;
   }
+  check_stack();
   index_path(*e.a, path);
   for (const auto& a : e.args) path.indexes.push_back(eval(*a));
   path.ends.push_back(path.indexes.size());

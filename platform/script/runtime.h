@@ -187,8 +187,10 @@ class Runtime {
   const ClassInfo* class_ref(const Expr& e);
   const Binding& link_of(const Expr& e) const { return frame_.unit->links[static_cast<size_t>(e.index)]; }
 
-  // The native stack check of every script call and nested evaluation.
-  [[gnu::always_inline]] void check_stack() {
+  // The native stack check of every script call and nested evaluation, and
+  // of each recursive walk of an expression tree (left-deep operator and
+  // index chains the parser builds in a loop can be of any depth).
+  [[gnu::always_inline]] void check_stack() const {
     if (native_stack_position() < stack_limit_) [[unlikely]]
       raise_stack_overflow();
   }
@@ -275,7 +277,8 @@ class Runtime {
   void on_attention(const Stmt& s, const Stmt* prev);
   // Watches (watches.cpp).
   void resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const vx::script::Routine* routine);
-  std::u16string watch_text(const Variant& value);
+  // Arrays nested deeper than kMaxWatchDepth show as "[...]".
+  std::u16string watch_text(const Variant& value, int depth = 0);
   [[noreturn]] static void refuse_watch_call();
   void pause_here(bool breakpoint);
 

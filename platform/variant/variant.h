@@ -402,6 +402,10 @@ class Variant {
     void assign_owning(const Storage& other);
     void move_assign_owning(Storage& other) noexcept;
     void destroy_owning() noexcept;
+    // Releases `array` (left empty). The last holder of an array takes the
+    // arrays nested in it apart from a work list, so a chain of arrays in
+    // arrays of any depth is released without native recursion per level.
+    static void release_array(std::shared_ptr<const Array>& array) noexcept;
     template <class F>
     static void with_owning_kind(uint8_t index, F&& f);
 
