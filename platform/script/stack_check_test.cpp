@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/script/engine.h"
 #include "platform/script/script_test_util.h"
@@ -186,10 +187,15 @@ TEST(StackCheck, LongOperatorChainsAndDeeplyNestedArraysNeverCrash) {
        u"var L, I; begin L := 0; for I := 1 to 150000 do L := [I, L]; Result := L[0] + L[1][0]; end.",
        "no error: 299999", false},
   };
-  for (const size_t size : {size_t{1} << 20, size_t{8} << 20}) {
+  // ThreadSanitizer keeps its own stack of the frames entered, of a fixed
+  // size that a recursion of about 64,000 frames overflows: its runs keep
+  // the native stacks that small instead of scaling them.
+  const std::vector<size_t> sizes = kThreadSanitizer ? std::vector<size_t>{size_t{3} << 20, size_t{8} << 20}
+                                                     : std::vector<size_t>{size_t{1} << 20, size_t{8} << 20};
+  for (const size_t size : sizes) {
     for (const Case& c : cases) {
       std::string result, next;
-      run_on_thread(size * kStackScale, [&] {
+      run_on_thread(size, [&] {
         Engine engine;
         engine.DefaultLanguage = c.language;
         engine.SetSourceCode(c.source);
