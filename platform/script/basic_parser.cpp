@@ -402,6 +402,7 @@ class BasicParser : public ParserBase {
 
   StmtPtr if_statement() {
     Token t = cur();
+    check_stack(t);
     next();
     auto s = make_stmt(StmtKind::If, t);
     s->value = expression();

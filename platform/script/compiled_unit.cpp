@@ -5,6 +5,7 @@
 
 #include "platform/script/basic_parser.h"
 #include "platform/script/lexer.h"
+#include "platform/script/native_stack.h"
 #include "platform/script/pascal_parser.h"
 #include "platform/script/script_error.h"
 
@@ -13,6 +14,13 @@ namespace vx::script {
 namespace {
 
 std::atomic<int64_t> g_compile_count{0};
+
+// The resolver's walks recurse down the tree, and an operator or index
+// chain the parser builds in a loop may be deeper than the stack allows.
+bool resolver_stack_low() noexcept {
+  const uintptr_t limit = native_stack_limit();
+  return limit != 0 && native_stack_position() < limit;
+}
 
 struct LocalSym {
   std::u16string key;
@@ -83,6 +91,11 @@ class Resolver {
 
   [[noreturn]] void fail(int line, int column, const std::u16string& message) const {
     throw ScriptCompileError(message, u_.UnitName, line, column);
+  }
+  template <class Node>
+  void check_stack(const Node& at) const {
+    if (resolver_stack_low()) [[unlikely]]
+      fail(at.line, at.column, u"stack overflow");
   }
 
   void begin_scope(Routine* r, int32_t index) {
@@ -230,7 +243,8 @@ class Resolver {
     u_.call_sites.push_back(std::move(site));
   }
 
-  static bool is_variable(const Expr& e) {
+  bool is_variable(const Expr& e) const {
+    check_stack(e);
     switch (e.kind) {
       case ExprKind::Local:
       case ExprKind::Global:
@@ -269,6 +283,7 @@ class Resolver {
   }
 
   void expr(Expr& e, Use use) {
+    check_stack(e);
     switch (e.kind) {
       case ExprKind::Literal:
         return;
@@ -465,7 +480,8 @@ class Resolver {
     lines_.push_back(s.line);
   }
 
-  static bool mentions_slot(const Expr& e, ExprKind kind, int32_t index, bool calls_too) {
+  bool mentions_slot(const Expr& e, ExprKind kind, int32_t index, bool calls_too) const {
+    check_stack(e);
     if (e.kind == kind && e.index == index) return true;
     if (calls_too && (e.kind == ExprKind::RoutineCall || e.kind == ExprKind::FreeCall ||
                       e.kind == ExprKind::MethodCall || e.kind == ExprKind::Free ||
@@ -507,6 +523,7 @@ class Resolver {
   }
 
   void statement(Stmt& s) {
+    check_stack(s);
     switch (s.kind) {
       case StmtKind::Empty:
         return;
@@ -634,6 +651,47 @@ class Resolver {
 };
 
 }  // namespace
+
+// A chain the parser built in a loop (operators, indexes, ElseIf parts) is
+// as deep as it is long: subtrees are taken apart from a work list, not by
+// recursion per level.
+Expr::~Expr() {
+  if (!a && !b && args.empty()) return;
+  std::vector<ExprPtr> pending;
+  auto take = [&pending](Expr& e) {
+    if (e.a) pending.push_back(std::move(e.a));
+    if (e.b) pending.push_back(std::move(e.b));
+    for (ExprPtr& x : e.args)
+      if (x) pending.push_back(std::move(x));
+  };
+  take(*this);
+  while (!pending.empty()) {
+    ExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    take(*e);
+  }
+}
+
+Stmt::~Stmt() {
+  if (body.empty() && else_body.empty() && branches.empty() && handlers.empty()) return;
+  std::vector<StmtPtr> pending;
+  auto take = [&pending](Stmt& s) {
+    auto take_list = [&pending](StmtList& list) {
+      for (StmtPtr& x : list)
+        if (x) pending.push_back(std::move(x));
+    };
+    take_list(s.body);
+    take_list(s.else_body);
+    for (CaseBranch& b : s.branches) take_list(b.body);
+    for (Handler& h : s.handlers) take_list(h.body);
+  };
+  take(*this);
+  while (!pending.empty()) {
+    StmtPtr s = std::move(pending.back());
+    pending.pop_back();
+    take(*s);
+  }
+}
 
 const Routine* CompiledUnit::find_routine(const std::u16string& key) const {
   auto it = top.find(key);

@@ -246,5 +246,29 @@ TEST(ScriptDebugger, Watches) {
   EXPECT_EQ(watch_result(looping, 0), u"True");
 }
 
+// A list built as L := [I, L] is as deep as it is long: its watch shows the
+// first levels, and a long chain of operators in a watch fails like the
+// script's own would, on the engine's thread.
+TEST(ScriptDebugger, WatchesOfDeepValuesAndLongExpressions) {
+  Engine engine;
+  engine.SetSourceCode(u"var L, I;\nbegin L := 0; for I := 1 to 200000 do L := [I, L];\nResult := L[0];\nend.");
+  std::u16string sum = u"I";
+  for (int i = 0; i < 200000; ++i) sum += u" + 1";
+  engine.AddWatch(u"L");
+  engine.AddWatch(sum);
+  engine.ToggleBreakpoint(u"", 3);
+  engine.OnBreakpointStop = [&] {
+    engine.EvaluateWatches();
+    engine.SetPaused(false);
+  };
+  EXPECT_EQ(engine.Execute(), Variant(200000));
+  std::u16string shown = watch_result(engine, 0);
+  EXPECT_EQ(shown.substr(0, 20), u"[200000, [199999, [1");
+  EXPECT_NE(shown.find(u"[199969, [...]]"), std::u16string::npos) << vx::utf16_to_utf8(shown.substr(0, 400));
+  EXPECT_LT(shown.size(), 1000u);
+  const std::u16string long_sum = watch_result(engine, 1);
+  EXPECT_TRUE(long_sum == u"200001" || long_sum == u"stack overflow") << vx::utf16_to_utf8(long_sum);
+}
+
 }  // namespace
 }  // namespace vx::script

@@ -69,13 +69,19 @@ class ParserBase {
     return t;
   }
 
+  // The thread's native stack alone, for a recursion the nesting limit
+  // does not count (Basic's chain of ElseIf parts).
+  void check_stack(const Token& at) const {
+    const uintptr_t limit = native_stack_limit();
+    if (limit != 0 && native_stack_position() < limit) fail_at(at, u"stack overflow");
+  }
+
   // The nesting limit, and the thread's native stack: a deeply nested text
   // compiled on a small stack fails with "stack overflow", never crashes.
   struct DepthGuard {
     DepthGuard(ParserBase& p, const Token& at) : parser(p) {
       if (++parser.depth_ > kMaxNesting) parser.fail_at(at, u"nesting too deep");
-      const uintptr_t limit = native_stack_limit();
-      if (limit != 0 && native_stack_position() < limit) parser.fail_at(at, u"stack overflow");
+      parser.check_stack(at);
     }
     ~DepthGuard() { --parser.depth_; }
     ParserBase& parser;

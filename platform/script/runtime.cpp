@@ -506,6 +506,7 @@ bool Runtime::is_variable_expr(const Expr& e) const {
       return (k == Binding::Var && !link_of(e).read_only) || k == Binding::ImplicitLocal || k == Binding::HostVar;
     }
     case ExprKind::Index:
+      check_stack();
       return is_variable_expr(*e.a);
     default:
       return false;
@@ -634,7 +635,7 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
 // value is not a 32- or 64-bit integer.
 // Tests rather than a jump table: most operands are locals and literals, and
 // a branch per kind is predicted better than one shared indirect jump.
-bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
+[[gnu::always_inline]] inline bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
   const Variant* v;
   if (e.kind == ExprKind::Local) v = &frame_.slots[e.index].deref();
   else if (e.kind == ExprKind::Literal) v = &e.value;
@@ -650,6 +651,7 @@ bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
 
 bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
   if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
+  check_stack();
   int64_t x, y;
   bool wx = false, wy = false;
   if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
@@ -664,7 +666,7 @@ bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
   return true;
 }
 
-bool Runtime::condition(const Expr& e) {
+[[gnu::always_inline]] inline bool Runtime::condition(const Expr& e) {
   if (e.kind == ExprKind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
     int64_t x, y;
     bool wx, wy;
@@ -733,7 +735,7 @@ Variant Runtime::eval(const Expr& e) {
   }
 }
 
-Variant Runtime::eval_operand(const Expr& e) {
+[[gnu::always_inline]] inline Variant Runtime::eval_operand(const Expr& e) {
   if (e.kind == ExprKind::RoutineCall)
     return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
   return eval(e);
@@ -1039,8 +1041,10 @@ bool Runtime::without_effects(const Expr& e) const {
       return k == Binding::Var || k == Binding::ImplicitLocal || k == Binding::Const;
     }
     case ExprKind::Unary:
+      check_stack();
       return without_effects(*e.a);
     case ExprKind::Binary:
+      check_stack();
       return without_effects(*e.a) && without_effects(*e.b);
     default:
       return false;
@@ -1098,6 +1102,7 @@ Variant& Runtime::lvalue(const Expr& e) {
       // Every index before the variable is read: an index may run code
       // that reassigns or resizes the array.
       if (e.a->kind != ExprKind::Index) {
+        check_stack();
         Variant small[4];
         std::vector<Variant> many;
         std::span<const Variant> indexes = eval_indexes(e.args, small, many);
@@ -1108,6 +1113,7 @@ Variant& Runtime::lvalue(const Expr& e) {
       return path_place(path);
     }
     case ExprKind::WithName:
+      check_stack();
       return lvalue(*e.b);
     default:
       break;
@@ -1120,6 +1126,7 @@ void Runtime::index_path(const Expr& e, IndexPath& path) {
     path.root = &e;
     return;
   }
+  check_stack();
   index_path(*e.a, path);
   for (const auto& a : e.args) path.indexes.push_back(eval(*a));
   path.ends.push_back(path.indexes.size());
@@ -1342,13 +1349,17 @@ void Runtime::assign_indexed(const Expr& target, Variant value) {
 
 // ---- statements ------------------------------------------------------------------
 
-Flow Runtime::exec_list(const StmtList& list) {
-  check_stack();
-  for (const auto& s : list) {
-    Flow f = exec(*s);
-    if (f != Flow::Normal) return f;
-  }
-  return Flow::Normal;
+[[gnu::always_inline]] inline bool Runtime::append_int(const Stmt& s) {
+  if (s.operands.size() != 1 || s.target->kind != ExprKind::Local) return false;
+  Variant& dst = frame_.slots[s.target->index].deref_target();
+  int64_t x, sum;
+  bool wide;
+  if (!fast_int(dst) || !try_int(*s.operands[0], x, wide) || __builtin_add_overflow(*dst.int_payload(), x, &sum))
+    return false;
+  wide = wide || dst.VarType() == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
+         sum > std::numeric_limits<int32_t>::max();
+  dst.set_integer(wide ? varInt64 : varInteger, sum);
+  return true;
 }
 
 Flow Runtime::exec(const Stmt& s) {
@@ -1360,7 +1371,7 @@ Flow Runtime::exec(const Stmt& s) {
       return Flow::Normal;
     case StmtKind::AppendAssign:
       point(s);
-      exec_append(s);
+      if (!append_int(s)) exec_append(s);
       return Flow::Normal;
     case StmtKind::Expr:
       point(s);
@@ -1470,17 +1481,6 @@ void Runtime::exec_redim(const Stmt& s) {
 }
 
 void Runtime::exec_append(const Stmt& s) {
-  if (s.operands.size() == 1 && s.target->kind == ExprKind::Local) {
-    Variant& dst = frame_.slots[s.target->index].deref_target();
-    int64_t x, sum;
-    bool wide;
-    if (fast_int(dst) && try_int(*s.operands[0], x, wide) && !__builtin_add_overflow(*dst.int_payload(), x, &sum)) {
-      wide = wide || dst.VarType() == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
-             sum > std::numeric_limits<int32_t>::max();
-      dst.set_integer(wide ? varInt64 : varInteger, sum);
-      return;
-    }
-  }
   for (const auto& operand_expr : s.operands) {
     Variant scratch;
     const Variant& r = operand(*operand_expr, scratch);

@@ -156,9 +156,10 @@ class Runtime {
 
   // ---- evaluation (runtime.cpp) ----
   Variant eval(const Expr& e);
-  inline bool try_int(const Expr& e, int64_t& out, bool& wide);
+  [[gnu::always_inline]] inline bool try_int(const Expr& e, int64_t& out, bool& wide);
   bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
-  bool condition(const Expr& e);
+  // A comparison of integers inline, anything else through eval.
+  [[gnu::always_inline]] inline bool condition(const Expr& e);
   // `slot` := the value of `e`; integer arithmetic on variables and
   // literals is stored without building a Variant.
   inline void store_value(Variant& slot, const Expr& e);
@@ -169,7 +170,7 @@ class Runtime {
   Variant eval_unary(const Expr& e);
   // eval, with calls of the unit's routines made directly (operands of
   // binary operators).
-  Variant eval_operand(const Expr& e);
+  [[gnu::always_inline]] inline Variant eval_operand(const Expr& e);
   Variant eval_array(const Expr& e);
   Variant eval_binary(const Expr& e);
   Variant eval_index(const Expr& e);
@@ -187,8 +188,10 @@ class Runtime {
   const ClassInfo* class_ref(const Expr& e);
   const Binding& link_of(const Expr& e) const { return frame_.unit->links[static_cast<size_t>(e.index)]; }
 
-  // The native stack check of every script call and nested evaluation.
-  [[gnu::always_inline]] void check_stack() {
+  // The native stack check of every script call and nested evaluation, and
+  // of each recursive walk of an expression tree (left-deep operator and
+  // index chains the parser builds in a loop can be of any depth).
+  [[gnu::always_inline]] void check_stack() const {
     if (native_stack_position() < stack_limit_) [[unlikely]]
       raise_stack_overflow();
   }
@@ -233,7 +236,16 @@ class Runtime {
                              Variant* slots, size_t first);
 
   Flow exec(const Stmt& s);
-  Flow exec_list(const StmtList& list);
+  // Inlined into the statements and loops that run a list: one native
+  // stack check per list run (each loop iteration, each call's body).
+  [[gnu::always_inline]] Flow exec_list(const StmtList& list) {
+    check_stack();
+    for (const auto& s : list) {
+      Flow f = exec(*s);
+      if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+  }
   // The statements of exec other than the plainest, out of line so that
   // exec itself stays small.
   void exec_assign(const Stmt& s);
@@ -247,6 +259,9 @@ class Runtime {
   Flow exec_try_except(const Stmt& s);
   Flow exec_try_finally(const Stmt& s);
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
+  // S := S + I on a local holding an integer, in place; false when the
+  // statement is not of that form or the sum leaves the integer path.
+  [[gnu::always_inline]] inline bool append_int(const Stmt& s);
   void exec_append(const Stmt& s);
   void exec_inc_dec(const Stmt& s);
   void exec_redim(const Stmt& s);
@@ -275,7 +290,8 @@ class Runtime {
   void on_attention(const Stmt& s, const Stmt* prev);
   // Watches (watches.cpp).
   void resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const vx::script::Routine* routine);
-  std::u16string watch_text(const Variant& value);
+  // Arrays nested deeper than kMaxWatchDepth show as "[...]".
+  std::u16string watch_text(const Variant& value, int depth = 0);
   [[noreturn]] static void refuse_watch_call();
   void pause_here(bool breakpoint);
 

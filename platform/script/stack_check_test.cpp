@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/script/engine.h"
 #include "platform/script/script_test_util.h"
@@ -145,6 +146,69 @@ TEST(StackCheck, OnlyScriptCallsCountTowardsTheCallDepth) {
     EXPECT_EQ(result, c.expected) << c.calls;
     const std::string expected_routine = c.calls == 1000 ? "no error: 999" : c.expected;
     EXPECT_EQ(routine, expected_routine) << c.calls;
+  }
+}
+
+// Scripts well inside the engine's limits whose syntax trees or values are
+// deep: long flat operator chains (the parser builds them in a loop) and
+// arrays nested in arrays (a list built as L := [Item, L]). Each gives its
+// result, or "stack overflow" where the tree is deeper than the stack
+// allows, on a small and a common thread stack; the thread runs the next
+// script.
+TEST(StackCheck, LongOperatorChainsAndDeeplyNestedArraysNeverCrash) {
+  auto chain = [](const char16_t* first, const char16_t* op, const char16_t* term, int terms) {
+    std::u16string text = first;
+    for (int i = 1; i < terms; ++i) text.append(op).append(term);
+    return text;
+  };
+  const std::u16string nest =
+      u"var A, B, I; begin A := 0; B := 0; for I := 1 to 150000 do begin A := [A]; B := [B]; end; ";
+  struct Case {
+    const char* name;
+    ScriptLanguage language;
+    std::u16string source;
+    std::string expected;
+    bool may_overflow;  // the tree is deeper than a small stack allows
+  };
+  const Case cases[] = {
+      {"Pascal sum", ScriptLanguage::Pascal,
+       u"begin Result := " + chain(u"0", u" + ", u"1", 60000) + u"; end.", "no error: 59999", true},
+      {"Pascal and", ScriptLanguage::Pascal,
+       u"begin Result := " + chain(u"True", u" and ", u"True", 300000) + u"; end.", "no error: True", true},
+      {"Basic sum", ScriptLanguage::Basic, u"Result = " + chain(u"0", u" + ", u"1", 100000) + u"\n",
+       "no error: 99999", true},
+      {"arrays freed", ScriptLanguage::Pascal, nest + u"A := 0; B := 0; Result := 'freed'; end.", "no error: freed",
+       false},
+      {"arrays as text", ScriptLanguage::Pascal, nest + u"Result := VarToStr(A); end.",
+       "EVariantTypeCastError: Could not convert variant of type (Array Variant) into type (UnicodeString)", false},
+      {"arrays compared", ScriptLanguage::Pascal, nest + u"Result := A = B; end.",
+       "EVariantInvalidOpError: invalid variant operation", false},
+      {"list of pairs", ScriptLanguage::Pascal,
+       u"var L, I; begin L := 0; for I := 1 to 150000 do L := [I, L]; Result := L[0] + L[1][0]; end.",
+       "no error: 299999", false},
+  };
+  // ThreadSanitizer keeps its own stack of the frames entered, of a fixed
+  // size that a recursion of about 64,000 frames overflows: its runs keep
+  // the native stacks that small instead of scaling them.
+  const std::vector<size_t> sizes = kThreadSanitizer ? std::vector<size_t>{size_t{3} << 20, size_t{8} << 20}
+                                                     : std::vector<size_t>{size_t{1} << 20, size_t{8} << 20};
+  for (const size_t size : sizes) {
+    for (const Case& c : cases) {
+      std::string result, next;
+      run_on_thread(size, [&] {
+        Engine engine;
+        engine.DefaultLanguage = c.language;
+        engine.SetSourceCode(c.source);
+        result = outcome(engine);
+        engine.SetSourceCode(c.language == ScriptLanguage::Basic ? u"Result = 6 * 7\n" : u"Result := 6 * 7;");
+        next = outcome(engine);
+      });
+      const bool overflow = result == "EScriptError: stack overflow" || result == "EStackOverflow: stack overflow";
+      if (!(c.may_overflow && overflow)) {
+        EXPECT_EQ(result, c.expected) << c.name << ", stack " << size;
+      }
+      EXPECT_EQ(next, "no error: 42") << c.name << ", stack " << size;
+    }
   }
 }
 

@@ -43,6 +43,11 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct Expr {
+  Expr() = default;
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
+  ~Expr();
+
   ExprKind kind = ExprKind::Literal;
   Op op = Op::Add;
   bool parens = false;  // a call written with parentheses
@@ -80,6 +85,11 @@ struct Handler {
 };
 
 struct Stmt {
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt();
+
   StmtKind kind = StmtKind::Empty;
   bool down = false;        // downto; Dec
   bool statement_point = false;

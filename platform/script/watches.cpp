@@ -12,6 +12,8 @@ namespace vx::script {
 namespace {
 
 constexpr size_t kMaxWatchItems = 100;
+// Levels of arrays held in arrays a watch text shows.
+constexpr int kMaxWatchDepth = 32;
 
 // Parses a watch as the value of an assignment in the unit's language.
 ExprPtr parse_watch(const std::u16string& text, ScriptLanguage language) {
@@ -27,6 +29,7 @@ ExprPtr parse_watch(const std::u16string& text, ScriptLanguage language) {
 // Binds the names of a parsed watch: locals of the stopped routine, then the
 // names the unit's own code bound, then what linking would find.
 void Runtime::resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const Routine* routine) {
+  check_stack();
   auto bind = [&](Expr& n) {
     if (routine) {
       for (const auto& [key, slot] : routine->local_slots) {
@@ -97,10 +100,11 @@ void Runtime::resolve_watch(Expr& e, LoadedUnit& unit, LoadedUnit& watch, const 
   }
 }
 
-std::u16string Runtime::watch_text(const Variant& value) {
+std::u16string Runtime::watch_text(const Variant& value, int depth) {
   const Variant& v = value.deref();
   if (v.is_null()) return u"Null";
   if (v.is_array() && !v.bytes()) {
+    if (depth == kMaxWatchDepth) return u"[...]";
     std::u16string out = u"[";
     size_t n = 0;
     for (const Variant& item : v.array_items()) {
@@ -109,7 +113,7 @@ std::u16string Runtime::watch_text(const Variant& value) {
         out += u"...";
         break;
       }
-      out += watch_text(item);
+      out += watch_text(item, depth + 1);
     }
     return out + u"]";
   }

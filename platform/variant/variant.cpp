@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "platform/sysutils/date_time_format.h"
 #include "platform/sysutils/date_time_scan.h"
@@ -355,13 +357,60 @@ void Variant::Storage::move_owning(Storage& other) noexcept {
 }
 
 void Variant::Storage::destroy_owning() noexcept {
+  if (auto* array = get_if<std::shared_ptr<const Array>>()) release_array(*array);
   with_owning_kind(index_, [&]<class T>(T*) { get_if<T>()->~T(); });
   index_ = 0;
 }
 
+void Variant::Storage::release_array(std::shared_ptr<const Array>& array) noexcept {
+  using ArrayPtr = std::shared_ptr<const Array>;
+  // Another holder keeps the array and what it holds.
+  if (array.use_count() != 1) {
+    array.reset();
+    return;
+  }
+  // An element's array that only this array holds would be released from
+  // within this release, and its elements' from within that one.
+  auto held_here = [](const Variant& item) -> ArrayPtr* {
+    auto* nested = const_cast<Storage&>(item.value_).get_if<ArrayPtr>();
+    return nested && nested->use_count() == 1 ? nested : nullptr;
+  };
+  bool nested = false;
+  for (const Variant& item : array->items) nested = nested || held_here(item);
+  if (!nested) {
+    array.reset();
+    return;
+  }
+  // Each array leaves this list only after its elements' arrays have joined
+  // it: its own release recurses no further than one level.
+  std::vector<ArrayPtr> pending;
+  try {
+    pending.push_back(std::move(array));
+    while (!pending.empty()) {
+      ArrayPtr current = std::move(pending.back());
+      pending.pop_back();
+      if (current.use_count() != 1) continue;
+      for (const Variant& item : current->items)
+        if (ArrayPtr* inner = held_here(item)) pending.push_back(std::move(*inner));
+    }
+  } catch (const std::bad_alloc&) {
+    // Without room for the list, what is left goes by the ordinary release.
+  }
+  array.reset();
+}
+
 void Variant::Storage::assign_owning(const Storage& other) {
   if (index_ == other.index_) {
-    with_owning_kind(index_, [&]<class T>(T*) { *get_if<T>() = *other.get_if<T>(); });
+    with_owning_kind(index_, [&]<class T>(T*) {
+      if constexpr (std::is_same_v<T, std::shared_ptr<const Array>>) {
+        // The old array goes after the copy: `other` may be one of its elements.
+        T old = std::move(*get_if<T>());
+        *get_if<T>() = *other.get_if<T>();
+        release_array(old);
+      } else {
+        *get_if<T>() = *other.get_if<T>();
+      }
+    });
     return;
   }
   Storage copy(other);  // a failed copy leaves this value as it was
@@ -370,7 +419,15 @@ void Variant::Storage::assign_owning(const Storage& other) {
 
 void Variant::Storage::move_assign_owning(Storage& other) noexcept {
   if (index_ == other.index_) {
-    with_owning_kind(index_, [&]<class T>(T*) { *get_if<T>() = std::move(*other.get_if<T>()); });
+    with_owning_kind(index_, [&]<class T>(T*) {
+      if constexpr (std::is_same_v<T, std::shared_ptr<const Array>>) {
+        T old = std::move(*get_if<T>());
+        *get_if<T>() = std::move(*other.get_if<T>());
+        release_array(old);
+      } else {
+        *get_if<T>() = std::move(*other.get_if<T>());
+      }
+    });
     return;
   }
   if (index_ >= kFirstOwning) destroy_owning();
@@ -546,7 +603,7 @@ const Variant& Variant::array_element(std::span<const int32_t> indexes) const {
 std::span<Variant> Variant::array_items_mut() {
   auto* array = value_.get_if<std::shared_ptr<const Array>>();
   if (!array) return {};
-  if (array->use_count() > 1) *array = std::make_shared<const Array>(**array);
+  if (array->use_count() > 1) *array = std::make_shared<Array>(**array);
   // Unshared storage made by this class: writing it changes no other copy.
   return const_cast<Array&>(**array).items;
 }
@@ -922,14 +979,35 @@ Variant Variant::as_type(uint16_t code) const {
 }
 
 bool operator==(const Variant& a, const Variant& b) noexcept {
-  if (a.type_ != b.type_) return false;
-  if (auto* array = a.value_.get_if<std::shared_ptr<const Variant::Array>>()) {
-    const auto& other = b.value_.get<std::shared_ptr<const Variant::Array>>();
-    return (*array)->low_bound == other->low_bound && (*array)->bounds == other->bounds &&
-           (*array)->items == other->items;
+  using ArrayPtr = std::shared_ptr<const Variant::Array>;
+  // Arrays held in arrays are compared from a work list: any depth of
+  // nesting without native recursion per level.
+  std::vector<std::pair<const Variant*, const Variant*>> pending;
+  const Variant* x = &a;
+  const Variant* y = &b;
+  for (;;) {
+    if (x->type_ != y->type_) return false;
+    if (auto* array = x->value_.get_if<ArrayPtr>()) {
+      const ArrayPtr& other = y->value_.get<ArrayPtr>();
+      const Variant::Array& p = **array;
+      const Variant::Array& q = *other;
+      if (p.low_bound != q.low_bound || p.bounds != q.bounds || p.items.size() != q.items.size()) return false;
+      for (size_t i = 0; i < p.items.size(); ++i) {
+        const Variant& u = p.items[i];
+        const Variant& v = q.items[i];
+        if (u.value_.get_if<ArrayPtr>() && u.type_ == v.type_) pending.emplace_back(&u, &v);
+        else if (u.type_ != v.type_ || !(u.bytes() ? *u.bytes() == *v.bytes() : u.value_.same_as(v.value_)))
+          return false;
+      }
+    } else if (const std::string* bytes = x->bytes()) {
+      if (*bytes != *y->bytes()) return false;
+    } else if (!x->value_.same_as(y->value_)) {
+      return false;
+    }
+    if (pending.empty()) return true;
+    std::tie(x, y) = pending.back();
+    pending.pop_back();
   }
-  if (const std::string* bytes = a.bytes()) return *bytes == *b.bytes();
-  return a.value_.same_as(b.value_);
 }
 
 // ---- free functions ------------------------------------------------------

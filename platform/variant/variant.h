@@ -183,25 +183,28 @@ class Variant {
   static Variant FromBcd(double value);
   static Variant FromBcd(const std::u16string& value);
 
-  uint16_t VarType() const noexcept { return (type_ & varByRef) ? ref_type() : type_; }
+  [[gnu::always_inline]] uint16_t VarType() const noexcept { return (type_ & varByRef) ? ref_type() : type_; }
   bool is_empty() const noexcept { return type_ == varEmpty; }
   bool is_null() const noexcept { return type_ == varNull; }
   bool is_array() const noexcept { return (type_ & varArray) != 0; }
-  bool is_ref() const noexcept { return (type_ & varByRef) != 0; }
+  [[gnu::always_inline]] bool is_ref() const noexcept { return (type_ & varByRef) != 0; }
 
   // Follows references to the variant they end at.
-  const Variant& deref() const noexcept { return (type_ & varByRef) ? deref_chain() : *this; }
+  [[gnu::always_inline]] const Variant& deref() const noexcept { return (type_ & varByRef) ? deref_chain() : *this; }
   // The variant a reference ends at, writable; this variant itself when it
   // is no reference.
-  Variant& deref_target() noexcept { return const_cast<Variant&>(deref()); }
+  [[gnu::always_inline]] Variant& deref_target() noexcept { return const_cast<Variant&>(deref()); }
 
+  // The accessors evaluators use on every step are always inlined: in large
+  // translation units the compiler's growth limits would otherwise leave
+  // them as calls.
   // Fast access for evaluators: the whole-number payload of the integer
   // kinds (and Booleans, 0 or 1), the real payload of Single, Double and
   // Date; nullptr for other kinds.
-  const int64_t* int_payload() const noexcept { return value_.get_if<int64_t>(); }
-  const double* real_payload() const noexcept { return value_.get_if<double>(); }
+  [[gnu::always_inline]] const int64_t* int_payload() const noexcept { return value_.get_if<int64_t>(); }
+  [[gnu::always_inline]] const double* real_payload() const noexcept { return value_.get_if<double>(); }
   // Stores an integer of the given integer code without reallocating.
-  void set_integer(uint16_t code, int64_t value) noexcept {
+  [[gnu::always_inline]] void set_integer(uint16_t code, int64_t value) noexcept {
     type_ = code;
     value_.set_int(value);
   }
@@ -366,11 +369,11 @@ class Variant {
     }
 
     template <class T>
-    T* get_if() noexcept {
+    [[gnu::always_inline]] T* get_if() noexcept {
       return index_ == index_of<T> ? std::launder(reinterpret_cast<T*>(raw_.bytes)) : nullptr;
     }
     template <class T>
-    const T* get_if() const noexcept {
+    [[gnu::always_inline]] const T* get_if() const noexcept {
       return index_ == index_of<T> ? std::launder(reinterpret_cast<const T*>(raw_.bytes)) : nullptr;
     }
     // The value of a kind known to be held; raises std::bad_variant_access otherwise.
@@ -380,7 +383,7 @@ class Variant {
       return *get_if<T>();
     }
     // Holds `value` from now on, without allocating.
-    void set_int(int64_t value) noexcept {
+    [[gnu::always_inline]] void set_int(int64_t value) noexcept {
       if (index_ >= kFirstOwning) destroy_owning();
       ::new (static_cast<void*>(raw_.bytes)) int64_t(value);
       index_ = index_of<int64_t>;
@@ -402,6 +405,10 @@ class Variant {
     void assign_owning(const Storage& other);
     void move_assign_owning(Storage& other) noexcept;
     void destroy_owning() noexcept;
+    // Releases `array` (left empty). The last holder of an array takes the
+    // arrays nested in it apart from a work list, so a chain of arrays in
+    // arrays of any depth is released without native recursion per level.
+    static void release_array(std::shared_ptr<const Array>& array) noexcept;
     template <class F>
     static void with_owning_kind(uint8_t index, F&& f);
 

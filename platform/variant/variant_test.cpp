@@ -307,6 +307,35 @@ TEST(Variant, CopiesShareArraysAndCompareByContent) {
   EXPECT_FALSE(Variant(1) == Variant(int64_t{1}));  // same value, other kind
 }
 
+// A list built as L := [Item, L] nests one array per item: comparing,
+// replacing and releasing it take no native stack per level.
+TEST(Variant, ArraysNestedDeepCompareAndGoWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  auto build = [](int last) {
+    Variant list;
+    for (int i = 1; i <= kDepth; ++i) list = Variant::FromArray({Variant(i == kDepth ? last : i), list});
+    return list;
+  };
+  Variant a = build(kDepth), b = build(kDepth), c = build(-1);
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == c);
+  // Innermost elements that differ in kind, or hold NaN, make the lists differ.
+  Variant nan_a = Variant::FromArray({Variant(std::nan("")), a});
+  EXPECT_FALSE(nan_a == nan_a);
+  EXPECT_FALSE(Variant::FromArray({Variant(int64_t{1}), b}) == Variant::FromArray({Variant(1), b}));
+
+  // An element outlives the list it is taken from, also when it replaces it.
+  Variant inner = a.array_items()[1];
+  a = Variant();
+  EXPECT_EQ(inner.array_items()[0], Variant(kDepth - 1));
+  b = b.array_items()[1];
+  EXPECT_EQ(b.array_items()[0], Variant(kDepth - 1));
+  EXPECT_TRUE(inner == b);
+  c = std::move(inner);  // the old c goes
+  b = c;                 // the old b goes while c keeps the same chain
+  EXPECT_EQ(b.array_items()[0], Variant(kDepth - 1));
+}
+
 TEST(Variant, ArraysOfSeveralDimensionsKeepTheirBounds) {
   const std::pair<int32_t, int32_t> bounds[] = {{1, 2}, {-1, 1}};
   Variant array = Variant::FromArrayBounds(bounds);
