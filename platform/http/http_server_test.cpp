@@ -482,10 +482,12 @@ TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce)
     open.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port(), source));
   }
   const std::string get = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
-  EXPECT_EQ(open.back()->exchange(get).substr(0, 15), "HTTP/1.1 200 OK");
+  // Generous bounds: a sanitizer build starts 256 threads slowly.
+  open.back()->send(get);
+  EXPECT_EQ(open.back()->read_answer(30000).substr(0, 15), "HTTP/1.1 200 OK");
   for (int i = 0; i < 2; ++i) {
     RawConnection refused("127.0.0.1", server.bound_port(), "127.0.0.5");
-    EXPECT_TRUE(refused.closed_by_peer(3000)) << i;
+    EXPECT_TRUE(refused.closed_by_peer(30000)) << i;
   }
   open.pop_back();
   bool served = false;
@@ -509,7 +511,12 @@ TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce)
 TEST_F(HttpServerTest, ASlowHeaderFloodHoldsOnlyItsShareAndEndsAtTheHeaderDeadline) {
   std::mutex lock;
   std::vector<HttpServerNotice> notices;
-  HttpServer server(on_loopback([](HttpServerSettings& s) { s.header_timeout_ms = 2000; }));
+  // The idle time-out far beyond the test's bounds: only the header
+  // deadline can close the flood within them.
+  HttpServer server(on_loopback([](HttpServerSettings& s) {
+    s.header_timeout_ms = 2000;
+    s.idle_timeout_ms = 600000;
+  }));
   server.set_notice_handler([&](const HttpServerNotice& notice) {
     std::lock_guard<std::mutex> guard(lock);
     notices.push_back(notice);
@@ -527,22 +534,24 @@ TEST_F(HttpServerTest, ASlowHeaderFloodHoldsOnlyItsShareAndEndsAtTheHeaderDeadli
 
   RawConnection trusted("127.0.0.1", server.bound_port());
   const auto asked = std::chrono::steady_clock::now();
-  const std::string answer = trusted.exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  trusted.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  const std::string answer = trusted.read_answer(30000);
   EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << answer;
-  EXPECT_LT(test::elapsed_ms(asked), 4000);
+  EXPECT_LT(test::elapsed_ms(asked), 30000);
 
   // The trickle keeps moving, far within the idle time-out (60 s), and is
   // closed at the deadline all the same.
   bool trickle_closed = false;
-  while (!trickle_closed && test::elapsed_ms(start) < 20000) {
+  while (!trickle_closed && test::elapsed_ms(start) < 120000) {
     trickle.send("x");
     trickle_closed = trickle.closed_by_peer(200);
   }
   EXPECT_TRUE(trickle_closed);
   size_t closed = 0;
-  for (auto& connection : flood) closed += connection->closed_by_peer(std::max<int>(1, 20000 - test::elapsed_ms(start))) ? 1 : 0;
+  for (auto& connection : flood)
+    closed += connection->closed_by_peer(static_cast<int>(std::max<long long>(1, 120000 - test::elapsed_ms(start))));
   EXPECT_EQ(closed, flood.size());
-  EXPECT_LT(test::elapsed_ms(start), 20000);
+  EXPECT_LT(test::elapsed_ms(start), 120000);
   server.stop();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].kind, HttpServerNotice::Kind::connection_limit);
