@@ -124,6 +124,8 @@ TvxClassFactory::TvxClassFactory() {
   client.AllowCookies = registry.boolean(u"AllowCookies", client.AllowCookies);
   client.ReadTimeout = registry.integer(u"ReadTimeout", client.ReadTimeout);
   client.ConnectTimeout = registry.integer(u"ConnectTimeout", client.ConnectTimeout);
+  client.CallTimeout = registry.integer(u"CallTimeout", client.CallTimeout);
+  client.MaxAnswerSize = registry.integer(u"MaxAnswerSize", client.MaxAnswerSize);
   client.BoundIP = through_ansi(registry.text(u"BoundIP", client.BoundIP));
   client.BoundPort = registry.integer(u"BoundPort", client.BoundPort);
   client.BoundPortMin = registry.integer(u"BoundPortMin", client.BoundPortMin);
@@ -147,6 +149,9 @@ void TvxClassFactory::LoadV4Configuration() {
   server.TerminateWaitTime = node.cardinal(u"TerminateWaitTime", server.TerminateWaitTime);
   server.MaximumHeaderLineCount = node.integer(u"MaximumHeaderLineCount", server.MaximumHeaderLineCount);
   server.MaxConnections = node.integer(u"MaxConnections", server.MaxConnections);
+  server.MaxConnectionsPerAddress = node.integer(u"MaxConnectionsPerAddress", server.MaxConnectionsPerAddress);
+  server.HeaderTimeOut = node.cardinal(u"HeaderTimeOut", server.HeaderTimeOut);
+  server.MaxBodyMemory = node.cardinal(u"MaxBodyMemory", server.MaxBodyMemory);
   server.Bindings.clear();
   for (const TProperty& property : properties) {
     if (property.Name.rfind(u"Binding", 0) != 0) continue;
@@ -190,6 +195,9 @@ std::unique_ptr<vx::HttpServer> TvxClassFactory::CreateHttpServer(int32_t Port, 
   settings.terminate_wait_ms = options.TerminateWaitTime;
   settings.max_header_lines = options.MaximumHeaderLineCount;
   settings.max_connections = options.MaxConnections;
+  settings.max_connections_per_peer = options.MaxConnectionsPerAddress;
+  settings.header_timeout_ms = options.HeaderTimeOut;
+  settings.max_body_memory_bytes = uint64_t {options.MaxBodyMemory} << 20;
   for (const TvxSocketBinding& binding : options.Bindings) settings.bindings.push_back({binding.IP, binding.IPVersion});
   if (options.SSL.Active) settings.tls = tls_settings(options.SSL);
   auto server = std::make_unique<vx::HttpServer>(std::move(settings));

@@ -37,6 +37,9 @@ struct TvxHttpServerOptions {
   uint32_t TerminateWaitTime = 5000;  // ms
   int32_t MaximumHeaderLineCount = 1024;
   int32_t MaxConnections = 0;
+  int32_t MaxConnectionsPerAddress = 0;  // 0: a quarter of MaxConnections
+  uint32_t HeaderTimeOut = 0;  // ms for request line and header; 0: the idle time-out
+  uint32_t MaxBodyMemory = 0;  // MiB of request bodies in memory at once; 0: a quarter of the memory
   TvxSocketBindings Bindings;
   TvxSSLOptions SSL;
 };
@@ -48,6 +51,12 @@ struct TvxHttpClientOptions {
   bool AllowCookies = false;
   int32_t ReadTimeout = 300000;  // ms
   int32_t ConnectTimeout = 5000;  // ms
+  // The limits of the calls whose answers are held in memory (the service
+  // calls of TvxIndy and TvxNet): the longest such a call takes beyond
+  // sending its body, and the longest answer taken; 0: none. A file sent
+  // with TvxNet::HTTPPutFile has the read time-out alone.
+  int32_t CallTimeout = 600000;  // ms
+  int32_t MaxAnswerSize = 256 << 20;  // bytes; the parse limit of a config string
   std::u16string BoundIP;
   int32_t BoundPort = 0;
   int32_t BoundPortMin = 0;

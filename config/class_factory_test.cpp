@@ -88,6 +88,8 @@ TEST_F(ClassFactoryTest, ClientOptionsComeFromTheRegistryWithTheirDefaults) {
   }
   set_client_value(u"UseSSL", Variant(true));
   set_client_value(u"ReadTimeout", Variant(int32_t {1000}));
+  set_client_value(u"CallTimeout", Variant(int32_t {2000}));
+  set_client_value(u"MaxAnswerSize", Variant(int32_t {4096}));
   set_client_value(u"AllowCookies", Variant(true));
   set_client_value(u"BoundIP", Variant(u"127.0.0.1"));
   set_client_value(u"BoundPortMin", Variant(int32_t {0x10000 + 21000}));  // taken as a 16-bit port
@@ -103,6 +105,8 @@ TEST_F(ClassFactoryTest, ClientOptionsComeFromTheRegistryWithTheirDefaults) {
   const TvxHttpClientOptions& client = factory.HttpClientOptions;
   EXPECT_TRUE(client.SSL.Active);
   EXPECT_EQ(client.ReadTimeout, 1000);
+  EXPECT_EQ(client.CallTimeout, 2000);
+  EXPECT_EQ(client.MaxAnswerSize, 4096);
   EXPECT_TRUE(client.AllowCookies);
   EXPECT_EQ(u8(client.SSL.Password), "key secret");
   EXPECT_EQ(client.SSL.Method, sslvTLSv1_1);
@@ -131,6 +135,9 @@ TEST_F(ClassFactoryTest, StoreOptionsLoadOnTopOfTheDefaults) {
   set_store_value(http, u"binding3", Variant(u"10.0.0.1"));
   set_store_value(http, u"MaxConnections", Variant(int32_t {7}));
   set_store_value(http, u"TerminateWaitTime", Variant(int32_t {250}));
+  set_store_value(http, u"MaxConnectionsPerAddress", Variant(int32_t {3}));
+  set_store_value(http, u"HeaderTimeOut", Variant(int32_t {5000}));
+  set_store_value(http, u"MaxBodyMemory", Variant(int32_t {64}));
   set_store_value(http + u"/SSL", u"Password", Variant(logon("server secret")));
   set_store_value(http + u"/SSL", u"VerifyMode", Variant(u"[sslvrfPeer]"));
   TvxClassFactory factory;
@@ -168,6 +175,9 @@ TEST_F(ClassFactoryTest, StoreOptionsLoadOnTopOfTheDefaults) {
   const auto built = factory.CreateHttpServer(0, true);
   ASSERT_TRUE(built->active());
   EXPECT_EQ(built->settings().max_connections, 7);
+  EXPECT_EQ(built->settings().max_connections_per_peer, 3);
+  EXPECT_EQ(built->settings().header_timeout_ms, 5000u);
+  EXPECT_EQ(built->settings().max_body_memory_bytes, uint64_t {64} << 20);
   EXPECT_EQ(built->settings().bindings.size(), 2u);
   EXPECT_FALSE(built->settings().tls.has_value());
 

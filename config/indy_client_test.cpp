@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "config/class_factory_environment_test_util.h"
 #include "config/http_answers_test_util.h"
@@ -89,6 +93,31 @@ TEST_F(IndyClientTest, TransportFailuresRaiseTheTransportsMessage) {
   EXPECT_NE(message.find("onnect"), std::string::npos) << message;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(raw, "");
+}
+
+// The calls of the services (Dreva, the remote query, the cluster, the
+// document upload) hold their answers in memory: one beyond the factory's
+// answer size or its call time-out fails the call with that limit's text.
+TEST(IndyClientLimits, AnOversizedOrTricklingAnswerFailsTheCall) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  factory->HttpClientOptions.MaxAnswerSize = 1 << 20;
+  factory->HttpClientOptions.CallTimeout = 1500;
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  const std::string messages[] = {"answer larger than 1048576 bytes", "no complete answer within 1500 ms"};
+  const std::vector<vx::test::MisbehavingService> services = vx::test::misbehaving_services();
+  for (size_t i = 0; i < services.size(); ++i) {
+    const vx::test::MisbehavingService& c = services[i];
+    vx::test::ScriptedServer service(c.answer);
+    const std::string url = service.url("/");
+    int32_t code = -1;
+    std::string body = "<query/>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(message_of([&] { TvxIndy::HTTPPut(std::u16string(url.begin(), url.end()), body, u"text/xml", code); }),
+              messages[i])
+        << c.name;
+    EXPECT_LT(vx::test::elapsed_ms(start), 12000) << c.name;
+  }
 }
 
 TEST(IndyClientFactory, CallsNeedTheProcessWideFactory) {

@@ -1,6 +1,8 @@
 // TvxNet: the transfers of the internet client profile (agent "VELMO 5.2",
 // environment proxies, no caching, redirects followed, certificates
-// checked, the process-wide factory's time-outs).
+// checked, the process-wide factory's time-outs). Every answer is held in
+// memory and limited to the factory's answer size; the buffer calls also
+// end at its call time-out, a file sent ends only on inactivity.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,11 +23,16 @@ namespace {
 constexpr size_t kBlockSize = 4096;
 constexpr int32_t kRedirectLimit = 10;
 
-vx::HttpClient profile_client() {
+// `service_call`: a call of a service whose whole exchange has the call
+// time-out; a file transfer has only the read time-out.
+vx::HttpClient profile_client(bool service_call) {
   const std::shared_ptr<const TvxClassFactory> factory = vx::process_class_factory();
+  const TvxHttpClientOptions& options = factory->HttpClientOptions;
   vx::HttpClientSettings settings;
-  settings.connect_timeout_ms = static_cast<uint32_t>(std::max(factory->HttpClientOptions.ConnectTimeout, 0));
-  settings.read_timeout_ms = static_cast<uint32_t>(std::max(factory->HttpClientOptions.ReadTimeout, 0));
+  settings.connect_timeout_ms = static_cast<uint32_t>(std::max(options.ConnectTimeout, 0));
+  settings.read_timeout_ms = static_cast<uint32_t>(std::max(options.ReadTimeout, 0));
+  if (service_call) settings.call_timeout_ms = static_cast<uint32_t>(std::max(options.CallTimeout, 0));
+  settings.max_answer_bytes = static_cast<uint64_t>(std::max(options.MaxAnswerSize, 0));
   settings.follow_redirects = true;
   settings.max_redirects = kRedirectLimit;
   settings.tls = vx::TlsSettings();
@@ -64,8 +71,13 @@ std::string raw_header_lines(const vx::HttpClientResult& result) {
 }
 
 // Hands code and headers back when an answer came; else raises `failure`
-// with the transport's error number.
+// with the transport's error number. An answer cut by the call's limits
+// raises too, with the limit that cut it.
 std::string answer(vx::HttpClientResult& result, int32_t& code, std::string& header, const char* failure) {
+  if (result.over_limit) {
+    code = result.status_code;
+    throw Exception(failure + std::to_string(result.error_code) + " (" + result.error + ")");
+  }
   if (result.status_code == 0) throw Exception(failure + std::to_string(result.error_code));
   code = result.status_code;
   header = raw_header_lines(result);
@@ -78,7 +90,7 @@ std::string TvxNet::HTTPGet(const std::u16string& AUrl, int32_t& AResponseCode, 
                             std::string& AResponseHeader) {
   AResponseCode = 0;
   AResponseHeader.clear();
-  vx::HttpClientResult result = profile_client().perform(profile_request(AUrl, "GET", ARequestHeader));
+  vx::HttpClientResult result = profile_client(true).perform(profile_request(AUrl, "GET", ARequestHeader));
   return answer(result, AResponseCode, AResponseHeader, "internet open url exception code ");
 }
 
@@ -94,7 +106,7 @@ std::string TvxNet::HTTPPutBuffer(const std::u16string& AUrl, std::string& ABuff
   AResponseHeader.clear();
   vx::HttpClientRequest request = profile_request(AUrl, ACommand, ARequestHeader);
   request.body = ABuffer;
-  vx::HttpClientResult result = profile_client().perform(request);
+  vx::HttpClientResult result = profile_client(true).perform(request);
   return answer(result, AResponseCode, AResponseHeader, "http send request exception code ");
 }
 
@@ -132,7 +144,7 @@ bool TvxNet::HTTPPutFile(const std::u16string& AUrl, const std::u16string& AFile
     if (static_cast<size_t>(got) < kBlockSize) last_block = true;
     return got;
   };
-  vx::HttpClientResult result = profile_client().perform(request);
+  vx::HttpClientResult result = profile_client(false).perform(request);
   file.reset();
   if (result.status_code == 0 && !result.aborted)
     throw Exception("http response code " + std::to_string(result.error_code) + " (" + result.error + ")");

@@ -35,7 +35,7 @@ TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_
                       u"starting http server on port " + vx::utf8_to_utf16(std::to_string(Port)));
   try {
     HttpServer = context_.ClassFactory->CreateHttpServer(Port, false);
-    HttpServer->set_handler([this](const vx::HttpServerRequest& request, vx::HttpServerResponse& response) {
+    HttpServer->set_handler([this](vx::HttpServerRequest& request, vx::HttpServerResponse& response) {
       HandleRequest(request, response);
     });
     HttpServer->set_header_handler([this](const vx::HttpServerRequest& head, vx::HttpServerResponse& response) {
@@ -66,7 +66,7 @@ TClientManager::TRequestScreen TClientManager::Screen(const vx::HttpServerReques
   return screen;
 }
 
-void TClientManager::HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+void TClientManager::HandleRequest(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
   try {
     if (is_command_get_method(Request.method))
       HttpCommandGet(Request, Response, Screen(Request));
@@ -96,7 +96,9 @@ bool TClientManager::ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpSe
       const TUploadTest test = TestUpload(Head, screen, params);
       if (test.Failure.empty() && !test.Unauthorized) return false;
     }
-    HttpCommandOther(Head, Response, screen);
+    // The head has no body: the copy costs its header lines only.
+    vx::HttpServerRequest head = Head;
+    HttpCommandOther(head, Response, screen);
     return true;
   } catch (const std::exception& e) {
     HttpServerException(ExceptionClassName(e), ExceptionMessage(e));
@@ -139,8 +141,7 @@ void TClientManager::HttpServerException(const std::u16string& ClassName, const 
 
 void TClientManager::HttpServerNotice(const vx::HttpServerNotice& Notice) {
   if (Notice.kind == vx::HttpServerNotice::Kind::connection_limit)
-    log_line_if_console(context_, vxLog_Warning,
-             u"http server connection limit reached (" + vx::utf8_to_utf16(Notice.message) + u")");
+    log_line_if_console(context_, vxLog_Warning, u"http server " + vx::utf8_to_utf16(Notice.message));
   else
     HttpServerException(vx::utf8_to_utf16(Notice.class_name), vx::utf8_to_utf16(Notice.message));
 }

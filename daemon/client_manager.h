@@ -49,8 +49,10 @@ class TClientManager {
   // message + ")".
   void HttpServerException(const std::u16string& ClassName, const std::u16string& Message);
   // What the server reports outside the handlers: an exception that ended
-  // a connection as HttpServerException; the connection limit reached as
-  // the warning "http server connection limit reached (" + text + ")".
+  // a connection as HttpServerException; the connection limit (or one
+  // address's share of it) reached as the warning "http server " + the
+  // server's text, e.g. "http server connection limit reached (256
+  // connections) - ...".
   void HttpServerNotice(const vx::HttpServerNotice& Notice);
 
   // The server; empty when it could not be created.
@@ -71,7 +73,8 @@ class TClientManager {
   };
 
   TRequestScreen Screen(const vx::HttpServerRequest& Request) const;
-  void HandleRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
+  // The server's handler; the request is its own, the uploads take its body.
+  void HandleRequest(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
   // The server's header handler: true when a test refuses the request as
   // far as it is known (the handler below then answers it, without its
   // body). Every method: the browser refusal and the source test; the PUT
@@ -82,8 +85,9 @@ class TClientManager {
   // GET, HEAD and POST: the commands (http_command_get.cpp).
   void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
                       const TRequestScreen& Screen);
-  // Every other method: the PUT commands (http_command_other.cpp).
-  void HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+  // Every other method: the PUT commands (http_command_other.cpp). The
+  // document commands move the body out of the request.
+  void HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
                         const TRequestScreen& Screen);
   // Steps 5 to 8 of HttpCommandOther; Params receives the parsed parameters.
   TUploadTest TestUpload(const vx::HttpServerRequest& Request, const TRequestScreen& Screen,
@@ -92,13 +96,14 @@ class TClientManager {
   // "BlobId" and "BlobHash". Raises on failure.
   void UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params, vx::HttpServerResponse& Response);
   // /VXDOCUPLOAD: the body (a document XML, or a zip archive holding one)
-  // becomes a queue record; 201 with "DocumentId". Raises on failure.
-  void UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+  // becomes a queue record; 201 with "DocumentId". Takes the body. Raises
+  // on failure.
+  void UploadDocument(vx::HttpServerRequest& Request, const TvxUrlParams& Params,
                       vx::HttpServerResponse& Response);
   // /VXPROCESSDOCUMENT: runs the "ScriptScheme" on the body's document
   // outside the queue, after the admission gate; 200 without content.
-  // Raises on failure.
-  void ProcessDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+  // Takes the body. Raises on failure.
+  void ProcessDocument(vx::HttpServerRequest& Request, const TvxUrlParams& Params,
                        vx::HttpServerResponse& Response);
 
   // The source test of both handlers: Peer is in TrustedAddresses.

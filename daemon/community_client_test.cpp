@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "config/class_factory_environment_test_util.h"
+#include "config/process_class_factory.h"
 #include "daemon/community_service_test_util.h"
 #include "platform/datetime/clock.h"
 #include "platform/datetime/date_time.h"
@@ -214,6 +216,30 @@ TEST_F(CommunityClientTest, ATransportFailureKeepsTheClientsTextAndNeverTheUrlOr
   EXPECT_FALSE(client.QLT_UpdateProfile(u"secret"));
   EXPECT_EQ(client.Message.rfind(u"http send request exception code ", 0), 0u) << community_u8(client.Message);
   EXPECT_EQ(client.QLTProfile.Password, u"stored");
+}
+
+// An answer beyond the factory's answer size, and one that trickles past
+// its call time-out, fail the call with the client's usual failure and the
+// limit that cut it; the call is over within the limit.
+TEST_F(CommunityClientTest, AnOversizedOrTricklingAnswerFailsTheCallAtItsLimit) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  factory->HttpClientOptions.MaxAnswerSize = 1 << 20;
+  factory->HttpClientOptions.CallTimeout = 1500;
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  const std::u16string messages[] = {u"internet open url exception code 63 (answer larger than 1048576 bytes)",
+                                     u"internet open url exception code 28 (no complete answer within 1500 ms)"};
+  const std::vector<vx::test::MisbehavingService> services = vx::test::misbehaving_services();
+  for (size_t i = 0; i < services.size(); ++i) {
+    const vx::test::MisbehavingService& c = services[i];
+    vx::test::ScriptedServer service(c.answer);
+    const std::u16string url = vx::utf8_to_utf16(service.url("/"));
+    TvxCloud client(url, url, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.QLT_Login(u"ada", u"secret")) << c.name;
+    EXPECT_EQ(client.Message, messages[i]) << c.name;
+    EXPECT_LT(vx::test::elapsed_ms(start), 12000) << c.name;
+  }
 }
 
 TEST_F(CommunityClientTest, JoinTakesTheAnswersResult) {

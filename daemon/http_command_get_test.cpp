@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
+#include "platform/http/loopback_test_util.h"
 #include "runtime/config_tools.h"
 #include "runtime/database_link.h"
 #include "runtime/vx_velmo.h"
@@ -109,6 +111,31 @@ TEST_F(HttpCommandGetTest, SourceTestAndAuthorisationOfAnUntrustedPeer) {
   EXPECT_EQ(unauthorized.LogInfoType, vxLog_Warning);
   EXPECT_EQ(unauthorized.Address, u"localhost");
   EXPECT_FALSE(daemon->finished());
+}
+
+// A peer outside the trusted addresses opens every connection the server
+// takes and sends a header that never ends: it holds only its share of the
+// connections, a trusted "GET /" is served meanwhile, and the limit it
+// reached is one warning line.
+TEST_F(HttpCommandGetTest, ASlowHeaderFloodFromOnePeerLeavesATrustedClientServed) {
+  auto daemon = start_daemon(daemon_options(0));
+  std::vector<std::unique_ptr<vx::test::RawConnection>> flood;
+  for (int i = 0; i < 256; ++i) {
+    flood.push_back(std::make_unique<vx::test::RawConnection>("127.0.0.1", daemon->port(), kUntrusted));
+    flood.back()->send("GET / HTTP/1.1\r\n");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const HttpGetAnswer answer = http_get(daemon->base_url() + "/");
+  EXPECT_EQ(answer.code, 200) << answer.error;
+  EXPECT_LT(vx::test::elapsed_ms(start), 5000);
+  const std::string line =
+      "http server connection limit of one address reached (64 connections from 127.0.0.2) - its further "
+      "connections are closed at once until one ends";
+  ASSERT_TRUE(daemon->wait_for(line, 1, 5s));
+  TvxLogRecord warning;
+  ASSERT_TRUE(daemon->find(line, warning));
+  EXPECT_EQ(warning.LogInfoType, vxLog_Warning);
+  EXPECT_EQ(daemon->count(line), 1);
 }
 
 TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {

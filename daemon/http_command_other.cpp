@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/vx_indy.h"
@@ -69,7 +70,7 @@ std::u16string content_type_extension(const vx::HttpServerRequest& request) {
 
 }  // namespace
 
-void TClientManager::HttpCommandOther(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
+void TClientManager::HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
                                       const TRequestScreen& Screen) {
   TDaemonContext& c = context_;
   // 1
@@ -178,16 +179,16 @@ void TClientManager::UploadBlob(const vx::HttpServerRequest& Request, const TvxU
                       {header_line("BlobId", id), header_line("BlobHash", vx::utf8_to_utf16(digest))});
 }
 
-void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+void TClientManager::UploadDocument(vx::HttpServerRequest& Request, const TvxUrlParams& Params,
                                     vx::HttpServerResponse& Response) {
   TDaemonContext& c = context_;
   const std::u16string peer = vx::utf8_to_utf16(Request.peer_ip);
   // 1
   const uint32_t start = vx::tick_count();
-  // 2
+  // 2: the body is taken, not copied; it may be as large as the server allows.
   std::string document = LowerCaseCopy(content_type_extension(Request)) == u"zip"
                              ? ExtractZippedDocument(c.TempPath, Request.body)
-                             : Request.body;
+                             : std::move(Request.body);
   // 3
   const std::u16string state = TvxNet::GetUrlParamValue(u"QueueState", Params, u"", false);
   TIdType id;
@@ -206,7 +207,7 @@ void TClientManager::UploadDocument(const vx::HttpServerRequest& Request, const 
   c.QueueTrigger = true;
 }
 
-void TClientManager::ProcessDocument(const vx::HttpServerRequest& Request, const TvxUrlParams& Params,
+void TClientManager::ProcessDocument(vx::HttpServerRequest& Request, const TvxUrlParams& Params,
                                      vx::HttpServerResponse& Response) {
   // 1; the count goes down again when `admission` goes, whatever happens.
   const TDirectAdmission admission(context_);
@@ -215,7 +216,7 @@ void TClientManager::ProcessDocument(const vx::HttpServerRequest& Request, const
   TvxQueueTools tools;
   tools.BlobTempPath = context_.TempPath;
   TDocumentQueueRecord record;
-  std::string document = Request.body;
+  std::string document = std::move(Request.body);
   if (!tools.LoadDocumentXMLFromText(record, document, false, true, false)) throw Exception(tools.Message);
   // 3: the scheme's results are not part of the answer.
   bool allow_processing = false;

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "platform/http/tls_context.h"
@@ -18,13 +20,24 @@ struct Transfer {
   const HttpClientRequest* request = nullptr;
   HttpClientResult* result = nullptr;
   Clock::time_point last_activity = Clock::now();
+  // The call's time limit counts from here: the start, or the last byte of
+  // the request body that went out.
+  Clock::time_point call_clock = Clock::now();
   curl_off_t moved = 0;
+  curl_off_t uploaded = 0;
   bool stalled = false;
+  bool too_long = false;
+  bool too_large = false;
   Status tls_status;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  const uint64_t limit = transfer->settings->max_answer_bytes;
+  if (limit > 0 && size * count > limit - std::min<uint64_t>(limit, transfer->result->body.size())) {
+    transfer->too_large = true;
+    return 0;  // a write error: the transfer ends
+  }
   transfer->result->body.append(data, size * count);
   transfer->last_activity = Clock::now();
   return size * count;
@@ -66,9 +79,18 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
     transfer->moved = downloaded + uploaded;
     transfer->last_activity = now;
   }
+  if (uploaded != transfer->uploaded) {
+    transfer->uploaded = uploaded;
+    transfer->call_clock = now;
+  }
   const uint32_t limit = transfer->settings->read_timeout_ms;
   if (limit > 0 && now - transfer->last_activity > std::chrono::milliseconds(limit)) {
     transfer->stalled = true;
+    return 1;
+  }
+  const uint32_t call_limit = transfer->settings->call_timeout_ms;
+  if (call_limit > 0 && now - transfer->call_clock > std::chrono::milliseconds(call_limit)) {
+    transfer->too_long = true;
     return 1;
   }
   return 0;
@@ -144,6 +166,8 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_LOCALPORT, static_cast<long>(settings_.bound_port));
   }
 
+  if (settings_.max_answer_bytes > 0)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.max_answer_bytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -202,6 +226,14 @@ HttpClientResult HttpClient::perform(const HttpClientRequest& request) const {
   if (transfer.stalled) {
     result.error = "read timed out";
     result.error_code = CURLE_OPERATION_TIMEDOUT;
+  } else if (transfer.too_long) {
+    result.over_limit = true;
+    result.error = "no complete answer within " + std::to_string(settings_.call_timeout_ms) + " ms";
+    result.error_code = CURLE_OPERATION_TIMEDOUT;
+  } else if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    result.over_limit = true;
+    result.error = "answer larger than " + std::to_string(settings_.max_answer_bytes) + " bytes";
+    result.error_code = CURLE_FILESIZE_EXCEEDED;
   } else if (!transfer.tls_status) {
     result.error = transfer.tls_status.ToString();
   } else if (code != CURLE_OK) {

@@ -16,6 +16,13 @@ namespace vx {
 struct HttpClientSettings {
   uint32_t connect_timeout_ms = 5000;
   uint32_t read_timeout_ms = 300000;  // longest stretch without any byte moving; 0: none
+  // The longest a call may take in all, not counting the time its request
+  // body is still going out (an upload is bounded by read_timeout_ms
+  // alone): connecting, waiting for the answer and reading it. 0: none.
+  uint32_t call_timeout_ms = 0;
+  // The longest answer body taken: a longer announced length, or a body
+  // that grows past it as it arrives, fails the call. 0: none.
+  uint64_t max_answer_bytes = 0;
   bool follow_redirects = false;
   int32_t max_redirects = 2;          // only while following
   bool cookies = false;               // a cookie store for the one call
@@ -53,6 +60,7 @@ struct HttpClientResult {
   std::string error;        // why not
   int32_t error_code = 0;   // the transport's number for it (libcurl's), 0 when ok
   bool aborted = false;     // the body source stopped the transfer
+  bool over_limit = false;  // call_timeout_ms or max_answer_bytes ended the call
   int32_t status_code = 0;  // of the last answer; also after a failure
   std::string status_text;
   std::string status_line;               // of the last answer as received, without CR LF; empty when none came

@@ -31,7 +31,7 @@ class HttpClientTest : public ::testing::Test {
     HttpServerSettings settings;
     settings.bindings.push_back({"127.0.0.1", Id_IPv4});
     server_ = std::make_unique<HttpServer>(settings);
-    server_->set_handler([this](const HttpServerRequest& request, HttpServerResponse& response) {
+    server_->set_handler([this](HttpServerRequest& request, HttpServerResponse& response) {
       {
         std::lock_guard<std::mutex> guard(lock_);
         requests_.push_back(request);
@@ -155,6 +155,77 @@ TEST_F(HttpClientTest, BindsTheLocalPortRange) {
   const uint16_t port = requests().back().peer_port;
   EXPECT_GE(port, 21000);
   EXPECT_LE(port, 21099);
+}
+
+// The limits of a service call: an answer longer than the cap fails the
+// call as it arrives (announced or not), and so does one that takes longer
+// than the call's time limit however it keeps moving. Sending the request
+// body does not count: a slow upload is cut by inactivity only.
+TEST_F(HttpClientTest, AnAnswerCapAndACallTimeLimitEndAServiceCall) {
+  constexpr size_t kCap = 1 << 20;
+  const std::string unannounced_head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    ScriptedServer::Answer answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"300 MB announced", [](int fd) { test::flood_answer(fd, size_t {300} << 20); },
+       "answer larger than 1048576 bytes"},
+      {"300 MB unannounced",
+       [&](int fd) {
+         test::write_fully(fd, unannounced_head);
+         const std::string block(64 * 1024, 'x');
+         for (int i = 0; i < 4800 && test::write_fully(fd, block); ++i) {
+         }
+       },
+       "answer larger than 1048576 bytes"},
+      {"a byte every 200 ms", [](int fd) { test::trickle_answer(fd, 100, std::chrono::milliseconds(200)); },
+       "no complete answer within 1500 ms"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server(c.answer);
+    HttpClientSettings settings;
+    settings.read_timeout_ms = 60000;
+    settings.call_timeout_ms = 1500;
+    settings.max_answer_bytes = kCap;
+    HttpClientRequest request;
+    request.url = server.url();
+    const auto start = std::chrono::steady_clock::now();
+    const HttpClientResult result = HttpClient(settings).perform(request);
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_TRUE(result.over_limit) << c.name;
+    EXPECT_EQ(result.error, c.error) << c.name;
+    EXPECT_EQ(result.status_code, 200) << c.name;
+    EXPECT_LE(result.body.size(), kCap) << c.name;
+    EXPECT_LT(test::elapsed_ms(start), 12000) << c.name;
+  }
+
+  // An upload that takes longer than the time limit goes whole; the answer
+  // within the cap comes back.
+  answer_ = [](const HttpServerRequest& request, HttpServerResponse& response) {
+    response.body = std::to_string(request.body.size());
+  };
+  HttpClientSettings settings;
+  settings.call_timeout_ms = 1000;
+  settings.max_answer_bytes = kCap;
+  HttpClientRequest upload;
+  upload.method = "PUT";
+  upload.url = url("/slow");
+  upload.body_size = 10 * 1000;
+  int blocks = 0;
+  upload.body_source = [&blocks](char* buffer, size_t size) -> int64_t {
+    if (blocks == 10) return 0;
+    ++blocks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const size_t count = std::min<size_t>(size, 1000);
+    std::fill_n(buffer, count, 'u');
+    return static_cast<int64_t>(count);
+  };
+  const HttpClientResult result = HttpClient(settings).perform(upload);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_FALSE(result.over_limit);
+  EXPECT_EQ(result.body, "10000");
 }
 
 TEST(HttpClientTimeoutTest, ReadTimeOutEndsAStalledTransferButNotASlowOne) {

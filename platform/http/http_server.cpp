@@ -11,8 +11,10 @@
 #include <boost/beast/ssl.hpp>
 #include <cxxabi.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -104,6 +106,14 @@ bool starts_with_no_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// The machine's physical memory; 4 GiB when it cannot be read.
+uint64_t physical_memory_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return uint64_t {4} << 30;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
 std::string peer_text(const asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     return address.to_v6().to_v4().to_string();
@@ -140,6 +150,9 @@ HttpServerResponse refusal(int32_t code) {
     case 500:
       response.reason = "Internal Server Error";
       break;
+    case 503:
+      response.reason = "Service Unavailable";
+      break;
     default:
       response.reason = "Bad Request";
   }
@@ -151,15 +164,84 @@ HttpServerResponse refusal(int32_t code) {
 // Named, not anonymous: the session templates of HttpServer::State capture it.
 namespace http_server_internal {
 
+// One connection's share of the server's budget for request bodies in
+// memory: what it takes is given back when it goes (or on release).
+class BodyReservation {
+ public:
+  BodyReservation(std::atomic<uint64_t>& in_use, uint64_t budget) : in_use_(in_use), budget_(budget) {}
+  ~BodyReservation() { release(); }
+  BodyReservation(const BodyReservation&) = delete;
+  BodyReservation& operator=(const BodyReservation&) = delete;
+
+  // False, taking nothing, when `bytes` more would go beyond the budget.
+  bool take(uint64_t bytes) {
+    uint64_t used = in_use_.load();
+    do {
+      if (bytes > budget_ || used > budget_ - bytes) return false;
+    } while (!in_use_.compare_exchange_weak(used, used + bytes));
+    held_ += bytes;
+    return true;
+  }
+  bool room_left() const { return in_use_.load() < budget_; }
+  void release() {
+    in_use_ -= held_;
+    held_ = 0;
+  }
+
+ private:
+  std::atomic<uint64_t>& in_use_;
+  const uint64_t budget_;
+  uint64_t held_ = 0;
+};
+
+// True when a Transfer-Encoding value ends in "chunked" and names it once:
+// any other list leaves the length of a request body unknown.
+bool chunked_last(std::string_view value) {
+  bool chunked_seen = false;
+  bool last_chunked = false;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(',', start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string_view coding = value.substr(start, end - start);
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+    // Empty list elements are allowed and count for nothing.
+    if (!coding.empty()) {
+      last_chunked = coding.size() == 7 && starts_with_no_case(coding, "chunked");
+      if (last_chunked && chunked_seen) return false;
+      chunked_seen = chunked_seen || last_chunked;
+    }
+    start = end + 1;
+  }
+  return last_chunked;
+}
+
 // One request as it is parsed (Beast's HTTP/1.1 grammar): the header goes
 // into `request` field by field, the body into request.body as it arrives.
-// An announced length is never reserved ahead: the body grows with what
-// came. One reader per request.
+// A body of announced length is reserved once, after the session took its
+// share of the body budget (see reserve_body); a chunked body grows with
+// what came and takes its share chunk by chunk. One reader per request.
 class RequestReader final : public http::basic_parser<true> {
  public:
   RequestReader(int32_t max_lines, uint64_t max_body) : max_lines_(max_lines) {
     header_limit(kHeaderBytesLimit);
     body_limit(max_body);
+  }
+
+  // Takes the body's share of the budget once the header is in, before any
+  // of the body is read: false when the budget has no room for it. A body
+  // longer than the limit takes nothing; the parser refuses it with 413.
+  bool reserve_body(BodyReservation& reservation, uint64_t max_body) {
+    if (is_done()) return true;
+    if (const boost::optional<uint64_t> length = content_length()) {
+      if (*length > max_body) return true;
+      if (!reservation.take(*length)) return false;
+      request.body.reserve(static_cast<size_t>(*length));
+      return true;
+    }
+    reservation_ = &reservation;
+    return reservation.room_left();
   }
 
   HttpServerRequest request;  // query: the request line's parameters only
@@ -176,6 +258,7 @@ class RequestReader final : public http::basic_parser<true> {
   }
   // The status of the server's answer to a parse error.
   int32_t refusal_code(const beast::error_code& ec) const {
+    if (over_budget_) return 503;
     if (field_too_long_ || ec == http::error::header_limit) return 431;
     if (ec == http::error::body_limit) return 413;
     return 400;
@@ -203,8 +286,21 @@ class RequestReader final : public http::basic_parser<true> {
       ec = http::error::header_limit;
       return;
     }
+    if (is_header_done()) {
+      // A trailer field of a chunked body: the header and the trailer
+      // together stay within the header's limit.
+      trailer_bytes_ += name_text.size() + value.size() + 4;
+      if (header_bytes + trailer_bytes_ > kHeaderBytesLimit) {
+        ec = http::error::header_limit;
+        return;
+      }
+    }
     if (max_lines_ >= 0 && request.raw_headers.size() >= static_cast<size_t>(max_lines_)) {
       ec = http::error::bad_field;
+      return;
+    }
+    if (name == http::field::transfer_encoding && !chunked_last(std::string_view(value.data(), value.size()))) {
+      ec = http::error::bad_transfer_encoding;
       return;
     }
     request.raw_headers.push_back(std::string(name_text) + ": " + std::string(value));
@@ -225,7 +321,12 @@ class RequestReader final : public http::basic_parser<true> {
     request.body.append(body.data(), body.size());
     return body.size();
   }
-  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  void on_chunk_header_impl(std::uint64_t size, beast::string_view, beast::error_code& ec) override {
+    if (reservation_ && !reservation_->take(size)) {
+      over_budget_ = true;
+      ec = http::error::body_limit;
+    }
+  }
   size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
     request.body.append(body.data(), body.size());
     return body.size();
@@ -234,12 +335,16 @@ class RequestReader final : public http::basic_parser<true> {
 
   const int32_t max_lines_;
   std::string line_query_;
+  BodyReservation* reservation_ = nullptr;  // set for a chunked body
+  size_t trailer_bytes_ = 0;
+  bool over_budget_ = false;
   bool field_too_long_ = false;
   bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
 };
 
 }  // namespace http_server_internal
 
+using http_server_internal::BodyReservation;
 using http_server_internal::RequestReader;
 
 namespace {
@@ -280,9 +385,15 @@ http::response_header<> make_header(const HttpServerResponse& response, unsigned
 struct HttpServer::State {
   struct Connection {
     std::thread thread;
+    std::string peer;  // the address, as peers counts it
     int fd = -1;  // -1 once the socket is about to close
     bool busy = false;
     bool done = false;
+  };
+  // The open connections of one peer address.
+  struct PeerShare {
+    size_t open = 0;
+    bool reported = false;  // since its share was last reached
   };
 
   HttpServerSettings settings;
@@ -296,19 +407,32 @@ struct HttpServer::State {
   uint16_t port = 0;
   bool active = false;
 
-  std::mutex lock;  // guards stopping, connections and limit_reported
+  std::mutex lock;  // guards stopping, connections, peers and limit_reported
   std::condition_variable changed;
   bool stopping = false;
   bool limit_reported = false;  // since the limit was last reached
   uint64_t next_id = 0;
   std::map<uint64_t, Connection> connections;
+  std::map<std::string, PeerShare> peers;  // only addresses with open connections
+  // The request bodies in memory, what their readers reserved, and the
+  // most there may be (set at start).
+  std::atomic<uint64_t> bodies_in_memory {0};
+  uint64_t body_budget = 0;
 
   Status bind_all();
   void accept_loop(tcp::acceptor& acceptor);
-  // Opens the connection's thread; false when the limit is reached, with
-  // `report` set the first time since it was last reached.
+  // Opens the connection's thread; false when the limit or the peer's
+  // share of it is reached, with `report` set to the notice's text the
+  // first time since it was last reached.
   bool open_connection(std::shared_ptr<asio::io_context> io, tcp::socket& socket, const tcp::endpoint& peer,
-                       bool& report);
+                       std::string& report);
+  int32_t connection_limit() const {
+    return settings.max_connections > 0 ? settings.max_connections : kDefaultMaxConnections;
+  }
+  int32_t peer_share() const {
+    return settings.max_connections_per_peer > 0 ? settings.max_connections_per_peer
+                                                 : std::max(connection_limit() / 4, 1);
+  }
   void serve(uint64_t id, std::shared_ptr<asio::io_context> io, tcp::socket socket, tcp::endpoint peer);
   // Runs the session of one stream; every exception ends it and is
   // reported, never more than this connection.
@@ -319,6 +443,10 @@ struct HttpServer::State {
   template <class Stream>
   beast::error_code read_request(Stream& stream, asio::io_context& io, beast::flat_buffer& buffer,
                                  RequestReader& reader, bool header_only);
+  std::chrono::milliseconds header_timeout() const {
+    return std::chrono::milliseconds(settings.header_timeout_ms > 0 ? settings.header_timeout_ms
+                                                                    : settings.idle_timeout_ms);
+  }
   template <class Stream>
   beast::error_code write_answer(Stream& stream, asio::io_context& io, HttpServerResponse& response,
                                  const RequestReader& reader, bool keep_alive);
@@ -394,13 +522,9 @@ void HttpServer::State::accept_loop(tcp::acceptor& acceptor) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
-      bool report = false;
-      if (!open_connection(io, socket, peer, report) && report) {
-        notify(HttpServerNotice::Kind::connection_limit, std::string(),
-               "connection limit reached (" +
-                   std::to_string(settings.max_connections > 0 ? settings.max_connections : kDefaultMaxConnections) +
-                   " connections) - further connections are closed at once until one ends");
-      }
+      std::string report;
+      if (!open_connection(io, socket, peer, report) && !report.empty())
+        notify(HttpServerNotice::Kind::connection_limit, std::string(), std::move(report));
       // A refused socket closes here.
     } catch (const std::exception& error) {
       // No thread for the connection (or no memory for its records): it
@@ -412,27 +536,46 @@ void HttpServer::State::accept_loop(tcp::acceptor& acceptor) {
 }
 
 bool HttpServer::State::open_connection(std::shared_ptr<asio::io_context> io, tcp::socket& socket,
-                                        const tcp::endpoint& peer, bool& report) {
+                                        const tcp::endpoint& peer, std::string& report) {
+  std::string address = peer_text(peer.address());
   std::lock_guard<std::mutex> guard(lock);
   reap_finished();
   size_t open = 0;
   for (const auto& [id, connection] : connections) open += connection.done ? 0 : 1;
-  const int32_t limit = settings.max_connections > 0 ? settings.max_connections : kDefaultMaxConnections;
+  const int32_t limit = connection_limit();
   if (open >= static_cast<size_t>(limit)) {
-    report = !limit_reported;
+    if (!limit_reported) {
+      report = "connection limit reached (" + std::to_string(limit) +
+               " connections) - further connections are closed at once until one ends";
+    }
     limit_reported = true;
+    return false;
+  }
+  const auto found = peers.find(address);
+  const int32_t share = peer_share();
+  if (found != peers.end() && found->second.open >= static_cast<size_t>(share)) {
+    if (!found->second.reported) {
+      report = "connection limit of one address reached (" + std::to_string(share) + " connections from " +
+               address + ") - its further connections are closed at once until one ends";
+    }
+    found->second.reported = true;
     return false;
   }
   limit_reported = false;
   const uint64_t id = next_id++;
   Connection& connection = connections[id];
   connection.fd = socket.native_handle();
+  connection.peer = address;
+  PeerShare& slots = peers[std::move(address)];
   try {
     connection.thread = std::thread(&State::serve, this, id, std::move(io), std::move(socket), peer);
   } catch (const std::exception&) {  // rethrown for the accept loop's report
+    if (slots.open == 0) peers.erase(connection.peer);
     connections.erase(id);
     throw;
   }
+  ++slots.open;
+  slots.reported = false;
   return true;
 }
 
@@ -460,6 +603,8 @@ void HttpServer::State::finish(uint64_t id, bool closing) {
     connection.fd = -1;
   } else {
     connection.done = true;
+    const auto share = peers.find(connection.peer);
+    if (share != peers.end() && --share->second.open == 0) peers.erase(share);
     changed.notify_all();
   }
 }
@@ -498,6 +643,8 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
   beast::flat_buffer buffer;
   for (;;) {
     if (!set_busy(id, false)) return;
+    // Declared before the reader: the body's share goes back after the body.
+    BodyReservation reservation(bodies_in_memory, body_budget);
     RequestReader reader(settings.max_header_lines, settings.max_body_bytes);
     beast::error_code ec = read_request(stream, io, buffer, reader, true);
     if (ec && !is_parse_error(ec)) return;  // closed, reset or idle
@@ -522,6 +669,9 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       }
     }
     if (!answered) {
+      // No room for the body among those in memory: refused before any of
+      // it is read (and before a client waiting for "100 Continue" sends it).
+      if (!reader.reserve_body(reservation, settings.max_body_bytes)) return refuse(503);
       if (!reader.is_done() && reader.expects_continue) {
         http::response<http::empty_body> proceed {http::status::continue_, reader.version};
         if (write_message(stream, io, proceed)) return;
@@ -540,6 +690,9 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       } catch (const std::exception&) {  // answered 500, as documented
         response = refusal(500);
       }
+      // The handler is done with the body (or took it): its share goes back.
+      reader.request.body = std::string();
+      reservation.release();
       if (out_of_memory) {
         notify(HttpServerNotice::Kind::exception, "bad_alloc", "out of memory in the request handler");
         write_answer(stream, io, response, reader, false);
@@ -562,12 +715,14 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
 
 // Reads into `buffer` and hands its bytes to the reader until the header
 // (header_only) or the whole request is in. Each read of the socket may wait
-// up to the idle time-out: only a pause that long ends a request, however
-// long it takes as a whole.
+// up to the idle time-out: only a pause that long ends a body, however long
+// it takes as a whole. The request line and header (waiting for their first
+// byte included) end at the header time-out in all.
 template <class Stream>
 beast::error_code HttpServer::State::read_request(Stream& stream, asio::io_context& io, beast::flat_buffer& buffer,
                                                   RequestReader& reader, bool header_only) {
   const auto finished = [&] { return header_only ? reader.is_header_done() : reader.is_done(); };
+  const auto header_deadline = std::chrono::steady_clock::now() + header_timeout();
   for (;;) {
     while (!finished() && buffer.size() > 0) {
       beast::error_code ec;
@@ -580,11 +735,18 @@ beast::error_code HttpServer::State::read_request(Stream& stream, asio::io_conte
       if (used == 0) break;
     }
     // The parser takes the fields one by one and limits only what it holds
-    // at once: the header as a whole is limited here.
-    if (reader.header_bytes + (reader.is_header_done() ? 0 : buffer.size()) > kHeaderBytesLimit)
-      return http::error::header_limit;
+    // at once: the header as a whole is limited here. Within a body the
+    // parser leaves only framing unread (a chunk's size line, the
+    // trailer), which counts toward the same limit.
+    if (reader.header_bytes + (finished() ? 0 : buffer.size()) > kHeaderBytesLimit) return http::error::header_limit;
     if (finished()) return {};
-    beast::get_lowest_layer(stream).expires_after(idle_timeout());
+    std::chrono::steady_clock::duration wait = idle_timeout();
+    if (header_only) {
+      const auto left = header_deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return beast::error::timeout;
+      wait = std::min(wait, left);
+    }
+    beast::get_lowest_layer(stream).expires_after(wait);
     size_t got = 0;
     const beast::error_code ec = run_op(
         io, [&](auto handler) { stream.async_read_some(buffer.prepare(kReadBytes), handler); }, &got);
@@ -708,6 +870,8 @@ Status HttpServer::start() {
     }
   }
   if (Status status = state.bind_all(); !status) return status;
+  state.body_budget = state.settings.max_body_memory_bytes > 0 ? state.settings.max_body_memory_bytes
+                                                               : physical_memory_bytes() / 4;
   state.active = true;
   for (tcp::acceptor& acceptor : state.acceptors)
     state.accept_threads.emplace_back(&State::accept_loop, &state, std::ref(acceptor));

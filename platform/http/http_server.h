@@ -1,16 +1,19 @@
 // HttpServer: the HTTP server of the system's programs (the daemon's HTTP
 // interface, the debug command listener). One acceptor per binding, one
-// thread per connection (at most max_connections open) with keep-alive;
-// reads and writes end on inactivity, not on a deadline for the whole
-// message. The handler runs in the connection's thread and may block for
-// long. It sees the request as received (any method token, the raw and the
+// thread per connection (at most max_connections open, a share of them per
+// peer address) with keep-alive; the request line and header end at a
+// deadline, bodies and answers only on inactivity. The request bodies in
+// memory together stay within a budget. The handler runs in the
+// connection's thread and may block for long. It sees the request as received (any method token, the raw and the
 // decoded path, the raw header lines) and its answer is sent as set, status
 // text included, with nothing added but framing (Content-Length,
 // Connection). A header handler may refuse a request before its body is
 // read. The server's own refusals: 400 for a malformed request (a broken
-// chunked body included) or too many header lines, 413 for a body longer
-// than max_body_bytes, 431 for a header over 1 MiB or a field name or value
-// over 65,533 bytes; each closes its connection. An exception of one
+// chunked body or a Transfer-Encoding that does not end in "chunked"
+// included) or too many header lines, 413 for a body longer than
+// max_body_bytes, 431 for a header (trailer included) over 1 MiB or a field
+// name or value over 65,533 bytes, 503 for a body beyond the budget; each
+// closes its connection. An exception of one
 // connection ends that connection only and is reported to the notice
 // handler. start/stop and the set_ calls from one owner thread, before
 // start; the handlers run on many threads at once.
@@ -28,8 +31,10 @@ namespace vx {
 class HttpServer {
  public:
   // Runs for each request; an exception gives "500 Internal Server Error"
-  // with an empty body (std::bad_alloc also closes the connection).
-  using Handler = std::function<void(const HttpServerRequest&, HttpServerResponse&)>;
+  // with an empty body (std::bad_alloc also closes the connection). The
+  // request is the handler's: it may move the body out, which is dropped
+  // when the handler returns.
+  using Handler = std::function<void(HttpServerRequest&, HttpServerResponse&)>;
   // Runs once a request's header is in, before any of its body is read, on
   // the request as far as it is known: no body, and `query` holds only the
   // parameters of the request line. True when it answered: the request is

@@ -52,14 +52,25 @@ struct HttpServerSettings {
   uint32_t terminate_wait_ms = 5000;
   int32_t max_header_lines = 1024;  // more are answered 400; below 0: no limit
   int32_t max_connections = 0;      // open at once; 0 (or below): 256
+  // Open at once from one peer address, so that one address cannot take
+  // every connection; 0 (or below): a quarter of max_connections.
+  int32_t max_connections_per_peer = 0;
   // A read or a write that makes no progress for this long ends the
   // connection; so does a kept connection that waits this long for its
   // next request. Progress renews it: a slow upload is never cut.
   uint32_t idle_timeout_ms = 60000;
+  // The longest the request line and header may take as a whole, from the
+  // moment the server waits for them; a connection that has not sent its
+  // whole header by then is closed. 0: idle_timeout_ms.
+  uint32_t header_timeout_ms = 0;
   // The longest request body taken, held in memory: a longer announced
   // length is answered 413 before any of the body is read, a longer
   // chunked body once it grows past it.
   uint64_t max_body_bytes = uint64_t {1} << 30;
+  // The request bodies held in memory by all connections together: a body
+  // that would go beyond it is answered 503 before it is read (a chunked
+  // body once it grows past it). 0: a quarter of the physical memory.
+  uint64_t max_body_memory_bytes = 0;
   std::vector<HttpBinding> bindings;  // none: every IPv4 interface
   std::optional<TlsSettings> tls;
 };
@@ -68,7 +79,7 @@ struct HttpServerSettings {
 struct HttpServerNotice {
   enum class Kind {
     exception,         // one connection ended on an exception (it alone)
-    connection_limit,  // the limit was reached: further connections are closed
+    connection_limit,  // the limit (or one address's share) was reached: further connections are closed
   };
   Kind kind = Kind::exception;
   std::string class_name;  // the exception's type, without namespaces

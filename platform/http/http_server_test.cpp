@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -273,6 +275,12 @@ TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
   const std::string chunk(600 * 1024, 'c');
   std::string big_header = "GET / HTTP/1.1\r\nHost: h\r\n";
   for (int i = 0; i < 17; ++i) big_header += "X-H" + std::to_string(i) + ": " + std::string(65000, 'h') + "\r\n";
+  // 40 trailer fields of 60 KB after a small chunked body: 2.4 MB of header.
+  std::string big_trailer = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n";
+  for (int i = 0; i < 40; ++i) big_trailer += "X-T" + std::to_string(i) + ": " + std::string(60000, 't') + "\r\n";
+  big_trailer += "\r\n";
+  const std::string coded = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ";
+  const std::string coded_body = "\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
   struct Case {
     const char* name;
     std::string request;
@@ -292,6 +300,12 @@ TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
       {"field name of 65534 bytes", "GET / HTTP/1.1\r\nHost: x\r\n" + long_text + ": v\r\n\r\n",
        "HTTP/1.1 431 Request Header Fields Too Large"},
       {"header over 1 MiB", big_header + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"trailer over 1 MiB", big_trailer, "HTTP/1.1 431 Request Header Fields Too Large"},
+      // The length of a body whose codings do not end in "chunked" is
+      // unknown: read as a body-less request, the rest would be the next.
+      {"chunked, then gzip", coded + "chunked, gzip" + coded_body, "HTTP/1.1 400 Bad Request"},
+      {"gzip alone", coded + "gzip" + coded_body, "HTTP/1.1 400 Bad Request"},
+      {"chunked twice", coded + "chunked, chunked" + coded_body, "HTTP/1.1 400 Bad Request"},
       {"chunk size that is no number",
        "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
        "HTTP/1.1 400 Bad Request"},
@@ -315,6 +329,12 @@ TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
   EXPECT_EQ(exchange("PUT / HTTP/1.1\r\nHost: h\r\nContent-Length: 1048576\r\n\r\n" + limit_body).substr(0, 15),
             "HTTP/1.1 200 OK");
   EXPECT_EQ(last_request().body.size(), limit_body.size());
+  // Codings that end in "chunked", and a trailer within the limit, are taken.
+  EXPECT_EQ(exchange(coded + "gzip, chunked" + coded_body).substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(last_request().body, "hello");
+  EXPECT_EQ(exchange(coded + "Chunked" + "\r\n\r\n5\r\nhello\r\n0\r\nX-T: " + std::string(60000, 't') + "\r\n\r\n")
+                .substr(0, 15),
+            "HTTP/1.1 200 OK");
 }
 
 // An exception inside a connection, in the handler or outside it, ends that
@@ -444,8 +464,9 @@ TEST_F(HttpServerTest, OnlyInactivityEndsAReadOrAWrite) {
   EXPECT_LT(got, answer_.body.size());
 }
 
-// Without a setting at most 256 connections are open at once; reaching the
-// limit is reported once, and a connection that ends makes room again.
+// Without a setting at most 256 connections are open at once (from four
+// addresses: one address has a quarter of them); reaching the limit is
+// reported once, and a connection that ends makes room again.
 TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce) {
   std::mutex lock;
   std::vector<HttpServerNotice> notices;
@@ -456,17 +477,22 @@ TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce)
   });
   ASSERT_TRUE(server.start());
   std::vector<std::unique_ptr<RawConnection>> open;
-  for (int i = 0; i < 256; ++i) open.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port()));
+  for (int i = 0; i < 256; ++i) {
+    const std::string source = "127.0.0." + std::to_string(1 + i / 64);
+    open.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port(), source));
+  }
   const std::string get = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
-  EXPECT_EQ(open.back()->exchange(get).substr(0, 15), "HTTP/1.1 200 OK");
+  // Generous bounds: a sanitizer build starts 256 threads slowly.
+  open.back()->send(get);
+  EXPECT_EQ(open.back()->read_answer(30000).substr(0, 15), "HTTP/1.1 200 OK");
   for (int i = 0; i < 2; ++i) {
-    RawConnection refused("127.0.0.1", server.bound_port());
-    EXPECT_TRUE(refused.closed_by_peer(3000)) << i;
+    RawConnection refused("127.0.0.1", server.bound_port(), "127.0.0.5");
+    EXPECT_TRUE(refused.closed_by_peer(30000)) << i;
   }
   open.pop_back();
   bool served = false;
   for (int i = 0; i < 100 && !served; ++i) {
-    RawConnection again("127.0.0.1", server.bound_port());
+    RawConnection again("127.0.0.1", server.bound_port(), "127.0.0.5");
     served = again.exchange(get).substr(0, 15) == "HTTP/1.1 200 OK";
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -476,6 +502,110 @@ TEST_F(HttpServerTest, HoldsAtMost256ConnectionsByDefaultAndReportsTheLimitOnce)
   EXPECT_EQ(notices[0].kind, HttpServerNotice::Kind::connection_limit);
   EXPECT_EQ(notices[0].message,
             "connection limit reached (256 connections) - further connections are closed at once until one ends");
+}
+
+// The probe of a slow-header flood: one address opens every connection the
+// server takes and sends its header a byte now and then. It holds only its
+// share of the connections, and only until the header deadline, however
+// it keeps the connection moving; another client is served meanwhile.
+TEST_F(HttpServerTest, ASlowHeaderFloodHoldsOnlyItsShareAndEndsAtTheHeaderDeadline) {
+  std::mutex lock;
+  std::vector<HttpServerNotice> notices;
+  // The idle time-out far beyond the test's bounds: only the header
+  // deadline can close the flood within them.
+  HttpServer server(on_loopback([](HttpServerSettings& s) {
+    s.header_timeout_ms = 2000;
+    s.idle_timeout_ms = 600000;
+  }));
+  server.set_notice_handler([&](const HttpServerNotice& notice) {
+    std::lock_guard<std::mutex> guard(lock);
+    notices.push_back(notice);
+  });
+  ASSERT_TRUE(server.start());
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < 256; ++i) {
+    flood.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port(), "127.0.0.2"));
+    ASSERT_TRUE(flood.back()->connected()) << i;
+    flood.back()->send("GET / HTTP/1.1\r\n");
+  }
+  RawConnection trickle("127.0.0.1", server.bound_port(), "127.0.0.3");
+  trickle.send("GET / HTTP/1.1\r\nX-Slow: ");
+
+  RawConnection trusted("127.0.0.1", server.bound_port());
+  const auto asked = std::chrono::steady_clock::now();
+  trusted.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  const std::string answer = trusted.read_answer(30000);
+  EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << answer;
+  EXPECT_LT(test::elapsed_ms(asked), 30000);
+
+  // The trickle keeps moving, far within the idle time-out (60 s), and is
+  // closed at the deadline all the same.
+  bool trickle_closed = false;
+  while (!trickle_closed && test::elapsed_ms(start) < 120000) {
+    trickle.send("x");
+    trickle_closed = trickle.closed_by_peer(200);
+  }
+  EXPECT_TRUE(trickle_closed);
+  size_t closed = 0;
+  for (auto& connection : flood)
+    closed += connection->closed_by_peer(static_cast<int>(std::max<long long>(1, 120000 - test::elapsed_ms(start))));
+  EXPECT_EQ(closed, flood.size());
+  EXPECT_LT(test::elapsed_ms(start), 120000);
+  server.stop();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, HttpServerNotice::Kind::connection_limit);
+  EXPECT_EQ(notices[0].message,
+            "connection limit of one address reached (64 connections from 127.0.0.2) - its further connections are "
+            "closed at once until one ends");
+}
+
+// The bodies in memory stay within the budget: a body that would go beyond
+// it is answered 503 before any of it is read (a client waiting for "100
+// Continue" never gets it), a chunked one once it would grow past it. A
+// body of announced length is taken in one reservation and handed over
+// whole; the budget comes back once the handler is done.
+TEST_F(HttpServerTest, BodiesBeyondTheMemoryBudgetAreRefusedBeforeTheyAreRead) {
+  constexpr size_t kBody = 6 << 20;
+  std::atomic<size_t> capacity {0}, size {0};
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.max_body_memory_bytes = 8 << 20; }));
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse& response) {
+    const std::string body = std::move(request.body);
+    capacity = body.capacity();
+    size = body.size();
+    response.body = "taken";
+  });
+  ASSERT_TRUE(server.start());
+  const std::string put = "PUT /up HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " +
+                          std::to_string(kBody) + "\r\n\r\n";
+  const std::string body(kBody, 'b');
+
+  RawConnection first("127.0.0.1", server.bound_port());
+  first.send(put);
+  EXPECT_EQ(first.read_answer(), "HTTP/1.1 100 Continue\r\n\r\n");
+  first.send(std::string_view(body).substr(0, 1000));
+
+  RawConnection second("127.0.0.1", server.bound_port());
+  second.send(put);
+  const std::string refused = second.read_answer();
+  EXPECT_EQ(refused.substr(0, 34), "HTTP/1.1 503 Service Unavailable\r\n") << refused;
+  EXPECT_TRUE(second.closed_by_peer(5000));
+
+  RawConnection chunked("127.0.0.1", server.bound_port());
+  chunked.send("PUT /up HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n400000\r\n");
+  EXPECT_EQ(chunked.read_answer().substr(0, 34), "HTTP/1.1 503 Service Unavailable\r\n");
+
+  first.send(std::string_view(body).substr(1000));
+  EXPECT_EQ(first.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\ntaken");
+  EXPECT_EQ(size.load(), kBody);
+  EXPECT_EQ(capacity.load(), kBody);
+
+  // The first body's share came back: the same upload is taken again.
+  RawConnection again("127.0.0.1", server.bound_port());
+  again.send(put);
+  EXPECT_EQ(again.read_answer(), "HTTP/1.1 100 Continue\r\n\r\n");
+  again.send(body);
+  EXPECT_EQ(again.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\ntaken");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -72,11 +73,37 @@ inline bool closed_by_peer(int fd, int timeout_ms) {
   return ::recv(fd, &byte, 1, MSG_PEEK) <= 0;
 }
 
+// Answers of a misbehaving service, for a ScriptedServer. flood_answer
+// announces `size` bytes and sends them as fast as the client takes them,
+// or until it goes; trickle_answer announces `count` bytes and sends one
+// every `interval`.
+inline void flood_answer(int fd, size_t size) {
+  write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
+  const std::string block(64 * 1024, 'x');
+  for (size_t sent = 0; sent < size; sent += block.size())
+    if (!write_fully(fd, std::string_view(block).substr(0, std::min(block.size(), size - sent)))) return;
+}
+inline void trickle_answer(int fd, int count, std::chrono::milliseconds interval) {
+  write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(count) + "\r\n\r\n");
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_for(interval);
+    if (!write_fully(fd, "x")) return;
+  }
+}
+
 class RawConnection {
  public:
-  RawConnection(const std::string& ip, uint16_t port) {
+  // `source`: the local IPv4 address to connect from (another loopback
+  // address, for a second peer); empty: the system's choice.
+  RawConnection(const std::string& ip, uint16_t port, const std::string& source = std::string()) {
     const bool v6 = ip.find(':') != std::string::npos;
     fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (!source.empty()) {
+      sockaddr_in local {};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+    }
     if (v6) {
       sockaddr_in6 address {};
       address.sin6_family = AF_INET6;
@@ -179,5 +206,16 @@ class ScriptedServer {
   std::vector<std::string> requests_;
   std::thread thread_;
 };
+
+// The misbehaving services a caller's limits are tried on: an answer of
+// 300 MB, and one of 40 bytes that come one every 500 ms.
+struct MisbehavingService {
+  const char* name;
+  ScriptedServer::Answer answer;
+};
+inline std::vector<MisbehavingService> misbehaving_services() {
+  return {{"300 MB", [](int fd) { flood_answer(fd, size_t {300} << 20); }},
+          {"a byte every 500 ms", [](int fd) { trickle_answer(fd, 40, std::chrono::milliseconds(500)); }}};
+}
 
 }  // namespace vx::test
