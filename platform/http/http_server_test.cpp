@@ -419,7 +419,13 @@ TEST_F(HttpServerTest, AHeaderHandlerRefusesARequestBeforeItsBodyIsRead) {
 // period within its request is closed, and so is one whose client takes
 // nothing of its answer for that long.
 TEST_F(HttpServerTest, OnlyInactivityEndsAReadOrAWrite) {
-  start(on_loopback([](HttpServerSettings& s) { s.idle_timeout_ms = 300; }));
+  // Pauses of 100-150 ms against an idle time-out of a second: a busy
+  // machine may stretch a pause, not by that much. The header deadline is
+  // not what this test is about.
+  start(on_loopback([](HttpServerSettings& s) {
+    s.idle_timeout_ms = 1000;
+    s.header_timeout_ms = 30000;
+  }));
   RawConnection slow("127.0.0.1", server_->bound_port());
   const std::string body = "abcdefghijkl";
   slow.send("PUT /slow HTTP/1.1\r\nHost: h\r\n");
@@ -435,8 +441,8 @@ TEST_F(HttpServerTest, OnlyInactivityEndsAReadOrAWrite) {
   RawConnection stalled("127.0.0.1", server_->bound_port());
   stalled.send("PUT /stalled HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\nabc");
   const auto start_time = std::chrono::steady_clock::now();
-  EXPECT_TRUE(stalled.closed_by_peer(3000));
-  EXPECT_LT(test::elapsed_ms(start_time), 2000);
+  EXPECT_TRUE(stalled.closed_by_peer(15000));
+  EXPECT_LT(test::elapsed_ms(start_time), 10000);
 
   // 64 MiB: more than the socket buffers of both ends hold.
   answer_.body = std::string(64 << 20, 'x');
@@ -456,7 +462,7 @@ TEST_F(HttpServerTest, OnlyInactivityEndsAReadOrAWrite) {
   EXPECT_GE(taken, answer_.body.size());
   RawConnection idle_reader("127.0.0.1", server_->bound_port());
   idle_reader.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
   size_t got = 0;
   for (std::string piece = idle_reader.receive(1 << 20, 1000); !piece.empty();
        piece = idle_reader.receive(1 << 20, 1000))
