@@ -3,15 +3,21 @@
 // vector: ConvertPDFtoTIFF of the 10-page text fixture at 300 dpi with JPEG
 // pages beside `pdftoppm -r 300 -tiff -tiffcompression jpeg` (one TIFF per
 // page), and CreateTIFF of 20 one-page LZW TIFFs (A4 at 150 dpi, colour)
-// beside `tiffcp` joining the same files. The files live in a temp folder
-// that is removed afterwards; this process runs with the daemon's heap
-// policy.
+// beside `tiffcp` joining the same files; and ConvertPDFtoTIFF of the
+// outside PDFs of testdata/pdf (run from the source folder) on a worker
+// thread, as the daemon renders, beside pdftoppm on the same files. The
+// files live in a temp folder that is removed afterwards; this process runs
+// with the daemon's heap policy.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/peer_program.h"
@@ -85,6 +91,76 @@ void BM_PdfToTiff300Jpeg_Pdftoppm(benchmark::State& state) {
                               10);
 }
 
+// The outside PDFs and their page counts.
+struct OutsidePdf {
+  const char* path;
+  int32_t pages;
+};
+constexpr OutsidePdf kOutsidePdfs[] = {{"testdata/pdf/fontconfig-user.pdf", 15}, {"testdata/pdf/bzip2-manual.pdf", 38}};
+
+// One long-lived thread that runs each job given to it, as a worker of the
+// daemon does: its allocations come from its own arena.
+class WorkerThread {
+ public:
+  WorkerThread() : thread_([this] { loop(); }) {}
+  ~WorkerThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void run(std::function<void()> job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !job_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || job_; });
+      if (stop_) return;
+      lock.unlock();
+      job_();
+      lock.lock();
+      job_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> job_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+void BM_OutsidePdfToTiff300Jpeg_OursOnWorker(benchmark::State& state) {
+  const OutsidePdf& pdf = kOutsidePdfs[state.range(0)];
+  state.SetLabel(std::filesystem::path(pdf.path).filename().string());
+  const std::u16string source = vx::utf8_to_utf16(pdf.path);
+  const std::u16string target = vx::utf8_to_utf16(bench_files().folder() + "outside.tif");
+  static WorkerThread worker;
+  for (auto _ : state) {
+    bool done = false;
+    worker.run([&] { done = TvxImaging::ConvertPDFtoTIFF(source, target, 300, false, false, 0, vxBM_Default, 75); });
+    if (!done) state.SkipWithError("ConvertPDFtoTIFF failed");
+  }
+  state.counters["pages/s"] = benchmark::Counter(pdf.pages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OutsidePdfToTiff300Jpeg_Pdftoppm(benchmark::State& state) {
+  const OutsidePdf& pdf = kOutsidePdfs[state.range(0)];
+  state.SetLabel(std::filesystem::path(pdf.path).filename().string());
+  vx::bench::run_peer_program(
+      state,
+      {"pdftoppm", "-r", "300", "-tiff", "-tiffcompression", "jpeg", pdf.path, bench_files().folder() + "outside-page"},
+      pdf.pages);
+}
+
 void BM_CreateTiff20Lzw_Ours(benchmark::State& state) {
   TStringList sources;
   for (const std::string& path : bench_files().pages()) sources.Add(vx::utf8_to_utf16(path));
@@ -117,5 +193,8 @@ void BM_CreateTiff20Lzw_Tiffcp(benchmark::State& state) {
 
 BENCHMARK(BM_PdfToTiff300Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PdfToTiff300Jpeg_Pdftoppm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Ours on both files, then pdftoppm on both, in one run.
+BENCHMARK(BM_OutsidePdfToTiff300Jpeg_OursOnWorker)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OutsidePdfToTiff300Jpeg_Pdftoppm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CreateTiff20Lzw_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CreateTiff20Lzw_Tiffcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

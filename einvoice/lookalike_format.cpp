@@ -79,8 +79,12 @@ TvxLookALikeBuilder::TvxLookALikeBuilder(const std::u16string& APath, bool UsePD
 
 TvxLookALikeBuilder::~TvxLookALikeBuilder() = default;
 
+// Values and the wrapped text go through the code page strictly: a
+// character it lacks becomes "?" (kept by the set), never a look-alike
+// letter that would change a name ("Łódź" is no "Lodz").
 std::u16string TvxLookALikeBuilder::SanitizeValue(const std::u16string& Value) {
-  return vx::ansi_to_utf16(TvxStringsEx::ApplyCharsetA(vx::utf16_to_ansi(Value), lookalike_charset(), true, false));
+  return vx::ansi_to_utf16(
+      TvxStringsEx::ApplyCharsetA(vx::utf16_to_ansi_strict(Value), lookalike_charset(), true, false));
 }
 
 void TvxLookALikeBuilder::AppendField(std::u16string& Text, int32_t Tabs, const std::u16string& Label,
@@ -156,7 +160,7 @@ void TvxLookALikeBuilder::AddDetail(const std::u16string& Item, std::u16string& 
 }
 
 std::u16string TvxLookALikeBuilder::WrapPlainText(const std::u16string& Text, int32_t Width) {
-  const std::u16string plain = HTMLToText(vx::utf16_to_ansi(u"<xml>" + Text + u"</xml>"));
+  const std::u16string plain = HTMLToText(vx::utf16_to_ansi_strict(u"<xml>" + Text + u"</xml>"));
   const size_t width = static_cast<size_t>(std::max(Width, 1));
   std::u16string out;
   auto output = [&out](std::u16string_view line) {

@@ -32,7 +32,8 @@ TEST_F(LookALikeFormat, AppendFieldSanitisesPadsAndSkipsEmptyValues) {
       {"times and divide go, euro, sharp s, section stay", u"1\u00D72\u00F73 \u20AC\u00DF\u00A7", u"", 0,
        u"\tNo.: 1 2 3 \u20AC\u00DF\u00A7\r\n"},
       {"control characters are blanks", u"a\tb\r\nc", u"", 0, u"\tNo.: a b c\r\n"},
-      {"outside the code page: best fit or a kept ?", u"\u0141\u00F3d\u017A \u6F22", u"", 0, u"\tNo.: L\u00F3dz ?\r\n"},
+      {"outside the code page: a kept ?, no best fit", u"\u0141\u00F3d\u017A \u6F22 \u0178", u"", 0,
+       u"\tNo.: ?\u00F3d? ? \u0178\r\n"},
       {"right-aligned to the width", u"PO-1", u"", 8, u"\tNo.:     PO-1\r\n"},
       {"longer than the width: not cut", u"ABCDEFGHIJ", u"", 3, u"\tNo.: ABCDEFGHIJ\r\n"},
   };
@@ -135,7 +136,8 @@ TEST_F(LookALikeFormat, WrapPlainTextBreaksAtBlanksOrCutsWithAHyphen) {
       {"markup removed, references decoded", u"<b>x</b> &amp; &lt;y&gt;", 20, u"x & <y>\r\n"},
       {"a line feed ends a line", u"one\ntwo", 20, u"one\r\ntwo\r\n"},
       {"only markup", u"<br/><p></p>", 20, u""},
-      {"outside the code page", u"\u6F22 \u0141", 20, u"? L\r\n"},
+      {"outside the code page: ?, no best fit", u"\u6F22 \u0141\u00F3d\u017A \u0160", 20,
+       u"? ?\u00F3d? \u0160\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenLookALikeBuilder::WrapPlainText(c.text, c.width), c.wrapped) << c.what;
 }

@@ -3,9 +3,13 @@
 // multi-page TIFF calls, on files made by the fixture library.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +19,11 @@
 #include "platform/image/image_io.h"
 #include "platform/image/image_limits.h"
 #include "platform/image/image_registry.h"
+#include "platform/image/image_test_util.h"
 #include "platform/imaging_sdk/gd_picture_document_utilities.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "testing/basic_test_util.h"
+#include "testing/file_test_util.h"
 #include "testing/process_settings_test_util.h"
 
 namespace {
@@ -289,6 +295,70 @@ TEST(ImageLayer, StatusesOfTheImagingObject) {
   EXPECT_EQ(utilities.ForceGarbageCollection(), kStatusOk);
 }
 
+TEST(ImageLayer, ADamagedJpegFailsTheFirstOperationOnItsPixels) {
+  vx::test::TempDir dir;
+  vx::test::write_test_image(dir / "page.jpg", {.width = 160, .height = 120, .bit_depth = 24}, FileKind::jpeg);
+  const std::string damaged = vx::image::test::jpeg_with_second_soi(vx::test::read_file(dir / "page.jpg"));
+  ASSERT_FALSE(damaged.empty());
+  vx::test::write_file(dir / "damaged.jpg", damaged);
+  if (have_program("djpeg")) {
+    EXPECT_NE(std::system(("djpeg '" + dir / "damaged.jpg" + "' >/dev/null 2>&1").c_str()), 0) << "not damaged";
+  }
+  GdPictureImaging imaging;
+  // Loading stays deferred: it succeeds and the size is there.
+  const auto load = [&] {
+    const int32_t id = imaging.CreateGdPictureImageFromFile(path16(dir / "damaged.jpg"));
+    EXPECT_NE(id, 0);
+    return id;
+  };
+  struct Case {
+    const char* operation;
+    std::function<GdPictureStatus(int32_t id)> run;
+  };
+  const auto created = [&](int32_t made) {
+    if (made != 0) imaging.ReleaseGdPictureImage(made);
+    return made != 0 ? kStatusOk : imaging.GetStat();
+  };
+  std::vector<uint8_t> samples;
+  const Case cases[] = {
+      {"SaveAsPNG", [&](int32_t id) { return imaging.SaveAsPNG(id, path16(dir / "out.png")); }},
+      {"SaveAsTIFF", [&](int32_t id) { return imaging.SaveAsTIFF(id, path16(dir / "out.tif"), 5); }},
+      {"SaveAsJPEG_2", [&](int32_t id) { return imaging.SaveAsJPEG_2(id, path16(dir / "out.jpg"), 80); }},
+      {"ConvertTo1Bpp", [&](int32_t id) { return imaging.ConvertTo1Bpp(id); }},
+      {"Rotate", [&](int32_t id) { return imaging.Rotate(id, 1); }},
+      {"AutoDeskew", [&](int32_t id) { return imaging.AutoDeskew(id); }},
+      {"CreateClonedGdPictureImageArea",
+       [&](int32_t id) { return created(imaging.CreateClonedGdPictureImageArea(id, 0, 0, 10, 10)); }},
+      {"CreateThumbnailHQ", [&](int32_t id) { return created(imaging.CreateThumbnailHQ(id, 16, 16)); }},
+      {"GetPixelArrayByte8bpp",
+       [&](int32_t id) { return imaging.GetPixelArrayByte8bpp(id, samples, 0, 0, 10, 10); }},
+      {"TiffSaveAsMultiPageFile_2",
+       [&](int32_t id) { return imaging.TiffSaveAsMultiPageFile_2(id, path16(dir / "out.tif"), 5, 75); }},
+      {"TiffSaveMultiPageToFile",
+       [&](int32_t id) { return imaging.TiffSaveMultiPageToFile(id, path16(dir / "out.tif"), 5); }},
+      {"TiffMergeFileList",
+       [&](int32_t) { return imaging.TiffMergeFileList(path16(dir / "damaged.jpg"), path16(dir / "out.tif"), 5); }},
+  };
+  for (const Case& c : cases) {
+    const int32_t id = load();
+    EXPECT_EQ(c.run(id), kStatusGenericError) << c.operation;
+    // ... and stays so, rather than turning into a white page.
+    EXPECT_EQ(imaging.SaveAsPNG(id, path16(dir / "out.png")), kStatusGenericError) << c.operation;
+    imaging.ReleaseGdPictureImage(id);
+  }
+  // An output file begun with a good page refuses the damaged one.
+  const int32_t good = registered({.bit_depth = 24});
+  const int32_t bad = load();
+  ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(good, path16(dir / "out.tif"), 5, 75), kStatusOk);
+  EXPECT_EQ(imaging.TiffAddToMultiPageFile(good, bad), kStatusGenericError);
+  imaging.ReleaseGdPictureImage(good);
+  // The bytes passed on unchanged need no decode.
+  EXPECT_EQ(imaging.SaveAsJPEG(bad, path16(dir / "same.jpg")), kStatusOk);
+  EXPECT_EQ(vx::test::read_file(dir / "same.jpg"), damaged);
+  imaging.ReleaseGdPictureImage(bad);
+  EXPECT_EQ(run("ls -A '" + dir.path() + "'"), "damaged.jpg\npage.jpg\nsame.jpg\n");
+}
+
 // ---- multi-page TIFF ---------------------------------------------------------------
 
 // tiffinfo's resolution lines, one per page ("300, 300 pixels/inch").
@@ -364,6 +434,61 @@ TEST(ImageLayer, OutputFilesAndMerges) {
   EXPECT_EQ(imaging.TiffMergeFileList(path16(dir / "missing.tif"), path16(dir / "m2.tif"), 65536), kStatusFileNotFound);
   imaging.ReleaseGdPictureImage(second);
   imaging.ReleaseGdPictureImage(third);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator counts what is allocated (its header is not
+// always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the allocator holds for the program now.
+uint64_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST(ImageLayer, OutputFilesGoToDiskPageByPage) {
+  vx::test::TempDir dir;
+  GdPictureImaging imaging;
+  // Uncompressed colour pages of 3 MB each.
+  constexpr int32_t kPages = 24;
+  constexpr uint64_t kPageBytes = 1000 * 1000 * 3;
+  const int32_t first = registered({.width = 1000, .height = 1000, .bit_depth = 24, .seed = 1});
+  const int32_t page = registered({.width = 1000, .height = 1000, .bit_depth = 24, .seed = 2});
+  const std::string target = dir / "out.tif";
+  ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(first, path16(target), 1, 75), kStatusOk);
+  const uint64_t start = heap_in_use();
+  uint64_t peak = start;
+  for (int32_t added = 2; added <= kPages; ++added) {
+    ASSERT_EQ(imaging.TiffAddToMultiPageFile(first, page), kStatusOk);
+    peak = std::max(peak, heap_in_use());
+  }
+  // The pages are in a temporary file beside the target, not in memory.
+  EXPECT_LT(peak - start, 3 * kPageBytes) << "grew " << (peak - start) / 1000000 << " MB over " << kPages << " pages";
+  uint64_t on_disk = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string().find(".out.tif.vxtmp-"), std::string::npos) << entry.path();
+    on_disk += entry.file_size();
+  }
+  EXPECT_GE(on_disk, (kPages - 1) * kPageBytes);
+  EXPECT_FALSE(std::filesystem::exists(target)) << "renamed into place when closed";
+  ASSERT_EQ(imaging.TiffCloseMultiPageFile(first), kStatusOk);
+  EXPECT_EQ(run("ls -A '" + dir.path() + "'"), "out.tif\n");
+  const int32_t written = imaging.TiffCreateMultiPageFromFile(path16(target));
+  EXPECT_EQ(imaging.TiffGetPageCount(written), kPages);
+  imaging.TiffSelectPage(written, kPages);
+  EXPECT_TRUE(vx::test::same_pixels(*image_of(written), *image_of(page)));
+  imaging.ReleaseGdPictureImage(written);
+  // Released unclosed, an output file leaves no temporary file behind.
+  ASSERT_EQ(imaging.TiffSaveAsMultiPageFile_2(page, path16(dir / "dropped.tif"), 1, 75), kStatusOk);
+  imaging.ReleaseGdPictureImage(page);
+  imaging.ReleaseGdPictureImage(first);
+  EXPECT_EQ(run("ls -A '" + dir.path() + "'"), "out.tif\n");
 }
 
 TEST(ImageLayer, DirectoryCapOfMultiPageFiles) {

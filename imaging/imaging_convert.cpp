@@ -117,11 +117,19 @@ int32_t checked_id(int32_t id, uint32_t status) {
   return id;
 }
 
+// The same for an id `source` has just made: its status is read here, after
+// the call, never as a second argument beside it (whose evaluation order is
+// unspecified).
+template <class Source>
+int32_t checked_load(Source& source, int32_t id) {
+  return checked_id(id, source.GetStat());
+}
+
 // The first page of the source: a PDF's rendered at `dpi` with its form
 // fields (the document closed at once), any other file's read.
 int32_t load_source_page(ConvertObjects& objects, const std::u16string& source, int32_t dpi) {
   if (!TvxImaging::IsPDF(source))
-    return objects.own(checked_id(objects.imaging.CreateGdPictureImageFromFile(source), objects.imaging.GetStat()));
+    return objects.own(checked_load(objects.imaging, objects.imaging.CreateGdPictureImageFromFile(source)));
   TvxImaging::CheckGdPictureResult(objects.pdf.LoadFromFile(source, false), true);
   objects.pdf_open = true;
   const int32_t id = objects.pdf.RenderPageToGdPictureImage(static_cast<float>(dpi), true);
@@ -257,21 +265,21 @@ bool TvxImaging::ConvertAllPages(const std::u16string& SourceFile, const std::u1
       const int32_t pages = objects.pdf.GetPageCount();
       for (int32_t page = 1; page <= pages; ++page) {
         objects.pdf.SelectPage(page);
-        const int32_t id = objects.own(checked_id(
-            objects.pdf.RenderPageToGdPictureImage(static_cast<float>(PDFDpiRendering), true), objects.pdf.GetStat()));
+        const int32_t id = objects.own(checked_load(
+            objects.pdf, objects.pdf.RenderPageToGdPictureImage(static_cast<float>(PDFDpiRendering), true)));
         page_steps(id, page);
         // Each rendered page goes as soon as its file is written.
         objects.release(id);
       }
     } else if (IsTIFF(SourceFile)) {
-      const int32_t id = objects.own(checked_id(imaging.TiffCreateMultiPageFromFile(SourceFile), imaging.GetStat()));
+      const int32_t id = objects.own(checked_load(imaging, imaging.TiffCreateMultiPageFromFile(SourceFile)));
       const int32_t pages = std::max(1, imaging.TiffGetPageCount(id));
       for (int32_t page = 1; page <= pages; ++page) {
         imaging.TiffSelectPage(id, page);
         page_steps(id, page);
       }
     } else {
-      page_steps(objects.own(checked_id(imaging.CreateGdPictureImageFromFile(SourceFile), imaging.GetStat())), 1);
+      page_steps(objects.own(checked_load(imaging, imaging.CreateGdPictureImageFromFile(SourceFile))), 1);
     }
   }
   if (DeleteSource) delete_source(SourceFile, TargetFile);
@@ -316,7 +324,7 @@ bool TvxImaging::ResampleImage(const std::u16string& SourceFile, const std::u16s
     ConvertObjects objects;
     GdPictureImaging& imaging = objects.imaging;
     if (!IsImage(SourceFile)) return false;
-    const int32_t id = objects.own(checked_id(imaging.CreateGdPictureImageFromFile(SourceFile), imaging.GetStat()));
+    const int32_t id = objects.own(checked_load(imaging, imaging.CreateGdPictureImageFromFile(SourceFile)));
     const int32_t width = imaging.GetWidth(id);
     int32_t wanted = 0;
     if (MaxWidth > 0 && width > MaxWidth)

@@ -8,6 +8,7 @@
 #include <leptonica/allheaders.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -212,6 +213,45 @@ TEST_F(ConvertTest, TargetsOfAnotherKindRaiseAndMissingSourcesGiveFalse) {
   // A source that is no image raises the reader's status.
   vx::test::write_bytes_file(dir_ / "broken.png", "not a png at all");
   EXPECT_THROW(convert(dir_ / "broken.png", dir_ / "out.png"), Exception);
+}
+
+TEST_F(ConvertTest, ASourceThatDoesNotLoadRaisesTheStatusOfItsLoad) {
+  // An empty file names the reader's own status, not the generic one a
+  // status read before the load would give.
+  vx::test::write_bytes_file(dir_ / "empty.png", "");
+  vx::test::write_bytes_file(dir_ / "empty.tif", "");
+  GdPictureImaging probe;
+  EXPECT_EQ(probe.CreateGdPictureImageFromFile(cv_path(dir_ / "empty.tif")), 0);
+  const std::u16string tiff_message = TvxImaging::GetGdPictureErrorMessage(probe.GetStat());
+  EXPECT_NE(tiff_message, TvxImaging::GetGdPictureErrorMessage(1));
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+    std::u16string expected;
+  };
+  TStringList files;
+  const std::string png = dir_ / "empty.png", tif = dir_ / "empty.tif", target = dir_ / "out.png";
+  const Case cases[] = {
+      {"Convert", [&] { convert(png, target); }, u"unknown image format"},
+      {"ConvertAllPages", [&] { convert_all(png, target, files); }, u"unknown image format"},
+      {"ConvertAllPages of a TIFF", [&] { convert_all(tif, target, files); }, tiff_message},
+      {"ConvertAndCrop", [&] { crop(png, target, {0, 0, 5, 5}); }, u"unknown image format"},
+      {"ResampleImage",
+       [&] {
+         TvxImaging::ResampleImage(cv_path(png), cv_path(target), false, 0, 0, false, false, false, 90, false);
+       },
+       u"unknown image format"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.call << ": no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(vx::utf16_to_utf8(e.Message()), vx::utf16_to_utf8(c.expected)) << c.call;
+    }
+    EXPECT_FALSE(std::filesystem::exists(target)) << c.call;
+  }
+  EXPECT_EQ(files.Count(), 0);
 }
 
 TEST_F(ConvertTest, DeleteSourceRemovesTheSourceOnlyAfterTheTargetWasWritten) {

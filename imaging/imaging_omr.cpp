@@ -37,9 +37,12 @@ class OmrObjects {
   OmrObjects(const OmrObjects&) = delete;
   OmrObjects& operator=(const OmrObjects&) = delete;
 
-  // Replaces the current image (the former one released); an id of 0
-  // raises the status of the call that should have made it.
-  void take(int32_t new_id, uint32_t status) {
+  // Replaces the current image (the former one released) with the one
+  // `source` has just made; an id of 0 raises the status of that call, read
+  // here after it rather than as an argument beside it.
+  template <class Source>
+  void take(int32_t new_id, Source& source) {
+    const uint32_t status = source.GetStat();
     if (id) imaging.ReleaseGdPictureImage(id);
     id = new_id;
     if (id == 0) TvxImaging::CheckGdPictureResult(status ? status : vx::image::kStatusGenericError, true);
@@ -112,14 +115,14 @@ TvxOMRResults TvxImaging::ReadOMR(const std::u16string& SourceFile, const TvxOMR
     o.pdf.load(file, false);
     read_pages(o.pdf.pdf.GetPageCount(), [&](int32_t page) {
       CheckGdPictureResult(o.pdf.pdf.SelectPage(page), true);
-      o.take(o.pdf.pdf.RenderPageToGdPictureImage(kOmrRenderDpi, true), o.pdf.pdf.GetStat());
+      o.take(o.pdf.pdf.RenderPageToGdPictureImage(kOmrRenderDpi, true), o.pdf.pdf);
     });
   } else if (IsTIFF(file)) {
-    o.take(o.imaging.TiffCreateMultiPageFromFile(file), o.imaging.GetStat());
+    o.take(o.imaging.TiffCreateMultiPageFromFile(file), o.imaging);
     read_pages(o.imaging.TiffGetPageCount(o.id),
                [&](int32_t page) { CheckGdPictureResult(o.imaging.TiffSelectPage(o.id, page), true); });
   } else {
-    o.take(o.imaging.CreateGdPictureImageFromFile(file), o.imaging.GetStat());
+    o.take(o.imaging.CreateGdPictureImageFromFile(file), o.imaging);
     o.imaging.AutoDeskew(o.id);
     for (size_t i = 0; i < Zones.size(); ++i) results[i] = read_zone(o.imaging, o.id, Zones[i]);
   }

@@ -255,6 +255,15 @@ TEST_F(ReadOMRTest, FilesThatCannotBeReadRaise) {
     vx::test::write_bytes_file(path, "not an image");
     EXPECT_THROW(TvxImaging::ReadOMR(omr_u16(path), {omr_zone(1, 1, kOmrBoxZone, true)}), Exception) << name;
   }
+  // ... with the status of its load, not a generic one.
+  const std::string empty = dir_ / "empty.png";
+  vx::test::write_bytes_file(empty, "");
+  try {
+    TvxImaging::ReadOMR(omr_u16(empty), {omr_zone(1, 1, kOmrBoxZone, true)});
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(vx::utf16_to_utf8(e.Message()), "unknown image format");
+  }
 
   const std::string zip = dir_ / "forms.zip";
   vx::test::write_bytes_file(zip, "PK");

@@ -167,6 +167,61 @@ TEST_F(PdfPageImagesTest, TheBackgroundLiesUnderEveryPageOfAPdfaOneAFile) {
   EXPECT_EQ(images_names_in(dir_.path()), (std::vector<std::string>{"bytes.pdf", "file.pdf", "sky.png"}));
 }
 
+TEST_F(PdfPageImagesTest, EachPageWithTheBackgroundLooksAsItWasDisplayed) {
+  // Pages with /Rotate 90, 180, 270 and 0 over the same upright text, under
+  // a white background: every page reads as before, landscape ones too.
+  GdPictureImaging imaging;
+  const std::string white = dir_ / "white.png";
+  const int32_t blank = imaging.CreateNewGdPictureImage(60, 80, 24, 0xFFFFFFFF);
+  ASSERT_EQ(imaging.SaveAsPNG(blank, images_path(white)), 0u);
+  imaging.ReleaseGdPictureImage(blank);
+  const int32_t rotations[] = {90, 180, 270, 0};
+  const std::string path = dir_ / "rotated.pdf";
+  {
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.NewPDF(), 0u);
+    const std::u16string font = pdf.AddTrueTypeFontU_2(u"Liberation Sans", false, false, true);
+    for (const int32_t rotate : rotations) {
+      ASSERT_EQ(pdf.NewPage(static_cast<float>(vx::test::kA4Width), static_cast<float>(vx::test::kA4Height)), 0u);
+      pdf.SetTextSize(24);
+      ASSERT_EQ(pdf.DrawText(font, 72, 700, u"Rotated " + vx::utf8_to_utf16(std::to_string(rotate))), 0u);
+      ASSERT_EQ(pdf.DrawText(font, 72, 100, u"A line near the foot"), 0u);
+      ASSERT_EQ(pdf.RotatePage(rotate), 0u);
+    }
+    ASSERT_EQ(pdf.SaveToFile(images_path(path)), 0u);
+    pdf.CloseDocument();
+  }
+  const auto render_all = [&](const std::string& file) {
+    std::vector<int32_t> ids;
+    GdPicturePDF pdf;
+    EXPECT_EQ(pdf.LoadFromFile(images_path(file), false), 0u);
+    for (int32_t page = 1; page <= pdf.GetPageCount(); ++page) {
+      pdf.SelectPage(page);
+      ids.push_back(pdf.RenderPageToGdPictureImage_2(36, true, 137224));
+    }
+    pdf.CloseDocument();
+    return ids;
+  };
+  const std::vector<int32_t> before = render_all(path);
+  ASSERT_TRUE(TvxImaging::AddPDFBackground(images_path(path), images_path(white), ""));
+  const std::vector<int32_t> after = render_all(path);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE("rotate " + std::to_string(rotations[i]));
+    ASSERT_NE(before[i], 0);
+    ASSERT_NE(after[i], 0);
+    const auto shown = ImageRegistry::instance().find(before[i]);
+    const auto drawn = ImageRegistry::instance().find(after[i]);
+    EXPECT_EQ(drawn->width(), shown->width());
+    EXPECT_EQ(drawn->height(), shown->height());
+    if (drawn->width() == shown->width() && drawn->height() == shown->height()) {
+      EXPECT_LT(vx::test::mean_difference(*drawn, *shown), 2.0);
+    }
+    imaging.ReleaseGdPictureImage(before[i]);
+    imaging.ReleaseGdPictureImage(after[i]);
+  }
+}
+
 TEST_F(PdfPageImagesTest, ABackgroundThatCannotBeMadeLeavesTheSourceAsItWas) {
   const std::string sky = dir_ / "sky.png";
   write_sky_png(sky);
@@ -262,6 +317,26 @@ TEST_F(PdfPageImagesTest, PageImagesAreSavedUnderPageAndImageNumbers) {
   ASSERT_TRUE(vx::test::write_file(text, "notes"));
   EXPECT_EQ(images_error([&] { TvxImaging::ExtractPDFImages(images_path(text), images_path(out), &files); }),
             "invalid file type (" + text + ")");
+}
+
+TEST_F(PdfPageImagesTest, AnImageThatCannotBeSavedIsListedWithoutAFile) {
+  // A 60,000 x 60,000 image is above the pixel cap: its save fails, which
+  // the operation does not test. The name is listed, the result is true,
+  // and nothing (not even part of a file) lies under that name.
+  vx::test::ImagePdfSpec bomb;
+  bomb.width = 595;
+  bomb.height = 842;
+  bomb.entries = "/Width 60000 /Height 60000 /ColorSpace /DeviceGray /BitsPerComponent 8";
+  bomb.data = std::string(64, '\x80');
+  const std::string source = dir_ / "bomb.pdf";
+  vx::test::write_bytes_file(source, vx::test::image_pdf_bytes(bomb));
+  const std::string out = dir_ / "out/";
+  TStringList files;
+  ASSERT_TRUE(TvxImaging::ExtractPDFImages(images_path(source), images_path(out + "x"), &files));
+  ASSERT_EQ(files.Count(), 1);
+  EXPECT_EQ(files[0], images_path(out + "bomb_1_1.jpg"));
+  EXPECT_FALSE(TvxFiles::FileExists(files[0]));
+  EXPECT_EQ(images_names_in(out), std::vector<std::string>{});
 }
 
 // ---- RenderPDFImageOnly ------------------------------------------------------------------------

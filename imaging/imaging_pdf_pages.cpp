@@ -227,7 +227,12 @@ bool TvxImaging::AddPDFBackground(const std::u16string& SourceFile, const std::u
     const int32_t pages = source.pdf.GetPageCount();
     for (int32_t page = 1; page <= pages; ++page) {
       source.pdf.SelectPage(page);
-      const float width = source.pdf.GetPageWidth(), height = source.pdf.GetPageHeight();
+      // The new page is the source page as displayed: its /Rotate turns
+      // the box, and the page is drawn upright into it.
+      const int32_t rotation = source.pdf.GetPageRotation();
+      const bool turned = rotation == 90 || rotation == 270;
+      const float box_width = source.pdf.GetPageWidth(), box_height = source.pdf.GetPageHeight();
+      const float width = turned ? box_height : box_width, height = turned ? box_width : box_height;
       result.pdf.NewPage(width, height);
       result.pdf.SelectPage(page);
       result.pdf.DrawImage(background, 1, height, width, height);

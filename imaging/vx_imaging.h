@@ -366,7 +366,10 @@ class TvxImaging {
   static bool PrintPDF(const std::u16string& SourceFile, const std::u16string& PrinterName, bool SelectPrinter);
   // Saves every image of every page into TargetPath's folder as
   // <name>_<page>_<image>.jpg (Group 4 .tif for 1 bit) and lists the files
-  // in TargetFiles (may be null).
+  // in TargetFiles (may be null). The saves are not tested: an image that
+  // cannot be extracted or saved (above the pixel cap, a full disk) is
+  // listed and the result stays true, but no file has its name, so a
+  // caller checks that each listed file exists.
   static bool ExtractPDFImages(const std::u16string& SourceFile, const std::u16string& TargetPath,
                                TStringList* TargetFiles);
   // A multi-page LZW TIFF of the pages (up to PageLimit when above 0) at

@@ -45,7 +45,7 @@ UniqueFd create_temp(std::string& temp, bool new_file_mode) {
   const size_t start = temp.size() - 6;
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (size_t i = start; i < temp.size(); ++i) temp[i] = kLetters[random() % (sizeof kLetters - 1)];
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    UniqueFd fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
     if (fd.valid() || errno != EEXIST) return fd;
   }
   return UniqueFd();
@@ -159,6 +159,11 @@ Status write_exclusive_file(const std::string& path, std::string_view bytes, int
     ::unlink(path.c_str());
   }
   return s;
+}
+
+UniqueFd create_temp_beside(const std::string& path, std::string& temp) {
+  temp = default_temp(path);
+  return create_temp(temp, true);
 }
 
 Status replace_file_with(const std::string& path, const ReplaceOptions& options, const ContentWriter& write) {

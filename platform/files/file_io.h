@@ -87,6 +87,13 @@ Status create_exclusive_file(const std::string& path, int mode, UniqueFd& fd);
 // free.
 Status write_exclusive_file(const std::string& path, std::string_view bytes, int mode);
 
+// Creates the temp file replace_file would use for `path` (a unique
+// ".<name>.vxtmp-XXXXXX" beside it, the permission bits of any new file),
+// open for reading and writing, for a writer that fills it over several
+// calls and then renames it over `path` (rename_replacing) or removes it.
+// `temp` gets its name; invalid on failure, with errno set.
+UniqueFd create_temp_beside(const std::string& path, std::string& temp);
+
 // Writes the new content to the descriptor of the temp file.
 using ContentWriter = std::function<Status(int fd)>;
 

@@ -58,6 +58,13 @@ class TiffWriter {
   // Ends the file and gives its bytes.
   GdPictureStatus finish(std::string& bytes);
 
+  // Writes into the open file `fd` (read and written from its start)
+  // instead of memory: each page's directory goes out when it is added, so
+  // memory holds one page. Called before the first page.
+  void write_to(int fd);
+  // Ends a file written through `fd`: 1 when a write to it failed.
+  GdPictureStatus finish_file();
+
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;

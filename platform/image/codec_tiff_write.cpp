@@ -1,9 +1,12 @@
 // TiffWriter (see codec_tiff_internal.h): pages written through libtiff
-// into a TIFF held in memory, little-endian, each with its resolution in
+// into a TIFF held in memory or into an open file, little-endian, each with its resolution in
 // pixels per inch. A Group 4 page is one strip, so its coded data can later
 // pass into a PDF unchanged; JPEG pages are YCbCr for colour.
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -47,9 +50,14 @@ bool is_tiff_compression(int32_t compression) {
   }
 }
 
+// The bytes go to `bytes`, or to `fd` when it is open (then `size` is the
+// file's length and `failed` tells of a write that did not go through).
 struct TiffWriter::Handle {
   std::string bytes;
   uint64_t at = 0;
+  int fd = -1;
+  uint64_t size = 0;
+  bool failed = false;
   TIFF* tif = nullptr;
   ~Handle() {
     if (tif) TIFFClose(tif);
@@ -57,6 +65,13 @@ struct TiffWriter::Handle {
 
   static tmsize_t read(thandle_t h, void* buffer, tmsize_t count) {
     auto* self = static_cast<Handle*>(h);
+    if (self->fd >= 0) {
+      if (count <= 0) return 0;
+      const ssize_t got = ::pread(self->fd, buffer, static_cast<size_t>(count), static_cast<off_t>(self->at));
+      if (got < 0) return -1;
+      self->at += static_cast<uint64_t>(got);
+      return static_cast<tmsize_t>(got);
+    }
     if (count <= 0 || self->at >= self->bytes.size()) return 0;
     const size_t n = std::min<size_t>(static_cast<size_t>(count), self->bytes.size() - self->at);
     std::memcpy(buffer, self->bytes.data() + self->at, n);
@@ -66,6 +81,7 @@ struct TiffWriter::Handle {
   static tmsize_t write(thandle_t h, void* buffer, tmsize_t count) {
     auto* self = static_cast<Handle*>(h);
     if (count <= 0) return 0;
+    if (self->fd >= 0) return self->write_file(static_cast<const char*>(buffer), static_cast<size_t>(count));
     if (self->bytes.size() < self->at + count) self->bytes.resize(self->at + count);
     std::memcpy(self->bytes.data() + self->at, buffer, static_cast<size_t>(count));
     self->at += count;
@@ -73,14 +89,34 @@ struct TiffWriter::Handle {
   }
   static toff_t seek(thandle_t h, toff_t offset, int whence) {
     auto* self = static_cast<Handle*>(h);
-    const uint64_t base = whence == SEEK_CUR ? self->at : whence == SEEK_END ? self->bytes.size() : 0;
+    const uint64_t end = self->fd >= 0 ? self->size : self->bytes.size();
+    const uint64_t base = whence == SEEK_CUR ? self->at : whence == SEEK_END ? end : 0;
     self->at = base + offset;
     return self->at;
   }
   static int close(thandle_t) { return 0; }
-  static toff_t size_of(thandle_t h) { return static_cast<Handle*>(h)->bytes.size(); }
+  static toff_t size_of(thandle_t h) {
+    const auto* self = static_cast<Handle*>(h);
+    return self->fd >= 0 ? self->size : self->bytes.size();
+  }
   static int map(thandle_t, void**, toff_t*) { return 0; }
   static void unmap(thandle_t, void*, toff_t) {}
+
+  tmsize_t write_file(const char* data, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t put = ::pwrite(fd, data + done, count - done, static_cast<off_t>(at + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        failed = true;
+        return -1;
+      }
+      done += static_cast<size_t>(put);
+    }
+    at += count;
+    size = std::max(size, at);
+    return static_cast<tmsize_t>(count);
+  }
 };
 
 TiffWriter::TiffWriter() : handle_(std::make_unique<Handle>()) {}
@@ -175,6 +211,15 @@ GdPictureStatus TiffWriter::add_page(const PageState& page, int32_t compression,
   if (!TIFFWriteDirectory(tif)) return kStatusGenericError;
   ++pages_;
   return kStatusOk;
+}
+
+void TiffWriter::write_to(int fd) { handle_->fd = fd; }
+
+GdPictureStatus TiffWriter::finish_file() {
+  if (!handle_->tif) return kStatusGenericError;
+  TIFFClose(handle_->tif);
+  handle_->tif = nullptr;
+  return handle_->failed ? kStatusGenericError : kStatusOk;
 }
 
 GdPictureStatus TiffWriter::finish(std::string& bytes) {

@@ -46,18 +46,29 @@ int32_t Image::width() const { return page_.pix ? pixGetWidth(page_.pix.get()) :
 
 int32_t Image::height() const { return page_.pix ? pixGetHeight(page_.pix.get()) : page_.origin->height; }
 
-void Image::decode_origin() const {
-  if (!page_.origin) return;
+GdPictureStatus Image::decode_pixels() const {
+  if (undecodable_ != kStatusOk) return undecodable_;
+  if (page_.pix || !page_.origin) return kStatusOk;
   PageState decoded;
   const GdPictureStatus status = codec::read_jpeg(page_.origin->bytes, decoded);
   if (status == kStatusOk && decoded.pix) {
     page_.pix = std::move(decoded.pix);
-    return;
+    return kStatusOk;
   }
   // The read checked the header, the caps, the scan's tables and the data
-  // to its end; what fails now is an allocation, or damage inside the data
-  // that libjpeg finds only when it decodes: that image stays white (and
-  // libjpeg's message went to the hook).
+  // to its end; what fails now is an allocation (which a later use may
+  // try again), or damage inside the data that libjpeg finds only when it
+  // decodes (its message went to the hook), which stays.
+  if (status == kStatusOutOfMemory) return kStatusOutOfMemory;
+  undecodable_ = status != kStatusOk ? status : kStatusGenericError;
+  return undecodable_;
+}
+
+void Image::decode_origin() const {
+  if (!page_.origin) return;
+  const GdPictureStatus status = decode_pixels();
+  if (status == kStatusOk) return;
+  // A use that did not ask decode_pixels: a white page of the size read.
   const bool grey = page_.format == kFormat8bppIndexed;
   if (status == kStatusOutOfMemory ||
       codec::new_pix(static_cast<uint32_t>(page_.origin->width), static_cast<uint32_t>(page_.origin->height),
@@ -77,6 +88,7 @@ Pix* Image::pix_for_change() {
 
 void Image::replace_pixels(PixPtr pix, PixelFormat format) {
   page_.pix = std::move(pix);
+  undecodable_ = kStatusOk;
   page_.format = format;
   page_.origin.reset();
 }

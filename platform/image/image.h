@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/image/image_status.h"
+
 struct Pix;
 
 namespace vx::image {
@@ -101,9 +103,15 @@ class Image {
   void set_yres(double yres) { page_.yres = yres; }
   int32_t tiff_compression() const { return page_.tiff_compression; }
 
+  // Decodes deferred pixels now: 0, or the status of a decode that failed
+  // (damage inside the data that only the decode finds, which stays the
+  // image's answer until its pixels are replaced, or 3 for memory). Every
+  // operation that uses the pixels asks this first and fails with it, so a
+  // damaged JPEG is never taken for a white page.
+  GdPictureStatus decode_pixels() const;
   // The pixels, for reading (decoded now when they were deferred; a failed
   // allocation throws std::bad_alloc, and damage that only the decode finds
-  // leaves the image white).
+  // leaves the image white for a use that did not ask decode_pixels).
   Pix* pix() const {
     decode_deferred();
     return page_.pix.get();
@@ -152,6 +160,8 @@ class Image {
   // Mutable for the deferred decode only: the pixels come in at the first
   // use, whatever the use.
   mutable PageState page_;
+  // The status of a deferred decode that failed; 0 while none did.
+  mutable GdPictureStatus undecodable_ = kStatusOk;
   std::unique_ptr<MultiPageDocument, MultiPageDocumentDeleter> document_;
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output_;
   std::unique_ptr<Jbig2OutputFile, Jbig2OutputFileDeleter> jbig2_output_;

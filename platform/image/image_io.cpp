@@ -213,6 +213,7 @@ GdPictureStatus encode_image(const Image& image, FileKind kind, const EncodeOpti
       codec::set_jfif_density(bytes, image.xres(), image.yres());
     return kStatusOk;
   }
+  if (const GdPictureStatus decoded = image.decode_pixels(); decoded != kStatusOk) return decoded;
   const PageState& page = image.page();
   switch (kind) {
     case FileKind::tiff: {

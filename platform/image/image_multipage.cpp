@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/files/file_io.h"
 #include "platform/image/codec_internal.h"
 #include "platform/image/codec_tiff_internal.h"
 #include "platform/image/image_io.h"
@@ -97,45 +98,75 @@ GdPictureStatus select_page(Image& image, int32_t page) {
   return image.document()->select(image, page);
 }
 
-GdPictureStatus save_multipage(const Image& image, const std::string& path, int32_t compression) {
-  install_library_message_handlers();
-  LibraryMessageScope scope;
-  codec::TiffWriter writer;
-  for (int32_t index = 0; index < page_count(image); ++index) {
-    PageState scratch;
-    const PageState* page = &image.page();
-    GdPictureStatus status =
-        image.document() ? image.document()->page_for_save(image, index, scratch, page) : kStatusOk;
-    if (status == kStatusOk) status = writer.add_page(*page, compression, 75);
-    if (status != kStatusOk) return status;
-  }
-  std::string bytes;
-  const GdPictureStatus status = writer.finish(bytes);
-  return status != kStatusOk ? status : write_image_file(path, bytes);
-}
-
 // ---- output files ----------------------------------------------------------------
 
+// A TIFF written page by page into a temp file beside its target: each
+// page's directory goes to the file as the page is added, so memory holds
+// one page whatever the count. Closing renames the file over the target; a
+// file dropped unclosed (or whose close fails) is removed.
 class TiffOutputFile {
  public:
   TiffOutputFile(std::string path, int32_t compression, int32_t quality)
       : path_(std::move(path)), compression_(compression), quality_(quality) {}
+  ~TiffOutputFile() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+  TiffOutputFile(const TiffOutputFile&) = delete;
+  TiffOutputFile& operator=(const TiffOutputFile&) = delete;
+
+  // 41 when the target's folder cannot take the temp file.
+  GdPictureStatus open() {
+    if (path_.empty() || path_.back() == '/') return kStatusCannotCreateFile;
+    fd_ = create_temp_beside(path_, temp_);
+    if (!fd_.valid()) {
+      temp_.clear();
+      return kStatusCannotCreateFile;
+    }
+    writer_.write_to(fd_.get());
+    return kStatusOk;
+  }
   GdPictureStatus add(const Image& page, int32_t compression, int32_t quality) {
-    return writer_.add_page(page.page(), compression, quality);
+    const GdPictureStatus decoded = page.decode_pixels();
+    return decoded != kStatusOk ? decoded : add(page.page(), compression, quality);
   }
   GdPictureStatus add(const Image& page) { return add(page, compression_, quality_); }
+  GdPictureStatus add(const PageState& page, int32_t compression, int32_t quality) {
+    return writer_.add_page(page, compression, quality);
+  }
   GdPictureStatus close() {
-    std::string bytes;
-    const GdPictureStatus status = writer_.finish(bytes);
-    return status != kStatusOk ? status : write_image_file(path_, bytes);
+    GdPictureStatus status = writer_.finish_file();
+    if (status == kStatusOk && !fd_.close()) status = kStatusCannotCreateFile;
+    if (status == kStatusOk && !rename_replacing(temp_, path_).ok()) status = kStatusCannotCreateFile;
+    if (status == kStatusOk) temp_.clear();
+    return status;
   }
 
  private:
   std::string path_;
   int32_t compression_;
   int32_t quality_;
+  std::string temp_;
+  // Declared before the writer, which flushes into it when it is dropped.
+  UniqueFd fd_;
   codec::TiffWriter writer_;
 };
+
+GdPictureStatus save_multipage(const Image& image, const std::string& path, int32_t compression) {
+  install_library_message_handlers();
+  LibraryMessageScope scope;
+  if (const GdPictureStatus decoded = image.decode_pixels(); decoded != kStatusOk) return decoded;
+  TiffOutputFile file(path, compression, 75);
+  if (const GdPictureStatus opened = file.open(); opened != kStatusOk) return opened;
+  for (int32_t index = 0; index < page_count(image); ++index) {
+    PageState scratch;
+    const PageState* page = &image.page();
+    GdPictureStatus status =
+        image.document() ? image.document()->page_for_save(image, index, scratch, page) : kStatusOk;
+    if (status == kStatusOk) status = file.add(*page, compression, 75);
+    if (status != kStatusOk) return status;
+  }
+  return file.close();
+}
 
 void TiffOutputFileDeleter::operator()(TiffOutputFile* output) const { delete output; }
 
@@ -144,13 +175,11 @@ GdPictureStatus begin_output(Image& first, const std::string& path, int32_t comp
   LibraryMessageScope scope;
   if (first.output()) return kStatusInvalidParameter;
   if (!codec::is_tiff_compression(compression)) return kStatusInvalidParameter;
-  // The file is written when it is closed; a target that cannot be created
-  // is reported now, as a file created at once would be.
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  if (path.empty() || path.back() == '/' || ::access(folder.c_str(), W_OK | X_OK) != 0) return kStatusCannotCreateFile;
+  // The pages go to a temp file beside the target, renamed over it when
+  // the output is closed; a target that cannot be created is reported now.
   std::unique_ptr<TiffOutputFile, TiffOutputFileDeleter> output(new TiffOutputFile(path, compression, quality));
-  const GdPictureStatus status = output->add(first);
+  GdPictureStatus status = output->open();
+  if (status == kStatusOk) status = output->add(first);
   if (status != kStatusOk) return status;
   first.set_output(std::move(output));
   return kStatusOk;
@@ -182,21 +211,21 @@ GdPictureStatus merge_files(const std::vector<std::string>& paths, const std::st
   install_library_message_handlers();
   LibraryMessageScope scope;
   if (paths.empty() || !codec::is_tiff_compression(compression)) return kStatusInvalidParameter;
-  codec::TiffWriter writer;
+  TiffOutputFile file(target, compression, 75);
+  if (const GdPictureStatus opened = file.open(); opened != kStatusOk) return opened;
   for (const std::string& path : paths) {
     std::unique_ptr<Image> image;
     GdPictureStatus status = open_multipage_file(path, image);
+    if (status == kStatusOk) status = image->decode_pixels();
     for (int32_t index = 0; status == kStatusOk && index < page_count(*image); ++index) {
       PageState scratch;
       const PageState* page = &image->page();
       if (image->document()) status = image->document()->page_for_save(*image, index, scratch, page);
-      if (status == kStatusOk) status = writer.add_page(*page, compression, 75);
+      if (status == kStatusOk) status = file.add(*page, compression, 75);
     }
     if (status != kStatusOk) return status;
   }
-  std::string bytes;
-  const GdPictureStatus status = writer.finish(bytes);
-  return status != kStatusOk ? status : write_image_file(target, bytes);
+  return file.close();
 }
 
 }  // namespace vx::image

@@ -1,9 +1,10 @@
 // Multi-page TIFF files. A document is opened behind an image (the image
 // shows its selected page); pages once selected stay in memory, so that a
 // change of a selected page reaches the document's save. An output file is
-// begun with a first image and held by it while further pages are added;
-// closing it writes the file (through a temporary file and a rename), and
-// an output file that is dropped without being closed writes nothing.
+// begun with a first image and held by it while further pages are added.
+// Every file written here goes page by page into a temporary file beside
+// its target (memory holds one page), renamed over the target at the end;
+// an output file that is dropped without being closed leaves nothing.
 // Statuses: image_status.h. One thread at a time per image.
 #pragma once
 

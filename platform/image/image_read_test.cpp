@@ -9,6 +9,7 @@
 
 #include "platform/image/image_io.h"
 #include "platform/image/image_limits.h"
+#include "platform/image/image_test_util.h"
 #include "platform/image/library_messages.h"
 #include "testing/process_settings_test_util.h"
 
@@ -309,6 +310,33 @@ TEST(ImageRead, JpegPixelsComeAtTheirFirstUse) {
   std::unique_ptr<Image> image;
   EXPECT_EQ(read_image_bytes(no_end, image), kStatusGenericError);
   EXPECT_EQ(image, nullptr);
+}
+
+TEST(ImageRead, AJpegThatFailsToDecodeGivesItsStatusAtTheFirstPixelUse) {
+  std::string bytes;
+  ASSERT_EQ(encode_image(*patterned(24), FileKind::jpeg, {}, bytes), kStatusOk);
+  const std::string damaged = vx::image::test::jpeg_with_second_soi(bytes);
+  ASSERT_FALSE(damaged.empty());
+  // The load stays deferred and succeeds.
+  std::unique_ptr<Image> image;
+  ASSERT_EQ(read_image_bytes(damaged, image), kStatusOk);
+  EXPECT_EQ(image->width(), 64);
+  // The first use of the pixels fails, and so does every later one.
+  for (const FileKind kind : {FileKind::png, FileKind::tiff, FileKind::jpeg}) {
+    std::string out;
+    EXPECT_EQ(encode_image(*image, kind, {}, out), kStatusGenericError) << static_cast<int>(kind);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_EQ(image->decode_pixels(), kStatusGenericError);
+  // Bytes passed on unchanged need no decode.
+  EncodeOptions kept;
+  kept.keep_original_jpeg = true;
+  std::string out;
+  EXPECT_EQ(encode_image(*image, FileKind::jpeg, kept, out), kStatusOk);
+  EXPECT_EQ(out, damaged);
+  // An undamaged JPEG decodes.
+  ASSERT_EQ(read_image_bytes(bytes, image), kStatusOk);
+  EXPECT_EQ(image->decode_pixels(), kStatusOk);
 }
 
 TEST(ImageRead, MessagesBeyondTheProcessCapAreDropped) {

@@ -1,5 +1,6 @@
-// Test support for the image layer: images built from rows of bytes, and
-// the value of one pixel. Used by the tests of platform/image. Test-only.
+// Test support for the image layer: images built from rows of bytes, the
+// value of one pixel, and a JPEG damaged where only its decode sees it.
+// Used by the tests of platform/image and of the imaging layer. Test-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/image/image_build.h"
@@ -49,6 +51,18 @@ inline uint32_t pixel_value(const Image& image, int32_t x, int32_t y) {
   l_uint32 value = 0;
   pixGetPixel(image.pix(), x, y, &value);
   return value;
+}
+
+// A JPEG whose scan holds a second start-of-image marker: its header and
+// tables read, its coded data runs on to the end marker, and only the
+// decode finds the damage (libjpeg refuses the duplicate SOI).
+inline std::string jpeg_with_second_soi(const std::string& jpeg) {
+  const size_t sos = jpeg.find("\xFF\xDA");
+  if (sos == std::string::npos) return {};
+  const size_t data = sos + 2 + ((static_cast<uint8_t>(jpeg[sos + 2]) << 8) | static_cast<uint8_t>(jpeg[sos + 3]));
+  std::string damaged = jpeg;
+  damaged.insert(data + (jpeg.size() - data) / 2, std::string("\xFF\xD8\x00\x02", 4));
+  return damaged;
 }
 
 }  // namespace vx::image::test

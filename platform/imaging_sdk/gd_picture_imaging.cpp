@@ -235,13 +235,13 @@ GdPictureStatus GdPictureImaging::SaveAsWEBP(int32_t ImageID, const std::u16stri
 // ---- JBIG2 ---------------------------------------------------------------------------
 
 GdPictureStatus GdPictureImaging::SaveAsJBIG2(int32_t ImageID, const std::u16string& FilePath) {
-  const auto image = find_image(ImageID, status_);
+  const auto image = find_pixels(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::save_jbig2(*image, os_path(FilePath)));
 }
 
 GdPictureStatus GdPictureImaging::JBIG2SaveAsMultiPageFile(int32_t ImageID, const std::u16string& FilePath) {
-  const auto image = find_image(ImageID, status_);
+  const auto image = find_pixels(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::begin_jbig2_output(*image, os_path(FilePath)));
 }
@@ -249,7 +249,7 @@ GdPictureStatus GdPictureImaging::JBIG2SaveAsMultiPageFile(int32_t ImageID, cons
 GdPictureStatus GdPictureImaging::JBIG2AddToMultiPageFile(int32_t DestImageID, int32_t ImageID) {
   const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find_image(ImageID, status_);
+  const auto page = find_pixels(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_jbig2_output(*output, *page));
 }
@@ -289,14 +289,14 @@ int32_t GdPictureImaging::GetTiffCompression(int32_t ImageID) {
 
 GdPictureStatus GdPictureImaging::TiffSaveMultiPageToFile(int32_t ImageID, const std::u16string& FilePath,
                                                           int32_t Compression) {
-  const auto image = find_image(ImageID, status_);
+  const auto image = find_pixels(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::save_multipage(*image, os_path(FilePath), Compression));
 }
 
 GdPictureStatus GdPictureImaging::TiffSaveAsMultiPageFile_2(int32_t ImageID, const std::u16string& FilePath,
                                                             int32_t Compression, int32_t JpegQuality) {
-  const auto image = find_image(ImageID, status_);
+  const auto image = find_pixels(ImageID, status_);
   if (!image) return status_;
   return set(vx::image::begin_output(*image, os_path(FilePath), Compression, JpegQuality));
 }
@@ -304,7 +304,7 @@ GdPictureStatus GdPictureImaging::TiffSaveAsMultiPageFile_2(int32_t ImageID, con
 GdPictureStatus GdPictureImaging::TiffAddToMultiPageFile(int32_t DestImageID, int32_t ImageID) {
   const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find_image(ImageID, status_);
+  const auto page = find_pixels(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_output(*output, *page));
 }
@@ -313,7 +313,7 @@ GdPictureStatus GdPictureImaging::TiffAddToMultiPageFile_3(int32_t DestImageID, 
                                                            int32_t JpegQuality) {
   const auto output = find_image(DestImageID, status_);
   if (!output) return status_;
-  const auto page = find_image(ImageID, status_);
+  const auto page = find_pixels(ImageID, status_);
   if (!page) return status_;
   return set(vx::image::add_to_output(*output, *page, Compression, JpegQuality));
 }

@@ -82,7 +82,7 @@ GdPictureStatus GdPictureImaging::ConvertTo32BppRGB(int32_t ImageID) {
 
 int32_t GdPictureImaging::CreateClonedGdPictureImageArea(int32_t ImageID, int32_t SrcLeft, int32_t SrcTop,
                                                          int32_t Width, int32_t Height) {
-  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  const std::shared_ptr<Image> image = find_pixels(ImageID, status_);
   if (!image) return 0;
   std::unique_ptr<Image> area;
   const GdPictureStatus status = vx::image::clone_area(*image, SrcLeft, SrcTop, Width, Height, area);

@@ -17,8 +17,9 @@ using vx::image::ImageRegistry;
 std::vector<bool> detect_marks(int32_t id, const std::vector<int32_t>& areas, int32_t count, double sensitivity,
                                std::vector<int32_t>& confidences, bool oval, GdPictureStatus& status) {
   confidences.clear();
-  const std::shared_ptr<Image> image = ImageRegistry::instance().find(id);
-  if (!image || count < 0 || areas.size() / 4 < static_cast<size_t>(count)) {
+  const std::shared_ptr<Image> image = find_pixels(id, status);
+  if (!image) return {};
+  if (count < 0 || areas.size() / 4 < static_cast<size_t>(count)) {
     status = vx::image::kStatusInvalidParameter;
     return {};
   }
@@ -45,7 +46,7 @@ GdPictureStatus GdPictureImaging::FxBitonalDespeckleAdvanced(int32_t ImageID, in
 }
 
 bool GdPictureImaging::IsNegative(int32_t ImageID) {
-  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  const std::shared_ptr<Image> image = find_pixels(ImageID, status_);
   return image && vx::image::is_negative(*image);
 }
 

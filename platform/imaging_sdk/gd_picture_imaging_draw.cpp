@@ -49,7 +49,7 @@ float GdPictureImaging::GetTextWidth(int32_t ImageID, const std::u16string& Text
 GdPictureStatus GdPictureImaging::DrawRotatedText(int32_t ImageID, float Angle, const std::u16string& Text,
                                                   int32_t DstLeft, int32_t DstTop, float FontSize, int32_t FontStyle,
                                                   uint32_t TextColor, const std::u16string& FontName, bool AntiAlias) {
-  const auto image = find_image(ImageID, status_);
+  const auto image = find_pixels(ImageID, status_);
   if (!image) return status_;
   vx::image::TextDrawing drawing;
   drawing.text = Text;
@@ -70,9 +70,9 @@ GdPictureStatus GdPictureImaging::DrawGdPictureImage(int32_t SrcImage, int32_t D
                                                      int32_t DstTop, int32_t DstWidth, int32_t DstHeight,
                                                      int32_t InterpolationMode) {
   if (InterpolationMode < 0 || InterpolationMode > 7) return set(vx::image::kStatusInvalidParameter);
-  const auto source = find_image(SrcImage, status_);
+  const auto source = find_pixels(SrcImage, status_);
   if (!source) return status_;
-  const auto target = find_image(DstImage, status_);
+  const auto target = find_pixels(DstImage, status_);
   if (!target) return status_;
   if (source == target) return set(vx::image::kStatusInvalidParameter);
   const GdPictureStatus status = vx::image::draw_image(*source, *target, DstLeft, DstTop, DstWidth, DstHeight);

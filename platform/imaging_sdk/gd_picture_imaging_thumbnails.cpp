@@ -44,16 +44,19 @@ int32_t fitted_side(double side, double scale, int32_t limit) {
 }  // namespace
 
 int32_t GdPictureImaging::CreateThumbnailHQ(int32_t ImageID, int32_t Width, int32_t Height) {
-  const std::shared_ptr<Image> source = ImageRegistry::instance().find(ImageID);
-  if (!source) return add(vx::image::kStatusInvalidParameter, nullptr);
+  GdPictureStatus found = vx::image::kStatusOk;
+  const std::shared_ptr<Image> source = find_pixels(ImageID, found);
+  if (!source) return add(found, nullptr);
   std::unique_ptr<Image> copy;
   const GdPictureStatus status = thumbnail_copy(*source, Width, Height, copy);
   return add(status, status == vx::image::kStatusOk ? std::move(copy) : nullptr);
 }
 
 int32_t GdPictureImaging::CreateThumbnailHQ_2(int32_t ImageID, int32_t Width, int32_t Height, uint32_t BackColor) {
-  const std::shared_ptr<Image> source = ImageRegistry::instance().find(ImageID);
-  if (!source || Width < 1 || Height < 1) return add(vx::image::kStatusInvalidParameter, nullptr);
+  GdPictureStatus found = vx::image::kStatusOk;
+  const std::shared_ptr<Image> source = find_pixels(ImageID, found);
+  if (!source) return add(found, nullptr);
+  if (Width < 1 || Height < 1) return add(vx::image::kStatusInvalidParameter, nullptr);
   const double scale = std::min(static_cast<double>(Width) / source->width(),
                                 static_cast<double>(Height) / source->height());
   const int32_t width = fitted_side(source->width(), scale, Width);
@@ -72,7 +75,7 @@ int32_t GdPictureImaging::CreateThumbnailHQ_2(int32_t ImageID, int32_t Width, in
 }
 
 uintptr_t GdPictureImaging::GetHBitmapFromGdPictureImageI(int32_t ImageID) {
-  const std::shared_ptr<Image> image = find_image(ImageID, status_);
+  const std::shared_ptr<Image> image = find_pixels(ImageID, status_);
   if (!image) return 0;
   std::string samples, palette;
   if (set(vx::image::image_samples(*image, vx::image::SampleLayout::rgb, samples, palette)) != vx::image::kStatusOk)

@@ -36,6 +36,8 @@ GdPictureStatus GdPictureOCR::SetImage(int32_t ImageID) {
   if (static_cast<uint64_t>(image->width()) * static_cast<uint64_t>(image->height()) >
       vx::image::image_limits().max_pixels)
     return set(vx::image::kStatusMaxDocumentSizeReached);
+  // A damaged JPEG is refused here rather than read as a blank page.
+  if (const GdPictureStatus decoded = image->decode_pixels(); decoded != vx::image::kStatusOk) return set(decoded);
   image_ = std::move(image);
   return set(vx::image::kStatusOk);
 }

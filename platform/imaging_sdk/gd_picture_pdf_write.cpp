@@ -178,7 +178,8 @@ std::u16string GdPicturePDF::add_mixed_raster(int32_t image_id) {
   if (!image) return fail(vx::image::kStatusInvalidParameter, std::u16string());
   if (image->bit_depth() == 1) return add_image(image_id, false, true);
   vx::image::MixedRasterLayers layers;
-  GdPictureStatus status = vx::image::split_mixed_raster(*image, layers);
+  GdPictureStatus status = image->decode_pixels();
+  if (status == vx::image::kStatusOk) status = vx::image::split_mixed_raster(*image, layers);
   if (status != vx::image::kStatusOk) return fail(status, std::u16string());
   // The layers are colour images whatever the document's colour
   // compression says: JPEG at its quality.

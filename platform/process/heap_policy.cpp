@@ -8,7 +8,8 @@ namespace vx {
 bool keep_freed_heap_for_reuse() {
   const bool trim = mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedHeapBytes)) == 1;
   const bool mmap = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThresholdBytes)) == 1;
-  return trim && mmap;
+  const bool arenas = mallopt(M_ARENA_MAX, kMallocArenas) == 1;
+  return trim && mmap && arenas;
 }
 
 }  // namespace vx

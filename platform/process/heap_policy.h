@@ -18,10 +18,17 @@ inline constexpr size_t kRetainedHeapBytes = size_t(512) << 20;
 // initial 128 KiB (it no longer adapts), so every page buffer would be a
 // fresh mapping without it.
 inline constexpr size_t kMmapThresholdBytes = size_t(256) << 20;
+// Every thread allocates from the one main arena. A thread of its own gets
+// an arena of heaps of at most 64 MiB that are unmapped as soon as they are
+// empty, so the page buffers of a worker thread (tens of megabytes each)
+// were fresh mappings faulted in again on every page, whatever the two
+// settings above say.
+inline constexpr int kMallocArenas = 1;
 
-// Keeps up to kRetainedHeapBytes of freed heap instead of returning it and
-// serves blocks below kMmapThresholdBytes from the heap; false when the C
-// library refused a setting.
+// Keeps up to kRetainedHeapBytes of freed heap instead of returning it,
+// serves blocks below kMmapThresholdBytes from the heap, and serves every
+// thread from that heap (kMallocArenas); false when the C library refused
+// a setting.
 bool keep_freed_heap_for_reuse();
 
 }  // namespace vx

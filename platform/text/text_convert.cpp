@@ -242,7 +242,9 @@ std::u16string bytes_to_utf16(std::string_view bytes, CodePage page) {
   return out;
 }
 
-std::string utf16_to_bytes(std::u16string_view text, CodePage page) {
+namespace {
+
+std::string utf16_to_code_page(std::u16string_view text, CodePage page, bool best_fit) {
   const ByteTable& t = table_for(page);
   std::string out;
   out.reserve(text.size());
@@ -262,14 +264,21 @@ std::string utf16_to_bytes(std::u16string_view text, CodePage page) {
       cp = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
       ++i;
     }
-    int fit = best_fit_latin(cp);
+    const int fit = best_fit ? best_fit_latin(cp) : -1;
     out.push_back(fit >= 0 ? static_cast<char>(fit) : '?');
   }
   return out;
 }
 
+}  // namespace
+
+std::string utf16_to_bytes(std::u16string_view text, CodePage page) { return utf16_to_code_page(text, page, true); }
+
 std::u16string ansi_to_utf16(std::string_view bytes) { return bytes_to_utf16(bytes, ansi_code_page()); }
 std::string utf16_to_ansi(std::u16string_view text) { return utf16_to_bytes(text, ansi_code_page()); }
+std::string utf16_to_ansi_strict(std::u16string_view text) {
+  return utf16_to_code_page(text, ansi_code_page(), false);
+}
 std::u16string oem_to_utf16(std::string_view bytes) { return bytes_to_utf16(bytes, CodePage::ibm_850); }
 std::string utf16_to_oem(std::u16string_view text) { return utf16_to_bytes(text, CodePage::ibm_850); }
 

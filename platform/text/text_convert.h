@@ -41,6 +41,10 @@ std::string utf16_to_bytes(std::u16string_view text, CodePage page);
 // Shorthands for the ANSI and OEM code pages.
 std::u16string ansi_to_utf16(std::string_view bytes);
 std::string utf16_to_ansi(std::u16string_view text);
+// As utf16_to_ansi, but without best fits: every character the code page
+// lacks becomes one "?" ("Ł" -> "?"). For the few places whose format
+// demands it; everything else converts with the best fit.
+std::string utf16_to_ansi_strict(std::u16string_view text);
 std::u16string oem_to_utf16(std::string_view bytes);
 std::string utf16_to_oem(std::u16string_view text);
 
