@@ -402,5 +402,10 @@ TEST_F(DrevaCompilerResults, ZoneBombIsRefusedWithoutBuildingIt) {
   getrusage(RUSAGE_SELF, &usage);
   // The member's 16 MB of bytes are read; nothing near its records' 1.1 GB
   // or its tree's 250 MB.
-  EXPECT_LT(usage.ru_maxrss - start_kb, 64 << 10);
+#if defined(__SANITIZE_THREAD__)
+  const long bound_kb = 320 << 10;  // the thread sanitizer's shadow of every byte touched
+#else
+  const long bound_kb = 64 << 10;
+#endif
+  EXPECT_LT(usage.ru_maxrss - start_kb, bound_kb);
 }
