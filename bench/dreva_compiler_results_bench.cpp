@@ -5,7 +5,12 @@
 // building records (the records' release left out of the time);
 // SaveDrevaPagesToXML followed by LoadDrevaPagesToXML of
 // those pages beside pugixml writing, saving, loading and walking a
-// document of the same elements.
+// document of the same elements. The process runs as the daemon runs, with
+// its heap policy (vx::keep_freed_heap_for_reuse, platform/process/
+// heap_policy.h): the memory of the records freed between iterations stays
+// in the heap for the next, as it stays between documents in the daemon,
+// instead of being given back and faulted in afresh ("--without-heap-policy"
+// runs it on the C library's defaults).
 #include <benchmark/benchmark.h>
 #include <zip.h>
 #include <pugixml.hpp>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "dreva/vx_dreva_tools.h"
+#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -220,3 +226,21 @@ void BM_PlainPugixmlWriteAndParse(benchmark::State& state) {
 BENCHMARK(BM_PlainPugixmlWriteAndParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// "--without-heap-policy" (first argument) leaves the C library's defaults
+// in place, for a comparison with the plain heap.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--without-heap-policy") == 0) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  } else if (!vx::keep_freed_heap_for_reuse()) {  // as the daemon runs
+    std::printf("the C library refused the heap policy\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

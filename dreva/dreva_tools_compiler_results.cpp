@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dreva/dreva_result_limits.h"
 #include "dreva/dreva_zone_text.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
@@ -108,8 +110,47 @@ class ZoneAttributes {
   uint32_t present_ = 0;
 };
 
-// Units, size, text and zones of one "Page" element.
-void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page, const ZoneRules& rules) {
+// The zone elements one result may still hold, and the name of the file or
+// member being read for the message of a refusal.
+class ZoneBudget {
+ public:
+  explicit ZoneBudget(const vx::DrevaResultLimits& limits) : limits_(limits), left_(limits.max_zones_per_document) {}
+  void read_from(std::u16string what) { what_ = std::move(what); }
+  // Takes the zones of one page from the budget before any record is made.
+  void take(uint64_t count) {
+    if (count > limits_.max_zones_per_page)
+      throw Exception(u"compiler result " + what_ + u": a page of " + number(count) + u" zones, above the limit of " +
+                      number(limits_.max_zones_per_page) + u" zones per page");
+    if (count > left_)
+      throw Exception(u"compiler result " + what_ + u": more zones than the limit of " +
+                      number(limits_.max_zones_per_document) + u" zones per document");
+    left_ -= count;
+  }
+  // Refuses, before it is parsed, a file with more elements than the zones
+  // left, one page's zones and kOtherElements could take: the parsed tree
+  // of such a file alone would be tens of bytes per element.
+  void check_elements(std::string_view bytes) const {
+    constexpr uint64_t kOtherElements = 1000;
+    uint64_t elements = 0;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
+      if (at + 1 < bytes.size() && bytes[at + 1] != '/' && bytes[at + 1] != '?' && bytes[at + 1] != '!') ++elements;
+    if (elements > left_ + limits_.max_zones_per_page + kOtherElements)
+      throw Exception(u"compiler result " + what_ + u": " + number(elements) + u" elements, more than the limits of " +
+                      number(limits_.max_zones_per_document) + u" zones per document and " +
+                      number(limits_.max_zones_per_page) + u" per page allow");
+  }
+
+ private:
+  static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+  vx::DrevaResultLimits limits_;
+  uint64_t left_;
+  std::u16string what_;
+};
+
+// Units, size, text and zones of one "Page" element. The zones are the
+// element's own: a page read before keeps none of its earlier ones.
+void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDrevaPage& page, const ZoneRules& rules,
+                      ZoneBudget& budget) {
   page.DocumentId = 1;
   bool present = false;
   page.Units = tools.GetDrevaUnitsFromStr(attribute_text(element, u"Unit", present), vxRU_Twips);
@@ -118,14 +159,19 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   if (vx::XmlElement text = element.find_child(u"Text")) page.PageContent = page_text(text.text());
   vx::XmlElement zones = element.find_child(u"Zones");
   if (!zones) return;
-  page.Zones.reserve(page.Zones.size() + static_cast<size_t>(zones.child_count()));
+  const int64_t count = zones.child_count();
+  budget.take(static_cast<uint64_t>(std::max<int64_t>(count, 0)));
+  page.Zones.clear();
+  page.Zones.reserve(static_cast<size_t>(count));
   std::optional<std::string_view> last_type, last_sub_type;
   TvxDrevaZoneType last_type_value = vxRZT_Object;
   std::string last_sub_type_value;
   ZoneAttributes found;
   for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
     found.read(z);
-    TvxDrevaZone& zone = page.Zones.emplace_back();
+    // Filled on the stack and moved into the array once, not made empty
+    // there and written again.
+    TvxDrevaZone zone;
     zone.UsedByTraining = false;
     const std::string_view area = found.value(ZoneAttributes::kArea);
     if (!vx::read_plain_zone(area, zone.Rect)) zone.Rect = tools.ParseDrevaZoneStr(vx::utf8_to_utf16(area));
@@ -156,6 +202,7 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
       zone.Font = rules.table_index[static_cast<size_t>(font)];
       if (zone.Font >= 0) zone.FontName = rules.file_fonts[static_cast<size_t>(font)];
     }
+    page.Zones.push_back(std::move(zone));
   }
 }
 
@@ -198,6 +245,11 @@ bool is_element(const vx::XmlElement& element, std::string_view name) { return e
 
 }  // namespace
 
+vx::ProcessSetting<vx::DrevaResultLimits>& vx::dreva_result_limits_setting() {
+  static ProcessSetting<DrevaResultLimits> setting;
+  return setting;
+}
+
 bool TvxDrevaTools::LoadDrevaDocCompilerResults(const std::u16string& Filename, TvxDrevaPages& Pages,
                                                 TStrings& FontTable, bool Append) {
   const size_t slash = Filename.find_last_of(u'/');
@@ -230,11 +282,13 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
       }
     }
     const ZoneRules rules(100, std::move(file_fonts), FontTable);
+    ZoneBudget budget(vx::dreva_result_limits_setting().get());
+    budget.read_from(Filename);
     for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
       if (!is_element(element, "Page")) continue;
       TvxDrevaPage& page = Pages.emplace_back();
       InitPage(page);
-      read_result_page(*this, element, page, rules);
+      read_result_page(*this, element, page, rules, budget);
     }
     return true;
   } catch (const std::exception& error) {
@@ -266,13 +320,17 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
       }
     }
     const ZoneRules rules(0, std::move(fonts), FontTable);
+    ZoneBudget zone_budget(vx::dreva_result_limits_setting().get());
 
     bool sized = false;
     const uint32_t max_pages = vx::pdf::pdf_limits().max_pages;
     for (int64_t i = 0; i < archive.count(); ++i) {
       const std::string name = archive.name(i);
       if (!is_page_member(name)) continue;
-      const vx::XmlDocument document = load_result_xml(read_member(archive, name, budget), vx::utf8_to_utf16(name));
+      const std::string bytes = read_member(archive, name, budget);
+      zone_budget.read_from(u"member " + vx::utf8_to_utf16(name));
+      zone_budget.check_elements(bytes);
+      const vx::XmlDocument document = load_result_xml(bytes, vx::utf8_to_utf16(name));
       const vx::XmlElement root(document.document_element());
       for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
         if (!is_element(element, "Page")) continue;
@@ -300,7 +358,7 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
         if (index < 0 || index >= static_cast<int64_t>(Pages.size()))
           throw Exception(u"invalid page id (" + vx::utf8_to_utf16(std::to_string(index)) +
                           u") found in compiler result xml");
-        read_result_page(*this, element, Pages[static_cast<size_t>(index)], rules);
+        read_result_page(*this, element, Pages[static_cast<size_t>(index)], rules, zone_budget);
       }
     }
     return !Pages.empty() && Pages[0].PageHeight >= 1 && Pages[0].PageWidth >= 1;

@@ -2,6 +2,7 @@
 // result archive (written here with libzip), the choice by extension, and
 // the caps on what an outside archive may make the reader hold.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dreva/dreva_result_limits.h"
 #include "dreva/dreva_tools_test_util.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/zip_limits.h"
@@ -52,6 +54,13 @@ std::string page_member(int pages, int id, int height, const std::string& zones 
   return "<Document Pages=\"" + std::to_string(pages) + "\"><Page Id=\"" + std::to_string(id) +
          "\" Unit=\"Twips\" Width=\"11906\" Height=\"" + std::to_string(height) + "\"><Text>" + text +
          "</Text><Zones>" + zones + "</Zones></Page></Document>";
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
 }
 
 std::vector<std::u16string> list_texts(const TStrings& list) {
@@ -299,4 +308,104 @@ TEST_F(DrevaCompilerResults, ArchiveBudgetCoversAllMembersTogether) {
       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page}, {"Data/b.xml", page_member(2, 2, 100)}});
   EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
   EXPECT_EQ(utf16_to_utf8(tools().Message), "compiler result member Data/b.xml: zip extraction limit exceeded");
+}
+
+// A page id met twice: the later element gives the page its zones, as it
+// gives its size and text.
+TEST_F(DrevaCompilerResults, ARepeatedPageIdTakesTheLaterElementsZones) {
+  const std::string first = "<Zone Area=\"1,1,5,5\">a</Zone><Zone Area=\"2,2,5,5\">b</Zone>";
+  const std::string second = "<Zone Area=\"3,3,5,5\">c</Zone><Zone Area=\"4,4,5,5\">d</Zone>";
+  const std::u16string path = zip_path("r.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})},
+                                                 {"Data/a.xml", page_member(1, 1, 100, first)},
+                                                 {"Data/b.xml", page_member(1, 1, 200, second)}});
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  ASSERT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(pages_[0].PageHeight, 200);
+  ASSERT_EQ(pages_[0].Zones.size(), 2u);
+  EXPECT_EQ(pages_[0].Zones[0].Text, u"c");
+  EXPECT_EQ(pages_[0].Zones[1].Text, u"d");
+}
+
+// The zones of a page and of a whole result are capped; a result over a cap
+// gives false with a message that names the file or member.
+TEST_F(DrevaCompilerResults, ZoneCapsPerPageAndPerResult) {
+  const auto zones = [](int count) { return repeated("<Zone Area=\"1,1,5,5\">w</Zone>", count); };
+  const std::string fonts = font_member({"Arial"});
+  struct Case {
+    const char* what;
+    ZipMembers members;
+    std::string message;  // empty: loads
+  } cases[] = {
+      {"a page at the page cap, the result at the document cap",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(2, 1, 100, zones(3))},
+        {"Data/b.xml", page_member(2, 2, 100, zones(2))}},
+       ""},
+      {"a page above the page cap",
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 1, 100, zones(4))}},
+       "compiler result member Data/a.xml: a page of 4 zones, above the limit of 3 zones per page"},
+      {"pages of two members above the document cap",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(2, 1, 100, zones(3))},
+        {"Data/b.xml", page_member(2, 2, 100, zones(3))}},
+       "compiler result member Data/b.xml: more zones than the limit of 5 zones per document"},
+      {"a repeated page counts every element it had",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(1, 1, 100, zones(3))},
+        {"Data/b.xml", page_member(1, 1, 100, zones(3))}},
+       "compiler result member Data/b.xml: more zones than the limit of 5 zones per document"},
+      {"a member of more elements than the caps allow, refused before it is parsed",
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 1, 100, repeated("<Z/>", 1010))}},
+       "compiler result member Data/a.xml: 1014 elements, more than the limits of 5 zones per document and 3 per "
+       "page allow"},
+  };
+  vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), {3, 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools().Message = u"unset";
+    pages_.clear();
+    EXPECT_EQ(tools().LoadDrevaDocCompilerZIP(zip_path("c.zip", c.members), pages_, fonts_, false),
+              c.message.empty());
+    EXPECT_EQ(utf16_to_utf8(tools().Message), c.message.empty() ? "unset" : c.message);
+  }
+
+  // The result XML: the same caps, the file named.
+  const std::string page = "<Page Width=\"1\" Height=\"1\"><Zones>";
+  const std::u16string at_caps =
+      xml_path("ok.xml", "<R>" + page + zones(3) + "</Zones></Page>" + page + zones(2) + "</Zones></Page></R>");
+  EXPECT_TRUE(tools().LoadDrevaDocCompilerXML(at_caps, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  const std::u16string wide = xml_path("wide.xml", "<R>" + page + zones(4) + "</Zones></Page></R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(wide, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message, u"compiler result " + wide + u": a page of 4 zones, above the limit of 3 zones per page");
+  const std::u16string many =
+      xml_path("many.xml", "<R>" + page + zones(3) + "</Zones></Page>" + page + zones(3) + "</Zones></Page></R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(many, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message, u"compiler result " + many + u": more zones than the limit of 5 zones per document");
+}
+
+// An archive of 16 KB whose one page holds four million empty zones: refused
+// with the member named, without the records (nearly 300 bytes each) or the
+// parsed tree of the member ever being built.
+TEST_F(DrevaCompilerResults, ZoneBombIsRefusedWithoutBuildingIt) {
+  std::string bomb = "<D Pages=\"1\"><Page Id=\"1\" Width=\"10\" Height=\"10\"><Zones>" +
+                     repeated("<Z/>", 4000000) + "</Zones></Page></D>";
+  const std::u16string path =
+      zip_path("bomb.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})}, {"Data/p1.xml", bomb}});
+  EXPECT_LT(std::filesystem::file_size(utf16_to_utf8(path)), 64u << 10);
+  bomb = std::string();
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  const long start_kb = usage.ru_maxrss;
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
+  EXPECT_NE(tools().Message.find(u"compiler result member Data/p1.xml: "), std::u16string::npos)
+      << utf16_to_utf8(tools().Message);
+  getrusage(RUSAGE_SELF, &usage);
+  // The member's 16 MB of bytes are read; nothing near its records' 1.1 GB
+  // or its tree's 250 MB.
+#if defined(__SANITIZE_THREAD__)
+  const long bound_kb = 320 << 10;  // the thread sanitizer's shadow of every byte touched
+#else
+  const long bound_kb = 64 << 10;
+#endif
+  EXPECT_LT(usage.ru_maxrss - start_kb, bound_kb);
 }

@@ -16,6 +16,7 @@
 #include "foundation/vx_tools.h"
 #include "foundation/vx_types.h"
 #include "platform/db/connection.h"
+#include "platform/files/file_lock.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
@@ -64,6 +65,18 @@ std::u16string export_link_file_name(const std::u16string& link) {
 }
 
 }  // namespace
+
+void vx::tulm_internal::release_move_claim(vx::Connection& connection, const std::string& tacks,
+                                           const TIdType& queue, const TIdType& doc_id) {
+  vx::Statement(connection, "UPDATE " + tacks +
+                                " SET STATE = :EXPORTSTATE WHERE QUEUEID = :QUEUEID AND ID = :TACKID AND STATE = "
+                                ":CLAIMED")
+      .bind("EXPORTSTATE", Variant(u"EXPORT"))
+      .bind("QUEUEID", id_value(queue))
+      .bind("TACKID", id_value(doc_id))
+      .bind("CLAIMED", Variant(kMovingState))
+      .execute();
+}
 
 // --- Tagging -----------------------------------------------------------------------------
 
@@ -122,6 +135,61 @@ int32_t TvxTULMManager::ExportRecordsAvailable() {
 
 namespace {
 
+// One export run per database at a time: a run that finds another run's
+// lock skips its cycle. On PostgreSQL the lock is a session advisory lock
+// of the run's connection, on SQLite a lock file beside the database file
+// (flock); both go with the connection or process, so a run that is killed
+// leaves no lock behind. Managers of one process and of other processes
+// exclude each other alike.
+class ExportRunExclusion {
+ public:
+  ExportRunExclusion() = default;
+  ExportRunExclusion(const ExportRunExclusion&) = delete;
+  ExportRunExclusion& operator=(const ExportRunExclusion&) = delete;
+  ~ExportRunExclusion() { release(); }
+
+  // True when this run now holds the database's export lock.
+  bool take(vx::Connection& connection) {
+    if (connection.engine() == vx::DbEngine::postgresql) {
+      const bool taken = vx::Statement(connection, "SELECT CASE WHEN pg_try_advisory_lock(" + key() +
+                                                       ") THEN 1 ELSE 0 END AS TAKEN")
+                             .query()
+                             .value(0, 0)
+                             .to_int32() == 1;
+      if (taken) advisory_ = &connection;
+      return taken;
+    }
+    const std::u16string database =
+        vx::Statement(connection, "SELECT file FROM pragma_database_list WHERE name = 'main'").query().text(0, "file");
+    // A private in-memory database: no other run can reach it.
+    if (database.empty()) return true;
+    const std::string lock_file = vx::utf16_to_utf8(database) + "-tulm-export.lock";
+    const vx::Status status = vx::try_lock_file_exclusive(lock_file, file_);
+    if (!status) throw Exception("export lock " + status.ToString());
+    return file_.valid();
+  }
+
+ private:
+  // "vxtulmex" as a number: the key of the advisory lock.
+  static std::string key() { return std::to_string(int64_t{0x7678'746C'6D65'78}); }
+  void release() noexcept {
+    file_.close();
+    if (!advisory_) return;
+    try {
+      // A run that failed inside its finishing transaction left it open.
+      if (advisory_->in_transaction()) advisory_->rollback();
+      vx::Statement(*advisory_, "SELECT pg_advisory_unlock(" + key() + ")").query();
+    } catch (const std::exception&) {
+      // A connection that fails here has lost its session, and the lock
+      // with it.
+    }
+    advisory_ = nullptr;
+  }
+
+  vx::Connection* advisory_ = nullptr;
+  vx::UniqueFd file_;
+};
+
 // The working lists of one work queue within a run.
 struct ExportQueueLists {
   std::vector<std::u16string> stacks;
@@ -138,6 +206,28 @@ void TvxTULMManager::ProcessExportRecords() {
     const std::shared_ptr<const TvxTULMWorkQueues> queues = WorkQueueList();
     ExportRun run{CreateMyADOConnection(), meta_table(), blob_table()};
     vx::Connection& connection = *run.connection;
+    // Released before the connection goes back to the pool.
+    ExportRunExclusion exclusion;
+    if (!exclusion.take(connection)) {
+      Log(vxLog_Note, u"another export run on this database is in progress - run skipped", u"localhost", 0,
+          vxLOT_System);
+      return;
+    }
+    // Under the lock no other run is moving a document: a claim still held
+    // is one a run that ended without its rollback left behind.
+    const bool moves = std::any_of(queues->begin(), queues->end(),
+                                   [](const TvxTULMWorkQueue& queue) { return queue.Active && queue.Task == vxQT_Move; });
+    if (moves) {
+      const int64_t released = CreateMyADOCommand(connection, "UPDATE " + run.tacks +
+                                                                  " SET STATE = :EXPORTSTATE WHERE STATE = :CLAIMED")
+                                   .bind("EXPORTSTATE", Variant(u"EXPORT"))
+                                   .bind("CLAIMED", Variant(kMovingState))
+                                   .execute();
+      if (released > 0)
+        Log(vxLog_Warning, number_text(released) + u" unfinished move" + TvxStrings::SpsW(static_cast<int32_t>(released)) +
+                               u" waiting for export again",
+            u"localhost", 0, vxLOT_System);
+    }
     auto queue_manager = std::make_unique<TvxQueueManager>();
     const std::u16string daemon_blob_path = TvxVelmo::GetBlobPath();
     int64_t run_count = 0;

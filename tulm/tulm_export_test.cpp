@@ -4,14 +4,20 @@
 // of stacks, interrupted and concurrent runs.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/vx_date_time.h"
 #include "platform/db/statement_counter.h"
+#include "platform/process/child_process.h"
 #include "platform/rtl/exception.h"
 #include "runtime/config_tools.h"
 #include "testing/basic_test_util.h"
@@ -34,21 +40,6 @@ class ExportRuns : public TulmManagerTest {
                   {u"ExportService", Variant(u"SERVICE")},
                   {u"Project", Variant(u"PROJ")}});
     active_queue(u"/QUARNEL/Orders", u"QORD");
-  }
-  // A document row of the queue; `second` orders the creation dates.
-  void tack(const std::string& id, const std::string& queue, const std::string& stack, int priority, int second,
-            const std::string& state = "EXPORT") {
-    const std::string date = TvxDateTime::DateTimeToTimeStampStr(EncodeDateTime(2024, 1, 1, 0, 0, second, 0), false);
-    run("INSERT INTO vx_tulm_tacks (ID, QUEUEID, STACKID, STATE, PRIORITY, CREATIONDATE, CHANGEDATE, USERNAME, "
-        "CLIENT, KEYHASH) VALUES ('" +
-        id + "', '" + queue + "', '" + stack + "', '" + state + "', " + std::to_string(priority) + ", '" + date +
-        "', '" + date + "', 'Peter', 'host1', 'K" + id + "')");
-  }
-  // A blob row of a document with its file and its first page image.
-  void blob(const std::string& id, const std::string& tack_id, const std::string& queue, int sort) {
-    insert_blob_row(id, queue, sort, "'" + tack_id + "'");
-    test_file("velmo/data/tulm/" + queue + "/" + id + ".pdf", "bytes of " + id);
-    test_file("velmo/data/tulm/cache/" + id.substr(0, 2) + "/" + id + "_00000.jpg", "page");
   }
   std::string daemon_blobs() const { return root_ + "data/blobs/"; }
   size_t daemon_files() const {
@@ -87,6 +78,30 @@ class ExportRuns : public TulmManagerTest {
     for (size_t i = 0; i < ids.size(); ++i)
       config.AddConfigParam(u"Id" + utf8_to_utf16(std::to_string(i)), Variant(ids[i]), false, false);
     return config.BuiltConfigString(u"vxTacks", false, false, false);
+  }
+  // Documents D0 ... in both queues and six stacks, two blobs each, all
+  // EXPORT; the processing queue and the daemon's blob folder emptied.
+  void exported_documents(int count) {
+    run("DELETE FROM vx_queue; DELETE FROM vx_tulm_tacks; DELETE FROM vx_tulm_blobs");
+    std::filesystem::remove_all(daemon_blobs());
+    std::string script = "BEGIN;\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "D" + std::to_string(1000 + i);
+      const std::string queue = i % 2 ? "QINV" : "QORD";
+      script += tack_sql(id, queue, "S" + std::to_string(i % 6), 0, i % 60) +
+                blob_with_files("B" + id + "A", id, queue, 1) + blob_with_files("B" + id + "B", id, queue, 2);
+    }
+    run(script + "COMMIT;\n");
+  }
+  // Every document of exported_documents(count) exported once and released,
+  // none left in the TULM tables, a file for each of their blobs and no
+  // other.
+  void expect_exported_once(int count) {
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_queue WHERE SUBID = 0 AND STATE = 'IDLE'"), count);
+    EXPECT_EQ(count_of("SELECT COUNT(DISTINCT ID) FROM vx_queue WHERE SUBID = 0"), count);
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks"), 0);
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_blobs"), 0);
+    EXPECT_EQ(daemon_files(), static_cast<size_t>(2 * count));
   }
   void drop_trigger(const std::string& table) {
     run(postgres() ? "DROP TRIGGER vx_fail_" + table + " ON " + table : "DROP TRIGGER vx_fail_" + table);
@@ -292,6 +307,67 @@ TEST_P(ExportRuns, ConcurrentRunsOfOneManagerExportEachDocumentOnce) {
   EXPECT_FALSE(logged_containing(*tools, "exception"));
 }
 
+// Two managers run the export at once (as the daemon's and a script's
+// document object do), and a third run finishes: the runs exclude each
+// other by the database's export lock, so no run's leftover check meets
+// the documents another is still creating.
+TEST_P(ExportRuns, TwoManagersExportingAtOnceLoseNothing) {
+  constexpr int kDocuments = 60;
+  std::unique_ptr<TvxTULMManager> first = manager(), second = manager(), third = manager();
+  std::unique_ptr<TvxConsoleTools> tools = log_target();
+  for (TvxTULMManager* m : {first.get(), second.get(), third.get()}) m->ConsoleTools = tools.get();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    exported_documents(kDocuments);
+    std::thread other([&] { second->ProcessExportRecords(); });
+    first->ProcessExportRecords();
+    other.join();
+    // Between the runs every document is in exactly one of the two stores.
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_queue WHERE SUBID = 0") + count_of("SELECT COUNT(*) FROM vx_tulm_tacks"),
+              kDocuments);
+    third->ProcessExportRecords();
+    expect_exported_once(kDocuments);
+    EXPECT_FALSE(logged_containing(*tools, "deleting bad records"));
+    EXPECT_FALSE(logged_containing(*tools, "exception"));
+    if (HasFailure()) break;
+  }
+}
+
+// The same with two processes on one database: each runs one export of a
+// manager of its own (this test program started again for the child case
+// below).
+TEST_P(ExportRuns, TwoProcessesExportingAtOnceLoseNothing) {
+  constexpr int kDocuments = 60;
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    exported_documents(kDocuments);
+    std::string outputs[2];
+    uint32_t codes[2] = {1, 1};
+    bool ran[2] = {false, false};
+    setenv("VX_TULM_EXPORT_CHILD", "1", 1);
+    std::thread children[2];
+    for (int c = 0; c < 2; ++c)
+      children[c] = std::thread([&, c] {
+        ran[c] = run_and_capture({program, "--gtest_filter=TulmExportChild.OneExportRun"}, std::chrono::minutes(2),
+                                 outputs[c], codes[c]);
+      });
+    for (std::thread& child : children) child.join();
+    unsetenv("VX_TULM_EXPORT_CHILD");
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_TRUE(ran[c]);
+      EXPECT_EQ(codes[c], 0u) << outputs[c];
+      EXPECT_EQ(outputs[c].find("deleting bad records"), std::string::npos) << outputs[c];
+      EXPECT_EQ(outputs[c].find("exception"), std::string::npos) << outputs[c];
+      EXPECT_NE(outputs[c].find("RUN DONE"), std::string::npos) << outputs[c];
+    }
+    std::unique_ptr<TvxTULMManager> m = manager();
+    m->ProcessExportRecords();
+    expect_exported_once(kDocuments);
+    if (HasFailure()) break;
+  }
+}
+
 // What one exported document costs, counted over all connections.
 TEST_P(ExportRuns, StatementsPerExportedDocument) {
   ASSERT_TRUE(StatementCounter::available());
@@ -311,12 +387,31 @@ TEST_P(ExportRuns, StatementsPerExportedDocument) {
   const uint64_t three = statements_for(3);
   // The queue manager's start, the run's reads and the finishing, then per
   // document its blob read, its creation in vx_queue and its audit lines.
-  EXPECT_EQ(one, 50u);
-  EXPECT_EQ(three, 75u);
+  // The database's export lock: taken, and on PostgreSQL given back.
+  const uint64_t lock = postgres() ? 2 : 1;
+  EXPECT_EQ(one, 50u + lock);
+  EXPECT_EQ(three, 75u + lock);
 }
 
 }  // namespace
 
 VX_INSTANTIATE_DB_ENGINES(ExportRuns);
+
+// The child of TwoProcessesExportingAtOnceLoseNothing: one export run of a
+// manager of its own on the installation the parent's registry folder (in
+// the environment) names; its log lines on stdout.
+TEST(TulmExportChild, OneExportRun) {
+  if (getenv("VX_TULM_EXPORT_CHILD") == nullptr) GTEST_SKIP() << "run by TwoProcessesExportingAtOnceLoseNothing";
+  auto tools = std::make_unique<TvxConsoleTools>(false);
+  tools->LogToFile = false;
+  tools->AsService = true;
+  {
+    TvxTULMManager m;
+    m.ConsoleTools = tools.get();
+    m.ProcessExportRecords();
+  }
+  for (const std::u16string& line : tools->IntLogLines()) std::printf("LOG %s\n", u8(line).c_str());
+  std::printf("RUN DONE\n");
+}
 
 }  // namespace vx::test

@@ -3,11 +3,14 @@
 // one snapshot of the work-queue list, so a refresh during the pass (which
 // the document creation may start) neither waits for it nor changes it.
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "foundation/vx_files.h"
 #include "platform/classes/string_list.h"
+#include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "queue/vx_queue_tools.h"
 #include "tulm/vx_tulm_manager.h"
 
 namespace {
@@ -34,10 +37,19 @@ void TvxTULMManager::ImportHotFolders() {
       const std::u16string path = files[i];
       Log(vxLog_Process, u"importing " + path, u"localhost", 0, vxLOT_System);
       try {
-        std::string xml = vx::utf16_to_ansi(path);
-        TIdType doc_id;
-        CreateQueueRecord(xml, queue.Id.text(), doc_id, false, vxTM_Move, kHotFolderUploader);
-        Log(vxLog_Success, u"successfully imported with docid " + doc_id.text(), u"localhost", 0, vxLOT_System);
+        // Loaded by its own name, so that a name the 8-bit code page cannot
+        // write is imported too; the document is then created as the XML
+        // form of CreateQueueRecord creates it (blob references followed,
+        // files moved, the hot folder's uploader as its user).
+        TDocumentQueueRecord record;
+        {
+          std::lock_guard<std::mutex> lock(FQueueToolsLock);
+          if (!FQueueTools->LoadDocumentXMLFile(record, path, false, true, false))
+            throw Exception(FQueueTools->Message);
+        }
+        record.UserName = kHotFolderUploader;
+        CreateQueueRecord(record, queue.Id.text(), false, vxTM_Move, kHotFolderUploader);
+        Log(vxLog_Success, u"successfully imported with docid " + record.Id.text(), u"localhost", 0, vxLOT_System);
         TvxFiles::ForceDeleteFile(path);
       } catch (const std::exception& e) {
         // The file stays and is tried again by the next pass.

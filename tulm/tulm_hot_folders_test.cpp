@@ -102,6 +102,29 @@ TEST_P(HotFolders, ImportsEveryFileThatBecomesADocument) {
   EXPECT_EQ(logged(*tools, u"importing 1 file to queue /QUARNEL/Hot"), 1u);
 }
 
+// Names the 8-bit code page cannot write are imported like any other, and
+// the log line names the file as before.
+TEST_P(HotFolders, ImportsFilesWhoseNamesAreNotAnsi) {
+  active_queue(u"/QUARNEL/Hot", u"QHOT", {{u"HotFolderPath", Variant(utf8_to_utf16(hot("main/*.xml")))}});
+  drop_document("main", "\u0444\u0430\u0439\u043b.xml", "f1");
+  test_file("hot/main/f1.pdf", "%PDF f");
+  drop_document("main", "\u53d1\u7968.xml", "g1");
+  test_file("hot/main/g1.pdf", "%PDF g");
+
+  std::unique_ptr<TvxConsoleTools> tools = log_target();
+  std::unique_ptr<TvxTULMManager> m = manager();
+  m->ConsoleTools = tools.get();
+  m->ImportHotFolders();
+
+  EXPECT_EQ(lines_with(*tools, u"import exception ("), 0u);
+  EXPECT_EQ(lines_with(*tools, u"successfully imported with docid "), 2u);
+  EXPECT_EQ(lines_with(*tools, u"importing " + utf8_to_utf16(hot("main/"))), 2u);
+  EXPECT_TRUE(std::filesystem::is_empty(hot("main")));
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks WHERE QUEUEID = 'QHOT' AND USERNAME = 'VELMO TULM DAEMON'"),
+            2);
+  EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_blobs WHERE QUEUEID = 'QHOT'"), 2);
+}
+
 TEST_P(HotFolders, DrevaCachePathOfADocument) {
   std::unique_ptr<TvxTULMManager> m = manager();
   const std::u16string cache = TvxTULMManagerSeam::ocr_cache_path(*m);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/vx_config_manager.h"
+#include "foundation/vx_date_time.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
@@ -262,10 +263,40 @@ class TulmManagerTest : public DbEngineTest {
   void insert_blob_row(const std::string& id, const std::string& queue, int sort, const std::string& tack = "''",
                        const std::string& state = "IDLE", const std::string& extension = ".pdf",
                        const std::string& user = "Peter") {
-    run("INSERT INTO vx_tulm_blobs (ID, SORTID, TACKID, QUEUEID, STATE, EXTENSION, USERNAME, BLOBLINK, CREATIONDATE) "
-        "VALUES ('" +
-        id + "', " + std::to_string(sort) + ", " + tack + ", '" + queue + "', '" + state + "', '" + extension + "', '" +
-        user + "', '" + id + extension + "', '" + std::to_string(1000 + sort) + "')");
+    run(blob_row_sql(id, queue, sort, tack, state, extension, user));
+  }
+  static std::string blob_row_sql(const std::string& id, const std::string& queue, int sort,
+                                  const std::string& tack = "''", const std::string& state = "IDLE",
+                                  const std::string& extension = ".pdf", const std::string& user = "Peter") {
+    return "INSERT INTO vx_tulm_blobs (ID, SORTID, TACKID, QUEUEID, STATE, EXTENSION, USERNAME, BLOBLINK, "
+           "CREATIONDATE) VALUES ('" +
+           id + "', " + std::to_string(sort) + ", " + tack + ", '" + queue + "', '" + state + "', '" + extension +
+           "', '" + user + "', '" + id + extension + "', '" + std::to_string(1000 + sort) + "');\n";
+  }
+
+  // A document row of the queue; `second` (0 to 59) orders the creation
+  // dates.
+  void tack(const std::string& id, const std::string& queue, const std::string& stack, int priority, int second,
+            const std::string& state = "EXPORT") {
+    run(tack_sql(id, queue, stack, priority, second, state));
+  }
+  static std::string tack_sql(const std::string& id, const std::string& queue, const std::string& stack, int priority,
+                              int second, const std::string& state = "EXPORT") {
+    const std::string date = TvxDateTime::DateTimeToTimeStampStr(EncodeDateTime(2024, 1, 1, 0, 0, second, 0), false);
+    return "INSERT INTO vx_tulm_tacks (ID, QUEUEID, STACKID, STATE, PRIORITY, CREATIONDATE, CHANGEDATE, USERNAME, "
+           "CLIENT, KEYHASH) VALUES ('" +
+           id + "', '" + queue + "', '" + stack + "', '" + state + "', " + std::to_string(priority) + ", '" + date +
+           "', '" + date + "', 'Peter', 'host1', 'K" + id + "');\n";
+  }
+  // A blob row of a document with its file and its first page image.
+  void blob(const std::string& id, const std::string& tack_id, const std::string& queue, int sort) {
+    run(blob_with_files(id, tack_id, queue, sort));
+  }
+  // The same, the row's statement returned to be run with others.
+  std::string blob_with_files(const std::string& id, const std::string& tack_id, const std::string& queue, int sort) {
+    test_file("velmo/data/tulm/" + queue + "/" + id + ".pdf", "bytes of " + id);
+    test_file("velmo/data/tulm/cache/" + id.substr(0, 2) + "/" + id + "_00000.jpg", "page");
+    return blob_row_sql(id, queue, sort, "'" + tack_id + "'");
   }
 
   std::shared_ptr<FixedClock> clock_ = FixedClock::at_utc(EncodeDateTime(2024, 3, 5, 14, 7, 9, 123));

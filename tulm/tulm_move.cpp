@@ -1,10 +1,12 @@
 // TvxTULMManager: the move of an EXPORT document of a move queue into its
-// destination queue, inside the export run (see vx_tulm_manager.h). The
-// files are copied first, then both rows move in one transaction, then the
-// source files go. A failed copy or row move deletes the destination files
-// and ends the run; once the rows have moved the destination files are the
-// document's and stay, and a source file that cannot be removed is only
-// a warning.
+// destination queue, inside the export run (see vx_tulm_manager.h). The run
+// first claims the document (EXPORT to MOVING, one row changed, or another
+// run has it and this one leaves it alone); then the files are copied,
+// both rows move in one transaction, and the source files go. A failed
+// copy or row move deletes the destination files this attempt created,
+// gives the claim back (EXPORT) and ends the run; once the rows have moved
+// the destination files are the document's and stay, and a source file
+// that cannot be removed is only a warning.
 #include <string>
 #include <vector>
 
@@ -70,6 +72,23 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
     }
   }
 
+  // The claim: only the run whose change finds the document still in EXPORT
+  // in this queue moves it.
+  const int64_t claimed =
+      CreateMyADOCommand(connection, "UPDATE " + Run.tacks +
+                                         " SET STATE = :CLAIMED WHERE QUEUEID = :QUEUEID AND ID = :TACKID AND STATE = "
+                                         ":EXPORTSTATE")
+          .bind("CLAIMED", Variant(kMovingState))
+          .bind("QUEUEID", id_value(Queue.Id))
+          .bind("TACKID", id_value(doc_id))
+          .bind("EXPORTSTATE", Variant(u"EXPORT"))
+          .execute();
+  if (claimed != 1) {
+    Log(vxLog_Debug, u"tack " + doc_id.text() + u" is no longer waiting for export - not moved", u"localhost", 0,
+        vxLOT_System);
+    return;
+  }
+
   // 4. and 5.
   const std::u16string announce = u"moving record to queue " + destination + u" (" + destination_user + u")";
   Log(vxLog_Debug, announce, u"localhost", 0, vxLOT_System);
@@ -93,13 +112,20 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
     destinations.push_back(vx::tulm_path(vx::TulmPath::blob_file, BlobPath, destination_id, id, extension));
   }
 
+  // The destination files this attempt made, and one that stopped its copy.
+  std::vector<std::u16string> copied;
+  std::u16string in_the_way;
   try {
     // 6. Copies, never over an existing file.
     if (!destinations.empty())
       TvxFiles::CreatePath(vx::tulm_path(vx::TulmPath::queue_folder, BlobPath, destination_id, u"", u""), false);
-    for (size_t i = 0; i < sources.size(); ++i)
-      if (!TvxFiles::CopyFile32(sources[i], destinations[i]))
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (!TvxFiles::CopyFile32(sources[i], destinations[i])) {
+        if (TvxFiles::FileExists(destinations[i]) && TvxFiles::FileExists(sources[i])) in_the_way = destinations[i];
         throw Exception(u"copy blob file from " + sources[i] + u" to " + destinations[i] + u" failed");
+      }
+      copied.push_back(destinations[i]);
+    }
     // 7. Both rows move together.
     const Variant new_user(destination_user.empty() ? user : destination_user);
     connection.begin(true);
@@ -111,19 +137,25 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
         .bind("QUEUEIDB", id_value(Queue.Id))
         .bind("TACKIDB", id_value(doc_id))
         .execute();
-    CreateMyADOCommand(connection, "UPDATE " + Run.tacks +
-                                       " SET QUEUEID = :NEWQUEUEIDM, STATE = :NEWSTATE, USERNAME = :NEWUSERNAMEM "
-                                       "WHERE QUEUEID = :QUEUEIDM AND ID = :TACKIDM")
-        .bind("NEWQUEUEIDM", Variant(destination_id))
-        .bind("NEWSTATE", Variant(u"IDLE"))
-        .bind("NEWUSERNAMEM", new_user)
-        .bind("QUEUEIDM", id_value(Queue.Id))
-        .bind("TACKIDM", id_value(doc_id))
-        .execute();
+    const int64_t moved =
+        CreateMyADOCommand(connection, "UPDATE " + Run.tacks +
+                                           " SET QUEUEID = :NEWQUEUEIDM, STATE = :NEWSTATE, USERNAME = :NEWUSERNAMEM "
+                                           "WHERE QUEUEID = :QUEUEIDM AND ID = :TACKIDM AND STATE = :CLAIMED")
+            .bind("NEWQUEUEIDM", Variant(destination_id))
+            .bind("NEWSTATE", Variant(u"IDLE"))
+            .bind("NEWUSERNAMEM", new_user)
+            .bind("QUEUEIDM", id_value(Queue.Id))
+            .bind("TACKIDM", id_value(doc_id))
+            .bind("CLAIMED", Variant(kMovingState))
+            .execute();
+    if (moved != 1) throw Exception(u"tack " + doc_id.text() + u" lost its move claim");
     connection.commit();
   } catch (const std::exception&) {
     // 9. The rows did not move (an open transaction is rolled back first):
-    // the copies go, a file left by an earlier attempt with them.
+    // this attempt's copies go and the document waits for export again. A
+    // file that stopped the copy while its source was still there goes
+    // too: under the claim no other run is moving this document, so it is
+    // a leftover of an earlier attempt, which would stop every later one.
     if (connection.in_transaction()) {
       try {
         connection.rollback();
@@ -133,9 +165,17 @@ void TvxTULMManager::move_document(ExportRun& Run, const TvxTULMWorkQueue& Queue
       }
     }
     Log(vxLog_Warning, u"transaction and file rollback", u"localhost", 0, vxLOT_System);
-    for (const std::u16string& file : destinations)
+    if (!in_the_way.empty()) copied.push_back(in_the_way);
+    for (const std::u16string& file : copied)
       if (TvxFiles::FileExists(file) && !TvxFiles::ForceDeleteFile(file))
         Log(vxLog_Warning, u"deleting blob file " + file + u" failed", u"localhost", 0, vxLOT_System);
+    try {
+      release_move_claim(connection, Run.tacks, Queue.Id, doc_id);
+    } catch (const std::exception& release_failure) {
+      // The next run's start gives it back.
+      Log(vxLog_Warning, u"giving back the move claim failed (" + vx::utf8_to_utf16(release_failure.what()) + u")",
+          u"localhost", 0, vxLOT_System);
+    }
     throw;
   }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/basic_test_util.h"
@@ -48,6 +50,32 @@ class DocumentMoves : public TulmManagerTest {
   }
   std::string file_in(const std::string& queue, const TvxBlob& blob) {
     return blob_root() + queue + "/" + blob.BlobRefId + u8(blob.Extension);
+  }
+  // A move queue whose documents all go to /QUARNEL/Sales.
+  void plain_move_queue() {
+    active_queue(u"/QUARNEL/Plain", u"QPLN",
+                 {{u"QueueTask", Variant(u"MOVE")}, {u"DestinationQueue", Variant(u"/QUARNEL/Sales")}});
+  }
+  // "QUEUEID:STATE" of a document row.
+  std::string tack_place(const std::string& id) {
+    const ResultSet row = rows("SELECT QUEUEID, STATE FROM vx_tulm_tacks WHERE ID = '" + id + "'");
+    return row.row_count() == 1 ? u8(row.text(0, "QUEUEID")) + ":" + u8(row.text(0, "STATE")) : "(none)";
+  }
+  std::string pdf_in(const std::string& queue, const std::string& blob) {
+    return blob_root() + queue + "/" + blob + ".pdf";
+  }
+  // When the row of `trigger_id` changes, `statement` runs (a run of
+  // another manager acting between this run's listing and its move).
+  void on_update_of(const std::string& trigger_id, const std::string& statement) {
+    if (postgres()) {
+      run("CREATE OR REPLACE FUNCTION vx_other_run() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + statement +
+          "; RETURN NULL; END $$");
+      run("CREATE TRIGGER vx_other_run AFTER UPDATE ON vx_tulm_tacks FOR EACH ROW WHEN (NEW.ID = '" + trigger_id +
+          "') EXECUTE FUNCTION vx_other_run()");
+    } else {
+      run("CREATE TRIGGER vx_other_run AFTER UPDATE ON vx_tulm_tacks WHEN NEW.ID = '" + trigger_id + "' BEGIN " +
+          statement + "; END");
+    }
   }
 };
 
@@ -156,6 +184,97 @@ TEST_P(DocumentMoves, AFailedRowMoveLeavesRowsAndNoCopies) {
   EXPECT_EQ(where(record), "QMOV:EXPORT:Peter QMOV:Peter");
   EXPECT_FALSE(std::filesystem::exists(file_in("QSAL", record.Blobs[0])));
   EXPECT_TRUE(std::filesystem::exists(file_in("QMOV", record.Blobs[0])));
+}
+
+// A run moves only the documents it claims: one that another run took after
+// this run listed it is left to that run, with that run's copy. A failed
+// copy removes the copies of this attempt only.
+TEST_P(DocumentMoves, ARunMovesWhatItClaimedAndRemovesOnlyItsOwnCopies) {
+  plain_move_queue();
+  tack("D1", "QPLN", "S1", 9, 1);
+  tack("D2", "QPLN", "S1", 5, 2);
+  tack("D3", "QPLN", "S1", 1, 3);
+  blob("B1", "D1", "QPLN", 1);
+  blob("B2", "D2", "QPLN", 1);
+  blob("B31", "D3", "QPLN", 1);
+  blob("B32", "D3", "QPLN", 2);
+  // The other run has copied D2's file and is about to move its rows; it
+  // takes D2 while this run moves D1.
+  test_file("velmo/data/tulm/QSAL/B2.pdf", "the other run's copy");
+  on_update_of("D1", "UPDATE vx_tulm_tacks SET STATE = 'MOVING' WHERE ID = 'D2'");
+  // D3's second file is gone from its source and lies in the destination,
+  // put there by someone else.
+  std::filesystem::remove(pdf_in("QPLN", "B32"));
+  test_file("velmo/data/tulm/QSAL/B32.pdf", "not this run's");
+
+  std::unique_ptr<TvxTULMManager> m = manager();
+  std::unique_ptr<TvxConsoleTools> tools = log_target();
+  m->ConsoleTools = tools.get();
+  m->ProcessExportRecords();
+
+  EXPECT_EQ(tack_place("D1"), "QSAL:IDLE");
+  EXPECT_EQ(file_bytes(utf8_to_utf16(pdf_in("QSAL", "B1"))), "bytes of B1");
+  EXPECT_EQ(tack_place("D2"), "QPLN:MOVING");
+  EXPECT_EQ(file_bytes(utf8_to_utf16(pdf_in("QSAL", "B2"))), "the other run's copy");
+  EXPECT_TRUE(std::filesystem::exists(pdf_in("QPLN", "B2")));
+  EXPECT_TRUE(logged_containing(*tools, "process export records exception (copy blob file from " +
+                                            pdf_in("QPLN", "B32") + " to " + pdf_in("QSAL", "B32") + " failed)"));
+  EXPECT_EQ(tack_place("D3"), "QPLN:EXPORT");
+  EXPECT_FALSE(std::filesystem::exists(pdf_in("QSAL", "B31")));
+  EXPECT_TRUE(std::filesystem::exists(pdf_in("QPLN", "B31")));
+  EXPECT_EQ(file_bytes(utf8_to_utf16(pdf_in("QSAL", "B32"))), "not this run's");
+}
+
+// A claim that a run left behind when it ended without its rollback (the
+// process was killed mid-move) is given back by the next run, which then
+// moves the document.
+TEST_P(DocumentMoves, AClaimLeftByAnEndedRunIsGivenBack) {
+  plain_move_queue();
+  tack("D1", "QPLN", "S1", 0, 1, "MOVING");
+  blob("B1", "D1", "QPLN", 1);
+  std::unique_ptr<TvxTULMManager> m = manager();
+  std::unique_ptr<TvxConsoleTools> tools = log_target();
+  m->ConsoleTools = tools.get();
+  m->ProcessExportRecords();
+  EXPECT_EQ(logged(*tools, u"1 unfinished move waiting for export again"), 1u);
+  EXPECT_EQ(tack_place("D1"), "QSAL:IDLE");
+  EXPECT_EQ(file_bytes(utf8_to_utf16(pdf_in("QSAL", "B1"))), "bytes of B1");
+}
+
+// Two managers run the export at once, a third run follows: every document
+// arrives with its file, no source is left and no run reports a failure.
+TEST_P(DocumentMoves, TwoManagersMovingAtOnceLoseNoFile) {
+  plain_move_queue();
+  constexpr int kDocuments = 40;
+  std::unique_ptr<TvxTULMManager> first = manager(), second = manager(), third = manager();
+  std::unique_ptr<TvxConsoleTools> tools = log_target();
+  for (TvxTULMManager* m : {first.get(), second.get(), third.get()}) m->ConsoleTools = tools.get();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    run("DELETE FROM vx_tulm_tacks; DELETE FROM vx_tulm_blobs");
+    std::filesystem::remove_all(blob_root() + "QSAL");
+    std::string script = "BEGIN;\n";
+    for (int i = 0; i < kDocuments; ++i) {
+      const std::string id = "D" + std::to_string(i);
+      script += tack_sql(id, "QPLN", "S" + std::to_string(i % 6), 0, i) + blob_with_files("B" + id, id, "QPLN", 1);
+    }
+    run(script + "COMMIT;\n");
+    std::thread other([&] { second->ProcessExportRecords(); });
+    first->ProcessExportRecords();
+    other.join();
+    third->ProcessExportRecords();
+
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_tacks WHERE QUEUEID = 'QSAL' AND STATE = 'IDLE'"), kDocuments);
+    EXPECT_EQ(count_of("SELECT COUNT(*) FROM vx_tulm_blobs WHERE QUEUEID = 'QSAL'"), kDocuments);
+    int missing = 0;
+    for (int i = 0; i < kDocuments; ++i)
+      missing += file_bytes(utf8_to_utf16(pdf_in("QSAL", "BD" + std::to_string(i)))) != "bytes of BD" + std::to_string(i);
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(blob_root() + "QPLN"));
+    EXPECT_FALSE(logged_containing(*tools, "exception"));
+    EXPECT_FALSE(logged_containing(*tools, "rollback"));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -362,7 +362,10 @@ class TvxTULMManager {
   // removed from the TULM store when their queue is done; documents of move
   // queues go to their destination queue. A failure ends the run with the
   // line "process export records exception (...)"; the next run repeats
-  // the rest. Runs of one manager follow one another. Never raises.
+  // the rest. Runs of one manager follow one another; one run per database
+  // works at a time (PostgreSQL advisory lock, or a lock file beside the
+  // SQLite database), and a run that finds another manager's or process's
+  // run at work skips its cycle. Never raises.
   void ProcessExportRecords();
   // The documents in state EXPORT, in all queues. Raises database failures.
   int32_t ExportRecordsAvailable();

@@ -15,5 +15,8 @@ namespace vx {
 // refused) and waits until this open holds the exclusive lock on it. `fd`
 // keeps the lock until it is closed.
 Status lock_file_exclusive(const std::string& path, UniqueFd& fd);
+// As lock_file_exclusive without waiting: when another open holds the lock
+// the result is Ok and `fd` stays invalid.
+Status try_lock_file_exclusive(const std::string& path, UniqueFd& fd);
 
 }  // namespace vx

@@ -37,14 +37,29 @@ TEST(LockFileExclusive, SecondOpenWaitsUntilTheFirstIsClosed) {
   EXPECT_TRUE(taken);
 }
 
+TEST(LockFileExclusive, TheTryingFormDoesNotWait) {
+  test::TempDir temp;
+  const std::string path = temp / "run.lock";
+  UniqueFd first;
+  ASSERT_TRUE(try_lock_file_exclusive(path, first));
+  ASSERT_TRUE(first.valid());
+  UniqueFd second;
+  EXPECT_TRUE(try_lock_file_exclusive(path, second));
+  EXPECT_FALSE(second.valid());
+  first.close();
+  EXPECT_TRUE(try_lock_file_exclusive(path, second));
+  EXPECT_TRUE(second.valid());
+}
+
 TEST(LockFileExclusive, RefusesALinkAndAMissingFolder) {
   test::TempDir temp;
   ASSERT_EQ(::symlink((temp / "target").c_str(), (temp / "link").c_str()), 0);
   for (const std::string& path : {temp / "link", temp / "missing/job.lock"}) {
     UniqueFd fd;
-    const Status status = lock_file_exclusive(path, fd);
-    EXPECT_FALSE(status) << path;
-    EXPECT_FALSE(fd.valid()) << path;
+    for (const Status& status : {lock_file_exclusive(path, fd), try_lock_file_exclusive(path, fd)}) {
+      EXPECT_FALSE(status) << path;
+      EXPECT_FALSE(fd.valid()) << path;
+    }
   }
 }
 

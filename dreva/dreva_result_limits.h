@@ -1,0 +1,28 @@
+// The caps on what one document compiler result may make the readers build
+// (LoadDrevaDocCompilerXML, LoadDrevaDocCompilerZIP): zone records per page
+// and per result. A zone record is a few hundred bytes for an element of a
+// few bytes, so the caps, not the size caps of the archive and XML layers,
+// bound the memory a result takes; an archive member with more elements
+// than the caps leave room for (plus a thousand) is refused before it is
+// parsed. Over a cap the reader gives false with a Message that names the
+// file or member. One process-wide setting with generous defaults, for
+// tests and the daemon's configuration. Internally locked.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rtl/process_setting.h"
+
+namespace vx {
+
+struct DrevaResultLimits {
+  uint64_t max_zones_per_page = 100000;
+  // Every zone element a result file or archive holds counts, also those
+  // of a page that a later element of the same id replaces.
+  uint64_t max_zones_per_document = 1000000;
+};
+
+// The process-wide setting itself (get, set, scoped).
+ProcessSetting<DrevaResultLimits>& dreva_result_limits_setting();
+
+}  // namespace vx
