@@ -25,6 +25,8 @@
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
 #include "platform/console/terminal.h"
+#include "platform/db/database_waits.h"
+#include "platform/db/db_backend.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
@@ -93,6 +95,7 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
 // Steps 6 to 23; false when the configuration store is not reachable
 // ("initialization failed": the run ends at once).
 bool start_up(TDaemonContext& c) {
+  report_database_waits(c);
   // 6, 7
   InitializeContextValues(c);
   // 8
@@ -106,8 +109,13 @@ bool start_up(TDaemonContext& c) {
   c.ConfigManager = std::make_unique<TvxConfigManager>(true, u"", u"vx_configuration");
   c.ConfigManager->CacheEnabled = true;
   c.ConfigManager->RaiseExceptions = true;
+  // What opening the store reported (the database's own reason, such as
+  // "file is not a database"): the connection check replaces the message.
+  const std::u16string open_message = c.ConfigManager->Message;
   if (!c.ConfigManager->IsConnected()) {
     log_line(c, vxLog_Error, u"config manager is not connected to database (" + c.ConfigManager->Message + u")");
+    if (!open_message.empty() && open_message != c.ConfigManager->Message)
+      log_line(c, vxLog_Error, u"config manager database error (" + open_message + u")");
     log_line(c, vxLog_Error, u"initialization failed");
     return false;
   }
@@ -189,6 +197,23 @@ void main_loop(TDaemonContext& c) {
     service_main_thread_queue(c);
     std::this_thread::sleep_for(kMainLoopStep);
   } while (!c.StopRequested);
+  // A stop asked through HTTP ends the database waits as the signal does.
+  vx::abandon_database_waits();
+}
+
+// A lock wait on the database longer than the daemon's command time-out
+// is logged once, and its end once (the wait itself goes on where the
+// connection has no time-out).
+void report_database_waits(TDaemonContext& c) {
+  TvxConsoleTools* tools = c.ConsoleTools.get();
+  vx::report_long_database_waits(
+      std::chrono::seconds(vx::OpenOptions().command_timeout_secs), [tools](bool locked, const std::string& file) {
+        const std::u16string name = vx::utf8_to_utf16(file);
+        if (locked)
+          tools->Log(vxLog_Warning, u"database is locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+        else
+          tools->Log(vxLog_Info, u"database is no longer locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+      });
 }
 
 // Shutdown step 1: every worker thread is asked to end, and its end notice
@@ -226,6 +251,7 @@ void free_service_objects(TDaemonContext& c) {
   guarded([&] { c.ConfigManager.reset(); });
   guarded([&] { c.Connections.Close(); });
   guarded([&] { c.ClassFactory.reset(); });
+  vx::report_long_database_waits({}, {});
 }
 
 }  // namespace
@@ -304,5 +330,6 @@ int DaemonMain(TDaemonContext& Context) {
   // 5
   log_line(c, vxLog_Shutdown, u"done");
   c.ConsoleTools.reset();
+  vx::resume_database_waits();
   return 0;
 }
