@@ -92,6 +92,21 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
+// A lock wait on the database longer than the daemon's command time-out
+// is logged once, and its end once (the wait itself goes on where the
+// connection has no time-out).
+void report_database_waits(TDaemonContext& c) {
+  TvxConsoleTools* tools = c.ConsoleTools.get();
+  vx::report_long_database_waits(
+      std::chrono::seconds(vx::OpenOptions().command_timeout_secs), [tools](bool locked, const std::string& file) {
+        const std::u16string name = vx::utf8_to_utf16(file);
+        if (locked)
+          tools->Log(vxLog_Warning, u"database is locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+        else
+          tools->Log(vxLog_Info, u"database is no longer locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+      });
+}
+
 // Steps 6 to 23; false when the configuration store is not reachable
 // ("initialization failed": the run ends at once).
 bool start_up(TDaemonContext& c) {
@@ -199,21 +214,6 @@ void main_loop(TDaemonContext& c) {
   } while (!c.StopRequested);
   // A stop asked through HTTP ends the database waits as the signal does.
   vx::abandon_database_waits();
-}
-
-// A lock wait on the database longer than the daemon's command time-out
-// is logged once, and its end once (the wait itself goes on where the
-// connection has no time-out).
-void report_database_waits(TDaemonContext& c) {
-  TvxConsoleTools* tools = c.ConsoleTools.get();
-  vx::report_long_database_waits(
-      std::chrono::seconds(vx::OpenOptions().command_timeout_secs), [tools](bool locked, const std::string& file) {
-        const std::u16string name = vx::utf8_to_utf16(file);
-        if (locked)
-          tools->Log(vxLog_Warning, u"database is locked (" + name + u")", kLocalhost, 0, vxLOT_System);
-        else
-          tools->Log(vxLog_Info, u"database is no longer locked (" + name + u")", kLocalhost, 0, vxLOT_System);
-      });
 }
 
 // Shutdown step 1: every worker thread is asked to end, and its end notice

@@ -63,7 +63,7 @@ class SqliteWaits : public ::testing::Test {
     });
   }
 
-  TempDir folder_{"vx-dbwaits-"};
+  test::TempDir folder_{"vx-dbwaits-"};
   std::string file_ = folder_ / "w.db";
 };
 
