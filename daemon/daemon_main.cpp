@@ -26,11 +26,13 @@
 #include "foundation/vx_types.h"
 #include "platform/console/terminal.h"
 #include "platform/db/database_waits.h"
+#include "platform/db/connection.h"
 #include "platform/db/db_backend.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_manager.h"
+#include "runtime/database_link.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
@@ -92,6 +94,20 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
+// Why the store cannot be opened, in the database's own words ("file is not
+// a database", "database disk image is malformed"); empty when it opens.
+std::u16string store_open_failure() {
+  try {
+    vx::Connection probe;
+    vx::OpenOptions options;
+    options.set_journal_mode = false;
+    vx::open_system_database(probe, TvxVelmo::GetConnectionString(true), options);
+    return u"";
+  } catch (const std::exception& e) {
+    return vx::utf8_to_utf16(e.what());
+  }
+}
+
 // A lock wait on the database longer than the daemon's command time-out
 // is logged once, and its end once (the wait itself goes on where the
 // connection has no time-out).
@@ -124,13 +140,10 @@ bool start_up(TDaemonContext& c) {
   c.ConfigManager = std::make_unique<TvxConfigManager>(true, u"", u"vx_configuration");
   c.ConfigManager->CacheEnabled = true;
   c.ConfigManager->RaiseExceptions = true;
-  // What opening the store reported (the database's own reason, such as
-  // "file is not a database"): the connection check replaces the message.
-  const std::u16string open_message = c.ConfigManager->Message;
   if (!c.ConfigManager->IsConnected()) {
     log_line(c, vxLog_Error, u"config manager is not connected to database (" + c.ConfigManager->Message + u")");
-    if (!open_message.empty() && open_message != c.ConfigManager->Message)
-      log_line(c, vxLog_Error, u"config manager database error (" + open_message + u")");
+    if (const std::u16string reason = store_open_failure(); !reason.empty())
+      log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
     log_line(c, vxLog_Error, u"initialization failed");
     return false;
   }

@@ -272,6 +272,43 @@ TEST_F(OperationTest, AFolderWithEmptyChangeDatesImportsACyrillicFileName) {
   expect_clean_stop(process);
 }
 
+// A document sent again whose id is queued already: 500, no content, the
+// reason in "Error-Message" (what a client that resends after a lost answer
+// reads as "already queued").
+TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
+  const std::string id = "DUPLICATEUPLOAD00000000000000001";
+  const std::string file = root_.temp_folder() + "upload.xml";
+  write_file(file, small_document(id, "D-1"));
+  const uint16_t port = free_tcp_port();
+  DaemonProcess process(root_, {"--port=" + std::to_string(port)}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  std::vector<std::string> answers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string answer = root_.temp_folder() + "answer-" + std::to_string(i) + ".txt";
+    SpawnOptions options;
+    options.std_handles = StdHandles::file;
+    options.output_file = answer;
+    ChildProcess curl;
+    ASSERT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
+                               "Content-Type: text/plain", "--data-binary", "@" + file,
+                               "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                              options, curl));
+    uint32_t code = 1;
+    ASSERT_TRUE(curl.wait(60s, code));
+    answers.push_back(read_file(answer));
+  }
+  EXPECT_NE(answers[0].find("HTTP/1.1 201 Created"), std::string::npos) << answers[0];
+  const std::string& second = answers[1];
+  EXPECT_EQ(second.rfind("HTTP/1.1 500 ", 0), 0u) << second;
+  EXPECT_NE(second.find("Content-Type: text/plain"), std::string::npos) << second;
+  EXPECT_NE(second.find("duplicate document id (" + id + ") detected - upload cancelled"), std::string::npos)
+      << second;
+  const size_t body = second.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(second.substr(body + 4), "") << second;
+  expect_clean_stop(process);
+}
+
 // The README's "A first document": the values of docs/examples/
 // first-document.txt written into the store of a root that the first start
 // made, then docs/examples/first-document.xml dropped into the hot folder;
