@@ -59,9 +59,16 @@ class OperationTest : public ::testing::Test {
   }
   static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
                   const Variant& value) {
-    ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+    set_store_value(store, node, name, value);
   }
   std::string database() const { return root_.root() + "data/vxkesp.db"; }
+  // A connection of the test's own to the store's file.
+  void open_store(Connection& connection) const {
+    ConnectionSettings settings;
+    settings.engine = DbEngine::sqlite;
+    settings.file = database();
+    connection.open(settings, OpenOptions());
+  }
   std::vector<std::string> hot_files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(hot_)) names.push_back(entry.path().filename());
@@ -98,10 +105,7 @@ TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
   DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
   Connection holder;
-  ConnectionSettings settings;
-  settings.engine = DbEngine::sqlite;
-  settings.file = database();
-  holder.open(settings, OpenOptions());
+  open_store(holder);
   holder.run_script("BEGIN EXCLUSIVE");
   write_file(hot_ + "a.xml", small_document("DOCLOCK", "L-1"));
   const std::string locked = "database is locked (" + database() + ")";
@@ -258,10 +262,7 @@ TEST_F(OperationTest, TheImportPausesBelowTheReserveAndResumesWithRoom) {
 TEST_F(OperationTest, AFolderWithEmptyChangeDatesImportsACyrillicFileName) {
   {
     Connection connection;
-    ConnectionSettings settings;
-    settings.engine = DbEngine::sqlite;
-    settings.file = database();
-    connection.open(settings, OpenOptions());
+    open_store(connection);
     connection.run_script("UPDATE vx_configuration SET CHANGEDATE = ''");
   }
   write_file(hot_ + "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.xml", small_document("DOCCYRILLIC", "C-1"));

@@ -71,7 +71,7 @@ class HotFolderFixture : public ::testing::TestWithParam<Param> {
   static constexpr char16_t kFolder[] = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
   static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
                   const Variant& value) {
-    ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+    set_store_value(store, node, name, value);
   }
   // Export through the fake plug-in "Exp" (its call log one file per
   // process, with a pause of 3 s in code 600 when asked), the folder's

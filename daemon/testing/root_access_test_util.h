@@ -34,6 +34,12 @@ class AsDaemonRoot {
   ScopedEnvValue key_ring_;
 };
 
+// Writes one value through `store`; a refused write fails the test.
+inline void set_store_value(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
+                            const Variant& value) {
+  ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+}
+
 // Exports begun (a 600 line) and done (a 600 line followed by its 170
 // line) of the document whose DocNo field has `value`, over the fake
 // plug-in's call logs (one text per process).
