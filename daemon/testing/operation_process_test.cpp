@@ -109,13 +109,15 @@ TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
   holder.run_script("BEGIN EXCLUSIVE");
   write_file(hot_ + "a.xml", small_document("DOCLOCK", "L-1"));
   const std::string locked = "database is locked (" + database() + ")";
-  const bool logged = process.wait_for_line(locked, 150s);
+  // The test's time is bound by CTest's 120 s: the line comes about 30 s
+  // after the import began to wait.
+  const bool logged = process.wait_for_line(locked, 60s);
   // Past the first expiry of a 30 s time-out: still one line.
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(2s);
   const SteadyClock::time_point stop = SteadyClock::now();
   ASSERT_TRUE(process.send_signal(SIGTERM));
   uint32_t code = 99;
-  const bool ended = process.wait_exit(60s, code);
+  const bool ended = process.wait_exit(40s, code);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
   holder.run_script("ROLLBACK");
   EXPECT_TRUE(logged) << process.report();
