@@ -141,9 +141,11 @@ bool start_up(TDaemonContext& c) {
   c.ConfigManager->CacheEnabled = true;
   c.ConfigManager->RaiseExceptions = true;
   if (!c.ConfigManager->IsConnected()) {
-    log_line(c, vxLog_Error, u"config manager is not connected to database (" + c.ConfigManager->Message + u")");
+    // The database's own reason first: the run ends with the two lines below.
+    const std::u16string status = c.ConfigManager->Message;
     if (const std::u16string reason = store_open_failure(); !reason.empty())
       log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
+    log_line(c, vxLog_Error, u"config manager is not connected to database (" + status + u")");
     log_line(c, vxLog_Error, u"initialization failed");
     return false;
   }
