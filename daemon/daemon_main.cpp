@@ -94,14 +94,18 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
-// Why the store cannot be opened, in the database's own words ("file is not
-// a database", "database disk image is malformed"); empty when it opens.
+// Why the SQLite store cannot be opened, in the database's own words ("file
+// is not a database", "database disk image is malformed"); empty when it
+// opens or is not SQLite (a server that is not reached would only be waited
+// for once more).
 std::u16string store_open_failure() {
   try {
+    const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
+    if (vx::system_connection_settings(connection_string).engine != vx::DbEngine::sqlite) return u"";
     vx::Connection probe;
     vx::OpenOptions options;
     options.set_journal_mode = false;
-    vx::open_system_database(probe, TvxVelmo::GetConnectionString(true), options);
+    vx::open_system_database(probe, connection_string, options);
     return u"";
   } catch (const std::exception& e) {
     return vx::utf8_to_utf16(e.what());
