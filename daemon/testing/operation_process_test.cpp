@@ -50,12 +50,8 @@ class OperationTest : public ::testing::Test {
     root_.install_sqlite();
     hot_ = root_.temp_folder() + "hot/";
     fs::create_directories(hot_);
-    AsDaemonRoot as_root(root_);
-    TvxConfigManager store(true, u"", u"vx_configuration");
-    set(store, u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    set(store, kOperationBasics, u"HotFolderInterval", Variant(1));
-    set(store, kOperationFolder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    set(store, kOperationFolder, u"QueueTask", Variant(u"Dreva"));
+    seed_hot_folder(root_, hot_,
+                    [](TvxConfigManager& store) { set(store, kOperationFolder, u"QueueTask", Variant(u"Dreva")); });
   }
   static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
                   const Variant& value) {

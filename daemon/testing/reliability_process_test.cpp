@@ -59,12 +59,7 @@ class HotFolderFixture : public ::testing::TestWithParam<Param> {
     }
     hot_ = root_.temp_folder() + "hot/";
     fs::create_directories(hot_);
-    AsDaemonRoot as_root(root_);
-    TvxConfigManager store(true, u"", u"vx_configuration");
-    set(store, u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    set(store, kBasics, u"HotFolderInterval", Variant(1));
-    set(store, kFolder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    more_settings(store);
+    seed_hot_folder(root_, hot_, [this](TvxConfigManager& store) { more_settings(store); });
   }
 
   static constexpr char16_t kBasics[] = u"/velmo/Software/velmo kesp daemon/Basics";
