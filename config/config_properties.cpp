@@ -75,8 +75,11 @@ bool TvxConfigManager::GetNodeProperties(const std::u16string& Key, TProperties&
       p.Path = key;
       if (v2) {
         p.User = vx::trim_key(rows.text(r, "CHANGEUSER"));
+        // A program that wrote an empty text instead of NULL (SQLite keeps
+        // it) left no date either.
         const Variant& changed = rows.value(r, "CHANGEDATE");
-        p.Changed = changed.is_null() ? 0 : changed.to_date();
+        const std::u16string* changed_text = changed.text();
+        p.Changed = changed.is_null() || (changed_text && vx::trim_key(*changed_text).empty()) ? 0 : changed.to_date();
         p.Dimension = vx::trim_key(rows.text(r, "DIMENSION"));
       } else {
         p.User.clear();

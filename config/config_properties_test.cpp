@@ -112,6 +112,34 @@ TEST_P(ConfigProperties, ListOperationsByName) {
   EXPECT_EQ(list.size(), 1u);
 }
 
+// An empty text where the change date belongs (SQLite keeps what a program
+// wrote; a typed column would refuse it) is no date, as NULL is: the node's
+// properties are read, with the values of its other rows.
+TEST_P(ConfigProperties, EmptyChangeDateTextReadsAsNoDate) {
+  if (GetParam() != vx::DbEngine::sqlite) GTEST_SKIP() << "a date column of PostgreSQL holds no text";
+  create_table();
+  auto s = store();
+  s->TrackChanges = true;
+  ASSERT_TRUE(s->SetConfigValue(u"/folder", u"Path", Variant(u"/in/*.xml")));
+  ASSERT_TRUE(s->SetConfigValue(u"/folder", u"Mask", Variant(u"*.xml")));
+  for (const char* empty : {"''", "'  '"}) {
+    SCOPED_TRACE(empty);
+    {
+      vx::Connection connection;
+      db().open(connection);
+      connection.run_script(std::string("UPDATE vx_configuration SET CHANGEDATE = ") + empty +
+                            " WHERE KEYNAME = 'Path'");
+    }
+    TProperties list;
+    ASSERT_TRUE(s->GetNodeProperties(u"/folder", list, true, false, false, u"", "", false, true, false))
+        << u8(s->Message);
+    EXPECT_EQ(u8(listing(list)), "/folder:Mask=*.xml,/folder:Path=/in/*.xml,");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NE(list[0].Changed, 0);
+    EXPECT_EQ(list[1].Changed, 0);
+  }
+}
+
 VX_INSTANTIATE_DB_ENGINES(ConfigProperties);
 
 }  // namespace

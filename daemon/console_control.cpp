@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/db/database_waits.h"
+
 namespace {
 
 std::atomic<bool> stop_flag{false};
@@ -37,6 +39,7 @@ void on_signal(int signal_number) {
       break;
     default:
       stop_flag.store(true);
+      vx::abandon_database_waits();
       break;  // SIGTERM
   }
 }
@@ -46,6 +49,7 @@ void on_signal(int signal_number) {
 bool ConsoleCtrlHandler(uint32_t CtrlType) {
   if (CtrlType > CTRL_CLOSE_EVENT) return false;
   stop_flag.store(true);
+  vx::abandon_database_waits();
   return true;
 }
 
@@ -54,6 +58,7 @@ bool InstallConsoleCtrlHandler() {
   std::lock_guard<std::mutex> guard(actions.lock);
   if (actions.installs++ > 0) return true;
   stop_flag.store(false);
+  vx::resume_database_waits();
   bool all = true;
   struct sigaction action {};
   action.sa_handler = on_signal;

@@ -3,6 +3,8 @@
 // console (2), and SIGTERM, the service manager's stop, acts like them. The
 // handler only stores into a lock-free atomic flag (async-signal-safe); the
 // main loop of each running context turns the flag into its StopRequested.
+// A stop also ends the process's waits on the database
+// (platform/db/database_waits.h); the first install takes that back.
 // SIGPIPE is ignored while the handler is installed (sockets report EPIPE).
 // Installing nests: the first install saves the previous actions and clears
 // the flag, the last removal puts the previous actions back. Safe on any

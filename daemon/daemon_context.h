@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,13 @@ class TDaemonContext {
   TInstances Instances;            // ProcessQueueLock
   TvxKESPHotFolders HotFolders;    // HotFolderLock
   TvxInstanceTasks InstanceTasks;  // InstanceTaskLock
+  // Jobs whose queue state could not be written (a full disk, a failing
+  // database): not queued again before the time given, their retry
+  // interval later. Expired entries go at the next filling.
+  std::map<std::string, TDateTime> HeldBackJobs;  // ProcessQueueLock
+  // The hot folders' import is paused for lack of free space (hot-folder
+  // thread only).
+  bool ImportPausedForSpace = false;
 
   // --- Flags ------------------------------------------------------------------------
   std::atomic<bool> StopRequested{false};

@@ -25,10 +25,14 @@
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
 #include "platform/console/terminal.h"
+#include "platform/db/database_waits.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_backend.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_manager.h"
+#include "runtime/database_link.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
@@ -90,9 +94,43 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
+// Why the SQLite store cannot be opened, in the database's own words ("file
+// is not a database", "database disk image is malformed"); empty when it
+// opens or is not SQLite (a server that is not reached would only be waited
+// for once more).
+std::u16string store_open_failure() {
+  try {
+    const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
+    if (vx::system_connection_settings(connection_string).engine != vx::DbEngine::sqlite) return u"";
+    vx::Connection probe;
+    vx::OpenOptions options;
+    options.set_journal_mode = false;
+    vx::open_system_database(probe, connection_string, options);
+    return u"";
+  } catch (const std::exception& e) {
+    return vx::utf8_to_utf16(e.what());
+  }
+}
+
+// A lock wait on the database longer than the daemon's command time-out
+// is logged once, and its end once (the wait itself goes on where the
+// connection has no time-out).
+void report_database_waits(TDaemonContext& c) {
+  TvxConsoleTools* tools = c.ConsoleTools.get();
+  vx::report_long_database_waits(
+      std::chrono::seconds(vx::OpenOptions().command_timeout_secs), [tools](bool locked, const std::string& file) {
+        const std::u16string name = vx::utf8_to_utf16(file);
+        if (locked)
+          tools->Log(vxLog_Warning, u"database is locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+        else
+          tools->Log(vxLog_Info, u"database is no longer locked (" + name + u")", kLocalhost, 0, vxLOT_System);
+      });
+}
+
 // Steps 6 to 23; false when the configuration store is not reachable
 // ("initialization failed": the run ends at once).
 bool start_up(TDaemonContext& c) {
+  report_database_waits(c);
   // 6, 7
   InitializeContextValues(c);
   // 8
@@ -107,7 +145,11 @@ bool start_up(TDaemonContext& c) {
   c.ConfigManager->CacheEnabled = true;
   c.ConfigManager->RaiseExceptions = true;
   if (!c.ConfigManager->IsConnected()) {
-    log_line(c, vxLog_Error, u"config manager is not connected to database (" + c.ConfigManager->Message + u")");
+    // The database's own reason first: the run ends with the two lines below.
+    const std::u16string status = c.ConfigManager->Message;
+    if (const std::u16string reason = store_open_failure(); !reason.empty())
+      log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
+    log_line(c, vxLog_Error, u"config manager is not connected to database (" + status + u")");
     log_line(c, vxLog_Error, u"initialization failed");
     return false;
   }
@@ -189,6 +231,8 @@ void main_loop(TDaemonContext& c) {
     service_main_thread_queue(c);
     std::this_thread::sleep_for(kMainLoopStep);
   } while (!c.StopRequested);
+  // A stop asked through HTTP ends the database waits as the signal does.
+  vx::abandon_database_waits();
 }
 
 // Shutdown step 1: every worker thread is asked to end, and its end notice
@@ -226,6 +270,7 @@ void free_service_objects(TDaemonContext& c) {
   guarded([&] { c.ConfigManager.reset(); });
   guarded([&] { c.Connections.Close(); });
   guarded([&] { c.ClassFactory.reset(); });
+  vx::report_long_database_waits({}, {});
 }
 
 }  // namespace
@@ -304,5 +349,6 @@ int DaemonMain(TDaemonContext& Context) {
   // 5
   log_line(c, vxLog_Shutdown, u"done");
   c.ConsoleTools.reset();
+  vx::resume_database_waits();
   return 0;
 }

@@ -44,6 +44,11 @@ struct TDaemonSettings {
   std::u16string BackupPath;     // ends with "/"; the installation's data backup folder when empty
   bool DistributorMode = false;  // primary only: hand out jobs, process none
   TvxBlobDestination BlobDestination = vxBD_FileSystem;
+  // Megabytes that must stay free on the blob folder's volume, or the hot
+  // folders import nothing (the exports, which need room for their copies,
+  // drain the queue); -1: the larger of 1 % of the volume and 256 MB, 0: no
+  // reserve.
+  int64_t ImportSpaceReserve = -1;
 
   // Node "/velmo/Software/Basics/Common"
   std::u16string DefaultBlobNameTemplate = u"%firstfilename";

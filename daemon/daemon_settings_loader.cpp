@@ -111,6 +111,7 @@ void read_base_configuration(TDaemonContext& context, TDaemonSettings& s) {
   s.DrevaUrl = store.GetServiceUrl(vxESVC_DREVA, 0, 0);
 
   s.BlobPath = TvxFiles::CheckPathExt(basics.text(u"BlobPath", TvxVelmo::GetBlobPath(), false));
+  s.ImportSpaceReserve = basics.integer(u"ImportSpaceReserve", -1, false);
   s.QueueStackSize = basics.integer(u"QueueStackSize", 1000, false);
   s.IndexLog = basics.boolean(u"IndexLog", true, true);
   s.ScriptPreCompiling = basics.boolean(u"ScriptPreCompiling", true, false);

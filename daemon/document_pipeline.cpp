@@ -3,9 +3,11 @@
 // placeholders, conversion and the index log.
 #include "daemon/document_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "daemon/daemon_context.h"
@@ -234,15 +236,27 @@ void TDocumentPipeline::WriteIndexLog() {
 
 // --- Step 11: the failure handler ---------------------------------------------------
 
+// The row's new state and retry date could not be written: without them the
+// row would be due again at the next filling, so the job is not queued
+// before its retry time has passed.
+void TDocumentPipeline::HoldBackJob() {
+  const TDateTime until = IncMinute(Now(), std::max<int32_t>(settings_->RetryTime, 1));
+  std::lock_guard<TDaemonLock> guard(context_.ProcessQueueLock);
+  context_.HeldBackJobs[job_.JobId] = until;
+}
+
 void TDocumentPipeline::HandleFailure(const std::u16string& Message) {
   Log(vxLog_Error, Message);
   Audit(vxLog_Error, Message);
+  // The claim itself failed: the row keeps its state and retry date.
+  if (!claimed_) HoldBackJob();
   try {
     // A row this run did not claim belongs to whoever did.
     if (claimed_)
       UpdateQueueRecordState(vxQS_Error, Message, vxLog_Error, Record.EngineBuffer, Record.ScriptBuffer,
                              Record.RetryDate, Record.Retries, u"");
   } catch (...) {  // the temp files go also when the row cannot be written; rethrown
+    HoldBackJob();
     DeleteTempBlobFiles(false);
     throw;
   }

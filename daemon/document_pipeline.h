@@ -105,6 +105,9 @@ class TDocumentPipeline {
   void Export();
   void MarkExported();
   void HandleFailure(const std::u16string& Message);
+  // The job waits its retry time before it is queued again (its row's
+  // state could not be written).
+  void HoldBackJob();
   void AddStatistics(uint64_t Elapsed, bool WithData);
 
   bool MergeApplies() const;

@@ -331,6 +331,28 @@ TEST_P(Pipeline, ARefusedErrorStateReachesTheCaller) {
   EXPECT_TRUE(temp_files().empty());
 }
 
+// A row whose state cannot be written (its claim refused, as on a full
+// disk) keeps its state and retry date; its job is not queued again before
+// its retry time (RetryTime, one minute) has passed, then it is.
+TEST_P(Pipeline, AJobWhoseStateCannotBeWrittenWaitsItsRetryTime) {
+  write({.id = "FULLDISK"});
+  refuse("FULLDISK", "PROCESSING");
+  PrepareProcessQueue(context());
+  TProcessQueueEntry job = job_of("FULLDISK", {{"FULLDISK", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_EQ(column("FULLDISK", "STATE"), "IDLE");
+  const int64_t failed_at = fixed_->unix_msecs();
+  for (int seconds : {0, 30, 58}) {
+    SCOPED_TRACE(seconds);
+    fixed_->set_unix_msecs(failed_at + seconds * 1000);
+    FillProcessQueue(context());
+    EXPECT_FALSE(IsJobQueued(context(), "FULLDISK"));
+  }
+  fixed_->set_unix_msecs(failed_at + 61000);
+  FillProcessQueue(context());
+  EXPECT_TRUE(IsJobQueued(context(), "FULLDISK"));
+}
+
 // The statements of one exported document of 20 fields and 1 blob, over
 // every connection (the audit log's included).
 TEST_P(Pipeline, StatementsOfOneDocument) {

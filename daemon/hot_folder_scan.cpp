@@ -2,6 +2,9 @@
 // the whole scan; for each folder its BlobTempPath is that folder, so a
 // document's references resolve only beside it and never in a temp folder
 // of the daemon.
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -17,8 +20,10 @@
 #include "foundation/vx_files.h"
 #include "platform/classes/string_list.h"
 #include "platform/files/path_parts.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_tools.h"
+#include "runtime/vx_velmo.h"
 
 namespace {
 
@@ -82,6 +87,55 @@ bool import_file(TDaemonContext& context, TvxQueueTools& tools, size_t folder_in
   return ImportHotFolderDocument(context, tools, folder_index, kind, record, file, stamp);
 }
 
+constexpr int64_t kMegabyte = 1048576;
+constexpr int64_t kMinimumReserve = 256 * kMegabyte;
+
+// Free and total bytes of the volume of `path` (its nearest existing
+// folder); false when unknown.
+bool volume_space(const std::u16string& path, int64_t& free_bytes, int64_t& total_bytes) {
+  std::string folder = vx::utf16_to_utf8(path);
+  struct statvfs vfs {};
+  while (statvfs(folder.c_str(), &vfs) != 0) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || folder == "/") return false;
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  free_bytes = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  total_bytes = static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
+  vx::test_free_space(free_bytes);
+  return true;
+}
+
+std::u16string megabytes(int64_t bytes) { return vx::utf8_to_utf16(std::to_string(bytes / kMegabyte)) + u" MB"; }
+
+// True while the free space of the blob folder's volume is below the
+// import reserve: the scan imports nothing, so the exports (which need
+// room for their copies) can drain the queue. The pause is logged when it
+// begins and when it ends.
+bool import_paused_for_space(TDaemonContext& context) {
+  const auto settings = context.Settings.Get();
+  const std::u16string path = settings->BlobPath.empty() ? TvxVelmo::GetBlobPath() : settings->BlobPath;
+  int64_t free_bytes = 0, total_bytes = 0;
+  bool below = false;
+  int64_t reserve = 0;
+  if (settings->ImportSpaceReserve != 0 && volume_space(path, free_bytes, total_bytes)) {
+    reserve = settings->ImportSpaceReserve > 0 ? settings->ImportSpaceReserve * kMegabyte
+                                               : std::max(total_bytes / 100, kMinimumReserve);
+    below = free_bytes < reserve;
+  }
+  if (below != context.ImportPausedForSpace) {
+    context.ImportPausedForSpace = below;
+    if (below)
+      LogHotFolder(context, vxLog_Warning,
+                   u"hot folder import paused - " + megabytes(free_bytes) + u" free on the volume of " + path +
+                       u", below the reserve of " + megabytes(reserve));
+    else
+      LogHotFolder(context, vxLog_Info, u"hot folder import resumed - free space on the volume of " + path);
+  }
+  return below;
+}
+
 void scan_folder(TDaemonContext& context, TvxQueueTools& tools, size_t folder_index, TStringList& files) {
   const TvxKESPHotFolder& folder = context.HotFolders[folder_index];
   LogHotFolder(context, vxLog_Trace, u"checking hot folder " + folder.Name + u" with path " + folder.Path);
@@ -106,6 +160,7 @@ void scan_folder(TDaemonContext& context, TvxQueueTools& tools, size_t folder_in
 void ScanHotFolders(TDaemonContext& Context) {
   std::lock_guard<TDaemonLock> lock(Context.HotFolderLock);
   try {
+    if (import_paused_for_space(Context)) return;
     TStringList files;
     TvxQueueTools tools;
     for (size_t i = 0; i < Context.HotFolders.size(); ++i)

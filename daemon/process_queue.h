@@ -54,7 +54,9 @@ void ResetTimedOutQueueEntries(TDaemonContext& Context);
 // Repairs the queue table: stuck PROCESSING / UNKNOWN records older than
 // ResetExportStateTime minutes go back to IDLE, IMPORT records older than a
 // day are deleted with their blob rows, IDLE records without stack id get a
-// new one. Logs a failure as the filling does; never raises.
+// new one, and blob files that no row links and that are an hour old are
+// deleted (their count logged). Logs a failure as the filling does; never
+// raises.
 void CheckDatabaseProcessQueue(TDaemonContext& Context);
 // True when ManageOperatingTime is off or OperatingTime holds the token of
 // the current day and hour ("MO08": Monday 08:00 to 08:59).

@@ -81,7 +81,18 @@ class QueuedJobIds {
     std::lock_guard<TDaemonLock> guard(context.ProcessQueueLock);
     for (const TProcessQueueEntry& slot : context.ProcessQueue)
       if (slot.Active) ids_.insert(slot.JobId);
+    // Jobs whose state could not be written wait their retry time.
+    const TDateTime now = Now();
+    for (auto it = context.HeldBackJobs.begin(); it != context.HeldBackJobs.end();) {
+      if (it->second <= now) {
+        it = context.HeldBackJobs.erase(it);
+      } else {
+        held_back_.insert(it->first);
+        ++it;
+      }
+    }
   }
+  bool held_back(const std::string& job_id) const { return !held_back_.empty() && held_back_.count(job_id) != 0; }
   bool queued(const std::string& job_id, bool trimmed) const {
     if (!trimmed && (ids_.empty() || ids_.count(job_id) == 0)) return false;
     return IsJobQueued(context_, job_id);
@@ -93,6 +104,7 @@ class QueuedJobIds {
  private:
   TDaemonContext& context_;
   std::unordered_set<std::string> ids_;
+  std::unordered_set<std::string> held_back_;
 };
 
 using vx::daemon_internal::text_of;
@@ -117,7 +129,7 @@ void fill(TDaemonContext& context, const vx::ResultSet& candidates, const char* 
     const std::u16string id(vx::trim_view(untrimmed));
     const bool trimmed = id.size() != untrimmed.size();
     std::string job_id = vx::utf16_to_ansi(id);
-    if (queued.queued(job_id, trimmed)) continue;
+    if (queued.held_back(job_id) || queued.queued(job_id, trimmed)) continue;
     const vx::ResultSet records = records_of(id);
     if (!columns_known) columns = TQueueRecordColumns::Of(records);
     columns_known = true;

@@ -23,6 +23,10 @@
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+// A blob file no queue row links is deleted once it is this old: an
+// import copies its blob files before it commits their rows, and none
+// takes an hour between the two.
+constexpr int64_t kUnlinkedBlobAgeSecs = 3600;
 
 constexpr char kExportedRecordsSql[] =
     "SELECT ID,SUBID,STACKID,CHANGEDATE,STATE FROM vx_queue WHERE ( CHANGEDATE < :CHANGEDATE ) AND "
@@ -101,6 +105,20 @@ void give_stack_ids(TDaemonContext& context) {
   }
 }
 
+// Blob files that a process ended between copying them and committing
+// their rows left behind (no row links them).
+void delete_unlinked_blob_files(TDaemonContext& context) {
+  if (!context.QueueManager) return;
+  TvxQueueManager& queue = *context.QueueManager;
+  int32_t deleted = 0;
+  if (!queue.DeleteUnlinkedBlobFiles(kUnlinkedBlobAgeSecs, deleted))
+    log_line_if_console(context, vxLog_Error, u"unable to delete unlinked blob files (" + queue.Message + u")");
+  else if (deleted > 0)
+    log_line_if_console(context, vxLog_Warning,
+                        u"deleted " + vx::utf8_to_utf16(std::to_string(deleted)) + u" unlinked blob file" +
+                            (deleted == 1 ? u"" : u"s") + u" from " + queue.BlobPath);
+}
+
 }  // namespace
 
 void ResetTimedOutQueueEntries(TDaemonContext& Context) {
@@ -129,6 +147,7 @@ void CheckDatabaseProcessQueue(TDaemonContext& Context) {
     delete_exported_records(Context, *settings);
     delete_stale_imports(Context);
     give_stack_ids(Context);
+    delete_unlinked_blob_files(Context);
   } catch (const std::exception& e) {
     LogQueueDatabaseFailure(Context, e, u"database process queue check problem (",
                             u"database process queue check exception (");

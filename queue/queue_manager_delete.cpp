@@ -1,5 +1,8 @@
 // TvxQueueManager: deleting documents with their blob files, state changes
 // and the claim (see vx_queue_manager.h).
+#include <chrono>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "foundation/vx_files.h"
@@ -7,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 #include "platform/rtl/test_seams.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 #include "queue/queue_manager_internal.h"
 #include "queue/queue_statements.h"
@@ -109,6 +113,46 @@ bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
     return true;
   } catch (const std::exception& e) {
     fail(u"error deleting all queue records (", e);
+    return false;
+  }
+}
+
+bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int32_t& Deleted) {
+  namespace fs = std::filesystem;
+  Deleted = 0;
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    // The old enough files first, then the links: a file copied for an
+    // import that commits meanwhile is too young to be listed.
+    const auto written_before = fs::file_time_type::clock::now() - std::chrono::seconds(MinAgeSecs);
+    std::vector<fs::path> candidates;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(vx::utf16_to_utf8(BlobPath), error)) {
+      std::error_code entry_error;
+      if (!entry.is_regular_file(entry_error) || entry.is_symlink(entry_error)) continue;
+      const auto written = entry.last_write_time(entry_error);
+      if (!entry_error && written <= written_before) candidates.push_back(entry.path());
+    }
+    if (error) throw Exception(u"cannot list " + BlobPath + u" (" + vx::utf8_to_utf16(error.message()) + u")");
+    if (candidates.empty()) return true;
+    // Compared without regard to case: a name that differs only in case
+    // from a link is kept.
+    std::set<std::u16string> linked;
+    const vx::ResultSet rows =
+        vx::Statement(*ADOConnection, "SELECT BLOBLINK FROM " + table() + " WHERE BLOBLINK <> ''").query();
+    for (size_t row = 0; row < rows.row_count(); ++row) {
+      const std::u16string link = link_file_name(vx::trim_copy(rows.text(row, "BLOBLINK")));
+      if (!link.empty()) linked.insert(vx::upper_copy(link));
+    }
+    for (const fs::path& file : candidates) {
+      if (linked.count(vx::upper_copy(vx::utf8_to_utf16(file.filename().string())))) continue;
+      std::error_code remove_error;
+      if (fs::remove(file, remove_error)) ++Deleted;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    fail(u"error deleting unlinked blob files (", e);
     return false;
   }
 }

@@ -330,6 +330,29 @@ TEST_P(QueueManager, ClaimsADocumentForOneManagerOnly) {
                                            " (invalid queue table name (vx_queue; DROP TABLE vx_log))");
 }
 
+// Files directly in the blob folder that no row links (a crash between
+// their copy and the rows' commit left them) go once they are old enough; a
+// linked file, a young one and the files of a sub-folder stay.
+TEST_P(QueueManager, DeletesOldBlobFilesThatNoRowLinks) {
+  namespace fs = std::filesystem;
+  auto m = manager();
+  TDocumentQueueRecord record = document(1);
+  ASSERT_TRUE(m->CreateQueueRecord(record, vxBD_FileSystem, vxTM_Copy, u"t")) << utf16_to_utf8(m->Message);
+  const std::string linked = utf16_to_utf8(record.Blobs[0].BlobLink);
+  const std::string blobs = utf16_to_utf8(m->BlobPath);
+  fs::create_directories(blobs + "sub");
+  for (const char* name : {"orphan.pdf", "young.pdf", "sub/old.pdf"}) write_file(blobs + name, name);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const std::string& file : {linked, blobs + "orphan.pdf", blobs + "sub/old.pdf"}) fs::last_write_time(file, old);
+  int32_t deleted = -1;
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, deleted)) << utf16_to_utf8(m->Message);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_FALSE(fs::exists(blobs + "orphan.pdf"));
+  for (const std::string& file : {linked, blobs + "young.pdf", blobs + "sub/old.pdf"}) EXPECT_TRUE(fs::exists(file));
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, deleted));
+  EXPECT_EQ(deleted, 0);
+}
+
 VX_INSTANTIATE_DB_ENGINES(QueueManager);
 
 }  // namespace

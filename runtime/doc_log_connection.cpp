@@ -86,6 +86,10 @@ Connection& AuditConnection::get() {
   kept->settings = settings;
   OpenOptions options;
   options.command_timeout_secs = 0;  // the audit statements run without a time-out
+  // The daemon's own connections made the database WAL; changing the mode
+  // here would wait for a lock that another connection of the process may
+  // hold for as long as this call waits.
+  options.set_journal_mode = false;
   kept->connection.open(settings, options);
   opened_count.fetch_add(1, std::memory_order_relaxed);
   if (settings.engine == DbEngine::sqlite) kept->file = file_identity(settings.file);

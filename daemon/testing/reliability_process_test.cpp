@@ -59,19 +59,14 @@ class HotFolderFixture : public ::testing::TestWithParam<Param> {
     }
     hot_ = root_.temp_folder() + "hot/";
     fs::create_directories(hot_);
-    AsDaemonRoot as_root(root_);
-    TvxConfigManager store(true, u"", u"vx_configuration");
-    set(store, u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
-    set(store, kBasics, u"HotFolderInterval", Variant(1));
-    set(store, kFolder, u"Path", Variant(utf8_to_utf16(hot_ + "*.xml")));
-    more_settings(store);
+    seed_hot_folder(root_, hot_, [this](TvxConfigManager& store) { more_settings(store); });
   }
 
   static constexpr char16_t kBasics[] = u"/velmo/Software/velmo kesp daemon/Basics";
   static constexpr char16_t kFolder[] = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
   static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
                   const Variant& value) {
-    ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+    set_store_value(store, node, name, value);
   }
   // Export through the fake plug-in "Exp" (its call log one file per
   // process, with a pause of 3 s in code 600 when asked), the folder's

@@ -3,6 +3,7 @@
 // plug-in's call logs show. Objects belong to the test's thread.
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,26 @@ class AsDaemonRoot {
   ScopedEnvValue velmosys_;
   ScopedEnvValue key_ring_;
 };
+
+// Writes one value through `store`; a refused write fails the test.
+inline void set_store_value(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
+                            const Variant& value) {
+  ASSERT_TRUE(store.SetConfigValue(node, name, value)) << utf16_to_utf8(node + u" " + name);
+}
+
+// The values of a root serving on loopback with the hot folder "In" at
+// `hot` (its "*.xml" files), scanned every cycle; `more` writes the test's
+// own values through the same store.
+inline void seed_hot_folder(const DaemonRoot& root, const std::string& hot,
+                            const std::function<void(TvxConfigManager&)>& more) {
+  AsDaemonRoot as_root(root);
+  TvxConfigManager store(true, u"", u"vx_configuration");
+  set_store_value(store, u"/velmo/Software/Basics/HTTP", u"Binding1", Variant(u"127.0.0.1"));
+  set_store_value(store, u"/velmo/Software/velmo kesp daemon/Basics", u"HotFolderInterval", Variant(1));
+  set_store_value(store, u"/velmo/Software/velmo kesp daemon/Hot folders/In", u"Path",
+                  Variant(utf8_to_utf16(hot + "*.xml")));
+  if (more) more(store);
+}
 
 // Exports begun (a 600 line) and done (a 600 line followed by its 170
 // line) of the document whose DocNo field has `value`, over the fake

@@ -24,6 +24,10 @@ struct OpenOptions {
   int connect_timeout_secs = 30;
   int command_timeout_secs = 30;  // 0: none
   bool create_missing = false;    // SQLite: create a missing database file
+  // SQLite: put a database file that is not in WAL mode yet into it (needs
+  // the exclusive lock); off for connections that only use a database
+  // others of the process have opened.
+  bool set_journal_mode = true;
 };
 
 class DbBackend {

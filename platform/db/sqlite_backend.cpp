@@ -2,17 +2,23 @@
 // without being created (unless asked), in WAL mode with full synchronous
 // commits (a committed transaction survives a power cut), with a busy time-out
 // and a statement deadline (progress handler) equal to the command
-// time-out. Prepared statements are kept per text. Texts of a UTF-8
+// time-out. The journal mode is written only when the file is not in WAL
+// mode yet (that write needs the exclusive lock, which a reader of the
+// process may hold). Lock waits and statements give up once the process
+// stops, and a long lock wait is reported (database_waits.h). Prepared statements are kept per text. Texts of a UTF-8
 // database are read as UTF-8 and made UTF-16 once, as SQLite's own UTF-16
 // reading would make them (without its intermediate copy).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/db/db_backend.h"
+#include "platform/db/database_waits.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/text/text_convert.h"
@@ -76,7 +82,7 @@ bool declared_as_date(const char* decltype_text) {
 
 class SqliteBackend : public DbBackend {
  public:
-  SqliteBackend(const ConnectionSettings& settings, const OpenOptions& options) {
+  SqliteBackend(const ConnectionSettings& settings, const OpenOptions& options) : file_(settings.file) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (options.create_missing) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(settings.file.c_str(), &db_, flags, nullptr);
@@ -88,9 +94,12 @@ class SqliteBackend : public DbBackend {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_progress_handler(db_, 1000, &SqliteBackend::progress, this);
+    sqlite3_busy_handler(db_, &SqliteBackend::busy, this);
     set_command_timeout(options.command_timeout_secs);
     try {
-      run_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+      if (options.set_journal_mode && pragma_text("PRAGMA journal_mode") != "wal")
+        run_script("PRAGMA journal_mode=WAL");
+      run_script("PRAGMA synchronous=FULL");
       utf8_texts_ = text_encoding() == "UTF-8";
     } catch (...) {
       close();
@@ -120,10 +129,15 @@ class SqliteBackend : public DbBackend {
       if (rows) fetch_row(p, *rows);
     }
     deadline_ = SteadyClock::time_point::max();
+    // A reader of a WAL database gets through while another holds the
+    // write lock: only a write or a wait that ended tells that it is free.
+    if (waited_ || !sqlite3_stmt_readonly(p.stmt)) db_waits_internal::note_wait_over(file_);
     return sqlite3_stmt_readonly(p.stmt) ? 0 : sqlite3_changes64(db_);
   }
 
   void run_script(const std::string& sql) override {
+    const bool was_writing = sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE;
+    const sqlite3_int64 changes = sqlite3_total_changes64(db_);
     start_deadline();
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
@@ -133,17 +147,20 @@ class SqliteBackend : public DbBackend {
       sqlite3_free(error);
       throw EDatabaseError(message, kind_of(rc));
     }
+    // Only a script that wrote, took or ended the write lock, or waited for
+    // a lock, tells that the database is free (a reading transaction of a
+    // WAL database gets through beside another's write lock).
+    if (waited_ || was_writing || sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE ||
+        sqlite3_total_changes64(db_) != changes)
+      db_waits_internal::note_wait_over(file_);
   }
 
   std::string status() override { return db_ ? "1" : "-1"; }
 
   bool reusable() const override { return db_ && sqlite3_get_autocommit(db_) != 0; }
 
-  void set_command_timeout(int secs) override {
-    timeout_ = std::chrono::seconds(secs > 0 ? secs : 0);
-    // Waiting for another writer's lock counts against the same time-out.
-    sqlite3_busy_timeout(db_, secs > 0 ? secs * 1000 : 0x7FFFFFFF);
-  }
+  // Waiting for another writer's lock counts against the same time-out.
+  void set_command_timeout(int secs) override { timeout_ = std::chrono::seconds(secs > 0 ? secs : 0); }
 
  private:
   struct Reset {
@@ -156,13 +173,65 @@ class SqliteBackend : public DbBackend {
 
   static int progress(void* self) {
     auto* backend = static_cast<SqliteBackend*>(self);
-    if (SteadyClock::now() < backend->deadline_) return 0;
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (database_waits_abandoned(now - backend->began_)) return 1;
+    if (now < backend->deadline_) return 0;
     backend->timed_out_ = true;
     return 1;
   }
 
+  // The busy handler: waits for a lock in growing steps up to 100 ms (as
+  // SQLite's own busy time-out does) until the command time-out has passed
+  // (none: without end) or the process stops; reports a wait that reaches
+  // the long-wait threshold once.
+  static int busy(void* self, int count) {
+    auto* backend = static_cast<SqliteBackend*>(self);
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (count == 0) {
+      backend->wait_began_ = now;
+      backend->wait_reported_ = false;
+    }
+    backend->waited_ = true;
+    if (database_waits_abandoned(now - backend->wait_began_)) return 0;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - backend->wait_began_);
+    if (!backend->wait_reported_ && waited >= db_waits_internal::long_wait_threshold()) {
+      backend->wait_reported_ = true;
+      db_waits_internal::note_long_wait(backend->file_);
+    }
+    if (backend->timeout_.count() > 0 && waited >= backend->timeout_) return 0;
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    const int step = count < static_cast<int>(std::size(kSteps)) ? kSteps[count] : 100;
+    auto pause = std::chrono::milliseconds(step);
+    if (backend->timeout_.count() > 0)
+      pause = std::min(pause, std::max(std::chrono::milliseconds(1),
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(backend->timeout_) - waited));
+    std::this_thread::sleep_for(pause);
+    return 1;
+  }
+
+  // The text of a pragma's first column (empty when it gives no row).
+  std::string pragma_text(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    start_deadline();
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    deadline_ = SteadyClock::time_point::max();
+    std::string text;
+    if (rc == SQLITE_ROW) {
+      if (const unsigned char* value = sqlite3_column_text(stmt, 0)) text = reinterpret_cast<const char*>(value);
+    } else if (rc != SQLITE_DONE) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      throw EDatabaseError(message, kind_of(rc));
+    }
+    sqlite3_finalize(stmt);
+    return text;
+  }
+
   void start_deadline() {
     timed_out_ = false;
+    waited_ = false;
+    began_ = SteadyClock::now();
     deadline_ = timeout_.count() > 0 ? SteadyClock::now() + timeout_ : SteadyClock::time_point::max();
   }
 
@@ -324,10 +393,15 @@ class SqliteBackend : public DbBackend {
   }
 
   sqlite3* db_ = nullptr;
+  std::string file_;
   std::unordered_map<std::string, SqlitePrepared> cache_;
   std::chrono::seconds timeout_{0};
   SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool timed_out_ = false;
+  SteadyClock::time_point began_;       // of the statement in progress
+  SteadyClock::time_point wait_began_;  // of the lock wait in progress
+  bool wait_reported_ = false;
+  bool waited_ = false;  // the busy handler ran during the statement in progress
   bool utf8_texts_ = true;  // the database stores UTF-8
 };
 

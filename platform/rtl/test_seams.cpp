@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #endif
 
@@ -57,6 +58,21 @@ void test_pause_point(const char* name) {
   ::raise(SIGSTOP);
 #else
   (void)name;
+#endif
+}
+
+bool test_free_space(int64_t& bytes) {
+#ifdef VX_TEST_SEAMS
+  const char* file = std::getenv("VX_TEST_FREE_SPACE_FILE");
+  if (file == nullptr || *file == '\0') return false;
+  std::ifstream in(file);
+  long long value = 0;
+  if (!(in >> value)) return false;
+  bytes = value;
+  return true;
+#else
+  (void)bytes;
+  return false;
 #endif
 }
 

@@ -7,6 +7,10 @@
 //     writes the point's name to the file "paused-at" in its install root
 //     (VELMOSYS) and stops itself with SIGSTOP, so no thread runs on, as in
 //     a crash at that point; the test then kills it.
+//   VX_TEST_FREE_SPACE_FILE: a file whose text is a number of bytes; while
+//     it exists, that number is the free space of every volume the daemon
+//     checks before an import (read at each check, so a test changes it
+//     while the process runs).
 // Safe on any thread.
 #pragma once
 
@@ -18,5 +22,9 @@ uint32_t worker_cycle_msecs();
 
 // The pause point `name` (see above).
 void test_pause_point(const char* name);
+
+// The free bytes VX_TEST_FREE_SPACE_FILE gives (see above); false when no
+// such file is named or readable.
+bool test_free_space(int64_t& bytes);
 
 }  // namespace vx

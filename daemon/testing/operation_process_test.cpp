@@ -1,0 +1,377 @@
+// The daemon in operation on SQLite: a lock another process holds on the
+// store, a store truncated or corrupted under a running daemon, blob files
+// a crash left behind, a volume below the import reserve, and configuration
+// rows and file names as other programs leave them.
+#include <signal.h>
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/vx_config_manager.h"
+#include "daemon/testing/daemon_process_test_util.h"
+#include "foundation/vx_base64.h"
+#include "foundation/vx_md5.h"
+#include "daemon/testing/root_access_test_util.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+#include "queue/queue_record_fill.h"
+#include "queue/vx_queue_manager.h"
+#include "queue/vx_queue_tools.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string kFastCycles = "VX_TEST_CYCLE_MS=100";
+constexpr char16_t kOperationBasics[] = u"/velmo/Software/velmo kesp daemon/Basics";
+constexpr char16_t kOperationFolder[] = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
+
+std::string small_document(const std::string& id, const std::string& doc_no) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"" + id +
+         "\">\n  <Options></Options>\n  <Content>\n    <Index><Field Name=\"DocNo\">" + doc_no +
+         "</Field></Index>\n    <Blobs></Blobs>\n  </Content>\n</vxDocument>\n";
+}
+
+// A SQLite root with the hot folder "In" (documents kept as Dreva tasks,
+// so their rows stay), scanned every cycle.
+class OperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.install_sqlite();
+    hot_ = root_.temp_folder() + "hot/";
+    fs::create_directories(hot_);
+    seed_hot_folder(root_, hot_,
+                    [](TvxConfigManager& store) { set(store, kOperationFolder, u"QueueTask", Variant(u"Dreva")); });
+  }
+  static void set(TvxConfigManager& store, const std::u16string& node, const std::u16string& name,
+                  const Variant& value) {
+    set_store_value(store, node, name, value);
+  }
+  std::string database() const { return root_.root() + "data/vxkesp.db"; }
+  // A connection of the test's own to the store's file.
+  void open_store(Connection& connection) const {
+    ConnectionSettings settings;
+    settings.engine = DbEngine::sqlite;
+    settings.file = database();
+    connection.open(settings, OpenOptions());
+  }
+  std::vector<std::string> hot_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(hot_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool wait_hot_folder_empty(std::chrono::milliseconds limit) const {
+    const auto deadline = SteadyClock::now() + limit;
+    while (!hot_files().empty() && SteadyClock::now() < deadline) std::this_thread::sleep_for(50ms);
+    return hot_files().empty();
+  }
+  bool queued(const std::string& id) {
+    AsDaemonRoot as_root(root_);
+    TvxQueueManager queue;
+    return queue.QueueRecordExists(id);
+  }
+  static size_t count_lines(const DaemonProcess& process, const std::string& start) {
+    size_t count = 0;
+    for (const TvxLogRecord& record : process.own_log())
+      if (utf16_to_utf8(record.Text).rfind(start, 0) == 0) ++count;
+    return count;
+  }
+  std::string port_argument() { return "--port=" + std::to_string(free_tcp_port()); }
+
+  DaemonRoot root_;
+  std::string hot_;
+};
+
+// Another process holds the write lock of the store: the import waits, the
+// wait is logged once it passes the daemon's command time-out (30 s), and
+// SIGTERM ends the process within a bounded time although the audit log's
+// statements have no time-out.
+TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
+  DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  Connection holder;
+  open_store(holder);
+  holder.run_script("BEGIN EXCLUSIVE");
+  write_file(hot_ + "a.xml", small_document("DOCLOCK", "L-1"));
+  const std::string locked = "database is locked (" + database() + ")";
+  // The test's time is bound by CTest's 120 s: the line comes about 30 s
+  // after the import began to wait.
+  const bool logged = process.wait_for_line(locked, 60s);
+  // Past the first expiry of a 30 s time-out: still one line.
+  std::this_thread::sleep_for(2s);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  ASSERT_TRUE(process.send_signal(SIGTERM));
+  uint32_t code = 99;
+  const bool ended = process.wait_exit(40s, code);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
+  holder.run_script("ROLLBACK");
+  EXPECT_TRUE(logged) << process.report();
+  ASSERT_TRUE(ended) << process.report();
+  EXPECT_EQ(code, 0u) << process.report();
+  EXPECT_EQ(count_lines(process, locked), 1u) << process.report();
+  std::printf("stop during an outside lock took %lld ms\n", static_cast<long long>(took.count()));
+  // The file stays for the next run.
+  EXPECT_EQ(hot_files().size(), 1u);
+}
+
+// The store truncated under the running daemon: SIGTERM still ends it; the
+// next start on a corrupted store names SQLite's reason and ends.
+TEST_F(OperationTest, ABrokenStoreStopsOnSigtermAndTheNextStartSaysWhy) {
+  {
+    DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
+    ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+    for (const std::string& file : {database(), database() + "-wal"})
+      if (fs::exists(file)) fs::resize_file(file, 0);
+    write_file(hot_ + "a.xml", small_document("DOCBROKEN", "B-1"));
+    std::this_thread::sleep_for(3s);
+    const SteadyClock::time_point stop = SteadyClock::now();
+    ASSERT_TRUE(process.send_signal(SIGTERM));
+    uint32_t code = 99;
+    EXPECT_TRUE(process.wait_exit(60s, code)) << process.report();
+    std::printf("stop on a truncated store took %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop).count()));
+  }
+  std::string garbage;
+  for (int i = 0; i < 512; ++i) garbage += "not a database page ";
+  write_file(database(), garbage);
+  for (const std::string& file : {database() + "-wal", database() + "-shm"}) fs::remove(file);
+  DaemonProcess second(root_, {port_argument()}, 0, {kFastCycles});
+  uint32_t code = 99;
+  ASSERT_TRUE(second.wait_exit(60s, code)) << second.report();
+  bool named = false;
+  for (const TvxLogRecord& record : second.own_log())
+    named = named || utf16_to_utf8(record.Text).find("file is not a database") != std::string::npos;
+  EXPECT_TRUE(named) << second.report();
+  EXPECT_TRUE(second.wait_for_line("initialization failed", 0s)) << second.report();
+}
+
+// A kill between the copy of a document's blob file and the commit of its
+// rows leaves a file no row links: a start deletes it once it is an hour
+// old, and never a linked one.
+TEST_F(OperationTest, ABlobFileACrashLeftIsDeletedAndALinkedOneKept) {
+  const std::string blobs = root_.root() + "data/blobs/";
+  fs::create_directories(blobs);
+  std::string linked;
+  {
+    AsDaemonRoot as_root(root_);
+    TvxQueueManager queue;
+    TDocumentQueueRecord record;
+    InitQueueRecord(record);
+    record.Id = "LINKEDDOC";
+    record.Task = vxQT_Dreva;
+    ASSERT_TRUE(AddQueueRecordBlob(record, u"", u"kept", std::string(2000, 'k'), u"", u".pdf", false, u"", u"", "",
+                                   -1, 0, vxCM_None));
+    ASSERT_TRUE(queue.CreateQueueRecord(record, vxBD_FileSystem, vxTM_Copy, u"test")) << utf16_to_utf8(queue.Message);
+    ASSERT_EQ(record.Blobs.size(), 1u);
+    linked = utf16_to_utf8(record.Blobs[0].BlobLink);
+  }
+  ASSERT_TRUE(fs::exists(linked));
+  // The document of the hot folder carries its blob's bytes.
+  {
+    TDocumentQueueRecord record;
+    InitQueueRecord(record);
+    record.Id = "LOSTDOC";
+    ASSERT_TRUE(AddQueueRecordBlob(record, u"", u"lost", std::string(3000, 'l'), u"", u".pdf", false, u"", u"", "",
+                                   -1, 0, vxCM_None));
+    TvxQueueTools tools;
+    std::string xml;
+    ASSERT_TRUE(tools.CreateDocumentXML(record, xml, true)) << utf16_to_utf8(tools.Message);
+    write_file(hot_ + "b.xml", xml);
+  }
+  const std::string marker = root_.root() + "paused-at";
+  {
+    DaemonProcess process(root_, {port_argument()}, 0, {"VX_TEST_PAUSE_AT=queue.before_commit", kFastCycles});
+    const auto deadline = SteadyClock::now() + 60s;
+    while (!fs::exists(marker) && process.running() && SteadyClock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(marker)) << process.report();
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(process.send_signal(SIGKILL));
+    uint32_t code = 0;
+    ASSERT_TRUE(process.wait_exit(30s, code));
+  }
+  fs::remove(marker);
+  EXPECT_FALSE(queued("LOSTDOC"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(blobs))
+    if (entry.path().string() != linked) left.push_back(entry.path().string());
+  ASSERT_EQ(left.size(), 1u);
+  // Both files an hour and more old.
+  for (const std::string& file : {left[0], linked})
+    fs::last_write_time(file, fs::file_time_type::clock::now() - 2h);
+
+  // The claimed file goes back to the scan; the folder is emptied so the
+  // check sees only the start's deletion.
+  for (const auto& entry : fs::directory_iterator(hot_)) fs::remove(entry.path());
+  DaemonProcess restarted(root_, {port_argument()}, 0, {kFastCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  EXPECT_TRUE(restarted.wait_for_line("deleted 1 unlinked blob file from " + blobs, 0s)) << restarted.report();
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_TRUE(fs::exists(linked));
+  expect_clean_stop(restarted);
+}
+
+// Below the free-space reserve the hot folder imports nothing and says so
+// once; with room again it says so once and imports.
+TEST_F(OperationTest, TheImportPausesBelowTheReserveAndResumesWithRoom) {
+  {
+    AsDaemonRoot as_root(root_);
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    set(store, kOperationBasics, u"ImportSpaceReserve", Variant(100));
+  }
+  const std::string free_file = root_.temp_folder() + "free-bytes";
+  write_file(free_file, std::to_string(50LL * 1048576));
+  write_file(hot_ + "a.xml", small_document("DOCSPACE", "S-1"));
+  DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles, "VX_TEST_FREE_SPACE_FILE=" + free_file});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  const std::string paused = "hot folder import paused - 50 MB free on the volume of " + root_.root() +
+                             "data/blobs/, below the reserve of 100 MB";
+  ASSERT_TRUE(process.wait_for_line(paused, 60s)) << process.report();
+  // Many scans later: nothing tried, one line.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(hot_files(), std::vector<std::string>{"a.xml"});
+  EXPECT_EQ(count_lines(process, "hot folder import paused"), 1u) << process.report();
+  EXPECT_EQ(count_lines(process, "uploading"), 0u) << process.report();
+
+  write_file(free_file, std::to_string(150LL * 1048576));
+  EXPECT_TRUE(wait_hot_folder_empty(60s)) << process.report();
+  EXPECT_TRUE(queued("DOCSPACE"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(count_lines(process, "hot folder import resumed"), 1u) << process.report();
+  EXPECT_EQ(count_lines(process, "hot folder import paused"), 1u) << process.report();
+  expect_clean_stop(process);
+}
+
+// Value rows whose CHANGEDATE holds an empty text (another program wrote
+// '' instead of NULL) still load the folder; a document XML named in
+// Cyrillic is imported under its name.
+TEST_F(OperationTest, AFolderWithEmptyChangeDatesImportsACyrillicFileName) {
+  {
+    Connection connection;
+    open_store(connection);
+    connection.run_script("UPDATE vx_configuration SET CHANGEDATE = ''");
+  }
+  write_file(hot_ + "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.xml", small_document("DOCCYRILLIC", "C-1"));
+  DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  EXPECT_TRUE(wait_hot_folder_empty(60s)) << process.report();
+  EXPECT_TRUE(queued("DOCCYRILLIC")) << process.report();
+  expect_clean_stop(process);
+}
+
+// A document sent again whose id is queued already: 500, no content, the
+// reason in "Error-Message" (what a client that resends after a lost answer
+// reads as "already queued").
+TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
+  const std::string id = "DUPLICATEUPLOAD00000000000000001";
+  const std::string file = root_.temp_folder() + "upload.xml";
+  write_file(file, small_document(id, "D-1"));
+  const uint16_t port = free_tcp_port();
+  DaemonProcess process(root_, {"--port=" + std::to_string(port)}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  std::vector<std::string> answers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string answer = root_.temp_folder() + "answer-" + std::to_string(i) + ".txt";
+    SpawnOptions options;
+    options.std_handles = StdHandles::file;
+    options.output_file = answer;
+    ChildProcess curl;
+    ASSERT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
+                               "Content-Type: text/plain", "--data-binary", "@" + file,
+                               "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                              options, curl));
+    uint32_t code = 1;
+    ASSERT_TRUE(curl.wait(60s, code));
+    answers.push_back(read_file(answer));
+  }
+  EXPECT_NE(answers[0].find("HTTP/1.1 201 Created"), std::string::npos) << answers[0];
+  const std::string& second = answers[1];
+  EXPECT_EQ(second.rfind("HTTP/1.1 500 ", 0), 0u) << second;
+  EXPECT_NE(second.find("Content-Type: text/plain"), std::string::npos) << second;
+  EXPECT_NE(second.find("duplicate document id (" + id + ") detected - upload cancelled"), std::string::npos)
+      << second;
+  const size_t body = second.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(second.substr(body + 4), "") << second;
+  expect_clean_stop(process);
+}
+
+// The README's "A first document": the values of docs/examples/
+// first-document.txt written into the store of a root that the first start
+// made, then docs/examples/first-document.xml dropped into the hot folder;
+// the document is imported, exported once through the fake plug-in and
+// leaves the queue.
+TEST(FirstDocumentExample, TheExampleValuesPutADocumentThrough) {
+  DaemonRoot root;  // nothing installed: the first start makes the embedded default
+  {
+    DaemonProcess first(root, {"--port=" + std::to_string(free_tcp_port())});
+    ASSERT_TRUE(first.wait_for_line("waiting for some work")) << first.report();
+    expect_clean_stop(first);
+  }
+  const std::string engine = read_file(VX_FAKE_ENGINE_PATH);
+  ASSERT_FALSE(engine.empty());
+  const std::vector<std::pair<std::string, std::string>> placeholders = {
+      {"${ROOT}", root.root()},
+      {"${ENGINE_MD5}", TvxMD5::GetMD5FromString(engine)},
+      {"${ENGINE_BASE64}", TvxBase64::StrToBase64(engine, false)}};
+  int written = 0;
+  {
+    AsDaemonRoot as_root(root);
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    ASSERT_TRUE(store.IsConnected()) << utf16_to_utf8(store.Message);
+    for (const std::string& line : read_lines(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.txt")) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t tab1 = line.find('\t');
+      const size_t tab2 = line.find('\t', tab1 + 1);
+      ASSERT_NE(tab2, std::string::npos) << line;
+      std::string value = line.substr(tab2 + 1);
+      for (const auto& [name, text] : placeholders)
+        for (size_t at = value.find(name); at != std::string::npos; at = value.find(name, at + text.size()))
+          value.replace(at, name.size(), text);
+      Variant typed(utf8_to_utf16(value));
+      if (value == "True" || value == "False")
+        typed = Variant(value == "True");
+      else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+        typed = Variant(std::stoi(value));
+      ASSERT_TRUE(store.SetConfigValue(utf8_to_utf16(line.substr(0, tab1)),
+                                       utf8_to_utf16(line.substr(tab1 + 1, tab2 - tab1 - 1)), typed))
+          << line << ": " << utf16_to_utf8(store.Message);
+      ++written;
+    }
+  }
+  EXPECT_EQ(written, 10);
+  fs::create_directories(root.root() + "in");
+  DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  fs::copy_file(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.xml", root.root() + "in/first.xml");
+  const std::string export_log = root.root() + "log/first-export.txt";
+  int begun = 0, done = 0;
+  const auto deadline = SteadyClock::now() + 120s;
+  while (done == 0 && SteadyClock::now() < deadline) {
+    std::this_thread::sleep_for(200ms);
+    if (fs::exists(export_log)) count_engine_exports({read_file(export_log)}, "FIRST-1", begun, done);
+  }
+  EXPECT_EQ(done, 1) << process.report();
+  EXPECT_FALSE(fs::exists(root.root() + "in/first.xml"));
+  EXPECT_TRUE(process.wait_for_line("processing queue record with id FIRSTDOCUMENT0000000000000000001", 0s))
+      << process.report();
+  expect_clean_stop(process);
+  count_engine_exports({read_file(export_log)}, "FIRST-1", begun, done);
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(done, 1);
+}
+
+}  // namespace
+}  // namespace vx::test

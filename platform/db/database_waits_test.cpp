@@ -1,0 +1,156 @@
+// Lock waits of SQLite connections: a wait without command time-out lasts
+// as long as the lock, a stop ends any wait, a long wait is reported once
+// per condition, and a connection that leaves the journal mode alone opens
+// while a reader of a rollback-journal database holds its lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/database_waits.h"
+#include "platform/db/db_error.h"
+#include "platform/db/statement.h"
+#include "testing/temp_dir_test_util.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+class SqliteWaits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resume_database_waits();
+    Connection setup;
+    OpenOptions options;
+    options.create_missing = true;
+    setup.open(settings(), options);
+    setup.run_script("CREATE TABLE t (x INTEGER)");
+  }
+  void TearDown() override {
+    resume_database_waits();
+    report_long_database_waits({}, {});
+  }
+
+  ConnectionSettings settings() const {
+    ConnectionSettings s;
+    s.engine = DbEngine::sqlite;
+    s.file = file_;
+    return s;
+  }
+  std::unique_ptr<Connection> open(int timeout_secs, bool set_journal_mode = true) const {
+    auto connection = std::make_unique<Connection>();
+    OpenOptions options;
+    options.command_timeout_secs = timeout_secs;
+    options.set_journal_mode = set_journal_mode;
+    connection->open(settings(), options);
+    return connection;
+  }
+  // An insert on its own thread: "" when it went through, else its error.
+  static std::future<std::string> insert_async(Connection& connection) {
+    return std::async(std::launch::async, [&connection] {
+      try {
+        connection.run_script("INSERT INTO t VALUES (1)");
+        return std::string();
+      } catch (const EDatabaseError& e) {
+        return std::string(e.what());
+      }
+    });
+  }
+
+  test::TempDir folder_{"vx-dbwaits-"};
+  std::string file_ = folder_ / "w.db";
+};
+
+TEST_F(SqliteWaits, AWaitWithoutTimeOutLastsAsLongAsTheLockAndAStopEndsIt) {
+  auto holder = open(30);
+  auto waiter = open(0);
+  holder->run_script("BEGIN EXCLUSIVE");
+  std::future<std::string> done = insert_async(*waiter);
+  // No time-out: still waiting well past the grace of a stop.
+  EXPECT_EQ(done.wait_for(kStopGrace + 1500ms), std::future_status::timeout);
+  holder->run_script("COMMIT");
+  ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(done.get(), "");
+
+  // The same wait after a stop request gives up once stop and wait are
+  // kStopGrace old; a wait that began before the request too.
+  holder->run_script("BEGIN EXCLUSIVE");
+  done = insert_async(*waiter);
+  std::this_thread::sleep_for(300ms);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  abandon_database_waits();
+  const std::future_status status = done.wait_for(60s);
+  const auto took = SteadyClock::now() - stop;
+  if (status != std::future_status::ready) holder->run_script("ROLLBACK");  // let the thread end
+  ASSERT_EQ(status, std::future_status::ready);
+  EXPECT_EQ(done.get(), "database is locked");
+  EXPECT_GE(took, kStopGrace - 400ms);
+  EXPECT_LT(took, 30s);
+  // A statement that needs no wait still runs after the stop.
+  holder->run_script("ROLLBACK");
+  EXPECT_NO_THROW(waiter->run_script("INSERT INTO t VALUES (2)"));
+}
+
+TEST_F(SqliteWaits, ALongWaitIsReportedOncePerConditionAndItsEndOnce) {
+  std::mutex lock;
+  std::vector<std::string> events;
+  report_long_database_waits(400ms, [&](bool locked, const std::string& file) {
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back((locked ? "locked " : "free ") + file);
+  });
+  auto holder = open(30);
+  auto unbounded = open(0);
+  auto bounded = open(1);
+  holder->run_script("BEGIN EXCLUSIVE");
+  std::future<std::string> waiting = insert_async(*unbounded);
+  // A connection with a time-out: each of its waits expires and fails as
+  // before; the condition stays one.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(insert_async(*bounded).get(), "database is locked");
+  EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout);
+  holder->run_script("COMMIT");
+  ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), "");
+  EXPECT_EQ(insert_async(*bounded).get(), "");
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(events, (std::vector<std::string>{"locked " + file_, "free " + file_}));
+}
+
+TEST_F(SqliteWaits, AConnectionThatLeavesTheJournalModeOpensBesideAReader) {
+  // A database in rollback-journal mode whose reader holds a shared lock:
+  // making it WAL needs the exclusive lock.
+  {
+    auto setup = open(30);
+    setup->run_script("PRAGMA journal_mode=DELETE");
+  }
+  auto reader = std::make_unique<Connection>();
+  {
+    OpenOptions options;
+    options.set_journal_mode = false;
+    reader->open(settings(), options);
+  }
+  reader->run_script("BEGIN");
+  Statement(*reader, "SELECT COUNT(*) FROM t").query();
+  std::future<std::string> opened = std::async(std::launch::async, [this] {
+    try {
+      auto audit = open(0, false);
+      audit->run_script("SELECT 1");
+      return std::string();
+    } catch (const EDatabaseError& e) {
+      return std::string(e.what());
+    }
+  });
+  const std::future_status status = opened.wait_for(30s);
+  if (status != std::future_status::ready) reader->run_script("COMMIT");
+  ASSERT_EQ(status, std::future_status::ready);
+  EXPECT_EQ(opened.get(), "");
+  reader->run_script("COMMIT");
+}
+
+}  // namespace
+}  // namespace vx
