@@ -23,7 +23,7 @@ RUN_ROOT  := $(CURDIR)/build/run/
 PREFIX       ?= /usr/local
 INSTALL_FROM ?= $(RUN_DIR)
 
-.PHONY: run test tsan bench deps layers install install-only
+.PHONY: run test tsan bench deps layers clang-check install install-only
 
 deps:
 	@bash scripts/install-packages.sh
@@ -32,7 +32,7 @@ deps:
 layers:
 	@bash scripts/check-layers.sh
 
-test: deps layers
+test: deps layers clang-check
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -74,6 +74,17 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF -DVX_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The translation units of `make fuzz` checked by clang without generating
+# code (VX_SYNTAX_CHECK, scripts/syntax-only.sh): `make test` builds with
+# g++ only, and this lets it notice what clang rejects (an outside header,
+# a construct g++ accepts) at a fraction of a clang build. Only the objects
+# are built (empty files); a second run checks only what changed.
+CHECK_DIR := build/clang-check
+clang-check: deps
+	cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVX_SANITIZE=ON -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_SYNTAX_CHECK=ON > /dev/null
+	ninja -C $(CHECK_DIR) -j $(JOBS) $$(ninja -C $(CHECK_DIR) -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
 
 # `make fuzz` builds the libFuzzer targets of fuzz/ with clang into
 # build/fuzz/fuzz/ (run one as: build/fuzz/fuzz/vx_fuzz_json testdata/fuzz/json).

@@ -14,6 +14,11 @@
 # ProductName, ProductVersion and Comment; a text not given and without
 # default is left out of the table. FILE_VERSION defaults to PRODUCT_VERSION.
 function(vx_embed_version_block target)
+  # The clang check (VX_SYNTAX_CHECK) links nothing, so it cannot run the
+  # generator; the block is no source it would check.
+  if(VX_SYNTAX_CHECK)
+    return()
+  endif()
   set(texts FILE_VERSION COMPANY_NAME FILE_DESCRIPTION INTERNAL_NAME COPYRIGHT TRADEMARKS
             ORIGINAL_FILENAME PRODUCT_NAME COMMENT)
   cmake_parse_arguments(VB "" "PRODUCT_VERSION;${texts}" "" ${ARGN})

@@ -219,6 +219,11 @@ def main():
     image_decode_seeds()
     dreva_answer_seeds()
     mail_text_seeds()
+    einvoice_sample_seeds()
+    pdf_invoice_seeds()
+    lookalike_html_seeds()
+    dreva_file_seeds()
+    script_and_sap_seeds()
 
 
 def compound_file(streams):
@@ -418,10 +423,8 @@ def web_seeds():
     put("web_text", "script.txt", "/*! keep */ var r = /a\\/b/; // c\nx = a / b; s = \"//\";\n"
         "/* block\n still */ return /x/.test(s);")
 
-    # CII e-invoices: the smallest public sample, one with an embedded file
-    # named outside the folder, one with a broken date in a line.
-    with open("testdata/einvoice/cii/CII_example3.xml", "rb") as f:
-        put("cii_read", "example3.xml", f.read())
+    # CII e-invoices (the public samples: einvoice_sample_seeds): one with an
+    # embedded file named outside the folder, one with a broken date in a line.
     cii = ('<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100" '
            'xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100" '
            'xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">%s</rsm:CrossIndustryInvoice>')
@@ -578,10 +581,8 @@ def review_3_seeds():
     put("config_import", "archive.zip", raw_zip([(b"a.xml", export.encode()), (b"../b.xml", export.encode())]))
     put("config_import", "archive-nested.zip", raw_zip([(b"sub/a.xml", export.encode()), (b"sub/", b"")]))
 
-    # E-invoices: the smallest public samples of each format, and a UBL
-    # invoice with an embedded file named outside the folder.
-    with open("testdata/einvoice/ubl/ubl-tc434-creditnote1.xml", "rb") as f:
-        put("ubl_read", "creditnote1.xml", f.read())
+    # E-invoices (the public samples: einvoice_sample_seeds): a UBL invoice
+    # with an embedded file named outside the folder.
     put("ubl_read", "embedded.xml",
         '<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" '
         'xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2" '
@@ -590,8 +591,6 @@ def review_3_seeds():
         '<cac:AdditionalDocumentReference><cbc:ID>att</cbc:ID><cac:Attachment>'
         '<cbc:EmbeddedDocumentBinaryObject mimeCode="text/plain" filename="../../x.txt">aGVsbG8='
         '</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference></Invoice>')
-    with open("testdata/einvoice/fatturapa/IT01234567890_FPA02.xml", "rb") as f:
-        put("fatturapa_read", "FPA02.xml", f.read())
     put("fatturapa_read", "bad-date.xml",
         '<p:FatturaElettronica xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2" '
         'versione="FPA12"><FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Data>2024-02-30</Data>'
@@ -704,6 +703,244 @@ def image_decode_seeds():
         huge += struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
     put("image_decode", "claims-100000-squared.tif", huge + struct.pack("<I", 0))
     put("image_decode", "claims-65535-squared.gif", b"GIF89a\xff\xff\xff\xff\x00\x00\x00;")
+
+
+def copy_samples(target, folder, prefix="", max_bytes=40000):
+    """The XML samples of a fixture folder of testdata/ (their licences and
+    sources lie beside them there), up to max_bytes each so that a replay
+    stays quick; the name prefixed to keep the folders apart."""
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if name.endswith(".xml") and os.path.getsize(path) <= max_bytes:
+            with open(path, "rb") as f:
+                put(target, prefix + name, f.read())
+
+
+def einvoice_sample_seeds():
+    # The public samples of testdata/einvoice for each reader (the large
+    # ones of about 200 KB left out), the hostile XML samples for the safe
+    # load of every reader, and ZUGFeRD 1.0 invoices with the parts that
+    # the samples lack.
+    copy_samples("ubl_read", "testdata/einvoice/ubl")
+    copy_samples("ubl_read", "testdata/einvoice/xrechnung-ubl", "xrechnung-")
+    copy_samples("cii_read", "testdata/einvoice/cii")
+    copy_samples("cii_read", "testdata/einvoice/xrechnung", "xrechnung-")
+    copy_samples("fatturapa_read", "testdata/einvoice/fatturapa")
+    copy_samples("zugferd1_read", "testdata/einvoice/zugferd1")
+    for target in ("ubl_read", "cii_read", "fatturapa_read", "zugferd1_read"):
+        copy_samples(target, "testdata/einvoice/malicious", "malicious-", 1000)
+    zugferd1 = (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<rsm:CrossIndustryDocument xmlns:rsm="urn:ferd:CrossIndustryDocument:invoice:1p0" '
+        'xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:12" '
+        'xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15">'
+        '<rsm:SpecifiedExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>'
+        '<ram:ID>urn:ferd:CrossIndustryDocument:invoice:1p0:comfort</ram:ID>'
+        '</ram:GuidelineSpecifiedDocumentContextParameter></rsm:SpecifiedExchangedDocumentContext>'
+        '<rsm:HeaderExchangedDocument><ram:ID>Z-1</ram:ID><ram:Name>RECHNUNG</ram:Name>'
+        '<ram:TypeCode>%s</ram:TypeCode><ram:IssueDateTime><udt:DateTimeString format="102">%s'
+        '</udt:DateTimeString></ram:IssueDateTime><ram:IncludedNote><ram:Content>a &amp; b</ram:Content>'
+        '</ram:IncludedNote></rsm:HeaderExchangedDocument>'
+        '<rsm:SpecifiedSupplyChainTradeTransaction><ram:ApplicableSupplyChainTradeSettlement>'
+        '<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>'
+        '<ram:SpecifiedTradeSettlementMonetarySummation><ram:GrandTotalAmount currencyID="EUR">%s'
+        '</ram:GrandTotalAmount></ram:SpecifiedTradeSettlementMonetarySummation>'
+        '</ram:ApplicableSupplyChainTradeSettlement>'
+        '<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>1</ram:LineID>'
+        '</ram:AssociatedDocumentLineDocument><ram:SpecifiedSupplyChainTradeAgreement>'
+        '<ram:GrossPriceProductTradePrice><ram:ChargeAmount>1.5</ram:ChargeAmount>'
+        '<ram:AppliedTradeAllowanceCharge><ram:ChargeIndicator><udt:Indicator>false</udt:Indicator>'
+        '</ram:ChargeIndicator><ram:ActualAmount>0.5</ram:ActualAmount></ram:AppliedTradeAllowanceCharge>'
+        '</ram:GrossPriceProductTradePrice></ram:SpecifiedSupplyChainTradeAgreement>'
+        '</ram:IncludedSupplyChainTradeLineItem></rsm:SpecifiedSupplyChainTradeTransaction>'
+        '</rsm:CrossIndustryDocument>')
+    put("zugferd1_read", "small.xml", zugferd1 % ("380", "20240131", "10.00"))
+    put("zugferd1_read", "bad-type-and-date.xml", zugferd1 % ("x1", "20240230", "1e999"))
+
+
+def embedded_file_pdf(files):
+    """A one-page PDF embedding these (name, bytes) files through the
+    document's EmbeddedFiles name tree."""
+    objects = [None, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"]
+    names = b""
+    for name, data in files:
+        stream = len(objects) + 2
+        names += b"(" + name + b") " + str(len(objects) + 1).encode() + b" 0 R "
+        objects.append(b"<< /Type /Filespec /F (" + name + b") /UF (" + name + b") /EF << /F " +
+                       str(stream).encode() + b" 0 R >> >>")
+        objects.append(b"<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + str(len(data)).encode() +
+                       b" >>\nstream\n" + data + b"\nendstream")
+    objects[0] = b"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [" + names + b"] >> >> >>"
+    out = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += str(number).encode() + b" 0 obj\n" + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 " + str(len(objects) + 1).encode() + b"\n0000000000 65535 f \n"
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size " + str(len(objects) + 1).encode() + b" /Root 1 0 R >>\nstartxref\n"
+    return out + str(xref).encode() + b"\n%%EOF\n"
+
+
+def pdf_invoice_seeds():
+    # PDFs with an embedded invoice for the proxy's PDF load: each invoice
+    # name the readers ask for (ZUGFeRD 1.0, CII, UBL), a name in other
+    # letter case, both names, an XML that does not load, none of the
+    # names, and two of the public sample PDFs of testdata/einvoice/pdf.
+    def sample(path):
+        with open(path, "rb") as f:
+            return f.read()
+    cii = sample("testdata/einvoice/cii/CII_example3.xml")
+    put("einvoice_pdf", "zugferd1.pdf",
+        embedded_file_pdf([(b"ZUGFeRD-invoice.xml", sample("testdata/einvoice/zugferd1/ZUGFeRD1-invoice.xml"))]))
+    put("einvoice_pdf", "factur-x.pdf", embedded_file_pdf([(b"factur-x.xml", cii)]))
+    put("einvoice_pdf", "xrechnung-ubl.pdf", embedded_file_pdf(
+        [(b"xrechnung.xml", sample("testdata/einvoice/xrechnung-ubl/01.01a-INVOICE_ubl.xml"))]))
+    put("einvoice_pdf", "upper-case-name.pdf", embedded_file_pdf([(b"FACTUR-X.XML", cii)]))
+    put("einvoice_pdf", "two-names.pdf", embedded_file_pdf([(b"factur-x.xml", cii), (b"ZUGFeRD-invoice.xml", cii)]))
+    put("einvoice_pdf", "no-xml.pdf", embedded_file_pdf([(b"factur-x.xml", b"no xml")]))
+    put("einvoice_pdf", "other-name.pdf", embedded_file_pdf([(b"invoice.xml", cii)]))
+    put("einvoice_pdf", "EN16931_Einfach.pdf", sample("testdata/einvoice/pdf/EN16931_Einfach.pdf"))
+    put("einvoice_pdf", "validV1WithAdditionalData.pdf",
+        sample("testdata/einvoice/pdf/validV1WithAdditionalData.pdf"))
+
+
+def lookalike_html_seeds():
+    # Free texts of an invoice as the look-alike passes them through its HTML
+    # converter (Windows-1252 bytes): tags and dropped elements, named and
+    # numeric references (also escaped ones), line breaks and blanks, a meta
+    # tag declaring UTF-8, and unclosed markup.
+    put("lookalike_html", "tags.html", "Hello <b>world</b> again<p>a<script>x = 1 < 2;</script>after</p>"
+        "<style>p { color: red }</style><i>b</i><iframe>1</iframe><SCRIPT type=x>gone</SCRIPT>end")
+    put("lookalike_html", "references.html",
+        b"<p>x&nbsp;y&NBSP;z &#160; a&#5;b &#x1F; &#65;&#x41;&#X41; &amp;#65; a &# b "
+        b"&Auml;&auml;&lt;&gt;&quot;&amp; &AUML;&Eacute; &#256;&#x20AC;&euro; &#65601;</p>")
+    put("lookalike_html", "blanks.html", b"<p>a\r\nb</p><p>a \r\n b</p><p>a    b</p>  <p> c </p><p>Stra\xdfe \x80</p>")
+    put("lookalike_html", "meta-utf8.html",
+        b'<meta http-equiv="Content-Type" content="text/html; charset=UTF-8"><p>\xc3\xa4 \xe9</p>')
+    put("lookalike_html", "unclosed.html", "<a><b></b><br/><p>tail<b")
+    put("lookalike_html", "escaped-references.html", "<p>" + "&amp;#228;" * 50 + "</p>")
+
+
+def dreva_file_seeds():
+    # The document compiler's results: the single-file XML (fonts, pages,
+    # texts, zones of every kind with odd attribute values) and archives of
+    # a font table and page files (one page; two page files; a page count
+    # above the cap; a page id outside the pages; no font table).
+    put("dreva_result_xml", "result.xml",
+        "<Result><FontTable><a>Courier</a><b>Arial</b></FontTable>"
+        "<Page Unit=\"Twips\" Width=\"100\" Height=\"x\"><Text>one\ntwo\nthree</Text><Zones>"
+        "<Z Area=\"10,20,30,40\" Type=\"Barcode\" SubType=\"QRCODE-LONGER\" Size=\"9,5\" Font=\"1\">v1</Z>"
+        "<Z Area=\"1,2,3,4\" Confidence=\"55.5\" Font=\"7\">v2</Z></Zones></Page>"
+        "<Other/><Page><Text>a&#13;\nb\nc</Text></Page></Result>")
+    zones = "".join(
+        '<Zone Area="%s" Type="%s" SubType="%s" Size="%s" Confidence="%s" Font="%s">z</Zone>' % row for row in [
+            ("10,20,30,40", "Text", "WORD", "10,5", "97.25", "0"),
+            ("1,2,3", "Barcode", "QR", "007.50", "0.1", "01"),
+            ("-1,2,3,4", "Text", "WORD", "-2", ".5", "-1"),
+            ("1e3,2,3,4", "text", "\u00c4\u00d6\u00dc-LONGER-SUB", "123456789012345", "1234567890123456", "x1"),
+            ("3 ,4,5,6", "Bogus", "WORD", "1.000,5", "", "99999999999999999999")])
+    put("dreva_result_xml", "zones.xml",
+        '<Result><FontTable><f>A</f></FontTable><Page Unit="Twips" Width="11906" Height="16838"><Text>t</Text>'
+        '<Zones>' + zones + '</Zones></Page></Result>')
+
+    def font_member(fonts):
+        return ("<FontTable><Fonts>" + "".join("<F>%s</F>" % f for f in fonts) + "</Fonts></FontTable>").encode()
+
+    def page_member(pages, page_id, height, zones="", text="t"):
+        return ('<Document Pages="%d"><Page Id="%d" Unit="Twips" Width="11906" Height="%d"><Text>%s</Text>'
+                '<Zones>%s</Zones></Page></Document>' % (pages, page_id, height, text, zones)).encode()
+    fonts = (b"Additional/vxDrevaFontTable.xml", font_member(["Arial", "Courier"]))
+    put("dreva_result_zip", "one-page.zip", raw_zip([fonts, (b"Data/p1.xml", page_member(1, 1, 100, zones))]))
+    put("dreva_result_zip", "two-pages.zip", raw_zip([fonts, (b"Data/p2.xml", page_member(2, 2, 200)),
+                                                      (b"Data\\p1.xml", page_member(2, 1, 100)),
+                                                      (b"Data/sub/p3.xml", page_member(2, 3, 100))]))
+    put("dreva_result_zip", "count-above-cap.zip", raw_zip([fonts, (b"Data/p1.xml", page_member(99999999, 1, 100))]))
+    put("dreva_result_zip", "id-outside.zip", raw_zip([fonts, (b"Data/p1.xml", page_member(1, 9223372036854775807, 1))]))
+    put("dreva_result_zip", "no-font-table.zip", raw_zip([(b"Data/p1.xml", page_member(1, 1, 100))]))
+
+    # The page cache: a file as the toolkit writes it (table, columns, zones
+    # of each kind and value type, block groups) and a hand-made one that
+    # leaves most attributes out.
+    put("dreva_page_cache", "written.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><Document><Fonts><Font>Arial</Font><Font>Sans</Font>'
+        '<Font>Mono</Font></Fonts><Page Id="0" Unit="Twips" Width="11906" Height="16838" Language="deu" '
+        'LanguageConfidence="0.10"><Table HeaderZone="1,2,3,4"><Columns><Column Name="Amount" '
+        'HeaderZone="5,6,7,8"/></Columns></Table><Text>first line&#13;\nsecond line</Text><Zones>'
+        '<Zone Area="10,20,30.500,40" Line="7" Confidence="97.30" Size="10.10" Type="Text" SubType="EAN13" '
+        'VarType="varUString" DataType="vxDT_Identifier_IBAN">text value</Zone>'
+        '<Zone Area="10,20,30.500,40" Line="7" Confidence="97.30" Font="2" Size="10.10" Type="Barcode" '
+        'SubType="EAN13" VarType="varDouble" DataType="vxDT_Userdefined" UserDataType="Mine">12.50</Zone>'
+        '<Zone Area="10,20,30.500,40" Line="70000" Confidence="x" Font="-1" Size="1e40" VarType="varInteger" '
+        'DataType="vxDT_Bogus">42</Zone></Zones><Blocks><Group Area="0,0,100,50"><Block Area="1,1,10,10" '
+        'Align="vxAL_Center">centred</Block></Group></Blocks></Page></Document>')
+    put("dreva_page_cache", "hand-made.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><Document><Fonts><Font>Arial</Font></Fonts>'
+        '<Page Width="10" Height="20"><Text>t</Text><Zones><Zone Area="1,2,3,4">v</Zone></Zones>'
+        '<Blocks><Group Area="0,0,5,5"><Block Area="1,1,1,1">b</Block><Block Align="vxAL_Right"/>'
+        '</Group></Blocks></Page><Other/></Document>')
+
+
+def script_and_sap_seeds():
+    # Scripts of the forms the engine's tests and benchmarks run, in both
+    # syntaxes: functions with locals and recursion, units, exceptions,
+    # by-reference parameters, bound objects, strings, and faulty texts.
+    pascal = {
+        "sum.pas": "function Sum(N); var I, S; begin S := 0; for I := 1 to N do S := S + I; Result := S; end;\n"
+                   "Result := Sum(Size);",
+        "fib.pas": "function Fib(N); begin if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2); end;\n"
+                   "Result := Fib(Size);",
+        "strings.pas": "function Build(N); var I, S; begin S := ''; for I := 1 to N do "
+                       "S := S + IntToStr(I) + ','; Result := Length(S); end;\nResult := Build(Size);",
+        "objects.pas": "C := TBenchCounter.Create; for I := 1 to Size do C.Add(I); Result := C.Total; C.Free;",
+        "unit.pas": "\r\n\r\nuses MathLib; function Twice(X); begin Result := X * 3; end; var Counter = 10;\n"
+                    "Result := Twice(Counter) + Limit;",
+        "exceptions.pas": "procedure Fail;\nbegin\n  X := 1 div 0;\nend;\n"
+                          "try Fail; except on E: Exception do R := E.Message; end;\n"
+                          "try R := R + 'x' + 1; except on E: EVariantTypeCastError do R := R + '|cast'; end;\n"
+                          "try F(0); except on E: EStackOverflow do R := E.Message; end; Result := R;",
+        "by-reference.pas": "procedure Bump(var V); begin V := V + 1; end; function Two(A, B); begin "
+                            "Result := A + B; end;\nX := 1; Bump(X); Result := Two(X, 2);",
+        "with-records.pas": "type TPoint = record X, Y: Integer; end;\nvar P: TPoint;\n"
+                            "begin with P do begin X := 1; Y := 2; end; Result := P.X + P.Y; end.",
+        "nested.pas": "Result := ((((((((((1 + 2) * 3) - 4) div 5) mod 6) shl 1) shr 1) and 7) or 8) xor 9);\n"
+                      "if not (A = B) and (C <> D) or (E >= F) then Result := -Result;",
+        "missing-unit.pas": "uses Missing;",
+        "broken-procedure.pas": "procedure P;\nbegin\n  X := ;\nend;",
+    }
+    for name, text in pascal.items():
+        put("pascal_script", name, text)
+    basic = {
+        "sum.bas": "Function Sum(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n    S = S + I\n  Next\n  Sum = S\n"
+                   "End Function\nResult = Sum(Size)\n",
+        "fib.bas": "Function Fib(N)\n  If N < 2 Then\n    Fib = N\n  Else\n    Fib = Fib(N - 1) + Fib(N - 2)\n"
+                   "  End If\nEnd Function\nResult = Fib(Size)\n",
+        "loops.bas": "Dim I, S\nDo\n  I = I + 1\nLoop Until I >= 10\nWhile I > 0\n  I = I - 1\nWend\n"
+                     "For Each X In [1, 2, 3]\n  S = S & X\nNext\nIf S = \"123\" Then S = \"ok\" ElseIf S = \"\" "
+                     "Then S = \"none\" Else S = \"other\"\n",
+        "objects.bas": "Set C = TBenchCounter.Create\nFor I = 1 To Size\n  C.Add I\nNext\nResult = C.Total\nC.Free\n",
+        "strings.bas": "Dim S\nS = \"a\" & Chr(13) & Chr(10) & \"b\" & \"\"\"quoted\"\"\"\n"
+                       "Result = Len(S) + InStr(S, \"b\") ' a comment\nRem another comment\n",
+        "unclosed.bas": "Function F(X)\n  If X Then\n    For I = 1 To 3\n",
+        "operators.bas": "Result = Not (1 = 2) And (3 <> 4) Or (5 >= 6) Xor 7 Mod 2 + 8 \\ 3 - 2 ^ 3\n",
+    }
+    for name, text in basic.items():
+        put("basic_script", name, text)
+
+    # SAP answers of the table-reading module: the field types of the fake
+    # system's table, fields beyond the line, and a line of multi-byte text.
+    put("sap_table", "every-type.txt",
+        "NUM|0|5|I\nAMOUNT|6|8|P\nDAY|15|8|D\nCLOCK|24|6|T\nNOTE|31|6|g\nNAME|38|10|C\nCODE|49|4|N\n"
+        "FLAG|54|1|X\nBYTE|56|3|B\nRATE|60|6|F\n\n"
+        "42   |12.5    |20240131|143005|long  |Ann       |0007|X|200|0.25  \n"
+        "x    |        |        |      |      |Bob       |    | |1  |      \n")
+    put("sap_table", "beyond-the-line.txt", "A|0|4|C\nB|100|4|C\nC|-5|3|I\nD|2|99999999999|N\n\nabcdefgh\n\n")
+    put("sap_table", "multi-byte.txt", "TEXT|0|6|C\nDATE|7|8|D\n\n\u00c4\u00d6\u00dc\u20ac\U0001F600!|00000000\n")
+    put("sap_table", "dates-and-times.txt",
+        "D|0|8|D\nT|9|6|T\n\n99999999|246060\n20240230|000000\n        |      \n2024013|1430\n")
+    put("sap_table", "same-names.txt", "A|0|2|C\nA|3|2|I\n\nxx|12\n")
 
 
 if __name__ == "__main__":

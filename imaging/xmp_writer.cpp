@@ -21,7 +21,7 @@
 namespace vx::imaging {
 
 vx::ProcessSetting<XmpSourceDeletion>& xmp_source_deletion_setting() {
-  static vx::ProcessSetting<XmpSourceDeletion> setting(XmpSourceDeletion(&TvxFiles::ForceDeleteFile));
+  static vx::ProcessSetting<XmpSourceDeletion> setting{XmpSourceDeletion(&TvxFiles::ForceDeleteFile)};
   return setting;
 }
 

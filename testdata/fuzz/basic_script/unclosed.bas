@@ -1,0 +1,3 @@
+Function F(X)
+  If X Then
+    For I = 1 To 3

@@ -1,0 +1,1 @@
+C := TBenchCounter.Create; for I := 1 to Size do C.Add(I); Result := C.Total; C.Free;
