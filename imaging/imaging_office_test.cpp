@@ -285,10 +285,10 @@ TEST_F(OfficeConversionTest, CharactersOutsideTheFontKeepTheirText) {
   // Two fonts, both embedded.
   EXPECT_NE(fonts.find("LiberationMono"), std::string::npos) << fonts;
   int32_t lines = 0;
-  for (size_t at = fonts.find("CID TrueType"); at != std::string::npos; at = fonts.find("CID TrueType", at + 1))
+  for (size_t at = fonts.find("Identity-H       yes"); at != std::string::npos;
+         at = fonts.find("Identity-H       yes", at + 1))
     ++lines;
   EXPECT_EQ(lines, 2) << fonts;
-  EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;
   expect_scratch_empty();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,7 +266,7 @@ TEST(PdfaConversion, ThePageTreeCountsThePagesKept) {
   if (!vx::test::have_program("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
   std::string info;
   ASSERT_EQ(vx::test::run_program({"pdfinfo", result.path}, info), 0) << info;
-  EXPECT_NE(info.find("\nPages:          1\n"), std::string::npos) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
 }
 
 TEST(PdfaConversion, InformationThatXmpCannotHoldIsNormalisedInBothPlaces) {

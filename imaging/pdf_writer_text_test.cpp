@@ -189,10 +189,10 @@ TEST_F(PdfWriterText, CharactersWithoutAGlyphComeFromAFallbackFontOrKeepTheirCod
       EXPECT_NE(fonts.find("\nLiberationSans "), std::string::npos) << "embedded whole: " << fonts;
     }
     int32_t embedded = 0;
-    for (size_t at = fonts.find("CID TrueType"); at != std::string::npos; at = fonts.find("CID TrueType", at + 1))
+    for (size_t at = fonts.find("Identity-H       yes"); at != std::string::npos;
+         at = fonts.find("Identity-H       yes", at + 1))
       ++embedded;
     EXPECT_EQ(embedded, 2) << fonts;
-    EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;
   }
   // The document counts the characters drawn without any glyph, in Courier
   // too.

@@ -262,7 +262,8 @@ GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bo
     if (bytes) {
       reread.processMemoryFile("written", bytes->data(), bytes->size(), "");
     } else {
-      const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      // The descriptor may be open for writing only: the file opened again.
+      const int copy = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
       FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
       if (!file) {
         if (copy >= 0) ::close(copy);
