@@ -255,6 +255,43 @@ TEST_F(OfficeConversionTest, OfficeSuiteOutputGetsThePropertiesAndTheClaim) {
   expect_scratch_empty();
 }
 
+TEST_F(OfficeConversionTest, OfficeSuiteOutputThatFailsTheCheckerIsRefused) {
+  // The suite wrote a page in the standard Helvetica, not embedded: no
+  // PDF/A, so no target.
+  use_fake_office("helvetica");
+  const std::string source = write("Angebot.docx", "PK stand-in");
+  const std::string target = dir_ / "angebot.pdf";
+  EXPECT_FALSE(TvxImaging::ConvertOfficeToPDF(office_u16(source), office_u16(target)));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  expect_scratch_empty();
+}
+
+TEST_F(OfficeConversionTest, CharactersOutsideTheFontKeepTheirText) {
+  // Liberation Mono has no CJK glyphs: they come from a fallback font, and
+  // a character no installed font has keeps its code point behind the
+  // font's "?".
+  if (!vx::test::have_program("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+  const std::string source = write("tokio.txt", "Tokio \xE6\x9D\xB1\xE4\xBA\xAC \xF4\x8F\xBF\xBD Ende\n");
+  const std::string target = dir_ / "tokio.pdf";
+  ASSERT_TRUE(TvxImaging::ConvertOfficeToPDF(office_u16(source), office_u16(target)));
+  const std::string text = office_joined(office_pdf_pages(target));
+  EXPECT_NE(text.find("Tokio \xE6\x9D\xB1\xE4\xBA\xAC \xF4\x8F\xBF\xBD Ende"), std::string::npos) << text;
+  EXPECT_TRUE(vx::pdf::check_pdfa_file(target).empty());
+  vx::imaging_sdk::GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(office_u16(target), false), 0);
+  EXPECT_EQ(pdf.GetPDFAConformance(), 7) << "every font maps to Unicode: level u";
+  std::string fonts;
+  ASSERT_EQ(vx::test::run_program({"pdffonts", target}, fonts), 0);
+  // Two fonts, both embedded.
+  EXPECT_NE(fonts.find("LiberationMono"), std::string::npos) << fonts;
+  int32_t lines = 0;
+  for (size_t at = fonts.find("Identity-H       yes"); at != std::string::npos;
+         at = fonts.find("Identity-H       yes", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2) << fonts;
+  expect_scratch_empty();
+}
+
 // ---- with the real office suite (label libreoffice) --------------------------------------
 
 bool office_zip_entry(zip_t* archive, const char* name, const std::string& data, bool stored) {

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
+#include "platform/files/file_io.h"
 #include "platform/image/image_limits.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
@@ -239,6 +241,69 @@ TEST_F(PdfDamaged, ShiftedOffsetsAreRepairedByQpdf) {
     bool syntax = false;
     for (const auto& failure : vx::pdf::check_pdfa(row.bytes)) syntax = syntax || failure.rule == vx::pdf::kRuleSyntax;
     EXPECT_TRUE(syntax);
+  }
+}
+
+// The process's peak resident memory (VmHWM) and its reset to the
+// present (false when the system does not allow it).
+int64_t damaged_peak_kib() {
+  std::string status;
+  if (!vx::read_whole_file("/proc/self/status", status).ok()) return -1;
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
+}
+bool damaged_reset_peak() {
+  FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (!file) return false;
+  const bool done = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && done;
+}
+
+TEST_F(PdfDamaged, AnAttachmentBombIsRefusedWithoutBeingHeld) {
+  // 100 MB of zeros (about 100 kB in the file) against a stream cap of 64
+  // MiB, with its true /Params /Size and with a small one; and a file of 8
+  // MiB that is within the cap.
+  vx::pdf::PdfLimits limits;
+  limits.max_stream_bytes = 64ull << 20;
+  vx::pdf::pdf_limits_setting().set(limits);
+  struct Case {
+    const char* what;
+    size_t size;
+    int64_t declared;
+    uint32_t status;
+  };
+  const Case cases[] = {{"bomb, its size declared", 100u << 20, -1, 65},
+                        {"bomb, a small size declared", 100u << 20, 1000, 65},
+                        {"8 MiB, a small size declared", 8u << 20, 1000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pdf_bytes;
+    {
+      vx::test::AttachmentPdfSpec spec;
+      vx::test::PdfAttachment file;
+      file.name = u"zeros.bin";
+      file.bytes.assign(c.size, '\0');
+      file.declared_size = c.declared;
+      spec.files = {file};
+      pdf_bytes = vx::test::attachment_pdf_bytes(spec);
+    }
+    const std::string path = dir_ / "bomb.pdf";
+    vx::test::write_bytes_file(path, pdf_bytes);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0u);
+    ASSERT_EQ(pdf.GetEmbeddedFileCount(), 1);
+    if (!damaged_reset_peak()) GTEST_SKIP() << "the peak memory cannot be reset here";
+    const int64_t before = damaged_peak_kib();
+    std::string bytes;
+    EXPECT_EQ(pdf.ExtractEmbeddedFile(0, bytes), c.status);
+    const int64_t peak = damaged_peak_kib() - before;
+    if (c.status == 0) {
+      EXPECT_EQ(bytes, std::string(c.size, '\0'));
+    } else {
+      EXPECT_TRUE(bytes.empty());
+      // Decoding stopped at the cap, and what was held stayed far below it.
+      EXPECT_LT(peak, 24 * 1024) << "peak KiB";
+    }
   }
 }
 

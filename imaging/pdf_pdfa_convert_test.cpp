@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,73 @@ TEST(PdfaConversion, FieldsGetTheirAppearanceBeforeTheFormFlagsGoAndAnnotationsA
   EXPECT_TRUE(cvt_images(result.bytes, 2).empty());
   const std::string annotations = vx::test::page_entry(result.bytes, 2, "/Annots");
   EXPECT_EQ(std::count(annotations.begin(), annotations.end(), 'R'), 2) << annotations;
+}
+
+TEST(PdfaConversion, ADocumentWithoutPagesIsRefusedAndNothingIsWritten) {
+  // A catalog whose /Pages is null, or a tree without kids, and the text
+  // fixture cut in half (qpdf rebuilds what it can find).
+  const std::string text = vx::test::default_text_pdf_bytes();
+  const std::vector<std::string> sources = {
+      vx::test::raw_pdf_bytes({"<< /Type /Catalog /Pages null >>"}),
+      vx::test::raw_pdf_bytes({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+      text.substr(0, text.size() / 2),
+  };
+  vx::test::TempDir dir;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+    vx::test::write_bytes_file(in, sources[i]);
+    GdPicturePDF pdf;
+    if (pdf.LoadFromFile(vx::utf8_to_utf16(in), false) != 0) continue;  // refused at the load: nothing to convert
+    if (pdf.GetPageCount() > 0) continue;                               // the cut kept pages: a document to convert
+    const int32_t status = pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true);
+    EXPECT_TRUE(status == 504 || status == 511) << i << ": " << status;
+    EXPECT_FALSE(std::filesystem::exists(out)) << i;
+  }
+}
+
+TEST(PdfaConversion, ThePageTreeCountsThePagesKept) {
+  // A tree that says /Count 0 over its one page.
+  const std::string source = vx::test::raw_pdf_bytes(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 0 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>",
+       vx::test::raw_pdf_stream("", "0 0 1 rg 100 100 200 200 re f")});
+  vx::test::TempDir dir;
+  const CvtResult result = cvt_convert(dir, source, 5, true);
+  ASSERT_EQ(result.status, 0);
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty())
+      << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
+  EXPECT_NE(vx::test::catalog_entry(result.bytes, "/Pages").find("/Count 1"), std::string::npos)
+      << vx::test::catalog_entry(result.bytes, "/Pages");
+  if (!vx::test::have_program("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  std::string info;
+  ASSERT_EQ(vx::test::run_program({"pdfinfo", result.path}, info), 0) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+}
+
+TEST(PdfaConversion, InformationThatXmpCannotHoldIsNormalisedInBothPlaces) {
+  // A scanner's title: UTF-16BE ending in U+0000; a subject with a control
+  // character and U+FFFE.
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>";
+  std::string bytes = vx::test::raw_pdf_bytes(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+       vx::test::raw_pdf_stream("", "0 0 1 rg 100 100 200 200 re f"),
+       "<< /Title <FEFF005300630061006E0000> /Subject <FEFF0041000100420020FFFE0043> /Producer (ImageMagick) >>"});
+  // The raw writer's trailer names no information dictionary: object 5 it is.
+  bytes.replace(bytes.rfind("/Root 1 0 R"), 11, "/Root 1 0 R /Info 5 0 R");
+  // The cross-reference table's offsets stay right: the trailer comes after them.
+  vx::test::TempDir dir;
+  const CvtResult result = cvt_convert(dir, bytes, 5, true);
+  ASSERT_EQ(result.status, 0);
+  EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty())
+      << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
+  EXPECT_EQ(vx::test::info_entry(result.bytes, "/Title"), "Scan");
+  EXPECT_EQ(vx::test::info_entry(result.bytes, "/Subject"), "AB C");
+  EXPECT_EQ(vx::test::info_entry(result.bytes, "/Producer"), "ImageMagick");
+  GdPicturePDF back;
+  ASSERT_EQ(back.LoadFromFile(vx::utf8_to_utf16(result.path), false), 0);
+  const std::u16string xmp = back.GetMetadata();
+  EXPECT_NE(xmp.find(u">Scan</rdf:li>"), std::u16string::npos) << vx::utf16_to_utf8(xmp);
+  EXPECT_NE(xmp.find(u">AB C</rdf:li>"), std::u16string::npos) << vx::utf16_to_utf8(xmp);
 }
 
 TEST(PdfaConversion, CodesLevelsAndState) {

@@ -141,6 +141,56 @@ TEST_F(PdfWriterSaves, AFullSaveOntoTheLoadedFileReplacesIt) {
   EXPECT_EQ(pdf.SaveToFile(save_test_path(dir_ / "missing/folder/x.pdf")), 41u);
 }
 
+// pdfinfo's page count of a file; -1 when it cannot read it.
+int32_t pdfinfo_pages(const std::string& path) {
+  std::string output;
+  if (vx::test::run_program({"pdfinfo", path}, output) != 0) return -1;
+  std::smatch m;
+  return std::regex_search(output, m, std::regex("\nPages: +([0-9]+)")) ? std::stoi(m[1].str()) : -1;
+}
+
+TEST_F(PdfWriterSaves, SavesWriteATrailerSizeAndPageCountsThatReadersTake) {
+  // A one-page document of version 1.7 (object streams and a
+  // cross-reference stream when saved whole) as a repair leaves it: no
+  // /Size in its trailer; another whose page tree counts 0 pages over its
+  // one kid.
+  const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
+  std::string no_size = vx::test::raw_pdf_bytes(objects);
+  no_size.replace(0, 8, "%PDF-1.7");
+  no_size.replace(no_size.rfind("/Size "), 6, "/Sizx ");
+  std::vector<std::string> zero_objects = objects;
+  zero_objects[1] = "<< /Type /Pages /Kids [3 0 R] /Count 0 >>";
+  const std::string zero_count = vx::test::raw_pdf_bytes(zero_objects);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool incremental;
+  };
+  const Case cases[] = {{"no /Size, whole", no_size, false},
+                        {"no /Size, incremental", no_size, true},
+                        {"/Count 0, whole", zero_count, false},
+                        {"/Count 0, incremental", zero_count, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "source.pdf";
+    vx::test::write_bytes_file(path, c.bytes);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(save_test_path(path), false), 0u);
+    EXPECT_EQ(pdf.GetPageCount(), 1);
+    ASSERT_EQ(pdf.SetTitle(u"Eine Seite"), 0u);
+    // Onto the file it was loaded from, as the callers that replace a source do.
+    ASSERT_EQ(c.incremental ? pdf.SaveToFileInc(save_test_path(path)) : pdf.SaveToFile(save_test_path(path)), 0u);
+    pdf.CloseDocument();
+    EXPECT_EQ(qpdf_check_problems(path), "");
+    EXPECT_EQ(pdfinfo_pages(path), 1);
+    GdPicturePDF back;
+    ASSERT_EQ(back.LoadFromFile(save_test_path(path), false), 0u);
+    EXPECT_EQ(back.GetTitle(), u"Eine Seite");
+  }
+}
+
 // ---- PDF/A -------------------------------------------------------------------------------
 
 // A document of one image page with an invisible text layer and all six

@@ -17,6 +17,7 @@
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdfa_check.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
 
@@ -159,33 +160,51 @@ TEST_F(PdfWriterText, FontsAreFoundByFamilyStyleAndKind) {
   }
 }
 
-TEST_F(PdfWriterText, CharactersWithoutAGlyphShowAsQuestionMarks) {
-  GdPicturePDF pdf;
-  ASSERT_EQ(pdf.NewPDF(), 0u);
-  ASSERT_EQ(pdf.NewPage(300, 200), 0u);
-  const std::u16string font = pdf.AddTrueTypeFontU_2(u"Liberation Sans", false, false, false);
-  ASSERT_FALSE(font.empty());
-  ASSERT_EQ(pdf.DrawText(font, 20, 100, u"A\u4E2DB \U0001F600"), 0u);
-  const std::string out = dir_ / "missing.pdf";
-  ASSERT_EQ(pdf.SaveToFile(text_writer_path(out)), 0u);
-  const std::vector<BoxedWord> words = boxed_words(out, 1);
-  ASSERT_EQ(words.size(), 2u);
-  EXPECT_EQ(words[0].text, "A?B");
-  EXPECT_EQ(words[1].text, "?");
-  std::string fonts;
-  ASSERT_EQ(vx::test::run_program({"pdffonts", out}, fonts), 0);
-  // Embedded whole: no subset tag.
-  EXPECT_NE(fonts.find("\nLiberationSans "), std::string::npos) << fonts;
-  // The document counts them, in Courier too.
+TEST_F(PdfWriterText, CharactersWithoutAGlyphComeFromAFallbackFontOrKeepTheirCodePoint) {
+  // Liberation Sans has no CJK glyph: fontconfig's fallback font draws it.
+  // No installed font has U+10FFFD: it shows the font's "?" and keeps its
+  // code point for search and copy. In an archive document (PDF/A-1b, with
+  // its CID sets) as in a plain one, embedded whole or subset.
+  for (int32_t conformance : {0, 2}) {
+    SCOPED_TRACE(conformance);
+    GdPicturePDF pdf;
+    ASSERT_EQ(conformance == 0 ? pdf.NewPDF() : pdf.NewPDF_3(conformance), 0u);
+    ASSERT_EQ(pdf.NewPage(300, 200), 0u);
+    const std::u16string font = pdf.AddTrueTypeFontU_2(u"Liberation Sans", false, false, conformance != 0);
+    ASSERT_FALSE(font.empty());
+    const float narrow = pdf.GetTextWidth(font, 20, u"A?B");
+    const float wide = pdf.GetTextWidth(font, 20, u"A\u4E2DB");
+    EXPECT_GT(wide, narrow) << "the CJK glyph's width, not the question mark's";
+    ASSERT_EQ(pdf.DrawText(font, 20, 100, u"A\u4E2DB \U0010FFFD"), 0u);
+    const std::string out = dir_ / "missing.pdf";
+    ASSERT_EQ(pdf.SaveToFile(text_writer_path(out)), 0u);
+    const std::vector<BoxedWord> words = boxed_words(out, 1);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "A\xE4\xB8\xAD" "B");
+    EXPECT_EQ(words[1].text, "\xF4\x8F\xBF\xBD");
+    EXPECT_TRUE(vx::pdf::check_pdfa_file(out).empty() || conformance == 0);
+    std::string fonts;
+    ASSERT_EQ(vx::test::run_program({"pdffonts", out}, fonts), 0);
+    if (conformance == 0) {
+      EXPECT_NE(fonts.find("\nLiberationSans "), std::string::npos) << "embedded whole: " << fonts;
+    }
+    int32_t embedded = 0;
+    for (size_t at = fonts.find("Identity-H       yes"); at != std::string::npos;
+         at = fonts.find("Identity-H       yes", at + 1))
+      ++embedded;
+    EXPECT_EQ(embedded, 2) << fonts;
+  }
+  // The document counts the characters drawn without any glyph, in Courier
+  // too.
   std::unique_ptr<vx::pdf::Document> document;
   ASSERT_EQ(vx::pdf::Document::create(0, document), 0u);
   ASSERT_EQ(document->add_page(300, 200), 0u);
   std::string sans, courier;
   ASSERT_EQ(document->add_truetype_font(u"Liberation Sans", false, false, true, sans), 0u);
   ASSERT_EQ(document->add_standard_font(1, courier), 0u);
-  ASSERT_EQ(document->draw_text(0, sans, 20, 100, 0, {}, u"A\u4E2DB \U0001F600"), 0u);
+  ASSERT_EQ(document->draw_text(0, sans, 20, 100, 0, {}, u"A\u4E2DB \U0010FFFD"), 0u);
   ASSERT_EQ(document->draw_text(0, courier, 20, 50, 0, {}, u"\u20AC \u0100"), 0u);
-  EXPECT_EQ(document->warnings(), 3);
+  EXPECT_EQ(document->warnings(), 2);
 }
 
 TEST_F(PdfWriterText, CourierHasFixedMetricsInEveryUnit) {

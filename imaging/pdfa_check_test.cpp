@@ -53,6 +53,132 @@ TEST(PdfaCheck, CairoFontsPassTheFontRules) {
         << pdfa_failures_text(failures);
 }
 
+// ---- Type 1 fonts with their own encoding ----------------------------------------------------
+
+// The eexec and charstring encryption of Type 1 fonts.
+std::string type1_encrypted(const std::string& plain, uint16_t key) {
+  std::string out;
+  for (unsigned char p : plain) {
+    const unsigned char c = static_cast<unsigned char>(p ^ (key >> 8));
+    key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+// A charstring without outline: "0 width hsbw endchar" (width 108 to 1131).
+std::string type1_charstring(int width) {
+  std::string plain(4, '\0');  // the four bytes that lead every charstring
+  for (int byte : {139, (width - 108) / 256 + 247, (width - 108) % 256, 13, 14})
+    plain.push_back(static_cast<char>(byte));
+  return type1_encrypted(plain, 4330);
+}
+
+// The program of a Type 1 font whose built-in encoding puts its glyph
+// "angle" (666 wide) at code 92, where Unicode (and StandardEncoding) have
+// the backslash; its glyph "backslash" (500 wide) sits at code 110. The
+// cleartext and the encrypted part, as /Length1 and /Length2 count them.
+void type1_program(std::string& clear, std::string& encrypted) {
+  clear =
+      "%!PS-AdobeFont-1.0: VxSymbols 001.000\n"
+      "11 dict begin\n/FontName /VxSymbols def\n/PaintType 0 def\n/FontType 1 def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
+      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+      "dup 92 /angle put\ndup 110 /backslash put\nreadonly def\n"
+      "currentdict end\ncurrentfile eexec\n";
+  std::string privates =
+      "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+      "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+      "/BlueValues [] def\n/MinFeature {16 16} def\n/password 5839 def\n"
+      "2 index /CharStrings 3 dict dup begin\n";
+  for (const auto& [name, width] :
+       std::vector<std::pair<std::string, int>>{{".notdef", 250}, {"angle", 666}, {"backslash", 500}}) {
+    const std::string charstring = type1_charstring(width);
+    privates += "/" + name + " " + std::to_string(charstring.size()) + " RD " + charstring + " ND\n";
+  }
+  privates +=
+      "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+      "mark currentfile closefile\n";
+  encrypted = type1_encrypted("    " + privates, 55665);
+}
+
+// One page showing code 92 in that font, embedded, with the flags, the
+// /Encoding entry (none when empty) and the width of code 92 given.
+std::string type1_pdf_bytes(int32_t flags, const std::string& encoding, int32_t width) {
+  std::string clear, encrypted;
+  type1_program(clear, encrypted);
+  return vx::test::raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      ">> >>",
+      vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 720 Td (\\\\) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /VxSymbols /FirstChar 92 /LastChar 92 /Widths [" +
+          std::to_string(width) + "] /FontDescriptor 6 0 R" + (encoding.empty() ? "" : " /Encoding " + encoding) +
+          " >>",
+      "<< /Type /FontDescriptor /FontName /VxSymbols /Flags " + std::to_string(flags) +
+          " /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
+          "/FontFile 7 0 R >>",
+      vx::test::raw_pdf_stream(
+          "/Length1 " + std::to_string(clear.size()) + " /Length2 " + std::to_string(encrypted.size()) + " /Length3 0",
+          clear + encrypted),
+  });
+}
+
+TEST(PdfaCheck, Type1WidthsFollowTheFontsOwnEncoding) {
+  // Code 92 is "angle" (666) in the program's encoding, the backslash (500)
+  // by Unicode and StandardEncoding.
+  struct Case {
+    const char* what;
+    int32_t flags;
+    const char* encoding;
+    int32_t width;
+    bool widths_fail;
+  };
+  const Case cases[] = {
+      {"symbolic, built-in encoding, its width", 4, "", 666, false},
+      {"symbolic, built-in encoding, the backslash's width", 4, "", 500, true},
+      {"non-symbolic, built-in encoding, its width", 32, "", 666, false},
+      {"non-symbolic, WinAnsiEncoding: the backslash", 32, "/WinAnsiEncoding", 500, false},
+      {"non-symbolic, WinAnsiEncoding, the angle's width", 32, "/WinAnsiEncoding", 666, true},
+  };
+  for (const Case& c : cases) {
+    const auto failures = vx::pdf::check_pdfa(type1_pdf_bytes(c.flags, c.encoding, c.width));
+    bool widths = false, program = false;
+    for (const auto& f : failures) {
+      widths = widths || f.rule == vx::pdf::kRuleFontWidths;
+      program = program || f.rule == vx::pdf::kRuleFontProgram || f.rule == vx::pdf::kRuleFontsEmbedded;
+    }
+    EXPECT_FALSE(program) << c.what << ": " << pdfa_failures_text(failures);
+    EXPECT_EQ(widths, c.widths_fail) << c.what << ": " << pdfa_failures_text(failures);
+  }
+}
+
+// ---- the page tree --------------------------------------------------------------------------
+
+TEST(PdfaCheck, ACatalogWithoutPagesFailsTheSyntaxRule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> objects;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"/Pages null", {"<< /Type /Catalog /Pages null >>"}, true},
+      {"no /Pages", {"<< /Type /Catalog >>"}, true},
+      {"a tree without kids", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, true},
+      {"one page",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"},
+       false},
+  };
+  for (const Case& c : cases) {
+    const auto failures = vx::pdf::check_pdfa(vx::test::raw_pdf_bytes(c.objects));
+    bool syntax = false;
+    for (const auto& f : failures) syntax = syntax || f.rule == vx::pdf::kRuleSyntax;
+    EXPECT_EQ(syntax, c.fails) << c.what << ": " << pdfa_failures_text(failures);
+  }
+}
+
 TEST(PdfaCheck, UnreadableInputFailsTheSyntaxRule) {
   for (const std::string& bytes : {std::string(), std::string("%PDF-1.7\nnot a document")}) {
     const auto failures = vx::pdf::check_pdfa(bytes);

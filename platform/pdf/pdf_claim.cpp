@@ -13,6 +13,7 @@ GdPictureStatus Document::set_pdfa_claim(int32_t part, char level) {
     return vx::image::kStatusInvalidParameter;
   impl_->writer.pdfa_part = part;
   impl_->writer.pdfa_level = level;
+  impl_->writer.claim_set = true;
   ++impl_->writer.generation;
   return vx::image::kStatusOk;
 }

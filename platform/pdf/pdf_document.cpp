@@ -24,6 +24,14 @@ namespace vx::pdf {
 
 using namespace vx::image;
 
+namespace {
+
+// The decoded bytes of an attachment held before they are known to be
+// within the stream cap.
+constexpr uint64_t kAttachmentHeldBytes = 4ull << 20;
+
+}  // namespace
+
 PdfMatrix PdfMatrix::then(const PdfMatrix& o) const {
   return PdfMatrix{a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
                    c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
@@ -36,15 +44,16 @@ void PdfMatrix::apply(double x, double y, double& out_x, double& out_y) const {
 
 namespace detail {
 
-CappedSink::CappedSink(uint64_t cap) : Pipeline("vx capped sink", nullptr), cap_(cap) {}
+CappedSink::CappedSink(uint64_t cap, bool hold) : Pipeline("vx capped sink", nullptr), cap_(cap), hold_(hold) {}
 
 void CappedSink::write(unsigned char const* bytes, size_t len) {
   if (exceeded) throw std::length_error("stream cap");
-  if (data.size() + len > cap_) {
+  if (size + len > cap_) {
     exceeded = true;
     throw std::length_error("decoded stream above the stream cap");
   }
-  data.append(reinterpret_cast<const char*>(bytes), len);
+  size += len;
+  if (hold_) data.append(reinterpret_cast<const char*>(bytes), len);
 }
 
 StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::string& out, bool* decoded,
@@ -462,7 +471,38 @@ GdPictureStatus Document::embedded_file_bytes(int32_t index, std::string& bytes)
   QPDFObjectHandle stream = ef.isDictionary() ? ef.getKey("/F") : QPDFObjectHandle::newNull();
   if (!stream.isStream() && ef.isDictionary()) stream = ef.getKey("/UF");
   if (!stream.isStream()) return kStatusGenericError;
-  const detail::StreamRead read = detail::read_stream(stream, qpdf_dl_specialized, bytes);
+  // An attachment may inflate far beyond its file: its data are held only
+  // once they are known to be within the stream cap. Up to a few
+  // megabytes they are decoded and held in one pass; when the stream's
+  // /Length or /Params /Size declares more, or the data turn out larger,
+  // a first pass only counts them up to the cap.
+  const uint64_t cap = pdf_limits().max_stream_bytes;
+  const uint64_t held = std::min(cap, kAttachmentHeldBytes);
+  const auto declared = [](QPDFObjectHandle value) -> uint64_t {
+    return value.isInteger() && value.getIntValue() > 0 ? static_cast<uint64_t>(value.getIntValue()) : 0;
+  };
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle params = dict.getKey("/Params");
+  const uint64_t said =
+      std::max(declared(dict.getKey("/Length")), params.isDictionary() ? declared(params.getKey("/Size")) : 0);
+  detail::StreamRead read = detail::StreamRead::over_cap;
+  if (said <= held) read = detail::read_stream(stream, qpdf_dl_specialized, bytes, nullptr, held);
+  if (read == detail::StreamRead::over_cap && (held < cap || said > held)) {
+    bytes.clear();
+    detail::CappedSink counter(cap, false);
+    bool ok = false;
+    try {
+      ok = stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_specialized, false, false);
+    } catch (const std::exception&) {
+      ok = false;  // qpdf's own reason is among its warnings
+    }
+    if (counter.exceeded)
+      read = detail::StreamRead::over_cap;
+    else if (!ok)
+      read = detail::StreamRead::failed;
+    else
+      read = detail::read_stream(stream, qpdf_dl_specialized, bytes);
+  }
   detail::forward_warnings(*impl_->qpdf);
   if (read == detail::StreamRead::over_cap) {
     bytes.clear();

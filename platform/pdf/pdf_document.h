@@ -195,7 +195,9 @@ class Document {
   const std::vector<PdfEmbeddedFile>& embedded_files();
   // The decoded bytes of one (the stream's own length counts, a declared
   // /Size does not): 2 for a bad index, 65 above the stream cap, 1 when the
-  // file has no stream.
+  // file has no stream. Data that a declared size or their own size puts
+  // above a few megabytes are first only counted (decoding stops at the
+  // cap), so a refused file is never held.
   GdPictureStatus embedded_file_bytes(int32_t index, std::string& bytes);
 
   // The path the document was opened from (empty for bytes), and its bytes
@@ -302,8 +304,9 @@ class Document {
   // The PDF/A part (1 to 3) and level ('A', 'B' or 'U') this document is
   // written as, in place of its XMP's claim (2 for another part or level;
   // 'U' in part 1 is refused too). For a loaded document: the claim is
-  // assembled when it is saved, the checker's failures going to the
-  // message hook as for any loaded claim.
+  // assembled when it is saved and checked as a claim made here (a failing
+  // check gives 511 and writes nothing, its failures going to the message
+  // hook).
   GdPictureStatus set_pdfa_claim(int32_t part, char level);
   // Every font that a page, its form XObjects or its annotations'
   // appearances use has a /ToUnicode map (true for a document without
@@ -315,7 +318,10 @@ class Document {
   // an XMP packet that is not well-formed) and run the structural checker:
   // a claim this document made that fails gives 511 and writes nothing;
   // the failures of a loaded document's claim go to the message hook. 41
-  // when the target cannot be written.
+  // when the target cannot be written. Each page tree node's /Count is
+  // written from the pages below it, and the trailer gets its /Size. What
+  // was written is read again (without repair, with the document's page
+  // count) before it replaces the target: 1 when it does not read.
   //
   // The whole document through a temporary file beside `path` and a
   // rename (object streams from PDF 1.5, not in PDF/A-1).

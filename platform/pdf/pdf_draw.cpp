@@ -112,9 +112,19 @@ std::string item_operators(QPDFObjectHandle resources, const detail::DrawItem& i
       out += resource_key(resources, "/ExtGState", item.alpha, item.name + "GS") + " gs\n";
     out += draw_number(item.rgb[0] / 255.0) + " " + draw_number(item.rgb[1] / 255.0) + " " +
            draw_number(item.rgb[2] / 255.0) + " rg\n";
-    out += "BT\n" + resource_key(resources, "/Font", item.object, item.name) + " " + draw_number(item.size) +
-           " Tf\n" + std::to_string(item.mode) + " Tr\n" + draw_matrix(item.matrix) + " Tm\n" +
-           hex_string(item.shown) + " Tj\nET\n";
+    // The runs of a text in more than one font follow the first, each
+    // with its font.
+    const auto font_operator = [&](const QPDFObjectHandle& object, const std::string& name) {
+      return resource_key(resources, "/Font", object, name) + " " + draw_number(item.size) + " Tf\n";
+    };
+    const bool runs = !item.runs.empty();
+    out += "BT\n" +
+           (runs ? font_operator(item.runs[0].object, item.runs[0].name) : font_operator(item.object, item.name)) +
+           std::to_string(item.mode) + " Tr\n" + draw_matrix(item.matrix) + " Tm\n" +
+           hex_string(runs ? item.runs[0].shown : item.shown) + " Tj\n";
+    for (size_t i = 1; i < item.runs.size(); ++i)
+      out += font_operator(item.runs[i].object, item.runs[i].name) + hex_string(item.runs[i].shown) + " Tj\n";
+    out += "ET\n";
   } else {
     out += draw_matrix(item.matrix) + " cm\n" + resource_key(resources, "/XObject", item.object, item.name) + " Do\n";
   }
@@ -197,6 +207,74 @@ QPDFObjectHandle dct_stream(QPDF& qpdf, const std::string& data, int32_t width, 
   if (components == 4 && adobe_jpeg(data))
     dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
   return stream;
+}
+
+// A Type0 font dictionary with Identity-H, its descendant made when the
+// font is completed.
+QPDFObjectHandle draw_type0_dict(QPDF& qpdf) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
+  dict.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
+  return qpdf.makeIndirectObject(dict);
+}
+
+// fontconfig searches for fallback fonts one document makes at most (each
+// takes milliseconds; the characters none has are remembered too).
+constexpr int32_t kDrawFallbackSearches = 64;
+
+// The fallback font of a character the chosen font lacks: a fallback font
+// of the document that has it, else one fontconfig finds (it joins the
+// document's fonts, subset); null when none has it. Remembered by
+// character.
+detail::DocumentFont* draw_fallback_font(Document::Impl& impl, char32_t c) {
+  detail::WriterState& writer = impl.writer;
+  const auto cached = writer.fallback_of.find(c);
+  if (cached != writer.fallback_of.end()) return cached->second;
+  detail::DocumentFont* found = nullptr;
+  for (auto& font : writer.fonts)
+    if (font->fallback && detail::font_glyph(*font->program, c) != 0) {
+      found = font.get();
+      break;
+    }
+  if (!found && writer.fallback_searches < kDrawFallbackSearches) {
+    ++writer.fallback_searches;
+    detail::FontProgramPtr program;
+    if (detail::find_fallback_font(c, program) == kStatusOk) {
+      auto font = std::make_unique<detail::DocumentFont>();
+      font->program = std::move(program);
+      font->fallback = true;
+      try {
+        font->dict = draw_type0_dict(*impl.qpdf);
+      } catch (const std::exception& e) {
+        report_library_message("qpdf", e.what());
+        return nullptr;
+      }
+      font->resource = detail::next_resource_name(writer, "F");
+      found = font.get();
+      writer.fonts.push_back(std::move(font));
+    }
+  }
+  writer.fallback_of[c] = found;
+  return found;
+}
+
+// The CID that stands for a character neither the font nor a fallback
+// font has: past the font's glyphs, showing its "?", so that the
+// ToUnicode map keeps the character. "?" itself (standing for "?") when
+// the CIDs run out.
+uint32_t draw_stand_in(detail::DocumentFont& font, char32_t c, char32_t& stands_for) {
+  const uint32_t question = detail::font_glyph(*font.program, U'?');
+  const auto known = font.stand_ins.find(c);
+  if (known != font.stand_ins.end()) return known->second;
+  const uint64_t cid = uint64_t{detail::font_glyph_count(*font.program)} + font.stand_ins.size();
+  if (cid > 0xFFFF) {
+    stands_for = U'?';
+    return question;
+  }
+  font.stand_in_glyph = question;
+  font.stand_ins.emplace(c, static_cast<uint32_t>(cid));
+  return static_cast<uint32_t>(cid);
 }
 
 }  // namespace
@@ -402,11 +480,7 @@ GdPictureStatus Document::add_truetype_font(const std::u16string& family, bool b
   font->program = std::move(program);
   font->subset = subset;
   try {
-    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
-    dict.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
-    font->dict = impl_->qpdf->makeIndirectObject(dict);
+    font->dict = draw_type0_dict(*impl_->qpdf);
   } catch (const std::exception& e) {
     return detail::qpdf_failure(e);
   }
@@ -455,7 +529,14 @@ GdPictureStatus Document::text_width(const std::string& font_name, double size, 
       continue;
     }
     uint32_t glyph = detail::font_glyph(*font->program, c);
-    if (glyph == 0) glyph = detail::font_glyph(*font->program, U'?');
+    if (glyph == 0) {
+      // A fallback font's glyph, else the font's "?".
+      if (detail::DocumentFont* fallback = draw_fallback_font(*impl_, c)) {
+        thousandths += detail::font_advance(*fallback->program, detail::font_glyph(*fallback->program, c));
+        continue;
+      }
+      glyph = detail::font_glyph(*font->program, U'?');
+    }
     thousandths += detail::font_advance(*font->program, glyph);
   }
   width = thousandths * size / 1000;
@@ -490,17 +571,26 @@ GdPictureStatus Document::draw_text(int32_t page, const std::string& font_name, 
       item.shown.push_back(static_cast<char>(byte));
       continue;
     }
-    uint32_t glyph = detail::font_glyph(*font->program, c);
+    // The font's glyph, else a fallback font's, else the font's "?" (no
+    // .notdef in a text layer) under a CID that keeps the character.
+    detail::DocumentFont* used = font;
     char32_t stands_for = c;
-    if (glyph == 0) {
-      // No .notdef in a text layer: the font's "?" instead.
-      glyph = detail::font_glyph(*font->program, U'?');
-      stands_for = U'?';
-      impl_->writer.warnings++;
+    uint32_t cid = detail::font_glyph(*font->program, c);
+    if (cid == 0) {
+      used = draw_fallback_font(*impl_, c);
+      if (used) {
+        cid = detail::font_glyph(*used->program, c);
+      } else {
+        used = font;
+        cid = draw_stand_in(*font, c, stands_for);
+        impl_->writer.warnings++;
+      }
     }
-    font->glyphs.emplace(glyph, stands_for);
-    item.shown.push_back(static_cast<char>(glyph >> 8));
-    item.shown.push_back(static_cast<char>(glyph & 0xFF));
+    used->glyphs.emplace(cid, stands_for);
+    if (item.runs.empty() || item.runs.back().object.getObjGen() != used->dict.getObjGen())
+      item.runs.push_back({used->dict, used->resource, std::string()});
+    item.runs.back().shown.push_back(static_cast<char>(cid >> 8));
+    item.runs.back().shown.push_back(static_cast<char>(cid & 0xFF));
   }
   const double radians = angle * M_PI / 180;
   const double c = std::cos(radians), s = std::sin(radians);

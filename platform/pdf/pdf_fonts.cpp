@@ -189,20 +189,21 @@ std::string to_unicode_cmap(const std::map<uint32_t, char32_t>& glyphs) {
          entries + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// /W of the glyphs: runs of consecutive ids as "first [w w ...]".
-QPDFObjectHandle widths_array(FontProgram& program, const std::set<uint32_t>& glyphs) {
+// /W of the CIDs (each the glyph it shows): runs of consecutive CIDs as
+// "first [w w ...]".
+QPDFObjectHandle widths_array(FontProgram& program, const std::map<uint32_t, uint32_t>& cids) {
   QPDFObjectHandle widths = QPDFObjectHandle::newArray();
   QPDFObjectHandle run;
   uint32_t previous = 0;
   bool first = true;
-  for (uint32_t glyph : glyphs) {
-    if (first || glyph != previous + 1) {
+  for (const auto& [cid, glyph] : cids) {
+    if (first || cid != previous + 1) {
       if (!first) widths.appendItem(run);
-      widths.appendItem(QPDFObjectHandle::newInteger(glyph));
+      widths.appendItem(QPDFObjectHandle::newInteger(cid));
       run = QPDFObjectHandle::newArray();
     }
     run.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(std::lround(font_advance(program, glyph)))));
-    previous = glyph;
+    previous = cid;
     first = false;
   }
   if (!first) widths.appendItem(run);
@@ -224,17 +225,25 @@ QPDFObjectHandle font_dict_key(QPDF& qpdf, QPDFObjectHandle owner, const char* k
   return value;
 }
 
+// fontconfig's configuration, read once for the process.
+bool fontconfig_ready() {
+  static std::once_flag once;
+  static bool initialised = false;
+  std::call_once(once, [] { initialised = FcInit() == FcTrue; });
+  return initialised;
+}
+
+// A font program read from a file of fontconfig's: 16 when it is not
+// TrueType with outlines and a Unicode map.
+GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name, FontProgramPtr& program);
+
 }  // namespace
 
 GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program) {
   program.reset();
   const std::string name = vx::utf16_to_utf8(family);
   if (name.empty() || name.find('\0') != std::string::npos) return kStatusFontFamilyNotFound;
-  // fontconfig's configuration, read once for the process.
-  static std::once_flag once;
-  static bool initialised = false;
-  std::call_once(once, [] { initialised = FcInit() == FcTrue; });
-  if (!initialised) return kStatusFontFamilyNotFound;
+  if (!fontconfig_ready()) return kStatusFontFamilyNotFound;
   FcPatternHolder pattern;
   pattern.pattern = FcPatternCreate();
   if (!pattern.pattern) return kStatusOutOfMemory;
@@ -275,9 +284,58 @@ GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool
   int index = 0;
   if (FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch) return kStatusFontFamilyNotFound;
   FcPatternGetInteger(match.pattern, FC_INDEX, 0, &index);
+  return load_font_program(reinterpret_cast<const char*>(file), index, name, program);
+}
 
+GdPictureStatus find_fallback_font(char32_t character, FontProgramPtr& program) {
+  program.reset();
+  if (!fontconfig_ready()) return kStatusFontFamilyNotFound;
+  FcPatternHolder pattern;
+  pattern.pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  if (!pattern.pattern || !wanted) {
+    if (wanted) FcCharSetDestroy(wanted);
+    return kStatusOutOfMemory;
+  }
+  FcCharSetAddChar(wanted, character);
+  FcPatternAddCharSet(pattern.pattern, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcConfigSubstitute(nullptr, pattern.pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern.pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(nullptr, pattern.pattern, FcTrue, nullptr, &result);
+  if (!sorted) return kStatusFontFamilyNotFound;
+  GdPictureStatus status = kStatusFontFamilyNotFound;
+  for (int i = 0; i < sorted->nfont && !program; ++i) {
+    FcPattern* font = sorted->fonts[i];
+    FcCharSet* characters = nullptr;
+    FcChar8* format = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+        !FcCharSetHasChar(characters, character) ||
+        FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+        std::string(reinterpret_cast<const char*>(format)) != "TrueType" ||
+        FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+      continue;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FontProgramPtr candidate;
+    if (load_font_program(reinterpret_cast<const char*>(file), index, "Fallback", candidate) != kStatusOk ||
+        FT_Get_Char_Index(candidate->face, character) == 0)
+      continue;
+    program = std::move(candidate);
+    status = kStatusOk;
+  }
+  FcFontSetDestroy(sorted);
+  return status;
+}
+
+namespace {
+
+GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name,
+                                  FontProgramPtr& program) {
   auto found = FontProgramPtr(new FontProgram);
-  found->file = reinterpret_cast<const char*>(file);
+  found->file = file;
   found->index = index & 0xFFFF;
   if (!vx::read_whole_file(found->file, found->bytes).ok()) return kStatusFontFamilyNotFound;
   if (found->bytes.size() > pdf_limits().max_stream_bytes) return kStatusMaxDocumentSizeReached;
@@ -302,8 +360,14 @@ GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool
   return kStatusOk;
 }
 
+}  // namespace
+
 uint32_t font_glyph(FontProgram& program, char32_t character) {
   return FT_Get_Char_Index(program.face, character);
+}
+
+uint32_t font_glyph_count(FontProgram& program) {
+  return program.face->num_glyphs > 0 ? static_cast<uint32_t>(program.face->num_glyphs) : 0;
 }
 
 double font_advance(FontProgram& program, uint32_t glyph) {
@@ -318,8 +382,13 @@ double font_height(FontProgram& program) {
 
 GdPictureStatus complete_font(QPDF& qpdf, DocumentFont& font, bool cid_set) {
   FontProgram& program = *font.program;
-  std::set<uint32_t> glyphs{0};
-  for (const auto& entry : font.glyphs) glyphs.insert(entry.first);
+  // The CIDs and the glyphs they show: a glyph id itself, or a stand-in
+  // past the font's glyphs that shows its "?".
+  const uint32_t count = font_glyph_count(program);
+  std::map<uint32_t, uint32_t> cids{{0, 0}};
+  for (const auto& entry : font.glyphs) cids[entry.first] = entry.first < count ? entry.first : font.stand_in_glyph;
+  std::set<uint32_t> glyphs;
+  for (const auto& entry : cids) glyphs.insert(entry.second);
   // A face of a collection goes in alone: as a subset of every glyph when
   // no subset was asked for.
   const bool subset = font.subset || program.collection;
@@ -344,8 +413,20 @@ GdPictureStatus complete_font(QPDF& qpdf, DocumentFont& font, bool cid_set) {
   cid.replaceKey("/CIDSystemInfo",
                  QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
   cid.replaceKey("/DW", QPDFObjectHandle::newInteger(static_cast<long long>(std::lround(font_advance(program, 0)))));
-  cid.replaceKey("/W", widths_array(program, glyphs));
-  cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+  cid.replaceKey("/W", widths_array(program, cids));
+  if (cids.rbegin()->first < count) {
+    cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+  } else {
+    // Two bytes per CID: the glyph ids themselves, and the stand-ins' glyph.
+    std::string map(2 * (static_cast<size_t>(cids.rbegin()->first) + 1), '\0');
+    for (uint32_t c = 0; c <= cids.rbegin()->first; ++c) {
+      const uint32_t glyph = c < count ? c : font.stand_in_glyph;
+      map[2 * c] = static_cast<char>(glyph >> 8);
+      map[2 * c + 1] = static_cast<char>(glyph & 0xFF);
+    }
+    QPDFObjectHandle old_map = cid.getKey("/CIDToGIDMap");
+    cid.replaceKey("/CIDToGIDMap", font_stream(qpdf, old_map.isStream() ? old_map : QPDFObjectHandle::newNull(), map));
+  }
 
   QPDFObjectHandle descriptor = font_dict_key(qpdf, cid, "/FontDescriptor");
   FT_Face face = program.face;
@@ -375,8 +456,11 @@ GdPictureStatus complete_font(QPDF& qpdf, DocumentFont& font, bool cid_set) {
   file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(data.size())));
   descriptor.replaceKey("/FontFile2", file);
   if (cid_set) {
-    // Every CID the font program holds, one bit each, the first the high bit.
-    const std::set<uint32_t> present = present_glyphs(data, glyphs);
+    // Every CID the font program holds, one bit each, the first the high
+    // bit: the glyph ids it holds and the stand-ins.
+    std::set<uint32_t> present = present_glyphs(data, glyphs);
+    for (const auto& entry : cids)
+      if (entry.first >= count) present.insert(entry.first);
     std::string bits(present.empty() ? 0 : (*present.rbegin() / 8 + 1), '\0');
     for (uint32_t g : present) bits[g / 8] = static_cast<char>(bits[g / 8] | (0x80 >> (g % 8)));
     descriptor.replaceKey("/CIDSet", font_stream(qpdf, descriptor.getKey("/CIDSet"), bits));

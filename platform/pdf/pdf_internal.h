@@ -24,19 +24,21 @@
 
 namespace vx::pdf::detail {
 
-// A pipeline that keeps what it is given up to a cap; above it, it marks
-// itself and stops the stream's decoding (qpdf turns the stop into a
-// failed read).
+// A pipeline that keeps what it is given (or only counts it, without
+// hold) up to a cap; above it, it marks itself and stops the stream's
+// decoding (qpdf turns the stop into a failed read).
 class CappedSink final : public Pipeline {
  public:
-  explicit CappedSink(uint64_t cap);
+  explicit CappedSink(uint64_t cap, bool hold = true);
   void write(unsigned char const* data, size_t len) override;
   void finish() override {}
   std::string data;
+  uint64_t size = 0;
   bool exceeded = false;
 
  private:
   uint64_t cap_;
+  bool hold_;
 };
 
 enum class StreamRead { ok, over_cap, failed };
@@ -144,23 +146,37 @@ using FontProgramPtr = std::unique_ptr<FontProgram, FontProgramDeleter>;
 // 14 no family of that name or a metric-compatible alias, 15 no such
 // style, 16 not TrueType.
 GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program);
+// A TrueType font that fontconfig finds for a character a document's font
+// lacks (the installed fonts sorted by fontconfig's preferences, the first
+// with a glyph for it); 14 when none has one.
+GdPictureStatus find_fallback_font(char32_t character, FontProgramPtr& program);
 // The glyph of a character (0 when the font has none) and of "?".
 uint32_t font_glyph(FontProgram& program, char32_t character);
+// The number of glyphs of the font.
+uint32_t font_glyph_count(FontProgram& program);
 // Advance of a glyph and the font's height (ascender less descender), in
 // thousandths of the size.
 double font_advance(FontProgram& program, uint32_t glyph);
 double font_height(FontProgram& program);
 
 // One font of a document: the standard Courier or a TrueType font written
-// as Type0 / CIDFontType2 with Identity-H (CID = glyph id).
+// as Type0 / CIDFontType2 with Identity-H (CID = glyph id; a character that
+// neither the font nor a fallback font has gets a CID past the font's
+// glyphs that shows its "?", so that the ToUnicode map keeps the
+// character).
 struct DocumentFont {
   std::string resource;
   bool standard = false;
   FontProgramPtr program;
   bool subset = true;
+  // Found through fontconfig for characters the document's fonts lack.
+  bool fallback = false;
   QPDFObjectHandle dict;  // the font dictionary the pages name
-  // Glyphs drawn so far and the character each stands for.
+  // CIDs drawn so far and the character each stands for.
   std::map<uint32_t, char32_t> glyphs;
+  // The CIDs past the font's glyphs, by character, and the glyph they show.
+  std::map<char32_t, uint32_t> stand_ins;
+  uint32_t stand_in_glyph = 0;
   // Glyphs at the last completion of the font's objects (SIZE_MAX: never).
   size_t completed_glyphs = SIZE_MAX;
 };
@@ -181,6 +197,14 @@ struct DrawItem {
   QPDFObjectHandle object;   // the image or form XObject, or the font dictionary
   std::string name;          // the document's resource name of it
   std::string shown;         // a text's string as it is shown (bytes of the encoding)
+  // A text drawn in more than one font (characters from a fallback font):
+  // its runs, each with its font, in place of object, name and shown.
+  struct TextRun {
+    QPDFObjectHandle object;
+    std::string name;
+    std::string shown;
+  };
+  std::vector<TextRun> runs;
   double size = 0;           // text size
   int32_t mode = 0;          // text rendering mode
   uint8_t rgb[3] = {0, 0, 0};
@@ -216,6 +240,9 @@ struct WriterState {
   // when the XMP claim holds.
   int32_t pdfa_part = 0;
   char pdfa_level = 0;
+  // The claim was set on a loaded document (set_pdfa_claim): the checker
+  // decides its save as for a document made here.
+  bool claim_set = false;
   bool ua = false;
   // Made here (NewPDF, NewPDF_3, a merge), not loaded from bytes.
   bool created = false;
@@ -233,8 +260,11 @@ struct WriterState {
   int32_t next_struct_parents = 0;
   // Streams of the loaded revision whose data this writer replaced.
   std::set<QPDFObjGen> replaced_streams;
-  // Characters drawn without a glyph of their font.
+  // Characters drawn without a glyph of their font or of a fallback font.
   int32_t warnings = 0;
+  // The fallback font of each character looked up (null: none has it).
+  std::map<char32_t, DocumentFont*> fallback_of;
+  int32_t fallback_searches = 0;  // fontconfig searches for them
   // Counts the edits (renderings and scans made before are stale).
   uint64_t generation = 0;
   // What the streams copied from other documents are read from when this
@@ -256,6 +286,11 @@ GdPictureStatus flush_drawing(Document::Impl& impl, bool fonts);
 // The document as QPDFWriter writes it to memory, unchanged otherwise (the
 // renderer's copy of an edited document).
 GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes);
+// A written file (its bytes, else the file open at fd) read again as a
+// reader takes it, without repair unless `repair` (an update after a
+// damaged revision): 0 when it reads with that many pages, 1 (the reason
+// traced) otherwise. Every save runs it before the rename.
+GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bool repair);
 // The bytes `writer`, set up by the caller, writes to memory (pdf_save.cpp);
 // qpdf's exceptions pass on.
 std::string written_bytes(QPDFWriter& writer);

@@ -238,6 +238,13 @@ std::string info_value(QPDFObjectHandle info, const char* key) {
   return value.isString() ? value.getUTF8Value() : std::string();
 }
 
+// Whether XML 1.0 text can hold a UTF-16 unit of valid text: no control
+// but tab, line feed and carriage return, not U+FFFE or U+FFFF.
+bool xml_holds(char16_t c) {
+  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
 // The language of the process locale as a language tag ("de-DE"), "en-US"
 // for C and POSIX.
 std::string locale_language() {
@@ -355,6 +362,16 @@ GdPictureStatus assemble_pdfa(Document::Impl& impl, int32_t part, char level, bo
       if (date) {
         text = xmp_date_of(text);
         if (text.empty()) return;
+      } else {
+        // XMP is XML: a character XML cannot hold goes from the packet and
+        // from the information entry alike, so that both stay equal.
+        std::u16string held = vx::utf8_to_utf16(text);
+        const size_t before = held.size();
+        held.erase(std::remove_if(held.begin(), held.end(), [](char16_t c) { return !xml_holds(c); }), held.end());
+        if (held.size() != before) {
+          text = vx::utf16_to_utf8(held);
+          info.replaceKey(key, text_string(held));
+        }
       }
       properties.push_back({ns, prefix, local, form, text});
     };

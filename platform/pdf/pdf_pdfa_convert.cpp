@@ -489,6 +489,12 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
   if (status != kStatusOk) return status;
   Impl& target = *copy->impl_;
   QPDF& qpdf = *target.qpdf;
+  // A document without a page tree, or whose tree holds no page, has
+  // nothing to convert.
+  if (target.pages.empty()) {
+    report_library_message("pdfa", "conversion: the document has no pages");
+    return kStatusPdfCannotOpen;
+  }
 
   int32_t part = asked->part;
   const char level = asked->level;
@@ -600,6 +606,8 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     convert_report(failures);
     return kStatusPdfUnsupportedInPdfa;
   }
+  status = detail::check_written(&bytes, -1, target.pages.size(), false);
+  if (status != kStatusOk) return status;
   vx::ReplaceOptions options;
   options.durability = vx::Durability::file;
   options.new_file_mode = true;

@@ -3,6 +3,7 @@
 // loaded revision's bytes. Both go through a temporary file beside the
 // target and a rename; a document that claims PDF/A is assembled first and
 // its bytes checked by the structural checker.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <qpdf/Pipeline.hh>
@@ -58,6 +59,33 @@ GdPictureStatus write_status(const vx::Status& status) {
   return status.ok() ? kStatusOk : kStatusCannotCreateFile;
 }
 
+// The number of pages below a page tree node, written into the /Count of
+// every node walked: readers take the count from there, whatever the
+// source said. Each node once (a page tree may hold a loop).
+int64_t save_page_counts(QPDFObjectHandle node, std::set<QPDFObjGen>& seen, int depth) {
+  int64_t pages = 0;
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  const int n = kids.isArray() ? kids.getArrayNItems() : 0;
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle kid = kids.getArrayItem(i);
+    if (!kid.isDictionary()) continue;
+    if (kid.isIndirect() && !seen.insert(kid.getObjGen()).second) continue;
+    pages += kid.getKey("/Kids").isArray() && depth < 1000 ? save_page_counts(kid, seen, depth + 1) : 1;
+  }
+  QPDFObjectHandle count = node.getKey("/Count");
+  if (!count.isInteger() || count.getIntValue() != pages)
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
+  return pages;
+}
+
+// What a written file needs of the trailer: a /Size (QPDFWriter writes the
+// right number only for a key that is there; a repaired source may have
+// none).
+void save_trailer_size(QPDF& qpdf) {
+  QPDFObjectHandle trailer = qpdf.getTrailer();
+  if (!trailer.getKey("/Size").isInteger()) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+}
+
 // What every save does first: our drawing and fonts written, the outline
 // counted, ModDate set, and the PDF/A assembly of a claim.
 GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std::string& path, SaveClaim& claim) {
@@ -75,12 +103,16 @@ GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std
       trailer.replaceKey("/Info", info);
     }
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(detail::pdf_date(vx::now_unix_msecs() / 1000)));
+    save_trailer_size(*impl.qpdf);
+    QPDFObjectHandle tree = impl.qpdf->getRoot().getKey("/Pages");
+    std::set<QPDFObjGen> seen;
+    if (tree.isDictionary()) save_page_counts(tree, seen, 0);
   } catch (const std::exception& e) {
     return detail::qpdf_failure(e);
   }
   const detail::WriterState& writer = impl.writer;
   claim = SaveClaim{};
-  claim.ours = writer.created && is_pdfa_code(writer.conformance);
+  claim.ours = (writer.created && is_pdfa_code(writer.conformance)) || writer.claim_set;
   claim.ua = writer.ua;
   if (writer.pdfa_part > 0) {
     claim.part = writer.pdfa_part;
@@ -97,8 +129,9 @@ GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std
   return detail::assemble_pdfa(impl, claim.part, claim.level, claim.ua, path);
 }
 
-// The checker on the bytes to be written: a claim we made that fails gives
-// 511; the failures of another's claim only go to the trace.
+// The checker on the bytes to be written: a claim we made (a document we
+// wrote, or a claim set on a loaded one) that fails gives 511; the failures
+// of another's claim only go to the trace.
 GdPictureStatus check_claim(const SaveClaim& claim, const std::string& bytes) {
   if (claim.part == 0) return kStatusOk;
   const std::vector<PdfaFailure> failures = check_pdfa(bytes);
@@ -220,6 +253,39 @@ void put_big_endian(std::string& out, uint64_t value, int bytes) {
 
 namespace detail {
 
+GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bool repair) {
+  QPDF reread;
+  reread.setSuppressWarnings(true);
+  reread.setAttemptRecovery(repair);
+  size_t found = 0;
+  try {
+    if (bytes) {
+      reread.processMemoryFile("written", bytes->data(), bytes->size(), "");
+    } else {
+      // The descriptor may be open for writing only: the file opened again.
+      const int copy = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+      FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+      if (!file) {
+        if (copy >= 0) ::close(copy);
+        return kStatusGenericError;
+      }
+      reread.processFile("written", file, true, "");
+    }
+    found = reread.getAllPages().size();
+  } catch (const std::bad_alloc&) {
+    return kStatusOutOfMemory;
+  } catch (const std::exception& e) {
+    report_library_message("qpdf", std::string("the written file does not read: ") + e.what());
+    return kStatusGenericError;
+  }
+  if (found != pages) {
+    report_library_message(
+        "qpdf", "the written file reads with " + std::to_string(found) + " pages instead of " + std::to_string(pages));
+    return kStatusGenericError;
+  }
+  return kStatusOk;
+}
+
 std::string written_bytes(QPDFWriter& writer) {
   writer.setOutputMemory();
   writer.write();
@@ -230,6 +296,7 @@ std::string written_bytes(QPDFWriter& writer) {
 GdPictureStatus write_to_memory(QPDF& qpdf, std::string& bytes) {
   bytes.clear();
   try {
+    save_trailer_size(qpdf);
     QPDFWriter writer(qpdf);
     bytes = detail::written_bytes(writer);
   } catch (const std::exception& e) {
@@ -299,6 +366,7 @@ GdPictureStatus Document::save(const std::string& path) {
       const std::string bytes = detail::written_bytes(writer);
       detail::forward_warnings(*impl_->qpdf);
       status = check_claim(claim, bytes);
+      if (status == kStatusOk) status = detail::check_written(&bytes, -1, impl_->pages.size(), false);
       if (status != kStatusOk) return status;
       return write_status(vx::replace_file(path, bytes, save_options()));
     }
@@ -315,6 +383,10 @@ GdPictureStatus Document::save(const std::string& path) {
           return vx::Status::Error("write pdf", path, EIO);
         }
       }
+      if (!pipeline.status.ok()) return pipeline.status;
+      // Read again before it replaces anything.
+      status = detail::check_written(nullptr, fd, impl_->pages.size(), false);
+      if (status != kStatusOk) return vx::Status::Error("read written pdf", path, EIO);
       return pipeline.status;
     });
     detail::forward_warnings(*impl_->qpdf);
@@ -354,11 +426,12 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
   if (status != kStatusOk) return status;
 
   std::string update;
+  bool repaired = false;
   try {
     // The loaded revision read again: an object whose text differs from
     // its text there, or that is new, goes into the update.
     std::unique_ptr<QPDF> before;
-    status = detail::open_qpdf("", &original, before);
+    status = detail::open_qpdf("", &original, before, &repaired);
     if (status != kStatusOk) return status;
     const std::map<QPDFObjGen, QPDFXRefEntry> xref = before->getXRefTable();
     int max_object = 0;
@@ -460,6 +533,8 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
   std::string bytes = std::move(original);
   bytes += update;
   status = check_claim(claim, bytes);
+  // An update after a revision that reads only with repair needs it too.
+  if (status == kStatusOk) status = detail::check_written(&bytes, -1, impl_->pages.size(), repaired);
   if (status != kStatusOk) return status;
   return write_status(vx::replace_file(path, bytes, save_options()));
 }

@@ -27,7 +27,8 @@ constexpr const char* kRuleTexts[kPdfaRuleCount] = {
     "header: %PDF-1.n at the start, followed by a comment line of at least four bytes above 127",
     "trailer: an /ID of two strings",
     "encryption: the file is not encrypted",
-    "syntax: the file reads without repair (cross-reference table, objects, stream lengths)",
+    "syntax: the file reads without repair (cross-reference table, objects, stream lengths) and its catalog's "
+    "page tree holds pages",
     "metadata: the catalog has an unfiltered XMP /Metadata stream",
     "metadata: the XMP packet is well-formed and claims PDF/A part 1, 2 or 3 with a level of that part",
     "metadata: the xpacket header has neither a bytes nor an encoding attribute",
@@ -336,8 +337,8 @@ bool select_charmap(FT_Face face, FT_UShort platform, FT_UShort encoding) {
 }
 
 // The glyph a simple font shows for a code; 0 when none is found.
-FT_UInt glyph_for_code(FT_Face face, bool truetype, uint32_t code, const std::map<uint32_t, std::string>& differences,
-                       const std::string& base_encoding) {
+FT_UInt glyph_for_code(FT_Face face, bool truetype, bool symbolic, uint32_t code,
+                       const std::map<uint32_t, std::string>& differences, const std::string& base_encoding) {
   const auto named = differences.find(code);
   if (named != differences.end() && FT_HAS_GLYPH_NAMES(face)) {
     std::string name = named->second;
@@ -356,10 +357,21 @@ FT_UInt glyph_for_code(FT_Face face, bool truetype, uint32_t code, const std::ma
     if (select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
     return 0;
   }
-  // Type 1 and CFF: the font's own encoding, else Unicode by WinAnsi.
-  if (base_encoding.empty() || base_encoding == "/StandardEncoding") {
-    if (face->charmap && FT_Get_Char_Index(face, code)) return FT_Get_Char_Index(face, code);
-  }
+  // Type 1 and CFF: a symbolic font, or one without a base encoding, shows
+  // its codes through the program's own encoding (FreeType's custom
+  // charmap, or the standard one when the program uses StandardEncoding);
+  // an explicit StandardEncoding through the standard one; else Unicode by
+  // WinAnsi. FreeType's default charmap is a Unicode one it makes from the
+  // glyph names, which says nothing of the program's encoding.
+  std::vector<FT_Encoding> own;
+  if (symbolic || base_encoding.empty())
+    own = {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD};
+  else if (base_encoding == "/StandardEncoding")
+    own = {FT_ENCODING_ADOBE_STANDARD};
+  for (FT_Encoding encoding : own)
+    if (FT_Select_Charmap(face, encoding) == 0) {
+      if (FT_UInt glyph = FT_Get_Char_Index(face, code)) return glyph;
+    }
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
   return 0;
 }
@@ -588,6 +600,8 @@ class Checker {
       failures_.add(kRuleSyntax);
       return;
     }
+    // The catalog's page tree, and a page in it.
+    if (!root_.getKey("/Pages").isDictionary() || pages.empty()) failures_.add(kRuleSyntax);
     for (size_t i = 0; i < pages.size(); ++i) {
       page_number_ = static_cast<int32_t>(i + 1);
       seen_.clear();
@@ -814,11 +828,14 @@ class Checker {
         }
     }
     const bool truetype = kind == "/FontFile2";
+    QPDFObjectHandle flags = font.getKey("/FontDescriptor").getKey("/Flags");
+    const bool symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
     const int n = std::min(widths.getArrayNItems(), 256);
     for (int i = 0; i < n; ++i) {
       QPDFObjectHandle w = widths.getArrayItem(i);
       if (!w.isNumber() || first + i < 0 || first + i > 255) continue;
-      const FT_UInt glyph = glyph_for_code(face.get(), truetype, static_cast<uint32_t>(first + i), differences, base);
+      const FT_UInt glyph =
+          glyph_for_code(face.get(), truetype, symbolic, static_cast<uint32_t>(first + i), differences, base);
       if (glyph == 0) continue;
       const double advance = advance_of(face.get(), glyph);
       if (advance >= 0 && std::fabs(advance - w.getNumericValue()) > 1.0) {

@@ -23,7 +23,7 @@ enum PdfaRule : int32_t {
   kRuleHeader = 1,                 // %PDF-1.n and a binary comment line
   kRuleTrailerId = 2,              // /ID of two strings
   kRuleNotEncrypted = 3,           // no /Encrypt
-  kRuleSyntax = 4,                 // reads without repair
+  kRuleSyntax = 4,                 // reads without repair, a page tree with pages
   kRuleMetadataStream = 5,         // catalog /Metadata, unfiltered
   kRuleXmpClaim = 6,               // well-formed XMP with a valid pdfaid claim
   kRuleXpacketHeader = 7,          // no bytes or encoding attribute
