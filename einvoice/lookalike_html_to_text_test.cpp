@@ -1,11 +1,11 @@
 #include "einvoice/lookalike_html_to_text.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <string>
 
 #include "platform/text/text_convert.h"
+#include "testing/cpu_time_test_util.h"
 
 namespace {
 
@@ -96,12 +96,6 @@ TEST(HTMLToText, ReferencesResolvedAgainAndBlanksFolded) {
   for (const HtmlTextCase& c : cases) EXPECT_EQ(HTMLToText(c.html), c.text) << c.what << ": " << c.html;
 }
 
-double html_text_thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 // An invoice note of 8 MB of escaped references converts in time that
 // grows with the text (editing the whole text once for each reference took
 // minutes); the bound is far beyond what it takes under the sanitizers on
@@ -110,9 +104,9 @@ TEST(HTMLToText, MegabytesOfReferencesInTimeLinearInTheText) {
   std::string html = "<xml>";
   for (int i = 0; i < 800000; ++i) html += "&amp;#228;";
   html += "</xml>";
-  const double start = html_text_thread_cpu_seconds();
+  const double start = vx::test::thread_cpu_seconds();
   const std::u16string text = HTMLToText(html);
-  EXPECT_LT(html_text_thread_cpu_seconds() - start, 60.0);
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 60.0);
   EXPECT_EQ(text, std::u16string(800000, u'\u00E4'));
 }
 

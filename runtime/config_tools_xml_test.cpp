@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include "foundation/vx_base64.h"
 #include "foundation/vx_strings.h"
@@ -7,6 +6,7 @@
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
 #include "runtime/key_ring_test_util.h"
+#include "testing/cpu_time_test_util.h"
 
 namespace {
 
@@ -158,12 +158,6 @@ TEST(ConfigStrings, BlankPathSegmentsReadBack) {
   EXPECT_EQ(reader.GetConfigParam(u"p/\x1a\t/r"), Variant(u"2"));
 }
 
-double config_thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 // A long answer (200,000 parameters, 12 MB) reads in time that grows with
 // the text: each slot is found from where the last one was taken, not by a
 // search from the list's start (which took minutes here). The bound is far
@@ -177,9 +171,9 @@ TEST(ConfigStrings, LongStringsReadInTimeLinearInTheText) {
   }
   xml += "</r>";
   TvxConfigTools reader;
-  const double start = config_thread_cpu_seconds();
+  const double start = vx::test::thread_cpu_seconds();
   ASSERT_TRUE(reader.ParseConfigString(xml));
-  EXPECT_LT(config_thread_cpu_seconds() - start, 60.0);
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 60.0);
   ASSERT_EQ(reader.GetListSize(), kParameters);
   const TvxConfigPart& last = reader.ConfigList.back();
   EXPECT_EQ(last.Param, u"R199999");
