@@ -85,7 +85,7 @@ TEST(ZUVGridHtml, ManyRowsReadInOrder) {
 // bound is far beyond what the reading takes, even under the sanitizers on
 // a busy machine; the searching again took minutes).
 TEST(ZUVGridHtml, WideRowsAndUnclosedRowsReadInTimeLinearInTheText) {
-  constexpr int kCells = 10000, kRows = 30000;
+  constexpr int kCells = 30000, kRows = 30000;
   std::u16string wide = u"<table><tr>";
   for (int i = 0; i < kCells; ++i) wide += u"<td title=\"c" + vx::utf8_to_utf16(std::to_string(i)) + u"\"/>";
   wide += u"<td title=\"last\">x</td></tr></table>";
