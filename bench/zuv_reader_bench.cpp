@@ -7,6 +7,10 @@
 // Then the HTML form of a grid (as GetGridString writes it) of 100, 1,000
 // and 10,000 rows of three cells read with ParseGridField: the time per row
 // must stay about the same (items per second), the reading being linear.
+// Then one row of 1,000 and 10,000 self-closing cells closed by one
+// "</td>", and 3,000 and 30,000 rows without "</tr>", each beside a plain
+// scan of the same text (every "<" counted): the reading stays a small
+// multiple of the scan at both sizes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -116,8 +120,54 @@ void BM_ParseHtmlGrid(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One row of that many self-closing cells, closed by one "</td>".
+std::u16string wide_row(int64_t cells) {
+  std::u16string text = u"<table><tr>";
+  for (int64_t i = 0; i < cells; ++i) text += u"<td title=\"c" + vx::utf8_to_utf16(std::to_string(i)) + u"\"/>";
+  return text + u"<td title=\"last\">x</td></tr></table>";
+}
+
+// That many rows of one cell, none closed.
+std::u16string unclosed_rows(int64_t rows) {
+  std::u16string text = u"<table>";
+  for (int64_t i = 0; i < rows; ++i) text += u"<tr><td title=\"a\">1</td>";
+  return text;
+}
+
+void read_grid(benchmark::State& state, const std::u16string& text, size_t rows) {
+  for (auto _ : state) {
+    TvxZUVTools tools;
+    if (!tools.ParseGridField(u"", text) || tools.Grid.size() != rows) {
+      state.SkipWithError("the grid was not read");
+      break;
+    }
+    benchmark::DoNotOptimize(tools.Grid.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(char16_t)));
+}
+
+void scan_grid(benchmark::State& state, const std::u16string& text) {
+  for (auto _ : state) {
+    size_t marks = 0;
+    for (char16_t c : text) marks += c == u'<';
+    benchmark::DoNotOptimize(marks);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(char16_t)));
+}
+
+void BM_ParseHtmlWideRow(benchmark::State& state) { read_grid(state, wide_row(state.range(0)), 1); }
+void BM_ScanHtmlWideRow(benchmark::State& state) { scan_grid(state, wide_row(state.range(0))); }
+void BM_ParseHtmlUnclosedRows(benchmark::State& state) {
+  read_grid(state, unclosed_rows(state.range(0)), static_cast<size_t>(state.range(0)));
+}
+void BM_ScanHtmlUnclosedRows(benchmark::State& state) { scan_grid(state, unclosed_rows(state.range(0))); }
+
 BENCHMARK(BM_LoadZUVXMLWithGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseHtmlGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlAndBsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHtmlWideRow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanHtmlWideRow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHtmlUnclosedRows)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanHtmlUnclosedRows)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // TvxZUVTools::ParseGridField: a table text, an HTML table or a JSON array
 // of objects, into Grid. The HTML form is read by plain text search, as the
 // exports write it: lower-case tags, one "title" attribute per cell naming
-// its column; one position moves through the text, so the time grows with
-// its length only.
+// its column; one position moves through the text, and each mark's next
+// place is kept until the position passes it, so the time grows with its
+// length only.
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -69,14 +70,39 @@ TvxZUVField read_html_cell(std::u16string_view cell) {
   return field;
 }
 
+// The next place of one mark in a text, for searches from positions that
+// only grow: a place found is kept until the search passes it, and a mark
+// not found is not searched for again, so each mark is looked for through
+// the text once.
+class ForwardMark {
+ public:
+  ForwardMark(std::u16string_view text, std::u16string_view mark) : text_(text), mark_(mark) {}
+
+  size_t find(size_t from) {
+    if (!searched_ || (found_ != std::u16string_view::npos && found_ < from)) {
+      found_ = text_.find(mark_, from);
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::u16string_view text_;
+  std::u16string_view mark_;
+  size_t found_ = std::u16string_view::npos;
+  bool searched_ = false;
+};
+
 // The cells of one row's text: each ends at its "</td>" or, when that
 // comes first, at a "/>" (which belongs to the cell).
 TvxZUVGridRow read_html_row(std::u16string_view row_text) {
   TvxZUVGridRow row;
+  ForwardMark end_tags(row_text, u"</td>");
+  ForwardMark self_closings(row_text, u"/>");
   size_t at = 0;
   for (;;) {
-    const size_t end_tag = row_text.find(u"</td>", at);
-    const size_t self_closing = row_text.find(u"/>", at);
+    const size_t end_tag = end_tags.find(at);
+    const size_t self_closing = self_closings.find(at);
     if (end_tag == std::u16string_view::npos && self_closing == std::u16string_view::npos) break;
     std::u16string_view cell;
     if (self_closing < end_tag) {
@@ -100,10 +126,11 @@ TvxZUVGrid read_html_table(std::u16string_view text) {
   TvxZUVGrid grid;
   const size_t table = text.find(u"<table>");
   size_t at = std::min(table == std::u16string_view::npos ? 6 : table + 7, text.size());
+  ForwardMark row_ends(text, u"</tr>");
   for (size_t row_start = text.find(u"<tr>", at); row_start != std::u16string_view::npos;
        row_start = text.find(u"<tr>", at)) {
     at = row_start + 4;
-    const size_t row_end = text.find(u"</tr>", at);
+    const size_t row_end = row_ends.find(at);
     if (row_end == std::u16string_view::npos) {
       grid.push_back(TvxZUVGridRow());
       at = std::min(at + 4, text.size());

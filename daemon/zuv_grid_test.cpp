@@ -5,6 +5,7 @@
 
 #include "daemon/zuv_tools.h"
 #include "platform/text/text_convert.h"
+#include "testing/cpu_time_test_util.h"
 #include "testing/utf16_test_util.h"
 
 namespace {
@@ -76,6 +77,40 @@ TEST(ZUVGridHtml, ManyRowsReadInOrder) {
   ASSERT_EQ(tools.GetGridRowCount(), 10000);
   EXPECT_EQ(rows_of({tools.Grid.front()}), std::vector<std::string>{"pos=0|text=a & 0"});
   EXPECT_EQ(rows_of({tools.Grid.back()}), std::vector<std::string>{"pos=9999|text=a & 9999"});
+}
+
+// A wide row of self-closing cells closed by one "</td>", and many rows
+// without "</tr>", read in time that grows with the text: each mark is
+// searched for once through the text, not once for every cell or row (the
+// bound is far beyond what the reading takes, even under the sanitizers on
+// a busy machine; the searching again took minutes).
+TEST(ZUVGridHtml, WideRowsAndUnclosedRowsReadInTimeLinearInTheText) {
+  constexpr int kCells = 30000, kRows = 30000;
+  std::u16string wide = u"<table><tr>";
+  for (int i = 0; i < kCells; ++i) wide += u"<td title=\"c" + vx::utf8_to_utf16(std::to_string(i)) + u"\"/>";
+  wide += u"<td title=\"last\">x</td></tr></table>";
+  std::u16string unclosed = u"<table>";
+  for (int i = 0; i < kRows; ++i) unclosed += u"<tr><td title=\"a\">1</td>";
+  const struct {
+    const char* name;
+    const std::u16string& table;
+    size_t rows, cells_in_last_row;
+    const char* last_cell;
+  } cases[] = {{"wide row", wide, 1, kCells + 1, "last=x"}, {"unclosed rows", unclosed, kRows, 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvxZUVTools tools;
+    const double start = vx::test::thread_cpu_seconds();
+    ASSERT_TRUE(tools.ParseGridField(u"", c.table));
+    EXPECT_LT(vx::test::thread_cpu_seconds() - start, 10.0);
+    ASSERT_EQ(tools.Grid.size(), c.rows);
+    const TvxZUVFields& last = tools.Grid.back().Fields;
+    ASSERT_EQ(last.size(), c.cells_in_last_row);
+    if (!last.empty()) {
+      EXPECT_EQ(rows_of({tools.Grid.back()}).front().substr(0, 9), "c0=|c1=|c");
+      EXPECT_EQ(u8(last.back().NodeName) + "=" + u8(last.back().Value), c.last_cell);
+    }
+  }
 }
 
 TEST(ZUVGridJson, ReadsOneRowPerObjectWithTypedCells) {

@@ -79,9 +79,18 @@ std::vector<std::pair<std::string, std::string>> derived(const std::string& byte
   std::string without_qdt = bytes;
   if (const size_t at = without_qdt.find("xmlns:qdt=\""); at != std::string::npos)
     without_qdt.erase(at, without_qdt.find('"', at + 11) + 1 - at);
+  // A comment of the sample is copied as it stands: one inside it would
+  // put "--" into it.
   std::string commented;
   const size_t root = bytes.find("<rsm:CrossIndustryInvoice");
   for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 4, "<!--") == 0) {
+      const size_t close = bytes.find("-->", i + 4);
+      const size_t end = close == std::string::npos ? bytes.size() : close + 3;
+      commented.append(bytes, i, end - i);
+      i = end - 1;
+      continue;
+    }
     if (i > root && bytes[i] == '<' && i + 1 < bytes.size() && bytes[i + 1] != '/' && bytes[i + 1] != '!')
       commented += "<!-- note -->";
     commented += bytes[i];

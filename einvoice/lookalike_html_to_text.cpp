@@ -1,8 +1,12 @@
 #include "einvoice/lookalike_html_to_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/constant_tables.h"
 #include "foundation/vx_tools.h"
@@ -38,53 +42,75 @@ std::string html_tag_name(std::string_view tag) {
   return html_lower_copy(rest.substr(0, end));
 }
 
-// ASCII-only case folding is exact here: every pattern is ASCII, and no
-// byte above 0x7F folds onto an ASCII letter in the 8-bit code pages.
-size_t html_find_ignoring_case(std::string_view text, std::string_view pattern, size_t from) {
-  if (pattern.empty() || text.size() < pattern.size()) return std::string_view::npos;
-  // Every pattern here starts with "&", which has no case: jump between them.
-  const bool caseless_first = html_ascii_lower(pattern[0]) == pattern[0] && (pattern[0] < 'a' || pattern[0] > 'z');
-  for (size_t i = from; i + pattern.size() <= text.size(); ++i) {
-    if (caseless_first && (i = text.find(pattern[0], i)) == std::string_view::npos) break;
-    if (i + pattern.size() > text.size()) break;
-    size_t k = 0;
-    while (k < pattern.size() && html_ascii_lower(text[i + k]) == html_ascii_lower(pattern[k])) ++k;
-    if (k == pattern.size()) return i;
+// The named references of the table, ASCII both sides, found by their
+// exact text and by their lower-case text; where the table holds a name
+// twice (in any case), its first row wins.
+class HtmlNamedReferences {
+ public:
+  HtmlNamedReferences() {
+    for (const THTMLEntityRow& row : HTMLEntityTable) {
+      const std::string named = vx::utf16_to_ansi(row.Named);
+      const std::string decimal = vx::utf16_to_ansi(row.Decimal);
+      longest_ = std::max(longest_, named.size());
+      exact_.emplace(named, decimal);
+      by_lower_.emplace(html_lower_copy(named), decimal);
+    }
   }
-  return std::string_view::npos;
-}
 
-// Replaces every occurrence, scanning left to right past each replacement.
-void html_replace_all(std::string& text, std::string_view pattern, std::string_view replacement, bool ignore_case) {
-  std::string out;
-  size_t from = 0;
-  for (;;) {
-    const size_t at = ignore_case ? html_find_ignoring_case(text, pattern, from) : text.find(pattern, from);
-    if (at == std::string::npos) break;
-    if (out.empty() && from == 0) out.reserve(text.size());
-    out.append(text, from, at - from);
-    out.append(replacement);
-    from = at + pattern.size();
+  // The decimal reference of the named reference `named` ("&name;"), taken
+  // in its exact case first, then in any case; null when the table has none.
+  const std::string* find(std::string_view named) const {
+    if (auto it = exact_.find(std::string(named)); it != exact_.end()) return &it->second;
+    if (auto it = by_lower_.find(html_lower_copy(named)); it != by_lower_.end()) return &it->second;
+    return nullptr;
   }
-  if (from == 0) return;
-  out.append(text, from, std::string::npos);
-  text.swap(out);
-}
 
-// The named references of the table, ASCII both sides.
-struct HtmlNamedReference {
-  std::string named;
-  std::string decimal;
+  size_t longest() const { return longest_; }
+
+ private:
+  std::unordered_map<std::string, std::string> exact_;
+  std::unordered_map<std::string, std::string> by_lower_;
+  size_t longest_ = 0;
 };
 
-const std::array<HtmlNamedReference, HTMLEntityTable.size()>& html_named_references() {
-  static const auto table = [] {
-    std::array<HtmlNamedReference, HTMLEntityTable.size()> rows;
-    for (size_t i = 0; i < HTMLEntityTable.size(); ++i)
-      rows[i] = {vx::utf16_to_ansi(HTMLEntityTable[i].Named), vx::utf16_to_ansi(HTMLEntityTable[i].Decimal)};
-    return rows;
-  }();
+const HtmlNamedReferences& html_named_references() {
+  static const HtmlNamedReferences table;
   return table;
+}
+
+bool html_nbsp(std::string_view named) {
+  static constexpr std::string_view kNbsp = "&nbsp;";
+  if (named.size() != kNbsp.size()) return false;
+  for (size_t i = 0; i < named.size(); ++i)
+    if (html_ascii_lower(named[i]) != kNbsp[i]) return false;
+  return true;
+}
+
+// "&nbsp;" in any case becomes a blank, every other named reference of the
+// table its decimal reference. A name holds neither "&" nor ";", so a
+// reference is the text from an "&" through the next ";", and what one
+// replacement writes never forms another.
+std::string html_replace_named_references(const std::string& text) {
+  const HtmlNamedReferences& table = html_named_references();
+  std::string out;
+  out.reserve(text.size());
+  size_t done = 0;
+  for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+    const size_t reach = std::min(text.size(), at + table.longest());
+    size_t semicolon = at + 1;
+    while (semicolon < reach && text[semicolon] != ';' && text[semicolon] != '&') ++semicolon;
+    if (semicolon >= reach || text[semicolon] != ';') continue;
+    const std::string_view named = std::string_view(text).substr(at, semicolon + 1 - at);
+    const std::string* decimal = nullptr;
+    if (!html_nbsp(named) && !(decimal = table.find(named))) continue;
+    out.append(text, done, at - done);
+    out.append(decimal ? std::string_view(*decimal) : std::string_view(" "));
+    done = semicolon + 1;
+    at = semicolon;
+  }
+  if (done == 0) return text;
+  out.append(text, done, std::string::npos);
+  return out;
 }
 
 // The UTF-8 bytes of one UTF-16 code unit (a lone surrogate included).
@@ -103,35 +129,74 @@ std::string html_utf8_of_unit(uint16_t unit) {
   return bytes;
 }
 
-// Resolves the numeric references, always the first "&#" of the text, until
-// none is left; sets utf8 when one above 255 was met.
+// What one numeric reference ("&#...", without its ";", in lower case)
+// stands for; sets utf8 when its value is above 255.
+std::string html_numeric_reference_text(const std::string& reference, bool& utf8) {
+  if (reference.size() < 4) return std::string();
+  const bool hex = reference[2] == 'x';
+  const int64_t value =
+      hex ? StrToInt64Percent("$" + reference.substr(3), 0, 0) : StrToInt64Percent(reference.substr(2), 0, 0);
+  if (value > 255) {
+    utf8 = true;
+    return html_utf8_of_unit(static_cast<uint16_t>(value & 0xFFFF));
+  }
+  if (value >= 32) return vx::utf16_to_ansi(std::u16string(1, static_cast<char16_t>(value)));
+  return std::string();
+}
+
+// Resolves the numeric references left to right until none is left; sets
+// utf8 when one above 255 was met. A reference runs from "&#" through the
+// next ";" (without one, it is the "&" alone, which goes), and what it
+// becomes is read again, together with an "&" just before it: "&#38;#65;"
+// is "A". Done in place in one pass: text[0, done) is finished,
+// text[rest, size) still to read; what a reference becomes (at most three
+// bytes) is never longer than the reference, so it fits in front of the
+// rest.
 void html_resolve_numeric_references(std::string& text, bool& utf8) {
-  size_t search_from = 0;
-  for (size_t at; (at = text.find("&#", search_from)) != std::string::npos;) {
-    const size_t semicolon = text.find(';', at);
+  size_t done = 0, rest = 0;
+  bool semicolon_left = true;  // false once a search found no ";" after the rest's start
+  while (rest < text.size()) {
+    if (done > 0 && text[done - 1] == '&' && text[rest] == '#') {
+      text[--rest] = '&';  // the "&" joins the reference written in front of the rest
+      --done;
+    } else {
+      const size_t at = text.find("&#", rest);
+      if (at == std::string::npos) break;
+      std::memmove(text.data() + done, text.data() + rest, at - rest);
+      done += at - rest;
+      rest = at;
+    }
+    const size_t semicolon = semicolon_left ? text.find(';', rest) : std::string::npos;
+    if (semicolon == std::string::npos) semicolon_left = false;
     const std::string reference = semicolon == std::string::npos
                                       ? std::string()
-                                      : html_lower_copy(std::string_view(text).substr(at, semicolon - at));
-    // The reference with its ";", or the "&" alone.
-    text.erase(at, reference.size() + 1);
-    std::string insert;
-    if (reference.size() >= 4) {
-      const bool hex = reference[2] == 'x';
-      const int64_t value =
-          hex ? StrToInt64Percent("$" + reference.substr(3), 0, 0) : StrToInt64Percent(reference.substr(2), 0, 0);
-      if (value > 255) {
-        insert = html_utf8_of_unit(static_cast<uint16_t>(value & 0xFFFF));
-        utf8 = true;
-      } else if (value >= 32) {
-        insert = vx::utf16_to_ansi(std::u16string(1, static_cast<char16_t>(value)));
-      }
-    }
-    text.insert(at, insert);
-    // Starting again from the beginning finds the same first "&#": the text
-    // before `at` is unchanged, and only a "&" just before it can pair with
-    // an inserted "#".
-    search_from = at == 0 ? 0 : at - 1;
+                                      : html_lower_copy(std::string_view(text).substr(rest, semicolon - rest));
+    rest += reference.size() + 1;
+    const std::string replacement = html_numeric_reference_text(reference, utf8);
+    rest -= replacement.size();
+    replacement.copy(text.data() + rest, replacement.size());
   }
+  std::memmove(text.data() + done, text.data() + rest, text.size() - rest);
+  text.resize(done + text.size() - rest);
+}
+
+// Every run of blanks as one blank, then every CR LF as a blank.
+std::string html_fold_blanks(const std::string& text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' || folded.empty() || folded.back() != ' ') folded += c;
+  std::string out;
+  out.reserve(folded.size());
+  for (size_t i = 0; i < folded.size(); ++i) {
+    if (folded[i] == '\r' && i + 1 < folded.size() && folded[i + 1] == '\n') {
+      out += ' ';
+      ++i;
+    } else {
+      out += folded[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -173,16 +238,8 @@ std::u16string HTMLToText(const std::string& Text) {
     text += ' ';
   }
 
-  html_replace_all(text, "&nbsp;", " ", true);
-  if (text.find('&') != std::string::npos) {
-    for (bool ignore_case : {false, true})
-      for (const HtmlNamedReference& row : html_named_references())
-        html_replace_all(text, row.named, row.decimal, ignore_case);
-  }
+  text = html_replace_named_references(text);
   html_resolve_numeric_references(text, utf8);
-
-  while (text.find("  ") != std::string::npos) html_replace_all(text, "  ", " ", false);
-  html_replace_all(text, "\r\n", " ", false);
-  text = vx::trim_copy(text);
+  text = vx::trim_copy(html_fold_blanks(text));
   return utf8 ? vx::utf8_to_utf16(text) : vx::ansi_to_utf16(text);
 }

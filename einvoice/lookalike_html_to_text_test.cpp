@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text/text_convert.h"
+#include "testing/cpu_time_test_util.h"
 
 namespace {
 
@@ -60,6 +61,53 @@ TEST(HTMLToText, UTF8DecodingOfTheWholeText) {
       {"meta without utf-8 keeps ANSI", "<meta content=\"text/html\"><p>\xC3\xA4</p>", u"\u00C3\u00A4"},
   };
   for (const HtmlTextCase& c : cases) EXPECT_EQ(HTMLToText(c.html), c.text) << c.what << ": " << c.html;
+}
+
+// References that form further references once resolved, "&" that begin
+// none, and the folding of blanks, as the converter gave them when it
+// edited the whole text once for every reference.
+TEST(HTMLToText, ReferencesResolvedAgainAndBlanksFolded) {
+  const HtmlTextCase cases[] = {
+      {"an escaped ampersand twice stays one reference", "<p>&amp;amp;#65;</p>", u"&amp;#65;"},
+      {"an \"&\" before a resolved \"#\"", "<p>&&#35;65;</p>", u"A"},
+      {"a chain of references to \"&\"", "<p>&#38;#38;#65;</p>", u"A"},
+      {"hexadecimal \"&\" then \"#\"", "<p>&#x26;&#35;66;</p>", u"B"},
+      {"a reference runs to the next semicolon", "<p>&#65 and later; text</p>", u"text"},
+      {"an empty reference goes", "<p>a &#;b</p>", u"a b"},
+      {"a reference that is no number goes", "<p>&#1%;x</p>", u"x"},
+      {"a value too large goes", "<p>&#99999999999999999999;x</p>", u"x"},
+      {"ampersands before a reference stay", "<p>&&&#x41;</p>", u"&&A"},
+      {"an escaped &nbsp; stays", "<p>&amp;nbsp;</p>", u"&nbsp;"},
+      {"&nbsp without its semicolon stays", "<p>&NbSp;&nbsp</p>", u"&nbsp"},
+      {"named references in any case", "<p>&Amp;&AMP;&aMp;</p>", u"&&&"},
+      {"exact case first, then the first row in any case", "<p>&eacute;&Eacute;&EACUTE;</p>", u"\u00E9\u00C9\u00C9"},
+      {"a named reference without its semicolon stays", "<p>&auml&auml;</p>", u"&auml\u00E4"},
+      {"a resolved \"&\" does not make a named reference", "<p>&#38;auml;</p>", u"&auml;"},
+      {"a resolved semicolon ends no reference", "<p>&#59;#65;</p>", u";#65;"},
+      {"blanks fold before line breaks become blanks", "<p>x \r\n y  z\r\n\r\n</p>", u"x   y z"},
+      {"blanks from references fold and trim", "<p>&#32;&#32;a&nbsp;&nbsp; b</p>", u"a b"},
+      {"signs in a reference", "<p>&#-65;&#+66;&#x-41;&#$41;</p>", u"BA"},
+      {"leading zeros", "<p>&#0065;&#x0041;&#X0041;</p>", u"AAA"},
+      {"a reference without a semicolon runs into the next", "<p>&#65&#66;</p>", u""},
+      {"the code page's gaps", "<p>&#128;&#159;&#160;</p>", u"??\u00A0"},
+      {"line breaks by reference vanish", "<p>a&#13;&#10;b</p>", u"ab"},
+      {"U+FFFF and beyond", "<p>&#xFFFF;&#x10000;</p>", u"\uFFFF"},
+  };
+  for (const HtmlTextCase& c : cases) EXPECT_EQ(HTMLToText(c.html), c.text) << c.what << ": " << c.html;
+}
+
+// An invoice note of 8 MB of escaped references converts in time that
+// grows with the text (editing the whole text once for each reference took
+// minutes); the bound is far beyond what it takes under the sanitizers on
+// a busy machine.
+TEST(HTMLToText, MegabytesOfReferencesInTimeLinearInTheText) {
+  std::string html = "<xml>";
+  for (int i = 0; i < 800000; ++i) html += "&amp;#228;";
+  html += "</xml>";
+  const double start = vx::test::thread_cpu_seconds();
+  const std::u16string text = HTMLToText(html);
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 60.0);
+  EXPECT_EQ(text, std::u16string(800000, u'\u00E4'));
 }
 
 }  // namespace

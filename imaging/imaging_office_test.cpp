@@ -132,6 +132,27 @@ TEST_F(OfficeConversionTest, MailAndHtmlBecomePdfsWithSubjectAndBody) {
   }
 }
 
+// HTML with hundreds of unclosed elements, as generated mail has it, keeps
+// its text to the last line, as a page and as the HTML body of a mail (the
+// HTML reader used to stop below 256 open elements).
+TEST_F(OfficeConversionTest, HtmlWithHundredsOfOpenElementsKeepsItsLastLine) {
+  std::string html = "<html><body>";
+  for (int line = 1; line <= 400; ++line) html += "<font>line " + std::to_string(line) + "<br>\n";
+  html += "</body></html>";
+  const std::string eml =
+      "From: a@example.org\r\nTo: b@example.org\r\nSubject: deep\r\n"
+      "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+      html + "\r\n";
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"deep.html", html}, {"deep.eml", eml}}) {
+    const std::string source = write(name, bytes);
+    const std::string target = dir_ / (name + ".pdf");
+    ASSERT_TRUE(TvxImaging::ConvertOfficeToPDF(office_u16(source), office_u16(target))) << name;
+    const std::string text = office_joined(office_pdf_pages(target));
+    for (const char* line : {"line 1\n", "line 255\n", "line 256\n", "line 399\n", "line 400\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << name << ": no " << line;
+  }
+}
+
 TEST_F(OfficeConversionTest, TextToTiffRendersEveryPage) {
   const std::string text = write("zwei.txt", "Seite eins\fSeite zwei\n");
   const std::string csv = write("liste.csv", "Nummer;Name\n1;Erika\n2;Max\n");

@@ -334,9 +334,19 @@ TEST_F(DocumentXmlReader, FailuresNameTheirSection) {
   }
   // Text that is not well-formed XML fails with the parse error and its
   // position: an unclosed element, a second document element, a byte that
-  // is not UTF-8 in a field.
-  for (const std::string& text : {std::string("<vxDocument><Options>"), std::string("<vxDocument/><vxDocument/>"),
-                                  document("<Field Name=\"a\">caf\xE9</Field>")}) {
+  // is not UTF-8 in a field, and what the parser itself lets pass: a
+  // repeated attribute, an undeclared entity, "<" in an attribute value,
+  // characters XML does not allow (raw or referenced), "--" in a comment,
+  // "]]>" in text, a declaration after a blank.
+  for (const std::string& text :
+       {std::string("<vxDocument><Options>"), std::string("<vxDocument/><vxDocument/>"),
+        document("<Field Name=\"a\">caf\xE9</Field>"),
+        std::string("<vxDocument Id=\"A\" Id=\"B\"><Options/></vxDocument>"),
+        document("<Field Name=\"a\">&foo;</Field>"), document("<Field Name=\"a<b\">1</Field>"),
+        document("<Field Name=\"a\">\x01</Field>"), document("<Field Name=\"a\">&#0;</Field>"),
+        document("<Field Name=\"a\">&#1;</Field>"), document("<Field Name=\"a\">&#xD800;</Field>"),
+        document("<Field Name=\"a\">&#x110000;</Field>"), document("<!-- a -- b --><Field Name=\"a\">1</Field>"),
+        document("<Field Name=\"a\">]]></Field>"), " " + document("")}) {
     TDocumentQueueRecord r;
     std::string broken = text;
     EXPECT_FALSE(tools_->LoadDocumentXML(r, broken, true, false, false)) << text;

@@ -139,6 +139,7 @@ class TvxConfigTools : public TObject {
  private:
   // The change-protection hash of a list.
   static std::string config_hash(const TvxConfigList& CfgList);
-  void parse_config_nodes(TvxConfigList& CfgList, const vx::XmlNode& element, const std::u16string& path,
-                          TvxCfgFormatVersion version, bool compressed);
+  // Fills slots from next_free on (every slot before it is taken).
+  void parse_config_nodes(TvxConfigList& CfgList, size_t& next_free, const vx::XmlNode& element,
+                          const std::u16string& path, TvxCfgFormatVersion version, bool compressed);
 };

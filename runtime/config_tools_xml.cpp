@@ -110,6 +110,17 @@ std::u16string with_crlf(const std::u16string& text) {
 
 std::u16string what_of(const std::exception& e) { return vx::utf8_to_utf16(e.what()); }
 
+// The first inactive slot at or after `from`, every slot before it being
+// taken, grown as GetFreeConfigPart grows the list; `from` moves to it. A
+// list filled in order is so searched once, not once for every slot.
+int32_t next_free_config_slot(TvxConfigList& list, size_t& from) {
+  for (;;) {
+    for (; from < list.size(); ++from)
+      if (!list[from].Active) return static_cast<int32_t>(from);
+    list.resize(list.empty() ? 100 : list.size() * 2);
+  }
+}
+
 }  // namespace
 
 TvxCfgFormatVersion TvxConfigTools::GetConfigFormatVersion(const std::u16string& FStr) {
@@ -182,11 +193,11 @@ std::string TvxConfigTools::BuiltConfigString(const std::u16string& ConfigType, 
   return BuiltConfigString(ConfigList, ConfigType, Compress, Enhanced, NodeNameByAttrib);
 }
 
-void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, const vx::XmlNode& element,
+void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, size_t& next_free, const vx::XmlNode& element,
                                         const std::u16string& path, TvxCfgFormatVersion version, bool compressed) {
   for (vx::XmlNode child = element.first_child(); child; child = child.next_sibling()) {
     if (child.kind() != vx::XmlNodeKind::element) continue;
-    int32_t id = GetFreeConfigPart(CfgList);
+    int32_t id = next_free_config_slot(CfgList, next_free);
     TvxConfigPart& slot = CfgList[static_cast<size_t>(id)];
     slot.Active = true;
 
@@ -228,7 +239,8 @@ void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, const vx::XmlNod
         if (a.name != u"Name" && a.name != u"Type") part.Attributes.push_back({a.name, Variant(a.value)});
     }
     if (child.has_children())
-      parse_config_nodes(CfgList, child, path + (has_name ? name_attribute : element_name) + u"/", version, compressed);
+      parse_config_nodes(CfgList, next_free, child, path + (has_name ? name_attribute : element_name) + u"/", version,
+                         compressed);
   }
 }
 
@@ -253,7 +265,8 @@ bool TvxConfigTools::ParseConfigString(TvxConfigList& CfgList, std::string& Conf
     int32_t children = 0;
     for (vx::XmlNode c = root.first_child(); c; c = c.next_sibling()) ++children;
     InitList(CfgList, children);
-    parse_config_nodes(CfgList, root, std::u16string(), version, compressed);
+    size_t next_free = 0;
+    parse_config_nodes(CfgList, next_free, root, std::u16string(), version, compressed);
 
     if (ChangeProtection) {
       std::u16string stored;

@@ -6,6 +6,7 @@
 #include "platform/text/text_convert.h"
 #include "runtime/config_tools.h"
 #include "runtime/key_ring_test_util.h"
+#include "testing/cpu_time_test_util.h"
 
 namespace {
 
@@ -150,10 +151,35 @@ TEST(ConfigStrings, BlankPathSegmentsReadBack) {
   EXPECT_NE(xml.find("<a><_ Name=\" \"><b>1</b></_></a>"), std::string::npos) << xml;
   TvxConfigTools reader;
   ASSERT_TRUE(reader.ParseConfigString(xml)) << xml;
+  // A control character XML does not allow is written as a blank.
   EXPECT_EQ(written_names(reader.ConfigList),
-            (std::vector<std::u16string>{u"a", u"a/ ", u"a/ /b", u"p", u"p/\x1a\t", u"p/\x1a\t/r"}));
+            (std::vector<std::u16string>{u"a", u"a/ ", u"a/ /b", u"p", u"p/ \t", u"p/ \t/r"}));
   EXPECT_EQ(reader.GetConfigParam(u"a/ /b"), Variant(u"1"));
   EXPECT_EQ(reader.GetConfigParam(u"p/\x1a\t/r"), Variant(u"2"));
+}
+
+// A long answer (200,000 parameters, 12 MB) reads in time that grows with
+// the text: each slot is found from where the last one was taken, not by a
+// search from the list's start (which took minutes here). The bound is far
+// beyond what the reading takes under the sanitizers on a busy machine.
+TEST(ConfigStrings, LongStringsReadInTimeLinearInTheText) {
+  constexpr int kParameters = 200000;
+  std::string xml = std::string(kDeclaration) + "<r FormatVersion=\"2.0\" Compressed=\"false\" Encoding=\"none\">";
+  for (int i = 0; i < kParameters; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<R" + n + " Id=\"" + n + "\" LId=\"de\">subject " + n + " &amp; more</R" + n + ">";
+  }
+  xml += "</r>";
+  TvxConfigTools reader;
+  const double start = vx::test::thread_cpu_seconds();
+  ASSERT_TRUE(reader.ParseConfigString(xml));
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 60.0);
+  ASSERT_EQ(reader.GetListSize(), kParameters);
+  const TvxConfigPart& last = reader.ConfigList.back();
+  EXPECT_EQ(last.Param, u"R199999");
+  EXPECT_EQ(TvxTypes::VarToStr(last.Value), u"subject 199999 & more");
+  ASSERT_EQ(last.Attributes.size(), 2u);
+  EXPECT_EQ(TvxTypes::VarToStr(last.Attributes[0].Value), u"199999");
 }
 
 TEST(ConfigStrings, ValueTexts) {

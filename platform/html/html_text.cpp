@@ -209,9 +209,12 @@ std::u16string html_to_text(std::u16string_view html) {
   std::string bytes = utf16_to_utf8(html);
   if (bytes.empty()) return {};
   // The text is already decoded: a charset named inside it must not
-  // re-decode it.
+  // re-decode it. Without XML_PARSE_HUGE the parser stops silently below
+  // 256 open elements, as generated mail with unclosed tags reaches; the
+  // callers' input size caps bound the tree instead, and render walks it
+  // without recursion.
   const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                      HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
+                      HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
   std::unique_ptr<xmlDoc, DocFree> doc(
       htmlReadMemory(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), nullptr,
                      "UTF-8", options));

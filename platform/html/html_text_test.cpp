@@ -48,14 +48,25 @@ TEST(HtmlToText, NoOutsideEntitiesOrDeepNestingTrouble) {
       u"<p>a&e;b</p>";
   std::u16string text = html_to_text(dtd);
   EXPECT_EQ(text.find(u"root"), std::u16string::npos);
-  // Deep nesting renders without exhausting the stack; beyond the parser's
-  // depth limit (256) the rest is dropped rather than crashing.
+  // Deep nesting renders whole without exhausting the stack, also beyond
+  // the parser's own default depth limit (256).
   for (int depth : {200, 100000}) {
     std::u16string deep;
     for (int i = 0; i < depth; ++i) deep += u"<div>";
     deep += u"core";
-    EXPECT_EQ(html_to_text(deep), depth < 256 ? u"core" : u"") << depth;
+    EXPECT_EQ(html_to_text(deep), u"core") << depth;
   }
+}
+
+// Generated mail leaves its tags open: every line stays, the last one too.
+TEST(HtmlToText, KeepsTheTextBelowHundredsOfOpenElements) {
+  std::u16string html = u"<html><body>", expected;
+  for (int line = 1; line <= 400; ++line) {
+    const std::u16string text = u"line " + utf8_to_utf16(std::to_string(line));
+    html += (line > 1 ? u"<br>" : u"") + (u"<font>" + text) + u"\n";
+    expected += (line > 1 ? u"\r\n" : u"") + text;
+  }
+  EXPECT_EQ(html_to_text(html), expected);
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 #include "platform/xml/xml_encoding.h"
 #include "platform/xml/xml_pugi_util.h"
 #include "platform/xml/xml_utf8_text.h"
+#include "platform/xml/xml_well_formed.h"
 
 namespace vx {
 namespace {
 
-std::string utf8(std::u16string_view text) { return utf16_to_utf8(text); }
+std::string utf8(std::u16string_view text) { return XmlUtf8Text::xml_allowed_utf8(text); }
 
 // Deepest nesting of nodes below `root`, walked without recursion.
 int32_t depth_of(const pugi::xml_node& root) {
@@ -72,32 +73,47 @@ int64_t size_cap(const XmlLoadOptions& options) {
 
 std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
 
-// Whether bytes are valid in the Unicode form the parser read them in (it
-// takes a broken UTF-8 byte as it stands and a lone UTF-16 surrogate
-// together with the next unit); single-byte forms take every byte.
-bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
-  struct Form {
-    pugi::xml_encoding encoding;
-    XmlUnicodeForm form;
-    const char* name;
-  };
-  static constexpr Form kForms[] = {
+// The Unicode form of an encoding the parser reads, with its name; null
+// for the single-byte encodings.
+struct UnicodeForm {
+  pugi::xml_encoding encoding;
+  XmlUnicodeForm form;
+  const char* name;
+};
+
+const UnicodeForm* unicode_form_of(pugi::xml_encoding encoding) {
+  static constexpr UnicodeForm kForms[] = {
       {pugi::encoding_utf8, XmlUnicodeForm::utf8, "UTF-8"},
       {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, "UTF-16"},
       {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, "UTF-16"},
       {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, "UTF-32"},
       {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, "UTF-32"},
   };
-  const Form* read_as = nullptr;
-  for (const Form& f : kForms)
-    if (f.encoding == encoding) read_as = &f;
+  for (const UnicodeForm& f : kForms)
+    if (f.encoding == encoding) return &f;
+  return nullptr;
+}
+
+// Whether bytes are valid in the Unicode form the parser read them in (it
+// takes a broken UTF-8 byte as it stands and a lone UTF-16 surrogate
+// together with the next unit); single-byte forms take every byte.
+bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
+  const UnicodeForm* read_as = unicode_form_of(encoding);
   if (!read_as) return true;
-  const XmlUnicodeForm form = read_as->form;
-  const char* name = read_as->name;
-  const size_t at = first_invalid_sequence(bytes, form);
+  const size_t at = first_invalid_sequence(bytes, read_as->form);
   if (at == std::string_view::npos) return true;
-  error = std::string("invalid ") + name + " byte sequence at offset " + std::to_string(at);
+  error = std::string("invalid ") + read_as->name + " byte sequence at offset " + std::to_string(at);
   return false;
+}
+
+// The rules of well-formedness the parser leaves out, checked on the text
+// as UTF-8 (offsets in UTF-16 or UTF-32 text are those of its UTF-8 form)
+// or in its single-byte encoding.
+bool check_rules(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
+  const UnicodeForm* read_as = unicode_form_of(encoding);
+  if (!read_as) return check_well_formed(bytes, false, error);
+  if (read_as->form == XmlUnicodeForm::utf8) return check_well_formed(bytes, true, error);
+  return check_well_formed(xml_unicode_to_utf8(bytes, read_as->form), true, error);
 }
 
 // What a well-formed document holds beside its one document element: the
@@ -349,7 +365,8 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
     return false;
   }
   if ((encoding == pugi::encoding_auto && !check_encoding(bytes, result.encoding, error)) ||
-      !check_top_level(*doc_, bytes.size(), error)) {
+      !check_top_level(*doc_, bytes.size(), error) ||
+      !check_rules(bytes, encoding == pugi::encoding_auto ? result.encoding : encoding, error)) {
     doc_->reset();
     return false;
   }

@@ -182,6 +182,119 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
   }
 }
 
+// The rules of XML 1.0 that the parser itself lets pass: unique attribute
+// names, only the predefined entities (no document type may declare
+// others), characters of the Char production in text, attribute values and
+// character references, no "<" in an attribute value, no "--" in a comment,
+// no "]]>" in text, the declaration only at the very start.
+TEST(XmlDocument, RefusesWhatTheParserLetsPass) {
+  std::string many_attributes = "<a";
+  for (int i = 0; i < 20; ++i) many_attributes += " n" + std::to_string(i) + "=\"v\"";
+  const std::string many_then_repeated = many_attributes + " n3=\"w\"/>";
+  const auto utf16le = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"<vxDocument Id=\"A\" Id=\"B\"/>", "duplicate attribute \"Id\" at offset 19"},
+      {"<a b='1' c=\"2\" b=\"3\"></a>", "duplicate attribute \"b\" at offset 15"},
+      {many_then_repeated, "duplicate attribute \"n3\" at offset " + std::to_string(many_attributes.size() + 1)},
+      {"<a>&foo;</a>", "undeclared entity \"foo\" at offset 3"},
+      {"<a b=\"&nbsp;\"/>", "undeclared entity \"nbsp\" at offset 6"},
+      {"<a>fish & chips</a>", "\"&\" that begins no reference at offset 8"},
+      {"<a>&amp</a>", "\"&\" that begins no reference at offset 3"},
+      {"<a>&;</a>", "\"&\" that begins no reference at offset 3"},
+      {"<a b=\"x<y\"/>", "\"<\" is not allowed in an attribute value at offset 7"},
+      {"<a>\x01</a>", "character U+0001 is not allowed at offset 3"},
+      {"<a b=\"\x1F\"/>", "character U+001F is not allowed at offset 6"},
+      {"<a>\xEF\xBF\xBE \xEF\xBF\xBF</a>", "character U+FFFE is not allowed at offset 3"},
+      {"<a>&#0;</a>", "character reference to a character that is not allowed (U+0000) at offset 3"},
+      {"<a>&#1;</a>", "character reference to a character that is not allowed (U+0001) at offset 3"},
+      {"<a b=\"&#x1B;\"/>", "character reference to a character that is not allowed (U+001B) at offset 6"},
+      {"<a>&#xD800;</a>", "character reference to a character that is not allowed (U+D800) at offset 3"},
+      {"<a>&#xFFFE;</a>", "character reference to a character that is not allowed (U+FFFE) at offset 3"},
+      {"<a>&#x110000;</a>", "character reference to a character that is not allowed (beyond U+10FFFF) at offset 3"},
+      {"<a>&#99999999999999999999;</a>",
+       "character reference to a character that is not allowed (beyond U+10FFFF) at offset 3"},
+      {"<a>&#;</a>", "malformed character reference at offset 3"},
+      {"<a>&#x41</a>", "malformed character reference at offset 3"},
+      {"<a>&#x;</a>", "malformed character reference at offset 3"},
+      {"<a><!-- a -- b --></a>", "\"--\" is not allowed in a comment at offset 10"},
+      {"<a><!-- a ---></a>", "\"--\" is not allowed in a comment at offset 10"},
+      {"<!-- -- --><a/>", "\"--\" is not allowed in a comment at offset 5"},
+      {"<a>x]]>y</a>", "\"]]>\" is not allowed in text at offset 4"},
+      {" <?xml version=\"1.0\"?><a/>", "the XML declaration is allowed only at the start of the document at offset 1"},
+      {"\r\n<?xml version=\"1.0\"?><a/>",
+       "the XML declaration is allowed only at the start of the document at offset 2"},
+      {"<a/><?xml version=\"1.0\"?>", "the XML declaration is allowed only at the start of the document at offset 4"},
+      {"<?XML version=\"1.0\"?><a/>", "the XML declaration is allowed only at the start of the document at offset 0"},
+      // Offsets in UTF-16 text are those of its UTF-8 form (after the
+      // mark, three bytes there).
+      {utf16le("<a>&#0;</a>"), "character reference to a character that is not allowed (U+0000) at offset 6"},
+      {utf16le("<a b='1' b='2'/>"), "duplicate attribute \"b\" at offset 12"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE4\x02</a>", "character U+0002 is not allowed at offset 47"},
+  };
+  for (const Case& c : cases) {
+    for (bool drop_blank_text : {true, false}) {
+      vx::XmlDocument doc;
+      vx::XmlLoadOptions options;
+      options.drop_blank_text = drop_blank_text;
+      std::string error;
+      EXPECT_FALSE(doc.load(c.bytes, options, error)) << c.bytes;
+      EXPECT_EQ(error, c.error) << c.bytes;
+      EXPECT_FALSE(doc.node().has_children()) << c.bytes;
+    }
+  }
+}
+
+// What those rules allow still loads, with its references resolved.
+TEST(XmlDocument, LoadsWhatIsWellFormedNearThoseRules) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;  // of the document element's first text, or of its attribute "b"
+  } cases[] = {
+      {"<a>&lt;&gt;&amp;&apos;&quot;</a>", u"<>&'\""},
+      {"<a>&#9;&#xA;&#13;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#1114111;</a>",
+       u"\t\n\r \uD7FF\uE000\uFFFD\U00010000\U0010FFFF"},
+      {"<a>]] > ]]&gt; -- -></a>", u"]] > ]]> -- ->"},
+      {"<a><!-- - a-b - --><![CDATA[ ]] -- & < ]]></a>", u" ]] -- & < "},
+      {"<a b='say \"x\" &amp; &#65; > ]]>'/>", u"say \"x\" & A > ]]>"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><a b=\"1\" B=\"2\" x:b=\"3\">t</a>", u"1"},
+      {"<a>\xEF\xBF\xBD\xEF\xBB\xBF\xF4\x8F\xBF\xBF</a>", u"\uFFFD\uFEFF\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    vx::XmlDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.load(c.bytes, error)) << c.bytes << ": " << error;
+    vx::XmlNode a = doc.document_element();
+    std::u16string text;
+    if (!a.attribute(u"b", text))
+      for (vx::XmlNode n = a.first_child(); n; n = n.next_sibling()) text += n.value();
+    EXPECT_EQ(text, c.text) << c.bytes;
+  }
+}
+
+// What XML does not allow in a name, text, CDATA section or attribute
+// value is written as a blank, so that every document written loads again.
+TEST(XmlDocument, WritesCharactersXmlForbidsAsBlanks) {
+  vx::XmlDocument doc;
+  vx::XmlNode root = doc.node().append_element(u"r");
+  root.set_attribute(u"a", u"x\u0001y\tz");
+  root.append_element(u"t").append_text(u"a\u000Cb\uFFFEc\uFFFF\r\n");
+  root.append_element(u"c").append_cdata(std::u16string(u"\u0000<\u001F>", 4));
+  root.set_attribute(u"long", std::u16string(200, u'\u0002') + u"\u00E4");
+  const std::string written = doc.save_utf8();
+  EXPECT_EQ(written, "<r a=\"x y&#09;z\" long=\"" + std::string(200, ' ') +
+                         "\xC3\xA4\"><t>a b c \r\n</t><c><![CDATA[ < >]]></c></r>");
+  vx::XmlDocument back;
+  std::string error;
+  EXPECT_TRUE(back.load(written, error)) << error;
+}
+
 // Beside the document element may stand the declaration, comments,
 // processing instructions (neither is kept) and white space, which is not
 // kept as text even where blank text is.

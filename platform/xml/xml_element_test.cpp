@@ -56,9 +56,9 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
 
 TEST(XmlElement, AttributesTakenByNameAsTheDocumentHoldsThem) {
   vx::XmlDocument doc;
-  XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c='' a='2' ab='3'><e/></r>");
-  // The first of a repeated name counts; names compare exactly, so "a"
-  // does not take "ab" and "b" does not take "p:b".
+  XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c='' ab='3'><e/></r>");
+  // Names compare exactly, so "a" does not take "ab" and "b" does not take
+  // "p:b".
   constexpr std::string_view names[] = {"ab", "p:b", "c", "b", "a"};
   std::string_view values[5] = {"", "", "", "untouched", ""};
   EXPECT_EQ(root.attributes_utf8(names, values), 0b10111u);

@@ -1,0 +1,345 @@
+#include "platform/xml/xml_well_formed.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+namespace vx {
+namespace {
+
+bool is_xml_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The Char production of XML 1.0.
+bool is_xml_char(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::string code_point_text(uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+// The bytes a scan for the end of plain text stops at: markup, references,
+// a possible "]]>", control characters and the lead byte of U+FFFE and
+// U+FFFF in UTF-8.
+using ByteSet = std::array<bool, 256>;
+
+ByteSet text_stops(bool utf8) {
+  ByteSet stops{};
+  for (int b = 0; b < 0x20; ++b) stops[b] = !is_xml_blank(static_cast<char>(b));
+  stops['<'] = stops['&'] = stops[']'] = true;
+  if (utf8) stops[0xEF] = true;
+  return stops;
+}
+
+class WellFormedScan {
+ public:
+  WellFormedScan(std::string_view text, bool utf8) : text_(text), utf8_(utf8) {}
+
+  bool run(std::string& error) {
+    const bool ok = check_characters() && check_markup();
+    if (!ok) error = error_;
+    return ok;
+  }
+
+ private:
+  bool fail(const std::string& what, size_t at) {
+    error_ = what + " at offset " + std::to_string(at);
+    return false;
+  }
+
+  bool starts_with(size_t at, std::string_view what) const { return text_.substr(at, what.size()) == what; }
+
+  // Every character of the text is one of the Char production; the UTF-8 is
+  // known to be valid, so only control characters and U+FFFE / U+FFFF need
+  // a look.
+  bool check_characters() {
+    static const ByteSet kUtf8 = [] {
+      ByteSet s = text_stops(true);
+      s['<'] = s['&'] = s[']'] = false;
+      return s;
+    }();
+    static const ByteSet kSingle = [] {
+      ByteSet s = text_stops(false);
+      s['<'] = s['&'] = s[']'] = false;
+      return s;
+    }();
+    const ByteSet& stops = utf8_ ? kUtf8 : kSingle;
+    for (size_t i = 0; i < text_.size(); ++i) {
+      const auto b = static_cast<unsigned char>(text_[i]);
+      if (!stops[b]) continue;
+      if (b < 0x20) return fail("character " + code_point_text(b) + " is not allowed", i);
+      // 0xEF in UTF-8: U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+      if (i + 2 < text_.size() && static_cast<unsigned char>(text_[i + 1]) == 0xBF &&
+          (static_cast<unsigned char>(text_[i + 2]) & 0xFE) == 0xBE)
+        return fail(
+            "character " + code_point_text(0xFFFE + (static_cast<unsigned char>(text_[i + 2]) & 1)) + " is not allowed",
+            i);
+    }
+    return true;
+  }
+
+  bool check_markup() {
+    // A UTF-8 byte-order mark (or the U+FEFF a UTF-16 one became) goes
+    // before the declaration.
+    start_ = utf8_ && starts_with(0, "\xEF\xBB\xBF") ? 3 : 0;
+    size_t at = start_;
+    while (at < text_.size()) {
+      if (text_[at] != '<') {
+        if (!check_text(at)) return false;
+        continue;
+      }
+      bool ok;
+      if (starts_with(at, "<?"))
+        ok = check_processing_instruction(at);
+      else if (starts_with(at, "<!--"))
+        ok = check_comment(at);
+      else if (starts_with(at, "<![CDATA["))
+        ok = check_cdata(at);
+      else if (starts_with(at, "<!"))
+        ok = fail("markup declarations are not allowed", at);
+      else if (starts_with(at, "</"))
+        ok = check_end_tag(at);
+      else
+        ok = check_start_tag(at);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  // Text up to the next "<": references and no "]]>".
+  bool check_text(size_t& at) {
+    static const ByteSet kStops = [] {
+      ByteSet s{};
+      s['<'] = s['&'] = s[']'] = true;
+      return s;
+    }();
+    while (at < text_.size()) {
+      const char c = text_[at];
+      if (!kStops[static_cast<unsigned char>(c)]) {
+        ++at;
+      } else if (c == '<') {
+        return true;
+      } else if (c == '&') {
+        if (!check_reference(at)) return false;
+      } else if (starts_with(at, "]]>")) {
+        return fail("\"]]>\" is not allowed in text", at);
+      } else {
+        ++at;
+      }
+    }
+    return true;
+  }
+
+  // A reference at at ("&..."): a character of the Char production, or
+  // one of the five predefined entities. Moves at past its ";".
+  bool check_reference(size_t& at) {
+    const size_t begin = at;
+    size_t i = at + 1;
+    if (i < text_.size() && text_[i] == '#') {
+      ++i;
+      const bool hex = i < text_.size() && text_[i] == 'x';
+      if (hex) ++i;
+      const size_t digits = i;
+      uint32_t value = 0;
+      for (; i < text_.size(); ++i) {
+        const char c = text_[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+          digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          digit = c - 'A' + 10;
+        else
+          break;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+        if (value > 0x10FFFF) value = 0x110000;  // stays out of range, never wraps
+      }
+      if (i == digits || i >= text_.size() || text_[i] != ';') return fail("malformed character reference", begin);
+      if (!is_xml_char(value))
+        return fail("character reference to a character that is not allowed (" +
+                        (value > 0x10FFFF ? std::string("beyond U+10FFFF") : code_point_text(value)) + ")",
+                    begin);
+      at = i + 1;
+      return true;
+    }
+    // A name runs to the ";"; what cannot be part of one ends the search.
+    for (; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == ';' || is_xml_blank(c) || c == '<' || c == '&' || c == '"' || c == '\'' || c == '>') break;
+    }
+    if (i >= text_.size() || text_[i] != ';' || i == begin + 1) return fail("\"&\" that begins no reference", begin);
+    const std::string_view name = text_.substr(begin + 1, i - begin - 1);
+    if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot")
+      return fail("undeclared entity \"" + std::string(name) + "\"", begin);
+    at = i + 1;
+    return true;
+  }
+
+  // "<?target ...?>"; the target "xml" (in any case) only for the
+  // declaration at the start.
+  bool check_processing_instruction(size_t& at) {
+    const size_t end = text_.find("?>", at + 2);
+    if (end == std::string_view::npos) return fail("processing instruction without its end", at);
+    size_t name_end = at + 2;
+    while (name_end < end && !is_xml_blank(text_[name_end])) ++name_end;
+    const std::string_view target = text_.substr(at + 2, name_end - at - 2);
+    const bool xml =
+        target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+    if (xml && (at != start_ || target != "xml"))
+      return fail("the XML declaration is allowed only at the start of the document", at);
+    at = end + 2;
+    return true;
+  }
+
+  bool check_comment(size_t& at) {
+    const size_t dashes = text_.find("--", at + 4);
+    if (dashes == std::string_view::npos) return fail("comment without its end", at);
+    if (dashes + 2 >= text_.size() || text_[dashes + 2] != '>')
+      return fail("\"--\" is not allowed in a comment", dashes);
+    at = dashes + 3;
+    return true;
+  }
+
+  bool check_cdata(size_t& at) {
+    const size_t end = text_.find("]]>", at + 9);
+    if (end == std::string_view::npos) return fail("CDATA section without its end", at);
+    at = end + 3;
+    return true;
+  }
+
+  bool check_end_tag(size_t& at) {
+    const size_t end = text_.find('>', at + 2);
+    if (end == std::string_view::npos) return fail("end tag without its end", at);
+    at = end + 1;
+    return true;
+  }
+
+  void skip_blanks(size_t& i) const {
+    while (i < text_.size() && is_xml_blank(text_[i])) ++i;
+  }
+
+  // "<name attribute="value" ...>" or "... />": attribute names once
+  // each, values without "<" and with valid references.
+  bool check_start_tag(size_t& at) {
+    const size_t begin = at;
+    size_t i = at + 1;
+    while (i < text_.size() && !is_xml_blank(text_[i]) && text_[i] != '>' && text_[i] != '/') ++i;
+    if (i == begin + 1) return fail("malformed start tag", begin);
+    names_.clear();
+    std::unordered_set<std::string_view> many;  // used for tags with many attributes only
+    for (;;) {
+      skip_blanks(i);
+      if (i >= text_.size()) return fail("start tag without its end", begin);
+      if (text_[i] == '>') {
+        at = i + 1;
+        return true;
+      }
+      if (starts_with(i, "/>")) {
+        at = i + 2;
+        return true;
+      }
+      const size_t name_begin = i;
+      while (i < text_.size() && !is_xml_blank(text_[i]) && text_[i] != '=' && text_[i] != '>' && text_[i] != '/') ++i;
+      const std::string_view name = text_.substr(name_begin, i - name_begin);
+      skip_blanks(i);
+      if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
+      ++i;
+      skip_blanks(i);
+      if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return fail("malformed attribute", name_begin);
+      const char quote = text_[i++];
+      while (i < text_.size() && text_[i] != quote) {
+        if (text_[i] == '<') return fail("\"<\" is not allowed in an attribute value", i);
+        if (text_[i] == '&') {
+          if (!check_reference(i)) return false;
+        } else {
+          ++i;
+        }
+      }
+      if (i >= text_.size()) return fail("attribute value without its end", name_begin);
+      ++i;
+      // Compared one by one while few, through a hash set beyond.
+      bool repeated = false;
+      if (names_.size() < kFewAttributes) {
+        for (std::string_view seen : names_) repeated = repeated || seen == name;
+        names_.push_back(name);
+      } else {
+        if (many.empty()) many.insert(names_.begin(), names_.end());
+        repeated = !many.insert(name).second;
+      }
+      if (repeated) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
+    }
+  }
+
+  static constexpr size_t kFewAttributes = 16;
+
+  std::string_view text_;
+  bool utf8_;
+  size_t start_ = 0;
+  std::vector<std::string_view> names_;
+  std::string error_;
+};
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool check_well_formed(std::string_view text, bool utf8, std::string& error) {
+  return WellFormedScan(text, utf8).run(error);
+}
+
+std::string xml_unicode_to_utf8(std::string_view bytes, XmlUnicodeForm form) {
+  auto byte = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  std::string out;
+  out.reserve(bytes.size());
+  switch (form) {
+    case XmlUnicodeForm::utf8:
+      return std::string(bytes);
+    case XmlUnicodeForm::utf16le:
+    case XmlUnicodeForm::utf16be: {
+      const bool le = form == XmlUnicodeForm::utf16le;
+      auto unit = [&](size_t i) { return le ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1); };
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+          i += 2;
+        }
+        append_utf8(out, c);
+      }
+      break;
+    }
+    case XmlUnicodeForm::utf32le:
+    case XmlUnicodeForm::utf32be: {
+      const bool le = form == XmlUnicodeForm::utf32le;
+      for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+        append_utf8(out, le ? byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24
+                            : byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3));
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vx
