@@ -20,13 +20,17 @@
 
 namespace vx::bench {
 
-inline std::vector<std::pair<std::string, std::string>>& peer_pairs() {
-  static std::vector<std::pair<std::string, std::string>> pairs;
+struct PeerPair {
+  std::string ours, peer, startup;
+};
+
+inline std::vector<PeerPair>& peer_pairs() {
+  static std::vector<PeerPair> pairs;
   return pairs;
 }
 
-inline bool add_peer_pair(const char* ours, const char* peer) {
-  peer_pairs().emplace_back(ours, peer);
+inline bool add_peer_pair(const char* ours, const char* peer, const char* startup = "") {
+  peer_pairs().push_back({ours, peer, startup});
   return true;
 }
 
@@ -43,7 +47,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     bool header = false;
-    for (const auto& [ours, peer] : peer_pairs()) {
+    for (const auto& [ours, peer, startup] : peer_pairs()) {
       for (const auto& [name, ours_times] : seconds_) {
         if (name.compare(0, ours.size(), ours) != 0) continue;
         const std::string suffix = name.substr(ours.size());
@@ -53,9 +57,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (!header)
           std::printf("\nratio against the peer (time per iteration, ours / peer, median of repetitions):\n");
         header = true;
-        std::printf("  %-60s wall %6.3fx  cpu %6.3fx  (peer %s)\n", name.c_str(),
-                    median(ours_times, 0) / median(peer_run->second, 0),
-                    median(ours_times, 1) / median(peer_run->second, 1), (peer + suffix).c_str());
+        // A peer that runs as a child process spends its CPU time outside
+        // this thread: no CPU ratio then.
+        const double peer_cpu = median(peer_run->second, 1), peer_wall = median(peer_run->second, 0);
+        if (peer_cpu < 0.1 * peer_wall)
+          std::printf("  %-60s wall %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
+                      (peer + suffix).c_str());
+        else
+          std::printf("  %-60s wall %6.3fx  cpu %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
+                      median(ours_times, 1) / peer_cpu, (peer + suffix).c_str());
+        auto startup_run = startup.empty() ? seconds_.end() : find_named(startup);
+        if (startup_run != seconds_.end()) {
+          const double peer_seconds = median(peer_run->second, 0), startup_seconds = median(startup_run->second, 0);
+          std::printf("  %-60s wall %6.3fx  against the peer less its start-up (peer %.1f ms, start-up %.1f ms)\n",
+                      "", median(ours_times, 0) / (peer_seconds - startup_seconds), peer_seconds * 1e3,
+                      startup_seconds * 1e3);
+        }
       }
     }
     std::fflush(stdout);
@@ -63,6 +80,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The runs of a benchmark of that name, whatever its arguments.
+  std::map<std::string, std::vector<std::pair<double, double>>>::const_iterator find_named(const std::string& name) const {
+    for (auto run = seconds_.begin(); run != seconds_.end(); ++run)
+      if (run->first.compare(0, name.size(), name) == 0 && (run->first.size() == name.size() || run->first[name.size()] == '/'))
+        return run;
+    return seconds_.end();
+  }
+
   // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
   using Times = std::vector<std::pair<double, double>>;
 
@@ -93,5 +118,8 @@ inline int run_with_ratios(int argc, char** argv) {
 #define VX_BENCH_PEER(ours, peer)                                                                \
   [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
       vx::bench::add_peer_pair(#ours, #peer)
+#define VX_BENCH_PEER_MINUS_STARTUP(ours, peer, startup)                                      \
+  [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
+      vx::bench::add_peer_pair(#ours, #peer, #startup)
 #define VX_BENCH_MAIN_WITH_RATIOS() \
   int main(int argc, char** argv) { return vx::bench::run_with_ratios(argc, argv); }
