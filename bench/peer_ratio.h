@@ -38,11 +38,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        seconds_[run.benchmark_name()].push_back(
-            {run.real_accumulated_time / static_cast<double>(run.iterations),
-             run.cpu_accumulated_time / static_cast<double>(run.iterations)});
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const std::pair<double, double> times{run.real_accumulated_time / static_cast<double>(run.iterations),
+                                            run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+      if (run.run_type == Run::RT_Iteration)
+        seconds_[run.benchmark_name()].push_back(times);
+      else if (run.aggregate_name == "median" && !seconds_.count(run.run_name.str()))
+        seconds_[run.run_name.str()].push_back(times);  // --benchmark_report_aggregates_only
+    }
   }
 
   void Finalize() override {
