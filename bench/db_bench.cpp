@@ -9,6 +9,15 @@
 // The writing cases run at the durability the daemon uses (synchronous=FULL,
 // argument 2: a commit waits for the disk) and beside it at
 // synchronous=NORMAL (argument 1), both sides alike, after a warm-up.
+// Each writing case checks before its run that both sides' connections are
+// in WAL mode at the durability asked, and that each statement changed its
+// one row. The two sides' commits wait for the same disk, which other
+// programs share: their wall-clock times differ by more than their CPU
+// times (the direct UPDATE measured 1.1-1.5x ours in some runs and 0.7x in
+// others, at about the same CPU time). Compare them with repetitions, the runs
+// interleaved (--benchmark_repetitions=3
+// --benchmark_enable_random_interleaving=true), so a slow spell of the disk
+// falls on both sides; the ratios printed at the end are the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -21,6 +30,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 #include "platform/variant/variant.h"
+#include "peer_ratio.h"
 
 namespace {
 
@@ -94,6 +104,26 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
   return stmt;
 }
 
+// True when the handle is in WAL mode at the synchronous level asked.
+bool durability_is(sqlite3* db, int64_t synchronous) {
+  auto pragma = [db](const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return value;
+  };
+  return pragma("PRAGMA journal_mode") == "wal" && pragma("PRAGMA synchronous") == std::to_string(synchronous);
+}
+
+bool durability_is(vx::Connection& c, int64_t synchronous) {
+  vx::ResultSet mode = vx::Statement(c, "PRAGMA journal_mode").query();
+  vx::ResultSet sync = vx::Statement(c, "PRAGMA synchronous").query();
+  return mode.row_count() == 1 && sync.row_count() == 1 && mode.value(0, 0).to_string() == u"wal" &&
+         sync.value(0, 0).to_string() == (synchronous == kFull ? u"2" : u"1");
+}
+
 void bind_row_ours(vx::Statement& s, int64_t id) {
   s.bind("ID", id);
   for (int i = 1; i <= kTextColumns; ++i) s.bind("C" + std::to_string(i), kText);
@@ -135,6 +165,7 @@ void BM_Insert_Ours(benchmark::State& state) {
   BenchDatabase db;
   vx::Connection c;
   open_ours(c, db.settings(), state.range(0));
+  if (!durability_is(c, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   const std::string sql = insert_sql();
   int64_t id = 0;
   for (auto _ : state) {
@@ -147,6 +178,7 @@ void BM_Insert_Ours(benchmark::State& state) {
 void BM_Insert_Direct(benchmark::State& state) {
   BenchDatabase db;
   sqlite3* h = open_direct(db.settings().file, state.range(0));
+  if (!durability_is(h, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   sqlite3_stmt* s = prepare(h, insert_sql());
   int64_t id = 0;
   for (auto _ : state) {
@@ -204,12 +236,13 @@ void BM_UpdateOneColumn_Ours(benchmark::State& state) {
   fill(db.settings().file, kRows);
   vx::Connection c;
   open_ours(c, db.settings(), state.range(0));
+  if (!durability_is(c, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   int64_t id = 0;
   for (auto _ : state) {
     vx::Statement s(c, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
     s.bind("N1", id).bind("ID", id % kRows + 1);
     ++id;
-    benchmark::DoNotOptimize(s.execute());
+    if (s.execute() != 1) state.SkipWithError("no row updated");
   }
 }
 
@@ -217,6 +250,7 @@ void BM_UpdateOneColumn_Direct(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kRows);
   sqlite3* h = open_direct(db.settings().file, state.range(0));
+  if (!durability_is(h, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   sqlite3_stmt* s = prepare(h, "UPDATE q SET N1 = :N1 WHERE ID = :ID");
   int64_t id = 0;
   for (auto _ : state) {
@@ -224,7 +258,7 @@ void BM_UpdateOneColumn_Direct(benchmark::State& state) {
     sqlite3_bind_int64(s, 2, id % kRows + 1);
     ++id;
     step_direct(s);
-    benchmark::DoNotOptimize(sqlite3_changes(h));
+    if (sqlite3_changes(h) != 1) state.SkipWithError("no row updated");
   }
   sqlite3_finalize(s);
   sqlite3_close(h);
@@ -248,6 +282,7 @@ void BM_Delete_Ours(benchmark::State& state) {
   fill(db.settings().file, kDeleteRows);
   vx::Connection c;
   open_ours(c, db.settings(), state.range(0));
+  if (!durability_is(c, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   int64_t id = 0;
   for (auto _ : state) {
     refill_when_empty(state, db.settings().file, ++id);
@@ -261,6 +296,7 @@ void BM_Delete_Direct(benchmark::State& state) {
   BenchDatabase db;
   fill(db.settings().file, kDeleteRows);
   sqlite3* h = open_direct(db.settings().file, state.range(0));
+  if (!durability_is(h, state.range(0))) state.SkipWithError("not in WAL mode at the durability asked");
   sqlite3_stmt* s = prepare(h, "DELETE FROM q WHERE ID = :ID");
   int64_t id = 0;
   for (auto _ : state) {
@@ -288,4 +324,11 @@ BENCHMARK(BM_UpdateOneColumn_Direct)->Apply(writing);
 BENCHMARK(BM_Delete_Ours)->Apply(writing);
 BENCHMARK(BM_Delete_Direct)->Apply(writing);
 
+VX_BENCH_PEER(BM_Insert_Ours, BM_Insert_Direct);
+VX_BENCH_PEER(BM_SelectByKey_Ours, BM_SelectByKey_Direct);
+VX_BENCH_PEER(BM_UpdateOneColumn_Ours, BM_UpdateOneColumn_Direct);
+VX_BENCH_PEER(BM_Delete_Ours, BM_Delete_Direct);
+
 }  // namespace
+
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -4,7 +4,10 @@
 // beside `pdftotext`, and CreatePDF of 50 JPEG scans (A4 at 300 dpi, the
 // colour and grey JPEG pages of the scan fixture in turn) beside `img2pdf`
 // on the same files. The files live in a temp folder that is removed
-// afterwards; this process runs with the daemon's heap policy.
+// afterwards; this process runs with the daemon's heap policy. img2pdf is
+// a Python program: its start-up alone (`img2pdf --version`, the
+// interpreter and its modules loaded) is measured beside it, and the ratio
+// is printed against its time with and without that start-up.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/process/heap_policy.h"
@@ -93,9 +97,16 @@ void BM_CreatePdf50Jpeg_Img2pdf(benchmark::State& state) {
   vx::bench::run_peer_program(state, argv, kScans);
 }
 
+void BM_Img2pdfStartup(benchmark::State& state) { vx::bench::run_peer_startup(state, {"img2pdf", "--version"}); }
+
 }  // namespace
 
 BENCHMARK(BM_FullText10Pages_Ours)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FullText10Pages_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CreatePdf50Jpeg_Ours)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CreatePdf50Jpeg_Img2pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Img2pdfStartup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+VX_BENCH_PEER(BM_FullText10Pages_Ours, BM_FullText10Pages_Pdftotext);
+VX_BENCH_PEER_MINUS_STARTUP(BM_CreatePdf50Jpeg_Ours, BM_CreatePdf50Jpeg_Img2pdf, BM_Img2pdfStartup);
+
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -2,19 +2,17 @@
 // (about 1 MiB with non-ASCII text): parsing in UTF-8 mode and both writers,
 // beside nlohmann::json and the BSON/JSON model of platform/bson doing the
 // same work in the same run. After the table every time is printed as a
-// ratio to nlohmann's time for the same work (parse, or write); with
-// --benchmark_repetitions the least CPU time of each counts.
+// ratio to nlohmann's time for the same work (parse, or write), the median
+// of the repetitions (peer_ratio.h).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "bench/sample_json.h"
 #include "data/json_containers.h"
 #include "platform/bson/bson_value.h"
@@ -69,32 +67,6 @@ void BM_Write_Bson(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sample_json().size());
 }
 
-// The console table, then each time against nlohmann's for the same work.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // CPU time, the least of the repetitions: the machine may be shared.
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto [it, added] = times_.emplace(run.benchmark_name(), run.GetAdjustedCPUTime());
-      if (!added) it->second = std::min(it->second, run.GetAdjustedCPUTime());
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : times_) {
-      const std::string peer = name.substr(0, name.find('_', 3)) + "_Nlohmann";
-      const auto it = times_.find(peer);
-      if (it == times_.end() || name == peer) continue;
-      std::printf("%-22s %5.2f x %s\n", name.c_str(), time / it->second, peer.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
@@ -105,11 +77,10 @@ BENCHMARK(BM_Write_OursText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Bson)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+VX_BENCH_PEER(BM_Parse_Ours, BM_Parse_Nlohmann);
+VX_BENCH_PEER(BM_Parse_Bson, BM_Parse_Nlohmann);
+VX_BENCH_PEER(BM_Write_OursBytes, BM_Write_Nlohmann);
+VX_BENCH_PEER(BM_Write_OursText, BM_Write_Nlohmann);
+VX_BENCH_PEER(BM_Write_Bson, BM_Write_Nlohmann);
+
+VX_BENCH_MAIN_WITH_RATIOS()

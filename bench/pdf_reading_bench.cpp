@@ -9,7 +9,10 @@
 // process of this program with and without that policy: each child renders
 // the pages once unmeasured, then three times, and reports the seconds and
 // the page faults of those three passes. The files live in a temp folder
-// that is removed afterwards.
+// that is removed afterwards. pdftoppm starts a process and writes each
+// page as a file, where ours renders into memory: its start-up (`pdftoppm
+// -v`, the program and poppler loaded) is measured beside it, and the ratio
+// is printed against its time with and without that start-up.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
@@ -101,6 +105,10 @@ void BM_RenderScan150_Ours(benchmark::State& state) {
 
 void BM_RenderScan150_Pdftoppm(benchmark::State& state) {
   vx::bench::run_peer_program(state, {"pdftoppm", "-r", "150", files().scan(), files().folder() + "scan-page"}, 5);
+}
+
+void BM_PdftoppmStartup(benchmark::State& state) {
+  vx::bench::run_peer_program(state, {"pdftoppm", "-v"}, 1);
 }
 
 void BM_PageText_Ours(benchmark::State& state) {
@@ -195,6 +203,13 @@ BENCHMARK(BM_RenderText150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_RenderText150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RenderScan150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RenderScan150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PdftoppmStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+VX_BENCH_PEER_MINUS_STARTUP(BM_RenderText150_Ours, BM_RenderText150_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_PEER_MINUS_STARTUP(BM_RenderScan150_Ours, BM_RenderScan150_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_PEER(BM_PageText_Ours, BM_PageText_Pdftotext);
+VX_BENCH_PEER(BM_ImageScan_Ours, BM_ImageScan_PdfimagesList);
+VX_BENCH_PEER(BM_Render300Text_WithHeapPolicy, BM_Render300Text_LibraryDefaults);
+VX_BENCH_PEER(BM_Render300Scan_WithHeapPolicy, BM_Render300Scan_LibraryDefaults);
 BENCHMARK(BM_PageText_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageText_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageScan_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -228,7 +243,8 @@ int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

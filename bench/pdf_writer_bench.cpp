@@ -3,7 +3,9 @@
 // 3508 pixels; the colour and grey JPEG pages of the scan fixture, in turn).
 // Ours loads each file as an image, adds it as a page and saves the
 // document (through a temporary file and a rename); img2pdf runs as a child
-// process with an argument vector. One run each. The files live in a temp
+// process with an argument vector. One run each. img2pdf is a Python
+// program: its start-up alone (`img2pdf --version`) is measured beside it,
+// and the ratio is printed against its time with and without that start-up. The files live in a temp
 // folder that is removed afterwards.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
@@ -88,17 +92,22 @@ void BM_JpegPages_Img2pdf(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_Img2pdfStartup(benchmark::State& state) { vx::bench::run_peer_startup(state, {"img2pdf", "--version"}); }
+
 }  // namespace
 
 BENCHMARK(BM_JpegPages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_JpegPages_Img2pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Img2pdfStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+VX_BENCH_PEER_MINUS_STARTUP(BM_JpegPages_Ours, BM_JpegPages_Img2pdf, BM_Img2pdfStartup);
 
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   jpeg_files();                     // the files are made before either run
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

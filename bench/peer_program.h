@@ -26,6 +26,12 @@ inline void run_peer_program(benchmark::State& state, const std::vector<std::str
   state.counters["pages/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The start-up of a peer program alone (`argv` asks it for its version,
+// after it has loaded what it needs to start), to measure beside its runs.
+inline void run_peer_startup(benchmark::State& state, const std::vector<std::string>& argv) {
+  run_peer_program(state, argv, 1);
+}
+
 // The peers write through the temp file and rename that our writers use,
 // without a flush.
 inline vx::ReplaceOptions peer_write_options() {

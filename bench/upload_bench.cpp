@@ -7,7 +7,9 @@
 // handler that writes the body to a new file and computes its MD5 with
 // OpenSSL, in one run. Both listen on 127.0.0.1; the daemon logs at the
 // default level 4, so its debug lines go to the log file. The files are
-// removed every 64 uploads with the clock stopped.
+// removed every 64 uploads with the clock stopped. A server outside the
+// project does the same as the peer too: a minimal Boost.Beast server
+// whose handler writes the body to a new file and computes its MD5.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -16,7 +18,9 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/beast_peer_server.h"
 #include "bench/daemon_http_bench_setup.h"
+#include "bench/peer_ratio.h"
 #include "platform/files/file_io.h"
 #include "platform/http/http_server.h"
 
@@ -89,6 +93,24 @@ void BM_PlainServerUpload(benchmark::State& state) {
   server.stop();
 }
 
+void BM_BeastServerUpload(benchmark::State& state) {
+  const std::string folder = vx::bench::bench_folder("uploadbench") + "beast/";
+  std::filesystem::create_directories(folder);
+  uint64_t number = 0;
+  vx::bench::BeastPeerServer server([&](const auto& request, auto& response) {
+    const std::string file = folder + std::to_string(number++) + ".pdf";
+    if (!vx::write_exclusive_file(file, request.body(), 0600)) {
+      response.result(500);
+      return;
+    }
+    response.result(201);
+    response.set("Content-Type", "text/plain");
+    response.set("BlobHash", md5_hex(request.body()));
+    response.body() = "done";
+  });
+  run_uploads(state, "http://127.0.0.1:" + std::to_string(server.port()) + "/VXBLOBUPLOAD", folder);
+}
+
 void BM_DaemonBlobUpload(benchmark::State& state) {
   const std::string folder = vx::bench::bench_folder("uploadbench");
   vx::bench::BenchDaemon daemon(folder);
@@ -99,7 +121,13 @@ void BM_DaemonBlobUpload(benchmark::State& state) {
   run_uploads(state, daemon.base_url() + "/VXBLOBUPLOAD?Extension=.pdf", folder + "temp/");
 }
 
+BENCHMARK(BM_BeastServerUpload)->Arg(4096)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_PlainServerUpload)->Arg(4096)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_DaemonBlobUpload)->Arg(4096)->Arg(1 << 20)->UseRealTime();
+VX_BENCH_PEER(BM_DaemonBlobUpload, BM_BeastServerUpload);
+VX_BENCH_PEER(BM_PlainServerUpload, BM_BeastServerUpload);
+VX_BENCH_PEER(BM_DaemonBlobUpload, BM_PlainServerUpload);
 
 }  // namespace
+
+VX_BENCH_MAIN_WITH_RATIOS()

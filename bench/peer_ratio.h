@@ -1,0 +1,129 @@
+// The ratio of a benchmark against its peer, printed at the end of the run:
+// a benchmark program declares its pairs (VX_BENCH_PEER(ours, peer), the
+// names without arguments) and ends with VX_BENCH_MAIN_WITH_RATIOS() instead
+// of the library's main. Runs of the two names with the same arguments are
+// paired; each side's figure is the median over its repetitions of the
+// wall-clock and the CPU time per iteration the library measured (pauses
+// excluded), so a ratio above 1 means ours takes longer than the peer. The
+// CPU time is the benchmark thread's: where a side waits for the disk or
+// hands work to another thread, the wall-clock ratio is the one to read.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vx::bench {
+
+struct PeerPair {
+  std::string ours, peer, startup;
+};
+
+inline std::vector<PeerPair>& peer_pairs() {
+  static std::vector<PeerPair> pairs;
+  return pairs;
+}
+
+inline bool add_peer_pair(const char* ours, const char* peer, const char* startup = "") {
+  peer_pairs().push_back({ours, peer, startup});
+  return true;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const std::pair<double, double> times{run.real_accumulated_time / static_cast<double>(run.iterations),
+                                            run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+      if (run.run_type == Run::RT_Iteration)
+        seconds_[run.benchmark_name()].push_back(times);
+      else if (run.aggregate_name == "median" && !seconds_.count(run.run_name.str()))
+        seconds_[run.run_name.str()].push_back(times);  // --benchmark_report_aggregates_only
+    }
+  }
+
+  void Finalize() override {
+    bool header = false;
+    for (const auto& [ours, peer, startup] : peer_pairs()) {
+      for (const auto& [name, ours_times] : seconds_) {
+        if (name.compare(0, ours.size(), ours) != 0) continue;
+        const std::string suffix = name.substr(ours.size());
+        if (!suffix.empty() && suffix[0] != '/') continue;
+        auto peer_run = seconds_.find(peer + suffix);
+        if (peer_run == seconds_.end()) continue;
+        if (!header)
+          std::printf("\nratio against the peer (time per iteration, ours / peer, median of repetitions):\n");
+        header = true;
+        // A peer that runs as a child process spends its CPU time outside
+        // this thread: no CPU ratio then.
+        const double peer_cpu = median(peer_run->second, 1), peer_wall = median(peer_run->second, 0);
+        if (peer_cpu < 0.1 * peer_wall)
+          std::printf("  %-60s wall %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
+                      (peer + suffix).c_str());
+        else
+          std::printf("  %-60s wall %6.3fx  cpu %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
+                      median(ours_times, 1) / peer_cpu, (peer + suffix).c_str());
+        auto startup_run = startup.empty() ? seconds_.end() : find_named(startup);
+        if (startup_run != seconds_.end()) {
+          const double peer_seconds = median(peer_run->second, 0), startup_seconds = median(startup_run->second, 0);
+          std::printf("  %-60s wall %6.3fx  against the peer less its start-up (peer %.1f ms, start-up %.1f ms)\n",
+                      "", median(ours_times, 0) / (peer_seconds - startup_seconds), peer_seconds * 1e3,
+                      startup_seconds * 1e3);
+        }
+      }
+    }
+    std::fflush(stdout);
+    ConsoleReporter::Finalize();
+  }
+
+ private:
+  // The runs of a benchmark of that name, whatever its arguments.
+  std::map<std::string, std::vector<std::pair<double, double>>>::const_iterator find_named(const std::string& name) const {
+    for (auto run = seconds_.begin(); run != seconds_.end(); ++run)
+      if (run->first.compare(0, name.size(), name) == 0 && (run->first.size() == name.size() || run->first[name.size()] == '/'))
+        return run;
+    return seconds_.end();
+  }
+
+  // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
+  using Times = std::vector<std::pair<double, double>>;
+
+  static double median(const Times& times, int which) {
+    std::vector<double> values;
+    for (const auto& [wall, cpu] : times) values.push_back(which == 0 ? wall : cpu);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
+
+  std::map<std::string, Times> seconds_;
+};
+
+inline int run_with_ratios(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace vx::bench
+
+#define VX_BENCH_PEER_CONCAT2(a, b) a##b
+#define VX_BENCH_PEER_CONCAT(a, b) VX_BENCH_PEER_CONCAT2(a, b)
+#define VX_BENCH_PEER(ours, peer)                                                                \
+  [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
+      vx::bench::add_peer_pair(#ours, #peer)
+#define VX_BENCH_PEER_MINUS_STARTUP(ours, peer, startup)                                      \
+  [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
+      vx::bench::add_peer_pair(#ours, #peer, #startup)
+#define VX_BENCH_MAIN_WITH_RATIOS() \
+  int main(int argc, char** argv) { return vx::bench::run_with_ratios(argc, argv); }
