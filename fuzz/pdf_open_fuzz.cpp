@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)configured;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // The first page is rendered as the PDF object renders it: not when it
-  // draws an image above the pixel cap (the renderer would decode it).
+  // draws an image above the pixel cap (the renderer would decode it), and
+  // neither rendered nor read for text when its content is beyond the caps.
   bool renderable = true;
+  bool content_parsed = true;
   std::unique_ptr<vx::pdf::Document> document;
   const vx::image::GdPictureStatus status = vx::pdf::Document::open_bytes(bytes, document);
   fuzz_check((status == vx::image::kStatusOk) == (document != nullptr), "a document or a status");
@@ -45,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const vx::pdf::PdfRect box = document->page_box(0);
       fuzz_check(box.width() > 0 && box.height() > 0, "a page box");
       vx::pdf::PdfPageContent content;
-      fuzz_check(document->scan_page(0, content) == vx::image::kStatusOk, "the first page scans");
+      // Content beyond the nesting or object cap is refused unparsed, and
+      // the PDF object does not render it either.
+      const vx::image::GdPictureStatus scanned = document->scan_page(0, content);
+      fuzz_check(scanned == vx::image::kStatusOk || scanned == vx::image::kStatusMaxDocumentSizeReached,
+                 "the first page scans or is beyond the content caps");
+      if (scanned != vx::image::kStatusOk) renderable = content_parsed = false;
       for (const vx::pdf::PdfImageUse& use : content.images)
         if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > 4'000'000) renderable = false;
       for (size_t i = 0; i < content.images.size() && i < 4; ++i) {
@@ -69,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vx::pdf_render::RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), rendering) ==
           vx::image::kStatusOk &&
       rendering->page_count() > 0) {
-    std::u16string text;
-    rendering->text(0, text);
-    std::vector<vx::pdf_render::Word> words;
-    rendering->words(0, words);
+    if (content_parsed) {
+      std::u16string text;
+      rendering->text(0, text);
+      std::vector<vx::pdf_render::Word> words;
+      rendering->words(0, words);
+    }
     vx::pdf_render::RenderedPage page;
     if (renderable && rendering->render(0, 18, 18, page) == vx::image::kStatusOk)
       fuzz_check(page.width > 0 && page.height > 0 && page.data != nullptr, "a rendered page");
