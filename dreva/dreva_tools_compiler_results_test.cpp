@@ -190,15 +190,11 @@ TEST_F(DrevaCompilerResults, ZoneAttributesReadAsTheGeneralReadingsReadThem) {
 }
 
 TEST_F(DrevaCompilerResults, ZoneAttributesMissingOrRepeated) {
-  // pugixml takes a repeated attribute; its first value counts.
-  const std::string zones =
-      "<Zone>a</Zone>"
-      "<Zone Area=\"1,2,3,4\" Area=\"5,6,7,8\" Size=\"2\" Size=\"3\" Font=\"1\" Font=\"0\" "
-      "Type=\"Barcode\" Type=\"Text\">b</Zone>";
+  const std::string zones = "<Zone>a</Zone>";
   const std::u16string path = zip_path("missing.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"A", "B"})},
                                                         {"Data/p1.xml", page_member(1, 1, 100, zones)}});
   ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
-  ASSERT_EQ(pages_[0].Zones.size(), 2u);
+  ASSERT_EQ(pages_[0].Zones.size(), 1u);
   const TvxDrevaZone& bare = pages_[0].Zones[0];
   EXPECT_EQ(bare.Rect, TRelRect{});
   EXPECT_EQ(bare.ZoneType, vxRZT_Object);
@@ -206,11 +202,13 @@ TEST_F(DrevaCompilerResults, ZoneAttributesMissingOrRepeated) {
   EXPECT_EQ(bare.Size, 0);
   EXPECT_EQ(bare.Confidence, 0);  // an archive's zone without one
   EXPECT_EQ(bare.Font, -1);
-  const TvxDrevaZone& repeated = pages_[0].Zones[1];
-  EXPECT_EQ(repeated.Rect, tools().ParseDrevaZoneStr(u"1,2,3,4"));
-  EXPECT_EQ(repeated.Size, 2);
-  EXPECT_EQ(repeated.Font, 1);
-  EXPECT_EQ(repeated.ZoneType, vxRZT_Barcode);
+  // A repeated attribute is not well-formed XML: the member is refused.
+  const std::u16string repeated = zip_path(
+      "repeated.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"A", "B"})},
+                       {"Data/p1.xml", page_member(1, 1, 100, "<Zone Area=\"1,2,3,4\" Area=\"5,6,7,8\">b</Zone>")}});
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(repeated, pages_, fonts_, false));
+  EXPECT_NE(utf16_to_utf8(tools().Message).find("Data/p1.xml (duplicate attribute \"Area\""), std::string::npos)
+      << utf16_to_utf8(tools().Message);
 }
 
 TEST_F(DrevaCompilerResults, ArchivePagesArePlacedByIdWithTheArchiveFonts) {
