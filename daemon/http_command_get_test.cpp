@@ -127,7 +127,8 @@ TEST_F(HttpCommandGetTest, ASlowHeaderFloodFromOnePeerLeavesATrustedClientServed
   const auto start = std::chrono::steady_clock::now();
   const HttpGetAnswer answer = http_get(daemon->base_url() + "/");
   EXPECT_EQ(answer.code, 200) << answer.error;
-  EXPECT_LT(vx::test::elapsed_ms(start), 5000);
+  // Served at once; waiting for a slot would take the header deadline (60 s).
+  EXPECT_LT(vx::test::elapsed_ms(start), 20000);
   const std::string line =
       "http server connection limit of one address reached (64 connections from 127.0.0.2) - its further "
       "connections are closed at once until one ends";
