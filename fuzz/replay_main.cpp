@@ -1,8 +1,10 @@
-// Replays a fuzz target over committed inputs without libFuzzer: every file
-// named on the command line, or found directly in a folder named there, is
-// passed to LLVMFuzzerTestOneInput once. Run by CTest under the sanitizers,
-// so a reproducer kept in a corpus stays a regression test.
+// Replays a fuzz target over committed inputs without libFuzzer:
+//   vx_fuzz_replay <target> <file or folder>...
+// every file named on the command line, or found directly in a folder named
+// there, is passed to the target's entry point once. Run by CTest under the
+// sanitizers, so a reproducer kept in a corpus stays a regression test.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,12 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_target.h"
+#include "fuzz/replay_targets.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  const ReplayTarget* target = nullptr;
+  for (const ReplayTarget* t = kReplayTargets; argc > 1 && t->name != nullptr; ++t)
+    if (std::strcmp(t->name, argv[1]) == 0) target = t;
+  if (target == nullptr) {
+    std::cerr << "usage: vx_fuzz_replay <target> <file or folder>...; targets:";
+    for (const ReplayTarget* t = kReplayTargets; t->name != nullptr; ++t) std::cerr << ' ' << t->name;
+    std::cerr << '\n';
+    return 1;
+  }
   std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const fs::path arg(argv[i]);
     if (fs::is_directory(arg)) {
       for (const auto& entry : fs::directory_iterator(arg))
@@ -33,7 +44,7 @@ int main(int argc, char** argv) {
     std::ifstream in(input, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::cout << input.filename().string() << " (" << bytes.size() << " bytes)" << std::endl;
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    target->run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::cout << inputs.size() << " inputs replayed\n";
   return 0;
