@@ -7,13 +7,14 @@
 //   and 100,000 parameters (about 1.5, 3 and 6 MB) beside pugixml parsing
 //   the same text and reading every element's name, text and attributes.
 // Bytes per second stay about the same across sizes when the time is
-// linear.
+// linear; the ratio to the peer at each size closes the run.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 #include <string>
 
 #include "einvoice/lookalike_html_to_text.h"
+#include "peer_ratio.h"
 #include "runtime/config_tools.h"
 
 namespace {
@@ -108,3 +109,8 @@ BENCHMARK(BM_LookalikeHTMLToText)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainPassOverReferences)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_LookalikeHTMLToText, BM_PlainPassOverReferences);
+VX_BENCH_PEER(BM_ParseConfigString, BM_PugixmlConfigString);
+
+VX_BENCH_MAIN_WITH_RATIOS()
