@@ -7,13 +7,20 @@
 //   and 100,000 parameters (about 1.5, 3 and 6 MB) beside pugixml parsing
 //   the same text and reading every element's name, text and attributes.
 // Bytes per second stay about the same across sizes when the time is
-// linear.
+// linear; the ratio to the peer at each size closes the run. The program
+// runs with the daemon's heap policy (vx::keep_freed_heap_for_reuse): with
+// the C library's defaults the half a kilobyte of list records per
+// parameter goes back to the system after every iteration and the next is
+// mostly first-touch page faults, which grow with the heap, not the text.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <pugixml.hpp>
 #include <string>
 
 #include "einvoice/lookalike_html_to_text.h"
+#include "peer_ratio.h"
+#include "platform/process/heap_policy.h"
 #include "runtime/config_tools.h"
 
 namespace {
@@ -108,3 +115,14 @@ BENCHMARK(BM_LookalikeHTMLToText)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainPassOverReferences)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_LookalikeHTMLToText, BM_PlainPassOverReferences);
+VX_BENCH_PEER(BM_ParseConfigString, BM_PugixmlConfigString);
+
+int main(int argc, char** argv) {
+  if (!vx::keep_freed_heap_for_reuse()) {  // as the daemon runs
+    std::printf("the C library refused the heap policy\n");
+    return 1;
+  }
+  return vx::bench::run_with_ratios(argc, argv);
+}

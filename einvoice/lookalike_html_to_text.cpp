@@ -113,35 +113,80 @@ std::string html_replace_named_references(const std::string& text) {
   return out;
 }
 
-// The UTF-8 bytes of one UTF-16 code unit (a lone surrogate included).
-std::string html_utf8_of_unit(uint16_t unit) {
-  std::string bytes;
-  if (unit < 0x80) {
-    bytes += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    bytes += static_cast<char>(0xC0 | (unit >> 6));
-    bytes += static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (unit >> 12));
-    bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (unit & 0x3F));
+// The value of a numeric reference ("&#..." without its ";") made of
+// digits alone, as StrToInt64Percent reads it: up to 18 decimal digits, or
+// "x" and up to 15 hexadecimal ones; false for every other form, which
+// goes the long way.
+bool html_plain_reference_value(std::string_view reference, int64_t& value) {
+  const bool hex = reference.size() > 2 && (reference[2] == 'x' || reference[2] == 'X');
+  const std::string_view digits = reference.substr(hex ? 3 : 2);
+  if (digits.empty() || digits.size() > (hex ? 15u : 18u)) return false;
+  value = 0;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    value = value * (hex ? 16 : 10) + digit;
   }
-  return bytes;
+  return true;
 }
 
-// What one numeric reference ("&#...", without its ";", in lower case)
-// stands for; sets utf8 when its value is above 255.
-std::string html_numeric_reference_text(const std::string& reference, bool& utf8) {
-  if (reference.size() < 4) return std::string();
-  const bool hex = reference[2] == 'x';
-  const int64_t value =
-      hex ? StrToInt64Percent("$" + reference.substr(3), 0, 0) : StrToInt64Percent(reference.substr(2), 0, 0);
+// The text of the references to 32..255 in the ANSI code page, made once
+// per conversion as they are met.
+class HtmlAnsiCharacters {
+ public:
+  std::string_view of(int64_t value) {
+    std::string& text = texts_[static_cast<size_t>(value)];
+    if (!made_[static_cast<size_t>(value)]) {
+      text = vx::utf16_to_ansi(std::u16string(1, static_cast<char16_t>(value)));
+      made_[static_cast<size_t>(value)] = true;
+    }
+    return text;
+  }
+
+ private:
+  std::array<std::string, 256> texts_;
+  std::array<bool, 256> made_{};
+};
+
+// What one numeric reference ("&#...", without its ";") stands for, written
+// to `out` (at most three bytes); sets utf8 when its value is above 255.
+// Returns the number of bytes.
+size_t html_numeric_reference_text(std::string_view reference, bool& utf8, HtmlAnsiCharacters& ansi, char* out) {
+  if (reference.size() < 4) return 0;
+  int64_t value = 0;
+  if (!html_plain_reference_value(reference, value)) {
+    const std::string lower = html_lower_copy(reference);
+    value = lower[2] == 'x' ? StrToInt64Percent("$" + lower.substr(3), 0, 0) : StrToInt64Percent(lower.substr(2), 0, 0);
+  }
   if (value > 255) {
     utf8 = true;
-    return html_utf8_of_unit(static_cast<uint16_t>(value & 0xFFFF));
+    const auto unit = static_cast<uint16_t>(value & 0xFFFF);
+    if (unit < 0x80) {
+      out[0] = static_cast<char>(unit);
+      return 1;
+    }
+    if (unit < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (unit >> 6));
+      out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+      return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (unit >> 12));
+    out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 3;
   }
-  if (value >= 32) return vx::utf16_to_ansi(std::u16string(1, static_cast<char16_t>(value)));
-  return std::string();
+  if (value < 32) return 0;
+  const std::string_view text = ansi.of(value);
+  const size_t size = std::min<size_t>(text.size(), 3);
+  text.copy(out, size);
+  return size;
 }
 
 // Resolves the numeric references left to right until none is left; sets
@@ -153,6 +198,7 @@ std::string html_numeric_reference_text(const std::string& reference, bool& utf8
 // bytes) is never longer than the reference, so it fits in front of the
 // rest.
 void html_resolve_numeric_references(std::string& text, bool& utf8) {
+  HtmlAnsiCharacters ansi;
   size_t done = 0, rest = 0;
   bool semicolon_left = true;  // false once a search found no ";" after the rest's start
   while (rest < text.size()) {
@@ -162,19 +208,18 @@ void html_resolve_numeric_references(std::string& text, bool& utf8) {
     } else {
       const size_t at = text.find("&#", rest);
       if (at == std::string::npos) break;
-      std::memmove(text.data() + done, text.data() + rest, at - rest);
+      if (done != rest) std::memmove(text.data() + done, text.data() + rest, at - rest);
       done += at - rest;
       rest = at;
     }
     const size_t semicolon = semicolon_left ? text.find(';', rest) : std::string::npos;
     if (semicolon == std::string::npos) semicolon_left = false;
-    const std::string reference = semicolon == std::string::npos
-                                      ? std::string()
-                                      : html_lower_copy(std::string_view(text).substr(rest, semicolon - rest));
-    rest += reference.size() + 1;
-    const std::string replacement = html_numeric_reference_text(reference, utf8);
-    rest -= replacement.size();
-    replacement.copy(text.data() + rest, replacement.size());
+    const std::string_view reference =
+        semicolon == std::string::npos ? std::string_view() : std::string_view(text).substr(rest, semicolon - rest);
+    char replacement[3];
+    const size_t size = html_numeric_reference_text(reference, utf8, ansi, replacement);
+    rest += reference.size() + 1 - size;
+    std::memcpy(text.data() + rest, replacement, size);
   }
   std::memmove(text.data() + done, text.data() + rest, text.size() - rest);
   text.resize(done + text.size() - rest);
@@ -202,40 +247,46 @@ std::string html_fold_blanks(const std::string& text) {
 }  // namespace
 
 std::u16string HTMLToText(const std::string& Text) {
-  std::string tag;
-  std::string content;
+  // A tag runs from its "<" (or from the start of the input) through the
+  // next ">", a "<" inside it included; the content after it runs to the
+  // next "<", a ">" inside it included.
   std::string text;
   std::string last_tag;
-  bool in_content = false;
   bool utf8 = false;
-
-  for (char c : Text) {
-    if (c == '<') {
-      const std::string_view trimmed = vx::trim_view(content);
+  const std::string_view input(Text);
+  size_t start = 0;  // where the current tag or content begins
+  bool in_content = false;
+  for (;;) {
+    if (!in_content) {
+      const size_t close = input.find('>', start);
+      if (close == std::string_view::npos) break;
+      const std::string_view tag = input.substr(start, close + 1 - start);
+      last_tag = html_tag_name(tag);
+      if (last_tag == "meta") {
+        const std::string lower = html_lower_copy(tag);
+        if (lower.find("content-type") != std::string::npos && lower.find("utf-8") != std::string::npos) utf8 = true;
+      }
+      start = close + 1;
+      in_content = true;
+    } else {
+      const size_t open = input.find('<', start);
+      const std::string_view trimmed =
+          vx::trim_view(input.substr(start, open == std::string_view::npos ? std::string_view::npos : open - start));
+      if (open == std::string_view::npos) {
+        // The content at the end is kept whatever the last tag was.
+        if (!trimmed.empty()) {
+          text.append(trimmed);
+          text += ' ';
+        }
+        break;
+      }
       if (!trimmed.empty() && !html_dropped_element(last_tag)) {
         text.append(trimmed);
         text += ' ';
       }
-      content.clear();
+      start = open;
       in_content = false;
     }
-    (in_content ? content : tag) += c;
-    if (c == '>') {
-      if (!tag.empty()) {
-        last_tag = html_tag_name(tag);
-        if (last_tag == "meta") {
-          const std::string lower = html_lower_copy(tag);
-          if (lower.find("content-type") != std::string::npos && lower.find("utf-8") != std::string::npos) utf8 = true;
-        }
-      }
-      tag.clear();
-      in_content = true;
-    }
-  }
-  const std::string_view rest = vx::trim_view(content);
-  if (!rest.empty()) {
-    text.append(rest);
-    text += ' ';
   }
 
   text = html_replace_named_references(text);

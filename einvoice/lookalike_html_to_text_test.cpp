@@ -96,6 +96,27 @@ TEST(HTMLToText, ReferencesResolvedAgainAndBlanksFolded) {
   for (const HtmlTextCase& c : cases) EXPECT_EQ(HTMLToText(c.html), c.text) << c.what << ": " << c.html;
 }
 
+// The value of a numeric reference at the limits of its digits (a reference
+// of plain digits is read directly, every other form as a number text), and
+// tags and contents holding the other bracket.
+TEST(HTMLToText, ReferenceValuesAtTheirLimitsAndBracketsInsideTagsAndContent) {
+  const HtmlTextCase cases[] = {
+      {"18 decimal digits", "<p>&#000000000000000065;</p>", u"A"},
+      {"19 decimal digits", "<p>&#0000000000000000065;</p>", u"A"},
+      {"the largest decimal value keeps its low 16 bits", "<p>&#9223372036854775807;</p>", u"\uFFFF"},
+      {"a decimal value beyond it goes", "<p>&#9223372036854775808;</p>", u""},
+      {"15 and 16 hexadecimal digits", "<p>&#x000000000000041;&#x0000000000000041;</p>", u"AA"},
+      {"hexadecimal digits in either case", "<p>&#xfF;&#XFf;</p>", u"\u00FF\u00FF"},
+      {"\"0x\" after \"&#\" is hexadecimal", "<p>&#0x41;</p>", u"A"},
+      {"\"$\" after \"&#x\" is no number", "<p>&#x$41;</p>", u""},
+      {"all 64 bits set is negative and goes", "<p>&#xFFFFFFFFFFFFFFFF;</p>", u""},
+      {"more than 64 bits go", "<p>&#x1FFFFFFFFFFFFFFFF;x</p>", u"x"},
+      {"\">\" in content, \"<\" in a tag, the end after a dropped element",
+       "a<b>c>d<e<f>g>h<script>x</script>y<style>z", u"c>d g>h y z"},
+  };
+  for (const HtmlTextCase& c : cases) EXPECT_EQ(HTMLToText(c.html), c.text) << c.what << ": " << c.html;
+}
+
 // An invoice note of 8 MB of escaped references converts in time that
 // grows with the text (editing the whole text once for each reference took
 // minutes); the bound is far beyond what it takes under the sanitizers on

@@ -204,7 +204,7 @@ void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, size_t& next_fre
     const std::u16string element_name = child.name();
     std::u16string name_attribute;
     bool has_name = child.attribute(u"Name", name_attribute);
-    std::u16string own = has_name && !name_attribute.empty() ? name_attribute : element_name;
+    const std::u16string& own = has_name && !name_attribute.empty() ? name_attribute : element_name;
     std::u16string name;
     if (version <= vxFV_13)
       name = element_name;
@@ -212,8 +212,8 @@ void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, size_t& next_fre
       name = own;
     else
       name = path + own;
-    slot.Param = name;
     slot.SORTL = GetParamKey(name);
+    slot.Param = std::move(name);
 
     std::u16string type;
     child.attribute(u"Type", type);
@@ -228,15 +228,21 @@ void TvxConfigTools::parse_config_nodes(TvxConfigList& CfgList, size_t& next_fre
       value = Variant(TvxBase64::Base64ToStr(vx::utf16_to_ansi(first_text(child))));
     } else {
       uint16_t kind = TvxTypes::GetVarTypeFromStr(UpperCaseCopy(vx::trim_copy(type)), varOleStr);
-      std::u16string text = with_crlf(TvxTypes::VarToStr(TvxIXMLDocumentTools::GetNodeValue(child)));
-      value = TvxTypes::StrToVarExt(text, kind);
+      const Variant node_value = TvxIXMLDocumentTools::GetNodeValue(child);
+      const std::u16string* node_text = node_value.text();
+      std::u16string text = with_crlf(node_text ? *node_text : TvxTypes::VarToStr(node_value));
+      // A text stays the text read (as StrToVarExt makes it), without a copy.
+      value = kind == varOleStr || kind == varUString ? Variant(std::move(text)) : TvxTypes::StrToVarExt(text, kind);
     }
     // The slot may have moved when the list grew; take it again.
     TvxConfigPart& part = CfgList[static_cast<size_t>(id)];
     part.Value = std::move(value);
     if (version > vxFV_12) {
-      for (const vx::XmlNode::Attribute& a : child.attributes())
-        if (a.name != u"Name" && a.name != u"Type") part.Attributes.push_back({a.name, Variant(a.value)});
+      std::vector<vx::XmlNode::Attribute> attributes = child.attributes();
+      part.Attributes.reserve(attributes.size());
+      for (vx::XmlNode::Attribute& a : attributes)
+        if (a.name != u"Name" && a.name != u"Type")
+          part.Attributes.push_back({std::move(a.name), Variant(std::move(a.value))});
     }
     if (child.has_children())
       parse_config_nodes(CfgList, next_free, child, path + (has_name ? name_attribute : element_name) + u"/", version,

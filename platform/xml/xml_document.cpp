@@ -250,6 +250,9 @@ bool XmlNode::attribute(std::u16string_view name, std::u16string& value) const {
 
 std::vector<XmlNode::Attribute> XmlNode::attributes() const {
   std::vector<Attribute> out;
+  size_t count = 0;
+  for (pugi::xml_attribute a = wrap(node_).first_attribute(); a; a = a.next_attribute()) ++count;
+  out.reserve(count);
   for (pugi::xml_attribute a : wrap(node_).attributes()) out.push_back({utf16(a.name()), utf16(a.value())});
   return out;
 }
