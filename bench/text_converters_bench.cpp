@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/lookalike_html_to_text.h"
 #include "runtime/config_tools.h"
 
@@ -108,3 +109,7 @@ BENCHMARK(BM_LookalikeHTMLToText)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainPassOverReferences)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_LookalikeHTMLToText, BM_PlainPassOverReferences);
+VX_BENCH_PEER(BM_ParseConfigString, BM_PugixmlConfigString);
+VX_BENCH_MAIN_WITH_RATIOS()
