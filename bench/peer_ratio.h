@@ -63,9 +63,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::pair<double, double> times{run.real_accumulated_time / static_cast<double>(run.iterations),
                                             run.cpu_accumulated_time / static_cast<double>(run.iterations)};
       if (run.run_type == Run::RT_Iteration)
-        seconds_[run.benchmark_name()].push_back(times);
+        record(run.benchmark_name(), times);
       else if (run.aggregate_name == "median" && !seconds_.count(run.run_name.str()))
-        seconds_[run.run_name.str()].push_back(times);  // --benchmark_report_aggregates_only
+        record(run.run_name.str(), times);  // --benchmark_report_aggregates_only
     }
   }
 
@@ -73,7 +73,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     bool header = false;
     std::set<std::string> paired;
     for (const auto& [ours, peer, startup] : peer_pairs()) {
-      for (const auto& [name, ours_times] : seconds_) {
+      for (const std::string& name : order_) {
+        const Times& ours_times = seconds_.at(name);
         if (!is_run_of(name, ours)) continue;
         const std::string suffix = name.substr(ours.size());
         auto peer_run = seconds_.find(peer + suffix);
@@ -108,10 +109,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
+  using Times = std::vector<std::pair<double, double>>;
+
+  void record(const std::string& name, const std::pair<double, double>& times) {
+    auto [run, added] = seconds_.try_emplace(name);
+    if (added) order_.push_back(name);
+    run->second.push_back(times);
+  }
+
   // The cases measured in this run that no ratio was printed for.
   void print_without_peer(const std::set<std::string>& paired) const {
     bool header = false;
-    for (const auto& [name, times] : seconds_) {
+    for (const std::string& name : order_) {
       if (paired.count(name)) continue;
       if (!header) std::printf("\ncases without a peer in this run:\n");
       header = true;
@@ -129,9 +139,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return seconds_.end();
   }
 
-  // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
-  using Times = std::vector<std::pair<double, double>>;
-
   static double median(const Times& times, int which) {
     std::vector<double> values;
     for (const auto& [wall, cpu] : times) values.push_back(which == 0 ? wall : cpu);
@@ -141,6 +148,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, Times> seconds_;
+  std::vector<std::string> order_;  // the names in the order they were reported
 };
 
 inline int run_with_ratios(int argc, char** argv) {
