@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "dreva/vx_approx_str.h"
 
 namespace {
@@ -68,3 +69,6 @@ void BM_ContainsStr_EdlibInfix(benchmark::State& state) {
 
 BENCHMARK(BM_ContainsStr_ApproxStr)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainsStr_EdlibInfix)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_ContainsStr_ApproxStr, BM_ContainsStr_EdlibInfix);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/image/image.h"
 #include "platform/image/image_registry.h"
@@ -106,12 +107,17 @@ BENCHMARK(BM_ConvertTo1BppAT)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LeptonicaOtsuAdaptive)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ConvertTo1BppBradley)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+VX_BENCH_PEER(BM_ConvertTo1BppSauvola, BM_LeptonicaSauvola);
+VX_BENCH_PEER(BM_ConvertTo1BppAT, BM_LeptonicaOtsuAdaptive);
+VX_BENCH_PEER(BM_ConvertTo1BppBradley, BM_LeptonicaSauvola);
+
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   colour_page();                    // the page is made before the runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,10 +1,12 @@
 // Parsing and writing a JSON document of about 1 MiB (document exchange
 // records with fields, zones and texts) with our BSON/JSON model beside
-// nlohmann::json doing the same work.
+// nlohmann::json doing the same work; and the document written as BSON and
+// loaded back by both.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/peer_ratio.h"
 #include "bench/sample_json.h"
 #include "platform/bson/bson_value.h"
 
@@ -47,6 +49,13 @@ void BM_BsonRoundTrip_Ours(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sample_json().size());
 }
 
+void BM_BsonRoundTrip_Nlohmann(benchmark::State& state) {
+  nlohmann::json doc;
+  doc["docs"] = nlohmann::json::parse(sample_json());
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::from_bson(nlohmann::json::to_bson(doc)));
+  state.SetBytesProcessed(state.iterations() * sample_json().size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseUtf8_Ours)->Unit(benchmark::kMillisecond);
@@ -55,3 +64,10 @@ BENCHMARK(BM_Parse_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsonRoundTrip_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsonRoundTrip_Nlohmann)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_ParseUtf8_Ours, BM_Parse_Nlohmann);
+VX_BENCH_PEER(BM_ParseUtf16_Ours, BM_Parse_Nlohmann);
+VX_BENCH_PEER(BM_Write_Ours, BM_Write_Nlohmann);
+VX_BENCH_PEER(BM_BsonRoundTrip_Ours, BM_BsonRoundTrip_Nlohmann);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image_io.h"
@@ -65,12 +66,15 @@ void BM_LeptonicaReadScaleWrite(benchmark::State& state) {
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LeptonicaReadScaleWrite)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+VX_BENCH_PEER(BM_Convert, BM_LeptonicaReadScaleWrite);
+
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   page_folder();                    // the page is written before the runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(page_folder());
   return 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_installation.h"
+#include "bench/peer_ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/statement_counter.h"
@@ -87,3 +88,9 @@ BENCHMARK(BM_DocLog_SQLite);
 BENCHMARK(BM_DocLog_SQLite_Meta);
 BENCHMARK(BM_DocLog_PostgreSQL);
 BENCHMARK(BM_DocLog_PostgreSQL_Meta);
+
+VX_BENCH_NO_PEER(BM_DocLog_SQLite, "no peer: rows per second and statements per call");
+VX_BENCH_NO_PEER(BM_DocLog_SQLite_Meta, "no peer: rows per second and statements per call");
+VX_BENCH_NO_PEER(BM_DocLog_PostgreSQL, "no peer: rows per second and statements per call");
+VX_BENCH_NO_PEER(BM_DocLog_PostgreSQL_Meta, "no peer: rows per second and statements per call");
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "platform/datetime/date_time.h"
 #include "queue/vx_queue_tools.h"
 
@@ -114,3 +115,7 @@ BENCHMARK(BM_CreateDocumentJson_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameText_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDocumentJson_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSameText_Nlohmann)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_CreateDocumentJson_Ours, BM_WriteSameText_Nlohmann);
+VX_BENCH_PEER(BM_LoadDocumentJson_Ours, BM_ParseSameText_Nlohmann);
+VX_BENCH_MAIN_WITH_RATIOS()

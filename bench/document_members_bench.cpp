@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "daemon/scripting_document_handler.h"
 #include "platform/script/engine.h"
 
@@ -80,3 +81,6 @@ void BM_GetFieldValueOfTwentyFields(benchmark::State& state) {
 BENCHMARK(BM_GetFieldValueOfTwentyFields)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_GetFieldValueOfTwentyFields, BM_MemberReturningAConstant);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "dreva/vx_dreva_tools.h"
 #include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
@@ -227,6 +228,9 @@ BENCHMARK(BM_PlainPugixmlWriteAndParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+VX_BENCH_PEER(BM_LoadDrevaDocCompilerZIP, BM_PlainLibzipPugixml);
+VX_BENCH_PEER(BM_PageCacheSaveAndLoad, BM_PlainPugixmlWriteAndParse);
+
 // "--without-heap-policy" (first argument) leaves the C library's defaults
 // in place, for a comparison with the plain heap.
 int main(int argc, char** argv) {
@@ -240,7 +244,8 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

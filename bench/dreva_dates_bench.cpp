@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "dreva/page_compiler_types.h"
 #include "dreva/vx_date_finder.h"
 #include "dreva/vx_dreva_tools.h"
@@ -142,3 +143,8 @@ BENCHMARK(BM_GetAllDates_MonthReplacement)->Arg(1000)->Arg(4000)->Unit(benchmark
 BENCHMARK(BM_ValueParsers_Page4KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetAllDates_Page4KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRegexScan_Page4KB)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_GetAllDates_Page4KB, BM_PlainRegexScan_Page4KB);
+VX_BENCH_PEER(BM_ValueParsers_Page4KB, BM_PlainRegexScan_Page4KB);
+VX_BENCH_NO_PEER(BM_GetAllDates_MonthReplacement, "linear growth: the 4,000-word page within 6x the 1,000-word page");
+VX_BENCH_MAIN_WITH_RATIOS()

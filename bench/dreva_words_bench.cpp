@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "dreva/dreva_word_separators.h"
 #include "dreva/vx_dreva_tools.h"
 
@@ -119,3 +120,7 @@ BENCHMARK(BM_CompileWordList)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_PlainSplit)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FuzzyPos_DamerauLevenshtein);
 BENCHMARK(BM_Edlib_GlobalDistanceToEachWord);
+
+VX_BENCH_PEER(BM_CompileWordList, BM_PlainSplit);
+VX_BENCH_PEER(BM_FuzzyPos_DamerauLevenshtein, BM_Edlib_GlobalDistanceToEachWord);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "dreva/vx_dreva_tools.h"
 
 namespace {
@@ -141,3 +142,7 @@ BENCHMARK(BM_ParseZone_Dreva)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseZone_PlainFromChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteZone_Dreva)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteZone_PlainToChars)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_ParseZone_Dreva, BM_ParseZone_PlainFromChars);
+VX_BENCH_PEER(BM_WriteZone_Dreva, BM_WriteZone_PlainToChars);
+VX_BENCH_MAIN_WITH_RATIOS()

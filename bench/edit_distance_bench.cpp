@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "dreva/vx_approx_str.h"
 #include "foundation/vx_math.h"
 
@@ -77,3 +78,7 @@ void BM_EditDistance_Edlib(benchmark::State& state) {
 BENCHMARK(BM_EditDistance_TvxMath)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK(BM_EditDistance_ApproxStr)->Arg(12)->Arg(32);
 BENCHMARK(BM_EditDistance_Edlib)->Arg(12)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+
+VX_BENCH_PEER(BM_EditDistance_TvxMath, BM_EditDistance_Edlib);
+VX_BENCH_PEER(BM_EditDistance_ApproxStr, BM_EditDistance_Edlib);
+VX_BENCH_MAIN_WITH_RATIOS()

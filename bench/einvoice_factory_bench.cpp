@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/marshaller_factory.h"
 #include "einvoice/pdf_invoice_detect.h"
 #include "platform/text/text_convert.h"
@@ -69,3 +70,7 @@ void BM_FactoryPdfNoPause(benchmark::State& state) {
 BENCHMARK(BM_FactoryPdfNoPause);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_FactoryXml, BM_PugixmlLoadFile);
+VX_BENCH_NO_PEER(BM_FactoryPdfNoPause, "the imaging layer's PDF scans and extraction, no peer");
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/pdf_invoice_detect.h"
 #include "einvoice/proxy.h"
 #include "platform/files/file_io.h"
@@ -104,3 +105,6 @@ void BM_PugixmlParse(benchmark::State& state) {
 BENCHMARK(BM_PugixmlParse);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_ProxyLoadFromFile, BM_PugixmlParse);
+VX_BENCH_MAIN_WITH_RATIOS()

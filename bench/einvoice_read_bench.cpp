@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/ubl_reader.h"
@@ -183,3 +184,15 @@ void BM_FatturaPAReadLines(benchmark::State& state) {
 BENCHMARK(BM_FatturaPAReadLines)->Arg(200)->Arg(2000);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_CiiRead, BM_PugixmlParse);
+VX_BENCH_PEER(BM_CiiRead, BM_Libxml2Parse);
+VX_BENCH_PEER(BM_UblRead, BM_UblPugixmlParse);
+VX_BENCH_PEER(BM_UblRead, BM_UblLibxml2Parse);
+VX_BENCH_PEER(BM_FatturaPARead, BM_FatturaPAPugixmlParse);
+VX_BENCH_PEER(BM_FatturaPARead, BM_FatturaPALibxml2Parse);
+VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1PugixmlParse);
+VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1Libxml2Parse);
+VX_BENCH_NO_PEER(BM_CiiReadLines, "the time per line should not grow from 200 to 2,000 lines");
+VX_BENCH_NO_PEER(BM_FatturaPAReadLines, "the time per line should not grow from 200 to 2,000 lines");
+VX_BENCH_MAIN_WITH_RATIOS()

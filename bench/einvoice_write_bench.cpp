@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/model_lists.h"
@@ -279,3 +280,13 @@ void BM_Zugferd1Libxml2ParseDump(benchmark::State& state) { libxml2_parse_dump(s
 BENCHMARK(BM_Zugferd1Libxml2ParseDump);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_CiiWrite, BM_PugixmlParseSave);
+VX_BENCH_PEER(BM_CiiWrite, BM_Libxml2ParseDump);
+VX_BENCH_PEER(BM_FatturaPAWrite, BM_FatturaPAPugixmlParseSave);
+VX_BENCH_PEER(BM_FatturaPAWrite, BM_FatturaPALibxml2ParseDump);
+VX_BENCH_PEER(BM_Zugferd1Write, BM_Zugferd1PugixmlParseSave);
+VX_BENCH_PEER(BM_Zugferd1Write, BM_Zugferd1Libxml2ParseDump);
+VX_BENCH_NO_PEER(BM_CiiWriteLines, "the time per line should not grow from 200 to 2,000 lines");
+VX_BENCH_NO_PEER(BM_FatturaPAWriteLines, "the time per line should not grow from 200 to 2,000 lines");
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_files.h"
 #include "platform/text/text_convert.h"
 
@@ -69,3 +70,6 @@ BENCHMARK(BM_CopyFile32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdFilesystemCopyFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_CopyFile32, BM_StdFilesystemCopyFile);
+VX_BENCH_MAIN_WITH_RATIOS()

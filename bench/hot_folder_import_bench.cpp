@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_installation.h"
+#include "bench/peer_ratio.h"
 #include "daemon/daemon_context.h"
 #include "daemon/hot_folder_import.h"
 #include "platform/db/connection.h"
@@ -131,3 +132,6 @@ BENCHMARK(BM_HotFolderImport_Scan)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_HotFolderImport_CreateQueueRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_HotFolderImport_Scan, BM_HotFolderImport_CreateQueueRecord);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/vx_tiff.h"
 #include "platform/files/file_io.h"
 #include "platform/image/image.h"
@@ -195,3 +196,8 @@ BENCHMARK(BM_SaveAsTIFFGroup4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffGroup4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTIFFInfo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibtiffCountDirectories)->Unit(benchmark::kMicrosecond);
+
+VX_BENCH_PEER(BM_SaveAsJPEG, BM_LibjpegTurbo);
+VX_BENCH_PEER(BM_SaveAsTIFFGroup4, BM_LibtiffGroup4);
+VX_BENCH_PEER(BM_ReadTIFFInfo, BM_LibtiffCountDirectories);
+VX_BENCH_MAIN_WITH_RATIOS()

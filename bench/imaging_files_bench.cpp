@@ -7,7 +7,8 @@
 // outside PDFs of testdata/pdf (run from the source folder) on a worker
 // thread, as the daemon renders, beside pdftoppm on the same files. The
 // files live in a temp folder that is removed afterwards; this process runs
-// with the daemon's heap policy.
+// with the daemon's heap policy. pdftoppm's start-up (`pdftoppm -v`) is
+// measured beside it, and its ratios are printed with and without it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/tiff_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
@@ -161,6 +163,8 @@ void BM_OutsidePdfToTiff300Jpeg_Pdftoppm(benchmark::State& state) {
       pdf.pages);
 }
 
+void BM_PdftoppmStartup(benchmark::State& state) { vx::bench::run_peer_startup(state, {"pdftoppm", "-v"}); }
+
 void BM_CreateTiff20Lzw_Ours(benchmark::State& state) {
   TStringList sources;
   for (const std::string& path : bench_files().pages()) sources.Add(vx::utf8_to_utf16(path));
@@ -196,5 +200,12 @@ BENCHMARK(BM_PdfToTiff300Jpeg_Pdftoppm)->Unit(benchmark::kMillisecond)->Iteratio
 // Ours on both files, then pdftoppm on both, in one run.
 BENCHMARK(BM_OutsidePdfToTiff300Jpeg_OursOnWorker)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_OutsidePdfToTiff300Jpeg_Pdftoppm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PdftoppmStartup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CreateTiff20Lzw_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CreateTiff20Lzw_Tiffcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+VX_BENCH_PEER_MINUS_STARTUP(BM_PdfToTiff300Jpeg_Ours, BM_PdfToTiff300Jpeg_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_PEER_MINUS_STARTUP(BM_OutsidePdfToTiff300Jpeg_OursOnWorker, BM_OutsidePdfToTiff300Jpeg_Pdftoppm,
+                            BM_PdftoppmStartup);
+VX_BENCH_PEER(BM_CreateTiff20Lzw_Ours, BM_CreateTiff20Lzw_Tiffcp);
+VX_BENCH_MAIN_WITH_RATIOS()

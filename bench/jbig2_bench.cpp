@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/files/file_io.h"
 #include "platform/image/image.h"
@@ -175,3 +176,6 @@ void BM_LibtiffGroup4(benchmark::State& state) {
 
 BENCHMARK(BM_SaveAsJBIG2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffGroup4)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_SaveAsJBIG2, BM_LibtiffGroup4);
+VX_BENCH_MAIN_WITH_RATIOS()

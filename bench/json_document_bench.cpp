@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "data/vx_json.h"
 
 namespace {
@@ -57,3 +58,6 @@ void BM_ReadNames_Nlohmann(benchmark::State& state) {
 
 BENCHMARK(BM_ReadNames_Ours)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNames_Nlohmann)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_ReadNames_Ours, BM_ReadNames_Nlohmann);
+VX_BENCH_MAIN_WITH_RATIOS()

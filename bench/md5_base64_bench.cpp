@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_md5.h"
 
@@ -88,3 +89,9 @@ BENCHMARK(BM_Base64EncodeLines_Ours)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Encode_OpenSSL)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Decode_Ours)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Decode_OpenSSL)->Arg(64 * 1024)->Arg(1 << 20);
+
+VX_BENCH_PEER(BM_MD5_Ours, BM_MD5_OpenSSL);
+VX_BENCH_PEER(BM_Base64Encode_Ours, BM_Base64Encode_OpenSSL);
+VX_BENCH_PEER(BM_Base64EncodeLines_Ours, BM_Base64Encode_OpenSSL);
+VX_BENCH_PEER(BM_Base64Decode_Ours, BM_Base64Decode_OpenSSL);
+VX_BENCH_MAIN_WITH_RATIOS()

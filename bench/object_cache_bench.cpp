@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "daemon/object_cache.h"
 #include "platform/variant/variant.h"
 
@@ -140,3 +141,7 @@ void BM_CacheAddOnFullCache(benchmark::State& state) {
 BENCHMARK(BM_CacheAddOnFullCache);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_CacheMixed, BM_UnorderedMapMixed);
+VX_BENCH_NO_PEER(BM_CacheAddOnFullCache, "eviction on a full cache: the plain map does not evict");
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/image/image_io.h"
@@ -107,12 +108,15 @@ void BM_Ocr_TesseractProgram(benchmark::State& state) {
 BENCHMARK(BM_Ocr_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Ocr_TesseractProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+VX_BENCH_PEER(BM_Ocr_Ours, BM_Ocr_TesseractProgram);
+
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   page_files();                     // the files are made before either run
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image.h"
@@ -101,12 +102,15 @@ void BM_LeptonicaDirect(benchmark::State& state) {
 BENCHMARK(BM_OptimizeImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LeptonicaDirect)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+VX_BENCH_PEER(BM_OptimizeImage, BM_LeptonicaDirect);
+
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   optimize_files();                 // the page is written before the runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  vx::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(optimize_files().folder);
   return 0;

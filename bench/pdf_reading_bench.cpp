@@ -10,9 +10,13 @@
 // the pages once unmeasured, then three times, and reports the seconds and
 // the page faults of those three passes. The files live in a temp folder
 // that is removed afterwards. pdftoppm starts a process and writes each
-// page as a file, where ours renders into memory: its start-up (`pdftoppm
-// -v`, the program and poppler loaded) is measured beside it, and the ratio
-// is printed against its time with and without that start-up.
+// page as a file (an uncompressed PPM, 6.5 MB an A4 page at 150 dpi), where
+// ours renders into memory: its start-up (`pdftoppm -v`, the program and
+// poppler loaded) is measured beside it, and the ratio is printed against
+// its time with and without that start-up; and ours also renders and writes
+// each page as a file of the same kind, an uncompressed 24-bit BMP through
+// the imaging object's SaveAsBMP (the same pixel bytes and a header), to
+// the temp folder, beside the same pdftoppm runs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -29,12 +33,14 @@
 #include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
+#include "platform/imaging_sdk/gd_picture_imaging.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
 
+using vx::imaging_sdk::GdPictureImaging;
 using vx::imaging_sdk::GdPicturePDF;
 
 class Files {
@@ -71,7 +77,8 @@ std::string self_program() {
 }
 
 // Renders every page of the file at `dpi` through the PDF object; the pages.
-int32_t render_all(const std::string& path, float dpi) {
+// With a file prefix, each page is written as "<prefix>-<page>.bmp" too.
+int32_t render_all(const std::string& path, float dpi, const std::string& bmp_prefix = "") {
   GdPicturePDF pdf;
   if (pdf.LoadFromFile(vx::utf8_to_utf16(path), false) != 0) return -1;
   const int32_t pages = pdf.GetPageCount();
@@ -79,10 +86,27 @@ int32_t render_all(const std::string& path, float dpi) {
     pdf.SelectPage(p);
     const int32_t id = pdf.RenderPageToGdPictureImage(dpi, true);
     if (id == 0) return -1;
+    bool saved = true;
+    if (!bmp_prefix.empty()) {
+      GdPictureImaging imaging;
+      saved = imaging.SaveAsBMP(id, vx::utf8_to_utf16(bmp_prefix + "-" + std::to_string(p) + ".bmp")) == 0;
+    }
     vx::image::ImageRegistry::instance().release(id);
+    if (!saved) return -1;
   }
   pdf.CloseDocument();
   return pages;
+}
+
+// Renders every page and writes it as a file, as pdftoppm does.
+void render_and_write(benchmark::State& state, const std::string& path, const std::string& prefix) {
+  int32_t pages = 0;
+  for (auto _ : state) pages = render_all(path, 150, files().folder() + prefix);
+  if (pages <= 0) state.SkipWithError("render or write failed");
+  state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate);
+  std::error_code ec;
+  state.counters["MB/page"] =
+      static_cast<double>(std::filesystem::file_size(files().folder() + prefix + "-1.bmp", ec)) / 1e6;
 }
 
 void BM_RenderText150_Ours(benchmark::State& state) {
@@ -96,6 +120,8 @@ void BM_RenderText150_Pdftoppm(benchmark::State& state) {
   vx::bench::run_peer_program(state, {"pdftoppm", "-r", "150", files().text(), files().folder() + "text-page"}, 10);
 }
 
+void BM_RenderText150_OursWritingBmp(benchmark::State& state) { render_and_write(state, files().text(), "text-ours"); }
+
 void BM_RenderScan150_Ours(benchmark::State& state) {
   int32_t pages = 0;
   for (auto _ : state) pages = render_all(files().scan(), 150);
@@ -106,6 +132,8 @@ void BM_RenderScan150_Ours(benchmark::State& state) {
 void BM_RenderScan150_Pdftoppm(benchmark::State& state) {
   vx::bench::run_peer_program(state, {"pdftoppm", "-r", "150", files().scan(), files().folder() + "scan-page"}, 5);
 }
+
+void BM_RenderScan150_OursWritingBmp(benchmark::State& state) { render_and_write(state, files().scan(), "scan-ours"); }
 
 void BM_PdftoppmStartup(benchmark::State& state) {
   vx::bench::run_peer_program(state, {"pdftoppm", "-v"}, 1);
@@ -200,12 +228,16 @@ void BM_Render300Scan_LibraryDefaults(benchmark::State& state) { render300(state
 // The renderings run for a while: poppler-cpp makes a renderer per page,
 // and the first pass of a process (fonts, poppler's globals) is the slowest.
 BENCHMARK(BM_RenderText150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderText150_OursWritingBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RenderText150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RenderScan150_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderScan150_OursWritingBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RenderScan150_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PdftoppmStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 VX_BENCH_PEER_MINUS_STARTUP(BM_RenderText150_Ours, BM_RenderText150_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_PEER_MINUS_STARTUP(BM_RenderText150_OursWritingBmp, BM_RenderText150_Pdftoppm, BM_PdftoppmStartup);
 VX_BENCH_PEER_MINUS_STARTUP(BM_RenderScan150_Ours, BM_RenderScan150_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_PEER_MINUS_STARTUP(BM_RenderScan150_OursWritingBmp, BM_RenderScan150_Pdftoppm, BM_PdftoppmStartup);
 VX_BENCH_PEER(BM_PageText_Ours, BM_PageText_Pdftotext);
 VX_BENCH_PEER(BM_ImageScan_Ours, BM_ImageScan_PdfimagesList);
 VX_BENCH_PEER(BM_Render300Text_WithHeapPolicy, BM_Render300Text_LibraryDefaults);

@@ -7,6 +7,9 @@
 // excluded), so a ratio above 1 means ours takes longer than the peer. The
 // CPU time is the benchmark thread's: where a side waits for the disk or
 // hands work to another thread, the wall-clock ratio is the one to read.
+// A case that has no peer is declared with VX_BENCH_NO_PEER(name, why) and
+// listed after the ratios with that reason; a case neither paired nor
+// declared is listed there too, as having no peer.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +38,22 @@ inline bool add_peer_pair(const char* ours, const char* peer, const char* startu
   return true;
 }
 
+// Cases without a peer: the name (without arguments) and why.
+inline std::vector<std::pair<std::string, std::string>>& no_peer_cases() {
+  static std::vector<std::pair<std::string, std::string>> cases;
+  return cases;
+}
+
+inline bool add_no_peer(const char* name, const char* why) {
+  no_peer_cases().emplace_back(name, why);
+  return true;
+}
+
+// Whether `name` is a run of the benchmark `base`, whatever its arguments.
+inline bool is_run_of(const std::string& name, const std::string& base) {
+  return name.compare(0, base.size(), base) == 0 && (name.size() == base.size() || name[base.size()] == '/');
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -43,21 +63,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::pair<double, double> times{run.real_accumulated_time / static_cast<double>(run.iterations),
                                             run.cpu_accumulated_time / static_cast<double>(run.iterations)};
       if (run.run_type == Run::RT_Iteration)
-        seconds_[run.benchmark_name()].push_back(times);
+        record(run.benchmark_name(), times);
       else if (run.aggregate_name == "median" && !seconds_.count(run.run_name.str()))
-        seconds_[run.run_name.str()].push_back(times);  // --benchmark_report_aggregates_only
+        record(run.run_name.str(), times);  // --benchmark_report_aggregates_only
     }
   }
 
   void Finalize() override {
     bool header = false;
+    std::set<std::string> paired;
     for (const auto& [ours, peer, startup] : peer_pairs()) {
-      for (const auto& [name, ours_times] : seconds_) {
-        if (name.compare(0, ours.size(), ours) != 0) continue;
+      for (const std::string& name : order_) {
+        const Times& ours_times = seconds_.at(name);
+        if (!is_run_of(name, ours)) continue;
         const std::string suffix = name.substr(ours.size());
-        if (!suffix.empty() && suffix[0] != '/') continue;
         auto peer_run = seconds_.find(peer + suffix);
         if (peer_run == seconds_.end()) continue;
+        paired.insert(name);
+        paired.insert(peer_run->first);
         if (!header)
           std::printf("\nratio against the peer (time per iteration, ours / peer, median of repetitions):\n");
         header = true;
@@ -72,6 +95,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       median(ours_times, 1) / peer_cpu, (peer + suffix).c_str());
         auto startup_run = startup.empty() ? seconds_.end() : find_named(startup);
         if (startup_run != seconds_.end()) {
+          paired.insert(startup_run->first);
           const double peer_seconds = median(peer_run->second, 0), startup_seconds = median(startup_run->second, 0);
           std::printf("  %-60s wall %6.3fx  against the peer less its start-up (peer %.1f ms, start-up %.1f ms)\n",
                       "", median(ours_times, 0) / (peer_seconds - startup_seconds), peer_seconds * 1e3,
@@ -79,21 +103,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
       }
     }
+    print_without_peer(paired);
     std::fflush(stdout);
     ConsoleReporter::Finalize();
   }
 
  private:
+  // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
+  using Times = std::vector<std::pair<double, double>>;
+
+  void record(const std::string& name, const std::pair<double, double>& times) {
+    auto [run, added] = seconds_.try_emplace(name);
+    if (added) order_.push_back(name);
+    run->second.push_back(times);
+  }
+
+  // The cases measured in this run that no ratio was printed for.
+  void print_without_peer(const std::set<std::string>& paired) const {
+    bool header = false;
+    for (const std::string& name : order_) {
+      if (paired.count(name)) continue;
+      if (!header) std::printf("\ncases without a peer in this run:\n");
+      header = true;
+      std::string why = "no peer";
+      for (const auto& [base, reason] : no_peer_cases())
+        if (is_run_of(name, base)) why = reason;
+      std::printf("  %-60s %s\n", name.c_str(), why.c_str());
+    }
+  }
+
   // The runs of a benchmark of that name, whatever its arguments.
   std::map<std::string, std::vector<std::pair<double, double>>>::const_iterator find_named(const std::string& name) const {
     for (auto run = seconds_.begin(); run != seconds_.end(); ++run)
-      if (run->first.compare(0, name.size(), name) == 0 && (run->first.size() == name.size() || run->first[name.size()] == '/'))
-        return run;
+      if (is_run_of(run->first, name)) return run;
     return seconds_.end();
   }
-
-  // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
-  using Times = std::vector<std::pair<double, double>>;
 
   static double median(const Times& times, int which) {
     std::vector<double> values;
@@ -104,6 +148,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, Times> seconds_;
+  std::vector<std::string> order_;  // the names in the order they were reported
 };
 
 inline int run_with_ratios(int argc, char** argv) {
@@ -125,5 +170,8 @@ inline int run_with_ratios(int argc, char** argv) {
 #define VX_BENCH_PEER_MINUS_STARTUP(ours, peer, startup)                                      \
   [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
       vx::bench::add_peer_pair(#ours, #peer, #startup)
+#define VX_BENCH_NO_PEER(name, why)                                                      \
+  [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_no_peer_, __LINE__) = \
+      vx::bench::add_no_peer(#name, why)
 #define VX_BENCH_MAIN_WITH_RATIOS() \
   int main(int argc, char** argv) { return vx::bench::run_with_ratios(argc, argv); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_installation.h"
+#include "bench/peer_ratio.h"
 #include "daemon/daemon_context.h"
 #include "daemon/process_queue.h"
 #include "daemon/process_queue_statements.h"
@@ -163,3 +164,6 @@ BENCHMARK(BM_FillProcessQueue_Sqlite3)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+VX_BENCH_PEER(BM_FillProcessQueue_Daemon, BM_FillProcessQueue_Sqlite3);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_installation.h"
+#include "bench/peer_ratio.h"
 #include "foundation/vx_strings.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/connection.h"
@@ -194,3 +195,7 @@ void BM_QueueRound_ManagerPostgreSQL(benchmark::State& state) {
 BENCHMARK(BM_QueueRound_Manager)->ArgNames({"blobs", "synchronous"})->ArgsProduct({{1, 10}, {kFull, kNormal}});
 BENCHMARK(BM_QueueRound_Replay)->ArgNames({"blobs", "synchronous"})->ArgsProduct({{1, 10}, {kFull, kNormal}});
 BENCHMARK(BM_QueueRound_ManagerPostgreSQL)->ArgName("blobs")->Arg(1)->Arg(10);
+
+VX_BENCH_PEER(BM_QueueRound_Manager, BM_QueueRound_Replay);
+VX_BENCH_NO_PEER(BM_QueueRound_ManagerPostgreSQL, "no replay through libpq beside it");
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -2,9 +2,16 @@
 // JIT) beside std::wregex doing the same walk on a wstring copy.
 #include <benchmark/benchmark.h>
 
+// GCC 12 takes a member of std::function inside libstdc++'s regex compiler
+// for uninitialised at -O1 with the sanitizers (the test build): a false
+// report in the library's header, not in this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "platform/regex/regex.h"
 
 namespace {
@@ -65,3 +72,6 @@ BENCHMARK(BM_Walk_Ours)->Arg(0)->Arg(1);
 BENCHMARK(BM_Walk_StdWregex)->Arg(0)->Arg(1);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_Walk_Ours, BM_Walk_StdWregex);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "data/sap/sap_read_table.h"
 
 namespace {
@@ -104,3 +105,6 @@ void BM_PlainCutting(benchmark::State& state) {
 BENCHMARK(BM_PlainCutting)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_QueryCutting, BM_PlainCutting);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -17,6 +17,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/peer_ratio.h"
 #include "platform/script/engine.h"
 #include "platform/script/sample_programs.h"
 
@@ -174,3 +175,12 @@ BENCHMARK(BM_Lua_Counter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Counter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_Script_Sum, BM_Lua_Sum);
+VX_BENCH_PEER(BM_Script_SumWithBreakpoint, BM_Lua_Sum);
+VX_BENCH_PEER(BM_Script_SumBasic, BM_Lua_Sum);
+VX_BENCH_PEER(BM_Script_Fib, BM_Lua_Fib);
+VX_BENCH_PEER(BM_Script_FibBasic, BM_Lua_Fib);
+VX_BENCH_PEER(BM_Script_Strings, BM_Lua_Strings);
+VX_BENCH_PEER(BM_Script_Counter, BM_Lua_Counter);
+VX_BENCH_MAIN_WITH_RATIOS()

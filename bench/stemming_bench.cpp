@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
 
@@ -107,3 +108,7 @@ BENCHMARK(BM_StemStringW_de)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StemStringUseCacheW_de)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libstemmer_swedish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libstemmer_german)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_PEER(BM_StemStringW_de, BM_Libstemmer_swedish);
+VX_BENCH_PEER(BM_StemStringUseCacheW_de, BM_Libstemmer_german);
+VX_BENCH_MAIN_WITH_RATIOS()

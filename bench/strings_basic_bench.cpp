@@ -4,6 +4,7 @@
 
 #include <unicode/unistr.h>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_strings.h"
 
 namespace {
@@ -62,3 +63,8 @@ BENCHMARK(BM_PosW_IgnoreCase);
 BENCHMARK(BM_StdU16Find);
 BENCHMARK(BM_IcuIndexOf);
 BENCHMARK(BM_IcuFoldCaseIndexOf);
+
+VX_BENCH_PEER(BM_PosW_Exact, BM_StdU16Find);
+VX_BENCH_PEER(BM_PosW_Exact, BM_IcuIndexOf);
+VX_BENCH_PEER(BM_PosW_IgnoreCase, BM_IcuFoldCaseIndexOf);
+VX_BENCH_MAIN_WITH_RATIOS()

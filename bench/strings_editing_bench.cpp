@@ -5,6 +5,7 @@
 
 #include <unicode/unistr.h>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_strings.h"
 
 namespace {
@@ -67,3 +68,9 @@ BENCHMARK(BM_ReplaceW_Exact);
 BENCHMARK(BM_ReplaceW_IgnoreCase);
 BENCHMARK(BM_StdU16FindReplaceLoop);
 BENCHMARK(BM_IcuFindAndReplace);
+
+VX_BENCH_PEER(BM_ReplaceW_Exact, BM_StdU16FindReplaceLoop);
+VX_BENCH_PEER(BM_ReplaceW_Exact, BM_IcuFindAndReplace);
+VX_BENCH_NO_PEER(BM_ReplaceW_IgnoreCase,
+                 "no caseless replace-all among the peers (ICU's findAndReplace is exact); see BM_ReplaceW_Exact");
+VX_BENCH_MAIN_WITH_RATIOS()

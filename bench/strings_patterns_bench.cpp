@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/text_convert.h"
 
@@ -84,3 +85,7 @@ BENCHMARK(BM_EqualsExW)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 BENCHMARK(BM_fnmatch)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 BENCHMARK(BM_EqualsExW_LongText);
 BENCHMARK(BM_fnmatch_LongText);
+
+VX_BENCH_PEER(BM_EqualsExW, BM_fnmatch);
+VX_BENCH_PEER(BM_EqualsExW_LongText, BM_fnmatch_LongText);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "daemon/instance_cluster.h"
 #include "daemon/task_filter.h"
 
@@ -119,3 +120,6 @@ BENCHMARK(BM_MatchesTaskFilter);
 BENCHMARK(BM_Pcre2Direct);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_MatchesTaskFilter, BM_Pcre2Direct);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -18,8 +18,8 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/lookalike_html_to_text.h"
-#include "peer_ratio.h"
 #include "platform/process/heap_policy.h"
 #include "runtime/config_tools.h"
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_date_time.h"
 #include "platform/text/text_convert.h"
 
@@ -56,3 +57,7 @@ BENCHMARK(BM_DateTimeToTimeStampStr);
 BENCHMARK(BM_Strftime);
 BENCHMARK(BM_TimeStampStrToDateTime);
 BENCHMARK(BM_Strptime);
+
+VX_BENCH_PEER(BM_DateTimeToTimeStampStr, BM_Strftime);
+VX_BENCH_PEER(BM_TimeStampStrToDateTime, BM_Strptime);
+VX_BENCH_MAIN_WITH_RATIOS()

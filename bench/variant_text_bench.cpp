@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "foundation/vx_types.h"
 #include "platform/datetime/date_time.h"
 
@@ -95,3 +96,7 @@ void BM_ToCharsAndSnprintf(benchmark::State& state) {
 BENCHMARK(BM_ToCharsAndSnprintf);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_VarToStrExt, BM_ToCharsAndSnprintf);
+VX_BENCH_PEER(BM_VarToJSONStrExt, BM_ToCharsAndSnprintf);
+VX_BENCH_MAIN_WITH_RATIOS()

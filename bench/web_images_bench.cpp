@@ -4,7 +4,8 @@
 // argument vector). Pages per second of each in wall time (the peer works
 // in a child process, whose CPU time this process does not see); the files
 // live in a temp folder that is removed afterwards; this process runs with
-// the daemon's heap policy.
+// the daemon's heap policy. pdftoppm's start-up (`pdftoppm -v`) is measured
+// beside it, and the ratio is printed with and without it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/peer_program.h"
+#include "bench/peer_ratio.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/process/heap_policy.h"
@@ -65,7 +67,13 @@ void BM_WebImages96_Pdftoppm(benchmark::State& state) {
                               kWebBenchPages);
 }
 
+void BM_PdftoppmStartup(benchmark::State& state) { vx::bench::run_peer_startup(state, {"pdftoppm", "-v"}); }
+
 }  // namespace
 
 BENCHMARK(BM_WebImages96_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_WebImages96_Pdftoppm)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PdftoppmStartup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+VX_BENCH_PEER_MINUS_STARTUP(BM_WebImages96_Ours, BM_WebImages96_Pdftoppm, BM_PdftoppmStartup);
+VX_BENCH_MAIN_WITH_RATIOS()

@@ -19,6 +19,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "daemon/zuv_tools.h"
 #include "platform/bson/bson_value.h"
 #include "platform/files/file_io.h"
@@ -171,3 +172,9 @@ BENCHMARK(BM_ParseHtmlUnclosedRows)->Arg(3000)->Arg(30000)->Unit(benchmark::kMil
 BENCHMARK(BM_ScanHtmlUnclosedRows)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_LoadZUVXMLWithGrid, BM_PugixmlAndBsonParse);
+VX_BENCH_PEER(BM_ParseHtmlWideRow, BM_ScanHtmlWideRow);
+VX_BENCH_PEER(BM_ParseHtmlUnclosedRows, BM_ScanHtmlUnclosedRows);
+VX_BENCH_NO_PEER(BM_ParseHtmlGrid, "linear reading: items per second about the same at 100, 1,000 and 10,000 rows");
+VX_BENCH_MAIN_WITH_RATIOS()
