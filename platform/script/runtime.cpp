@@ -38,7 +38,7 @@ inline bool int_compare(Op op, int64_t x, int64_t y) {
                 static_cast<int>(Op::Gt) == static_cast<int>(Op::Eq) + 3 &&
                 static_cast<int>(Op::Le) == static_cast<int>(Op::Eq) + 4 &&
                 static_cast<int>(Op::Ge) == static_cast<int>(Op::Eq) + 5);
-  constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+  static constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
   int order = x < y ? 0 : x == y ? 1 : 2;
   return (kMasks[static_cast<int>(op) - static_cast<int>(Op::Eq)] >> order) & 1;
 }
@@ -639,7 +639,19 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
   const Variant* v;
   if (e.kind == ExprKind::Local) v = &frame_.slots[e.index].deref();
   else if (e.kind == ExprKind::Literal) v = &e.value;
-  else if (e.kind == ExprKind::Binary) return may_be_int(*e.a) && try_int_binary(e, out, wide);
+  else if (e.kind == ExprKind::Binary) {
+    // N - 1 and the like on plain locals and literals inline.
+    const Variant* x = plain_operand(*e.a);
+    const Variant* y = plain_operand(*e.b);
+    if (x && y && x->is_plain_int() && y->is_plain_int() && (e.op == Op::Add || e.op == Op::Sub)) {
+      if (e.op == Op::Add ? __builtin_add_overflow(x->plain_int(), y->plain_int(), &out)
+                          : __builtin_sub_overflow(x->plain_int(), y->plain_int(), &out))
+        return false;  // the general path raises
+      wide = x->VarType() == varInt64 || y->VarType() == varInt64 || out != static_cast<int32_t>(out);
+      return true;
+    }
+    return may_be_int(*e.a) && try_int_binary(e, out, wide);
+  }
   else if (e.kind == ExprKind::Global) v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref();
   else return false;
   if (!v->is_plain_int()) return false;  // v is no reference: deref ends at a value
@@ -1478,15 +1490,36 @@ Flow Runtime::exec_expr_stmt(const Stmt& s) {
 
 Flow Runtime::exec_block(const Stmt& s) { return exec_list(s.body); }
 
+// A comparison of integers in plain locals and literals is decided without
+// a call, and a branch of one statement ends in a tail call: the common if
+// needs no stack frame. Everything else goes through condition.
 Flow Runtime::exec_if(const Stmt& s) {
+  const Expr& c = *s.value;
+  if (c.kind == ExprKind::Binary && c.op >= Op::Eq && c.op <= Op::Ge) {
+    const Variant* x = plain_operand(*c.a);
+    const Variant* y = plain_operand(*c.b);
+    if (x && y && x->is_plain_int() && y->is_plain_int()) {
+      const StmtList& list = int_compare(c.op, x->plain_int(), y->plain_int()) ? s.body : s.else_body;
+      if (list.size() == 1) {
+        check_stack();
+        return exec(*list.front());
+      }
+      return exec_statements(list);
+    }
+  }
+  return exec_if_general(s);
+}
+
+Flow Runtime::exec_if_general(const Stmt& s) {
   const StmtList& list = condition(*s.value) ? s.body : s.else_body;
   if (list.size() == 1) {
-    // A branch of one statement ends in a tail call.
     check_stack();
     return exec(*list.front());
   }
   return exec_list(list);
 }
+
+Flow Runtime::exec_statements(const StmtList& list) { return exec_list(list); }
 
 Flow Runtime::exec_exit(const Stmt& s) {
   if (s.value) exec_exit_value(s);

@@ -256,6 +256,13 @@ class Runtime {
   Flow exec_expr_stmt(const Stmt& s);
   Flow exec_block(const Stmt& s);
   Flow exec_if(const Stmt& s);
+  Flow exec_if_general(const Stmt& s);
+  Flow exec_statements(const StmtList& list);  // exec_list out of line
+  // The value of a local that is no reference or of a literal, read in
+  // place; nullptr for other expressions.
+  [[gnu::always_inline]] const Variant* plain_operand(const Expr& e) const {
+    return e.kind == ExprKind::Local ? &frame_.slots[e.index] : e.kind == ExprKind::Literal ? &e.value : nullptr;
+  }
   Flow exec_exit(const Stmt& s);
   // The statement `s` after its point was taken (exec).
   [[gnu::always_inline]] inline Flow dispatch(const Stmt& s);
