@@ -24,10 +24,10 @@ bool simple_operand(const Expr& e) {
 // An expression that Runtime::try_int may read as an integer.
 inline bool may_be_int(const Expr& e) { return simple_operand(e) || e.kind == ExprKind::Binary; }
 
-inline Variant int_value(int64_t v, bool wide) {
-  if (!wide && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-    return Variant(static_cast<int32_t>(v));
-  return Variant(v);
+[[gnu::always_inline]] inline Variant int_value(int64_t v, bool wide) {
+  Variant r;
+  r.set_integer(!wide && v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
+  return r;
 }
 
 // `x op y` for the comparisons Eq .. Ge, without a branch on the operator:
@@ -38,7 +38,7 @@ inline bool int_compare(Op op, int64_t x, int64_t y) {
                 static_cast<int>(Op::Gt) == static_cast<int>(Op::Eq) + 3 &&
                 static_cast<int>(Op::Le) == static_cast<int>(Op::Eq) + 4 &&
                 static_cast<int>(Op::Ge) == static_cast<int>(Op::Eq) + 5);
-  constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
+  static constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
   int order = x < y ? 0 : x == y ? 1 : 2;
   return (kMasks[static_cast<int>(op) - static_cast<int>(Op::Eq)] >> order) & 1;
 }
@@ -639,13 +639,24 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
   const Variant* v;
   if (e.kind == ExprKind::Local) v = &frame_.slots[e.index].deref();
   else if (e.kind == ExprKind::Literal) v = &e.value;
-  else if (e.kind == ExprKind::Binary) return may_be_int(*e.a) && try_int_binary(e, out, wide);
+  else if (e.kind == ExprKind::Binary) {
+    // N - 1 and the like on plain locals and literals inline.
+    const Variant* x = plain_operand(*e.a);
+    const Variant* y = plain_operand(*e.b);
+    if (x && y && x->is_plain_int() && y->is_plain_int() && (e.op == Op::Add || e.op == Op::Sub)) {
+      if (e.op == Op::Add ? __builtin_add_overflow(x->plain_int(), y->plain_int(), &out)
+                          : __builtin_sub_overflow(x->plain_int(), y->plain_int(), &out))
+        return false;  // the general path raises
+      wide = x->VarType() == varInt64 || y->VarType() == varInt64 || out != static_cast<int32_t>(out);
+      return true;
+    }
+    return may_be_int(*e.a) && try_int_binary(e, out, wide);
+  }
   else if (e.kind == ExprKind::Global) v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref();
   else return false;
-  uint16_t t = v->VarType();
-  if (t != varInteger && t != varInt64) return false;
-  out = *v->int_payload();
-  wide = t == varInt64;
+  if (!v->is_plain_int()) return false;  // v is no reference: deref ends at a value
+  out = v->plain_int();
+  wide = v->VarType() == varInt64;
   return true;
 }
 
@@ -1354,77 +1365,165 @@ void Runtime::assign_indexed(const Expr& target, Variant value) {
   Variant& dst = frame_.slots[s.target->index].deref_target();
   int64_t x, sum;
   bool wide;
-  if (!fast_int(dst) || !try_int(*s.operands[0], x, wide) || __builtin_add_overflow(*dst.int_payload(), x, &sum))
+  if (!dst.is_plain_int() || !try_int(*s.operands[0], x, wide) || __builtin_add_overflow(dst.plain_int(), x, &sum))
     return false;
-  wide = wide || dst.VarType() == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
-         sum > std::numeric_limits<int32_t>::max();
+  wide = wide || dst.VarType() == varInt64 || sum != static_cast<int32_t>(sum);
   dst.set_integer(wide ? varInt64 : varInteger, sum);
   return true;
 }
 
+namespace {
+// The statements whose position is taken before they run.
+constexpr uint32_t kLeadingPoint =
+    1u << static_cast<int>(StmtKind::Assign) | 1u << static_cast<int>(StmtKind::AppendAssign) |
+    1u << static_cast<int>(StmtKind::Expr) | 1u << static_cast<int>(StmtKind::If) |
+    1u << static_cast<int>(StmtKind::Case) | 1u << static_cast<int>(StmtKind::Raise) |
+    1u << static_cast<int>(StmtKind::Exit) | 1u << static_cast<int>(StmtKind::Break) |
+    1u << static_cast<int>(StmtKind::Continue) | 1u << static_cast<int>(StmtKind::IncDec) |
+    1u << static_cast<int>(StmtKind::ReDim);
+}  // namespace
+
+// Each kind of statement runs in a function of its own, reached by a tail
+// call: the dispatch itself saves no registers and needs no stack frame, and
+// each kind pays only for what it uses. The statement point is taken here;
+// only a unit change or the debugger's attention leaves the common path.
 Flow Runtime::exec(const Stmt& s) {
+  if ((kLeadingPoint >> static_cast<unsigned>(s.kind)) & 1u) {
+    const Stmt* prev = cur_stmt_;
+    if (!quiet_point(s)) [[unlikely]]
+      return exec_attended(s, prev);
+  }
+  return dispatch(s);
+}
+
+Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
+  cur_stmt_ = prev;
+  point(s);
+  return dispatch(s);
+}
+
+[[gnu::always_inline]] inline Flow Runtime::dispatch(const Stmt& s) {
   switch (s.kind) {
-    case StmtKind::Assign:
-      point(s);
-      if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-      else exec_assign(s);
-      return Flow::Normal;
-    case StmtKind::AppendAssign:
-      point(s);
-      if (!append_int(s)) exec_append(s);
-      return Flow::Normal;
-    case StmtKind::Expr:
-      point(s);
-      eval(*s.value);
-      return Flow::Normal;
-    case StmtKind::Block:
-      return exec_list(s.body);
-    case StmtKind::If:
-      point(s);
-      if (condition(*s.value)) return exec_list(s.body);
-      return exec_list(s.else_body);
-    case StmtKind::Case:
-      point(s);
-      return exec_case(s);
-    case StmtKind::ForTo:
-      return exec_for(s);
-    case StmtKind::ForIn:
-      return exec_for_in(s);
-    case StmtKind::While:
-      return exec_while(s);
-    case StmtKind::Repeat:
-      return exec_repeat(s);
-    case StmtKind::With:
-      return exec_with(s);
-    case StmtKind::TryExcept:
-      return exec_try_except(s);
-    case StmtKind::TryFinally:
-      return exec_try_finally(s);
-    case StmtKind::Raise:
-      point(s);
-      exec_raise(s);
-    case StmtKind::Exit:
-      point(s);
-      if (s.value) exec_exit_value(s);
-      return Flow::Exit;
-    case StmtKind::Break:
-      point(s);
-      return Flow::Break;
-    case StmtKind::Continue:
-      point(s);
-      return Flow::Continue;
-    case StmtKind::IncDec:
-      point(s);
-      exec_inc_dec(s);
-      return Flow::Normal;
-    case StmtKind::ReDim:
-      point(s);
-      exec_redim(s);
-      return Flow::Normal;
-    case StmtKind::Empty:
-      return Flow::Normal;
+    case StmtKind::Assign: return exec_assign_stmt(s);
+    case StmtKind::AppendAssign: return exec_append_stmt(s);
+    case StmtKind::Expr: return exec_expr_stmt(s);
+    case StmtKind::Block: return exec_block(s);
+    case StmtKind::If: return exec_if(s);
+    case StmtKind::Case: return exec_case(s);
+    case StmtKind::ForTo: return exec_for(s);
+    case StmtKind::ForIn: return exec_for_in(s);
+    case StmtKind::While: return exec_while(s);
+    case StmtKind::Repeat: return exec_repeat(s);
+    case StmtKind::With: return exec_with(s);
+    case StmtKind::TryExcept: return exec_try_except(s);
+    case StmtKind::TryFinally: return exec_try_finally(s);
+    case StmtKind::Raise: return exec_raise(s);
+    case StmtKind::Exit: return exec_exit(s);
+    case StmtKind::Break: return Flow::Break;
+    case StmtKind::Continue: return Flow::Continue;
+    case StmtKind::IncDec: return exec_inc_dec(s);
+    case StmtKind::ReDim: return exec_redim(s);
+    case StmtKind::Empty: return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+// X := Y with an integer in a plain local or a literal, into a plain local
+// that holds an integer or nothing: no call on this path, so it needs no stack frame;
+// everything else takes the general one.
+Flow Runtime::exec_assign_stmt(const Stmt& s) {
+  const Expr& target = *s.target;
+  const Expr& value = *s.value;
+  if (target.kind == ExprKind::Local) {
+    Variant& dst = frame_.slots[target.index];
+    const Variant* src = value.kind == ExprKind::Local     ? &frame_.slots[value.index]
+                         : value.kind == ExprKind::Literal ? &value.value
+                                                           : nullptr;
+    if (src && src->is_plain_int()) {
+      if (dst.is_plain_int()) {
+        dst.replace_plain_int(src->VarType(), src->plain_int());
+        return Flow::Normal;
+      }
+      if (dst.is_empty()) {
+        dst.set_integer(src->VarType(), src->plain_int());
+        return Flow::Normal;
+      }
+    }
+  }
+  return exec_assign_general(s);
+}
+
+Flow Runtime::exec_assign_general(const Stmt& s) {
+  if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
+  else exec_assign(s);
+  return Flow::Normal;
+}
+
+// S := S + I with integers in plain locals or a literal: no call on this
+// path, so it needs no stack frame; everything else takes the general one.
+Flow Runtime::exec_append_stmt(const Stmt& s) {
+  if (s.target->kind == ExprKind::Local && s.operands.size() == 1) {
+    Variant& dst = frame_.slots[s.target->index];
+    const Expr& add = *s.operands[0];
+    const Variant* src = add.kind == ExprKind::Local     ? &frame_.slots[add.index]
+                         : add.kind == ExprKind::Literal ? &add.value
+                                                         : nullptr;
+    int64_t sum;
+    if (src && dst.is_plain_int() && src->is_plain_int() && !__builtin_add_overflow(dst.plain_int(), src->plain_int(), &sum)) {
+      bool wide = dst.VarType() == varInt64 || src->VarType() == varInt64 || sum != static_cast<int32_t>(sum);
+      dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
+      return Flow::Normal;
+    }
+  }
+  return exec_append_general(s);
+}
+
+Flow Runtime::exec_append_general(const Stmt& s) {
+  if (!append_int(s)) exec_append(s);
+  return Flow::Normal;
+}
+
+Flow Runtime::exec_expr_stmt(const Stmt& s) {
+  eval(*s.value);
+  return Flow::Normal;
+}
+
+Flow Runtime::exec_block(const Stmt& s) { return exec_list(s.body); }
+
+// A comparison of integers in plain locals and literals is decided without
+// a call, and a branch of one statement ends in a tail call: the common if
+// needs no stack frame. Everything else goes through condition.
+Flow Runtime::exec_if(const Stmt& s) {
+  const Expr& c = *s.value;
+  if (c.kind == ExprKind::Binary && c.op >= Op::Eq && c.op <= Op::Ge) {
+    const Variant* x = plain_operand(*c.a);
+    const Variant* y = plain_operand(*c.b);
+    if (x && y && x->is_plain_int() && y->is_plain_int()) {
+      const StmtList& list = int_compare(c.op, x->plain_int(), y->plain_int()) ? s.body : s.else_body;
+      if (list.size() == 1) {
+        check_stack();
+        return exec(*list.front());
+      }
+      return exec_statements(list);
+    }
+  }
+  return exec_if_general(s);
+}
+
+Flow Runtime::exec_if_general(const Stmt& s) {
+  const StmtList& list = condition(*s.value) ? s.body : s.else_body;
+  if (list.size() == 1) {
+    check_stack();
+    return exec(*list.front());
+  }
+  return exec_list(list);
+}
+
+Flow Runtime::exec_statements(const StmtList& list) { return exec_list(list); }
+
+Flow Runtime::exec_exit(const Stmt& s) {
+  if (s.value) exec_exit_value(s);
+  return Flow::Exit;
 }
 
 void Runtime::exec_assign(const Stmt& s) { assign(*s.target, eval(*s.value)); }
@@ -1461,7 +1560,7 @@ void Runtime::exec_exit_value(const Stmt& s) {
   frame_.slots[frame_.routine->result_slot] = eval(*s.value);
 }
 
-void Runtime::exec_redim(const Stmt& s) {
+Flow Runtime::exec_redim(const Stmt& s) {
   std::vector<std::pair<int32_t, int32_t>> bounds;
   for (const auto& o : s.operands) bounds.emplace_back(0, eval(*o).to_int32());
   Variant fresh = Variant::FromArrayBounds(bounds);
@@ -1478,6 +1577,7 @@ void Runtime::exec_redim(const Stmt& s) {
     }
   }
   assign(*s.target, std::move(fresh));
+  return Flow::Normal;
 }
 
 void Runtime::exec_append(const Stmt& s) {
@@ -1511,12 +1611,13 @@ void Runtime::exec_append(const Stmt& s) {
   }
 }
 
-void Runtime::exec_inc_dec(const Stmt& s) {
+Flow Runtime::exec_inc_dec(const Stmt& s) {
   Variant by = s.value ? eval(*s.value) : Variant(int32_t{1});
   assign(*s.target, binary_op(s.down ? Op::Sub : Op::Add, eval(*s.target), by));
+  return Flow::Normal;
 }
 
-void Runtime::exec_raise(const Stmt& s) {
+Flow Runtime::exec_raise(const Stmt& s) {
   if (!s.value) {
     if (handling_.empty()) throw EScriptError("re-raise outside of an exception handler");
     throw ScriptThrow(*handling_.back());
@@ -1553,31 +1654,41 @@ Flow Runtime::exec_for(const Stmt& s) {
     if (down) st = -st;
     bool wide = start.VarType() == varInt64;
     var = int_value(cur, wide);
-    for (;;) {
-      Flow f = exec_list(s.body);
-      if (f == Flow::Break) return Flow::Normal;
-      if (f == Flow::Exit) return f;
-      point(s);
-      Variant& v = var;
-      if (!fast_int(v)) {
-        // The body changed the variable's kind: continue on the general path.
-        Variant next = binary_op(advance, v, step);
-        bool done = past(next);
-        if (!done || s.basic_for) v = std::move(next);
+    // Counted in one of four copies: up or down, a body of one statement
+    // or a list.
+    auto count = [&]<bool Down, bool Single>() -> Flow {
+      for (;;) {
+        Flow f;
+        if constexpr (Single) {
+          check_stack();
+          f = exec(*s.body.front());
+        } else {
+          f = exec_list(s.body);
+        }
+        if (f == Flow::Break) return Flow::Normal;
+        if (f == Flow::Exit) return f;
+        point(s);
+        Variant& v = var;
+        if (!v.is_plain_int()) [[unlikely]] {
+          // The body changed the variable's kind: continue on the general path.
+          Variant next = binary_op(advance, v, step);
+          bool done = past(next);
+          if (!done || s.basic_for) v = std::move(next);
+          if (done) return Flow::Normal;
+          continue;
+        }
+        int64_t next = 0;
+        if (__builtin_add_overflow(v.plain_int(), st, &next)) return Flow::Normal;
+        bool done = Down ? next < hi : next > hi;
+        if (done && !s.basic_for) return Flow::Normal;
+        v.replace_plain_int(v.VarType() == varInteger && next == static_cast<int32_t>(next) ? varInteger : varInt64,
+                            next);
         if (done) return Flow::Normal;
-        continue;
       }
-      int64_t next = 0;
-      if (__builtin_add_overflow(*v.int_payload(), st, &next)) return Flow::Normal;
-      bool done = down ? next < hi : next > hi;
-      if (done && !s.basic_for) return Flow::Normal;
-      if (v.VarType() == varInteger && next >= std::numeric_limits<int32_t>::min() &&
-          next <= std::numeric_limits<int32_t>::max())
-        v.set_integer(varInteger, next);
-      else
-        v = Variant(next);
-      if (done) return Flow::Normal;
-    }
+    };
+    bool single = s.body.size() == 1;
+    if (down) return single ? count.operator()<true, true>() : count.operator()<true, false>();
+    return single ? count.operator()<false, true>() : count.operator()<false, false>();
   }
   assign(*s.target, start);
   for (;;) {

@@ -246,8 +246,28 @@ class Runtime {
     }
     return Flow::Normal;
   }
-  // The statements of exec other than the plainest, out of line so that
-  // exec itself stays small.
+  // One function per kind of statement, which exec reaches by a tail call.
+  // The assignments of integers between plain locals and literals take a
+  // path without calls (no stack frame); the _general forms do the rest.
+  Flow exec_assign_stmt(const Stmt& s);
+  Flow exec_assign_general(const Stmt& s);
+  Flow exec_append_stmt(const Stmt& s);
+  Flow exec_append_general(const Stmt& s);
+  Flow exec_expr_stmt(const Stmt& s);
+  Flow exec_block(const Stmt& s);
+  Flow exec_if(const Stmt& s);
+  Flow exec_if_general(const Stmt& s);
+  Flow exec_statements(const StmtList& list);  // exec_list out of line
+  // The value of a local that is no reference or of a literal, read in
+  // place; nullptr for other expressions.
+  [[gnu::always_inline]] const Variant* plain_operand(const Expr& e) const {
+    return e.kind == ExprKind::Local ? &frame_.slots[e.index] : e.kind == ExprKind::Literal ? &e.value : nullptr;
+  }
+  Flow exec_exit(const Stmt& s);
+  // The statement `s` after its point was taken (exec).
+  [[gnu::always_inline]] inline Flow dispatch(const Stmt& s);
+  // exec for a statement whose point needs the debugger or a new unit.
+  [[gnu::noinline]] Flow exec_attended(const Stmt& s, const Stmt* prev);
   void exec_assign(const Stmt& s);
   Flow exec_while(const Stmt& s);
   Flow exec_repeat(const Stmt& s);
@@ -263,9 +283,9 @@ class Runtime {
   // statement is not of that form or the sum leaves the integer path.
   [[gnu::always_inline]] inline bool append_int(const Stmt& s);
   void exec_append(const Stmt& s);
-  void exec_inc_dec(const Stmt& s);
-  void exec_redim(const Stmt& s);
-  [[noreturn]] void exec_raise(const Stmt& s);
+  Flow exec_inc_dec(const Stmt& s);
+  Flow exec_redim(const Stmt& s);
+  [[noreturn]] Flow exec_raise(const Stmt& s);
 
   // A statement point: the position for the debugger, and one look at its
   // attention word (breakpoints in other lines cost a flag test).
@@ -286,6 +306,19 @@ class Runtime {
         (static_cast<size_t>(s.line) >= break_size_ || !break_lines_[s.line].load(std::memory_order_relaxed)))
       return;
     on_attention(s, prev);
+  }
+  // point without its uncommon steps: false when it has more to do (a
+  // unit to publish, the debugger's attention), which point then does.
+  [[gnu::always_inline]] bool quiet_point(const Stmt& s) {
+    cur_stmt_ = &s;
+    debug.position.store(&s, std::memory_order_relaxed);
+    if (frame_.unit != position_unit_) [[unlikely]]
+      return false;
+    uint32_t a = debug.attention.load(std::memory_order_relaxed);
+    if (a == 0) [[likely]]
+      return true;
+    return a == DebugState::kBreak &&
+           (static_cast<size_t>(s.line) >= break_size_ || !break_lines_[s.line].load(std::memory_order_relaxed));
   }
   void on_attention(const Stmt& s, const Stmt* prev);
   // Watches (watches.cpp).

@@ -203,6 +203,17 @@ class Variant {
   // Date; nullptr for other kinds.
   [[gnu::always_inline]] const int64_t* int_payload() const noexcept { return value_.get_if<int64_t>(); }
   [[gnu::always_inline]] const double* real_payload() const noexcept { return value_.get_if<double>(); }
+  // The integer of a variant that is itself a varInteger or varInt64 (no
+  // reference to one): those codes always hold a whole-number payload, so
+  // evaluators test the code once and read the payload without a second test.
+  [[gnu::always_inline]] bool is_plain_int() const noexcept { return type_ == varInteger || type_ == varInt64; }
+  [[gnu::always_inline]] int64_t plain_int() const noexcept { return value_.int_word(); }
+  // Replaces the integer of a variant that is_plain_int() by `value` under
+  // `code` (varInteger or varInt64): its payload is a whole number already.
+  [[gnu::always_inline]] void replace_plain_int(uint16_t code, int64_t value) noexcept {
+    type_ = code;
+    value_.set_int_word(value);
+  }
   // Stores an integer of the given integer code without reallocating.
   [[gnu::always_inline]] void set_integer(uint16_t code, int64_t value) noexcept {
     type_ = code;
@@ -382,6 +393,14 @@ class Variant {
       if (index_ != index_of<T>) throw std::bad_variant_access();
       return *get_if<T>();
     }
+    // The payload word read as a whole number, whatever the kind.
+    [[gnu::always_inline]] int64_t int_word() const noexcept {
+      int64_t word;
+      std::memcpy(&word, raw_.bytes, sizeof word);
+      return word;
+    }
+    // The payload word of a whole-number kind replaced.
+    [[gnu::always_inline]] void set_int_word(int64_t value) noexcept { std::memcpy(raw_.bytes, &value, sizeof value); }
     // Holds `value` from now on, without allocating.
     [[gnu::always_inline]] void set_int(int64_t value) noexcept {
       if (index_ >= kFirstOwning) destroy_owning();
