@@ -30,8 +30,8 @@
 // half of the share for each of the two runs): documents per second from
 // the seeded documents' commit until the queue is empty, the cycles of 1 s
 // included. A figure not finished within its budget prints "not measured
-// (time cap)". Where PostgreSQL is installed one more figure with a share
-// of its own: the 1-blob pipeline on a fresh database of the throwaway
+// (time cap)". Where PostgreSQL is installed one more figure with two
+// shares of its own: the 1-blob pipeline on a fresh database of the throwaway
 // cluster beside its captured statements replayed through libpq against a
 // copy of the seeded database (goal: at least 70 %). The cluster is the
 // CTest fixture's when VX_PG_FIXTURE names one; run on its own, the program
@@ -341,14 +341,15 @@ int main(int argc, char** argv) {
 
     // The rest in equal shares, from the moment the cluster runs.
     const int few = std::max(1, documents / 10);
-    // The PostgreSQL figure takes a share only where there is a cluster.
+    // The PostgreSQL figure takes two shares (its set-up, seeding through
+    // the queue manager, run and replay) only where there is a cluster.
     const vx::test::PostgresCluster cluster = postgres.start();
     const bool with_postgres = cluster.skip_reason.empty();
-    const int shares = with_postgres ? 7 : 6;
+    const int shares = with_postgres ? 8 : 6;
     int share = 0;
     const Clock::time_point rest = Clock::now();
     const double rest_seconds = std::max(0.0, seconds_between(rest, after(start, usable)));
-    const auto share_end = [&] { return after(rest, rest_seconds * ++share / shares); };
+    const auto share_end = [&](int count = 1) { return after(rest, rest_seconds * (share += count) / shares); };
     PipelineSettings settings;
     settings.queue_stack_size = std::max(few, 10);
     {
@@ -393,7 +394,7 @@ int main(int argc, char** argv) {
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else
-      postgres_figure(cluster, few, settings, share_end());
+      postgres_figure(cluster, few, settings, share_end(2));
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;
