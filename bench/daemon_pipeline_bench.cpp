@@ -18,7 +18,7 @@
 // peer: the statements of the second document of the run (hand-over
 // included), replayed once per document the pipeline processed against a
 // copy of the seeded database taken before the run; the ratio of the two
-// rates (goal: at least 50 %). A figure whose budget ends first is computed
+// rates (goal: at least 80 %). A figure whose budget ends first is computed
 // over the documents done by then, its replay over as many (at least one).
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
@@ -30,11 +30,14 @@
 // half of the share for each of the two runs): documents per second from
 // the seeded documents' commit until the queue is empty, the cycles of 1 s
 // included. A figure not finished within its budget prints "not measured
-// (time cap)". With the PostgreSQL test cluster of the CTest fixture
-// (VX_PG_FIXTURE, see pipeline_bench_postgres.h) one more such figure: the
-// 1-blob pipeline on a fresh database of the cluster beside its captured
-// statements replayed through libpq against a copy of the seeded database
-// (no goal); without the cluster its line says so.
+// (time cap)". Where PostgreSQL is installed one more figure with two
+// shares of its own: the 1-blob pipeline on a fresh database of the throwaway
+// cluster beside its captured statements replayed through libpq against a
+// copy of the seeded database (goal: at least 70 %). The cluster is the
+// CTest fixture's when VX_PG_FIXTURE names one; run on its own, the program
+// starts one with the fixture's script (scripts/pg-test-cluster.sh) once
+// the main figures are done and stops it at the end (see
+// pipeline_bench_postgres.h). Without PostgreSQL the line says why.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -169,8 +172,8 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
       vx::bench::replay_sqlite(copy, run.capture, captured, replayed, run_deadline(start, end));
   figure.measured = print_replay(run, replay, &figure.ratio);
   if (figure.measured)
-    std::printf("  pipeline/replay ratio: %s %% (goal >= 50 %%: %s)\n", fixed(figure.ratio * 100).c_str(),
-                figure.ratio >= 0.5 ? "met" : "missed");
+    std::printf("  pipeline/replay ratio: %s %% (goal >= 80 %%: %s)\n", fixed(figure.ratio * 100).c_str(),
+                figure.ratio >= 0.8 ? "met" : "missed");
   return figure;
 }
 
@@ -266,7 +269,9 @@ void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, co
   const vx::bench::ReplayResult replay =
       vx::bench::replay_postgres(copy->settings(), run.capture, captured, replayed, run_deadline(start, end));
   double ratio = 0;
-  if (print_replay(run, replay, &ratio)) std::printf("  pipeline/replay ratio: %s %%\n", fixed(ratio * 100).c_str());
+  if (print_replay(run, replay, &ratio))
+    std::printf("  pipeline/replay ratio: %s %% (goal >= 70 %%: %s)\n", fixed(ratio * 100).c_str(),
+                ratio >= 0.7 ? "met" : "missed");
 }
 
 // One part of the cluster figure: the rate of one run, or why there is none.
@@ -321,6 +326,8 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("daemon pipeline: %d documents, time cap %s s\n", documents, fixed(cap, 0).c_str());
+  // Before any installation: it notes the run's temp folder.
+  vx::bench::BenchCluster postgres;
   int result = 0;
   try {
     // Half of the cap for the main figures, a quarter each.
@@ -332,14 +339,17 @@ int main(int argc, char** argv) {
     }
     if (!measured) result = 1;
 
-    // The rest in equal shares.
+    // The rest in equal shares, from the moment the cluster runs.
     const int few = std::max(1, documents / 10);
-    // The PostgreSQL figure takes a share only where there is a cluster.
-    const vx::test::PostgresCluster cluster = vx::test::PostgresCluster::from_environment();
+    // The PostgreSQL figure takes two shares (its set-up, seeding through
+    // the queue manager, run and replay) only where there is a cluster.
+    const vx::test::PostgresCluster cluster = postgres.start();
     const bool with_postgres = cluster.skip_reason.empty();
-    const int shares = with_postgres ? 7 : 6;
+    const int shares = with_postgres ? 8 : 6;
     int share = 0;
-    const auto share_end = [&] { return after(start, usable * (0.5 + 0.5 * ++share / shares)); };
+    const Clock::time_point rest = Clock::now();
+    const double rest_seconds = std::max(0.0, seconds_between(rest, after(start, usable)));
+    const auto share_end = [&](int count = 1) { return after(rest, rest_seconds * (share += count) / shares); };
     PipelineSettings settings;
     settings.queue_stack_size = std::max(few, 10);
     {
@@ -379,11 +389,12 @@ int main(int argc, char** argv) {
     }
     cluster_figure(few, settings, share_end());
     if (!with_postgres)
-      std::printf("PostgreSQL beside a replay through libpq: not measured (no PostgreSQL cluster)\n");
+      std::printf("PostgreSQL beside a replay through libpq: not measured (no PostgreSQL cluster: %s)\n",
+                  cluster.skip_reason.c_str());
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else
-      postgres_figure(cluster, few, settings, share_end());
+      postgres_figure(cluster, few, settings, share_end(2));
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;
