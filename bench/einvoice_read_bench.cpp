@@ -4,7 +4,8 @@
 // invoices of 200 and 2,000 lines (the time per line should not grow).
 // Likewise the UBL, FatturaPA and ZUGFeRD 1.0 readers over their vendored
 // samples, and the FatturaPA read of generated invoices whose lines all
-// refer to one order and one delivery note.
+// refer to one order and one delivery note. The heap policy is the
+// daemon's.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -13,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "einvoice/cii_reader.h"
 #include "einvoice/fatturapa_marshaller.h"
 #include "einvoice/ubl_reader.h"
 #include "einvoice/xml_load.h"
 #include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
+#include "platform/process/heap_policy.h"
 
 namespace {
 
@@ -183,3 +186,13 @@ void BM_FatturaPAReadLines(benchmark::State& state) {
 BENCHMARK(BM_FatturaPAReadLines)->Arg(200)->Arg(2000);
 
 }  // namespace
+
+VX_BENCH_PEER(BM_CiiRead, BM_PugixmlParse);
+VX_BENCH_PEER(BM_UblRead, BM_UblPugixmlParse);
+VX_BENCH_PEER(BM_FatturaPARead, BM_FatturaPAPugixmlParse);
+VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1PugixmlParse);
+
+int main(int argc, char** argv) {
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
+  return vx::bench::run_with_ratios(argc, argv);
+}
