@@ -2,7 +2,8 @@
 // invoices of every syntax (a CII file is loaded by up to three tests before
 // its own), beside one pugixml load of the same files; and its detection of
 // the vendored PDFs with the pause after the extraction set to 0 (the cost
-// of the imaging layer's PDF scans and extraction, no peer).
+// of the imaging layer's PDF scans and extraction, no peer). The heap
+// policy is the daemon's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "bench/peer_ratio.h"
 #include "einvoice/marshaller_factory.h"
 #include "einvoice/pdf_invoice_detect.h"
+#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -73,4 +75,8 @@ BENCHMARK(BM_FactoryPdfNoPause);
 
 VX_BENCH_PEER(BM_FactoryXml, BM_PugixmlLoadFile);
 VX_BENCH_NO_PEER(BM_FactoryPdfNoPause, "the imaging layer's PDF scans and extraction, no peer");
-VX_BENCH_MAIN_WITH_RATIOS()
+
+int main(int argc, char** argv) {
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
+  return vx::bench::run_with_ratios(argc, argv);
+}

@@ -2,7 +2,8 @@
 // syntax (the format detection with up to three loads of the file, the XML
 // step's load and the read), developer mode off and the PDF pause at 0,
 // beside one pugixml parse of the same bytes. Both report bytes per second;
-// the proxy should keep at least a tenth of pugixml's throughput.
+// the proxy should keep at least a tenth of pugixml's throughput. The heap
+// policy is the daemon's, whose scripts use the proxy.
 // The run gets a registry and a temporary folder of its own (the readers
 // write the files embedded in the invoices there, emptied before each
 // round); both go at the end.
@@ -18,6 +19,7 @@
 #include "einvoice/pdf_invoice_detect.h"
 #include "einvoice/proxy.h"
 #include "platform/files/file_io.h"
+#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -107,4 +109,8 @@ BENCHMARK(BM_PugixmlParse);
 }  // namespace
 
 VX_BENCH_PEER(BM_ProxyLoadFromFile, BM_PugixmlParse);
-VX_BENCH_MAIN_WITH_RATIOS()
+
+int main(int argc, char** argv) {
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
+  return vx::bench::run_with_ratios(argc, argv);
+}

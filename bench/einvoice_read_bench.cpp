@@ -4,7 +4,8 @@
 // invoices of 200 and 2,000 lines (the time per line should not grow).
 // Likewise the UBL, FatturaPA and ZUGFeRD 1.0 readers over their vendored
 // samples, and the FatturaPA read of generated invoices whose lines all
-// refer to one order and one delivery note.
+// refer to one order and one delivery note. The heap policy is the
+// daemon's.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -20,6 +21,7 @@
 #include "einvoice/xml_load.h"
 #include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
+#include "platform/process/heap_policy.h"
 
 namespace {
 
@@ -195,4 +197,8 @@ VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1PugixmlParse);
 VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1Libxml2Parse);
 VX_BENCH_NO_PEER(BM_CiiReadLines, "the time per line should not grow from 200 to 2,000 lines");
 VX_BENCH_NO_PEER(BM_FatturaPAReadLines, "the time per line should not grow from 200 to 2,000 lines");
-VX_BENCH_MAIN_WITH_RATIOS()
+
+int main(int argc, char** argv) {
+  vx::keep_freed_heap_for_reuse();  // as the daemon runs
+  return vx::bench::run_with_ratios(argc, argv);
+}

@@ -160,8 +160,10 @@ bool TvxCEFACTMashaller::ReadIncludedFiles(XmlElement StartNode) {
     binary.attribute(u"filename", original_name);
     binary.attribute(u"mimeCode", mime_type);
     const std::u16string description = trimmed_text(FNameSpConverter->GetChildNotes(u"ram:Name", doc));
-    if (!vx::store_embedded_file(*FDocument, folder, original_name, vx::decode_embedded_base64(binary.text_utf8()),
-                                 description, mime_type, type_code))
+    std::string joined;
+    if (!vx::store_embedded_file(*FDocument, folder, original_name,
+                                 vx::decode_embedded_base64(binary.text_utf8_view(joined)).view(), description,
+                                 mime_type, type_code))
       continue;
     stored = true;
   }

@@ -169,9 +169,10 @@ bool TvxUBLMashaller::ReadIncludedFiles(XmlElement StartNode) {
     const XmlElement type_element = first(u"cbc:DocumentTypeCode", reference);
     const std::u16string this_description = description_element ? trimmed_text(description_element) : description;
     const std::u16string this_type = type_element ? trimmed_text(type_element) : type_code;
+    std::string joined;
     if (!vx::store_embedded_file(*FDocument, folder, file_name,
-                                 vx::decode_embedded_base64(std::string(vx::trim_view(binary.text_utf8()))),
-                                 this_description, mime_code, this_type))
+                                 vx::decode_embedded_base64(binary.text_utf8_view(joined)).view(), this_description,
+                                 mime_code, this_type))
       continue;
     description = this_description;
     type_code = this_type;

@@ -83,10 +83,15 @@ std::string TvxBase64::StrToBase64(const std::string& InText, bool Format) {
 }
 
 std::string TvxBase64::Base64ToStr(const std::string& InText) {
-  std::string out(InText.size() / 4 * 3 + 3, '\0');
+  std::string out(Base64DecodedMax(InText.size()), '\0');
+  out.resize(Base64Decode(InText, out.data()));
+  return out;
+}
+
+size_t TvxBase64::Base64Decode(std::string_view InText, char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(InText.data());
   const size_t n = InText.size();
-  char* dst = out.data();
+  char* dst = out;
   uint32_t acc = 0;
   int held = 0;  // characters in `acc`
   size_t i = 0;
@@ -124,6 +129,5 @@ std::string TvxBase64::Base64ToStr(const std::string& InText) {
   } else if (held == 2) {
     *dst++ = static_cast<char>(acc >> 4);
   }
-  out.resize(static_cast<size_t>(dst - out.data()));
-  return out;
+  return static_cast<size_t>(dst - out);
 }

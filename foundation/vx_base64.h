@@ -3,7 +3,9 @@
 // HTTP authorisation headers, script functions. Stateless; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class TvxBase64 {
  public:
@@ -13,4 +15,9 @@ class TvxBase64 {
   // The bytes of Base64 text. Every character outside the alphabet ("=",
   // line breaks, blanks, anything else) is skipped; never raises.
   static std::string Base64ToStr(const std::string& InText);
+  // The same bytes written to out, which holds at least
+  // Base64DecodedMax(InText.size()) bytes (for a buffer that need not be
+  // zero-filled first); returns how many were written.
+  static size_t Base64Decode(std::string_view InText, char* out);
+  static size_t Base64DecodedMax(size_t chars) { return chars / 4 * 3 + 3; }
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,37 @@ Status read_whole_file(const std::string& path, std::string& bytes) {
     if (n == 0) return Status::Ok();
     bytes.append(buffer, static_cast<size_t>(n));
   }
+}
+
+// Sized to a regular file, with a byte to spare, so that its end is seen
+// without another buffer; doubled when the file grew meanwhile, and grown
+// from a block for any other kind of file.
+Status read_whole_file(const std::string& path, FileBytes& bytes) {
+  bytes = FileBytes();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Status::FromErrno("open", path);
+  struct stat st;
+  size_t capacity = 65536;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    capacity = static_cast<size_t>(st.st_size) + 1;
+  std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == capacity) {
+      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
+      std::memcpy(larger.get(), data.get(), filled);
+      data = std::move(larger);
+      capacity *= 2;
+    }
+    const ssize_t n = ::read(fd.get(), data.get() + filled, capacity - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("read", path);
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  bytes.data = std::move(data);
+  bytes.size = filled;
+  return Status::Ok();
 }
 
 Status write_all(int fd, std::string_view bytes) {

@@ -7,7 +7,9 @@
 // Stateless; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,16 @@ namespace vx {
 
 // The whole file in `bytes` (cleared first).
 Status read_whole_file(const std::string& path, std::string& bytes);
+
+// A whole file in a buffer of its own that is not zero-filled before the
+// read (files parsed at once run to megabytes).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+// The whole file in `bytes` (emptied first), as the overload above reads it.
+Status read_whole_file(const std::string& path, FileBytes& bytes);
 
 // Writes all bytes to `fd`, going on after interruptions and short writes.
 Status write_all(int fd, std::string_view bytes);

@@ -67,6 +67,43 @@ TEST(FileIo, ReadsAndWritesWholeFilesAndNamesTheFailure) {
   EXPECT_EQ(Status().ToString(), "OK");
 }
 
+// The buffer form reads the same: a regular file whole, a file whose size
+// says nothing to its end, and a missing file fails the same way.
+TEST(FileIo, ReadsWholeFilesIntoABufferOfTheirOwn) {
+  test::TempDir temp;
+  const std::string path = temp / "a.bin";
+  std::string bytes("x\0y", 3);
+  bytes.append(200000, 'z');
+  {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(write_all(fd.get(), bytes).ok());
+  }
+  FileBytes got;
+  ASSERT_TRUE(read_whole_file(path, got).ok());
+  EXPECT_EQ(got.view(), bytes);
+  const std::string empty = temp / "empty";
+  { UniqueFd fd(::open(empty.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)); }
+  ASSERT_TRUE(read_whole_file(empty, got).ok());
+  EXPECT_EQ(got.size, 0u);
+  // A pipe says no size: read in a growing buffer, here beyond its first
+  // block of 64 KiB.
+  const std::string fifo = temp / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    UniqueFd fd(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+    (void)write_all(fd.get(), bytes);
+  });
+  const Status piped = read_whole_file(fifo, got);
+  writer.join();
+  ASSERT_TRUE(piped.ok());
+  EXPECT_EQ(got.view(), bytes);
+
+  Status missing = read_whole_file(temp / "none", got);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.ToString(), "open " + (temp / "none") + ": No such file or directory");
+  EXPECT_EQ(got.size, 0u);
+}
+
 // Every durability gives the same file: the content, the mode asked for and
 // no temp file left; a failing writer leaves the old file and no temp file.
 TEST(ReplaceFile, EachDurabilityReplacesWholeAndFailureKeepsTheOldFile) {

@@ -389,12 +389,12 @@ bool XmlDocument::load_file(const std::string& path, const XmlLoadOptions& optio
     error = too_large(max_bytes);
     return false;
   }
-  std::string bytes;
+  FileBytes bytes;
   if (Status status = read_whole_file(path, bytes); !status) {
     error = status.ToString();
     return false;
   }
-  return load(bytes, options, error);
+  return load(bytes.view(), options, error);
 }
 
 std::string XmlDocument::save_utf8() const {

@@ -251,6 +251,42 @@ TEST(XmlDocument, RefusesWhatTheParserLetsPass) {
   }
 }
 
+// Plain text is passed over in blocks of bytes: what breaks a rule is found
+// at any position inside and after such a stretch (documents whose size is
+// and is not a multiple of a block), and a reference anywhere in it is
+// still resolved.
+TEST(XmlDocument, FindsWhatBreaksTheRulesAnywhereInLongText) {
+  struct Case {
+    std::string inserted;
+    std::string error;   // before " at offset N"; empty when it loads
+    std::u16string read;  // what is read of inserted when it loads
+  } cases[] = {
+      {"\x01", "character U+0001 is not allowed", u""},
+      {"\x1F", "character U+001F is not allowed", u""},
+      {"\xEF\xBF\xBF", "character U+FFFF is not allowed", u""},
+      {"&foo;", "undeclared entity \"foo\"", u""},
+      {"]]>", "\"]]>\" is not allowed in text", u""},
+      {"&amp;", "", u"&"},
+      {"\t]\xEF\xBB\xBF\n", "", u"\t]\uFEFF\n"},
+  };
+  for (const Case& c : cases) {
+    for (size_t before = 0; before < 48; ++before) {
+      const std::string bytes = "<a>" + std::string(before, 'Q') + c.inserted + std::string(21, 'Z') + "</a>";
+      vx::XmlDocument doc;
+      std::string error;
+      const bool loaded = doc.load(bytes, error);
+      if (c.error.empty()) {
+        ASSERT_TRUE(loaded) << before << " " << c.inserted << ": " << error;
+        EXPECT_EQ(doc.document_element().first_child().value(),
+                  std::u16string(before, u'Q') + c.read + std::u16string(21, u'Z'));
+      } else {
+        EXPECT_FALSE(loaded) << before << " " << c.inserted;
+        EXPECT_EQ(error, c.error + " at offset " + std::to_string(3 + before)) << c.inserted;
+      }
+    }
+  }
+}
+
 // What those rules allow still loads, with its references resolved.
 TEST(XmlDocument, LoadsWhatIsWellFormedNearThoseRules) {
   struct Case {

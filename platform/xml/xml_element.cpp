@@ -158,6 +158,14 @@ std::string XmlElement::text_utf8() const {
   return joined;
 }
 
+std::string_view XmlElement::text_utf8_view(std::string& storage) const {
+  pugi::xml_node only = wrap(node_).first_child();
+  if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+    return only.value();
+  storage = text_utf8();
+  return storage;
+}
+
 void XmlElement::set_text(std::u16string_view text) {
   pugi::xml_node n = wrap(checked());
   while (pugi::xml_node c = n.first_child()) n.remove_child(c);

@@ -55,6 +55,10 @@ class XmlElement {
   // embedded files without a conversion).
   std::u16string text() const;
   std::string text_utf8() const;
+  // The same as text_utf8, without a copy where the element holds one text
+  // node (a view into the document, valid until the element changes or its
+  // document goes); otherwise joined into storage, which the view shows.
+  std::string_view text_utf8_view(std::string& storage) const;
   // Replaces all children by one text node (none for the empty text).
   void set_text(std::u16string_view text);
 

@@ -54,6 +54,32 @@ TEST(XmlElement, NavigationPassesOverEverythingButElements) {
   EXPECT_EQ(XmlElement().text_utf8(), "");
 }
 
+// The text without a copy where the element holds one text node, joined
+// into the storage given otherwise; the same text as text_utf8 either way.
+TEST(XmlElement, TextViewShowsOneTextInPlaceAndJoinsTheRest) {
+  vx::XmlDocument doc;
+  XmlElement root = parse(doc, "<r><a>QUJD</a><b><![CDATA[<x>]]></b><c>1<d>2</d></c><e/><f>t<![CDATA[u]]></f></r>");
+  struct Case {
+    const char16_t* name;
+    std::string text;
+    bool joined;
+  } cases[] = {
+      {u"a", "QUJD", false}, {u"b", "<x>", false}, {u"c", "12", true}, {u"e", "", true}, {u"f", "tu", true},
+  };
+  XmlElement element = root.first_child();
+  for (const Case& c : cases) {
+    ASSERT_EQ(u8(element.name()), u8(c.name));
+    std::string storage;
+    const std::string_view text = element.text_utf8_view(storage);
+    EXPECT_EQ(text, c.text) << u8(c.name);
+    EXPECT_EQ(text, element.text_utf8()) << u8(c.name);
+    EXPECT_EQ(text.data() == storage.data(), c.joined) << u8(c.name);
+    element = element.next_sibling();
+  }
+  std::string storage = "old";
+  EXPECT_EQ(XmlElement().text_utf8_view(storage), "");
+}
+
 TEST(XmlElement, AttributesTakenByNameAsTheDocumentHoldsThem) {
   vx::XmlDocument doc;
   XmlElement root = parse(doc, "<r a='1' p:b='x &amp; &#252;' c='' ab='3'><e/></r>");

@@ -1,8 +1,10 @@
 #include "platform/xml/xml_well_formed.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -34,6 +36,31 @@ ByteSet text_stops(bool utf8) {
   stops['<'] = stops['&'] = stops[']'] = true;
   if (utf8) stops[0xEF] = true;
   return stops;
+}
+
+// Sixteen bytes at a time: long plain texts (Base64 files, indented
+// markup) are most of an invoice, so the scans test a block of bytes at
+// once and go to the first byte that needs a look (GCC vector extensions,
+// SSE2 on x86-64, NEON on ARM).
+using Block = unsigned char __attribute__((vector_size(16)));
+using Marks = signed char __attribute__((vector_size(16)));  // what comparing blocks gives: 0 or -1 per byte
+constexpr size_t kBlockBytes = sizeof(Block);
+static_assert(std::endian::native == std::endian::little, "first_marked reads the lanes in little-endian order");
+
+Block load_block(const char* at) {
+  Block block;
+  std::memcpy(&block, at, sizeof block);
+  return block;
+}
+
+// The index of the first marked byte, or kBlockBytes for none.
+size_t first_marked(Marks marks) {
+  uint64_t low, high;
+  std::memcpy(&low, &marks, 8);
+  std::memcpy(&high, reinterpret_cast<const char*>(&marks) + 8, 8);
+  if (low != 0) return static_cast<size_t>(std::countr_zero(low)) / 8;
+  if (high != 0) return 8 + static_cast<size_t>(std::countr_zero(high)) / 8;
+  return kBlockBytes;
 }
 
 class WellFormedScan {
@@ -69,7 +96,32 @@ class WellFormedScan {
       return s;
     }();
     const ByteSet& stops = utf8_ ? kUtf8 : kSingle;
+    // What the table stops at: controls other than the blanks, and 0xEF in
+    // UTF-8 (none of them in most documents, so four blocks are tested at
+    // once).
+    const auto marks_of = [utf8 = utf8_](const char* at) {
+      const Block b = load_block(at);
+      Marks marks = (b < 0x20) & (b != '\t') & (b != '\n') & (b != '\r');
+      if (utf8) marks |= b == 0xEF;
+      return marks;
+    };
     for (size_t i = 0; i < text_.size(); ++i) {
+      while (i + 4 * kBlockBytes <= text_.size()) {
+        const char* at = text_.data() + i;
+        if (first_marked(marks_of(at) | marks_of(at + kBlockBytes) | marks_of(at + 2 * kBlockBytes) |
+                         marks_of(at + 3 * kBlockBytes)) != kBlockBytes)
+          break;
+        i += 4 * kBlockBytes;
+      }
+      if (i >= text_.size()) break;
+      if (i + kBlockBytes <= text_.size()) {
+        const size_t skipped = first_marked(marks_of(text_.data() + i));
+        i += skipped;
+        if (skipped == kBlockBytes) {
+          --i;  // the loop's step goes on from the next block
+          continue;
+        }
+      }
       const auto b = static_cast<unsigned char>(text_[i]);
       if (!stops[b]) continue;
       if (b < 0x20) return fail("character " + code_point_text(b) + " is not allowed", i);
@@ -94,18 +146,19 @@ class WellFormedScan {
         continue;
       }
       bool ok;
-      if (starts_with(at, "<?"))
+      const char kind = at + 1 < text_.size() ? text_[at + 1] : '\0';
+      if (kind == '?')
         ok = check_processing_instruction(at);
+      else if (kind == '/')
+        ok = check_end_tag(at);
+      else if (kind != '!')
+        ok = check_start_tag(at);
       else if (starts_with(at, "<!--"))
         ok = check_comment(at);
       else if (starts_with(at, "<![CDATA["))
         ok = check_cdata(at);
-      else if (starts_with(at, "<!"))
-        ok = fail("markup declarations are not allowed", at);
-      else if (starts_with(at, "</"))
-        ok = check_end_tag(at);
       else
-        ok = check_start_tag(at);
+        ok = fail("markup declarations are not allowed", at);
       if (!ok) return false;
     }
     return true;
@@ -119,6 +172,12 @@ class WellFormedScan {
       return s;
     }();
     while (at < text_.size()) {
+      if (at + kBlockBytes <= text_.size()) {
+        const Block b = load_block(text_.data() + at);
+        const size_t skipped = first_marked((b == '<') | (b == '&') | (b == ']'));
+        at += skipped;
+        if (skipped == kBlockBytes) continue;
+      }
       const char c = text_[at];
       if (!kStops[static_cast<unsigned char>(c)]) {
         ++at;
@@ -227,12 +286,23 @@ class WellFormedScan {
   // "<name attribute="value" ...>" or "... />": attribute names once
   // each, values without "<" and with valid references.
   bool check_start_tag(size_t& at) {
+    // Bytes that end an element name, and an attribute name besides "=".
+    static constexpr ByteSet kNameEnds = [] {
+      ByteSet s{};
+      s[' '] = s['\t'] = s['\r'] = s['\n'] = s['>'] = s['/'] = true;
+      return s;
+    }();
+    static constexpr ByteSet kAttributeNameEnds = [] {
+      ByteSet s = kNameEnds;
+      s['='] = true;
+      return s;
+    }();
     const size_t begin = at;
     size_t i = at + 1;
-    while (i < text_.size() && !is_xml_blank(text_[i]) && text_[i] != '>' && text_[i] != '/') ++i;
+    while (i < text_.size() && !kNameEnds[static_cast<unsigned char>(text_[i])]) ++i;
     if (i == begin + 1) return fail("malformed start tag", begin);
     names_.clear();
-    std::unordered_set<std::string_view> many;  // used for tags with many attributes only
+    many_.clear();  // used for tags with many attributes only
     for (;;) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
@@ -245,7 +315,7 @@ class WellFormedScan {
         return true;
       }
       const size_t name_begin = i;
-      while (i < text_.size() && !is_xml_blank(text_[i]) && text_[i] != '=' && text_[i] != '>' && text_[i] != '/') ++i;
+      while (i < text_.size() && !kAttributeNameEnds[static_cast<unsigned char>(text_[i])]) ++i;
       const std::string_view name = text_.substr(name_begin, i - name_begin);
       skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
@@ -269,8 +339,8 @@ class WellFormedScan {
         for (std::string_view seen : names_) repeated = repeated || seen == name;
         names_.push_back(name);
       } else {
-        if (many.empty()) many.insert(names_.begin(), names_.end());
-        repeated = !many.insert(name).second;
+        if (many_.empty()) many_.insert(names_.begin(), names_.end());
+        repeated = !many_.insert(name).second;
       }
       if (repeated) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
     }
@@ -282,6 +352,7 @@ class WellFormedScan {
   bool utf8_;
   size_t start_ = 0;
   std::vector<std::string_view> names_;
+  std::unordered_set<std::string_view> many_;
   std::string error_;
 };
 
