@@ -2,8 +2,9 @@
 // ends them, and the report of a long wait for a lock.
 //
 // Stop: once abandon_database_waits() was called (by the stop signal, or
-// by the daemon when a stop is asked otherwise), a SQLite lock wait and a
-// running SQLite statement give up, with or without a command time-out,
+// by the daemon when a stop is asked otherwise), a SQLite lock wait, a
+// running SQLite statement and a PostgreSQL statement (cancelled on the
+// server) give up, with or without a command time-out,
 // once both the stop and the wait are kStopGrace old: the process's own
 // short statements and transactions during its shutdown end normally,
 // a wait that nothing else would end ends. The call then fails as any

@@ -1,7 +1,8 @@
 // Lock waits of SQLite connections: a wait without command time-out lasts
 // as long as the lock, a stop ends any wait, a long wait is reported once
 // per condition, and a connection that leaves the journal mode alone opens
-// while a reader of a rollback-journal database holds its lock.
+// while a reader of a rollback-journal database holds its lock. A stop also
+// ends a PostgreSQL statement that waits for a lock of another session.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_waits.h"
 #include "platform/db/db_error.h"
+#include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -150,6 +152,57 @@ TEST_F(SqliteWaits, AConnectionThatLeavesTheJournalModeOpensBesideAReader) {
   ASSERT_EQ(status, std::future_status::ready);
   EXPECT_EQ(opened.get(), "");
   reader->run_script("COMMIT");
+}
+
+// A PostgreSQL statement without command time-out blocked by a row lock of
+// another session: it waits as long as the lock, and a stop request ends it
+// (the server cancels it) within a bounded time; the session stays usable.
+TEST(PostgresWaits, AStopEndsAStatementThatWaitsForAnotherSessionsLock) {
+  resume_database_waits();
+  test::TestDatabase db(DbEngine::postgresql);
+  if (!db.skip_reason().empty()) GTEST_SKIP() << "PostgreSQL run skipped: " << db.skip_reason();
+  ASSERT_TRUE(db.failure().empty()) << db.failure();
+  db.run_script("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER); INSERT INTO t VALUES (1, 0)");
+  Connection holder, waiter;
+  db.open(holder);
+  db.open(waiter);
+  waiter.set_command_timeout(0);
+  auto update_async = [&waiter] {
+    return std::async(std::launch::async, [&waiter] {
+      try {
+        waiter.run_script("UPDATE t SET n = n + 1 WHERE id = 1");
+        return std::string();
+      } catch (const EDatabaseError& e) {
+        return std::string(e.what());
+      }
+    });
+  };
+  holder.run_script("BEGIN; UPDATE t SET n = 10 WHERE id = 1");
+  std::future<std::string> done = update_async();
+  EXPECT_EQ(done.wait_for(kStopGrace + 1500ms), std::future_status::timeout);
+  holder.run_script("COMMIT");
+  ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(done.get(), "");
+
+  holder.run_script("BEGIN; UPDATE t SET n = 20 WHERE id = 1");
+  done = update_async();
+  std::this_thread::sleep_for(300ms);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  abandon_database_waits();
+  const std::future_status status = done.wait_for(60s);
+  const auto took = SteadyClock::now() - stop;
+  if (status != std::future_status::ready) holder.run_script("ROLLBACK");  // let the thread end
+  resume_database_waits();
+  ASSERT_EQ(status, std::future_status::ready);
+  const std::string failure = done.get();
+  EXPECT_NE(failure.find("canceling statement"), std::string::npos) << failure;
+  EXPECT_GE(took, kStopGrace - 400ms);
+  EXPECT_LT(took, 30s);
+  std::printf("stop of a PostgreSQL lock wait took %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  holder.run_script("ROLLBACK");
+  EXPECT_NO_THROW(waiter.run_script("UPDATE t SET n = n + 1 WHERE id = 1"));
+  EXPECT_EQ(Statement(waiter, "SELECT n FROM t WHERE id = 1").query().value(0, 0).to_int64(), 12);
 }
 
 }  // namespace
