@@ -16,9 +16,18 @@
 // begins (also when the wait ends there because its time-out expired), and
 // once when a later statement on that file gets through. A wait is never
 // ended by the report: a connection without time-out goes on waiting.
+//
+// Unwritable files: a SQLite statement or open that fails because the
+// database cannot be written ("attempt to write a readonly database",
+// "disk I/O error", "unable to open database file", "database or disk is
+// full") is explained once per file and condition: the file or its folder
+// is read-only, or its volume has no space left; its end is reported once
+// when a later write on that file gets through. A failure that none of
+// these explains is not reported.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,12 +47,30 @@ using DatabaseWaitReport = std::function<void(bool locked, const std::string& fi
 // reports none, the default). Called on the waiting thread, no lock held.
 void report_long_database_waits(std::chrono::milliseconds threshold, DatabaseWaitReport report);
 
+// `cause` the reason the file cannot be written (the condition begins), or
+// empty (it has ended).
+using DatabaseWriteReport = std::function<void(const std::string& cause, const std::string& file)>;
+// Reports unwritable database files to `report` (empty: none, the default).
+// Called on the failing thread, no lock held.
+void report_unwritable_databases(DatabaseWriteReport report);
+
+// Why a database file cannot be written, from what the system says of it:
+// the errno of a write-access check of the file and of its folder (0:
+// writable) and the free bytes of its volume; "" when none of these
+// explains it.
+std::string unwritable_cause(int file_errno, int folder_errno, uint64_t free_bytes);
+
 namespace db_waits_internal {
 // For the backends: the threshold (max when none), the begin of a
 // condition, and a statement that got through (ends the file's condition).
 std::chrono::milliseconds long_wait_threshold() noexcept;
 void note_long_wait(const std::string& file);
 void note_wait_over(const std::string& file);
+// A write of `file` failed as one of an unwritable file: checks the file,
+// its folder and its volume and reports what explains it; a write that got
+// through (ends the file's condition).
+void note_write_failed(const std::string& file);
+void note_write_through(const std::string& file);
 }  // namespace db_waits_internal
 
 }  // namespace vx

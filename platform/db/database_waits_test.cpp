@@ -2,8 +2,11 @@
 // as long as the lock, a stop ends any wait, a long wait is reported once
 // per condition, and a connection that leaves the journal mode alone opens
 // while a reader of a rollback-journal database holds its lock. A stop also
-// ends a PostgreSQL statement that waits for a lock of another session.
+// ends a PostgreSQL statement that waits for a lock of another session. A
+// database file that cannot be written has its cause reported once.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <future>
@@ -152,6 +155,68 @@ TEST_F(SqliteWaits, AConnectionThatLeavesTheJournalModeOpensBesideAReader) {
   ASSERT_EQ(status, std::future_status::ready);
   EXPECT_EQ(opened.get(), "");
   reader->run_script("COMMIT");
+}
+
+// The cause of a failed write as the system's answers give it; a
+// read-only mount and a read-only file come before a full volume.
+TEST(UnwritableDatabase, TheCauseFollowsTheFileTheFolderAndTheVolume) {
+  constexpr uint64_t kRoom = 1ull << 30;
+  const struct {
+    int file_errno, folder_errno;
+    uint64_t free_bytes;
+    const char* cause;
+  } cases[] = {
+      {0, 0, kRoom, ""},
+      {EACCES, 0, kRoom, "the file is read-only"},
+      {EPERM, 0, 0, "the file is read-only"},
+      {0, EACCES, kRoom, "its folder is read-only"},
+      {EROFS, EROFS, kRoom, "its volume is mounted read-only"},
+      {0, 0, 4096, "no space left on its volume"},
+      {0, EIO, kRoom, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(unwritable_cause(c.file_errno, c.folder_errno, c.free_bytes), c.cause)
+        << c.file_errno << " " << c.folder_errno << " " << c.free_bytes;
+}
+
+// A database file that even root cannot write (immutable): every write of
+// every connection fails as before, the cause is reported once, and its end
+// once when a write gets through again.
+class UnwritableFile : public SqliteWaits {
+ protected:
+  void TearDown() override {
+    if (immutable_) chattr("-i");
+    report_unwritable_databases({});
+    SqliteWaits::TearDown();
+  }
+  bool chattr(const char* flag) {
+    const std::string command = std::string("chattr ") + flag + " '" + file_ + "' 2>/dev/null";
+    const bool done = system(command.c_str()) == 0;
+    immutable_ = flag[0] == '+' ? done : !done && immutable_;
+    return done;
+  }
+  bool immutable_ = false;
+};
+
+TEST_F(UnwritableFile, TheCauseIsReportedOnceNotPerWrite) {
+  std::mutex lock;
+  std::vector<std::string> events;
+  report_unwritable_databases([&](const std::string& cause, const std::string& file) {
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back((cause.empty() ? std::string("writable") : cause) + " " + file);
+  });
+  if (!chattr("+i")) GTEST_SKIP() << "chattr +i is not available here";
+  std::vector<std::string> failures;
+  for (int c = 0; c < 2; ++c) {
+    auto connection = open(0);
+    for (int i = 0; i < 3; ++i) failures.push_back(insert_async(*connection).get());
+  }
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "attempt to write a readonly database");
+  ASSERT_TRUE(chattr("-i"));
+  EXPECT_EQ(insert_async(*open(0)).get(), "");
+  EXPECT_EQ(insert_async(*open(0)).get(), "");
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(events, (std::vector<std::string>{"the file is read-only " + file_, "writable " + file_}));
 }
 
 // A PostgreSQL statement without command time-out blocked by a row lock of
