@@ -157,6 +157,37 @@ TEST_F(OperationTest, ABrokenStoreStopsOnSigtermAndTheNextStartSaysWhy) {
   EXPECT_TRUE(second.wait_for_line("initialization failed", 0s)) << second.report();
 }
 
+// The store's file made read-only under the running daemon (immutable,
+// which also binds root): the cause is logged once, not per document, and
+// its end once when the file can be written again.
+TEST_F(OperationTest, AStoreThatCannotBeWrittenIsExplainedOnce) {
+  DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  const std::string immutable = "chattr +i '" + database() + "' 2>/dev/null";
+  if (system(immutable.c_str()) != 0) GTEST_SKIP() << "chattr +i is not available here";
+  struct Mutable {
+    std::string command;
+    ~Mutable() { EXPECT_EQ(system(command.c_str()), 0); }
+  } restore{"chattr -i '" + database() + "'"};
+  for (int i = 0; i < 3; ++i)
+    write_file(hot_ + "r" + std::to_string(i) + ".xml", small_document("DOCREADONLY" + std::to_string(i), "R-1"));
+  const std::string cause = "database cannot be written (" + database() + "): the file is read-only";
+  EXPECT_TRUE(process.wait_for_line(cause, 60s)) << process.report();
+  // The connections opened before still write; those opened since fail on
+  // each document: the cause is said once for all three.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(process.wait_for_line("processing queue record with id DOCREADONLY" + std::to_string(i), 60s))
+        << process.report();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(count_lines(process, cause), 1u) << process.report();
+  EXPECT_EQ(count_lines(process, "database can be written again"), 0u) << process.report();
+  ASSERT_EQ(system(restore.command.c_str()), 0);
+  write_file(hot_ + "r3.xml", small_document("DOCREADONLY3", "R-1"));
+  EXPECT_TRUE(process.wait_for_line("database can be written again (" + database() + ")", 60s)) << process.report();
+  expect_clean_stop(process);
+  EXPECT_EQ(count_lines(process, cause), 1u) << process.report();
+}
+
 // A kill between the copy of a document's blob file and the commit of its
 // rows leaves a file no row links: a start deletes it once it is an hour
 // old, and never a linked one.

@@ -130,8 +130,10 @@ void note_wait_over(const std::string& file) {
   if (report) report(false, file);
 }
 
-void note_write_failed(const std::string& file) {
-  if (!reporting_writes.load(std::memory_order_relaxed)) return;
+namespace {
+
+// What the system says of `file` now (unwritable_cause).
+std::string probe_cause(const std::string& file) {
   const size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   const int file_errno = access(file.c_str(), W_OK) == 0 ? 0 : errno;
@@ -140,7 +142,14 @@ void note_write_failed(const std::string& file) {
   const uint64_t free_bytes = statvfs(folder.c_str(), &volume) == 0
                                   ? static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize
                                   : UINT64_MAX;
-  const std::string cause = unwritable_cause(file_errno == ENOENT ? 0 : file_errno, folder_errno, free_bytes);
+  return unwritable_cause(file_errno == ENOENT ? 0 : file_errno, folder_errno, free_bytes);
+}
+
+}  // namespace
+
+void note_write_failed(const std::string& file) {
+  if (!reporting_writes.load(std::memory_order_relaxed)) return;
+  const std::string cause = probe_cause(file);
   if (cause.empty()) return;
   WriteConditions& state = write_conditions();
   DatabaseWriteReport report;
@@ -161,6 +170,13 @@ void note_write_failed(const std::string& file) {
 void note_write_through(const std::string& file) {
   if (!any_unwritable.load(std::memory_order_relaxed)) return;
   WriteConditions& state = write_conditions();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.causes.count(file) == 0) return;
+  }
+  // A connection opened before the file became read-only still writes
+  // through its descriptor: the condition ends only with its cause.
+  if (!probe_cause(file).empty()) return;
   DatabaseWriteReport report;
   {
     std::lock_guard<std::mutex> guard(state.lock);

@@ -23,7 +23,9 @@
 // full") is explained once per file and condition: the file or its folder
 // is read-only, or its volume has no space left; its end is reported once
 // when a later write on that file gets through. A failure that none of
-// these explains is not reported.
+// these explains is not reported. A write that gets through while the cause
+// still holds (a connection opened before the file became read-only still
+// writes through its descriptor) does not end the condition.
 #pragma once
 
 #include <chrono>
@@ -68,7 +70,7 @@ void note_long_wait(const std::string& file);
 void note_wait_over(const std::string& file);
 // A write of `file` failed as one of an unwritable file: checks the file,
 // its folder and its volume and reports what explains it; a write that got
-// through (ends the file's condition).
+// through (ends the file's condition once its cause no longer holds).
 void note_write_failed(const std::string& file);
 void note_write_through(const std::string& file);
 }  // namespace db_waits_internal

@@ -180,8 +180,9 @@ TEST(UnwritableDatabase, TheCauseFollowsTheFileTheFolderAndTheVolume) {
 }
 
 // A database file that even root cannot write (immutable): every write of
-// every connection fails as before, the cause is reported once, and its end
-// once when a write gets through again.
+// every connection opened since fails as before, the cause is reported
+// once (the writes of a connection opened before do not end it), and its
+// end once when a write gets through with the cause gone.
 class UnwritableFile : public SqliteWaits {
  protected:
   void TearDown() override {
@@ -205,11 +206,16 @@ TEST_F(UnwritableFile, TheCauseIsReportedOnceNotPerWrite) {
     std::lock_guard<std::mutex> guard(lock);
     events.push_back((cause.empty() ? std::string("writable") : cause) + " " + file);
   });
+  // A connection opened before: it still writes through its descriptor.
+  auto before = open(0);
   if (!chattr("+i")) GTEST_SKIP() << "chattr +i is not available here";
   std::vector<std::string> failures;
   for (int c = 0; c < 2; ++c) {
     auto connection = open(0);
-    for (int i = 0; i < 3; ++i) failures.push_back(insert_async(*connection).get());
+    for (int i = 0; i < 3; ++i) {
+      failures.push_back(insert_async(*connection).get());
+      EXPECT_EQ(insert_async(*before).get(), "");
+    }
   }
   for (const std::string& failure : failures) EXPECT_EQ(failure, "attempt to write a readonly database");
   ASSERT_TRUE(chattr("-i"));
