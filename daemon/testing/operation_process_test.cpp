@@ -1,5 +1,5 @@
-// The daemon in operation on SQLite: a lock another process holds on the
-// store, a store truncated or corrupted under a running daemon, blob files
+// The daemon in operation on SQLite (and on PostgreSQL for a stop during
+// another session's lock): a lock another process holds on the store, a store truncated or corrupted under a running daemon, blob files
 // a crash left behind, a volume below the import reserve, and configuration
 // rows and file names as other programs leave them.
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include "foundation/vx_md5.h"
 #include "daemon/testing/root_access_test_util.h"
 #include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
 #include "platform/db/statement.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
@@ -123,6 +124,38 @@ TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
   std::printf("stop during an outside lock took %lld ms\n", static_cast<long long>(took.count()));
   // The file stays for the next run.
   EXPECT_EQ(hot_files().size(), 1u);
+}
+
+// On PostgreSQL: another session holds the audit log's tables, whose
+// statements have no time-out; SIGTERM ends the import's wait (the server
+// cancels it) and the process within a bounded time.
+TEST(OperationOnPostgres, TheStopEndsAWaitForAnotherSessionsLock) {
+  DaemonRoot root;
+  std::string skip;
+  if (!root.install_postgresql(skip)) GTEST_SKIP() << skip;
+  const std::string hot = root.temp_folder() + "hot/";
+  fs::create_directories(hot);
+  seed_hot_folder(root, hot, [](TvxConfigManager&) {});
+  DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  Connection holder;
+  holder.open(parse_connection_string(root.store_connection_string(), root.root()), OpenOptions());
+  holder.run_script("BEGIN; LOCK TABLE vx_log, vx_meta IN ACCESS EXCLUSIVE MODE");
+  write_file(hot + "a.xml", small_document("DOCPGLOCK", "P-1"));
+  // The import's audit line waits for the lock.
+  ASSERT_TRUE(process.wait_for_line("uploading " + hot + "a.xml")) << process.report();
+  std::this_thread::sleep_for(3s);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  ASSERT_TRUE(process.send_signal(SIGTERM));
+  uint32_t code = 99;
+  const bool ended = process.wait_exit(40s, code);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
+  holder.run_script("ROLLBACK");
+  ASSERT_TRUE(ended) << process.report();
+  EXPECT_EQ(code, 0u) << process.report();
+  EXPECT_LT(took, 30s);
+  std::printf("stop during a PostgreSQL lock of another session took %lld ms\n",
+              static_cast<long long>(took.count()));
 }
 
 // The store truncated under the running daemon: SIGTERM still ends it; the
