@@ -202,8 +202,10 @@ class PostgresBackend : public DbBackend {
       const int flushed = PQflush(conn_);
       if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) return;
       pollfd ready{socket, static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-      if (poll(&ready, 1, 100) > 0 && (ready.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(conn_))
-        return;
+      poll(&ready, 1, 100);
+      // Read also after a quiet poll: bytes an SSL layer holds already do
+      // not make the socket readable.
+      if (!PQconsumeInput(conn_)) return;
       if (!cancelled && database_waits_abandoned(std::chrono::steady_clock::now() - began)) {
         cancelled = true;
         if (PGcancel* cancel = PQgetCancel(conn_)) {
