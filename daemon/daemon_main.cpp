@@ -114,7 +114,8 @@ std::u16string store_open_failure() {
 
 // A lock wait on the database longer than the daemon's command time-out
 // is logged once, and its end once (the wait itself goes on where the
-// connection has no time-out).
+// connection has no time-out). So is a database file that cannot be
+// written, with its cause (each failed write still logs its own line).
 void report_database_waits(TDaemonContext& c) {
   TvxConsoleTools* tools = c.ConsoleTools.get();
   vx::report_long_database_waits(
@@ -125,6 +126,14 @@ void report_database_waits(TDaemonContext& c) {
         else
           tools->Log(vxLog_Info, u"database is no longer locked (" + name + u")", kLocalhost, 0, vxLOT_System);
       });
+  vx::report_unwritable_databases([tools](const std::string& cause, const std::string& file) {
+    const std::u16string name = vx::utf8_to_utf16(file);
+    if (!cause.empty())
+      tools->Log(vxLog_Error, u"database cannot be written (" + name + u"): " + vx::utf8_to_utf16(cause), kLocalhost, 0,
+                 vxLOT_System);
+    else
+      tools->Log(vxLog_Info, u"database can be written again (" + name + u")", kLocalhost, 0, vxLOT_System);
+  });
 }
 
 // Steps 6 to 23; false when the configuration store is not reachable
@@ -271,6 +280,7 @@ void free_service_objects(TDaemonContext& c) {
   guarded([&] { c.Connections.Close(); });
   guarded([&] { c.ClassFactory.reset(); });
   vx::report_long_database_waits({}, {});
+  vx::report_unwritable_databases({});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The daemon in operation on SQLite: a lock another process holds on the
-// store, a store truncated or corrupted under a running daemon, blob files
+// The daemon in operation on SQLite (and on PostgreSQL for a stop during
+// another session's lock): a lock another process holds on the store, a store truncated or corrupted under a running daemon, blob files
 // a crash left behind, a volume below the import reserve, and configuration
 // rows and file names as other programs leave them.
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include "foundation/vx_md5.h"
 #include "daemon/testing/root_access_test_util.h"
 #include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
 #include "platform/db/statement.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
@@ -125,6 +126,38 @@ TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
   EXPECT_EQ(hot_files().size(), 1u);
 }
 
+// On PostgreSQL: another session holds the audit log's tables, whose
+// statements have no time-out; SIGTERM ends the import's wait (the server
+// cancels it) and the process within a bounded time.
+TEST(OperationOnPostgres, TheStopEndsAWaitForAnotherSessionsLock) {
+  DaemonRoot root;
+  std::string skip;
+  if (!root.install_postgresql(skip)) GTEST_SKIP() << skip;
+  const std::string hot = root.temp_folder() + "hot/";
+  fs::create_directories(hot);
+  seed_hot_folder(root, hot, [](TvxConfigManager&) {});
+  DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  Connection holder;
+  holder.open(parse_connection_string(root.store_connection_string(), root.root()), OpenOptions());
+  holder.run_script("BEGIN; LOCK TABLE vx_log, vx_meta IN ACCESS EXCLUSIVE MODE");
+  write_file(hot + "a.xml", small_document("DOCPGLOCK", "P-1"));
+  // The import's audit line waits for the lock.
+  ASSERT_TRUE(process.wait_for_line("uploading " + hot + "a.xml")) << process.report();
+  std::this_thread::sleep_for(3s);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  ASSERT_TRUE(process.send_signal(SIGTERM));
+  uint32_t code = 99;
+  const bool ended = process.wait_exit(40s, code);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
+  holder.run_script("ROLLBACK");
+  ASSERT_TRUE(ended) << process.report();
+  EXPECT_EQ(code, 0u) << process.report();
+  EXPECT_LT(took, 30s);
+  std::printf("stop during a PostgreSQL lock of another session took %lld ms\n",
+              static_cast<long long>(took.count()));
+}
+
 // The store truncated under the running daemon: SIGTERM still ends it; the
 // next start on a corrupted store names SQLite's reason and ends.
 TEST_F(OperationTest, ABrokenStoreStopsOnSigtermAndTheNextStartSaysWhy) {
@@ -155,6 +188,37 @@ TEST_F(OperationTest, ABrokenStoreStopsOnSigtermAndTheNextStartSaysWhy) {
     named = named || utf16_to_utf8(record.Text).find("file is not a database") != std::string::npos;
   EXPECT_TRUE(named) << second.report();
   EXPECT_TRUE(second.wait_for_line("initialization failed", 0s)) << second.report();
+}
+
+// The store's file made read-only under the running daemon (immutable,
+// which also binds root): the cause is logged once, not per document, and
+// its end once when the file can be written again.
+TEST_F(OperationTest, AStoreThatCannotBeWrittenIsExplainedOnce) {
+  DaemonProcess process(root_, {port_argument()}, 0, {kFastCycles});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  const std::string immutable = "chattr +i '" + database() + "' 2>/dev/null";
+  if (system(immutable.c_str()) != 0) GTEST_SKIP() << "chattr +i is not available here";
+  struct Mutable {
+    std::string command;
+    ~Mutable() { EXPECT_EQ(system(command.c_str()), 0); }
+  } restore{"chattr -i '" + database() + "'"};
+  for (int i = 0; i < 3; ++i)
+    write_file(hot_ + "r" + std::to_string(i) + ".xml", small_document("DOCREADONLY" + std::to_string(i), "R-1"));
+  const std::string cause = "database cannot be written (" + database() + "): the file is read-only";
+  EXPECT_TRUE(process.wait_for_line(cause, 60s)) << process.report();
+  // The connections opened before still write; those opened since fail on
+  // each document: the cause is said once for all three.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(process.wait_for_line("processing queue record with id DOCREADONLY" + std::to_string(i), 60s))
+        << process.report();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(count_lines(process, cause), 1u) << process.report();
+  EXPECT_EQ(count_lines(process, "database can be written again"), 0u) << process.report();
+  ASSERT_EQ(system(restore.command.c_str()), 0);
+  write_file(hot_ + "r3.xml", small_document("DOCREADONLY3", "R-1"));
+  EXPECT_TRUE(process.wait_for_line("database can be written again (" + database() + ")", 60s)) << process.report();
+  expect_clean_stop(process);
+  EXPECT_EQ(count_lines(process, cause), 1u) << process.report();
 }
 
 // A kill between the copy of a document's blob file and the commit of its
@@ -308,6 +372,55 @@ TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
   expect_clean_stop(process);
 }
 
+// Writes the values of docs/examples/first-document.txt into the store of
+// `root`; the number of values written.
+int write_first_document_values(DaemonRoot& root) {
+  const std::string engine = read_file(VX_FAKE_ENGINE_PATH);
+  EXPECT_FALSE(engine.empty());
+  const std::vector<std::pair<std::string, std::string>> placeholders = {
+      {"${ROOT}", root.root()},
+      {"${ENGINE_MD5}", TvxMD5::GetMD5FromString(engine)},
+      {"${ENGINE_BASE64}", TvxBase64::StrToBase64(engine, false)}};
+  int written = 0;
+  AsDaemonRoot as_root(root);
+  TvxConfigManager store(true, u"", u"vx_configuration");
+  EXPECT_TRUE(store.IsConnected()) << utf16_to_utf8(store.Message);
+  for (const std::string& line : read_lines(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.txt")) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) {
+      ADD_FAILURE() << line;
+      continue;
+    }
+    std::string value = line.substr(tab2 + 1);
+    for (const auto& [name, text] : placeholders)
+      for (size_t at = value.find(name); at != std::string::npos; at = value.find(name, at + text.size()))
+        value.replace(at, name.size(), text);
+    Variant typed(utf8_to_utf16(value));
+    if (value == "True" || value == "False")
+      typed = Variant(value == "True");
+    else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+      typed = Variant(std::stoi(value));
+    EXPECT_TRUE(store.SetConfigValue(utf8_to_utf16(line.substr(0, tab1)),
+                                     utf8_to_utf16(line.substr(tab1 + 1, tab2 - tab1 - 1)), typed))
+        << line << ": " << utf16_to_utf8(store.Message);
+    ++written;
+  }
+  return written;
+}
+
+// A root that the first start made, with the values of the example.
+void prepare_first_document_root(DaemonRoot& root) {
+  {
+    DaemonProcess first(root, {"--port=" + std::to_string(free_tcp_port())});
+    ASSERT_TRUE(first.wait_for_line("waiting for some work")) << first.report();
+    expect_clean_stop(first);
+  }
+  EXPECT_EQ(write_first_document_values(root), 10);
+  fs::create_directories(root.root() + "in");
+}
+
 // The README's "A first document": the values of docs/examples/
 // first-document.txt written into the store of a root that the first start
 // made, then docs/examples/first-document.xml dropped into the hot folder;
@@ -315,44 +428,7 @@ TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
 // leaves the queue.
 TEST(FirstDocumentExample, TheExampleValuesPutADocumentThrough) {
   DaemonRoot root;  // nothing installed: the first start makes the embedded default
-  {
-    DaemonProcess first(root, {"--port=" + std::to_string(free_tcp_port())});
-    ASSERT_TRUE(first.wait_for_line("waiting for some work")) << first.report();
-    expect_clean_stop(first);
-  }
-  const std::string engine = read_file(VX_FAKE_ENGINE_PATH);
-  ASSERT_FALSE(engine.empty());
-  const std::vector<std::pair<std::string, std::string>> placeholders = {
-      {"${ROOT}", root.root()},
-      {"${ENGINE_MD5}", TvxMD5::GetMD5FromString(engine)},
-      {"${ENGINE_BASE64}", TvxBase64::StrToBase64(engine, false)}};
-  int written = 0;
-  {
-    AsDaemonRoot as_root(root);
-    TvxConfigManager store(true, u"", u"vx_configuration");
-    ASSERT_TRUE(store.IsConnected()) << utf16_to_utf8(store.Message);
-    for (const std::string& line : read_lines(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.txt")) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t tab1 = line.find('\t');
-      const size_t tab2 = line.find('\t', tab1 + 1);
-      ASSERT_NE(tab2, std::string::npos) << line;
-      std::string value = line.substr(tab2 + 1);
-      for (const auto& [name, text] : placeholders)
-        for (size_t at = value.find(name); at != std::string::npos; at = value.find(name, at + text.size()))
-          value.replace(at, name.size(), text);
-      Variant typed(utf8_to_utf16(value));
-      if (value == "True" || value == "False")
-        typed = Variant(value == "True");
-      else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
-        typed = Variant(std::stoi(value));
-      ASSERT_TRUE(store.SetConfigValue(utf8_to_utf16(line.substr(0, tab1)),
-                                       utf8_to_utf16(line.substr(tab1 + 1, tab2 - tab1 - 1)), typed))
-          << line << ": " << utf16_to_utf8(store.Message);
-      ++written;
-    }
-  }
-  EXPECT_EQ(written, 10);
-  fs::create_directories(root.root() + "in");
+  ASSERT_NO_FATAL_FAILURE(prepare_first_document_root(root));
   DaemonProcess process(root, {"--port=" + std::to_string(free_tcp_port())});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
   fs::copy_file(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.xml", root.root() + "in/first.xml");
@@ -371,6 +447,84 @@ TEST(FirstDocumentExample, TheExampleValuesPutADocumentThrough) {
   count_engine_exports({read_file(export_log)}, "FIRST-1", begun, done);
   EXPECT_EQ(begun, 1);
   EXPECT_EQ(done, 1);
+}
+
+// Names outside the 8-bit code page: document XMLs named in Cyrillic and in
+// Chinese dropped into the hot folder, and a document uploaded over HTTP,
+// each with a blob named in its script, are imported and exported once
+// through the fake plug-in, which gets each blob's file and name as they
+// are. The hot folder's log line keeps the 8-bit text of the file name.
+TEST(NamesOutsideTheCodePage, DocumentsAreImportedAndExportedUnderTheirNames) {
+  DaemonRoot root;
+  ASSERT_NO_FATAL_FAILURE(prepare_first_document_root(root));
+  const uint16_t port = free_tcp_port();
+  DaemonProcess process(root, {"--port=" + std::to_string(port)});
+  ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+  // An upload names its export service itself; the hot folder's documents
+  // get the folder's.
+  auto document = [](const std::string& id, const std::string& doc_no, const std::string& blob_name,
+                     const std::string& options = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"" + id + "\">\n  <Options>" + options +
+           "</Options>\n  <Content>\n    <Index><Field Name=\"DocNo\">" + doc_no +
+           "</Field></Index>\n    <Blobs><Blob><Name>" + blob_name +
+           "</Name><Extension>.txt</Extension><Data><![CDATA[" + TvxBase64::StrToBase64("text of " + doc_no, false) +
+           "]]></Data></Blob></Blobs>\n  </Content>\n</vxDocument>\n";
+  };
+  const struct {
+    std::string file, id, doc_no, blob_name;
+  } dropped[] = {
+      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.xml", "NAMECYRILLIC0000000000000000001", "NAME-1",
+       "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB"},
+      {"\xE5\x8F\x91\xE7\xA5\xA8.xml", "NAMECHINESE00000000000000000001", "NAME-2", "\xE5\x8F\x91\xE7\xA5\xA8"},
+  };
+  for (const auto& d : dropped) write_file(root.root() + "in/" + d.file, document(d.id, d.doc_no, d.blob_name));
+  // "文档" uploaded.
+  const std::string uploaded_name = "\xE6\x96\x87\xE6\xA1\xA3";
+  const std::string upload = root.temp_folder() + "upload.xml";
+  write_file(upload, document("NAMEUPLOADED0000000000000000001", "NAME-3", uploaded_name,
+                                 "<Exportservice>FirstExport</Exportservice>"));
+  {
+    const std::string answer = root.temp_folder() + "answer.txt";
+    SpawnOptions options;
+    options.std_handles = StdHandles::file;
+    options.output_file = answer;
+    ChildProcess curl;
+    ASSERT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
+                               "Content-Type: text/plain", "--data-binary", "@" + upload,
+                               "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                              options, curl));
+    uint32_t code = 1;
+    ASSERT_TRUE(curl.wait(60s, code));
+    EXPECT_NE(read_file(answer).find("HTTP/1.1 201 Created"), std::string::npos) << read_file(answer);
+  }
+  const std::string export_log = root.root() + "log/first-export.txt";
+  auto exported = [&](const std::string& doc_no, int& begun, int& done) {
+    count_engine_exports({fs::exists(export_log) ? read_file(export_log) : std::string()}, doc_no, begun, done);
+    return done;
+  };
+  int begun = 0, done = 0;
+  const auto deadline = SteadyClock::now() + 100s;
+  while (SteadyClock::now() < deadline &&
+         (exported("NAME-1", begun, done) == 0 || exported("NAME-2", begun, done) == 0 ||
+          exported("NAME-3", begun, done) == 0))
+    std::this_thread::sleep_for(200ms);
+  for (const char* doc_no : {"NAME-1", "NAME-2", "NAME-3"}) {
+    exported(doc_no, begun, done);
+    EXPECT_EQ(done, 1) << doc_no << "\n" << process.report();
+  }
+  // The hot folder took its two files, and logged each under the 8-bit
+  // text of its name.
+  EXPECT_TRUE(fs::is_empty(root.root() + "in"));
+  for (const auto& d : dropped) {
+    const std::string eight_bit = utf16_to_utf8(ansi_to_utf16(utf16_to_ansi(utf8_to_utf16(d.file))));
+    EXPECT_TRUE(process.wait_for_line("uploading " + root.root() + "in/" + eight_bit, 0s))
+        << eight_bit << "\n" << process.report();
+  }
+  expect_clean_stop(process);
+  // The plug-in got each blob's name as it is and a file it could read.
+  const std::string log = read_file(export_log);
+  for (const std::string& name : {dropped[0].blob_name, dropped[1].blob_name, uploaded_name})
+    EXPECT_NE(log.find("510|" + name), std::string::npos) << name << "\n" << log;
 }
 
 }  // namespace

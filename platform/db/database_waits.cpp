@@ -1,8 +1,12 @@
 #include "platform/db/database_waits.h"
 
+#include <errno.h>
+#include <sys/statvfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -33,6 +37,24 @@ WaitConditions& conditions() {
 }
 
 std::atomic<bool> any_locked{false};
+
+struct WriteConditions {
+  std::mutex lock;
+  DatabaseWriteReport report;
+  std::map<std::string, std::string> causes;  // file -> the cause reported
+};
+
+WriteConditions& write_conditions() {
+  static WriteConditions state;
+  return state;
+}
+
+std::atomic<bool> any_unwritable{false};
+std::atomic<bool> reporting_writes{false};
+
+// The free space below which a failed write is put down to a full volume:
+// SQLite writes pages of up to 64 KB, a WAL frame and its checkpoint more.
+constexpr uint64_t kNoSpaceBelow = 1024 * 1024;
 std::atomic<int64_t> threshold_ms{std::chrono::milliseconds::max().count()};
 
 }  // namespace
@@ -62,6 +84,23 @@ void report_long_database_waits(std::chrono::milliseconds threshold, DatabaseWai
   any_locked.store(false);
 }
 
+void report_unwritable_databases(DatabaseWriteReport report) {
+  WriteConditions& state = write_conditions();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.report = std::move(report);
+  state.causes.clear();
+  any_unwritable.store(false);
+  reporting_writes.store(static_cast<bool>(state.report));
+}
+
+std::string unwritable_cause(int file_errno, int folder_errno, uint64_t free_bytes) {
+  if (file_errno == EROFS || folder_errno == EROFS) return "its volume is mounted read-only";
+  if (file_errno == EACCES || file_errno == EPERM) return "the file is read-only";
+  if (folder_errno == EACCES || folder_errno == EPERM) return "its folder is read-only";
+  if (free_bytes < kNoSpaceBelow) return "no space left on its volume";
+  return "";
+}
+
 namespace db_waits_internal {
 
 std::chrono::milliseconds long_wait_threshold() noexcept { return std::chrono::milliseconds(threshold_ms.load()); }
@@ -89,6 +128,63 @@ void note_wait_over(const std::string& file) {
     report = state.report;
   }
   if (report) report(false, file);
+}
+
+namespace {
+
+// What the system says of `file` now (unwritable_cause).
+std::string probe_cause(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int file_errno = access(file.c_str(), W_OK) == 0 ? 0 : errno;
+  const int folder_errno = access(folder.c_str(), W_OK) == 0 ? 0 : errno;
+  struct statvfs volume {};
+  const uint64_t free_bytes = statvfs(folder.c_str(), &volume) == 0
+                                  ? static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize
+                                  : UINT64_MAX;
+  return unwritable_cause(file_errno == ENOENT ? 0 : file_errno, folder_errno, free_bytes);
+}
+
+}  // namespace
+
+void note_write_failed(const std::string& file) {
+  if (!reporting_writes.load(std::memory_order_relaxed)) return;
+  const std::string cause = probe_cause(file);
+  if (cause.empty()) return;
+  WriteConditions& state = write_conditions();
+  DatabaseWriteReport report;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.report) return;
+    auto [at, added] = state.causes.emplace(file, cause);
+    if (!added) {
+      if (at->second == cause) return;
+      at->second = cause;  // another cause: a new condition
+    }
+    any_unwritable.store(true);
+    report = state.report;
+  }
+  report(cause, file);
+}
+
+void note_write_through(const std::string& file) {
+  if (!any_unwritable.load(std::memory_order_relaxed)) return;
+  WriteConditions& state = write_conditions();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.causes.count(file) == 0) return;
+  }
+  // A connection opened before the file became read-only still writes
+  // through its descriptor: the condition ends only with its cause.
+  if (!probe_cause(file).empty()) return;
+  DatabaseWriteReport report;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.causes.erase(file) == 0) return;
+    any_unwritable.store(!state.causes.empty());
+    report = state.report;
+  }
+  if (report) report("", file);
 }
 
 }  // namespace db_waits_internal

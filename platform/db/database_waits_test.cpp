@@ -1,8 +1,12 @@
 // Lock waits of SQLite connections: a wait without command time-out lasts
 // as long as the lock, a stop ends any wait, a long wait is reported once
 // per condition, and a connection that leaves the journal mode alone opens
-// while a reader of a rollback-journal database holds its lock.
+// while a reader of a rollback-journal database holds its lock. A stop also
+// ends a PostgreSQL statement that waits for a lock of another session. A
+// database file that cannot be written has its cause reported once.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <future>
@@ -13,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_waits.h"
 #include "platform/db/db_error.h"
+#include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -150,6 +155,125 @@ TEST_F(SqliteWaits, AConnectionThatLeavesTheJournalModeOpensBesideAReader) {
   ASSERT_EQ(status, std::future_status::ready);
   EXPECT_EQ(opened.get(), "");
   reader->run_script("COMMIT");
+}
+
+// The cause of a failed write as the system's answers give it; a
+// read-only mount and a read-only file come before a full volume.
+TEST(UnwritableDatabase, TheCauseFollowsTheFileTheFolderAndTheVolume) {
+  constexpr uint64_t kRoom = 1ull << 30;
+  const struct {
+    int file_errno, folder_errno;
+    uint64_t free_bytes;
+    const char* cause;
+  } cases[] = {
+      {0, 0, kRoom, ""},
+      {EACCES, 0, kRoom, "the file is read-only"},
+      {EPERM, 0, 0, "the file is read-only"},
+      {0, EACCES, kRoom, "its folder is read-only"},
+      {EROFS, EROFS, kRoom, "its volume is mounted read-only"},
+      {0, 0, 4096, "no space left on its volume"},
+      {0, EIO, kRoom, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(unwritable_cause(c.file_errno, c.folder_errno, c.free_bytes), c.cause)
+        << c.file_errno << " " << c.folder_errno << " " << c.free_bytes;
+}
+
+// A database file that even root cannot write (immutable): every write of
+// every connection opened since fails as before, the cause is reported
+// once (the writes of a connection opened before do not end it), and its
+// end once when a write gets through with the cause gone.
+class UnwritableFile : public SqliteWaits {
+ protected:
+  void TearDown() override {
+    if (immutable_) chattr("-i");
+    report_unwritable_databases({});
+    SqliteWaits::TearDown();
+  }
+  bool chattr(const char* flag) {
+    const std::string command = std::string("chattr ") + flag + " '" + file_ + "' 2>/dev/null";
+    const bool done = system(command.c_str()) == 0;
+    immutable_ = flag[0] == '+' ? done : !done && immutable_;
+    return done;
+  }
+  bool immutable_ = false;
+};
+
+TEST_F(UnwritableFile, TheCauseIsReportedOnceNotPerWrite) {
+  std::mutex lock;
+  std::vector<std::string> events;
+  report_unwritable_databases([&](const std::string& cause, const std::string& file) {
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back((cause.empty() ? std::string("writable") : cause) + " " + file);
+  });
+  // A connection opened before: it still writes through its descriptor.
+  auto before = open(0);
+  if (!chattr("+i")) GTEST_SKIP() << "chattr +i is not available here";
+  std::vector<std::string> failures;
+  for (int c = 0; c < 2; ++c) {
+    auto connection = open(0);
+    for (int i = 0; i < 3; ++i) {
+      failures.push_back(insert_async(*connection).get());
+      EXPECT_EQ(insert_async(*before).get(), "");
+    }
+  }
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "attempt to write a readonly database");
+  ASSERT_TRUE(chattr("-i"));
+  EXPECT_EQ(insert_async(*open(0)).get(), "");
+  EXPECT_EQ(insert_async(*open(0)).get(), "");
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(events, (std::vector<std::string>{"the file is read-only " + file_, "writable " + file_}));
+}
+
+// A PostgreSQL statement without command time-out blocked by a row lock of
+// another session: it waits as long as the lock, and a stop request ends it
+// (the server cancels it) within a bounded time; the session stays usable.
+TEST(PostgresWaits, AStopEndsAStatementThatWaitsForAnotherSessionsLock) {
+  resume_database_waits();
+  test::TestDatabase db(DbEngine::postgresql);
+  if (!db.skip_reason().empty()) GTEST_SKIP() << "PostgreSQL run skipped: " << db.skip_reason();
+  ASSERT_TRUE(db.failure().empty()) << db.failure();
+  db.run_script("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER); INSERT INTO t VALUES (1, 0)");
+  Connection holder, waiter;
+  db.open(holder);
+  db.open(waiter);
+  waiter.set_command_timeout(0);
+  auto update_async = [&waiter] {
+    return std::async(std::launch::async, [&waiter] {
+      try {
+        waiter.run_script("UPDATE t SET n = n + 1 WHERE id = 1");
+        return std::string();
+      } catch (const EDatabaseError& e) {
+        return std::string(e.what());
+      }
+    });
+  };
+  holder.run_script("BEGIN; UPDATE t SET n = 10 WHERE id = 1");
+  std::future<std::string> done = update_async();
+  EXPECT_EQ(done.wait_for(kStopGrace + 1500ms), std::future_status::timeout);
+  holder.run_script("COMMIT");
+  ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(done.get(), "");
+
+  holder.run_script("BEGIN; UPDATE t SET n = 20 WHERE id = 1");
+  done = update_async();
+  std::this_thread::sleep_for(300ms);
+  const SteadyClock::time_point stop = SteadyClock::now();
+  abandon_database_waits();
+  const std::future_status status = done.wait_for(60s);
+  const auto took = SteadyClock::now() - stop;
+  if (status != std::future_status::ready) holder.run_script("ROLLBACK");  // let the thread end
+  resume_database_waits();
+  ASSERT_EQ(status, std::future_status::ready);
+  const std::string failure = done.get();
+  EXPECT_NE(failure.find("canceling statement"), std::string::npos) << failure;
+  EXPECT_GE(took, kStopGrace - 400ms);
+  EXPECT_LT(took, 30s);
+  std::printf("stop of a PostgreSQL lock wait took %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  holder.run_script("ROLLBACK");
+  EXPECT_NO_THROW(waiter.run_script("UPDATE t SET n = n + 1 WHERE id = 1"));
+  EXPECT_EQ(Statement(waiter, "SELECT n FROM t WHERE id = 1").query().value(0, 0).to_int64(), 12);
 }
 
 }  // namespace

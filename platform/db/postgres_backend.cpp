@@ -6,10 +6,13 @@
 // statement that the server refuses after a table change ("cached plan
 // must not change result type") or no longer knows is prepared again: at
 // once and run once more outside a transaction, on the next call inside one
-// (the failure has aborted the transaction).
+// (the failure has aborted the transaction). Each call waits for the server
+// on the socket, so that a stop of the process ends any wait (the server is
+// asked to cancel the statement, database_waits.h).
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/db/db_backend.h"
+#include "platform/db/database_waits.h"
 #include "platform/db/db_error.h"
 #include "platform/db/dialect.h"
 #include "platform/db/named_parameters.h"
@@ -124,8 +128,8 @@ class PostgresBackend : public DbBackend {
         values[i] = texts[i].data();
         lengths[i] = static_cast<int>(texts[i].size());
       }
-      ResultHolder result(
-          PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(), lengths.data(), formats.data(), 0));
+      ResultHolder result(await(PQsendQueryPrepared(conn_, p.name.c_str(), static_cast<int>(n), values.data(),
+                                                    lengths.data(), formats.data(), 0)));
       if (kept && !retried && forget_if_outdated(sql, result.result)) {
         // Outside a transaction the failed call changed nothing: run it
         // again on a new plan. Inside one the caller must roll back first.
@@ -139,7 +143,7 @@ class PostgresBackend : public DbBackend {
   }
 
   void run_script(const std::string& sql) override {
-    ResultHolder result(PQexec(conn_, sql.c_str()));
+    ResultHolder result(await(PQsendQuery(conn_, sql.c_str())));
     check(result.result);
   }
 
@@ -165,6 +169,54 @@ class PostgresBackend : public DbBackend {
   }
 
  private:
+  // The result of the command that PQsend... gave to the server (`sent` is
+  // its return value), as PQexec returns it: the first failure, else the
+  // last result; nullptr when it could not be sent (PQerrorMessage says
+  // why).
+  PGresult* await(int sent) {
+    if (!sent) return nullptr;
+    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    bool cancelled = false;
+    PGresult* kept = nullptr;
+    for (;;) {
+      wait_for_result(began, cancelled);
+      PGresult* next = PQgetResult(conn_);
+      if (!next) break;
+      if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+        PQclear(next);
+        continue;
+      }
+      PQclear(kept);
+      kept = next;
+    }
+    return kept;
+  }
+
+  // Waits on the socket in steps of 100 ms until PQgetResult would not
+  // block (or the connection broke, which PQgetResult then reports). Once
+  // the process stops and the command has waited the stop's grace, asks
+  // the server once to cancel it; it then ends with its failure.
+  void wait_for_result(std::chrono::steady_clock::time_point began, bool& cancelled) {
+    const int socket = PQsocket(conn_);
+    for (;;) {
+      const int flushed = PQflush(conn_);
+      if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) return;
+      pollfd ready{socket, static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+      poll(&ready, 1, 100);
+      // Read also after a quiet poll: bytes an SSL layer holds already do
+      // not make the socket readable.
+      if (!PQconsumeInput(conn_)) return;
+      if (!cancelled && database_waits_abandoned(std::chrono::steady_clock::now() - began)) {
+        cancelled = true;
+        if (PGcancel* cancel = PQgetCancel(conn_)) {
+          char error[256];
+          PQcancel(cancel, error, sizeof error);
+          PQfreeCancel(cancel);
+        }
+      }
+    }
+  }
+
   void check(PGresult* result) {
     ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
@@ -195,7 +247,7 @@ class PostgresBackend : public DbBackend {
     deallocate_outdated();
     RewrittenSql rewritten = rewrite_named_parameters(sql);
     Prepared p{"vx" + std::to_string(++counter_), std::move(rewritten.names)};
-    ResultHolder result(PQprepare(conn_, p.name.c_str(), rewritten.sql.c_str(), 0, nullptr));
+    ResultHolder result(await(PQsendPrepare(conn_, p.name.c_str(), rewritten.sql.c_str(), 0, nullptr)));
     check(result.result);
     return cache_.emplace(sql, std::move(p)).first->second;
   }
@@ -227,7 +279,7 @@ class PostgresBackend : public DbBackend {
     if (outdated_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
     for (const std::string& name : outdated_) {
       // Its failure leaves at worst an unused statement on the server.
-      ResultHolder result(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
+      ResultHolder result(await(PQsendQuery(conn_, ("DEALLOCATE " + name).c_str())));
     }
     outdated_.clear();
   }

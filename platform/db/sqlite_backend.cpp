@@ -5,7 +5,8 @@
 // time-out. The journal mode is written only when the file is not in WAL
 // mode yet (that write needs the exclusive lock, which a reader of the
 // process may hold). Lock waits and statements give up once the process
-// stops, and a long lock wait is reported (database_waits.h). Prepared statements are kept per text. Texts of a UTF-8
+// stops, a long lock wait is reported, and so is the cause of a file that
+// cannot be written (database_waits.h). Prepared statements are kept per text. Texts of a UTF-8
 // database are read as UTF-8 and made UTF-16 once, as SQLite's own UTF-16
 // reading would make them (without its intermediate copy).
 #include <sqlite3.h>
@@ -88,6 +89,7 @@ class SqliteBackend : public DbBackend {
     int rc = sqlite3_open_v2(settings.file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      note_if_unwritable(db_ ? sqlite3_extended_errcode(db_) : rc);
       sqlite3_close(db_);
       db_ = nullptr;
       throw EDatabaseError("cannot open database file " + settings.file + " (" + message + ")");
@@ -132,6 +134,7 @@ class SqliteBackend : public DbBackend {
     // A reader of a WAL database gets through while another holds the
     // write lock: only a write or a wait that ended tells that it is free.
     if (waited_ || !sqlite3_stmt_readonly(p.stmt)) db_waits_internal::note_wait_over(file_);
+    if (!sqlite3_stmt_readonly(p.stmt)) db_waits_internal::note_write_through(file_);
     return sqlite3_stmt_readonly(p.stmt) ? 0 : sqlite3_changes64(db_);
   }
 
@@ -145,6 +148,7 @@ class SqliteBackend : public DbBackend {
     if (rc != SQLITE_OK) {
       std::string message = error ? error : sqlite3_errstr(rc);
       sqlite3_free(error);
+      note_if_unwritable(rc);
       throw EDatabaseError(message, kind_of(rc));
     }
     // Only a script that wrote, took or ended the write lock, or waited for
@@ -153,6 +157,8 @@ class SqliteBackend : public DbBackend {
     if (waited_ || was_writing || sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE ||
         sqlite3_total_changes64(db_) != changes)
       db_waits_internal::note_wait_over(file_);
+    if (sqlite3_total_changes64(db_) != changes || (was_writing && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_WRITE))
+      db_waits_internal::note_write_through(file_);
   }
 
   std::string status() override { return db_ ? "1" : "-1"; }
@@ -222,6 +228,7 @@ class SqliteBackend : public DbBackend {
     } else if (rc != SQLITE_DONE) {
       std::string message = sqlite3_errmsg(db_);
       sqlite3_finalize(stmt);
+      note_if_unwritable(rc);
       throw EDatabaseError(message, kind_of(rc));
     }
     sqlite3_finalize(stmt);
@@ -243,10 +250,19 @@ class SqliteBackend : public DbBackend {
     return EDatabaseError::Kind::other;
   }
 
+  // A failure of a file that cannot be written: its cause is looked up
+  // and reported once (database_waits.h).
+  void note_if_unwritable(int rc) const {
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_READONLY || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL)
+      db_waits_internal::note_write_failed(file_);
+  }
+
   [[noreturn]] void fail(int rc) {
     deadline_ = SteadyClock::time_point::max();
     if (timed_out_ && (rc & 0xFF) == SQLITE_INTERRUPT)
       throw EDatabaseError("command time-out expired", EDatabaseError::Kind::timeout);
+    note_if_unwritable(sqlite3_extended_errcode(db_));
     throw EDatabaseError(sqlite3_errmsg(db_), kind_of(sqlite3_extended_errcode(db_)));
   }
 
