@@ -43,6 +43,22 @@ std::string small_document(const std::string& id, const std::string& doc_no) {
          "</Field></Index>\n    <Blobs></Blobs>\n  </Content>\n</vxDocument>\n";
 }
 
+// PUT /VXDOCUPLOAD of a file's bytes with curl; the whole answer (status
+// line, header, body) is written to answer_file and returned.
+std::string upload_document(const std::string& file, uint16_t port, const std::string& answer_file) {
+  SpawnOptions options;
+  options.std_handles = StdHandles::file;
+  options.output_file = answer_file;
+  ChildProcess curl;
+  EXPECT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
+                             "Content-Type: text/plain", "--data-binary", "@" + file,
+                             "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                            options, curl));
+  uint32_t code = 1;
+  EXPECT_TRUE(curl.wait(60s, code));
+  return fs::exists(answer_file) ? read_file(answer_file) : std::string();
+}
+
 // A SQLite root with the hot folder "In" (documents kept as Dreva tasks,
 // so their rows stay), scanned every cycle.
 class OperationTest : public ::testing::Test {
@@ -346,20 +362,8 @@ TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
   DaemonProcess process(root_, {"--port=" + std::to_string(port)}, 0, {kFastCycles});
   ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
   std::vector<std::string> answers;
-  for (int i = 0; i < 2; ++i) {
-    const std::string answer = root_.temp_folder() + "answer-" + std::to_string(i) + ".txt";
-    SpawnOptions options;
-    options.std_handles = StdHandles::file;
-    options.output_file = answer;
-    ChildProcess curl;
-    ASSERT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
-                               "Content-Type: text/plain", "--data-binary", "@" + file,
-                               "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
-                              options, curl));
-    uint32_t code = 1;
-    ASSERT_TRUE(curl.wait(60s, code));
-    answers.push_back(read_file(answer));
-  }
+  for (int i = 0; i < 2; ++i)
+    answers.push_back(upload_document(file, port, root_.temp_folder() + "answer-" + std::to_string(i) + ".txt"));
   EXPECT_NE(answers[0].find("HTTP/1.1 201 Created"), std::string::npos) << answers[0];
   const std::string& second = answers[1];
   EXPECT_EQ(second.rfind("HTTP/1.1 500 ", 0), 0u) << second;
@@ -484,18 +488,8 @@ TEST(NamesOutsideTheCodePage, DocumentsAreImportedAndExportedUnderTheirNames) {
   write_file(upload, document("NAMEUPLOADED0000000000000000001", "NAME-3", uploaded_name,
                                  "<Exportservice>FirstExport</Exportservice>"));
   {
-    const std::string answer = root.temp_folder() + "answer.txt";
-    SpawnOptions options;
-    options.std_handles = StdHandles::file;
-    options.output_file = answer;
-    ChildProcess curl;
-    ASSERT_TRUE(start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
-                               "Content-Type: text/plain", "--data-binary", "@" + upload,
-                               "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
-                              options, curl));
-    uint32_t code = 1;
-    ASSERT_TRUE(curl.wait(60s, code));
-    EXPECT_NE(read_file(answer).find("HTTP/1.1 201 Created"), std::string::npos) << read_file(answer);
+    const std::string answer = upload_document(upload, port, root.temp_folder() + "answer.txt");
+    EXPECT_NE(answer.find("HTTP/1.1 201 Created"), std::string::npos) << answer;
   }
   const std::string export_log = root.root() + "log/first-export.txt";
   auto exported = [&](const std::string& doc_no, int& begun, int& done) {
