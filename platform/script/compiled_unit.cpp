@@ -520,6 +520,13 @@ class Resolver {
     s.kind = StmtKind::AppendAssign;
     s.operands = std::move(operands);
     s.value.reset();
+    if (!global && s.operands.size() == 1) {
+      const Expr& add = *s.operands.front();
+      if (add.kind == ExprKind::Local || add.kind == ExprKind::Literal) {
+        s.append_target = t.index;
+        s.append_source = add.kind == ExprKind::Local ? add.index : -1;
+      }
+    }
   }
 
   void statement(Stmt& s) {
@@ -534,6 +541,10 @@ class Resolver {
         expr(*s.target, Use::Target);
         check_target(*s.target);
         try_append(s);
+        if (s.kind == StmtKind::Assign && s.target->kind == ExprKind::Local && s.value->kind == ExprKind::Binary &&
+            (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul) &&
+            s.value->a->kind == ExprKind::RoutineCall && s.value->b->kind == ExprKind::RoutineCall)
+          s.assign_calls = true;
         return;
       case StmtKind::Expr:
         point(s);

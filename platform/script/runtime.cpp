@@ -628,6 +628,43 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
   throw EScriptError("unknown member " + vx::utf16_to_utf8(cls.Name()) + "." + vx::utf16_to_utf8(e.name));
 }
 
+namespace {
+// The value of `l op r` for the binary operators of eval_binary's last
+// step: integers and reals of the common kinds inline, the rest through
+// binary_op.
+[[gnu::always_inline]] inline Variant combine(Op op, const Variant& l, const Variant& r) {
+  uint16_t tl = l.VarType(), tr = r.VarType();
+  if (tl == varInteger && tr == varInteger) {
+    int64_t x = *l.int_payload(), y = *r.int_payload();
+    switch (op) {
+      case Op::Add: return int_value(x + y, false);
+      case Op::Sub: return int_value(x - y, false);
+      case Op::Mul: return int_value(x * y, false);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      case Op::Le: return Variant(x <= y);
+      case Op::Ge: return Variant(x >= y);
+      case Op::Eq: return Variant(x == y);
+      case Op::Ne: return Variant(x != y);
+      default: break;
+    }
+  } else if (tl == varDouble && tr == varDouble) {
+    double x = *l.real_payload(), y = *r.real_payload();
+    switch (op) {
+      case Op::Add: return Variant(x + y);
+      case Op::Sub: return Variant(x - y);
+      case Op::Mul: return Variant(x * y);
+      case Op::Div: return Variant(x / y);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      default: break;
+    }
+  }
+  return binary_op(op, l, r);
+}
+
+}  // namespace
+
 // ---- expressions -------------------------------------------------------------
 
 // Integer arithmetic on variables and literals without building Variants.
@@ -795,34 +832,7 @@ Variant Runtime::eval_binary(const Expr& e) {
   const Variant& l = simple_right ? operand(*e.a, ls) : ls;
   Variant rs = simple_right ? Variant() : eval_operand(*e.b);
   const Variant& r = simple_right ? operand(*e.b, rs) : rs;
-  uint16_t tl = l.VarType(), tr = r.VarType();
-  if (tl == varInteger && tr == varInteger) {
-    int64_t x = *l.int_payload(), y = *r.int_payload();
-    switch (op) {
-      case Op::Add: return int_value(x + y, false);
-      case Op::Sub: return int_value(x - y, false);
-      case Op::Mul: return int_value(x * y, false);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      case Op::Le: return Variant(x <= y);
-      case Op::Ge: return Variant(x >= y);
-      case Op::Eq: return Variant(x == y);
-      case Op::Ne: return Variant(x != y);
-      default: break;
-    }
-  } else if (tl == varDouble && tr == varDouble) {
-    double x = *l.real_payload(), y = *r.real_payload();
-    switch (op) {
-      case Op::Add: return Variant(x + y);
-      case Op::Sub: return Variant(x - y);
-      case Op::Mul: return Variant(x * y);
-      case Op::Div: return Variant(x / y);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      default: break;
-    }
-  }
-  return binary_op(op, l, r);
+  return combine(op, l, r);
 }
 
 bool Runtime::eval_in(const Expr& e) {
@@ -1454,23 +1464,42 @@ Flow Runtime::exec_assign_stmt(const Stmt& s) {
 }
 
 Flow Runtime::exec_assign_general(const Stmt& s) {
-  if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
+  if (s.assign_calls) exec_assign_calls(s);
+  else if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
   else exec_assign(s);
   return Flow::Normal;
 }
 
-// S := S + I with integers in plain locals or a literal: no call on this
-// path, so it needs no stack frame; everything else takes the general one.
+// As store_value of the Binary value, without the operator's temporaries:
+// the target is taken first, the left call made before the right one.
+void Runtime::exec_assign_calls(const Stmt& s) {
+  Variant& dst = frame_.slots[s.target->index].deref_target();
+  const Expr& e = *s.value;
+  Variant l = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.a->index)], e.a->args);
+  Variant r = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.b->index)], e.b->args);
+  if (l.VarType() == varInteger && r.VarType() == varInteger) {
+    int64_t x = *l.int_payload(), y = *r.int_payload();
+    int64_t v = e.op == Op::Add ? x + y : e.op == Op::Sub ? x - y : x * y;
+    dst.set_integer(v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
+    return;
+  }
+  dst = combine(e.op, l, r);
+  if (RecordObject* rec = record_of(dst)) dst = rec->copy();  // records are values
+}
+
+// S := S + I with integers in plain locals or a literal, its shape decided
+// when the unit was compiled: no call on this path, so it needs no stack
+// frame; everything else takes the general one.
 Flow Runtime::exec_append_stmt(const Stmt& s) {
-  if (s.target->kind == ExprKind::Local && s.operands.size() == 1) {
-    Variant& dst = frame_.slots[s.target->index];
-    const Expr& add = *s.operands[0];
-    const Variant* src = add.kind == ExprKind::Local     ? &frame_.slots[add.index]
-                         : add.kind == ExprKind::Literal ? &add.value
-                                                         : nullptr;
+  if (s.append_target >= 0) {
+    Variant* slots = frame_.slots;
+    Variant& dst = slots[s.append_target];
+    const Variant& src = s.append_source >= 0 ? slots[s.append_source] : s.operands.front()->value;
     int64_t sum;
-    if (src && dst.is_plain_int() && src->is_plain_int() && !__builtin_add_overflow(dst.plain_int(), src->plain_int(), &sum)) {
-      bool wide = dst.VarType() == varInt64 || src->VarType() == varInt64 || sum != static_cast<int32_t>(sum);
+    if (dst.is_plain_int() && src.is_plain_int() && !__builtin_add_overflow(dst.plain_int(), src.plain_int(), &sum)) {
+      // Both are varInteger (0x03) or varInt64 (0x14): bit 4 marks an Int64.
+      static_assert((varInteger & 0x10) == 0 && (varInt64 & 0x10) != 0);
+      bool wide = ((dst.VarType() | src.VarType()) & 0x10) != 0 || sum != static_cast<int32_t>(sum);
       dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
       return Flow::Normal;
     }

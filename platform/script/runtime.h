@@ -251,6 +251,8 @@ class Runtime {
   // path without calls (no stack frame); the _general forms do the rest.
   Flow exec_assign_stmt(const Stmt& s);
   Flow exec_assign_general(const Stmt& s);
+  // A local := call op call (Stmt::assign_calls).
+  void exec_assign_calls(const Stmt& s);
   Flow exec_append_stmt(const Stmt& s);
   Flow exec_append_general(const Stmt& s);
   Flow exec_expr_stmt(const Stmt& s);

@@ -130,5 +130,45 @@ TEST(ScriptOperators, AppendInPlaceKeepsTheGeneralRules) {
   EXPECT_EQ(run(u"S := 'ab'; S := S + S; Result := S;"), Variant(u"abab"));
 }
 
+// A routine's locals take the shortcuts decided at compile time (S := S + I,
+// X := F + G of two calls); the values are those of the general rules.
+TEST(ScriptOperators, LocalAppendsAndCallOperandsKeepTheGeneralRules) {
+  struct LocalCase {
+    const char* source;
+    Variant value;
+  };
+  const LocalCase cases[] = {
+      {"function F(N); var S, I; begin S := 2147483000; for I := 1 to N do S := S + I; Result := S; end; "
+       "Result := F(1000);",
+       Variant(int64_t{2147983500})},
+      {"function F; var S, K; begin S := 5; K := 4294967296; S := S + K; Result := S; end; Result := F;",
+       Variant(int64_t{4294967301})},
+      {"function F; var S, K; begin S := 'a'; K := 'b'; S := S + K; Result := S; end; Result := F;", Variant(u"ab")},
+      {"function F; var S, K; begin S := 2; K := 0.5; S := S + K; Result := S; end; Result := F;", Variant(2.5)},
+      {"function A; begin Result := 65536; end; function F; var S; begin S := A * A; Result := S; end; Result := F;",
+       Variant(int64_t{4294967296})},
+      {"function A; begin Result := 'x'; end; function B; begin Result := 'y'; end; "
+       "function F; var S; begin S := A + B; Result := S; end; Result := F;",
+       Variant(u"xy")},
+      {"function A; begin Result := 1.5; end; function F; var S; begin S := A - A; Result := S; end; Result := F;",
+       Variant(0.0)},
+      // The left call runs first.
+      {"var G; function A; begin G := G * 10 + 1; Result := G; end; function B; begin G := G * 10 + 2; "
+       "Result := G; end; function F; var S; begin S := A - B; Result := S; end; G := 0; Result := F;",
+       Variant(-11)},
+      // Through a var parameter the caller's variable receives the value.
+      {"function A; begin Result := 2; end; procedure P(var X); begin X := A + A; end; V := 'old'; P(V); "
+       "Result := V;",
+       Variant(4)},
+  };
+  for (const LocalCase& c : cases) EXPECT_EQ(run(u(c.source)), c.value) << c.source;
+  try {
+    run(u"function F; var S; begin S := 9223372036854775807; S := S + 1; Result := S; end; Result := F;");
+    ADD_FAILURE() << "no overflow";
+  } catch (const ScriptRuntimeError& e) {
+    EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EIntOverflow");
+  }
+}
+
 }  // namespace
 }  // namespace vx::script

@@ -99,6 +99,15 @@ struct Stmt {
   ExprPtr value;            // assigned value, condition, selector, raised value, Exit value
   ExprPtr limit, step;      // for loops
   std::vector<ExprPtr> operands;  // AppendAssign: the values added to target in order
+  // AppendAssign of one local or literal to a local, decided when the unit
+  // is compiled: the target's slot, and the operand's slot (-1: the
+  // operand is the literal operands[0]). -1 for every other statement.
+  int32_t append_target = -1;
+  int32_t append_source = -1;
+  // Assign of `a op b` to a local where a and b are calls of the unit's
+  // routines and op is +, - or *: both results are combined straight into
+  // the target.
+  bool assign_calls = false;
   StmtList body;
   StmtList else_body;       // if/case/except else
   std::vector<CaseBranch> branches;
