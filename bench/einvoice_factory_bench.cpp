@@ -15,7 +15,6 @@
 #include "bench/peer_ratio.h"
 #include "einvoice/marshaller_factory.h"
 #include "einvoice/pdf_invoice_detect.h"
-#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -76,7 +75,4 @@ BENCHMARK(BM_FactoryPdfNoPause);
 VX_BENCH_PEER(BM_FactoryXml, BM_PugixmlLoadFile);
 VX_BENCH_NO_PEER(BM_FactoryPdfNoPause, "the imaging layer's PDF scans and extraction, no peer");
 
-int main(int argc, char** argv) {
-  vx::keep_freed_heap_for_reuse();  // as the daemon runs
-  return vx::bench::run_with_ratios(argc, argv);
-}
+VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS()

@@ -19,7 +19,6 @@
 #include "einvoice/pdf_invoice_detect.h"
 #include "einvoice/proxy.h"
 #include "platform/files/file_io.h"
-#include "platform/process/heap_policy.h"
 #include "platform/text/text_convert.h"
 
 namespace {
@@ -110,7 +109,4 @@ BENCHMARK(BM_PugixmlParse);
 
 VX_BENCH_PEER(BM_ProxyLoadFromFile, BM_PugixmlParse);
 
-int main(int argc, char** argv) {
-  vx::keep_freed_heap_for_reuse();  // as the daemon runs
-  return vx::bench::run_with_ratios(argc, argv);
-}
+VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS()

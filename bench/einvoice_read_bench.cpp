@@ -21,7 +21,6 @@
 #include "einvoice/xml_load.h"
 #include "einvoice/zugferd1_marshaller.h"
 #include "platform/files/file_io.h"
-#include "platform/process/heap_policy.h"
 
 namespace {
 
@@ -198,7 +197,4 @@ VX_BENCH_PEER(BM_Zugferd1Read, BM_Zugferd1Libxml2Parse);
 VX_BENCH_NO_PEER(BM_CiiReadLines, "the time per line should not grow from 200 to 2,000 lines");
 VX_BENCH_NO_PEER(BM_FatturaPAReadLines, "the time per line should not grow from 200 to 2,000 lines");
 
-int main(int argc, char** argv) {
-  vx::keep_freed_heap_for_reuse();  // as the daemon runs
-  return vx::bench::run_with_ratios(argc, argv);
-}
+VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS()

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process/heap_policy.h"
+
 namespace vx::bench {
 
 struct PeerPair {
@@ -160,6 +162,18 @@ inline int run_with_ratios(int argc, char** argv) {
   return 0;
 }
 
+// run_with_ratios under the daemon's heap policy (vx::keep_freed_heap_for_reuse),
+// for the programs that measure what the daemon runs: with the C library's
+// defaults freed memory goes back to the system after every iteration and
+// the next one pays first-touch page faults the daemon does not.
+inline int run_with_ratios_as_the_daemon_runs(int argc, char** argv) {
+  if (!vx::keep_freed_heap_for_reuse()) {
+    std::printf("the C library refused the heap policy\n");
+    return 1;
+  }
+  return run_with_ratios(argc, argv);
+}
+
 }  // namespace vx::bench
 
 #define VX_BENCH_PEER_CONCAT2(a, b) a##b
@@ -175,3 +189,5 @@ inline int run_with_ratios(int argc, char** argv) {
       vx::bench::add_no_peer(#name, why)
 #define VX_BENCH_MAIN_WITH_RATIOS() \
   int main(int argc, char** argv) { return vx::bench::run_with_ratios(argc, argv); }
+#define VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS() \
+  int main(int argc, char** argv) { return vx::bench::run_with_ratios_as_the_daemon_runs(argc, argv); }

@@ -14,13 +14,11 @@
 // mostly first-touch page faults, which grow with the heap, not the text.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <pugixml.hpp>
 #include <string>
 
 #include "bench/peer_ratio.h"
 #include "einvoice/lookalike_html_to_text.h"
-#include "platform/process/heap_policy.h"
 #include "runtime/config_tools.h"
 
 namespace {
@@ -119,10 +117,4 @@ BENCHMARK(BM_PugixmlConfigString)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(ben
 VX_BENCH_PEER(BM_LookalikeHTMLToText, BM_PlainPassOverReferences);
 VX_BENCH_PEER(BM_ParseConfigString, BM_PugixmlConfigString);
 
-int main(int argc, char** argv) {
-  if (!vx::keep_freed_heap_for_reuse()) {  // as the daemon runs
-    std::printf("the C library refused the heap policy\n");
-    return 1;
-  }
-  return vx::bench::run_with_ratios(argc, argv);
-}
+VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS()

@@ -43,6 +43,25 @@ std::string small_document(const std::string& id, const std::string& doc_no) {
          "</Field></Index>\n    <Blobs></Blobs>\n  </Content>\n</vxDocument>\n";
 }
 
+// SIGTERM to the daemon, then its exit awaited up to `limit`; how long the
+// stop took is printed as "stop <what> took <n> ms".
+struct TimedStop {
+  bool sent = false;
+  bool ended = false;
+  uint32_t code = 99;
+  std::chrono::milliseconds took{0};
+};
+TimedStop stop_with_sigterm(DaemonProcess& process, std::chrono::seconds limit, const char* what) {
+  TimedStop result;
+  const SteadyClock::time_point begin = SteadyClock::now();
+  result.sent = process.send_signal(SIGTERM);
+  if (!result.sent) return result;
+  result.ended = process.wait_exit(limit, result.code);
+  result.took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
+  std::printf("stop %s took %lld ms\n", what, static_cast<long long>(result.took.count()));
+  return result;
+}
+
 // PUT /VXDOCUPLOAD of a file's bytes with curl; the whole answer (status
 // line, header, body) is written to answer_file and returned.
 std::string upload_document(const std::string& file, uint16_t port, const std::string& answer_file) {
@@ -127,17 +146,13 @@ TEST_F(OperationTest, AnOutsideLockIsLoggedOnceAndTheStopEndsTheWait) {
   const bool logged = process.wait_for_line(locked, 60s);
   // Past the first expiry of a 30 s time-out: still one line.
   std::this_thread::sleep_for(2s);
-  const SteadyClock::time_point stop = SteadyClock::now();
-  ASSERT_TRUE(process.send_signal(SIGTERM));
-  uint32_t code = 99;
-  const bool ended = process.wait_exit(40s, code);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
+  const TimedStop stopped = stop_with_sigterm(process, 40s, "during an outside lock");
   holder.run_script("ROLLBACK");
+  ASSERT_TRUE(stopped.sent);
   EXPECT_TRUE(logged) << process.report();
-  ASSERT_TRUE(ended) << process.report();
-  EXPECT_EQ(code, 0u) << process.report();
+  ASSERT_TRUE(stopped.ended) << process.report();
+  EXPECT_EQ(stopped.code, 0u) << process.report();
   EXPECT_EQ(count_lines(process, locked), 1u) << process.report();
-  std::printf("stop during an outside lock took %lld ms\n", static_cast<long long>(took.count()));
   // The file stays for the next run.
   EXPECT_EQ(hot_files().size(), 1u);
 }
@@ -161,17 +176,12 @@ TEST(OperationOnPostgres, TheStopEndsAWaitForAnotherSessionsLock) {
   // The import's audit line waits for the lock.
   ASSERT_TRUE(process.wait_for_line("uploading " + hot + "a.xml")) << process.report();
   std::this_thread::sleep_for(3s);
-  const SteadyClock::time_point stop = SteadyClock::now();
-  ASSERT_TRUE(process.send_signal(SIGTERM));
-  uint32_t code = 99;
-  const bool ended = process.wait_exit(40s, code);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop);
+  const TimedStop stopped = stop_with_sigterm(process, 40s, "during a PostgreSQL lock of another session");
   holder.run_script("ROLLBACK");
-  ASSERT_TRUE(ended) << process.report();
-  EXPECT_EQ(code, 0u) << process.report();
-  EXPECT_LT(took, 30s);
-  std::printf("stop during a PostgreSQL lock of another session took %lld ms\n",
-              static_cast<long long>(took.count()));
+  ASSERT_TRUE(stopped.sent);
+  ASSERT_TRUE(stopped.ended) << process.report();
+  EXPECT_EQ(stopped.code, 0u) << process.report();
+  EXPECT_LT(stopped.took, 30s);
 }
 
 // The store truncated under the running daemon: SIGTERM still ends it; the
@@ -184,13 +194,9 @@ TEST_F(OperationTest, ABrokenStoreStopsOnSigtermAndTheNextStartSaysWhy) {
       if (fs::exists(file)) fs::resize_file(file, 0);
     write_file(hot_ + "a.xml", small_document("DOCBROKEN", "B-1"));
     std::this_thread::sleep_for(3s);
-    const SteadyClock::time_point stop = SteadyClock::now();
-    ASSERT_TRUE(process.send_signal(SIGTERM));
-    uint32_t code = 99;
-    EXPECT_TRUE(process.wait_exit(60s, code)) << process.report();
-    std::printf("stop on a truncated store took %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stop).count()));
+    const TimedStop stopped = stop_with_sigterm(process, 60s, "on a truncated store");
+    ASSERT_TRUE(stopped.sent);
+    EXPECT_TRUE(stopped.ended) << process.report();
   }
   std::string garbage;
   for (int i = 0; i < 512; ++i) garbage += "not a database page ";
