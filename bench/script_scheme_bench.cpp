@@ -8,7 +8,14 @@
 // (ScriptPreCompiling on). The making of a runner alone is measured too.
 // The closing lines give the scheme runs per second as a share of the
 // prepared engine's runs per second, and the runner's part of a run.
+// The engine alone is measured too: made with the libraries a scheme run
+// defines in it, an empty script run and the engine destroyed, beside a
+// Lua 5.4 state made with its standard libraries, an empty chunk run and
+// the state closed.
 #include <benchmark/benchmark.h>
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +30,7 @@
 #include "daemon/script_scheme_runner.h"
 #include "daemon/scripting_document_handler.h"
 #include "daemon/tulm_stand_in.h"
+#include "einvoice/proxy_script_binding.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
@@ -148,6 +156,45 @@ void BM_NewRunner(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The engine of a scheme run without the runner's registry reads: the
+// script libraries of TvxScripter, the run context, the daemon's functions,
+// the document object and the e-invoice proxy; an empty script run; the
+// engine destroyed.
+void BM_EngineSetup(benchmark::State& state) {
+  TDaemonContext& context = g_bench->context();
+  for (auto _ : state) {
+    TvxScriptingDocumentHandler document;
+    TvxScriptEngineHandler run_context;
+    TvxScripter runner(true);
+    vx::script::Engine& engine = *runner.Scripter();
+    run_context.ConsoleTools = context.ConsoleTools.get();
+    run_context.Scripter = &engine;
+    run_context.Init();
+    TvxKespScriptFunctions library(context);
+    engine.AddLibrary(library);
+    PublishScriptingDocument(engine, document);
+    DefineEInvoiceProxyClass(engine);
+    engine.SetSourceCode(u"begin end.");
+    benchmark::DoNotOptimize(engine.Execute());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Its peer: a Lua state with the standard libraries, an empty chunk run.
+void BM_LuaStateSetup(benchmark::State& state) {
+  for (auto _ : state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, "") != LUA_OK) {
+      state.SkipWithError("the empty chunk failed");
+      lua_close(L);
+      break;
+    }
+    lua_close(L);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 class RatioReporter : public LeastTimeReporter {
  public:
   void Finalize() override {
@@ -155,12 +202,17 @@ class RatioReporter : public LeastTimeReporter {
     const auto scheme = seconds_.find("BM_SchemeRun/iterations:1000");
     const auto prepared = seconds_.find("BM_PreparedEngine/iterations:1000");
     const auto runner = seconds_.find("BM_NewRunner/iterations:1000");
-    if (scheme == seconds_.end() || prepared == seconds_.end()) return;
-    std::printf("scheme runs %.0f/s, prepared engine %.0f/s: scheme runs at %.0f %% of the prepared engine\n",
-                1 / scheme->second, 1 / prepared->second, 100 * prepared->second / scheme->second);
-    if (runner != seconds_.end())
+    if (scheme != seconds_.end() && prepared != seconds_.end())
+      std::printf("scheme runs %.0f/s, prepared engine %.0f/s: scheme runs at %.0f %% of the prepared engine\n",
+                  1 / scheme->second, 1 / prepared->second, 100 * prepared->second / scheme->second);
+    if (scheme != seconds_.end() && runner != seconds_.end())
       std::printf("a scheme run takes %.0f us, of which %.0f us make its runner and engine\n", scheme->second * 1e6,
                   runner->second * 1e6);
+    const auto engine = seconds_.find("BM_EngineSetup/iterations:1000");
+    const auto lua = seconds_.find("BM_LuaStateSetup/iterations:1000");
+    if (engine != seconds_.end() && lua != seconds_.end())
+      std::printf("an engine with the libraries made, run empty and destroyed: %.1f us, a Lua state: %.1f us (%.1fx)\n",
+                  engine->second * 1e6, lua->second * 1e6, engine->second / lua->second);
   }
 };
 
@@ -169,6 +221,8 @@ class RatioReporter : public LeastTimeReporter {
 BENCHMARK(BM_SchemeRun)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreparedEngine)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewRunner)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineSetup)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaStateSetup)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -30,8 +30,19 @@ const CompiledUnitHandle& Script::Code() {
 
 // ---- Engine ------------------------------------------------------------------
 
-Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) { AddRuntimeLibrary(*this); }
+Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) { rt_->define_from(runtime_library()); }
+Engine::Engine(Bare) : rt_(std::make_unique<Runtime>(*this)) {}
 Engine::~Engine() = default;
+
+const Runtime& Engine::runtime_library() {
+  static const std::unique_ptr<Engine> prototype = [] {
+    std::unique_ptr<Engine> engine(new Engine(Bare{}));
+    AddRuntimeLibrary(*engine);
+    engine->rt_->share_members();
+    return engine;
+  }();
+  return *prototype->rt_;
+}
 
 Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std::u16string source) {
   Script& script = Scripts.emplace_back();
@@ -162,6 +173,8 @@ void Engine::AddObject(const std::u16string& name, void* object, ClassEntry& cls
   rt_->objects[name_key(name)] = rt_->wrap(object, cls, false, {}, nullptr);
   ++rt_->registry.generation;
 }
+
+void Engine::KeepWithEngine(std::shared_ptr<void> state) { rt_->kept.push_back(std::move(state)); }
 
 void Engine::DefineRecord(std::shared_ptr<RecordType> type) {
   if (rt_->registry.running) throw EScriptError("cannot register while the engine runs");

@@ -228,6 +228,9 @@ class Engine {
   void DefineRecord(std::shared_ptr<RecordType> type);
   // Publishes a borrowed object under a global name.
   void AddObject(const std::u16string& name, void* object, ClassEntry& cls);
+  // Keeps `state` until the engine goes: what a library's members make for
+  // one engine (the boxes of values stored in string lists).
+  void KeepWithEngine(std::shared_ptr<void> state);
 
   // ---- debugging ----
   // "Any thread": callable from any thread while the engine runs, pauses or
@@ -286,6 +289,12 @@ class Engine {
 
  private:
   friend class Runtime;
+  struct Bare {};
+  // An engine without the run-time library (the library's prototype).
+  explicit Engine(Bare);
+  // The run-time library defined once per process: every engine starts
+  // from its members, shared read-only.
+  static const Runtime& runtime_library();
   template <class Run>
   Variant run_reporting(Run run);
   Script main_;

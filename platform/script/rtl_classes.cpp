@@ -20,7 +20,6 @@ using Ctx = CallContext;
 struct ValueBox : TObject {
   Variant value;
 };
-using Boxes = std::vector<std::unique_ptr<ValueBox>>;
 
 // The list object scripts make with TList.Create: object references, owns none.
 class ScriptList : public TObject {
@@ -45,14 +44,15 @@ Variant object_to_value(Ctx& c, TObject* obj) {
   return cls ? c.ObjectValue(obj, *cls, false) : Variant::FromObject(obj, varDispatch);
 }
 
-TObject* value_to_object(const Variant& v, Boxes& boxes) {
+TObject* value_to_object(Ctx& c, const Variant& v) {
   const Variant& d = v.deref();
   if (d.is_empty() || d.is_null() || ((d.VarType() == varDispatch || d.VarType() == varUnknown) && !d.object()))
     return nullptr;
-  auto box = std::make_unique<ValueBox>();
+  auto box = std::make_shared<ValueBox>();
   box->value = d;
-  boxes.push_back(std::move(box));
-  return boxes.back().get();
+  ValueBox* kept = box.get();
+  c.engine().KeepWithEngine(std::move(box));
+  return kept;
 }
 
 char16_t first_char(const std::u16string& s) { return s.empty() ? u'\0' : s[0]; }
@@ -62,7 +62,6 @@ void not_supported(const std::u16string& name) {
 }
 
 void add_string_lists(Engine& e) {
-  auto boxes = std::make_shared<Boxes>();
   ClassEntry& strings = e.DefineClass(u"TStrings");
   e.SetClassType(strings, typeid(TStrings));
   ClassEntry& list = e.DefineClass(u"TStringList", u"TStrings");
@@ -90,7 +89,7 @@ void add_string_lists(Engine& e) {
   auto idx = [](Ctx& c, int i) { return c.GetInputArgAsInteger(i); };
 
   method(u"Add", 1, [=](Ctx& c) { ret(c, Variant(self(c)->Add(str(c, 0)))); });
-  method(u"AddObject", 2, [=](Ctx& c) { ret(c, Variant(self(c)->AddObject(str(c, 0), value_to_object(c.GetInputArg(1), *boxes)))); });
+  method(u"AddObject", 2, [=](Ctx& c) { ret(c, Variant(self(c)->AddObject(str(c, 0), value_to_object(c, c.GetInputArg(1))))); });
   method(u"Append", 1, [=](Ctx& c) { self(c)->Append(str(c, 0)); });
   method(u"Insert", 2, [=](Ctx& c) { self(c)->Insert(idx(c, 0), str(c, 1)); });
   method(u"Delete", 1, [=](Ctx& c) { self(c)->Delete(idx(c, 0)); });
@@ -118,7 +117,7 @@ void add_string_lists(Engine& e) {
        [=](Ctx& c) { self(c)->Put(idx(c, 0), str(c, 1)); });
   strings.SetDefaultProperty(u"Strings");
   prop(u"Objects", 1, [=](Ctx& c) { ret(c, object_to_value(c, self(c)->GetObject(idx(c, 0)))); },
-       [=](Ctx& c) { self(c)->PutObject(idx(c, 0), value_to_object(c.GetInputArg(1), *boxes)); });
+       [=](Ctx& c) { self(c)->PutObject(idx(c, 0), value_to_object(c, c.GetInputArg(1))); });
   prop(u"Names", 1, [=](Ctx& c) { ret(c, Variant(self(c)->Names(idx(c, 0)))); }, nullptr);
   prop(u"Values", 1, [=](Ctx& c) { ret(c, Variant(self(c)->Values(str(c, 0)))); },
        [=](Ctx& c) { self(c)->SetValues(str(c, 0), str(c, 1)); });

@@ -178,6 +178,58 @@ Runtime::~Runtime() {
     if ((*it)->state() == HostObject::State::Owned) (*it)->destroy();
 }
 
+namespace {
+
+void share_entry(ClassEntry& entry) {
+  ClassMembers members = entry.take_members();
+  // Result classes name entries of this registry, which other engines do not know.
+  for (auto& [key, list] : members.methods)
+    for (MethodEntry& m : list) m.ResultClass = nullptr;
+  entry.adopt(std::make_shared<const ClassMembers>(std::move(members)));
+}
+
+}  // namespace
+
+void Runtime::share_members() {
+  share_entry(*global);
+  share_entry(*tobject);
+  for (auto& [key, entry] : classes) share_entry(*entry);
+  for (auto& [key, entry] : unpublished_classes) share_entry(*entry);
+}
+
+void Runtime::define_from(const Runtime& prototype) {
+  if (!prototype.objects.empty()) throw EScriptError("a prototype registry cannot publish objects");
+  std::unordered_map<const ClassEntry*, ClassEntry*> mapped{{prototype.global.get(), global.get()},
+                                                            {prototype.tobject.get(), tobject.get()}};
+  auto share = [](ClassEntry& to, const ClassEntry& from) {
+    if (from.shared_members()) to.adopt(from.shared_members());
+    to.set_bound_type(from.bound_type());
+  };
+  share(*global, *prototype.global);
+  share(*tobject, *prototype.tobject);
+  classes.reserve(prototype.classes.size());
+  // The entry of `from` in this registry, made (with its parents) when new.
+  auto entry_of = [&](auto& self, const ClassEntry* from) -> ClassEntry* {
+    if (!from) return nullptr;
+    if (auto it = mapped.find(from); it != mapped.end()) return it->second;
+    const std::u16string& key = from->info().key;
+    auto published = prototype.classes.find(key);
+    auto& slot = published != prototype.classes.end() && published->second.get() == from ? classes[key]
+                                                                                         : unpublished_classes[key];
+    slot = std::make_unique<ClassEntry>(from->Name(), self(self, from->Parent()));
+    slot->attach(&registry);
+    share(*slot, *from);
+    mapped.emplace(from, slot.get());
+    return slot.get();
+  };
+  for (const auto& [key, entry] : prototype.classes) entry_of(entry_of, entry.get());
+  for (const auto& [key, entry] : prototype.unpublished_classes) entry_of(entry_of, entry.get());
+  for (const auto& [type, entry] : prototype.class_types) class_types.emplace(type, entry_of(entry_of, entry));
+  records = prototype.records;
+  record_types = prototype.record_types;
+  ++registry.generation;
+}
+
 Variant Runtime::wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter,
                       const Trackable* tracked) {
   if (!object) return Variant::FromObject(nullptr, varDispatch);

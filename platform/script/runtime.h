@@ -117,6 +117,13 @@ class Runtime {
   std::unordered_map<std::u16string, Variant> objects;  // AddObject
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
   std::unordered_map<std::type_index, std::shared_ptr<const RecordType>> record_types;
+  std::vector<std::shared_ptr<void>> kept;  // Engine::KeepWithEngine
+  // Makes the members of every class entry shared (ClassEntry::adopt), so
+  // that other engines can start from them.
+  void share_members();
+  // Defines the classes, names and records of `prototype` (whose members
+  // are shared) in this empty registry, sharing their members.
+  void define_from(const Runtime& prototype);
 
   DebugState debug;
   // Debugging on the engine's thread (debugger.cpp).

@@ -48,7 +48,27 @@ void ClassTable::DefineIn(Engine& engine) const {
   if (published_ ? engine.FindClass(name_) : engine.FindUnpublishedClass(name_)) return;
   ClassEntry& entry = published_ ? engine.DefineClass(name_, parent_) : engine.DefineUnpublishedClass(name_, parent_);
   if (type_) engine.SetClassType(entry, *type_);
-  for (const Step& step : steps_) step(engine, entry);
+  if (!entry.empty()) {
+    // An entry with members of its own (the global entry): defined step by step.
+    for (const Step& step : steps_) step(engine, entry);
+    return;
+  }
+  entry.adopt(members(engine));
+}
+
+const std::shared_ptr<const ClassMembers>& ClassTable::members(Engine& engine) const {
+  std::call_once(members_built_, [&] {
+    ClassEntry scratch(name_, nullptr);
+    for (const Step& step : steps_) step(engine, scratch);
+    auto members = std::make_shared<ClassMembers>(scratch.take_members());
+    // A constructor's result class is the entry it was defined on: the
+    // scratch entry, which no engine knows.
+    for (auto& [key, list] : members->methods)
+      for (MethodEntry& m : list)
+        if (m.ResultClass == &scratch) m.ResultClass = nullptr;
+    members_ = std::move(members);
+  });
+  return members_;
 }
 
 uint64_t ClassTable::BuiltCount() { return tables_built.load(); }

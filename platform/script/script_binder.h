@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -465,7 +466,10 @@ class ClassTable {
   // record or class whose name the engine knows already stays as it is
   // (no redefinition); classes of parameter types are not defined with it.
   // An unpublished class (ClassBinder::Unpublished) is defined with
-  // Engine::DefineUnpublishedClass.
+  // Engine::DefineUnpublishedClass. The members are built from the binding
+  // lines once, on the first definition, and the engine's new class entry
+  // shares them (ClassEntry::adopt); what the engine defines on the class
+  // later stays its own.
   void DefineIn(Engine& engine) const;
 
   // How many tables MakeClassTable has built in this process.
@@ -480,11 +484,17 @@ class ClassTable {
   friend std::shared_ptr<const ClassTable> MakeClassTable(const std::u16string&, const std::u16string&, Fill);
   static void count_built();
 
+  // The members the steps define, built on the first call (the steps do
+  // not use the engine they are given).
+  const std::shared_ptr<const ClassMembers>& members(Engine& engine) const;
+
   std::u16string name_, parent_;
   const std::type_info* type_;
   bool published_ = true;
   std::vector<std::shared_ptr<RecordType>> records_;
   std::vector<Step> steps_;  // in binding order
+  mutable std::once_flag members_built_;
+  mutable std::shared_ptr<const ClassMembers> members_;
 };
 
 // The raising handler of a member the binder cannot carry:
@@ -515,13 +525,14 @@ class ClassBinder {
     return *this;
   }
 
-  // A class-method constructor: makes a T owned by the script.
+  // A class-method constructor: makes a T owned by the script, of the class
+  // the script named (the engine's class of T when it named none).
   ClassBinder& Constructor(const std::u16string& name = u"Create") {
     if constexpr (std::is_default_constructible_v<T>) {
       add_step([name](Engine&, ClassEntry& entry) {
-        ClassEntry* cls = &entry;
-        entry.DefineMethod(name, 0, ResultKind::Object, cls, [cls](CallContext& ctx) {
-          ClassEntry* target = ctx.CurrentClass() ? ctx.CurrentClass() : cls;
+        entry.DefineMethod(name, 0, ResultKind::Object, &entry, [](CallContext& ctx) {
+          ClassEntry* target = ctx.CurrentClass() ? ctx.CurrentClass() : ctx.ClassOf(typeid(T));
+          if (!target) raise_unchecked_object();
           T* object = new T();
           const Trackable* tracked = nullptr;
           if constexpr (std::is_base_of_v<Trackable, T>) tracked = object;
@@ -557,6 +568,8 @@ class ClassBinder {
 
   // A member defined by hand on the class entry, for what a binding line
   // cannot say (a setter that compares before it takes an object over).
+  // `define` runs once per table; what it defines is shared by every engine,
+  // so its handlers must not keep the entry they were defined on.
   ClassBinder& Custom(std::function<void(ClassEntry&)> define) {
     add_step([define = std::move(define)](Engine&, ClassEntry& entry) { define(entry); });
     return *this;

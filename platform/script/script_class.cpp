@@ -1,8 +1,11 @@
 #include "platform/script/script_class.h"
 
+#include <type_traits>
+
 #include "platform/rtl/exception.h"
 #include "platform/script/lexer.h"
 #include "platform/script/script_error.h"
+#include "platform/text/text_convert.h"
 
 namespace vx::script {
 
@@ -44,6 +47,20 @@ void ClassEntry::changed() {
   ++registry_->generation;
 }
 
+void ClassEntry::adopt(std::shared_ptr<const ClassMembers> members) {
+  changed();
+  if (!empty()) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " has members already");
+  shared_ = std::move(members);
+}
+
+ClassMembers ClassEntry::take_members() {
+  if (shared_) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " shares its members");
+  ClassMembers members = std::move(own_);
+  own_ = ClassMembers();
+  own_default_ = false;
+  return members;
+}
+
 namespace {
 
 // Most entries hold names of one kind only: the other maps are skipped
@@ -53,24 +70,48 @@ void erase_key(Map& map, const std::u16string& key) {
   if (!map.empty()) map.erase(key);
 }
 
+template <class Map>
+auto find_key(const Map& map, const std::u16string& key) {
+  return map.empty() ? map.end() : map.find(key);
+}
+
 }  // namespace
 
+void ClassEntry::own_key(const std::u16string& key) {
+  if (!shared_) return;
+  const ClassMembers& shared = *shared_;
+  const auto methods = find_key(shared.methods, key);
+  const auto props = find_key(shared.props, key);
+  const auto constants = find_key(shared.constants, key);
+  const auto variables = find_key(shared.variables, key);
+  // Names the shared layer does not have need no hiding.
+  if (methods == shared.methods.end() && props == shared.props.end() && constants == shared.constants.end() &&
+      variables == shared.variables.end())
+    return;
+  if (!own_keys_.insert(key).second) return;
+  if (methods != shared.methods.end()) own_.methods.emplace(key, methods->second);
+  if (props != shared.props.end()) own_.props.emplace(key, props->second);
+  if (constants != shared.constants.end()) own_.constants.emplace(key, constants->second);
+  if (variables != shared.variables.end()) own_.variables.emplace(key, variables->second);
+}
+
 void ClassEntry::forget(const std::u16string& key) {
-  erase_key(methods_, key);
-  erase_key(props_, key);
-  erase_key(constants_, key);
-  erase_key(variables_, key);
+  erase_key(own_.methods, key);
+  erase_key(own_.props, key);
+  erase_key(own_.constants, key);
+  erase_key(own_.variables, key);
 }
 
 MethodEntry& ClassEntry::DefineMethod(const std::u16string& name, int argCount, ResultKind result,
                                       ClassEntry* resultClass, RoutineHandler handler, bool isClassMethod) {
   changed();
   std::u16string key = name_key(name);
+  own_key(key);
   // A name defined again replaces the earlier entry (the later library wins).
-  erase_key(constants_, key);
-  erase_key(variables_, key);
-  erase_key(props_, key);
-  auto& list = methods_.try_emplace(std::move(key)).first->second;
+  erase_key(own_.constants, key);
+  erase_key(own_.variables, key);
+  erase_key(own_.props, key);
+  auto& list = own_.methods.try_emplace(std::move(key)).first->second;
   list.clear();
   MethodEntry m;
   m.Name = name;
@@ -87,8 +128,9 @@ PropEntry& ClassEntry::DefineProp(const std::u16string& name, ResultKind kind, R
                                   RoutineHandler setter, int indexCount) {
   changed();
   std::u16string key = name_key(name);
-  erase_key(methods_, key);
-  auto& list = props_.try_emplace(std::move(key)).first->second;
+  own_key(key);
+  erase_key(own_.methods, key);
+  auto& list = own_.props.try_emplace(std::move(key)).first->second;
   // Overloads by index count; the same count replaces.
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->IndexCount == indexCount) {
@@ -101,51 +143,68 @@ PropEntry& ClassEntry::DefineProp(const std::u16string& name, ResultKind kind, R
 
 void ClassEntry::SetDefaultProperty(const std::u16string& name) {
   changed();
-  default_key_ = name_key(name);
+  own_.default_key = name_key(name);
+  own_default_ = true;
 }
 
 void ClassEntry::AddConstant(const std::u16string& name, Variant value) {
   changed();
   std::u16string key = name_key(name);
+  own_key(key);
   forget(key);
-  constants_.emplace(std::move(key), std::move(value));
+  own_.constants.emplace(std::move(key), std::move(value));
 }
 
 void ClassEntry::AddVariable(const std::u16string& name, VariableBinding binding) {
   changed();
   std::u16string key = name_key(name);
+  own_key(key);
   forget(key);
-  variables_.emplace(std::move(key), std::move(binding));
+  own_.variables.emplace(std::move(key), std::move(binding));
 }
 
+// A lookup along the parent chain: per entry its own layer, then its shared
+// layer unless the own layer hides the name. `Pick` gives the map of one
+// kind of a layer; `counts` tells whether an entry found counts.
+template <class Pick, class Counts>
+auto ClassEntry::find_along(const std::u16string& key, Pick pick, Counts counts) const {
+  using Found = const typename std::remove_cvref_t<decltype(pick(own_))>::mapped_type*;
+  for (const ClassEntry* c = this; c; c = c->parent_) {
+    const auto& own = pick(c->own_);
+    if (auto it = find_key(own, key); it != own.end() && counts(it->second)) return Found(&it->second);
+    if (const ClassMembers* shared = c->shared_of(key)) {
+      const auto& map = pick(*shared);
+      if (auto it = find_key(map, key); it != map.end() && counts(it->second)) return Found(&it->second);
+    }
+  }
+  return Found(nullptr);
+}
+
+namespace {
+constexpr auto any_entry = [](const auto&) { return true; };
+constexpr auto not_empty = [](const auto& list) { return !list.empty(); };
+}  // namespace
+
 const std::vector<MethodEntry>* ClassEntry::find_methods(const std::u16string& key) const {
-  for (const ClassEntry* c = this; c; c = c->parent_)
-    if (auto it = c->methods_.find(key); it != c->methods_.end() && !it->second.empty()) return &it->second;
-  return nullptr;
+  return find_along(key, [](const ClassMembers& m) -> const auto& { return m.methods; }, not_empty);
 }
 
 const std::vector<PropEntry>* ClassEntry::find_props(const std::u16string& key) const {
-  for (const ClassEntry* c = this; c; c = c->parent_)
-    if (auto it = c->props_.find(key); it != c->props_.end() && !it->second.empty()) return &it->second;
-  return nullptr;
+  return find_along(key, [](const ClassMembers& m) -> const auto& { return m.props; }, not_empty);
 }
 
 const std::vector<PropEntry>* ClassEntry::default_props() const {
   for (const ClassEntry* c = this; c; c = c->parent_)
-    if (!c->default_key_.empty()) return find_props(c->default_key_);
+    if (const std::u16string& key = c->default_key(); !key.empty()) return find_props(key);
   return nullptr;
 }
 
 const Variant* ClassEntry::find_constant(const std::u16string& key) const {
-  for (const ClassEntry* c = this; c; c = c->parent_)
-    if (auto it = c->constants_.find(key); it != c->constants_.end()) return &it->second;
-  return nullptr;
+  return find_along(key, [](const ClassMembers& m) -> const auto& { return m.constants; }, any_entry);
 }
 
 const VariableBinding* ClassEntry::find_variable(const std::u16string& key) const {
-  for (const ClassEntry* c = this; c; c = c->parent_)
-    if (auto it = c->variables_.find(key); it != c->variables_.end()) return &it->second;
-  return nullptr;
+  return find_along(key, [](const ClassMembers& m) -> const auto& { return m.variables; }, any_entry);
 }
 
 }  // namespace vx::script

@@ -2,7 +2,10 @@
 // constants and variables, the library interface and variable bindings
 // (Trackable, for host objects whose owner may drop them, is in
 // trackable.h). Entries belong to one engine and are filled before a run;
-// used on the engine's thread.
+// used on the engine's thread. An entry may start from members built once
+// per process (ClassMembers, shared read-only between engines on any
+// threads): what the engine defines on it afterwards goes into its own
+// layer, which hides the shared members of the names it defines.
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/script/script_object.h"
@@ -36,7 +40,7 @@ struct MethodEntry {
   std::u16string Name;
   int ArgCount = 0;
   ResultKind Result = ResultKind::None;
-  ClassEntry* ResultClass = nullptr;
+  ClassEntry* ResultClass = nullptr;  // null in members shared between engines
   RoutineHandler Handler;
   bool IsClassMethod = false;
   int DefArgCount = 0;            // trailing arguments that may be left out
@@ -79,6 +83,19 @@ struct VariableBinding {
   VariableBinding(std::atomic<int32_t>& v);
 };
 
+// The members of a class entry under their keys (lower-case names).
+struct ClassMembers {
+  std::unordered_map<std::u16string, std::vector<MethodEntry>> methods;
+  std::unordered_map<std::u16string, std::vector<PropEntry>> props;
+  std::unordered_map<std::u16string, Variant> constants;
+  std::unordered_map<std::u16string, VariableBinding> variables;
+  std::u16string default_key;
+
+  bool empty() const {
+    return methods.empty() && props.empty() && constants.empty() && variables.empty() && default_key.empty();
+  }
+};
+
 class ClassEntry {
  public:
   ClassEntry(std::u16string name, ClassEntry* parent);
@@ -114,18 +131,42 @@ class ClassEntry {
   };
   void attach(Registry* registry) { registry_ = registry; }
 
+  // Whether nothing is defined on the entry (shared members count).
+  bool empty() const { return !shared_ && own_.empty(); }
+  // Starts an empty entry from members built once (not copied: they stay
+  // shared, read-only). Their handlers must not depend on the entry or the
+  // engine they were built on. Counts as one definition.
+  void adopt(std::shared_ptr<const ClassMembers> members);
+  // Takes what was defined on an entry that shares nothing, for adopt.
+  ClassMembers take_members();
+  // The shared members adopt gave (null for none).
+  const std::shared_ptr<const ClassMembers>& shared_members() const { return shared_; }
+
  private:
+  // The shared members of `key` when the own layer does not hide them
+  // (null when nothing is shared or the entry defined the name itself).
+  const ClassMembers* shared_of(const std::u16string& key) const {
+    return !shared_ || (!own_keys_.empty() && own_keys_.contains(key)) ? nullptr : shared_.get();
+  }
+  const std::u16string& default_key() const {
+    return !shared_ || own_default_ ? own_.default_key : shared_->default_key;
+  }
+  // A lookup along the parent chain (script_class.cpp).
+  template <class Pick, class Counts>
+  auto find_along(const std::u16string& key, Pick pick, Counts counts) const;
+  // Copies the shared members of `key` into the own layer before the
+  // entry changes them (names the shared layer lacks need nothing).
+  void own_key(const std::u16string& key);
   void forget(const std::u16string& key);
   void changed();
 
   Registry* registry_ = nullptr;
   ClassInfo info_;
   ClassEntry* parent_;
-  std::unordered_map<std::u16string, std::vector<MethodEntry>> methods_;
-  std::unordered_map<std::u16string, std::vector<PropEntry>> props_;
-  std::unordered_map<std::u16string, Variant> constants_;
-  std::unordered_map<std::u16string, VariableBinding> variables_;
-  std::u16string default_key_;
+  std::shared_ptr<const ClassMembers> shared_;
+  ClassMembers own_;
+  std::unordered_set<std::u16string> own_keys_;  // shared names the own layer holds instead of shared_
+  bool own_default_ = false;                      // SetDefaultProperty since adopt
   const std::type_info* bound_type_ = nullptr;
 };
 
