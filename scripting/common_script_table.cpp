@@ -1,7 +1,11 @@
 // The common script function library's table and its registration.
 #include "scripting/common_script_table.h"
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/script/engine.h"
 #include "platform/sysutils/format_settings.h"
@@ -365,14 +369,14 @@ vx::script::ResultKind engine_kind(TypeKind kind) {
   return R::Variant;
 }
 
-Variant constant_value(const ConstantRow& row) {
+Variant constant_value(const ConstantRow& row, const TFormatSettings& formats) {
   switch (row.Kind) {
     case K::Integer: return Variant(row.Value);
     case K::Text: return Variant(std::string(row.Text));
-    case K::ShortDateFormat: return Variant(vx::utf16_to_ansi(DefaultFormatSettings()->ShortDateFormat));
-    case K::LongDateFormat: return Variant(vx::utf16_to_ansi(DefaultFormatSettings()->LongDateFormat));
-    case K::ShortTimeFormat: return Variant(vx::utf16_to_ansi(DefaultFormatSettings()->ShortTimeFormat));
-    case K::LongTimeFormat: return Variant(vx::utf16_to_ansi(DefaultFormatSettings()->LongTimeFormat));
+    case K::ShortDateFormat: return Variant(vx::utf16_to_ansi(formats.ShortDateFormat));
+    case K::LongDateFormat: return Variant(vx::utf16_to_ansi(formats.LongDateFormat));
+    case K::ShortTimeFormat: return Variant(vx::utf16_to_ansi(formats.ShortTimeFormat));
+    case K::LongTimeFormat: return Variant(vx::utf16_to_ansi(formats.LongTimeFormat));
     case K::HttpTimeout: break;
   }
   return Variant();
@@ -383,8 +387,12 @@ Variant constant_value(const ConstantRow& row) {
 std::span<const FunctionRow> function_rows() { return kFunctions; }
 std::span<const ConstantRow> constant_rows() { return kConstants; }
 
-void register_library(vx::script::Engine& engine, bool reduced, vx::ProcessSetting<int32_t>& timeout) {
-  vx::script::ClassEntry& global = engine.DefineClass();
+namespace {
+
+// The rows (all, or those of the reduced variant) defined on `global`, the
+// format constants from `formats`.
+void define_rows(vx::script::ClassEntry& global, bool reduced, vx::ProcessSetting<int32_t>& timeout,
+                 const TFormatSettings& formats) {
   for (const FunctionRow& row : kFunctions) {
     if (reduced && !row.Reduced) continue;
     vx::script::MethodEntry& method =
@@ -398,9 +406,49 @@ void register_library(vx::script::Engine& engine, bool reduced, vx::ProcessSetti
       global.AddVariable(row.Name, vx::script::VariableBinding([&timeout] { return Variant(timeout.get()); },
                                                                [&timeout](const Variant& v) { timeout.set(v.to_int32()); }));
     } else {
-      global.AddConstant(row.Name, constant_value(row));
+      global.AddConstant(row.Name, constant_value(row, formats));
     }
   }
+}
+
+// The rows defined once for a variant, a timeout setting and the format
+// settings in force, shared by the engines that register them while those
+// settings stay (a change of the format settings builds them again).
+struct BuiltRows {
+  bool reduced;
+  const vx::ProcessSetting<int32_t>* timeout;
+  std::shared_ptr<const TFormatSettings> formats;
+  std::shared_ptr<const vx::script::ClassMembers> members;
+};
+
+std::shared_ptr<const vx::script::ClassMembers> built_rows(bool reduced, vx::ProcessSetting<int32_t>& timeout,
+                                                           const std::shared_ptr<const TFormatSettings>& formats) {
+  static std::mutex mutex;
+  static std::vector<BuiltRows> built;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = std::find_if(built.begin(), built.end(),
+                         [&](const BuiltRows& b) { return b.reduced == reduced && b.timeout == &timeout; });
+  if (it != built.end() && it->formats == formats) return it->members;
+  vx::script::ClassEntry rows(u"", nullptr);
+  define_rows(rows, reduced, timeout, *formats);
+  auto members = std::make_shared<const vx::script::ClassMembers>(rows.take_members());
+  if (it != built.end()) {
+    it->formats = formats;
+    it->members = members;
+  } else {
+    built.push_back(BuiltRows{reduced, &timeout, formats, members});
+  }
+  return members;
+}
+
+}  // namespace
+
+void register_library(vx::script::Engine& engine, bool reduced, vx::ProcessSetting<int32_t>& timeout) {
+  vx::script::ClassEntry& global = engine.DefineClass();
+  const std::shared_ptr<const TFormatSettings> formats = DefaultFormatSettings();
+  // Over the run-time library alone the rows are shared; after other
+  // definitions on the global entry they are defined one by one.
+  if (!global.stack(built_rows(reduced, timeout, formats))) define_rows(global, reduced, timeout, *formats);
 }
 
 }  // namespace vx::common_script

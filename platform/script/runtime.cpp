@@ -202,7 +202,7 @@ void Runtime::define_from(const Runtime& prototype) {
   std::unordered_map<const ClassEntry*, ClassEntry*> mapped{{prototype.global.get(), global.get()},
                                                             {prototype.tobject.get(), tobject.get()}};
   auto share = [](ClassEntry& to, const ClassEntry& from) {
-    if (from.shared_members()) to.adopt(from.shared_members());
+    to.share_from(from);
     to.set_bound_type(from.bound_type());
   };
   share(*global, *prototype.global);

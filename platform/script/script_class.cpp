@@ -50,11 +50,27 @@ void ClassEntry::changed() {
 void ClassEntry::adopt(std::shared_ptr<const ClassMembers> members) {
   changed();
   if (!empty()) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " has members already");
-  shared_ = std::move(members);
+  shared_.push_back(std::move(members));
+}
+
+void ClassEntry::share_from(const ClassEntry& other) {
+  changed();
+  if (!empty() || !other.own_.empty() || !other.own_keys_.empty() || other.own_default_)
+    throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " cannot share these members");
+  shared_ = other.shared_;
+}
+
+bool ClassEntry::stack(std::shared_ptr<const ClassMembers> members) {
+  if (!own_.empty() || !own_keys_.empty() || own_default_ || !members->props.empty() ||
+      !members->default_key.empty())
+    return false;
+  changed();
+  shared_.push_back(std::move(members));
+  return true;
 }
 
 ClassMembers ClassEntry::take_members() {
-  if (shared_) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " shares its members");
+  if (!shared_.empty()) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " shares its members");
   ClassMembers members = std::move(own_);
   own_ = ClassMembers();
   own_default_ = false;
@@ -75,24 +91,44 @@ auto find_key(const Map& map, const std::u16string& key) {
   return map.empty() ? map.end() : map.find(key);
 }
 
+
+bool holds(const ClassMembers& members, const std::u16string& key) {
+  return find_key(members.methods, key) != members.methods.end() ||
+         find_key(members.props, key) != members.props.end() ||
+         find_key(members.constants, key) != members.constants.end() ||
+         find_key(members.variables, key) != members.variables.end();
+}
+
+template <class Map>
+void copy_key(const Map& from, Map& to, const std::u16string& key) {
+  if (auto it = find_key(from, key); it != from.end()) to.emplace(key, it->second);
+}
+
 }  // namespace
 
+const ClassMembers* ClassEntry::stacked_of(const std::u16string& key) const {
+  for (size_t i = shared_.size(); i-- > 1;)
+    if (holds(*shared_[i], key)) return shared_[i].get();
+  return shared_.front().get();
+}
+
+const std::u16string& ClassEntry::default_key() const {
+  if (own_default_) return own_.default_key;
+  for (size_t i = shared_.size(); i-- > 0;)
+    if (!shared_[i]->default_key.empty()) return shared_[i]->default_key;
+  return own_.default_key;
+}
+
 void ClassEntry::own_key(const std::u16string& key) {
-  if (!shared_) return;
-  const ClassMembers& shared = *shared_;
-  const auto methods = find_key(shared.methods, key);
-  const auto props = find_key(shared.props, key);
-  const auto constants = find_key(shared.constants, key);
-  const auto variables = find_key(shared.variables, key);
-  // Names the shared layer does not have need no hiding.
-  if (methods == shared.methods.end() && props == shared.props.end() && constants == shared.constants.end() &&
-      variables == shared.variables.end())
-    return;
-  if (!own_keys_.insert(key).second) return;
-  if (methods != shared.methods.end()) own_.methods.emplace(key, methods->second);
-  if (props != shared.props.end()) own_.props.emplace(key, props->second);
-  if (constants != shared.constants.end()) own_.constants.emplace(key, constants->second);
-  if (variables != shared.variables.end()) own_.variables.emplace(key, variables->second);
+  if (shared_.empty() || (!own_keys_.empty() && own_keys_.contains(key))) return;
+  // Names the shared members do not have need no hiding.
+  const ClassMembers* shared = stacked_of(key);
+  if (!holds(*shared, key)) return;
+  own_keys_.insert(key);
+  copy_key(shared->methods, own_.methods, key);
+  copy_key(shared->props, own_.props, key);
+  copy_key(shared->constants, own_.constants, key);
+  copy_key(shared->variables, own_.variables, key);
 }
 
 void ClassEntry::forget(const std::u16string& key) {

@@ -132,25 +132,32 @@ class ClassEntry {
   void attach(Registry* registry) { registry_ = registry; }
 
   // Whether nothing is defined on the entry (shared members count).
-  bool empty() const { return !shared_ && own_.empty(); }
+  bool empty() const { return shared_.empty() && own_.empty(); }
   // Starts an empty entry from members built once (not copied: they stay
   // shared, read-only). Their handlers must not depend on the entry or the
   // engine they were built on. Counts as one definition.
   void adopt(std::shared_ptr<const ClassMembers> members);
+  // Starts an empty entry from the shared members of `other`, which has no
+  // definitions of its own.
+  void share_from(const ClassEntry& other);
+  // Adds members built from DefineMethod, AddConstant and AddVariable lines
+  // only (no properties) on top of the shared ones, as if those lines ran
+  // now: each of their names hides what the entry shared under it. False,
+  // and nothing done, when the entry has definitions of its own or the
+  // members have properties.
+  bool stack(std::shared_ptr<const ClassMembers> members);
   // Takes what was defined on an entry that shares nothing, for adopt.
   ClassMembers take_members();
-  // The shared members adopt gave (null for none).
-  const std::shared_ptr<const ClassMembers>& shared_members() const { return shared_; }
 
  private:
-  // The shared members of `key` when the own layer does not hide them
-  // (null when nothing is shared or the entry defined the name itself).
+  // The shared members that hold `key` (the lowest when none does); null
+  // when nothing is shared or the entry defined the name itself.
   const ClassMembers* shared_of(const std::u16string& key) const {
-    return !shared_ || (!own_keys_.empty() && own_keys_.contains(key)) ? nullptr : shared_.get();
+    if (shared_.empty() || (!own_keys_.empty() && own_keys_.contains(key))) return nullptr;
+    return shared_.size() == 1 ? shared_.front().get() : stacked_of(key);
   }
-  const std::u16string& default_key() const {
-    return !shared_ || own_default_ ? own_.default_key : shared_->default_key;
-  }
+  const ClassMembers* stacked_of(const std::u16string& key) const;
+  const std::u16string& default_key() const;
   // A lookup along the parent chain (script_class.cpp).
   template <class Pick, class Counts>
   auto find_along(const std::u16string& key, Pick pick, Counts counts) const;
@@ -163,7 +170,9 @@ class ClassEntry {
   Registry* registry_ = nullptr;
   ClassInfo info_;
   ClassEntry* parent_;
-  std::shared_ptr<const ClassMembers> shared_;
+  // Members shared with other engines, the lowest first; each hides the
+  // ones below it under its names.
+  std::vector<std::shared_ptr<const ClassMembers>> shared_;
   ClassMembers own_;
   std::unordered_set<std::u16string> own_keys_;  // shared names the own layer holds instead of shared_
   bool own_default_ = false;                      // SetDefaultProperty since adopt

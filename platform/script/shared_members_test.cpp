@@ -18,12 +18,18 @@ namespace {
 using testing::error_of;
 
 // The ways a name is defined on an entry; each definition carries a tag
-// (1 or 2) that shows which definition a lookup finds.
+// (1 to 3) that shows which definition a lookup finds.
 enum class Def { Method, Prop, IndexedProp, Constant, Variable, DefaultProp };
 constexpr Def kDefs[] = {Def::Method, Def::Prop, Def::IndexedProp, Def::Constant, Def::Variable, Def::DefaultProp};
+// What members stacked on shared ones may hold.
+constexpr Def kStackable[] = {Def::Method, Def::Constant, Def::Variable};
+
+ResultKind kind_of(int tag) {
+  return tag == 1 ? ResultKind::Integer : tag == 2 ? ResultKind::String : ResultKind::Float;
+}
 
 void define(ClassEntry& entry, Def def, int tag) {
-  const ResultKind kind = tag == 1 ? ResultKind::Integer : ResultKind::String;
+  const ResultKind kind = kind_of(tag);
   switch (def) {
     case Def::Method: entry.DefineMethod(u"Name", tag, kind, nullptr, {}); break;
     case Def::Prop: entry.DefineProp(u"Name", kind, {}, {}, 0); break;
@@ -42,7 +48,8 @@ std::string lookups(const ClassEntry& entry) {
   auto props_text = [](const std::vector<PropEntry>* props) {
     std::string out;
     for (const PropEntry& p : props ? *props : std::vector<PropEntry>())
-      out += "[" + std::to_string(p.IndexCount) + (p.Kind == ResultKind::Integer ? ":1]" : ":2]");
+      for (int tag = 1; tag <= 3; ++tag)
+        if (p.Kind == kind_of(tag)) out += "[" + std::to_string(p.IndexCount) + ":" + std::to_string(tag) + "]";
     return out;
   };
   std::string out;
@@ -83,6 +90,47 @@ TEST(SharedMembers, DefinitionsOverSharedMembersFollowTheRedefinitionRules) {
       other.adopt(members);
       EXPECT_EQ(lookups(other), shared_before);
     }
+}
+
+// Members built on an entry of their own from the definitions.
+std::shared_ptr<const ClassMembers> built(std::initializer_list<std::pair<Def, int>> defs) {
+  ClassEntry builder(u"T", nullptr);
+  for (const auto& [def, tag] : defs) define(builder, def, tag);
+  return std::make_shared<const ClassMembers>(builder.take_members());
+}
+
+TEST(SharedMembers, StackedMembersActAsTheirDefinitionsRunOnTop) {
+  // A name defined in the lowest shared members, again in members stacked
+  // on them, and a third time on the entry: the lookups find what the
+  // three definitions in a row find on a plain entry.
+  for (Def first : kDefs)
+    for (Def second : kStackable)
+      for (Def third : kDefs) {
+        ClassEntry plain(u"T", nullptr);
+        plain.DefineMethod(u"Kept", 7, ResultKind::None, nullptr, {});
+        define(plain, first, 1);
+        define(plain, second, 2);
+        ClassEntry layered(u"T", nullptr);
+        layered.adopt(built({{first, 1}}));
+        layered.DefineMethod(u"Kept", 7, ResultKind::None, nullptr, {});
+        // Stacking needs an entry without definitions of its own.
+        EXPECT_FALSE(layered.stack(built({{second, 2}})));
+        ClassEntry stacked(u"T", nullptr);
+        stacked.adopt(built({{first, 1}}));
+        ASSERT_TRUE(stacked.stack(built({{second, 2}})));
+        plain.DefineMethod(u"Kept", 8, ResultKind::None, nullptr, {});
+        stacked.DefineMethod(u"Kept", 8, ResultKind::None, nullptr, {});
+        SCOPED_TRACE(static_cast<int>(first) * 100 + static_cast<int>(second) * 10 + static_cast<int>(third));
+        EXPECT_EQ(lookups(stacked), lookups(plain));
+        define(plain, third, 3);
+        define(stacked, third, 3);
+        EXPECT_EQ(lookups(stacked), lookups(plain));
+      }
+  // Properties cannot be stacked: their overloads add to the shared ones.
+  ClassEntry entry(u"T", nullptr);
+  entry.adopt(built({{Def::Method, 1}}));
+  EXPECT_FALSE(entry.stack(built({{Def::Prop, 2}})));
+  EXPECT_FALSE(entry.stack(built({{Def::DefaultProp, 2}})));
 }
 
 TEST(SharedMembers, AnEngineRedefiningLibraryNamesLeavesOtherEnginesAlone) {
