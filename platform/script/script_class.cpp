@@ -91,7 +91,7 @@ auto find_key(const Map& map, const std::u16string& key) {
   return map.empty() ? map.end() : map.find(key);
 }
 
-
+// Whether `members` define `key` in any kind.
 bool holds(const ClassMembers& members, const std::u16string& key) {
   return find_key(members.methods, key) != members.methods.end() ||
          find_key(members.props, key) != members.props.end() ||
