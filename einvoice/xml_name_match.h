@@ -33,6 +33,7 @@ class NameMatcher {
         if (utf8_name.size() < name_.size()) return false;
         if (utf8_name.size() == name_.size()) {
           if ((last | 0x20) != last_folded_) return false;
+          if (same_bytes(utf8_name.data())) return true;  // as written in the path, mostly
         } else {
           // Longer: only a name with characters beyond ASCII can still fold
           // onto this one.
@@ -52,6 +53,7 @@ class NameMatcher {
     const size_t n = name_.size();
     if (plain_local_ && qualified.size() >= n && static_cast<unsigned char>(qualified.back()) > 0x20) {
       const char* tail = qualified.data() + qualified.size() - n;
+      if ((qualified.size() == n || tail[-1] == ':') && same_bytes(tail)) return true;
       size_t i = n;
       for (; i > 0; --i) {
         const auto c = static_cast<unsigned char>(tail[i - 1]);
@@ -67,6 +69,13 @@ class NameMatcher {
   static char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
  private:
+  // The name_.size() bytes at bytes are the units of the (ASCII) name
+  // exactly.
+  bool same_bytes(const char* bytes) const {
+    for (size_t i = 0; i < name_.size(); ++i)
+      if (static_cast<unsigned char>(bytes[i]) != name_[i]) return false;
+    return true;
+  }
   bool matches_trimmed(std::string_view utf8_name) const;
   bool matches_local_part(std::string_view qualified) const;
 

@@ -206,6 +206,14 @@ uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, st
   return found;
 }
 
+std::vector<XmlElement::AttributeUtf8> XmlElement::attributes_utf8() const {
+  std::vector<AttributeUtf8> out;
+  if (!node_) return out;
+  for (pugi::xml_attribute a = wrap(node_).first_attribute(); a; a = a.next_attribute())
+    out.push_back({a.name(), a.value()});
+  return out;
+}
+
 void XmlElement::add_attribute(std::u16string_view name, std::u16string_view value) {
   if (name.empty()) throw EXmlError("empty attribute name");
   pugi::xml_attribute a = wrap(checked()).append_attribute(XmlUtf8Text(name).c_str());
