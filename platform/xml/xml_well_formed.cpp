@@ -53,14 +53,22 @@ Block load_block(const char* at) {
   return block;
 }
 
-// The index of the first marked byte, or kBlockBytes for none.
+// The index of the first marked byte, or kBlockBytes for none; without a
+// branch on where the mark is (the scans stop at unforeseeable places).
 size_t first_marked(Marks marks) {
+#if defined(__SSE2__)
+  // One bit per byte; bit 16 set ends the count at kBlockBytes.
+  using Bytes = char __attribute__((vector_size(16)));
+  const unsigned bits =
+      static_cast<unsigned>(__builtin_ia32_pmovmskb128(std::bit_cast<Bytes>(marks))) | (1u << kBlockBytes);
+  return static_cast<size_t>(std::countr_zero(bits));
+#else
   uint64_t low, high;
   std::memcpy(&low, &marks, 8);
   std::memcpy(&high, reinterpret_cast<const char*>(&marks) + 8, 8);
-  if (low != 0) return static_cast<size_t>(std::countr_zero(low)) / 8;
-  if (high != 0) return 8 + static_cast<size_t>(std::countr_zero(high)) / 8;
-  return kBlockBytes;
+  const int in_low = std::countr_zero(low), in_high = std::countr_zero(high);  // 64 for none
+  return static_cast<size_t>(low != 0 ? in_low : 64 + in_high) / 8;
+#endif
 }
 
 class WellFormedScan {
