@@ -50,17 +50,9 @@ template <class Deeper>
 XmlElement XmlChildLookup::find(std::u16string_view path, Deeper&& deeper) const {
   if (!path.empty() && path.front() == u'/') path.remove_prefix(1);
   if (!path.empty() && path.back() == u'/') path.remove_suffix(1);
-  // The first step and its local name (after its last ":") in one pass.
-  size_t slash = std::u16string_view::npos, local_start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == u'/') {
-      slash = i;
-      break;
-    }
-    if (path[i] == u':') local_start = i + 1;
-  }
+  size_t slash;
+  const NameMatcher local = NameMatcher::first_step_local(path, slash);
   const bool more = slash != std::u16string_view::npos;
-  const NameMatcher local(path.substr(local_start, (more ? slash : path.size()) - local_start));
   const std::u16string_view rest = more ? path.substr(slash + 1) : std::u16string_view();
   const auto found_in = [&](const Child* begin, const Child* end) -> XmlElement {
     for (const Child* child = begin; child != end; ++child) {

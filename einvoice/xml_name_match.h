@@ -22,6 +22,28 @@ class NameMatcher {
  public:
   // name must outlive the matcher.
   explicit NameMatcher(std::u16string_view name);
+  // The matcher of the local name of path's first step (after its last
+  // ":"), found in the same pass as that step's end: slash gets the
+  // position of the first "/" (npos for none).
+  static NameMatcher first_step_local(std::u16string_view path, size_t& slash) {
+    size_t local_start = 0, end = path.size();
+    unsigned any = 0;  // of the local name
+    for (size_t i = 0; i < path.size(); ++i) {
+      const char16_t c = path[i];
+      if (c == u'/') {
+        end = i;
+        break;
+      }
+      if (c == u':') {
+        local_start = i + 1;
+        any = 0;
+      } else {
+        any |= c;
+      }
+    }
+    slash = end == path.size() ? std::u16string_view::npos : end;
+    return NameMatcher(path.substr(local_start, end - local_start), any < 0x80);
+  }
   // Most element names differ already in their length, last letter or by
   // being longer in plain ASCII: those are told apart here, without a call;
   // the rest goes the full way.
@@ -69,6 +91,8 @@ class NameMatcher {
   static char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
  private:
+  // name holds no ":"; ascii tells whether all of it is ASCII.
+  NameMatcher(std::u16string_view name, bool ascii);
   // The name_.size() bytes at bytes are the units of the (ASCII) name
   // exactly.
   bool same_bytes(const char* bytes) const {
