@@ -10,6 +10,7 @@
 // belong to one thread at a time.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "einvoice/marshaller.h"
 
@@ -74,6 +75,9 @@ class TvxFatturaPADocumentMarshaller : public TvxEINVOICEMarshaller {
   std::u16string GetMainNodeName() override;
 
  private:
+  // The first element along path below the document element StartNode,
+  // through the lookups the read pipeline shares while it runs.
+  vx::XmlElement FromRoot(std::u16string_view path, vx::XmlElement StartNode) const;
   // The seller's or buyer's Sede.
   void WriteAddress(vx::XmlElement Party, const TvxAddress& Address);
   // One DettaglioLinee of the line at Position (from 0).

@@ -56,13 +56,16 @@ class Siblings {
   std::u16string_view name_;
 };
 
-// The entries along path: the first element it finds and its following
-// siblings, each counted when its full name is the path's last step.
+// The entries along path: the first element it finds (below start, or
+// found already) and its following siblings, each counted when its full
+// name is the path's last step.
 class Entries : public Siblings {
  public:
   Entries(std::u16string_view path, XmlElement start) : Siblings(cii::first(path, start), last_step(path)) {}
+  static Entries from_first(std::u16string_view path, XmlElement first) { return Entries(first, last_step(path)); }
 
  private:
+  Entries(XmlElement first, std::u16string_view name) : Siblings(first, name) {}
   static std::u16string_view last_step(std::u16string_view path) {
     const size_t slash = path.rfind(u'/');
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);

@@ -7,6 +7,7 @@
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/model_lists.h"
 #include "einvoice/xml_entry_walk.h"
+#include "einvoice/xml_lookup_cache.h"
 #include "foundation/vx_date_time.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/trim.h"
@@ -82,6 +83,10 @@ bool TvxFatturaPADocumentMarshaller::IsOwnDocumentType(const std::u16string& Pat
   return vx::xml_file_root_is(Path, DevLog, u"Wrong document format", {u"FatturaElettronica"});
 }
 
+XmlElement TvxFatturaPADocumentMarshaller::FromRoot(std::u16string_view path, XmlElement StartNode) const {
+  return FReadLookups != nullptr ? FReadLookups->find(path, StartNode) : first(path, StartNode);
+}
+
 std::u16string TvxFatturaPADocumentMarshaller::GetMainNodeName() { return u"p:FatturaElettronica"; }
 
 bool TvxFatturaPADocumentMarshaller::TestMainNodeName(const std::u16string& ANodeName) {
@@ -100,22 +105,24 @@ TDateTime TvxFatturaPADocumentMarshaller::ConvertDocumentStringToDateTime(const 
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadHeaderInformation(XmlElement StartNode) {
-  const vx::XmlChildLookup base(first(kDocumentData, StartNode));
+  const vx::XmlChildLookup base(FromRoot(kDocumentData, StartNode));
   read_text(u"Numero", base, FDocument->documentId);
   read_text(u"TipoDocumento", base, FDocument->name);
   std::u16string date;
   if (read_text(u"Data", base, date)) FDocument->issueDate = ConvertDocumentStringToDateTime(date, u"ISO 8601:2004");
   std::u16string causale;
   const XmlElement first_causale = base.find(u"Causale");
-  const std::u16string name = first_causale ? first_causale.name() : std::u16string();
-  for (XmlElement part = first_causale; part && part.name() == name; part = part.next_sibling())
+  // The names compared as the document holds them: equal UTF-8 is equal
+  // UTF-16.
+  const std::string_view name = first_causale.name_utf8();
+  for (XmlElement part = first_causale; part && part.name_utf8() == name; part = part.next_sibling())
     causale += u" " + trimmed_text(part);
   FDocument->description = vx::trim_copy(causale);
   return true;
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode) {
-  const XmlElement base = first(u"FatturaElettronicaHeader/CedentePrestatore", StartNode);
+  const XmlElement base = FromRoot(u"FatturaElettronicaHeader/CedentePrestatore", StartNode);
   if (!base) return true;
   TvxEINVOICESeller& seller = *FDocument->seller;
   const vx::XmlChildLookup party(base);
@@ -123,7 +130,10 @@ bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode)
   const vx::XmlChildLookup personal(party.find(u"DatiAnagrafici"));
   read_text(u"Anagrafica/CodEORI", personal, seller.buyerRef);
   read_person_name(personal, seller.name, true);
-  read_text(u"FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Email", StartNode, seller.emailAddress);
+  if (std::u16string email = trimmed_text(
+          FromRoot(u"FatturaElettronicaHeader/DatiTrasmissione/ContattiTrasmittente/Email", StartNode));
+      !email.empty())
+    seller.emailAddress = std::move(email);
   read_fatturapa_address(base, seller);
   read_text(u"CodiceFiscale", personal, seller.taxId);
   read_vat_id(personal, seller.salesTaxId);
@@ -131,7 +141,7 @@ bool TvxFatturaPADocumentMarshaller::ReadSellerInformation(XmlElement StartNode)
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) {
-  const XmlElement base = first(u"FatturaElettronicaHeader/CessionarioCommittente", StartNode);
+  const XmlElement base = FromRoot(u"FatturaElettronicaHeader/CessionarioCommittente", StartNode);
   if (!base) return true;
   TvxEINVOICEBuyer& buyer = *FDocument->buyer;
   const vx::XmlChildLookup party(base);
@@ -146,7 +156,8 @@ bool TvxFatturaPADocumentMarshaller::ReadBuyerInformation(XmlElement StartNode) 
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode) {
-  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiOrdineAcquisto", StartNode)) {
+  constexpr std::u16string_view kOrders = u"FatturaElettronicaBody/DatiGenerali/DatiOrdineAcquisto";
+  for (XmlElement element : Entries::from_first(kOrders, FromRoot(kOrders, StartNode))) {
     // Setting the id's text below leaves the entry's children as they are.
     const vx::XmlChildLookup entry(element);
     XmlElement id_element = entry.find(u"IdDocumento");
@@ -184,7 +195,7 @@ bool TvxFatturaPADocumentMarshaller::ReadOrderInformations(XmlElement StartNode)
 bool TvxFatturaPADocumentMarshaller::ReadTermsInformations(XmlElement) { return false; }
 
 bool TvxFatturaPADocumentMarshaller::ReadDeliveryInformations(XmlElement StartNode) {
-  for (XmlElement transport = first(u"FatturaElettronicaBody/DatiGenerali/DatiTrasporto", StartNode); transport;
+  for (XmlElement transport = FromRoot(u"FatturaElettronicaBody/DatiGenerali/DatiTrasporto", StartNode); transport;
        transport = transport.next_sibling()) {
     try {
       TDateTime date = 0;
@@ -205,7 +216,8 @@ bool TvxFatturaPADocumentMarshaller::ReadDeliveryInformations(XmlElement StartNo
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadDeliveryNoteInformations(XmlElement StartNode) {
-  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiGenerali/DatiDDT", StartNode)) {
+  constexpr std::u16string_view kNotes = u"FatturaElettronicaBody/DatiGenerali/DatiDDT";
+  for (XmlElement element : Entries::from_first(kNotes, FromRoot(kNotes, StartNode))) {
     try {
       const vx::XmlChildLookup entry(element);
       auto note = std::make_unique<TvxEINVOICEDeliveryNote>();
@@ -224,7 +236,7 @@ bool TvxFatturaPADocumentMarshaller::ReadDeliveryNoteInformations(XmlElement Sta
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadPaymentInformations(XmlElement StartNode) {
-  if (const XmlElement base = first(kDocumentData, StartNode)) {
+  if (const XmlElement base = FromRoot(kDocumentData, StartNode)) {
     FDocument->payment->paymentReference = u"1";
     read_text(u"Divisa", base, FDocument->payment->invoiceCurrencyCode);
   }
@@ -233,7 +245,8 @@ bool TvxFatturaPADocumentMarshaller::ReadPaymentInformations(XmlElement StartNod
 
 bool TvxFatturaPADocumentMarshaller::ReadBankInformations(XmlElement StartNode) {
   std::u16string iban, means, bic, abi, name;
-  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode)) {
+  constexpr std::u16string_view kPayments = u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento";
+  for (XmlElement element : Entries::from_first(kPayments, FromRoot(kPayments, StartNode))) {
     const vx::XmlChildLookup entry(element);
     read_text(u"IBAN", entry, iban);
     read_text(u"ModalitaPagamento", entry, means);

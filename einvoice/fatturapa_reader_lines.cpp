@@ -107,7 +107,8 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
   double calculated = 0, basis = 0, percent = -1, tax_sum = 0, basis_sum = 0;
   std::u16string nature, chargeability;
   bool read = false;
-  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo", StartNode)) {
+  constexpr std::u16string_view kSummaries = u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo";
+  for (XmlElement element : Entries::from_first(kSummaries, FromRoot(kSummaries, StartNode))) {
     const vx::XmlChildLookup entry(element);
     if (carry_number(u"Imposta", entry, calculated)) tax_sum += calculated;
     if (carry_number(u"ImponibileImporto", entry, basis)) basis_sum += basis;
@@ -123,12 +124,12 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadMonetaryInformations(XmlElement StartNode) {
-  const XmlElement data = first(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
+  const XmlElement data = FromRoot(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
   if (const XmlElement total = first(u"ImportoTotaleDocumento", data)) {
     FDocument->monetarySum->grandTotalAmount = number(total, 0);
     return true;
   }
-  const XmlElement payment = first(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
+  const XmlElement payment = FromRoot(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
   return payment && assign_fatturapa_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
 }
 
@@ -137,7 +138,8 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
   const std::u16string currency = FDocument->payment->invoiceCurrencyCode;
   double line_sum = 0;
   bool all_read = true;
-  for (XmlElement element : Entries(u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee", StartNode)) {
+  constexpr std::u16string_view kLines = u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee";
+  for (XmlElement element : Entries::from_first(kLines, FromRoot(kLines, StartNode))) {
     try {
       const vx::XmlChildLookup entry(element);
       auto item = std::make_unique<TvxEINVOICELineItem>();

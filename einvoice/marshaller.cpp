@@ -5,6 +5,7 @@
 #include "einvoice/marshaller_trace.h"
 #include "einvoice/xml_document_helper.h"
 #include "einvoice/xml_load.h"
+#include "einvoice/xml_lookup_cache.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "platform/rtl/last_error.h"
@@ -68,6 +69,12 @@ int32_t TvxEINVOICEMarshaller::XmlToDocument(const std::u16string& Path, vx::Xml
 }
 
 void TvxEINVOICEMarshaller::ReadSteps(vx::XmlElement root, bool FromFile) {
+  vx::XmlLookupCache lookups;
+  FReadLookups = &lookups;
+  struct Reset {
+    vx::XmlLookupCache*& lookups;
+    ~Reset() { lookups = nullptr; }
+  } reset{FReadLookups};
   ReadHeaderInformation(root);
   Trace(u"Header readed...");
   ReadSellerInformation(root);

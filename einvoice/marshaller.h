@@ -25,6 +25,9 @@
 
 #include "platform/classes/string_list.h"
 class TvxDevLog;
+namespace vx {
+class XmlLookupCache;
+}
 
 class TvxEINVOICEMarshaller : public TObject {
  public:
@@ -141,6 +144,10 @@ class TvxEINVOICEMarshaller : public TObject {
   bool FSaveLookALike = false;
   bool FSaveXMLAttachm = false;
   bool FSavePDFAttachm = false;
+  // While the read pipeline runs its steps (null otherwise): the lookups
+  // the steps share, for paths from the document element. The steps add or
+  // remove no element child along those paths.
+  vx::XmlLookupCache* FReadLookups = nullptr;
 
  private:
   // The read steps in their order with their trace lines (the texts of the

@@ -2,14 +2,16 @@
 // item, a party, an entry of a repeated section) without walking its
 // children again for each: find(path) gives what
 // TXMLDocumentHelper::GetFirstNode(path, element) gives. Used by the
-// section lookup and the FatturaPA reader. A lookup belongs to one thread
-// and is valid while its document is unchanged.
+// section lookup, the lookup cache and the FatturaPA and ZUGFeRD 1.0
+// readers. A lookup belongs to one thread and is valid while its document
+// is unchanged.
 #pragma once
 
 #include <array>
 #include <string_view>
 #include <vector>
 
+#include "einvoice/xml_name_match.h"
 #include "platform/xml/xml_element.h"
 
 namespace vx {
@@ -20,6 +22,11 @@ class XmlChildLookup {
   explicit XmlChildLookup(XmlElement element);
   XmlElement element() const { return element_; }
   XmlElement find(std::u16string_view path) const;
+  // As find, the rest of the path below each child that matches its first
+  // step looked up by deeper(rest, child), which must give what
+  // GetFirstNode(rest, child) gives.
+  template <class Deeper>
+  XmlElement find(std::u16string_view path, Deeper&& deeper) const;
 
  private:
   struct Child {
@@ -35,5 +42,28 @@ class XmlChildLookup {
   size_t held_count_ = 0;
   std::vector<Child> more_;
 };
+
+// GetFirstNode(path, element_) over the children read once: one leading and
+// one trailing "/" dropped, the first step matched by its local name, the
+// rest of the path below each match in turn.
+template <class Deeper>
+XmlElement XmlChildLookup::find(std::u16string_view path, Deeper&& deeper) const {
+  if (!path.empty() && path.front() == u'/') path.remove_prefix(1);
+  if (!path.empty() && path.back() == u'/') path.remove_suffix(1);
+  size_t slash;
+  const NameMatcher local = NameMatcher::first_step_local(path, slash);
+  const bool more = slash != std::u16string_view::npos;
+  const std::u16string_view rest = more ? path.substr(slash + 1) : std::u16string_view();
+  const auto found_in = [&](const Child* begin, const Child* end) -> XmlElement {
+    for (const Child* child = begin; child != end; ++child) {
+      if (!local.matches(child->local_name)) continue;
+      if (!more) return child->element;
+      if (XmlElement found = deeper(rest, child->element)) return found;
+    }
+    return {};
+  };
+  if (XmlElement found = found_in(held_.data(), held_.data() + held_count_)) return found;
+  return found_in(more_.data(), more_.data() + more_.size());
+}
 
 }  // namespace vx

@@ -33,18 +33,10 @@ bool split_first_step(std::u16string_view path, std::u16string_view& step, std::
 vx::XmlElement first_node(std::u16string_view path, vx::XmlElement start) {
   if (!start) return {};
   path = strip_slashes(path);
-  // The first step and its local name (after its last ":") in one pass.
-  size_t slash = std::u16string_view::npos, local_start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == u'/') {
-      slash = i;
-      break;
-    }
-    if (path[i] == u':') local_start = i + 1;
-  }
+  size_t slash;
+  const vx::NameMatcher local = vx::NameMatcher::first_step_local(path, slash);
   const bool more = slash != std::u16string_view::npos;
   const std::u16string_view rest = more ? path.substr(slash + 1) : std::u16string_view();
-  const vx::NameMatcher local(path.substr(local_start, (more ? slash : path.size()) - local_start));
   for (vx::XmlElement child = start.first_child(); child; child = child.next_sibling()) {
     if (!local.matches_local(child.name_utf8())) continue;
     if (!more) return child;

@@ -56,6 +56,11 @@ NameMatcher::NameMatcher(std::u16string_view name) : name_(trim_view(name)) {
   plain_local_ = ascii_ && !name_.empty() && colons == 0;
 }
 
+NameMatcher::NameMatcher(std::u16string_view name, bool ascii) : name_(trim_view(name)), ascii_(ascii) {
+  if (ascii_ && !name_.empty()) last_folded_ = static_cast<unsigned>(name_.back()) | 0x20;
+  plain_local_ = ascii_ && !name_.empty();
+}
+
 bool NameMatcher::matches_local_part(std::string_view qualified) const {
   const size_t colon = qualified.rfind(':');
   return matches(colon == std::string_view::npos ? qualified : qualified.substr(colon + 1));

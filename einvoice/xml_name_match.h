@@ -22,6 +22,28 @@ class NameMatcher {
  public:
   // name must outlive the matcher.
   explicit NameMatcher(std::u16string_view name);
+  // The matcher of the local name of path's first step (after its last
+  // ":"), found in the same pass as that step's end: slash gets the
+  // position of the first "/" (npos for none).
+  static NameMatcher first_step_local(std::u16string_view path, size_t& slash) {
+    size_t local_start = 0, end = path.size();
+    unsigned any = 0;  // of the local name
+    for (size_t i = 0; i < path.size(); ++i) {
+      const char16_t c = path[i];
+      if (c == u'/') {
+        end = i;
+        break;
+      }
+      if (c == u':') {
+        local_start = i + 1;
+        any = 0;
+      } else {
+        any |= c;
+      }
+    }
+    slash = end == path.size() ? std::u16string_view::npos : end;
+    return NameMatcher(path.substr(local_start, end - local_start), any < 0x80);
+  }
   // Most element names differ already in their length, last letter or by
   // being longer in plain ASCII: those are told apart here, without a call;
   // the rest goes the full way.
@@ -33,6 +55,7 @@ class NameMatcher {
         if (utf8_name.size() < name_.size()) return false;
         if (utf8_name.size() == name_.size()) {
           if ((last | 0x20) != last_folded_) return false;
+          if (same_bytes(utf8_name.data())) return true;  // as written in the path, mostly
         } else {
           // Longer: only a name with characters beyond ASCII can still fold
           // onto this one.
@@ -52,6 +75,7 @@ class NameMatcher {
     const size_t n = name_.size();
     if (plain_local_ && qualified.size() >= n && static_cast<unsigned char>(qualified.back()) > 0x20) {
       const char* tail = qualified.data() + qualified.size() - n;
+      if ((qualified.size() == n || tail[-1] == ':') && same_bytes(tail)) return true;
       size_t i = n;
       for (; i > 0; --i) {
         const auto c = static_cast<unsigned char>(tail[i - 1]);
@@ -67,6 +91,15 @@ class NameMatcher {
   static char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
  private:
+  // name holds no ":"; ascii tells whether all of it is ASCII.
+  NameMatcher(std::u16string_view name, bool ascii);
+  // The name_.size() bytes at bytes are the units of the (ASCII) name
+  // exactly.
+  bool same_bytes(const char* bytes) const {
+    for (size_t i = 0; i < name_.size(); ++i)
+      if (static_cast<unsigned char>(bytes[i]) != name_[i]) return false;
+    return true;
+  }
   bool matches_trimmed(std::string_view utf8_name) const;
   bool matches_local_part(std::string_view qualified) const;
 

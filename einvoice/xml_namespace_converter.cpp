@@ -8,6 +8,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
 #include "platform/text/case_fold.h"
+#include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 
 namespace {
@@ -30,6 +31,22 @@ const std::map<std::u16string, std::u16string>& element_table() {
     return out;
   }();
   return table;
+}
+
+bool is_ascii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// lower_equal for an ASCII text and an ASCII key (the table's URIs are):
+// folding maps ASCII onto ASCII only.
+bool ascii_lower_equal(std::string_view ascii, std::u16string_view key) {
+  if (ascii.size() != key.size()) return false;
+  for (size_t i = 0; i < ascii.size(); ++i)
+    if (vx::NameMatcher::ascii_lower(static_cast<unsigned char>(ascii[i])) != vx::NameMatcher::ascii_lower(key[i]))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -57,15 +74,22 @@ vx::XmlElement TvxEInvoiceNameSpaceConverter::GetChildNotes(const std::u16string
 }
 
 bool TvxEInvoiceNameSpaceConverter::ReadNamespace(vx::XmlElement AStartNode) {
-  for (const vx::XmlNode::Attribute& attribute : AStartNode.attributes()) {
+  const auto& table = element_table();
+  for (const vx::XmlElement::AttributeUtf8& attribute : AStartNode.attributes_utf8()) {
     // The keys are in lower case already: the value is compared folded,
-    // without a lower-case copy of every attribute value.
-    const auto& table = element_table();
+    // without a lower-case copy of every attribute value, and without
+    // converting it when it is ASCII (as the keys are).
     auto known = table.begin();
-    while (known != table.end() && !vx::lower_equal(attribute.value, known->first)) ++known;
+    if (is_ascii(attribute.value)) {
+      while (known != table.end() && !ascii_lower_equal(attribute.value, known->first)) ++known;
+    } else {
+      const std::u16string value = vx::utf8_to_utf16(attribute.value);
+      while (known != table.end() && !vx::lower_equal(value, known->first)) ++known;
+    }
     if (known == table.end()) continue;
-    FConvertTable[known->second] =
-        attribute.name == u"xmlns" ? std::u16string(kNoPrefix) : TXMLDocumentHelper::GetLocalName(attribute.name);
+    FConvertTable[known->second] = attribute.name == "xmlns"
+                                       ? std::u16string(kNoPrefix)
+                                       : TXMLDocumentHelper::GetLocalName(vx::utf8_to_utf16(attribute.name));
   }
   FActive = false;
   for (const auto& [canonical, used] : FConvertTable) {

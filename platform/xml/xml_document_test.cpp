@@ -287,6 +287,58 @@ TEST(XmlDocument, FindsWhatBreaksTheRulesAnywhereInLongText) {
   }
 }
 
+// The same rules where the checks scan markup and long text many bytes at a
+// time: in attribute values and in texts longer than the blocks scanned at
+// once, at every position, beside names longer than a block.
+TEST(XmlDocument, FindsWhatBreaksTheRulesAnywhereInLongMarkup) {
+  struct Case {
+    std::string inserted;
+    std::string error;    // before " at offset N"; empty when it loads
+    std::u16string read;  // what is read of inserted when it loads
+    bool in_attribute;    // else in text
+  } cases[] = {
+      {"<", "\"<\" is not allowed in an attribute value", u"", true},
+      {"&foo;", "undeclared entity \"foo\"", u"", true},
+      {"&#1;", "character reference to a character that is not allowed (U+0001)", u"", true},
+      {"'>&amp;/", "", u"'>&/", true},
+      {"&foo;", "undeclared entity \"foo\"", u"", false},
+      {"]]>", "\"]]>\" is not allowed in text", u"", false},
+      {"]&amp;]", "", u"]&]", false},
+  };
+  const std::string name(40, 'n');
+  for (const Case& c : cases) {
+    for (size_t before = 0; before < 150; ++before) {
+      const std::string value = std::string(before, 'Q') + c.inserted + std::string(21, 'Z');
+      const std::string head = "<" + name + " " + name + "=\"";
+      const std::string bytes = c.in_attribute ? head + value + "\" b='1'/>"
+                                               : "<" + name + " b='1'>" + value + "</" + name + ">";
+      vx::XmlDocument doc;
+      std::string error;
+      const bool loaded = doc.load(bytes, error);
+      if (c.error.empty()) {
+        ASSERT_TRUE(loaded) << before << " " << c.inserted << ": " << error;
+        const vx::XmlNode element = doc.document_element();
+        std::u16string read;
+        if (c.in_attribute)
+          ASSERT_TRUE(element.attribute(std::u16string(name.begin(), name.end()), read));
+        else
+          read = element.first_child().value();
+        EXPECT_EQ(read, std::u16string(before, u'Q') + c.read + std::u16string(21, u'Z'));
+      } else {
+        EXPECT_FALSE(loaded) << before << " " << c.inserted;
+        const size_t at = (c.in_attribute ? head.size() : name.size() + 8) + before;
+        EXPECT_EQ(error, c.error + " at offset " + std::to_string(at)) << before << " " << c.inserted;
+      }
+    }
+  }
+  // Names of more than a block: a repeated attribute, and the end of a tag.
+  vx::XmlDocument doc;
+  std::string error;
+  EXPECT_FALSE(doc.load("<a " + name + "='1' " + name + "='2'/>", error));
+  EXPECT_EQ(error, "duplicate attribute \"" + name + "\" at offset " + std::to_string(name.size() + 8));
+  EXPECT_FALSE(doc.load("<a><" + name + "></" + name, error));
+}
+
 // What those rules allow still loads, with its references resolved.
 TEST(XmlDocument, LoadsWhatIsWellFormedNearThoseRules) {
   struct Case {

@@ -78,9 +78,10 @@ std::string_view XmlElement::name_utf8() const { return node_ ? wrap(node_).name
 
 std::string_view XmlElement::local_name_utf8() const {
   const std::string_view name = name_utf8();
-  const void* colon = memrchr(name.data(), ':', name.size());
-  if (colon == nullptr) return name;
-  return name.substr(static_cast<size_t>(static_cast<const char*>(colon) - name.data()) + 1);
+  // Names are short: a loop here beats a call.
+  for (size_t i = name.size(); i-- > 0;)
+    if (name[i] == ':') return name.substr(i + 1);
+  return name;
 }
 
 std::u16string XmlElement::local_name() const { return utf8_to_utf16(local_part(wrap(node_).name())); }
@@ -204,6 +205,14 @@ uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, st
     }
   }
   return found;
+}
+
+std::vector<XmlElement::AttributeUtf8> XmlElement::attributes_utf8() const {
+  std::vector<AttributeUtf8> out;
+  if (!node_) return out;
+  for (pugi::xml_attribute a = wrap(node_).first_attribute(); a; a = a.next_attribute())
+    out.push_back({a.name(), a.value()});
+  return out;
 }
 
 void XmlElement::add_attribute(std::u16string_view name, std::u16string_view value) {

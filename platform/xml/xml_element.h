@@ -71,6 +71,15 @@ class XmlElement {
   // element); values of names not found are left as they were. One call
   // per element for readers that take a few attributes of many elements.
   uint32_t attributes_utf8(std::span<const std::string_view> names, std::string_view* values) const;
+  // All attributes in document order, UTF-8 as the document holds them,
+  // without a copy: valid until the element changes or its document goes
+  // (none on no element). For readers that look at every attribute but
+  // keep few.
+  struct AttributeUtf8 {
+    std::string_view name;
+    std::string_view value;
+  };
+  std::vector<AttributeUtf8> attributes_utf8() const;
   void set_attribute(std::u16string_view name, std::u16string_view value);
   // Appends an attribute without looking for one of the same name first:
   // for writers that give each attribute of a new element once (a name

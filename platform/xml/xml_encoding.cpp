@@ -50,7 +50,13 @@ size_t first_invalid_utf8(std::string_view bytes) {
   const size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
-    // Runs of ASCII eight bytes at a time.
+    // Runs of ASCII 32 bytes, then eight bytes at a time.
+    while (n - i >= 32) {
+      uint64_t blocks[4];
+      std::memcpy(blocks, s + i, sizeof blocks);
+      if ((blocks[0] | blocks[1] | blocks[2] | blocks[3]) & 0x8080808080808080ull) break;
+      i += 32;
+    }
     while (n - i >= 8) {
       uint64_t block;
       std::memcpy(&block, s + i, 8);

@@ -53,14 +53,22 @@ Block load_block(const char* at) {
   return block;
 }
 
-// The index of the first marked byte, or kBlockBytes for none.
+// The index of the first marked byte, or kBlockBytes for none; without a
+// branch on where the mark is (the scans stop at unforeseeable places).
 size_t first_marked(Marks marks) {
+#if defined(__SSE2__)
+  // One bit per byte; bit 16 set ends the count at kBlockBytes.
+  using Bytes = char __attribute__((vector_size(16)));
+  const unsigned bits =
+      static_cast<unsigned>(__builtin_ia32_pmovmskb128(std::bit_cast<Bytes>(marks))) | (1u << kBlockBytes);
+  return static_cast<size_t>(std::countr_zero(bits));
+#else
   uint64_t low, high;
   std::memcpy(&low, &marks, 8);
   std::memcpy(&high, reinterpret_cast<const char*>(&marks) + 8, 8);
-  if (low != 0) return static_cast<size_t>(std::countr_zero(low)) / 8;
-  if (high != 0) return 8 + static_cast<size_t>(std::countr_zero(high)) / 8;
-  return kBlockBytes;
+  const int in_low = std::countr_zero(low), in_high = std::countr_zero(high);  // 64 for none
+  return static_cast<size_t>(low != 0 ? in_low : 64 + in_high) / 8;
+#endif
 }
 
 class WellFormedScan {
@@ -80,6 +88,20 @@ class WellFormedScan {
   }
 
   bool starts_with(size_t at, std::string_view what) const { return text_.substr(at, what.size()) == what; }
+
+  // The first offset from i on whose byte is in stops (the size of the
+  // text for none); marks_of marks the same bytes of a block. Names, tags
+  // and values are mostly a block or two long: the blocks go first.
+  template <class MarksOf>
+  size_t skip_to(size_t i, const ByteSet& stops, MarksOf marks_of) const {
+    while (i + kBlockBytes <= text_.size()) {
+      const size_t skipped = first_marked(marks_of(load_block(text_.data() + i)));
+      if (skipped != kBlockBytes) return i + skipped;
+      i += kBlockBytes;
+    }
+    while (i < text_.size() && !stops[static_cast<unsigned char>(text_[i])]) ++i;
+    return i;
+  }
 
   // Every character of the text is one of the Char production; the UTF-8 is
   // known to be valid, so only control characters and U+FFFE / U+FFFF need
@@ -166,31 +188,47 @@ class WellFormedScan {
 
   // Text up to the next "<": references and no "]]>".
   bool check_text(size_t& at) {
-    static const ByteSet kStops = [] {
+    static constexpr ByteSet kStops = [] {
       ByteSet s{};
       s['<'] = s['&'] = s[']'] = true;
       return s;
     }();
-    while (at < text_.size()) {
-      if (at + kBlockBytes <= text_.size()) {
-        const Block b = load_block(text_.data() + at);
-        const size_t skipped = first_marked((b == '<') | (b == '&') | (b == ']'));
-        at += skipped;
-        if (skipped == kBlockBytes) continue;
+    const auto stops = [](Block b) { return Marks((b == '<') | (b == '&') | (b == ']')); };
+    size_t i = at;  // kept in a register, not in at, while scanning
+    while (i < text_.size()) {
+      // Most texts (the blanks between tags, codes, amounts) end in their
+      // first block; longer ones (Base64 files) go four blocks at a time.
+      if (i + kBlockBytes <= text_.size()) {
+        const size_t skipped = first_marked(stops(load_block(text_.data() + i)));
+        i += skipped;
+        if (skipped == kBlockBytes) {
+          while (i + 4 * kBlockBytes <= text_.size()) {
+            const char* block = text_.data() + i;
+            if (first_marked(stops(load_block(block)) | stops(load_block(block + kBlockBytes)) |
+                             stops(load_block(block + 2 * kBlockBytes)) |
+                             stops(load_block(block + 3 * kBlockBytes))) != kBlockBytes)
+              break;
+            i += 4 * kBlockBytes;
+          }
+          i = skip_to(i, kStops, stops);
+          if (i >= text_.size()) break;
+        }
       }
-      const char c = text_[at];
+      const char c = text_[i];
       if (!kStops[static_cast<unsigned char>(c)]) {
-        ++at;
+        ++i;
       } else if (c == '<') {
+        at = i;
         return true;
       } else if (c == '&') {
-        if (!check_reference(at)) return false;
-      } else if (starts_with(at, "]]>")) {
-        return fail("\"]]>\" is not allowed in text", at);
+        if (!check_reference(i)) return false;
+      } else if (starts_with(i, "]]>")) {
+        return fail("\"]]>\" is not allowed in text", i);
       } else {
-        ++at;
+        ++i;
       }
     }
+    at = i;
     return true;
   }
 
@@ -273,8 +311,13 @@ class WellFormedScan {
   }
 
   bool check_end_tag(size_t& at) {
-    const size_t end = text_.find('>', at + 2);
-    if (end == std::string_view::npos) return fail("end tag without its end", at);
+    static constexpr ByteSet kEnd = [] {
+      ByteSet s{};
+      s['>'] = true;
+      return s;
+    }();
+    const size_t end = skip_to(at + 2, kEnd, [](Block b) { return Marks(b == '>'); });
+    if (end >= text_.size()) return fail("end tag without its end", at);
     at = end + 1;
     return true;
   }
@@ -297,12 +340,19 @@ class WellFormedScan {
       s['='] = true;
       return s;
     }();
+    static constexpr ByteSet kValueStops = [] {
+      ByteSet s{};
+      s['"'] = s['\''] = s['<'] = s['&'] = true;
+      return s;
+    }();
+    const auto name_ends = [](Block b) {
+      return Marks((b == ' ') | (b == '\t') | (b == '\r') | (b == '\n') | (b == '>') | (b == '/'));
+    };
     const size_t begin = at;
-    size_t i = at + 1;
-    while (i < text_.size() && !kNameEnds[static_cast<unsigned char>(text_[i])]) ++i;
+    size_t i = skip_to(at + 1, kNameEnds, name_ends);
     if (i == begin + 1) return fail("malformed start tag", begin);
     names_.clear();
-    many_.clear();  // used for tags with many attributes only
+    if (!many_.empty()) many_.clear();  // used for tags with many attributes only
     for (;;) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
@@ -315,7 +365,7 @@ class WellFormedScan {
         return true;
       }
       const size_t name_begin = i;
-      while (i < text_.size() && !kAttributeNameEnds[static_cast<unsigned char>(text_[i])]) ++i;
+      i = skip_to(i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); });
       const std::string_view name = text_.substr(name_begin, i - name_begin);
       skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
@@ -323,7 +373,10 @@ class WellFormedScan {
       skip_blanks(i);
       if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return fail("malformed attribute", name_begin);
       const char quote = text_[i++];
-      while (i < text_.size() && text_[i] != quote) {
+      // Both quotes stop the scan; the other one is passed over below.
+      const auto value_stops = [](Block b) { return Marks((b == '"') | (b == '\'') | (b == '<') | (b == '&')); };
+      for (i = skip_to(i, kValueStops, value_stops); i < text_.size() && text_[i] != quote;
+           i = skip_to(i, kValueStops, value_stops)) {
         if (text_[i] == '<') return fail("\"<\" is not allowed in an attribute value", i);
         if (text_[i] == '&') {
           if (!check_reference(i)) return false;

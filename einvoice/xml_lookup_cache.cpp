@@ -1,0 +1,37 @@
+#include "einvoice/xml_lookup_cache.h"
+
+namespace vx {
+
+XmlLookupCache::XmlLookupCache() = default;
+XmlLookupCache::~XmlLookupCache() = default;
+
+XmlElement XmlLookupCache::find(std::u16string_view path, XmlElement start) {
+  for (const Found& entry : found_)
+    if (entry.start == start && std::u16string_view(paths_).substr(entry.path_at, entry.path_size) == path)
+      return entry.found;
+  const XmlElement found = walk(path, start);
+  if (found_.empty()) {
+    found_.reserve(16);
+    paths_.reserve(1024);
+  }
+  found_.push_back(Found{paths_.size(), path.size(), start, found});
+  paths_ += path;
+  return found;
+}
+
+XmlElement XmlLookupCache::walk(std::u16string_view path, XmlElement start) {
+  if (!start) return {};
+  return children_of(start).find(path, [this](std::u16string_view rest, XmlElement child) { return walk(rest, child); });
+}
+
+// A few elements per document (the sections below the document element):
+// a search by position is enough.
+const XmlChildLookup& XmlLookupCache::children_of(XmlElement element) {
+  for (const auto& lookup : read_)
+    if (lookup->element() == element) return *lookup;
+  if (read_.empty()) read_.reserve(16);
+  read_.push_back(std::make_unique<XmlChildLookup>(element));
+  return *read_.back();
+}
+
+}  // namespace vx
