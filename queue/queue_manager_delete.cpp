@@ -31,29 +31,10 @@ void add_once(std::vector<std::string>& list, const std::string& value) {
 }  // namespace
 
 bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16string& UserName) {
+  TDocumentQueueRecord record;
+  if (!GetQueueRecord(record, Id, -1, false)) return false;
   std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
   Message.clear();
-  // The files of the rows with data, as a read of the record names them
-  // (its blobs' links); the rest of the record is not needed.
-  std::vector<std::u16string> files;
-  try {
-    const vx::ResultSet rows =
-        vx::Statement(*ADOConnection, "SELECT BLOBSIZE,BLOBLINK FROM " + table() + " WHERE ID = :JOBID ORDER BY SUBID")
-            .bind("JOBID", id_value(TIdType(Id)))
-            .query();
-    if (rows.empty()) {
-      Message = u"queue item with id " + TIdType(Id).text() + u" not found!";
-      return false;
-    }
-    for (size_t row = 0; row < rows.row_count(); ++row) {
-      if (int_of(rows, row, "BLOBSIZE") <= 0) continue;
-      const std::u16string link = link_file_name(vx::trim_copy(rows.text(row, "BLOBLINK")));
-      if (!link.empty()) files.push_back(BlobPath + link);
-    }
-  } catch (const std::exception& e) {
-    fail(u"loading queue record exception (", e);
-    return false;
-  }
   const std::u16string id = vx::ansi_to_utf16(Id);
   for (int attempt = 0; attempt < 100; ++attempt) {
     try {
@@ -61,8 +42,8 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16str
           .bind("KEYNAME", ansi_value(Id))
           .execute();
       vx::test_pause_point("pipeline.in_delete");
-      for (const std::u16string& file : files)
-        if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
+      for (const TvxBlob& blob : record.Blobs)
+        if (!blob.BlobLink.empty() && TvxFiles::FileExists(blob.BlobLink)) TvxFiles::ForceDeleteFile(blob.BlobLink);
       audit(vxLog_Delete, u"document deleted from processing queue", Id, "", u"localhost", UserName, u"", {});
       return true;
     } catch (const std::exception& e) {
