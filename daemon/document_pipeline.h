@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,7 @@ class TDocumentPipeline {
   void LoadDocument();
   void ReadHeaderColumns();
   void LoadBlobs();
-  void WriteTableBlob(const std::string& Data, const std::u16string& Extension, int32_t Counter,
+  void WriteTableBlob(std::string_view Data, const std::u16string& Extension, int32_t Counter,
                       const std::u16string& BlobName, const std::u16string& DocType);
   void CopyReferencedBlob(const std::u16string& BlobLink, const std::u16string& BlobName,
                           const std::u16string& DocType);

@@ -30,6 +30,21 @@ bool starts_with_ascii_case_ignored(const std::u16string& text, std::u16string_v
   return true;
 }
 
+// The settings of `text`, a relative SQLite file taken below the install
+// root. The root (a registry read) is looked up only for a text whose
+// settings depend on it: PostgreSQL and an absolute SQLite file give the
+// same settings whatever the root, and the audit log resolves its
+// connection string at every call.
+ConnectionSettings parse_with_install_root(const std::u16string& text) {
+  try {
+    ConnectionSettings settings = parse_connection_string(text, "");
+    if (settings.engine != DbEngine::sqlite || (!settings.file.empty() && settings.file[0] == '/')) return settings;
+  } catch (const std::exception&) {
+    // Parsed again below with the root, which raises what applies.
+  }
+  return parse_connection_string(text, utf16_to_utf8(TvxVelmo::GetSysPath()));
+}
+
 }  // namespace
 
 ConnectionSettings system_connection_settings(const std::u16string& connection_string) {
@@ -39,7 +54,7 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
     const std::u16string file = trimmed(text.substr(kFileName.size()));
     text = TvxTools::GetConnectionstringFromUdlFile(file);
   }
-  ConnectionSettings settings = parse_connection_string(text, utf16_to_utf8(TvxVelmo::GetSysPath()));
+  ConnectionSettings settings = parse_with_install_root(text);
   if (settings.password.rfind("$$$", 0) == 0) {
     // A logon string: deciphered with the key ring; a text that does not
     // decipher is refused rather than sent to the server as it stands.

@@ -23,6 +23,31 @@ TEST_F(DatabaseLink, FileNameReadsTheLinkFileAndDataSourceLiesBelowTheRoot) {
   EXPECT_EQ(TvxSQL::GetDatabaseType(u"FILE NAME=" + root() + u"cfg/vxsyscfg.udl"), vxDBT_SQLite);
 }
 
+// Only a relative SQLite file takes the install root, read at every call:
+// a root changed in the registry applies to the next one.
+TEST_F(DatabaseLink, OnlyARelativeDataSourceTakesTheCurrentRoot) {
+  struct Case {
+    std::u16string text;
+    std::string file;  // "<root>" stands for the root in force
+  } cases[] = {
+      {u"Provider=SQLite;Data Source=/abs/system.db", "/abs/system.db"},
+      {u"Provider=SQLite;Data Source=data/system.db", "<root>data/system.db"},
+      {u"Provider=SQLite;Data Source=", "<root>"},
+      {u"Provider=SQLite;Data Source=/abs/a.db;Data Source=b.db", "<root>b.db"},
+      {u"Provider=SQLite;Data Source=a.db;Data Source=/abs/b.db", "/abs/b.db"},
+      {u"Provider=PostgreSQL;Host=127.0.0.1;Database=d", ""},
+  };
+  const std::string other = base_ + "/other/";
+  for (const std::string& current : {root_, other}) {
+    set_system_value(u"Path", Variant(vx::utf8_to_utf16(current)));
+    for (const Case& c : cases) {
+      std::string expected = c.file;
+      if (expected.rfind("<root>", 0) == 0) expected = current + expected.substr(6);
+      EXPECT_EQ(vx::system_connection_settings(c.text).file, expected) << vx::utf16_to_utf8(c.text);
+    }
+  }
+}
+
 TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
   struct Case {
     std::u16string text;
