@@ -8,8 +8,9 @@
 
 #include "einvoice/cii_read_util.h"
 #include "einvoice/xml_child_lookup.h"
-#include "einvoice/xml_section_lookup.h"
 #include "einvoice/xml_entry_walk.h"
+#include "einvoice/xml_path_steps.h"
+#include "einvoice/xml_section_lookup.h"
 
 namespace vx::fatturapa {
 
@@ -18,11 +19,15 @@ namespace vx::fatturapa {
 inline XmlElement first_of(std::u16string_view path, XmlElement start) { return cii::first(path, start); }
 inline XmlElement first_of(std::u16string_view path, const XmlChildLookup& start) { return start.find(path); }
 inline XmlElement first_of(std::u16string_view path, const XmlSectionLookup& start) { return start.find(path); }
+// The same along a path prepared once (u"..."_xml_path).
+inline XmlElement first_of(const XmlPathSteps& path, XmlElement start) { return first_along(path, start); }
+inline XmlElement first_of(const XmlPathSteps& path, const XmlChildLookup& start) { return start.find(path); }
+inline XmlElement first_of(const XmlPathSteps& path, const XmlSectionLookup& start) { return start.find(path); }
 
 // target := the trimmed text of the first element along path, when it is
 // there and not blank.
-template <class Start>
-bool read_text(std::u16string_view path, const Start& start, std::u16string& target) {
+template <class Path, class Start>
+bool read_text(const Path& path, const Start& start, std::u16string& target) {
   std::u16string text = cii::trimmed_text(first_of(path, start));
   if (text.empty()) return false;
   target = std::move(text);
@@ -63,6 +68,7 @@ class Entries : public Siblings {
  public:
   Entries(std::u16string_view path, XmlElement start) : Siblings(cii::first(path, start), last_step(path)) {}
   static Entries from_first(std::u16string_view path, XmlElement first) { return Entries(first, last_step(path)); }
+  static Entries from_first(const XmlPathSteps& path, XmlElement first) { return Entries(first, path.last_step()); }
 
  private:
   Entries(XmlElement first, std::u16string_view name) : Siblings(first, name) {}
