@@ -35,30 +35,37 @@ bool read_text(const Path& path, const Start& start, std::u16string& target) {
 }
 
 // The elements named name among element and its following siblings, for a
-// range-based for.
+// range-based for; the name (full, as has_full_name compares it) matched by
+// one matcher prepared for the whole walk.
 class Siblings {
  public:
-  Siblings(XmlElement element, std::u16string_view name) : first_(this_or_next_named(element, name)), name_(name) {}
+  Siblings(XmlElement element, std::u16string_view name) : name_(name) { first_ = this_or_next(element); }
   class iterator {
    public:
-    iterator(XmlElement at, std::u16string_view name) : at_(at), name_(name) {}
+    iterator(XmlElement at, const Siblings& walk) : at_(at), walk_(&walk) {}
     XmlElement operator*() const { return at_; }
     iterator& operator++() {
-      at_ = next_named(at_, name_);
+      at_ = at_ ? walk_->this_or_next(at_.next_sibling()) : XmlElement();
       return *this;
     }
     bool operator!=(const iterator& other) const { return !(at_ == other.at_); }
 
    private:
     XmlElement at_;
-    std::u16string_view name_;
+    const Siblings* walk_;
   };
-  iterator begin() const { return iterator(first_, name_); }
-  iterator end() const { return iterator(XmlElement(), name_); }
+  iterator begin() const { return iterator(first_, *this); }
+  iterator end() const { return iterator(XmlElement(), *this); }
 
  private:
+  // this_or_next_named(element, name) with the prepared matcher.
+  XmlElement this_or_next(XmlElement element) const {
+    while (element && !name_.matches(element.name_utf8())) element = element.next_sibling();
+    return element;
+  }
+
   XmlElement first_;
-  std::u16string_view name_;
+  NameMatcher name_;
 };
 
 // The entries along path: the first element it finds (below start, or

@@ -9,15 +9,19 @@ XmlElement XmlLookupCache::find(std::u16string_view path, XmlElement start) {
   XmlElement found;
   if (found_before(path, start, found)) return found;
   found = walk(path, start);
-  keep(path, start, found);
+  keep(path, nullptr, start, found);
   return found;
 }
 
 XmlElement XmlLookupCache::find(const XmlPathSteps& path, XmlElement start) {
-  XmlElement found;
-  if (found_before(path.text(), start, found)) return found;
-  found = walk(path, 0, start);
-  keep(path.text(), start, found);
+  // The same steps asked again are known by their address first (the text
+  // is compared only then: other steps may have had that address before).
+  for (const Found& entry : found_)
+    if (entry.steps == &path && entry.start == start &&
+        std::u16string_view(paths_).substr(entry.path_at, entry.path_size) == path.text())
+      return entry.found;
+  const XmlElement found = walk(path, 0, start);
+  keep(path.text(), &path, start, found);
   return found;
 }
 
@@ -30,12 +34,12 @@ bool XmlLookupCache::found_before(std::u16string_view path, XmlElement start, Xm
   return false;
 }
 
-void XmlLookupCache::keep(std::u16string_view path, XmlElement start, XmlElement found) {
+void XmlLookupCache::keep(std::u16string_view path, const XmlPathSteps* steps, XmlElement start, XmlElement found) {
   if (found_.empty()) {
     found_.reserve(16);
     paths_.reserve(1024);
   }
-  found_.push_back(Found{paths_.size(), path.size(), start, found});
+  found_.push_back(Found{paths_.size(), path.size(), steps, start, found});
   paths_ += path;
 }
 

@@ -34,6 +34,7 @@ class XmlLookupCache {
  private:
   struct Found {
     size_t path_at, path_size;  // in paths_
+    const XmlPathSteps* steps;  // the prepared path asked, if one was
     XmlElement start;
     XmlElement found;
   };
@@ -43,7 +44,7 @@ class XmlLookupCache {
   XmlElement walk(const XmlPathSteps& path, size_t level, XmlElement start);
   // The answer kept for path from start; false when there is none.
   bool found_before(std::u16string_view path, XmlElement start, XmlElement& found) const;
-  void keep(std::u16string_view path, XmlElement start, XmlElement found);
+  void keep(std::u16string_view path, const XmlPathSteps* steps, XmlElement start, XmlElement found);
   // The children of element, read now when they are not yet.
   const XmlChildLookup& children_of(XmlElement element);
 
