@@ -1,5 +1,7 @@
 #include "einvoice/xml_child_lookup.h"
 
+#include <new>
+
 #include "einvoice/xml_document_helper.h"
 
 namespace vx {
@@ -14,7 +16,7 @@ XmlChildLookup::XmlChildLookup(XmlElement element) : element_(element) {
     for (; local > 0 && name[local - 1] != ':'; --local) any |= static_cast<unsigned char>(name[local - 1]);
     const Child entry{child, name.substr(local), any < 0x80};
     if (held_count_ < kHeld)
-      held_[held_count_++] = entry;
+      new (&held_.items[held_count_++]) Child(entry);
     else
       more_.push_back(entry);
   }

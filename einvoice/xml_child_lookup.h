@@ -7,7 +7,6 @@
 // is unchanged.
 #pragma once
 
-#include <array>
 #include <string_view>
 #include <vector>
 
@@ -50,7 +49,12 @@ class XmlChildLookup {
   // heap block, the rest (seldom any) in more_.
   static constexpr size_t kHeld = 12;
   XmlElement element_;
-  std::array<Child, kHeld> held_;
+  // Only the first held_count_ slots are made (a lookup is made for every
+  // entry of a document, most with few children).
+  union HeldChildren {
+    HeldChildren() {}
+    Child items[kHeld];
+  } held_;
   size_t held_count_ = 0;
   std::vector<Child> more_;
 
@@ -66,7 +70,7 @@ class XmlChildLookup {
       }
       return {};
     };
-    if (XmlElement found = found_in(held_.data(), held_.data() + held_count_)) return found;
+    if (XmlElement found = found_in(held_.items, held_.items + held_count_)) return found;
     return found_in(more_.data(), more_.data() + more_.size());
   }
 };
