@@ -14,6 +14,10 @@
 
 #include "einvoice/marshaller.h"
 
+namespace vx {
+class XmlPathSteps;
+}
+
 class TvxFatturaPADocumentMarshaller : public TvxEINVOICEMarshaller {
  public:
   explicit TvxFatturaPADocumentMarshaller(TvxEINVOICEDocument* Document);
@@ -78,6 +82,7 @@ class TvxFatturaPADocumentMarshaller : public TvxEINVOICEMarshaller {
   // The first element along path below the document element StartNode,
   // through the lookups the read pipeline shares while it runs.
   vx::XmlElement FromRoot(std::u16string_view path, vx::XmlElement StartNode) const;
+  vx::XmlElement FromRoot(const vx::XmlPathSteps& path, vx::XmlElement StartNode) const;
   // The seller's or buyer's Sede.
   void WriteAddress(vx::XmlElement Party, const TvxAddress& Address);
   // One DettaglioLinee of the line at Position (from 0).

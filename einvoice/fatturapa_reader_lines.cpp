@@ -18,18 +18,19 @@ using vx::cii::number;
 using vx::cii::same_text;
 using vx::cii::trimmed_text;
 using namespace vx::fatturapa;
+using vx::operator""_xml_path;
 
 // target := the number of the element when it is there.
-template <class Start>
-bool assign_fatturapa_number(std::u16string_view path, const Start& start, double& target, double fallback = 0) {
+template <class Path, class Start>
+bool assign_fatturapa_number(const Path& path, const Start& start, double& target, double fallback = 0) {
   const XmlElement element = first_of(path, start);
   if (element) target = number(element, fallback);
   return static_cast<bool>(element);
 }
 
 // target := the number of the element when its text is not blank.
-template <class Start>
-bool carry_number(std::u16string_view path, const Start& start, double& target) {
+template <class Path, class Start>
+bool carry_number(const Path& path, const Start& start, double& target) {
   const XmlElement element = first_of(path, start);
   if (trimmed_text(element).empty()) return false;
   target = number(element, 0);
@@ -71,10 +72,10 @@ class LineReferences {
 // The EAN code as the global id, the first other code as the seller's.
 void read_article_codes(const vx::XmlChildLookup& line, TvxEINVOICELineItem& item) {
   bool global = false, seller = false;
-  for (XmlElement code : Siblings(line.find(u"CodiceArticolo"), u"CodiceArticolo")) {
-    const XmlElement type = first(u"CodiceTipo", code);
+  for (XmlElement code : Siblings(line.find(u"CodiceArticolo"_xml_path), u"CodiceArticolo")) {
+    const XmlElement type = first_of(u"CodiceTipo"_xml_path, code);
     if (!type) continue;
-    const std::u16string value = first(u"CodiceValore", code).text();
+    const std::u16string value = first_of(u"CodiceValore"_xml_path, code).text();
     const bool filled = !vx::trim_view(value).empty();
     if (same_text(type.text(), u"EAN") && !global) {
       if (filled) {
@@ -92,13 +93,13 @@ void read_article_codes(const vx::XmlChildLookup& line, TvxEINVOICELineItem& ite
 void read_allowance_charge(XmlElement entry, TvxEINVOICEItemTradeAllowanceCharge& target,
                            const std::u16string& currency) {
   std::u16string type;
-  if (read_text(u"Tipo", entry, type)) {
+  if (read_text(u"Tipo"_xml_path, entry, type)) {
     target.typeId = same_text(type, u"SC") ? -1 : 1;
     target.description = type;
   }
-  assign_fatturapa_number(u"Percentuale", entry, target.calculationPercent);
-  if (assign_fatturapa_number(u"Importo", entry, target.amount)) target.currency = currency;
-  read_text(u"Reason", entry, target.description);
+  assign_fatturapa_number(u"Percentuale"_xml_path, entry, target.calculationPercent);
+  if (assign_fatturapa_number(u"Importo"_xml_path, entry, target.amount)) target.currency = currency;
+  read_text(u"Reason"_xml_path, entry, target.description);
 }
 
 }  // namespace
@@ -107,14 +108,14 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
   double calculated = 0, basis = 0, percent = -1, tax_sum = 0, basis_sum = 0;
   std::u16string nature, chargeability;
   bool read = false;
-  constexpr std::u16string_view kSummaries = u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo";
-  for (XmlElement element : Entries::from_first(kSummaries, FromRoot(kSummaries, StartNode))) {
+  const vx::XmlPathSteps& summaries_path = u"FatturaElettronicaBody/DatiBeniServizi/DatiRiepilogo"_xml_path;
+  for (XmlElement element : Entries::from_first(summaries_path, FromRoot(summaries_path, StartNode))) {
     const vx::XmlChildLookup entry(element);
-    if (carry_number(u"Imposta", entry, calculated)) tax_sum += calculated;
-    if (carry_number(u"ImponibileImporto", entry, basis)) basis_sum += basis;
-    carry_number(u"AliquotaIVA", entry, percent);
-    read_text(u"Natura", entry, nature);
-    read_text(u"EsigibilitaIVA", entry, chargeability);
+    if (carry_number(u"Imposta"_xml_path, entry, calculated)) tax_sum += calculated;
+    if (carry_number(u"ImponibileImporto"_xml_path, entry, basis)) basis_sum += basis;
+    carry_number(u"AliquotaIVA"_xml_path, entry, percent);
+    read_text(u"Natura"_xml_path, entry, nature);
+    read_text(u"EsigibilitaIVA"_xml_path, entry, chargeability);
     FDocument->addTax(calculated, chargeability, nature, basis, percent);
     read = true;
   }
@@ -124,13 +125,14 @@ bool TvxFatturaPADocumentMarshaller::ReadTaxInformations(XmlElement StartNode) {
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadMonetaryInformations(XmlElement StartNode) {
-  const XmlElement data = FromRoot(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento", StartNode);
-  if (const XmlElement total = first(u"ImportoTotaleDocumento", data)) {
+  const XmlElement data = FromRoot(u"FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento"_xml_path, StartNode);
+  if (const XmlElement total = first_of(u"ImportoTotaleDocumento"_xml_path, data)) {
     FDocument->monetarySum->grandTotalAmount = number(total, 0);
     return true;
   }
-  const XmlElement payment = FromRoot(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento", StartNode);
-  return payment && assign_fatturapa_number(u"ImportoPagamento", payment, FDocument->monetarySum->grandTotalAmount);
+  const XmlElement payment = FromRoot(u"FatturaElettronicaBody/DatiPagamento/DettaglioPagamento"_xml_path, StartNode);
+  return payment &&
+         assign_fatturapa_number(u"ImportoPagamento"_xml_path, payment, FDocument->monetarySum->grandTotalAmount);
 }
 
 bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) {
@@ -138,12 +140,12 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
   const std::u16string currency = FDocument->payment->invoiceCurrencyCode;
   double line_sum = 0;
   bool all_read = true;
-  constexpr std::u16string_view kLines = u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee";
-  for (XmlElement element : Entries::from_first(kLines, FromRoot(kLines, StartNode))) {
+  const vx::XmlPathSteps& lines_path = u"FatturaElettronicaBody/DatiBeniServizi/DettaglioLinee"_xml_path;
+  for (XmlElement element : Entries::from_first(lines_path, FromRoot(lines_path, StartNode))) {
     try {
       const vx::XmlChildLookup entry(element);
       auto item = std::make_unique<TvxEINVOICELineItem>();
-      if (const XmlElement id = entry.find(u"NumeroLinea")) item->id = trimmed_text(id);
+      if (const XmlElement id = entry.find(u"NumeroLinea"_xml_path)) item->id = trimmed_text(id);
       read_article_codes(entry, *item);
       if (TvxEINVOICEOrder* order = references.order(item->id)) {
         item->orderId = order->id;
@@ -151,18 +153,19 @@ bool TvxFatturaPADocumentMarshaller::ReadLineInformations(XmlElement StartNode) 
         item->orderPos = order->LineOrderPosRef.Get(item->id);
       }
       std::u16string end;
-      if (read_text(u"DataFinePeriodo", entry, end))
+      if (read_text(u"DataFinePeriodo"_xml_path, entry, end))
         item->deliveryDate = ConvertDocumentStringToDateTime(end, u"ISO 8601:2004");
       if (const TvxEINVOICEDeliveryNote* note = references.note(item->id)) {
         item->deliveryNoteNumber = note->id;
         item->deliveryNoteDate = note->issueDate;
       }
-      if (const XmlElement unit = entry.find(u"UnitaMisura")) item->unitId = trimmed_text(unit);
-      assign_fatturapa_number(u"PrezzoUnitario", entry, item->singlePrice);
-      assign_fatturapa_number(u"Quantita", entry, item->quantity);
-      if (assign_fatturapa_number(u"PrezzoTotale", entry, item->lineTotalAmount)) line_sum += item->lineTotalAmount;
-      assign_fatturapa_number(u"AliquotaIVA", entry, item->tradeTax, -1);
-      for (XmlElement charge : Siblings(entry.find(u"ScontoMaggiorazione"), u"ScontoMaggiorazione")) {
+      if (const XmlElement unit = entry.find(u"UnitaMisura"_xml_path)) item->unitId = trimmed_text(unit);
+      assign_fatturapa_number(u"PrezzoUnitario"_xml_path, entry, item->singlePrice);
+      assign_fatturapa_number(u"Quantita"_xml_path, entry, item->quantity);
+      if (assign_fatturapa_number(u"PrezzoTotale"_xml_path, entry, item->lineTotalAmount))
+        line_sum += item->lineTotalAmount;
+      assign_fatturapa_number(u"AliquotaIVA"_xml_path, entry, item->tradeTax, -1);
+      for (XmlElement charge : Siblings(entry.find(u"ScontoMaggiorazione"_xml_path), u"ScontoMaggiorazione")) {
         try {
           auto added = std::make_unique<TvxEINVOICEItemTradeAllowanceCharge>();
           read_allowance_charge(charge, *added, currency);

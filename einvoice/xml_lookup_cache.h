@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "einvoice/xml_child_lookup.h"
+#include "einvoice/xml_path_steps.h"
 #include "platform/xml/xml_element.h"
 
 namespace vx {
@@ -27,16 +28,23 @@ class XmlLookupCache {
   XmlLookupCache& operator=(const XmlLookupCache&) = delete;
 
   XmlElement find(std::u16string_view path, XmlElement start);
+  // find(path.text(), start) with the steps prepared already.
+  XmlElement find(const XmlPathSteps& path, XmlElement start);
 
  private:
   struct Found {
     size_t path_at, path_size;  // in paths_
+    const XmlPathSteps* steps;  // the prepared path asked, if one was
     XmlElement start;
     XmlElement found;
   };
 
   // find without looking at found_.
   XmlElement walk(std::u16string_view path, XmlElement start);
+  XmlElement walk(const XmlPathSteps& path, size_t level, XmlElement start);
+  // The answer kept for path from start; false when there is none.
+  bool found_before(std::u16string_view path, XmlElement start, XmlElement& found) const;
+  void keep(std::u16string_view path, const XmlPathSteps* steps, XmlElement start, XmlElement found);
   // The children of element, read now when they are not yet.
   const XmlChildLookup& children_of(XmlElement element);
 

@@ -47,7 +47,10 @@ class NameMatcher {
   // Most element names differ already in their length, last letter or by
   // being longer in plain ASCII: those are told apart here, without a call;
   // the rest goes the full way.
-  bool matches(std::string_view utf8_name) const {
+  bool matches(std::string_view utf8_name) const { return matches(utf8_name, false); }
+  // matches() on a name known to be all ASCII when name_ascii is set (a
+  // longer one then differs without a look at its bytes).
+  bool matches(std::string_view utf8_name, bool name_ascii) const {
     if (ascii_ && !utf8_name.empty()) {
       const auto first = static_cast<unsigned char>(utf8_name.front());
       const auto last = static_cast<unsigned char>(utf8_name.back());
@@ -59,6 +62,7 @@ class NameMatcher {
         } else {
           // Longer: only a name with characters beyond ASCII can still fold
           // onto this one.
+          if (name_ascii) return false;
           unsigned char any = 0;
           for (char c : utf8_name) any |= static_cast<unsigned char>(c);
           if (any < 0x80) return false;

@@ -10,6 +10,7 @@
 
 #include "einvoice/xml_child_lookup.h"
 #include "einvoice/xml_name_match.h"
+#include "einvoice/xml_path_steps.h"
 #include "platform/xml/xml_element.h"
 
 namespace vx {
@@ -19,6 +20,8 @@ class XmlSectionLookup {
   // step_local: a local name; the text outlives the lookup.
   XmlSectionLookup(std::u16string_view step_local, XmlElement parent);
   XmlElement find(std::u16string_view rest) const;
+  // find(rest.text()) with the steps prepared already.
+  XmlElement find(const XmlPathSteps& rest) const;
 
  private:
   NameMatcher step_;
