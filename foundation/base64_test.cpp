@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -60,6 +62,60 @@ TEST(Base64ToStr, SkipsCharactersOutsideTheAlphabet) {
       {"YQ==YQ==", std::string("a\x06\x10", 3)},  // "=" in the middle is skipped too
   };
   for (const auto& c : cases) EXPECT_EQ(TvxBase64::Base64ToStr(c.text), c.bytes) << '"' << c.text << '"';
+}
+
+// Long texts go a block of characters at a time: whatever stands where in
+// a block, and however long the text, the bytes are those of the alphabet
+// characters alone, decoded in groups of four; the buffer of
+// Base64DecodedMax characters is never written past (the sanitizer build
+// checks the heap buffer).
+TEST(Base64Decode, BlocksGiveTheBytesOfTheAlphabetCharactersAlone) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto reference = [&alphabet](const std::string& text) {
+    std::string bytes;
+    uint32_t acc = 0;
+    int held = 0;
+    for (char c : text) {
+      const size_t v = alphabet.find(c);
+      if (v == std::string::npos || c == '\0') continue;
+      acc = acc << 6 | static_cast<uint32_t>(v);
+      if (++held == 4) {
+        bytes += static_cast<char>(acc >> 16);
+        bytes += static_cast<char>(acc >> 8);
+        bytes += static_cast<char>(acc);
+        acc = 0;
+        held = 0;
+      }
+    }
+    if (held == 3) bytes += {static_cast<char>(acc >> 10), static_cast<char>(acc >> 2)};
+    if (held == 2) bytes += static_cast<char>(acc >> 4);
+    return bytes;
+  };
+  const auto decode = [](const std::string& text) {
+    const std::unique_ptr<char[]> out(new char[TvxBase64::Base64DecodedMax(text.size())]);
+    return std::string(out.get(), TvxBase64::Base64Decode(text, out.get()));
+  };
+  // Every alphabet character in every lane, the text cut at every length.
+  std::string all;
+  for (int round = 0; round < 3; ++round) all += alphabet.substr(static_cast<size_t>(round)) + alphabet;
+  for (size_t length = 0; length <= all.size(); ++length) {
+    const std::string text = all.substr(0, length);
+    EXPECT_EQ(decode(text), reference(text)) << length << " characters";
+  }
+  // The neighbours of the alphabet's ranges and other outside bytes, at
+  // every place of the first blocks.
+  const std::string outside = std::string("@[`{./:,=-_ \r\n\t\x7F\x80\xC3\xFF") + '\0';
+  for (char c : outside)
+    for (size_t at = 0; at < 56; ++at) {
+      std::string text = all.substr(0, 96);
+      text.insert(at, 1, c);
+      EXPECT_EQ(decode(text), reference(text)) << static_cast<int>(static_cast<unsigned char>(c)) << " at " << at;
+    }
+  // Every byte value decoded back from its unbroken and its broken text.
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + i / 256);
+  EXPECT_EQ(decode(TvxBase64::StrToBase64(bytes, false)), bytes);
+  EXPECT_EQ(decode(TvxBase64::StrToBase64(bytes, true)), bytes);
 }
 
 }  // namespace
