@@ -91,29 +91,46 @@ Status read_whole_file(const std::string& path, std::string& bytes) {
 
 // Sized to a regular file, with a byte to spare, so that its end is seen
 // without another buffer; doubled when the file grew meanwhile, and grown
-// from a block for any other kind of file.
+// from a block for any other kind of file. A read of a regular file that
+// gives less than asked and ends at the size it had when opened is at its
+// end: no further read to see it.
 Status read_whole_file(const std::string& path, FileBytes& bytes) {
+  bool larger = false;
+  return read_whole_file(path, bytes, -1, larger);
+}
+
+Status read_whole_file(const std::string& path, FileBytes& bytes, int64_t max_size, bool& larger) {
   bytes = FileBytes();
+  larger = false;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno("open", path);
   struct stat st;
   size_t capacity = 65536;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacity = static_cast<size_t>(st.st_size) + 1;
+  size_t regular_size = 0;  // 0: not a regular file, or an empty one
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (max_size >= 0 && st.st_size > max_size) {
+      larger = true;
+      return Status::Ok();
+    }
+    regular_size = static_cast<size_t>(st.st_size);
+    capacity = regular_size + 1;
+  }
   std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
   size_t filled = 0;
   for (;;) {
     if (filled == capacity) {
-      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
-      std::memcpy(larger.get(), data.get(), filled);
-      data = std::move(larger);
+      std::unique_ptr<char[]> larger_data = std::make_unique_for_overwrite<char[]>(2 * capacity);
+      std::memcpy(larger_data.get(), data.get(), filled);
+      data = std::move(larger_data);
       capacity *= 2;
     }
-    const ssize_t n = ::read(fd.get(), data.get() + filled, capacity - filled);
+    const size_t asked = capacity - filled;
+    const ssize_t n = ::read(fd.get(), data.get() + filled, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Status::FromErrno("read", path);
     if (n == 0) break;
     filled += static_cast<size_t>(n);
+    if (regular_size > 0 && filled == regular_size && static_cast<size_t>(n) < asked) break;
   }
   bytes.data = std::move(data);
   bytes.size = filled;

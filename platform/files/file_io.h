@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct FileBytes {
 };
 // The whole file in `bytes` (emptied first), as the overload above reads it.
 Status read_whole_file(const std::string& path, FileBytes& bytes);
+// The same, except that a regular file larger than max_size (as it is when
+// opened; no limit when negative) is not read: larger is then set and the
+// bytes stay empty.
+Status read_whole_file(const std::string& path, FileBytes& bytes, int64_t max_size, bool& larger);
 
 // Writes all bytes to `fd`, going on after interruptions and short writes.
 Status write_all(int fd, std::string_view bytes);

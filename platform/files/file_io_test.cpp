@@ -102,6 +102,25 @@ TEST(FileIo, ReadsWholeFilesIntoABufferOfTheirOwn) {
   EXPECT_FALSE(missing.ok());
   EXPECT_EQ(missing.ToString(), "open " + (temp / "none") + ": No such file or directory");
   EXPECT_EQ(got.size, 0u);
+
+  // With a size limit: a regular file up to it is read whole, one beyond
+  // it not at all; a pipe has no size to refuse and is read.
+  bool larger = true;
+  ASSERT_TRUE(read_whole_file(path, got, static_cast<int64_t>(bytes.size()), larger).ok());
+  EXPECT_FALSE(larger);
+  EXPECT_EQ(got.view(), bytes);
+  ASSERT_TRUE(read_whole_file(path, got, static_cast<int64_t>(bytes.size()) - 1, larger).ok());
+  EXPECT_TRUE(larger);
+  EXPECT_EQ(got.size, 0u);
+  std::thread small_writer([&] {
+    UniqueFd fd(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+    (void)write_all(fd.get(), bytes);
+  });
+  const Status small_piped = read_whole_file(fifo, got, 1, larger);
+  small_writer.join();
+  ASSERT_TRUE(small_piped.ok());
+  EXPECT_FALSE(larger);
+  EXPECT_EQ(got.view(), bytes);
 }
 
 // Every durability gives the same file: the content, the mode asked for and

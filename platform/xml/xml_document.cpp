@@ -384,14 +384,20 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
 bool XmlDocument::load_file(const std::string& path, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
   const int64_t max_bytes = size_cap(options);
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_bytes) {
-    error = too_large(max_bytes);
-    return false;
-  }
+  // The size is checked on the open file, before it is read.
   FileBytes bytes;
-  if (Status status = read_whole_file(path, bytes); !status) {
-    error = status.ToString();
+  bool larger = false;
+  if (Status status = read_whole_file(path, bytes, max_bytes, larger); !status) {
+    // A file that cannot be read but is too large says so first.
+    struct stat info {};
+    if (!(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > max_bytes)) {
+      error = status.ToString();
+      return false;
+    }
+    larger = true;
+  }
+  if (larger) {
+    error = too_large(max_bytes);
     return false;
   }
   return load(bytes.view(), options, error);
