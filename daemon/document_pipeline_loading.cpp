@@ -2,10 +2,6 @@
 // select and claim of the header row, the checksum test, the record and its
 // fields, the blob rows as temp files, the backup copy and the
 // pre-processing scheme.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +20,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/result_set.h"
 #include "platform/files/file_io.h"
-#include "platform/files/shared_open.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
@@ -102,27 +97,6 @@ std::u16string PipelineFileNameOfId(const std::u16string& Id) {
     c = u'_';
   }
   return name.empty() ? u"_" : name;
-}
-
-// Copies the blob file `source` to `target`, a free name of the temp
-// folder, with the source's permission bits: the source opened with "deny
-// write" as every copy of the program does, the target created where no
-// file of that name exists (EEXIST when one appeared meanwhile). The temp
-// folder is the daemon's own, so the file is written in place rather than
-// through a temp file renamed into place; a failed copy removes it again.
-bool copy_to_temp_folder(const std::u16string& source, const std::u16string& target) {
-  const std::string to = vx::utf16_to_utf8(target);
-  vx::UniqueFd in = vx::open_shared(vx::utf16_to_utf8(source), vx::fmOpenRead | vx::fmShareDenyWrite, O_NOCTTY);
-  if (!in.valid()) return false;
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  vx::UniqueFd out;
-  if (!vx::create_exclusive_file(to, 0600, out).ok()) return false;
-  if (::fchmod(out.get(), st.st_mode & 07777) == 0 && vx::copy_bytes(in.get(), out.get()).ok() && out.close())
-    return true;
-  out.reset();
-  ::unlink(to.c_str());
-  return false;
 }
 
 }  // namespace
@@ -278,7 +252,7 @@ void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const
   if (name.empty() || name == u"." || name == u".." || !TvxFiles::FileExists(source))
     throw Exception(u"referenced file " + BlobLink + u" not found");
   const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
-  if (!copy_to_temp_folder(source, target))
+  if (!TvxFiles::CopyFile32(source, target))
     throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
   AddLoadedBlob(target, BlobName, DocType, vxDO_TempData);
 }
