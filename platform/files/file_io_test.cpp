@@ -20,6 +20,7 @@
 #include "platform/rtl/last_error.h"
 #include "platform/rtl/unique_fd.h"
 #include "testing/basic_test_util.h"
+#include "testing/file_test_util.h"
 
 namespace vx {
 namespace {
@@ -74,15 +75,12 @@ TEST(FileIo, ReadsWholeFilesIntoABufferOfTheirOwn) {
   const std::string path = temp / "a.bin";
   std::string bytes("x\0y", 3);
   bytes.append(200000, 'z');
-  {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    ASSERT_TRUE(write_all(fd.get(), bytes).ok());
-  }
+  ASSERT_TRUE(test::write_file(path, bytes));
   FileBytes got;
   ASSERT_TRUE(read_whole_file(path, got).ok());
   EXPECT_EQ(got.view(), bytes);
   const std::string empty = temp / "empty";
-  { UniqueFd fd(::open(empty.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)); }
+  ASSERT_TRUE(test::write_file(empty, ""));
   ASSERT_TRUE(read_whole_file(empty, got).ok());
   EXPECT_EQ(got.size, 0u);
   // A pipe says no size: read in a growing buffer, here beyond its first
