@@ -7,10 +7,15 @@
 
 namespace vx {
 
+std::atomic<int64_t> ConfigCheckThread::step_msecs_{100};
+
 ConfigCheckThread::ConfigCheckThread(uint32_t check_interval, std::function<void()> check)
     : AdoCheckInterval(check_interval), CheckCallBackProc(std::move(check)) {
-  thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  const std::chrono::milliseconds step(step_msecs_.load());
+  thread_ = std::jthread([this, step](std::stop_token stop) { run(stop, step); });
 }
+
+void ConfigCheckThread::set_step_for_tests(std::chrono::milliseconds step) { step_msecs_.store(step.count()); }
 
 ConfigCheckThread::~ConfigCheckThread() {
   thread_.request_stop();
@@ -18,14 +23,14 @@ ConfigCheckThread::~ConfigCheckThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-void ConfigCheckThread::run(std::stop_token stop) {
+void ConfigCheckThread::run(std::stop_token stop, std::chrono::milliseconds step_length) {
   // A lower priority is a scheduling hint: the thread runs as a batch job.
   sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   while (!stop.stop_requested()) {
     for (int step = 0; step < 10 && !stop.stop_requested(); ++step) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+      wake_.wait_for(lock, stop, step_length, [] { return false; });
     }
     ++TimerTicks;
     if (TimerTicks >= AdoCheckInterval && !stop.stop_requested()) {

@@ -114,14 +114,18 @@ TEST_P(ConfigConnection, InvalidTableNameFailsEveryOperation) {
   EXPECT_EQ(too_long.Message, u"invalid table name");
 }
 
+// The steps of the store's check thread are lengthened to 20 s (a tick of
+// 200 s): a destructor that sat out its step, or its tick, would take many
+// times the bound, which leaves a busy machine seconds of room.
 TEST_P(ConfigConnection, DestroyingEndsTheCheckThreadQuickly) {
   create_table();
+  vx::ConfigCheckThread::set_step_for_tests(std::chrono::seconds(20));
   auto s = store();
+  vx::ConfigCheckThread::set_step_for_tests(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   const auto start = std::chrono::steady_clock::now();
   s.reset();
-  // A stop wakes the thread's wait; sitting out its second would show.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // Several threads on one store while its check thread checks about once a

@@ -31,29 +31,23 @@ class Request {
   explicit Request(TDaemonContext& context)
       : thread_([this, &context] {
           TDirectAdmission admission(context);
-          admitted_at_ = Clock::now();
           admitted_ = true;
           while (!release_) std::this_thread::sleep_for(1ms);
-          left_at_ = Clock::now();
         }) {}
   ~Request() {
     release_ = true;
     if (thread_.joinable()) thread_.join();
   }
   bool admitted() const { return admitted_; }
-  Clock::time_point admitted_at() const { return admitted_at_; }
   // Lets the request leave and waits until it has.
-  Clock::time_point leave() {
+  void leave() {
     release_ = true;
     thread_.join();
-    return left_at_;
   }
 
  private:
   std::atomic<bool> admitted_{false};
   std::atomic<bool> release_{false};
-  Clock::time_point admitted_at_{};
-  Clock::time_point left_at_{};
   std::thread thread_;
 };
 
@@ -66,10 +60,28 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
+// A clock for the admission's looks: each wait takes a real millisecond
+// and then moves the clock on by the time asked for, so the clock shows
+// how long the gate would have waited.
+class LookCountingClock : public vx::Clock {
+ public:
+  int64_t unix_msecs() const override { return waited_.load(); }
+  void sleep_msecs(uint32_t msecs) const override {
+    std::this_thread::sleep_for(1ms);
+    waited_.fetch_add(msecs);
+  }
+
+ private:
+  mutable std::atomic<int64_t> waited_{1000000};
+};
+
 // With a limit of 2 a third request waits until one of the first two has
-// left, and then gets in within one wait of 100 ms (plus scheduling, which
-// under a loaded test run can take tens of milliseconds).
+// left, and then gets in with at most one more look of 100 ms: a gate
+// that waited a second, or looked only every tenth step, shows as 1,000 ms
+// of waiting however busy the machine is.
 TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
+  auto clock = std::make_shared<LookCountingClock>();
+  vx::ScopedClock scoped(clock);
   TDaemonContext context;
   publish_limit(context, 2);
   auto first = std::make_unique<Request>(context);
@@ -77,18 +89,17 @@ TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
   ASSERT_TRUE(wait_until([&] { return first->admitted() && second->admitted(); }, 5000ms));
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
-  // Released between two of its looks (410 ms: after the fourth). The
-  // bound leaves a busy machine room for late wake-ups; a wait of a second
-  // would show.
+  const int64_t arrived = clock->unix_msecs();
   Request third(context);
-  std::this_thread::sleep_for(410ms);
+  ASSERT_TRUE(wait_until([&] { return clock->unix_msecs() - arrived >= 400; }, 10000ms));
   EXPECT_FALSE(third.admitted()) << "a third request ran beside two";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
-  const Clock::time_point left = first->leave();
-  ASSERT_TRUE(wait_until([&] { return third.admitted(); }, 5000ms));
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(third.admitted_at() - left);
-  EXPECT_LT(delay.count(), 600) << "admitted " << delay.count() << " ms after a place was free";
+  const int64_t released = clock->unix_msecs();
+  first->leave();
+  ASSERT_TRUE(wait_until([&] { return third.admitted(); }, 10000ms));
+  const int64_t waited = clock->unix_msecs() - released;
+  EXPECT_LE(waited, int64_t(TDirectAdmission::kWaitMsecs)) << "the gate waited " << waited << " ms after a place was free";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
   second.reset();

@@ -14,14 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "daemon/daemon_context_test_util.h"
+#include "daemon/direct_admission.h"
 #include "daemon/http_put_test_util.h"
 #include "foundation/vx_files.h"
+#include "platform/datetime/clock.h"
 #include "platform/http/loopback_test_util.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
@@ -421,11 +424,46 @@ TEST_F(HttpCommandOtherTest, ALargeBodyFromAnUntrustedPeerIsRefusedBeforeItIsRea
   EXPECT_TRUE(temp_files().empty());
 }
 
+// The system clock, with a record of the waits of 100 ms and more that go
+// through the clock seam: which thread waited, how long it asked for and
+// when the wait ended.
+class WaitRecordingClock : public vx::Clock {
+ public:
+  struct Wait {
+    std::thread::id thread;
+    uint32_t msecs;
+    std::chrono::steady_clock::time_point ended;
+  };
+  int64_t unix_msecs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleep_msecs(uint32_t msecs) const override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+    if (msecs < 100) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    waits_.push_back({std::this_thread::get_id(), msecs, std::chrono::steady_clock::now()});
+  }
+  std::vector<Wait> waits() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waits_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<Wait> waits_;
+};
+
 // With MaxParallelTasks 2 a third request waits until one of the first two
-// has finished and then starts within one wait of the gate (100 ms; 150 ms
-// allowed for scheduling). The scheme's script waits for a file the test
-// writes. Runs of one scheme do not overlap (the scheme lock), so the
-// second request is admitted but waits in its load while the first runs.
+// has finished and then starts within one wait of the gate. The gate's
+// waits go through the clock seam: the thread that waited 100 ms at a time
+// while two ran may wait at most the look it was in when the place came
+// free and one more; a gate that waited a second, or looked only every
+// tenth step, shows as 1,000 ms however busy the machine is. The scheme's
+// script waits for a file the test writes. Runs of one scheme do not
+// overlap (the scheme lock), so the second request is admitted but waits
+// in its load while the first runs.
 TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   const std::string signals = base_ + "/signals/";
   fs::create_directories(signals);
@@ -435,6 +473,8 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
                           u" + vxDocument.Id + '.started', 'x');\n"
                           u"while not FileExists(" +
                           folder + u" + vxDocument.Id + '.go') do Sleep(5);");
+  auto clock = std::make_shared<WaitRecordingClock>();
+  vx::ScopedClock scoped(clock);
   auto daemon = start_quiet_daemon();
   TDaemonContext& context = daemon->context();
   const std::string url = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Wait";
@@ -453,6 +493,12 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   ASSERT_TRUE(eventually([&] { return context.HttpRequests.load() > requests; }, 30s));
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(context.RunningDirectRequests.load(), 2) << "a third request ran beside two";
+  // The gate's thread: the one that waited in looks of 100 ms meanwhile.
+  std::vector<std::thread::id> gate;
+  for (const WaitRecordingClock::Wait& wait : clock->waits())
+    if (wait.msecs == TDirectAdmission::kWaitMsecs && std::find(gate.begin(), gate.end(), wait.thread) == gate.end())
+      gate.push_back(wait.thread);
+  ASSERT_EQ(gate.size(), 1u) << "the third request did not wait in the gate's looks";
 
   // The first leaves; the count falls to 1 and is back at 2 once the third
   // is in (the second still waits for its signal).
@@ -476,8 +522,11 @@ TEST_F(HttpCommandOtherTest, AThirdDirectRequestStartsWhenOneOfTwoHasFinished) {
   }
   ASSERT_TRUE(back.has_value()) << "the third request was not admitted";
   if (fell) {
-    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*back - *fell).count();
-    EXPECT_LT(delay, 600) << "the third request started " << delay << " ms after a place was free";
+    int64_t waited = 0;
+    for (const WaitRecordingClock::Wait& wait : clock->waits())
+      if (wait.thread == gate.front() && wait.ended > *fell) waited += wait.msecs;
+    EXPECT_LE(waited, 2 * int64_t(TDirectAdmission::kWaitMsecs))
+        << "the gate waited " << waited << " ms after a place was free";
   }
   EXPECT_LE(highest, 2);
 

@@ -1,7 +1,8 @@
 // Replays a fuzz target over committed inputs without libFuzzer:
 //   vx_fuzz_replay <target> <file or folder>...
 // every file named on the command line, or found directly in a folder named
-// there, is passed to the target's entry point once. Run by CTest under the
+// there, is passed to the target's entry point once; in a folder, the notes
+// of where copied seeds come from (SOURCES.md, LICENSE-*) are left out. Run by CTest under the
 // sanitizers, so a reproducer kept in a corpus stays a regression test.
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,15 @@
 #include <vector>
 
 #include "fuzz/replay_targets.h"
+
+namespace {
+
+bool is_provenance_file(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return name == "SOURCES.md" || name.rfind("LICENSE-", 0) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -30,7 +40,7 @@ int main(int argc, char** argv) {
     const fs::path arg(argv[i]);
     if (fs::is_directory(arg)) {
       for (const auto& entry : fs::directory_iterator(arg))
-        if (entry.is_regular_file()) inputs.push_back(entry.path());
+        if (entry.is_regular_file() && !is_provenance_file(entry.path())) inputs.push_back(entry.path());
     } else {
       inputs.push_back(arg);
     }

@@ -224,6 +224,7 @@ def main():
     lookalike_html_seeds()
     dreva_file_seeds()
     script_and_sap_seeds()
+    write_sample_sources()
 
 
 def compound_file(streams):
@@ -705,15 +706,53 @@ def image_decode_seeds():
     put("image_decode", "claims-65535-squared.gif", b"GIF89a\xff\xff\xff\xff\x00\x00\x00;")
 
 
+# The seeds copied unchanged from the outside samples of testdata/einvoice,
+# by target: (seed name, sample path). write_sample_sources() names their
+# origin and puts their licences beside them.
+COPIED_SAMPLES = {}
+
+
+def copy_sample(target, name, path):
+    with open(path, "rb") as f:
+        put(target, name, f.read())
+    COPIED_SAMPLES.setdefault(target, []).append((name, path))
+
+
 def copy_samples(target, folder, prefix="", max_bytes=40000):
-    """The XML samples of a fixture folder of testdata/ (their licences and
-    sources lie beside them there), up to max_bytes each so that a replay
-    stays quick; the name prefixed to keep the folders apart."""
+    """The XML samples of a fixture folder of testdata/, up to max_bytes
+    each so that a replay stays quick; the name prefixed to keep the
+    folders apart."""
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
         if name.endswith(".xml") and os.path.getsize(path) <= max_bytes:
-            with open(path, "rb") as f:
-                put(target, prefix + name, f.read())
+            copy_sample(target, prefix + name, path)
+
+
+def write_sample_sources():
+    """SOURCES.md in each target folder that holds copied samples: each
+    copy with the sample it was copied from, whose folder's SOURCES.md
+    names where it comes from; and that folder's licence beside the copies
+    as LICENSE-<folder> (the replay leaves these two kinds of file out)."""
+    for target, copies in sorted(COPIED_SAMPLES.items()):
+        folders = sorted({os.path.dirname(path) for _, path in copies})
+        lines = ["# Copied samples", "",
+                 "These seeds are byte copies of the public e-invoice samples of",
+                 "testdata/einvoice. Each sample folder's SOURCES.md names the",
+                 "repository, commit and path each file comes from; its licence is",
+                 "copied here as LICENSE-<folder>.", "",
+                 "| seed | copied from | licence |", "|---|---|---|"]
+        licences = {}
+        for folder in folders:
+            names = [n for n in os.listdir(folder) if n.upper().startswith("LICENSE")]
+            if len(names) != 1:
+                sys.exit("no single licence file in " + folder)
+            licence = "LICENSE-" + os.path.basename(folder)
+            with open(os.path.join(folder, names[0]), "rb") as f:
+                put(target, licence, f.read())
+            licences[folder] = licence
+        for name, path in sorted(copies):
+            lines.append("| %s | %s | %s |" % (name, path, licences[os.path.dirname(path)]))
+        put(target, "SOURCES.md", "\n".join(lines) + "\n")
 
 
 def einvoice_sample_seeds():
@@ -802,9 +841,8 @@ def pdf_invoice_seeds():
     put("einvoice_pdf", "two-names.pdf", embedded_file_pdf([(b"factur-x.xml", cii), (b"ZUGFeRD-invoice.xml", cii)]))
     put("einvoice_pdf", "no-xml.pdf", embedded_file_pdf([(b"factur-x.xml", b"no xml")]))
     put("einvoice_pdf", "other-name.pdf", embedded_file_pdf([(b"invoice.xml", cii)]))
-    put("einvoice_pdf", "EN16931_Einfach.pdf", sample("testdata/einvoice/pdf/EN16931_Einfach.pdf"))
-    put("einvoice_pdf", "validV1WithAdditionalData.pdf",
-        sample("testdata/einvoice/pdf/validV1WithAdditionalData.pdf"))
+    copy_sample("einvoice_pdf", "EN16931_Einfach.pdf", "testdata/einvoice/pdf/EN16931_Einfach.pdf")
+    copy_sample("einvoice_pdf", "validV1WithAdditionalData.pdf", "testdata/einvoice/pdf/validV1WithAdditionalData.pdf")
 
 
 def lookalike_html_seeds():
