@@ -49,12 +49,14 @@ tsan: deps
 	cd $(TSAN_DIR) && OMP_THREAD_LIMIT=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The daemon on the console, HTTP on 127.0.0.1:4420; Ctrl-C stops it.
+# The daemon on the console, HTTP on 127.0.0.1:4420; Ctrl-C stops it. Also
+# builds the fake engine plug-in and vxcfgimport for the README's first
+# document.
 # RUN_ARGS goes to the program as it stands (make run RUN_ARGS=--port=4471).
 RUN_ARGS ?=
 run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
-	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
+	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv vx_fake_engine vxcfgimport
 	VELMOSYS=$(RUN_ROOT) VX_REGISTRY_DIR=$(RUN_ROOT)registry/ VX_LOCK_DIR=$(RUN_ROOT)lock/ \
 	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv $(RUN_ARGS)
 

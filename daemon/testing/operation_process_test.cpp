@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -382,42 +383,44 @@ TEST_F(OperationTest, ADuplicateUploadIsAnsweredWithItsReasonInTheHeader) {
   expect_clean_stop(process);
 }
 
-// Writes the values of docs/examples/first-document.txt into the store of
-// `root`; the number of values written.
-int write_first_document_values(DaemonRoot& root) {
+// Imports docs/examples/first-document-settings.xml into the store of
+// `root` as the README does: the placeholders filled into a copy (as its
+// sed, md5sum and base64 commands fill them), then vxcfgimport on the copy
+// with the root's environment. Checks a few values as the daemon reads them.
+void import_first_document_settings(DaemonRoot& root) {
   const std::string engine = read_file(VX_FAKE_ENGINE_PATH);
-  EXPECT_FALSE(engine.empty());
+  ASSERT_FALSE(engine.empty());
+  std::string md5 = TvxMD5::GetMD5FromString(engine);
+  std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::toupper(c); });
   const std::vector<std::pair<std::string, std::string>> placeholders = {
-      {"${ROOT}", root.root()},
-      {"${ENGINE_MD5}", TvxMD5::GetMD5FromString(engine)},
-      {"${ENGINE_BASE64}", TvxBase64::StrToBase64(engine, false)}};
-  int written = 0;
+      {"${ROOT}", root.root()}, {"${ENGINE_MD5}", md5}, {"${ENGINE_BASE64}", TvxBase64::StrToBase64(engine, false)}};
+  std::string settings = read_file(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document-settings.xml");
+  for (const auto& [name, text] : placeholders)
+    for (size_t at = settings.find(name); at != std::string::npos; at = settings.find(name, at + text.size()))
+      settings.replace(at, name.size(), text);
+  const std::string copy = root.temp_folder() + "first-document-settings.xml";
+  write_file(copy, settings);
+
+  SpawnOptions options;
+  options.std_handles = StdHandles::file;
+  options.output_file = root.temp_folder() + "vxcfgimport.txt";
+  options.environment = root.environment();
+  ChildProcess child;
+  ASSERT_TRUE(start_process({VX_CFGIMPORT_PROGRAM, copy}, options, child));
+  uint32_t code = 99;
+  ASSERT_TRUE(child.wait(60s, code));
+  ASSERT_EQ(code, 0u) << read_file(options.output_file);
+
   AsDaemonRoot as_root(root);
   TvxConfigManager store(true, u"", u"vx_configuration");
-  EXPECT_TRUE(store.IsConnected()) << utf16_to_utf8(store.Message);
-  for (const std::string& line : read_lines(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document.txt")) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) {
-      ADD_FAILURE() << line;
-      continue;
-    }
-    std::string value = line.substr(tab2 + 1);
-    for (const auto& [name, text] : placeholders)
-      for (size_t at = value.find(name); at != std::string::npos; at = value.find(name, at + text.size()))
-        value.replace(at, name.size(), text);
-    Variant typed(utf8_to_utf16(value));
-    if (value == "True" || value == "False")
-      typed = Variant(value == "True");
-    else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
-      typed = Variant(std::stoi(value));
-    EXPECT_TRUE(store.SetConfigValue(utf8_to_utf16(line.substr(0, tab1)),
-                                     utf8_to_utf16(line.substr(tab1 + 1, tab2 - tab1 - 1)), typed))
-        << line << ": " << utf16_to_utf8(store.Message);
-    ++written;
-  }
-  return written;
+  const std::u16string daemon_key = u"/velmo/Software/velmo kesp daemon/";
+  const std::u16string engine_key = u"/velmo/Engines/Export/FirstExport/";
+  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Basics", u"HotFolderInterval", Variant(0), false), Variant(1));
+  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Hot folders/First", u"Path", Variant(u""), false),
+            Variant(utf8_to_utf16(root.root() + "in/*.xml")));
+  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Hot folders/First", u"OverwriteXMLConfig", Variant(false), false),
+            Variant(true));
+  EXPECT_EQ(store.GetConfigValue(engine_key, u"LibraryHash Linux64", Variant(u""), false), Variant(utf8_to_utf16(md5)));
 }
 
 // A root that the first start made, with the values of the example.
@@ -427,12 +430,12 @@ void prepare_first_document_root(DaemonRoot& root) {
     ASSERT_TRUE(first.wait_for_line("waiting for some work")) << first.report();
     expect_clean_stop(first);
   }
-  EXPECT_EQ(write_first_document_values(root), 10);
+  ASSERT_NO_FATAL_FAILURE(import_first_document_settings(root));
   fs::create_directories(root.root() + "in");
 }
 
-// The README's "A first document": the values of docs/examples/
-// first-document.txt written into the store of a root that the first start
+// The README's "A first document": docs/examples/first-document-settings.xml
+// imported with vxcfgimport into the store of a root that the first start
 // made, then docs/examples/first-document.xml dropped into the hot folder;
 // the document is imported, exported once through the fake plug-in and
 // leaves the queue.

@@ -1,0 +1,40 @@
+// vxcfgimport: reads a configuration export file (or a ZIP archive of them)
+// into the configuration store of the installation, the one the daemon
+// uses (VELMOSYS, VX_REGISTRY_DIR). Values already in the store are
+// overwritten, so a file imported again replaces what it set before.
+//   vxcfgimport FILE
+// Exit codes: 0 imported, 1 not imported (the reason on standard error),
+// 2 usage. The daemon reads its configuration when it starts.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "config/vx_config_manager.h"
+#include "platform/text/text_convert.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vxcfgimport FILE\n");
+    return 2;
+  }
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::absolute(argv[1], error);
+  if (error || !std::filesystem::is_regular_file(file, error)) {
+    std::fprintf(stderr, "vxcfgimport: %s: no such file\n", argv[1]);
+    return 1;
+  }
+  try {
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    std::u16string info;
+    if (!store.Import(u"", vx::utf8_to_utf16(file.string()), info, {}, true, false, false, false, false)) {
+      std::fprintf(stderr, "vxcfgimport: %s\n", vx::utf16_to_utf8(store.Message).c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vxcfgimport: %s\n", e.what());
+    return 1;
+  }
+  std::printf("vxcfgimport: %s imported\n", argv[1]);
+  return 0;
+}
