@@ -24,21 +24,27 @@ void publish_limit(TDaemonContext& context, int32_t limit) {
   context.Settings.Publish(settings);
 }
 
-// One request on a thread of its own: it enters the gate, notes when it
-// got in and stays in until released.
+// One request on a thread of its own: it enters the gate and stays in
+// until released. It notes the process clock's time when it got in and
+// when it had left.
 class Request {
  public:
   explicit Request(TDaemonContext& context)
       : thread_([this, &context] {
-          TDirectAdmission admission(context);
+          std::optional<TDirectAdmission> admission(std::in_place, context);
+          admitted_at_ = vx::now_unix_msecs();
           admitted_ = true;
           while (!release_) std::this_thread::sleep_for(1ms);
+          admission.reset();
+          left_at_ = vx::now_unix_msecs();
         }) {}
   ~Request() {
     release_ = true;
     if (thread_.joinable()) thread_.join();
   }
   bool admitted() const { return admitted_; }
+  int64_t admitted_at() const { return admitted_at_; }
+  int64_t left_at() const { return left_at_; }
   // Lets the request leave and waits until it has.
   void leave() {
     release_ = true;
@@ -48,6 +54,8 @@ class Request {
  private:
   std::atomic<bool> admitted_{false};
   std::atomic<bool> release_{false};
+  std::atomic<int64_t> admitted_at_{0};
+  std::atomic<int64_t> left_at_{0};
   std::thread thread_;
 };
 
@@ -95,10 +103,9 @@ TEST(DirectAdmission, AThirdRequestGetsInWithinAWaitOfOneLeaving) {
   EXPECT_FALSE(third.admitted()) << "a third request ran beside two";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 
-  const int64_t released = clock->unix_msecs();
   first->leave();
   ASSERT_TRUE(wait_until([&] { return third.admitted(); }, 10000ms));
-  const int64_t waited = clock->unix_msecs() - released;
+  const int64_t waited = third.admitted_at() - first->left_at();
   EXPECT_LE(waited, int64_t(TDirectAdmission::kWaitMsecs)) << "the gate waited " << waited << " ms after a place was free";
   EXPECT_EQ(context.RunningDirectRequests.load(), 2);
 

@@ -19,6 +19,7 @@
 #include "daemon/testing/daemon_process_test_util.h"
 #include "foundation/vx_base64.h"
 #include "foundation/vx_md5.h"
+#include "foundation/vx_types.h"
 #include "daemon/testing/root_access_test_util.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
@@ -415,11 +416,11 @@ void import_first_document_settings(DaemonRoot& root) {
   TvxConfigManager store(true, u"", u"vx_configuration");
   const std::u16string daemon_key = u"/velmo/Software/velmo kesp daemon/";
   const std::u16string engine_key = u"/velmo/Engines/Export/FirstExport/";
-  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Basics", u"HotFolderInterval", Variant(0), false), Variant(1));
+  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Basics", u"HotFolderInterval", Variant(0), false).to_int64(), 1);
   EXPECT_EQ(store.GetConfigValue(daemon_key + u"Hot folders/First", u"Path", Variant(u""), false),
             Variant(utf8_to_utf16(root.root() + "in/*.xml")));
-  EXPECT_EQ(store.GetConfigValue(daemon_key + u"Hot folders/First", u"OverwriteXMLConfig", Variant(false), false),
-            Variant(true));
+  EXPECT_TRUE(TvxTypes::VarToBoolean(
+      store.GetConfigValue(daemon_key + u"Hot folders/First", u"OverwriteXMLConfig", Variant(false), false)));
   EXPECT_EQ(store.GetConfigValue(engine_key, u"LibraryHash Linux64", Variant(u""), false), Variant(utf8_to_utf16(md5)));
 }
 
