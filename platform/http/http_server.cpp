@@ -172,9 +172,9 @@ namespace http_server_internal {
 // How a request's Transfer-Encoding (its fields' codings in order, joined
 // with ",") frames its body.
 enum class TransferCoding {
-  chunked,        // "chunked" alone (or no field): the server reads it
-  unknown_length, // "chunked" missing, not last or twice: the end of the body is unknown
-  not_decoded,    // codings before the final "chunked" that the server does not decode
+  chunked,         // "chunked" alone: the server reads it
+  unknown_length,  // "chunked" missing, not last or twice: the end of the body is unknown
+  not_decoded,     // codings before the final "chunked" that the server does not decode
 };
 
 TransferCoding judge_transfer_coding(std::string_view value) {
