@@ -1,6 +1,8 @@
 #include "daemon/client_manager.h"
 
 #include <exception>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "config/vx_class_factory.h"
@@ -42,6 +44,12 @@ TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_
       return ScreenRequest(head, response);
     });
     HttpServer->set_notice_handler([this](const vx::HttpServerNotice& notice) { HttpServerNotice(notice); });
+    // The peers of TrustedAddresses keep connections that other addresses
+    // cannot take, however many of them flood the server.
+    HttpServer->set_trusted_peer_test([this](const std::string& address) {
+      const std::shared_ptr<const TDaemonSettings> settings = context_.Settings.Get();
+      return settings && IsTrustedPeer(*settings, vx::utf8_to_utf16(address));
+    });
     if (const vx::Status status = HttpServer->start(); !status)
       throw Exception("http server not started (" + status.ToString() + ")");
   } catch (const std::exception& e) {
@@ -126,6 +134,8 @@ bool TClientManager::RefuseUntrustedSource(const TDaemonSettings& Settings, bool
   if (context_.ConsoleTools)
     context_.ConsoleTools->Log(vxLog_Debug, u"source is not trustworthy - request denied", Peer, 0, vxLOT_System);
   TvxIndy::SetHTTPResponse(Response, 401, std::string(), u"text/html", u"UTF-8", false, 0);
+  // A refused source keeps no connection.
+  Response.close_connection = true;
   return true;
 }
 

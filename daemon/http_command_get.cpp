@@ -63,6 +63,7 @@ void TClientManager::LogRequestLine(TvxLogInfoType Type, const std::u16string& T
 void TClientManager::RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
   LogRequestLine(vxLog_Debug, u"browser request refused", vx::utf8_to_utf16(Request.peer_ip));
   answer(Response, 403, std::string(), u"text/html");
+  Response.close_connection = true;
 }
 
 void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,

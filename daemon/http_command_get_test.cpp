@@ -139,6 +139,61 @@ TEST_F(HttpCommandGetTest, ASlowHeaderFloodFromOnePeerLeavesATrustedClientServed
   EXPECT_EQ(daemon->count(line), 1);
 }
 
+// Four addresses outside the trusted ones fill every connection of a small
+// limit (16 in all, 4 an address), once with headers that never end and
+// once with complete requests on every connection they get: a GET from
+// 127.0.0.1 is served throughout, and each refused request gets its 401
+// with "Connection: close" and its connection ends.
+TEST_F(HttpCommandGetTest, AFloodFromFourAddressesLeavesATrustedClientServed) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxConnections", Variant(int32_t{16}));
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxConnectionsPerAddress", Variant(int32_t{4}));
+  auto daemon = start_daemon(daemon_options(0));
+  const auto trusted_get = [&](const std::string& phase) {
+    const auto start = std::chrono::steady_clock::now();
+    const HttpGetAnswer answer = http_get(daemon->base_url() + "/");
+    EXPECT_EQ(answer.code, 200) << phase << " " << answer.error;
+    // Served at once (2 s unloaded); a wait for a slot would take the
+    // header deadline (60 s) or never end.
+    EXPECT_LT(vx::test::elapsed_ms(start), 15000) << phase;
+  };
+  const auto open_flood = [&](std::vector<std::unique_ptr<vx::test::RawConnection>>& flood) {
+    for (int peer = 2; peer <= 5; ++peer)
+      for (int i = 0; i < 5; ++i)
+        flood.push_back(std::make_unique<vx::test::RawConnection>("127.0.0.1", daemon->port(),
+                                                                  "127.0.0." + std::to_string(peer)));
+  };
+
+  std::vector<std::unique_ptr<vx::test::RawConnection>> slow;
+  open_flood(slow);
+  for (auto& connection : slow) connection->send("GET / HTTP/1.1\r\nHost: h\r\n");
+  for (int i = 0; i < 3; ++i) trusted_get("slow headers " + std::to_string(i));
+  slow.clear();
+
+  // Every connection taken asks again and again; none is closed by the
+  // flood itself.
+  size_t refused = 0;
+  std::vector<std::unique_ptr<vx::test::RawConnection>> complete;
+  for (int round = 0; round < 3; ++round) {
+    const size_t first = complete.size();
+    open_flood(complete);
+    for (size_t i = first; i < complete.size(); ++i) {
+      vx::test::RawConnection& connection = *complete[i];
+      for (int again = 0; again < 2; ++again) {
+        if (!connection.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n")) break;
+        const std::string answer = connection.read_answer(5000);
+        if (answer.empty()) break;  // closed at once: no slot for it
+        ++refused;
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 401") << answer;
+        EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+        EXPECT_TRUE(connection.closed_by_peer(5000));
+      }
+    }
+    trusted_get("complete requests " + std::to_string(round));
+  }
+  // The connections the others may take were answered at least once.
+  EXPECT_GE(refused, 12u);
+}
+
 TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
   const std::string pub = pub_folder();
   vx::test::write_file(pub + "site.css", "p {}");

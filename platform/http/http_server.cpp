@@ -29,6 +29,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/http/body_buffer.h"
+#include "platform/http/body_reservation.h"
 #include "platform/http/tls_context.h"
 
 namespace vx {
@@ -150,6 +152,9 @@ HttpServerResponse refusal(int32_t code) {
     case 500:
       response.reason = "Internal Server Error";
       break;
+    case 501:
+      response.reason = "Not Implemented";
+      break;
     case 503:
       response.reason = "Service Unavailable";
       break;
@@ -164,39 +169,16 @@ HttpServerResponse refusal(int32_t code) {
 // Named, not anonymous: the session templates of HttpServer::State capture it.
 namespace http_server_internal {
 
-// One connection's share of the server's budget for request bodies in
-// memory: what it takes is given back when it goes (or on release).
-class BodyReservation {
- public:
-  BodyReservation(std::atomic<uint64_t>& in_use, uint64_t budget) : in_use_(in_use), budget_(budget) {}
-  ~BodyReservation() { release(); }
-  BodyReservation(const BodyReservation&) = delete;
-  BodyReservation& operator=(const BodyReservation&) = delete;
-
-  // False, taking nothing, when `bytes` more would go beyond the budget.
-  bool take(uint64_t bytes) {
-    uint64_t used = in_use_.load();
-    do {
-      if (bytes > budget_ || used > budget_ - bytes) return false;
-    } while (!in_use_.compare_exchange_weak(used, used + bytes));
-    held_ += bytes;
-    return true;
-  }
-  bool room_left() const { return in_use_.load() < budget_; }
-  void release() {
-    in_use_ -= held_;
-    held_ = 0;
-  }
-
- private:
-  std::atomic<uint64_t>& in_use_;
-  const uint64_t budget_;
-  uint64_t held_ = 0;
+// How a request's Transfer-Encoding (its fields' codings in order, joined
+// with ",") frames its body.
+enum class TransferCoding {
+  chunked,         // "chunked" alone: the server reads it
+  unknown_length,  // "chunked" missing, not last or twice: the end of the body is unknown
+  not_decoded,     // codings before the final "chunked" that the server does not decode
 };
 
-// True when a Transfer-Encoding value ends in "chunked" and names it once:
-// any other list leaves the length of a request body unknown.
-bool chunked_last(std::string_view value) {
+TransferCoding judge_transfer_coding(std::string_view value) {
+  size_t codings = 0;
   bool chunked_seen = false;
   bool last_chunked = false;
   size_t start = 0;
@@ -208,40 +190,58 @@ bool chunked_last(std::string_view value) {
     while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
     // Empty list elements are allowed and count for nothing.
     if (!coding.empty()) {
+      ++codings;
       last_chunked = coding.size() == 7 && starts_with_no_case(coding, "chunked");
-      if (last_chunked && chunked_seen) return false;
+      if (last_chunked && chunked_seen) return TransferCoding::unknown_length;
       chunked_seen = chunked_seen || last_chunked;
     }
     start = end + 1;
   }
-  return last_chunked;
+  if (!last_chunked) return TransferCoding::unknown_length;
+  return codings == 1 ? TransferCoding::chunked : TransferCoding::not_decoded;
 }
 
 // One request as it is parsed (Beast's HTTP/1.1 grammar): the header goes
 // into `request` field by field, the body into request.body as it arrives.
-// A body of announced length is reserved once, after the session took its
-// share of the body budget (see reserve_body); a chunked body grows with
-// what came and takes its share chunk by chunk. One reader per request.
+// A body counts what it holds against the body budget: one of announced
+// length is reserved once, after the session took its share (see
+// reserve_body); a chunked body grows in a BodyBuffer, each step of its
+// capacity taken from the share when a chunk's header asks for it, and
+// becomes request.body when it is complete. One reader per request.
 class RequestReader final : public http::basic_parser<true> {
  public:
-  RequestReader(int32_t max_lines, uint64_t max_body) : max_lines_(max_lines) {
+  // `most_chunked`: the longest chunked body it may hold.
+  RequestReader(int32_t max_lines, uint64_t max_body, uint64_t most_chunked)
+      : max_lines_(max_lines), chunked_(most_chunked) {
     header_limit(kHeaderBytesLimit);
     body_limit(max_body);
   }
 
   // Takes the body's share of the budget once the header is in, before any
-  // of the body is read: false when the budget has no room for it. A body
-  // longer than the limit takes nothing; the parser refuses it with 413.
+  // of the body is read: false, holding nothing, when the budget has no
+  // room for it. A body longer than the limit takes nothing; the parser
+  // refuses it with 413.
   bool reserve_body(BodyReservation& reservation, uint64_t max_body) {
     if (is_done()) return true;
     if (const boost::optional<uint64_t> length = content_length()) {
       if (*length > max_body) return true;
       if (!reservation.take(*length)) return false;
       request.body.reserve(static_cast<size_t>(*length));
+      // The string may hold a few bytes more than asked for.
+      if (request.body.capacity() > *length && !reservation.take(request.body.capacity() - *length)) {
+        drop_body(reservation);
+        return false;
+      }
       return true;
     }
     reservation_ = &reservation;
     return reservation.room_left();
+  }
+  // Gives the body and its share of the budget back (a refused request).
+  void drop_body(BodyReservation& reservation) {
+    request.body = std::string();
+    chunked_.clear();
+    reservation.release();
   }
 
   HttpServerRequest request;  // query: the request line's parameters only
@@ -253,12 +253,18 @@ class RequestReader final : public http::basic_parser<true> {
   // Completes the request once the body is in: the parameters of a form
   // body come first, then those of the request line.
   void finish_request() {
+    if (reservation_ != nullptr) {
+      // What the string holds is no more than the buffer held.
+      request.body = chunked_.take();
+      reservation_->shrink_to(request.body.capacity());
+    }
     if (starts_with_no_case(request.content_type, "application/x-www-form-urlencoded"))
       request.query = line_query_.empty() ? request.body : request.body + "&" + line_query_;
   }
   // The status of the server's answer to a parse error.
   int32_t refusal_code(const beast::error_code& ec) const {
     if (over_budget_) return 503;
+    if (not_decoded_) return 501;
     if (field_too_long_ || ec == http::error::header_limit) return 431;
     if (ec == http::error::body_limit) return 413;
     return 400;
@@ -299,10 +305,9 @@ class RequestReader final : public http::basic_parser<true> {
       ec = http::error::bad_field;
       return;
     }
-    if (name == http::field::transfer_encoding && !chunked_last(std::string_view(value.data(), value.size()))) {
-      ec = http::error::bad_transfer_encoding;
-      return;
-    }
+    // The codings of every Transfer-Encoding field of the header, in order.
+    if (name == http::field::transfer_encoding && !is_header_done())
+      transfer_codings_.append(",").append(value.data(), value.size());
     request.raw_headers.push_back(std::string(name_text) + ": " + std::string(value));
     // The first field of a name counts, as a lookup by name would find it.
     const auto first = [&](bool& seen, std::string& target) {
@@ -315,20 +320,42 @@ class RequestReader final : public http::basic_parser<true> {
     if (name == http::field::content_encoding) first(encoding_seen_, request.content_encoding);
     if (name == http::field::expect && beast::iequals(value, "100-continue")) expects_continue = true;
   }
-  void on_header_impl(beast::error_code&) override {}
+  void on_header_impl(beast::error_code& ec) override {
+    if (transfer_codings_.empty()) return;
+    switch (judge_transfer_coding(transfer_codings_)) {
+      case TransferCoding::chunked:
+        return;
+      case TransferCoding::not_decoded:
+        // Taken, such a body would be stored still coded.
+        not_decoded_ = true;
+        ec = http::error::bad_transfer_encoding;
+        return;
+      case TransferCoding::unknown_length:
+        // Read as a body-less request, the rest would be the next request.
+        ec = http::error::bad_transfer_encoding;
+        return;
+    }
+  }
   void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
   size_t on_body_impl(beast::string_view body, beast::error_code&) override {
     request.body.append(body.data(), body.size());
     return body.size();
   }
+  // The capacity for the whole chunk is made (and taken from the share)
+  // before any of it is read.
   void on_chunk_header_impl(std::uint64_t size, beast::string_view, beast::error_code& ec) override {
-    if (reservation_ && !reservation_->take(size)) {
+    if (reservation_ == nullptr || size == 0) return;
+    const uint64_t capacity = BodyBuffer::capacity_for(chunked_.size() + size);
+    if (capacity <= chunked_.capacity()) return;
+    if (!reservation_->take(capacity - chunked_.capacity())) {
       over_budget_ = true;
       ec = http::error::body_limit;
+      return;
     }
+    chunked_.grow(capacity);
   }
   size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
-    request.body.append(body.data(), body.size());
+    chunked_.append(body.data(), body.size());
     return body.size();
   }
   void on_finish_impl(beast::error_code&) override {}
@@ -336,14 +363,18 @@ class RequestReader final : public http::basic_parser<true> {
   const int32_t max_lines_;
   std::string line_query_;
   BodyReservation* reservation_ = nullptr;  // set for a chunked body
+  BodyBuffer chunked_;
+  std::string transfer_codings_;
   size_t trailer_bytes_ = 0;
   bool over_budget_ = false;
+  bool not_decoded_ = false;
   bool field_too_long_ = false;
   bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
 };
 
 }  // namespace http_server_internal
 
+using http_server_internal::BodyBuffer;
 using http_server_internal::BodyReservation;
 using http_server_internal::RequestReader;
 
@@ -386,6 +417,7 @@ struct HttpServer::State {
   struct Connection {
     std::thread thread;
     std::string peer;  // the address, as peers counts it
+    bool trusted = false;  // the peer passed the trusted test when it came
     int fd = -1;  // -1 once the socket is about to close
     bool busy = false;
     bool done = false;
@@ -400,6 +432,7 @@ struct HttpServer::State {
   Handler handler;
   HeaderHandler header_handler;
   NoticeHandler notice_handler;
+  PeerTest trusted_peer;
   std::optional<asio::ssl::context> tls;
   asio::io_context acceptor_io;
   std::vector<tcp::acceptor> acceptors;
@@ -407,10 +440,12 @@ struct HttpServer::State {
   uint16_t port = 0;
   bool active = false;
 
-  std::mutex lock;  // guards stopping, connections, peers and limit_reported
+  std::mutex lock;  // guards stopping, connections, peers, untrusted_open and the reported flags
   std::condition_variable changed;
   bool stopping = false;
   bool limit_reported = false;  // since the limit was last reached
+  bool untrusted_reported = false;  // since the untrusted peers' part was last reached
+  size_t untrusted_open = 0;  // open connections of peers that did not pass the trusted test
   uint64_t next_id = 0;
   std::map<uint64_t, Connection> connections;
   std::map<std::string, PeerShare> peers;  // only addresses with open connections
@@ -433,6 +468,12 @@ struct HttpServer::State {
     return settings.max_connections_per_peer > 0 ? settings.max_connections_per_peer
                                                  : std::max(connection_limit() / 4, 1);
   }
+  // The connections only trusted peers may take: a quarter of the limit, or
+  // one address's share where that is less; none without a trusted test.
+  int32_t trusted_reserve() const {
+    return trusted_peer ? std::min(peer_share(), connection_limit() / 4) : 0;
+  }
+  bool is_trusted(const std::string& address) const;
   void serve(uint64_t id, std::shared_ptr<asio::io_context> io, tcp::socket socket, tcp::endpoint peer);
   // Runs the session of one stream; every exception ends it and is
   // reported, never more than this connection.
@@ -538,6 +579,7 @@ void HttpServer::State::accept_loop(tcp::acceptor& acceptor) {
 bool HttpServer::State::open_connection(std::shared_ptr<asio::io_context> io, tcp::socket& socket,
                                         const tcp::endpoint& peer, std::string& report) {
   std::string address = peer_text(peer.address());
+  const bool trusted = is_trusted(address);
   std::lock_guard<std::mutex> guard(lock);
   reap_finished();
   size_t open = 0;
@@ -561,11 +603,25 @@ bool HttpServer::State::open_connection(std::shared_ptr<asio::io_context> io, tc
     found->second.reported = true;
     return false;
   }
+  // However many addresses the others come from, they leave the reserve to
+  // the trusted peers.
+  const size_t untrusted_limit = static_cast<size_t>(limit - trusted_reserve());
+  if (!trusted && untrusted_open >= untrusted_limit) {
+    if (!untrusted_reported) {
+      report = "connection limit of untrusted addresses reached (" + std::to_string(untrusted_limit) +
+               " connections, " + std::to_string(trusted_reserve()) +
+               " more kept for trusted addresses) - their further connections are closed at once until one ends";
+    }
+    untrusted_reported = true;
+    return false;
+  }
   limit_reported = false;
+  if (!trusted) untrusted_reported = false;
   const uint64_t id = next_id++;
   Connection& connection = connections[id];
   connection.fd = socket.native_handle();
   connection.peer = address;
+  connection.trusted = trusted;
   PeerShare& slots = peers[std::move(address)];
   try {
     connection.thread = std::thread(&State::serve, this, id, std::move(io), std::move(socket), peer);
@@ -576,7 +632,17 @@ bool HttpServer::State::open_connection(std::shared_ptr<asio::io_context> io, tc
   }
   ++slots.open;
   slots.reported = false;
+  if (!trusted) ++untrusted_open;
   return true;
+}
+
+bool HttpServer::State::is_trusted(const std::string& address) const {
+  if (!trusted_peer) return false;
+  try {
+    return trusted_peer(address);
+  } catch (const std::exception&) {
+    return false;  // a test that fails trusts nobody
+  }
 }
 
 void HttpServer::State::reap_finished() {
@@ -605,6 +671,7 @@ void HttpServer::State::finish(uint64_t id, bool closing) {
     connection.done = true;
     const auto share = peers.find(connection.peer);
     if (share != peers.end() && --share->second.open == 0) peers.erase(share);
+    if (!connection.trusted) --untrusted_open;
     changed.notify_all();
   }
 }
@@ -645,12 +712,16 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
     if (!set_busy(id, false)) return;
     // Declared before the reader: the body's share goes back after the body.
     BodyReservation reservation(bodies_in_memory, body_budget);
-    RequestReader reader(settings.max_header_lines, settings.max_body_bytes);
+    RequestReader reader(settings.max_header_lines, settings.max_body_bytes,
+                         std::min(settings.max_body_bytes, body_budget));
     beast::error_code ec = read_request(stream, io, buffer, reader, true);
     if (ec && !is_parse_error(ec)) return;  // closed, reset or idle
     set_busy(id, true);
     // The server's own refusals: the connection closes after the answer.
+    // What the body holds goes back first, not after the answer and the
+    // linger: the other bodies may use it meanwhile.
     const auto refuse = [&](int32_t code) {
+      reader.drop_body(reservation);
       HttpServerResponse response = refusal(code);
       if (!write_answer(stream, io, response, reader, false)) linger_close(stream, io);
     };
@@ -702,13 +773,13 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
     // A request answered before its body was read cannot go on: the rest
     // of its body would be read as the next request.
     const bool body_left = !reader.is_done();
-    bool keep_alive = reader.keep_alive() && !body_left;
+    bool keep_alive = reader.keep_alive() && !body_left && !response.close_connection;
     {
       std::lock_guard<std::mutex> guard(lock);
       keep_alive = keep_alive && !stopping;
     }
     if (write_answer(stream, io, response, reader, keep_alive)) return;
-    if (body_left) linger_close(stream, io);
+    if (body_left || response.close_connection) linger_close(stream, io);
     if (!keep_alive) return;
   }
 }
@@ -840,6 +911,7 @@ void HttpServer::State::stop() {
   reap_finished();
   stopping = false;
   limit_reported = false;
+  untrusted_reported = false;
   active = false;
 }
 
@@ -856,6 +928,8 @@ void HttpServer::set_handler(Handler handler) { state_->handler = std::move(hand
 void HttpServer::set_header_handler(HeaderHandler handler) { state_->header_handler = std::move(handler); }
 
 void HttpServer::set_notice_handler(NoticeHandler handler) { state_->notice_handler = std::move(handler); }
+
+void HttpServer::set_trusted_peer_test(PeerTest test) { state_->trusted_peer = std::move(test); }
 
 Status HttpServer::start() {
   State& state = *state_;

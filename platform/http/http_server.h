@@ -1,27 +1,30 @@
 // HttpServer: the HTTP server of the system's programs (the daemon's HTTP
 // interface, the debug command listener). One acceptor per binding, one
 // thread per connection (at most max_connections open, a share of them per
-// peer address) with keep-alive; the request line and header end at a
-// deadline, bodies and answers only on inactivity. The request bodies in
-// memory together stay within a budget. The handler runs in the
-// connection's thread and may block for long. It sees the request as received (any method token, the raw and the
-// decoded path, the raw header lines) and its answer is sent as set, status
-// text included, with nothing added but framing (Content-Length,
-// Connection). A header handler may refuse a request before its body is
-// read. The server's own refusals: 400 for a malformed request (a broken
-// chunked body or a Transfer-Encoding that does not end in "chunked"
-// included) or too many header lines, 413 for a body longer than
-// max_body_bytes, 431 for a header (trailer included) over 1 MiB or a field
-// name or value over 65,533 bytes, 503 for a body beyond the budget; each
-// closes its connection. An exception of one
-// connection ends that connection only and is reported to the notice
-// handler. start/stop and the set_ calls from one owner thread, before
-// start; the handlers run on many threads at once.
+// peer address, a reserve of them for trusted peers) with keep-alive; the
+// request line and header end at a deadline, bodies and answers only on
+// inactivity. The request bodies in memory together stay within a budget,
+// each counting what it holds. The handler runs in the connection's thread
+// and may block for long. It sees the request as received (any method
+// token, the raw and the decoded path, the raw header lines) and its answer
+// is sent as set, status text included, with nothing added but framing
+// (Content-Length, Connection). A header handler may refuse a request
+// before its body is read. The server's own refusals: 400 for a malformed
+// request (a broken chunked body or a Transfer-Encoding that does not end
+// in a single "chunked" included) or too many header lines, 413 for a body
+// longer than max_body_bytes, 431 for a header (trailer included) over
+// 1 MiB or a field name or value over 65,533 bytes, 501 for transfer
+// codings before "chunked" (not decoded), 503 for a body beyond the
+// budget; each closes its connection. An exception of one connection ends
+// that connection only and is reported to the notice handler. start/stop
+// and the set_ calls from one owner thread, before start; the handlers run
+// on many threads at once.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/http/http_server_records.h"
 #include "platform/rtl/status.h"
@@ -44,6 +47,10 @@ class HttpServer {
   // Told what happens outside the handlers (see HttpServerNotice); runs on
   // the connection and accept threads and must not raise.
   using NoticeHandler = std::function<void(const HttpServerNotice&)>;
+  // True for a peer address (as HttpServerRequest::peer_ip gives it) that
+  // may take the connections kept for trusted peers; runs on the accept
+  // threads.
+  using PeerTest = std::function<bool(const std::string& address)>;
 
   explicit HttpServer(HttpServerSettings settings);
   // Stops first.
@@ -58,6 +65,11 @@ class HttpServer {
   // Without one every request's body is read.
   void set_header_handler(HeaderHandler handler);
   void set_notice_handler(NoticeHandler handler);
+  // With a test, a reserve of the connections (a quarter of the limit, or
+  // one address's share where that is less) is kept for the peers that
+  // pass it: the others, from however many addresses, cannot take the
+  // last connections from them. Without one every peer is alike.
+  void set_trusted_peer_test(PeerTest test);
 
   // Loads the TLS settings and binds every acceptor; on a failure nothing
   // stays bound. Ok when already active.

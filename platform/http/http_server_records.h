@@ -38,6 +38,9 @@ struct HttpServerResponse {
   std::vector<std::string> custom_headers;  // complete lines "Name: value", in order
   std::string body;
   std::string file_path;  // when not empty, this file is sent in place of body
+  // The connection closes after this answer ("Connection: close"), as for
+  // a refused peer that should not keep it.
+  bool close_connection = false;
 };
 
 struct HttpBinding {
@@ -79,7 +82,7 @@ struct HttpServerSettings {
 struct HttpServerNotice {
   enum class Kind {
     exception,         // one connection ended on an exception (it alone)
-    connection_limit,  // the limit (or one address's share) was reached: further connections are closed
+    connection_limit,  // the limit (one address's share, the untrusted peers' part) was reached: further connections are closed
   };
   Kind kind = Kind::exception;
   std::string class_name;  // the exception's type, without namespaces

@@ -306,6 +306,15 @@ TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
       {"chunked, then gzip", coded + "chunked, gzip" + coded_body, "HTTP/1.1 400 Bad Request"},
       {"gzip alone", coded + "gzip" + coded_body, "HTTP/1.1 400 Bad Request"},
       {"chunked twice", coded + "chunked, chunked" + coded_body, "HTTP/1.1 400 Bad Request"},
+      {"chunked, then gzip in two fields", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+       "Transfer-Encoding: gzip" + coded_body, "HTTP/1.1 400 Bad Request"},
+      // Codings the server does not decode before the final "chunked": the
+      // body would be stored still coded.
+      {"gzip, then chunked", coded + "gzip, chunked" + coded_body, "HTTP/1.1 501 Not Implemented"},
+      {"deflate and identity, then chunked", coded + "deflate, identity,chunked" + coded_body,
+       "HTTP/1.1 501 Not Implemented"},
+      {"gzip and chunked in two fields", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n"
+       "Transfer-Encoding: chunked" + coded_body, "HTTP/1.1 501 Not Implemented"},
       {"chunk size that is no number",
        "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
        "HTTP/1.1 400 Bad Request"},
@@ -329,8 +338,9 @@ TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
   EXPECT_EQ(exchange("PUT / HTTP/1.1\r\nHost: h\r\nContent-Length: 1048576\r\n\r\n" + limit_body).substr(0, 15),
             "HTTP/1.1 200 OK");
   EXPECT_EQ(last_request().body.size(), limit_body.size());
-  // Codings that end in "chunked", and a trailer within the limit, are taken.
-  EXPECT_EQ(exchange(coded + "gzip, chunked" + coded_body).substr(0, 15), "HTTP/1.1 200 OK");
+  // "chunked" alone (empty list elements count for nothing), and a trailer
+  // within the limit, are taken.
+  EXPECT_EQ(exchange(coded + ", chunked ," + coded_body).substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(last_request().body, "hello");
   EXPECT_EQ(exchange(coded + "Chunked" + "\r\n\r\n5\r\nhello\r\n0\r\nX-T: " + std::string(60000, 't') + "\r\n\r\n")
                 .substr(0, 15),
@@ -383,6 +393,12 @@ TEST_F(HttpServerTest, AHeaderHandlerRefusesARequestBeforeItsBodyIsRead) {
   std::atomic<int> handled {0};
   HttpServer server(on_loopback([](HttpServerSettings&) {}));
   server.set_header_handler([](const HttpServerRequest& head, HttpServerResponse& response) {
+    if (head.raw_path == "/closed") {
+      response.code = 403;
+      response.reason = "Forbidden";
+      response.close_connection = true;
+      return true;
+    }
     if (head.raw_path != "/refused") return false;
     EXPECT_TRUE(head.body.empty());
     EXPECT_EQ(head.query, "a=1");
@@ -411,6 +427,16 @@ TEST_F(HttpServerTest, AHeaderHandlerRefusesARequestBeforeItsBodyIsRead) {
             "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(kept.exchange("POST /taken HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"),
             "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_EQ(handled.load(), 1);
+
+  // An answer that asks for it closes the connection, with or without a body.
+  for (const std::string request : {"GET /closed HTTP/1.1\r\nHost: h\r\n\r\n",
+                                    "PUT /closed HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"}) {
+    RawConnection closed("127.0.0.1", server.bound_port());
+    EXPECT_EQ(closed.exchange(request), "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        << request;
+    EXPECT_TRUE(closed.closed_by_peer(3000)) << request;
+  }
   EXPECT_EQ(handled.load(), 1);
 }
 
@@ -612,6 +638,153 @@ TEST_F(HttpServerTest, BodiesBeyondTheMemoryBudgetAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(again.read_answer(), "HTTP/1.1 100 Continue\r\n\r\n");
   again.send(body);
   EXPECT_EQ(again.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\ntaken");
+}
+
+// Addresses that flood the server cannot take the last connections from a
+// trusted peer: the reserve stays for those that pass the trusted test,
+// however many other addresses (IPv4 or IPv6) fill the rest.
+TEST_F(HttpServerTest, OtherAddressesLeaveTheReserveToTrustedPeers) {
+  std::mutex lock;
+  std::vector<HttpServerNotice> notices;
+  HttpServer server(on_loopback([](HttpServerSettings& s) {
+    s.bindings.push_back({"::1", Id_IPv6});
+    s.max_connections = 16;
+    s.max_connections_per_peer = 4;
+    s.idle_timeout_ms = 600000;
+  }));
+  server.set_trusted_peer_test([](const std::string& address) { return address == "127.0.0.1"; });
+  server.set_notice_handler([&](const HttpServerNotice& notice) {
+    std::lock_guard<std::mutex> guard(lock);
+    notices.push_back(notice);
+  });
+  ASSERT_TRUE(server.start());
+  // Eight addresses, ::1 among them, each opening its share and more: a
+  // header that never ends on every connection.
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int peer = 0; peer < 8; ++peer) {
+    for (int i = 0; i < 5; ++i) {
+      flood.push_back(peer == 0 ? std::make_unique<RawConnection>("::1", server.bound_port())
+                                : std::make_unique<RawConnection>("127.0.0.1", server.bound_port(),
+                                                                  "127.0.0." + std::to_string(1 + peer)));
+      flood.back()->send("GET / HTTP/1.1\r\n");
+    }
+  }
+  // Each GET of the trusted peer is served, its connections kept open,
+  // up to its share.
+  std::vector<std::unique_ptr<RawConnection>> trusted;
+  for (int i = 0; i < 4; ++i) {
+    trusted.push_back(std::make_unique<RawConnection>("127.0.0.1", server.bound_port()));
+    const std::string answer = trusted.back()->exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << i << " " << answer;
+  }
+  // Of the other addresses only twelve connections were taken.
+  size_t open = 0;
+  for (auto& connection : flood) open += connection->closed_by_peer(200) ? 0 : 1;
+  EXPECT_EQ(open, 12u);
+  server.stop();
+  std::vector<std::string> messages;
+  for (const HttpServerNotice& notice : notices) messages.push_back(notice.message);
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "connection limit of untrusted addresses reached (12 connections, 4 more kept for trusted "
+                      "addresses) - their further connections are closed at once until one ends"),
+            messages.end())
+      << testing::PrintToString(messages);
+}
+
+// Chunked uploads sent side by side, a chunk of 64 KiB to each in turn.
+// With `refusal_expected` the last chunks ("0") are held back until one
+// upload has its answer (at most 30 s) and a little more; answers that
+// came by then came while no body was complete. Returns the answer of each.
+struct ChunkedRace {
+  std::vector<std::string> answers;
+  std::vector<bool> answered_early;  // before any body was complete
+};
+ChunkedRace race_chunked_uploads(uint16_t port, size_t uploads, size_t body_bytes, bool refusal_expected) {
+  constexpr size_t kChunk = 64 * 1024;
+  std::vector<std::unique_ptr<RawConnection>> connections;
+  ChunkedRace race;
+  race.answers.resize(uploads);
+  for (size_t i = 0; i < uploads; ++i) {
+    connections.push_back(std::make_unique<RawConnection>("127.0.0.1", port));
+    connections.back()->send("PUT /up HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n");
+  }
+  const std::string chunk = "10000\r\n" + std::string(kChunk, 'c') + "\r\n";
+  const auto collect = [&](size_t i, int timeout_ms) {
+    for (std::string piece = connections[i]->receive(1 << 16, timeout_ms); !piece.empty();
+         piece = connections[i]->receive(1 << 16, 0))
+      race.answers[i] += piece;
+  };
+  const auto answered = [&] {
+    return std::count_if(race.answers.begin(), race.answers.end(), [](const std::string& a) { return !a.empty(); });
+  };
+  for (size_t sent = 0; sent < body_bytes; sent += kChunk) {
+    for (size_t i = 0; i < uploads; ++i) {
+      collect(i, 0);
+      if (race.answers[i].empty() && !connections[i]->send(chunk)) race.answers[i] = "(closed)";
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (refusal_expected && answered() == 0 && test::elapsed_ms(start) < 30000)
+    for (size_t i = 0; i < uploads; ++i) collect(i, 10);
+  if (refusal_expected) {
+    for (size_t i = 0; i < uploads; ++i) collect(i, 500);
+  }
+  for (const std::string& answer : race.answers) race.answered_early.push_back(!answer.empty());
+  for (size_t i = 0; i < uploads; ++i) {
+    if (race.answers[i].empty()) connections[i]->send("0\r\n\r\n");
+  }
+  for (size_t i = 0; i < uploads; ++i) {
+    if (race.answers[i].empty()) race.answers[i] = connections[i]->read_answer(30000);
+  }
+  return race;
+}
+
+// A chunked body counts what it holds (its capacity) against the budget,
+// not the chunks that came: bodies that fit together are taken whole, and
+// their capacity stays within the budget. One that no longer fits is
+// answered 503 at once and gives its memory back before the answer, so
+// the others go on.
+TEST_F(HttpServerTest, ChunkedBodiesCountWhatTheyHoldAndARefusedOneGivesItBack) {
+  constexpr size_t kBudget = 10 << 20;
+  constexpr size_t kBody = 4608 << 10;  // 4.5 MiB
+  std::mutex lock;
+  std::vector<std::pair<size_t, size_t>> taken;  // size and capacity of each body
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.max_body_memory_bytes = kBudget; }));
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse& response) {
+    const std::string body = std::move(request.body);
+    const bool whole = body.size() == kBody && body.find_first_not_of('c') == std::string::npos;
+    std::lock_guard<std::mutex> guard(lock);
+    taken.emplace_back(body.size(), body.capacity());
+    response.body = whole ? "whole" : "damaged";
+  });
+  ASSERT_TRUE(server.start());
+
+  // Two of 4.5 MiB in a budget of 10 MiB.
+  ChunkedRace two = race_chunked_uploads(server.bound_port(), 2, kBody, false);
+  for (const std::string& answer : two.answers)
+    EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole") << answer.substr(0, 40);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_LE(taken[0].second + taken[1].second, kBudget) << taken[0].second << " + " << taken[1].second;
+    taken.clear();
+  }
+
+  // Three do not fit: one (or two) are refused while the others go on, and
+  // the others are taken whole.
+  ChunkedRace three = race_chunked_uploads(server.bound_port(), 3, kBody, true);
+  size_t whole = 0;
+  for (size_t i = 0; i < three.answers.size(); ++i) {
+    const std::string& answer = three.answers[i];
+    if (answer == "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole") {
+      ++whole;
+      continue;
+    }
+    EXPECT_EQ(answer.substr(0, 34), "HTTP/1.1 503 Service Unavailable\r\n") << i << " " << answer.substr(0, 40);
+    EXPECT_TRUE(three.answered_early[i]) << i;
+  }
+  EXPECT_GE(whole, 1u);
+  EXPECT_LT(whole, 3u);
 }
 
 }  // namespace
