@@ -19,6 +19,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "testing/file_test_util.h"
+#include "testing/peak_memory_test_util.h"
 #include "testing/process_settings_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -456,22 +457,6 @@ TEST_F(DrevaCompilerResults, TextCapCoversZoneAndPageTextsOfTheWholeResult) {
   EXPECT_EQ(tools().Message, u"compiler result " + wide + u": more text than the limit of 18 bytes per document");
 }
 
-namespace {
-
-// The growth of the process's peak resident memory while `run` runs, in
-// bytes: only what goes beyond the peak before shows.
-template <class Run>
-long peak_growth(Run run) {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  const long start_kb = usage.ru_maxrss;
-  run();
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_maxrss - start_kb) * 1024;
-}
-
-}  // namespace
-
 // An archive of some kilobytes whose one zone holds 32 MiB of text, above
 // the text cap: refused with the member named, at a peak below twice the
 // member (its bytes are parsed where they stand and the text is refused
@@ -487,7 +472,7 @@ TEST_F(DrevaCompilerResults, AZoneTextAboveTheCapIsRefusedBeforeItIsConverted) {
   vx::DrevaResultLimits limits;
   limits.max_text_bytes = 1 << 20;
   vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), limits);
-  const long growth = peak_growth([&] {
+  const int64_t growth = vx::test::peak_growth_bytes([&] {
     EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
   });
   EXPECT_EQ(utf16_to_utf8(tools().Message),
@@ -497,10 +482,11 @@ TEST_F(DrevaCompilerResults, AZoneTextAboveTheCapIsRefusedBeforeItIsConverted) {
     EXPECT_TRUE(page.Zones.empty());
   }
 #if defined(__SANITIZE_THREAD__)
-  const long bound = static_cast<long>(8 * member_size);  // the thread sanitizer's shadow of every byte touched
+  const int64_t bound = static_cast<int64_t>(8 * member_size);  // the thread sanitizer's shadow of every byte touched
 #else
-  const long bound = static_cast<long>(2 * member_size);
+  const int64_t bound = static_cast<int64_t>(2 * member_size);
 #endif
+  ASSERT_GE(growth, 0) << "no peak reset";
   EXPECT_LT(growth, bound) << "member of " << member_size << " bytes";
 }
 
@@ -511,14 +497,15 @@ TEST_F(DrevaCompilerResults, ResultXmlOfTooManyElementsIsRefusedBeforeItsParse) 
   const size_t size = xml.size();
   const std::u16string path = xml_path("bomb.xml", xml);
   xml = std::string();
-  const long growth = peak_growth([&] { EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(path, pages_, fonts_, false)); });
+  const int64_t growth = vx::test::peak_growth_bytes([&] { EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(path, pages_, fonts_, false)); });
   EXPECT_EQ(tools().Message, u"compiler result " + path +
                                  u": 4000003 elements, more than the limits of 1000000 zones per document and "
                                  u"100000 per page allow");
 #if defined(__SANITIZE_THREAD__)
-  const long bound = static_cast<long>(8 * size);
+  const int64_t bound = static_cast<int64_t>(8 * size);
 #else
-  const long bound = static_cast<long>(2 * size);
+  const int64_t bound = static_cast<int64_t>(2 * size);
 #endif
+  ASSERT_GE(growth, 0) << "no peak reset";
   EXPECT_LT(growth, bound) << "file of " << size << " bytes";
 }
