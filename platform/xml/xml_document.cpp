@@ -97,16 +97,17 @@ std::string too_deep(int32_t max_depth) { return "document nested deeper than " 
 struct UnicodeForm {
   pugi::xml_encoding encoding;
   XmlUnicodeForm form;
+  XmlReadAs read_as;
   const char* name;
 };
 
 const UnicodeForm* unicode_form_of(pugi::xml_encoding encoding) {
   static constexpr UnicodeForm kForms[] = {
-      {pugi::encoding_utf8, XmlUnicodeForm::utf8, "UTF-8"},
-      {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, "UTF-16"},
-      {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, "UTF-16"},
-      {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, "UTF-32"},
-      {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, "UTF-32"},
+      {pugi::encoding_utf8, XmlUnicodeForm::utf8, XmlReadAs::utf8, "UTF-8"},
+      {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, XmlReadAs::utf16le, "UTF-16"},
+      {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, XmlReadAs::utf16be, "UTF-16"},
+      {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, XmlReadAs::utf32le, "UTF-32"},
+      {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, XmlReadAs::utf32be, "UTF-32"},
   };
   for (const UnicodeForm& f : kForms)
     if (f.encoding == encoding) return &f;
@@ -127,12 +128,14 @@ bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::st
 
 // The rules of well-formedness the parser leaves out, checked on the text
 // as UTF-8 (offsets in UTF-16 or UTF-32 text are those of its UTF-8 form)
-// or in its single-byte encoding.
-bool check_rules(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
+// or in its single-byte encoding; converted is true for text converted from
+// its declared encoding before the parse.
+bool check_rules(std::string_view bytes, pugi::xml_encoding encoding, bool converted, std::string& error) {
+  if (converted) return check_well_formed(bytes, XmlReadAs::converted, error);
   const UnicodeForm* read_as = unicode_form_of(encoding);
-  if (!read_as) return check_well_formed(bytes, false, error);
-  if (read_as->form == XmlUnicodeForm::utf8) return check_well_formed(bytes, true, error);
-  return check_well_formed(xml_unicode_to_utf8(bytes, read_as->form), true, error);
+  if (!read_as) return check_well_formed(bytes, XmlReadAs::single_byte, error);
+  if (read_as->form == XmlUnicodeForm::utf8) return check_well_formed(bytes, XmlReadAs::utf8, error);
+  return check_well_formed(xml_unicode_to_utf8(bytes, read_as->form), read_as->read_as, error);
 }
 
 // What a well-formed document holds beside its one document element: the
@@ -386,7 +389,8 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
   }
   if ((encoding == pugi::encoding_auto && !check_encoding(bytes, result.encoding, error)) ||
       !check_top_level(*doc_, bytes.size(), error) ||
-      !check_rules(bytes, encoding == pugi::encoding_auto ? result.encoding : encoding, error)) {
+      !check_rules(bytes, encoding == pugi::encoding_auto ? result.encoding : encoding, encoding != pugi::encoding_auto,
+                   error)) {
     doc_->reset();
     return false;
   }
@@ -412,7 +416,7 @@ bool XmlDocument::load_owned(std::string bytes, const XmlLoadOptions& options, s
   // The parse changes the bytes: what load checks on them after its parse
   // is checked before it here, and a document that fails goes through load
   // for the same error.
-  if (!check_encoding(bytes, pugi::encoding_utf8, error) || !check_rules(bytes, pugi::encoding_utf8, error)) {
+  if (!check_encoding(bytes, pugi::encoding_utf8, error) || !check_rules(bytes, pugi::encoding_utf8, false, error)) {
     XmlLoadOptions checked = options;
     checked.before_parse = nullptr;
     return load(bytes, checked, error);
