@@ -1,12 +1,15 @@
 // The caps on what one document compiler result may make the readers build
 // (LoadDrevaDocCompilerXML, LoadDrevaDocCompilerZIP): zone records per page
-// and per result. A zone record is a few hundred bytes for an element of a
-// few bytes, so the caps, not the size caps of the archive and XML layers,
-// bound the memory a result takes; an archive member with more elements
-// than the caps leave room for (plus a thousand) is refused before it is
-// parsed. Over a cap the reader gives false with a Message that names the
-// file or member. One process-wide setting with generous defaults, for
-// tests and the daemon's configuration. Internally locked.
+// and per result, and the text of its zones and pages together. A zone
+// record is a few hundred bytes for an element of a few bytes, and a text
+// byte becomes four (the zone's text and its value, both UTF-16), so the
+// caps, not the size caps of the archive and XML layers, bound the memory a
+// result takes. A file or archive member with more elements than the zone
+// caps leave room for (plus a thousand) is refused before it is parsed; a
+// text is counted before it is converted. Over a cap the reader gives false
+// with a Message that names the file or member. One process-wide setting
+// with generous defaults, for tests and the daemon's configuration.
+// Internally locked.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,10 @@ struct DrevaResultLimits {
   // Every zone element a result file or archive holds counts, also those
   // of a page that a later element of the same id replaces.
   uint64_t max_zones_per_document = 1000000;
+  // Bytes of text (UTF-8, as the result holds it after its references are
+  // resolved) of all zones and pages of a result; a dense page of text is a
+  // few kilobytes, twice over with its zones.
+  uint64_t max_text_bytes = uint64_t{64} << 20;
 };
 
 // The process-wide setting itself (get, set, scoped).

@@ -110,11 +110,12 @@ class ZoneAttributes {
   uint32_t present_ = 0;
 };
 
-// The zone elements one result may still hold, and the name of the file or
-// member being read for the message of a refusal.
+// The zone elements and text bytes one result may still hold, and the name
+// of the file or member being read for the message of a refusal.
 class ZoneBudget {
  public:
-  explicit ZoneBudget(const vx::DrevaResultLimits& limits) : limits_(limits), left_(limits.max_zones_per_document) {}
+  explicit ZoneBudget(const vx::DrevaResultLimits& limits)
+      : limits_(limits), left_(limits.max_zones_per_document), text_left_(limits.max_text_bytes) {}
   void read_from(std::u16string what) { what_ = std::move(what); }
   // Takes the zones of one page from the budget before any record is made.
   void take(uint64_t count) {
@@ -125,6 +126,15 @@ class ZoneBudget {
       throw Exception(u"compiler result " + what_ + u": more zones than the limit of " +
                       number(limits_.max_zones_per_document) + u" zones per document");
     left_ -= count;
+  }
+  // Takes a zone's or page's text (UTF-8) from the budget and gives it
+  // converted, or refuses it before the conversion.
+  std::u16string take_text(std::string_view text) {
+    if (text.size() > text_left_)
+      throw Exception(u"compiler result " + what_ + u": more text than the limit of " +
+                      number(limits_.max_text_bytes) + u" bytes per document");
+    text_left_ -= text.size();
+    return vx::utf8_to_utf16(text);
   }
   // Refuses, before it is parsed, a file with more elements than the zones
   // left, one page's zones and kOtherElements could take: the parsed tree
@@ -144,6 +154,7 @@ class ZoneBudget {
   static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
   vx::DrevaResultLimits limits_;
   uint64_t left_;
+  uint64_t text_left_;
   std::u16string what_;
 };
 
@@ -156,7 +167,9 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   page.Units = tools.GetDrevaUnitsFromStr(attribute_text(element, u"Unit", present), vxRU_Twips);
   page.PageWidth = static_cast<int32_t>(integer_attribute(element, u"Width", -1));
   page.PageHeight = static_cast<int32_t>(integer_attribute(element, u"Height", -1));
-  if (vx::XmlElement text = element.find_child(u"Text")) page.PageContent = page_text(text.text());
+  std::string joined;
+  if (vx::XmlElement text = element.find_child(u"Text"))
+    page.PageContent = page_text(budget.take_text(text.text_utf8_view(joined)));
   vx::XmlElement zones = element.find_child(u"Zones");
   if (!zones) return;
   const int64_t count = zones.child_count();
@@ -189,7 +202,7 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
       last_sub_type = sub_type;
     }
     zone.SubType = last_sub_type_value;
-    zone.Text = z.text();
+    zone.Text = budget.take_text(z.text_utf8_view(joined));
     zone.Value = Variant(zone.Text);
     zone.Size = found.present(ZoneAttributes::kSize) ? read_real(found.value(ZoneAttributes::kSize), 0) : 0;
     zone.Confidence = found.present(ZoneAttributes::kConfidence)
@@ -206,12 +219,20 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   }
 }
 
-vx::XmlDocument load_result_xml(std::string_view bytes, const std::u16string& what) {
-  vx::XmlDocument document;
+// The options of every result read; with a budget, a file of more elements
+// than its zone caps allow is refused before its parse.
+vx::XmlLoadOptions result_load_options(const ZoneBudget* budget) {
   vx::XmlLoadOptions options;
   options.drop_blank_text = false;
+  if (budget) options.before_parse = [budget](std::string_view bytes) { budget->check_elements(bytes); };
+  return options;
+}
+
+// A member parsed where its bytes stand, which the document then holds.
+vx::XmlDocument load_result_xml(std::string bytes, const std::u16string& what, const ZoneBudget* budget = nullptr) {
+  vx::XmlDocument document;
   std::string error;
-  if (!document.load(bytes, options, error))
+  if (!document.load_owned(std::move(bytes), result_load_options(budget), error))
     throw Exception(u"invalid compiler result xml " + what + u" (" + vx::utf8_to_utf16(error) + u")");
   return document;
 }
@@ -266,11 +287,11 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
                                             bool Append) {
   if (!Append) Pages.clear();
   try {
+    ZoneBudget budget(vx::dreva_result_limits_setting().get());
+    budget.read_from(Filename);
     vx::XmlDocument document;
-    vx::XmlLoadOptions options;
-    options.drop_blank_text = false;
     std::string error;
-    if (!document.load_file(vx::utf16_to_utf8(Filename), options, error))
+    if (!document.load_file(vx::utf16_to_utf8(Filename), result_load_options(&budget), error))
       throw Exception(u"invalid compiler result xml " + Filename + u" (" + vx::utf8_to_utf16(error) + u")");
     const vx::XmlElement root(document.document_element());
     std::vector<std::u16string> file_fonts;
@@ -282,8 +303,6 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
       }
     }
     const ZoneRules rules(100, std::move(file_fonts), FontTable);
-    ZoneBudget budget(vx::dreva_result_limits_setting().get());
-    budget.read_from(Filename);
     for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
       if (!is_element(element, "Page")) continue;
       TvxDrevaPage& page = Pages.emplace_back();
@@ -327,10 +346,9 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
     for (int64_t i = 0; i < archive.count(); ++i) {
       const std::string name = archive.name(i);
       if (!is_page_member(name)) continue;
-      const std::string bytes = read_member(archive, name, budget);
       zone_budget.read_from(u"member " + vx::utf8_to_utf16(name));
-      zone_budget.check_elements(bytes);
-      const vx::XmlDocument document = load_result_xml(bytes, vx::utf8_to_utf16(name));
+      const vx::XmlDocument document =
+          load_result_xml(read_member(archive, name, budget), vx::utf8_to_utf16(name), &zone_budget);
       const vx::XmlElement root(document.document_element());
       for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
         if (!is_element(element, "Page")) continue;

@@ -19,6 +19,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 #include "testing/file_test_util.h"
+#include "testing/peak_memory_test_util.h"
 #include "testing/process_settings_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -406,4 +407,105 @@ TEST_F(DrevaCompilerResults, ZoneBombIsRefusedWithoutBuildingIt) {
   const long bound_kb = 64 << 10;
 #endif
   EXPECT_LT(usage.ru_maxrss - start_kb, bound_kb);
+}
+
+// The texts of zones and pages count together against the text cap of a
+// result, as the result holds them (a reference is the character it
+// stands for); over it the reader gives false naming the file or member.
+TEST_F(DrevaCompilerResults, TextCapCoversZoneAndPageTextsOfTheWholeResult) {
+  const std::string fonts = font_member({"Arial"});
+  const auto zone = [](const std::string& text) { return "<Zone Area=\"1,1,5,5\">" + text + "</Zone>"; };
+  struct Case {
+    const char* what;
+    ZipMembers members;
+    std::string message;  // empty: loads
+  } cases[] = {
+      {"zone and page texts at the cap, a reference counted as its character",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(2, 1, 100, zone("12345") + zone("&amp;&#65;"), "123")},
+        {"Data/b.xml", page_member(2, 2, 100, "", "12345678")}},
+       ""},
+      {"one zone above the cap",
+       {{"Additional/vxDrevaFontTable.xml", fonts}, {"Data/a.xml", page_member(1, 1, 100, zone(repeated("a", 19)))}},
+       "compiler result member Data/a.xml: more text than the limit of 18 bytes per document"},
+      {"page texts of two members above the cap together",
+       {{"Additional/vxDrevaFontTable.xml", fonts},
+        {"Data/a.xml", page_member(2, 1, 100, "", repeated("a", 10))},
+        {"Data/b.xml", page_member(2, 2, 100, "", repeated("b", 9))}},
+       "compiler result member Data/b.xml: more text than the limit of 18 bytes per document"},
+  };
+  vx::DrevaResultLimits limits;
+  limits.max_text_bytes = 18;
+  vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), limits);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools().Message = u"unset";
+    pages_.clear();
+    EXPECT_EQ(tools().LoadDrevaDocCompilerZIP(zip_path("t.zip", c.members), pages_, fonts_, false),
+              c.message.empty());
+    EXPECT_EQ(utf16_to_utf8(tools().Message), c.message.empty() ? "unset" : c.message);
+  }
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(zip_path("t.zip", cases[0].members), pages_, fonts_, false));
+  EXPECT_EQ(pages_.at(0).Zones.at(1).Text, u"&A");
+  EXPECT_EQ(pages_.at(0).Zones.at(1).Value.to_string(), u"&A");
+
+  // The result XML: the same cap, the file named.
+  const std::u16string wide =
+      xml_path("text.xml", "<R><Page><Text>" + repeated("p", 10) + "</Text><Zones>" + zone(repeated("z", 9)) +
+                               "</Zones></Page></R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(wide, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message, u"compiler result " + wide + u": more text than the limit of 18 bytes per document");
+}
+
+// An archive of some kilobytes whose one zone holds 32 MiB of text, above
+// the text cap: refused with the member named, at a peak below twice the
+// member (its bytes are parsed where they stand and the text is refused
+// before it is converted), and the pages keep nothing of it.
+TEST_F(DrevaCompilerResults, AZoneTextAboveTheCapIsRefusedBeforeItIsConverted) {
+  constexpr size_t kText = size_t{32} << 20;
+  std::string member = page_member(1, 1, 100, "<Zone Area=\"1,1,5,5\">" + std::string(kText, 'a') + "</Zone>");
+  const size_t member_size = member.size();
+  const std::u16string path =
+      zip_path("text.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})}, {"Data/p1.xml", member}});
+  member = std::string();
+  EXPECT_LT(std::filesystem::file_size(utf16_to_utf8(path)), 256u << 10);
+  vx::DrevaResultLimits limits;
+  limits.max_text_bytes = 1 << 20;
+  vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), limits);
+  const int64_t growth = vx::test::peak_growth_bytes([&] {
+    EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
+  });
+  EXPECT_EQ(utf16_to_utf8(tools().Message),
+            "compiler result member Data/p1.xml: more text than the limit of 1048576 bytes per document");
+  for (const TvxDrevaPage& page : pages_) {
+    EXPECT_LT(page.PageContent.size(), 16u);
+    EXPECT_TRUE(page.Zones.empty());
+  }
+#if defined(__SANITIZE_THREAD__)
+  const int64_t bound = static_cast<int64_t>(8 * member_size);  // the thread sanitizer's shadow of every byte touched
+#else
+  const int64_t bound = static_cast<int64_t>(2 * member_size);
+#endif
+  ASSERT_GE(growth, 0) << "no peak reset";
+  EXPECT_LT(growth, bound) << "member of " << member_size << " bytes";
+}
+
+// A result XML of 16 MB made of four million empty zones: refused by its
+// element count before its parse, at a peak below twice the file.
+TEST_F(DrevaCompilerResults, ResultXmlOfTooManyElementsIsRefusedBeforeItsParse) {
+  std::string xml = "<R><Page Width=\"1\" Height=\"1\"><Zones>" + repeated("<Z/>", 4000000) + "</Zones></Page></R>";
+  const size_t size = xml.size();
+  const std::u16string path = xml_path("bomb.xml", xml);
+  xml = std::string();
+  const int64_t growth = vx::test::peak_growth_bytes([&] { EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(path, pages_, fonts_, false)); });
+  EXPECT_EQ(tools().Message, u"compiler result " + path +
+                                 u": 4000003 elements, more than the limits of 1000000 zones per document and "
+                                 u"100000 per page allow");
+#if defined(__SANITIZE_THREAD__)
+  const int64_t bound = static_cast<int64_t>(8 * size);
+#else
+  const int64_t bound = static_cast<int64_t>(2 * size);
+#endif
+  ASSERT_GE(growth, 0) << "no peak reset";
+  EXPECT_LT(growth, bound) << "file of " << size << " bytes";
 }

@@ -58,12 +58,16 @@ std::string ZipReader::extract(const std::string& stored_name, uint64_t& budget)
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
   std::string bytes;
   // The size the archive states only reserves room, no more than the
-  // budget and a block's worth of reads ahead: the stated size comes from
-  // outside and may be false.
+  // budget and kZipReserveCap at first: the stated size comes from outside
+  // and may be false. Once the member has filled that room, the rest of
+  // the stated size is reserved in one step, so a large member is not
+  // copied from block to doubled block (twice its size at each step).
   zip_stat_t stat;
   zip_stat_init(&stat);
+  uint64_t stated = 0;
   if (zip_stat_index(archive_->z, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
-    bytes.reserve(size_t(std::min<uint64_t>({stat.size, budget, kZipReserveCap})));
+    stated = std::min<uint64_t>(stat.size, budget);
+  bytes.reserve(size_t(std::min<uint64_t>(stated, kZipReserveCap)));
   // Read into uninitialised room: a member's bytes are written before use.
   const std::unique_ptr<char[]> block(new char[kZipReadBlock]);
   for (;;) {
@@ -72,6 +76,7 @@ std::string ZipReader::extract(const std::string& stored_name, uint64_t& budget)
     if (n == 0) return bytes;
     if (uint64_t(n) > budget) throw Exception("zip extraction limit exceeded");
     budget -= uint64_t(n);
+    if (bytes.size() + size_t(n) > bytes.capacity() && stated > bytes.capacity()) bytes.reserve(size_t(stated));
     bytes.append(block.get(), size_t(n));
   }
 }

@@ -71,23 +71,43 @@ int64_t size_cap(const XmlLoadOptions& options) {
   return options.max_bytes >= 0 ? options.max_bytes : xml_limits().max_bytes;
 }
 
+// As a fragment the parser keeps what stands beside the document element,
+// which check_top_level then refuses.
+unsigned parse_options(const XmlLoadOptions& options) {
+  unsigned parse_options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
+  if (!options.drop_blank_text) parse_options |= pugi::parse_ws_pcdata;
+  return parse_options;
+}
+
+// Whether the parser reads bytes as UTF-8 of their own (no UTF-16 or
+// UTF-32 byte-order mark or form, no declared encoding of another kind):
+// those alone parse where they stand.
+bool parses_in_place(std::string_view bytes) {
+  const std::string_view start = bytes.substr(0, 4);
+  if (start.starts_with("\xFE\xFF") || start.starts_with("\xFF\xFE") || start.find('\0') != std::string_view::npos)
+    return false;
+  return declared_foreign_encoding(bytes).empty();
+}
+
 std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
+std::string too_deep(int32_t max_depth) { return "document nested deeper than " + std::to_string(max_depth) + " levels"; }
 
 // The Unicode form of an encoding the parser reads, with its name; null
 // for the single-byte encodings.
 struct UnicodeForm {
   pugi::xml_encoding encoding;
   XmlUnicodeForm form;
+  XmlReadAs read_as;
   const char* name;
 };
 
 const UnicodeForm* unicode_form_of(pugi::xml_encoding encoding) {
   static constexpr UnicodeForm kForms[] = {
-      {pugi::encoding_utf8, XmlUnicodeForm::utf8, "UTF-8"},
-      {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, "UTF-16"},
-      {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, "UTF-16"},
-      {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, "UTF-32"},
-      {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, "UTF-32"},
+      {pugi::encoding_utf8, XmlUnicodeForm::utf8, XmlReadAs::utf8, "UTF-8"},
+      {pugi::encoding_utf16_le, XmlUnicodeForm::utf16le, XmlReadAs::utf16le, "UTF-16"},
+      {pugi::encoding_utf16_be, XmlUnicodeForm::utf16be, XmlReadAs::utf16be, "UTF-16"},
+      {pugi::encoding_utf32_le, XmlUnicodeForm::utf32le, XmlReadAs::utf32le, "UTF-32"},
+      {pugi::encoding_utf32_be, XmlUnicodeForm::utf32be, XmlReadAs::utf32be, "UTF-32"},
   };
   for (const UnicodeForm& f : kForms)
     if (f.encoding == encoding) return &f;
@@ -108,12 +128,14 @@ bool check_encoding(std::string_view bytes, pugi::xml_encoding encoding, std::st
 
 // The rules of well-formedness the parser leaves out, checked on the text
 // as UTF-8 (offsets in UTF-16 or UTF-32 text are those of its UTF-8 form)
-// or in its single-byte encoding.
-bool check_rules(std::string_view bytes, pugi::xml_encoding encoding, std::string& error) {
+// or in its single-byte encoding; converted is true for text converted from
+// its declared encoding before the parse.
+bool check_rules(std::string_view bytes, pugi::xml_encoding encoding, bool converted, std::string& error) {
+  if (converted) return check_well_formed(bytes, XmlReadAs::converted, error);
   const UnicodeForm* read_as = unicode_form_of(encoding);
-  if (!read_as) return check_well_formed(bytes, false, error);
-  if (read_as->form == XmlUnicodeForm::utf8) return check_well_formed(bytes, true, error);
-  return check_well_formed(xml_unicode_to_utf8(bytes, read_as->form), true, error);
+  if (!read_as) return check_well_formed(bytes, XmlReadAs::single_byte, error);
+  if (read_as->form == XmlUnicodeForm::utf8) return check_well_formed(bytes, XmlReadAs::utf8, error);
+  return check_well_formed(xml_unicode_to_utf8(bytes, read_as->form), read_as->read_as, error);
 }
 
 // What a well-formed document holds beside its one document element: the
@@ -339,6 +361,7 @@ bool XmlDocument::load(std::string_view bytes, std::string& error) { return load
 
 bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
+  parsed_in_place_.reset();
   const XmlLimits limits = xml_limits();
   const int64_t max_bytes = size_cap(options);
   if (static_cast<int64_t>(bytes.size()) > max_bytes) {
@@ -357,11 +380,8 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
       encoding = pugi::encoding_utf8;
     }
   }
-  // As a fragment the parser keeps what stands beside the document
-  // element, which check_top_level then refuses.
-  unsigned parse_options = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
-  if (!options.drop_blank_text) parse_options |= pugi::parse_ws_pcdata;
-  pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), parse_options, encoding);
+  if (options.before_parse) options.before_parse(bytes);
+  pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), parse_options(options), encoding);
   if (!result) {
     error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     doc_->reset();
@@ -369,20 +389,59 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
   }
   if ((encoding == pugi::encoding_auto && !check_encoding(bytes, result.encoding, error)) ||
       !check_top_level(*doc_, bytes.size(), error) ||
-      !check_rules(bytes, encoding == pugi::encoding_auto ? result.encoding : encoding, error)) {
+      !check_rules(bytes, encoding == pugi::encoding_auto ? result.encoding : encoding, encoding != pugi::encoding_auto,
+                   error)) {
     doc_->reset();
     return false;
   }
   if (may_nest_deeper(bytes, limits.max_depth) && depth_of(*doc_) > limits.max_depth) {
-    error = "document nested deeper than " + std::to_string(limits.max_depth) + " levels";
+    error = too_deep(limits.max_depth);
     doc_->reset();
     return false;
   }
   return true;
 }
 
+bool XmlDocument::load_owned(std::string bytes, const XmlLoadOptions& options, std::string& error) {
+  if (!parses_in_place(bytes)) return load(bytes, options, error);
+  doc_->reset();
+  parsed_in_place_.reset();
+  const XmlLimits limits = xml_limits();
+  const int64_t max_bytes = size_cap(options);
+  if (static_cast<int64_t>(bytes.size()) > max_bytes) {
+    error = too_large(max_bytes);
+    return false;
+  }
+  if (options.before_parse) options.before_parse(bytes);
+  // The parse changes the bytes: what load checks on them after its parse
+  // is checked before it here, and a document that fails goes through load
+  // for the same error.
+  if (!check_encoding(bytes, pugi::encoding_utf8, error) || !check_rules(bytes, pugi::encoding_utf8, false, error)) {
+    XmlLoadOptions checked = options;
+    checked.before_parse = nullptr;
+    return load(bytes, checked, error);
+  }
+  const bool may_be_deep = may_nest_deeper(bytes, limits.max_depth);
+  const size_t size = bytes.size();
+  parsed_in_place_ = std::make_unique<std::string>(std::move(bytes));
+  pugi::xml_parse_result result = doc_->load_buffer_inplace(parsed_in_place_->data(), parsed_in_place_->size(),
+                                                            parse_options(options), pugi::encoding_utf8);
+  bool ok = static_cast<bool>(result);
+  if (!ok) error = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+  ok = ok && check_top_level(*doc_, size, error);
+  if (ok && may_be_deep && depth_of(*doc_) > limits.max_depth) {
+    error = too_deep(limits.max_depth);
+    ok = false;
+  }
+  if (ok) return true;
+  doc_->reset();
+  parsed_in_place_.reset();
+  return false;
+}
+
 bool XmlDocument::load_file(const std::string& path, const XmlLoadOptions& options, std::string& error) {
   doc_->reset();
+  parsed_in_place_.reset();
   const int64_t max_bytes = size_cap(options);
   // The size is checked on the open file, before it is read.
   FileBytes bytes;

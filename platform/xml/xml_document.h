@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,10 @@ struct XmlLoadOptions {
   bool single_byte_encodings = false;
   // The size cap in bytes; -1 for that of xml_limits().
   int64_t max_bytes = -1;
+  // Called with the bytes within the size cap before they are parsed: a
+  // reader that bounds what a document may hold looks at them here (an
+  // exception it raises ends the load and reaches the caller).
+  std::function<void(std::string_view bytes)> before_parse;
 };
 
 // Where XmlDocument::save_utf8 hands a document in pieces as it is written.
@@ -144,6 +149,10 @@ class XmlDocument {
   // then empty.
   bool load(std::string_view bytes, std::string& error);
   bool load(std::string_view bytes, const XmlLoadOptions& options, std::string& error);
+  // As load, taking the bytes: UTF-8 is parsed where it stands, so the
+  // document costs the bytes and its nodes rather than a copy of them
+  // besides (large members of archives); other encodings as load does.
+  bool load_owned(std::string bytes, const XmlLoadOptions& options, std::string& error);
   // Reads the file at path (UTF-8) and parses it as load does; a file
   // larger than the size cap is refused before it is read.
   bool load_file(const std::string& path, const XmlLoadOptions& options, std::string& error);
@@ -162,6 +171,9 @@ class XmlDocument {
   std::string save_utf8_indented() const;
 
  private:
+  // The bytes a load_owned document was parsed in; its nodes point into
+  // them (declared first: they go after the nodes).
+  std::unique_ptr<std::string> parsed_in_place_;
   std::unique_ptr<pugi::xml_document> doc_;
 };
 

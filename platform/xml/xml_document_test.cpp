@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "testing/basic_test_util.h"
+#include "testing/file_test_util.h"
+#include "testing/temp_dir_test_util.h"
 
 namespace {
 
@@ -248,6 +250,115 @@ TEST(XmlDocument, RefusesWhatTheParserLetsPass) {
       EXPECT_EQ(error, c.error) << c.bytes;
       EXPECT_FALSE(doc.node().has_children()) << c.bytes;
     }
+  }
+}
+
+// The XML declaration's own syntax, a declared encoding against the form
+// the document is read in, references outside the document element, and
+// names: each refused with its rule and offset, in every load (as bytes,
+// taken by load_owned, from a file).
+TEST(XmlDocument, RefusesBrokenDeclarationsNamesAndReferencesOutsideTheDocumentElement) {
+  const auto utf16 = [](const std::string& ascii, bool little_endian, bool mark) {
+    std::string bytes = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"<?xml VERSION=\"1.0\"?><a/>", "the XML declaration must begin with its version at offset 6"},
+      {"<?xml?><a/>", "the XML declaration must begin with its version at offset 5"},
+      {"<?xml encoding=\"UTF-8\"?><a/>", "the XML declaration must begin with its version at offset 6"},
+      {"<?xml encoding=\"UTF-8\" version=\"1.0\"?><a/>", "the XML declaration must begin with its version at offset 6"},
+      {"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>",
+       "pseudo-attribute \"encoding\" repeated or out of order in the XML declaration at offset 37"},
+      {"<?xml version=\"1.0\" version=\"1.0\"?><a/>",
+       "pseudo-attribute \"version\" repeated or out of order in the XML declaration at offset 20"},
+      {"<?xml version='1.0' encoding='UTF-8' encoding='UTF-8'?><a/>",
+       "pseudo-attribute \"encoding\" repeated or out of order in the XML declaration at offset 37"},
+      {"<?xml version=\"1.0\" valid=\"no\"?><a/>", "unknown pseudo-attribute \"valid\" in the XML declaration at offset 20"},
+      {"<?xml version=\"1.0\" standalone=\"YES\"?><a/>",
+       "standalone in the XML declaration must be \"yes\" or \"no\" at offset 32"},
+      {"<?xml version=\"2.0\"?><a/>", "version \"2.0\" in the XML declaration is not an XML 1.x version at offset 15"},
+      {"<?xml version=\"1.0 \"?><a/>", "version \"1.0 \" in the XML declaration is not an XML 1.x version at offset 15"},
+      {"<?xml version=\"1.\"?><a/>", "version \"1.\" in the XML declaration is not an XML 1.x version at offset 15"},
+      {"<?xml version=\"1.0\" encoding=\" UTF-8\"?><a/>",
+       "malformed encoding name \" UTF-8\" in the XML declaration at offset 30"},
+      {"<?xml version=\"1.0\" encoding=\"utf:8\"?><a/>",
+       "malformed encoding name \"utf:8\" in the XML declaration at offset 30"},
+      // A byte-order mark and a declared encoding that contradicts it.
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='iso-8859-1'?><x/>",
+       "declared encoding \"iso-8859-1\" contradicts the document's UTF-8 at offset 33"},
+      {utf16("<?xml version='1.0' encoding='utf-8'?><x/>", true, true),
+       "declared encoding \"utf-8\" contradicts the document's UTF-16 at offset 33"},
+      {utf16("<?xml version='1.0' encoding='UTF-16LE'?><x/>", false, true),
+       "declared encoding \"UTF-16LE\" contradicts the document's UTF-16 at offset 33"},
+      {utf16("<?xml version='1.0' encoding='ISO-8859-1'?><x/>", false, false),
+       "declared encoding \"ISO-8859-1\" contradicts the document's UTF-16 at offset 30"},
+      // References outside the document element, after and before it.
+      {"<doc></doc>&#32;", "references are not allowed outside the document element at offset 11"},
+      {"<!-- c -->\r\n&#32;\r\n<doc></doc>", "references are not allowed outside the document element at offset 12"},
+      {"<?xml version=\"1.0\"?>\n&#x20;<doc/>", "references are not allowed outside the document element at offset 22"},
+      {"<?pi data?>&#32;<doc/>", "references are not allowed outside the document element at offset 11"},
+      // Names: a combining character or another character that may not
+      // begin one, a character that may not be in one, a target run into
+      // its data.
+      {"<\xCC\x80" "A/>", "invalid character in an element name at offset 1"},
+      {"<\xC2\xB7" "A/>", "invalid character in an element name at offset 1"},
+      {"<a\xC3\x97" "b/>", "invalid character in an element name at offset 2"},
+      {"<a \xCC\x80" "b=\"1\"/>", "invalid character in an attribute name at offset 3"},
+      {"<a b\xE2\x80\x80" "c=\"1\"/>", "invalid character in an attribute name at offset 4"},
+      {"<?pitarget+++?><doc/>", "invalid character in a processing instruction target at offset 10"},
+      {"<doc><?\xCC\x80pi?></doc>", "invalid character in a processing instruction target at offset 7"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xD7/>", "invalid character in an element name at offset 45"},
+  };
+  vx::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    vx::XmlDocument doc;
+    std::string error;
+    EXPECT_FALSE(doc.load(c.bytes, error));
+    EXPECT_EQ(error, c.error);
+    error.clear();
+    EXPECT_FALSE(doc.load_owned(c.bytes, vx::XmlLoadOptions{}, error));
+    EXPECT_EQ(error, c.error);
+    const std::string path = dir / "d.xml";
+    ASSERT_TRUE(vx::test::write_file(path, c.bytes));
+    error.clear();
+    EXPECT_FALSE(doc.load_file(path, vx::XmlLoadOptions{}, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(doc.node().has_children());
+  }
+}
+
+// What those rules allow still loads: any "1.n" version, encoding names of
+// letters, digits, ".", "_" and "-", pseudo-attributes in single quotes
+// with blanks around "=", a mark with the encoding it stands for, names
+// beyond ASCII with a combining character after their start, references
+// inside the document element.
+TEST(XmlDocument, LoadsDeclarationsAndNamesNearThoseRules) {
+  const std::string utf16le_mark = "\xFF\xFE";
+  std::string utf16le;
+  for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><x>&#32;</x>")) utf16le += std::string{c, '\0'};
+  const std::string documents[] = {
+      "<?xml version=\"1.1\"?><a/>",
+      "<?xml version='1.10' encoding = 'ISO_8859-1.x' standalone = 'no' ?><a/>",
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n<a/>",
+      "<?xml version=\"1.0\"\tencoding=\"utf-8\"\r\n?><a/>",
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>",
+      utf16le_mark + utf16le,
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",  // text handed over as a string keeps its declaration
+      "<\xC3\xA9l\xCC\x80\xC2\xB7-.9 \xE6\x97\xA5:x_\xCC\x81=\"1\"/>",
+      "<doc><?pi data?><?pi?></doc>",
+      "<?xml-stylesheet href=\"s\"?><doc>&#32;&amp;</doc>",
+      "<doc/>\r\n<!-- c -->\r\n",
+  };
+  for (const std::string& bytes : documents) {
+    vx::XmlDocument doc;
+    std::string error;
+    EXPECT_TRUE(doc.load(bytes, error)) << bytes << ": " << error;
+    EXPECT_TRUE(doc.load_owned(bytes, vx::XmlLoadOptions{}, error)) << bytes << ": " << error;
   }
 }
 

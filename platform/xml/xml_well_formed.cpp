@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/xml/xml_name_chars.h"
+
 namespace vx {
 namespace {
 
@@ -73,7 +75,8 @@ size_t first_marked(Marks marks) {
 
 class WellFormedScan {
  public:
-  WellFormedScan(std::string_view text, bool utf8) : text_(text), utf8_(utf8) {}
+  WellFormedScan(std::string_view text, XmlReadAs read_as)
+      : text_(text), utf8_(read_as != XmlReadAs::single_byte), read_as_(read_as) {}
 
   bool run(std::string& error) {
     const bool ok = check_characters() && check_markup();
@@ -221,6 +224,7 @@ class WellFormedScan {
         at = i;
         return true;
       } else if (c == '&') {
+        if (depth_ == 0) return fail("references are not allowed outside the document element", i);
         if (!check_reference(i)) return false;
       } else if (starts_with(i, "]]>")) {
         return fail("\"]]>\" is not allowed in text", i);
@@ -290,6 +294,13 @@ class WellFormedScan {
         target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
     if (xml && (at != start_ || target != "xml"))
       return fail("the XML declaration is allowed only at the start of the document", at);
+    if (xml) {
+      std::string what;
+      size_t where = at;
+      if (!check_xml_declaration(text_, at, end, read_as_, what, where)) return fail(what, where);
+    } else if (const size_t bad = invalid_name_char(target, utf8_); bad != std::string_view::npos) {
+      return fail("invalid character in a processing instruction target", at + 2 + bad);
+    }
     at = end + 2;
     return true;
   }
@@ -318,6 +329,7 @@ class WellFormedScan {
     }();
     const size_t end = skip_to(at + 2, kEnd, [](Block b) { return Marks(b == '>'); });
     if (end >= text_.size()) return fail("end tag without its end", at);
+    if (depth_ > 0) --depth_;
     at = end + 1;
     return true;
   }
@@ -351,12 +363,15 @@ class WellFormedScan {
     const size_t begin = at;
     size_t i = skip_to(at + 1, kNameEnds, name_ends);
     if (i == begin + 1) return fail("malformed start tag", begin);
+    if (const size_t bad = invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_); bad != std::string_view::npos)
+      return fail("invalid character in an element name", begin + 1 + bad);
     names_.clear();
     if (!many_.empty()) many_.clear();  // used for tags with many attributes only
     for (;;) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
       if (text_[i] == '>') {
+        ++depth_;
         at = i + 1;
         return true;
       }
@@ -369,6 +384,8 @@ class WellFormedScan {
       const std::string_view name = text_.substr(name_begin, i - name_begin);
       skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
+      if (const size_t bad = invalid_name_char(name, utf8_); bad != std::string_view::npos)
+        return fail("invalid character in an attribute name", name_begin + bad);
       ++i;
       skip_blanks(i);
       if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return fail("malformed attribute", name_begin);
@@ -403,7 +420,11 @@ class WellFormedScan {
 
   std::string_view text_;
   bool utf8_;
+  XmlReadAs read_as_;
   size_t start_ = 0;
+  // Elements open at the scan's place: 0 before and after the document
+  // element.
+  size_t depth_ = 0;
   std::vector<std::string_view> names_;
   std::unordered_set<std::string_view> many_;
   std::string error_;
@@ -429,8 +450,8 @@ void append_utf8(std::string& out, uint32_t c) {
 
 }  // namespace
 
-bool check_well_formed(std::string_view text, bool utf8, std::string& error) {
-  return WellFormedScan(text, utf8).run(error);
+bool check_well_formed(std::string_view text, XmlReadAs read_as, std::string& error) {
+  return WellFormedScan(text, read_as).run(error);
 }
 
 std::string xml_unicode_to_utf8(std::string_view bytes, XmlUnicodeForm form) {
