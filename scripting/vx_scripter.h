@@ -28,8 +28,8 @@
 #include "foundation/enum_names.h"
 #include "foundation/records_basic.h"
 #include "platform/classes/string_list.h"
-#include "scripting/scripter_options.h"
 #include "platform/variant/variant.h"
+#include "scripting/scripter_options.h"
 
 namespace vx {
 class HttpServer;
