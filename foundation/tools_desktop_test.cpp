@@ -120,8 +120,8 @@ TEST(Ids, GuidTextsAndCompactIds) {
 }
 
 // Ids come from random bytes taken ahead per thread: a forked child and
-// its parent must still give different ids from the same point on, on the
-// forking thread and on one that had taken ids before the fork.
+// its parent must still give different ids from the same point on, whether
+// the main thread or another one forks after it has taken ids.
 TEST(Ids, ForkedChildGivesIdsOfItsOwn) {
   for (const bool other_thread : {false, true}) {
     std::string parent_next, child_next;
