@@ -9,8 +9,8 @@
 // the cap each): N IDLE documents of 20 fields are seeded (the first through
 // the queue manager, the others as the same rows and blob files) into a
 // SQLite installation configured as a default one (the link file names the
-// database relative to the install root); one primary runs in this process (see
-// pipeline_bench_run.h for why) with the fake export engine answering at
+// database relative to the install root); one primary runs in this process
+// (see pipeline_bench_run.h for why) with the fake export engine answering at
 // once, the pre- and post-processing schemes, IndexLog on, QueueStackSize at
 // least N (one filling holds every document), ProcessInterval and
 // HotFolderInterval 1. Printed: documents per second, p50 and p95 of the
@@ -19,8 +19,9 @@
 // peer: the statements of the second document of the run (hand-over
 // included), replayed once per document the pipeline processed against a
 // copy of the seeded database taken before the run; the ratio of the two
-// rates (goal: at least 60 % with 1 blob, 50 % with 10). A figure whose budget ends first is computed
-// over the documents done by then, its replay over as many (at least one).
+// rates (goal: at least 60 % with 1 blob, 50 % with 10). A figure whose
+// budget ends first is computed over the documents done by then, its replay
+// over as many (at least one).
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
@@ -335,8 +336,8 @@ int main(int argc, char** argv) {
     // Half of the cap for the main figures, a quarter each.
     bool measured = true;
     for (int i = 0; i < 2; ++i) {
-      const MainFigure figure = main_figure(documents, i == 0 ? 1 : 10, i == 0 ? 0.6 : 0.5, after(start, usable * 0.25 * i),
-                                            after(start, usable * 0.25 * (i + 1)));
+      const MainFigure figure = main_figure(documents, i == 0 ? 1 : 10, i == 0 ? 0.6 : 0.5,
+                                            after(start, usable * 0.25 * i), after(start, usable * 0.25 * (i + 1)));
       measured = measured && figure.measured;
     }
     if (!measured) result = 1;

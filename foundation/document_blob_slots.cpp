@@ -27,7 +27,8 @@ bool add_document_blob(TvxDocumentBlobs& blobs, const std::u16string& file_name,
     blob.Extension = UpperCaseCopy(extract_file_ext(file_name));
     blob.MimeType = UpperCaseCopy(TvxFiles::GetMIMEType(file_name, u""));
     FileSearchEntry entry;
-    if (data.empty() && !file_name.empty() && extract_file_name(file_name).find_first_of(u"*?") == std::u16string::npos &&
+    if (data.empty() && !file_name.empty() &&
+        extract_file_name(file_name).find_first_of(u"*?") == std::u16string::npos &&
         stat_entry(utf16_to_utf8(file_name), entry)) {
       // A named file that can be read: its size and attributes from one look-up.
       blob.Size = static_cast<uint32_t>(entry.size);
