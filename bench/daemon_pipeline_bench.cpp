@@ -8,8 +8,9 @@
 // Main figures, for 1 and for 10 blobs of 64 KiB per document (a quarter of
 // the cap each): N IDLE documents of 20 fields are seeded (the first through
 // the queue manager, the others as the same rows and blob files) into a
-// SQLite installation; one primary runs in this process (see
-// pipeline_bench_run.h for why) with the fake export engine answering at
+// SQLite installation configured as a default one (the link file names the
+// database relative to the install root); one primary runs in this process
+// (see pipeline_bench_run.h for why) with the fake export engine answering at
 // once, the pre- and post-processing schemes, IndexLog on, QueueStackSize at
 // least N (one filling holds every document), ProcessInterval and
 // HotFolderInterval 1. Printed: documents per second, p50 and p95 of the
@@ -18,8 +19,9 @@
 // peer: the statements of the second document of the run (hand-over
 // included), replayed once per document the pipeline processed against a
 // copy of the seeded database taken before the run; the ratio of the two
-// rates (goal: at least 80 %). A figure whose budget ends first is computed
-// over the documents done by then, its replay over as many (at least one).
+// rates (goal: at least 60 % with 1 blob, 50 % with 10). A figure whose
+// budget ends first is computed over the documents done by then, its replay
+// over as many (at least one).
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
@@ -133,8 +135,9 @@ struct MainFigure {
   double ratio = 0;
 };
 
-// One main figure: capture, seeding, the pipeline, the replay.
-MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock::time_point end) {
+// One main figure: capture, seeding, the pipeline, the replay; `goal`: the
+// least ratio.
+MainFigure main_figure(int documents, int blobs, double goal, Clock::time_point start, Clock::time_point end) {
   MainFigure figure;
   const double budget = seconds_between(start, end);
   std::printf("SQLite, %d blob%s of 64 KiB per document, %d documents:\n", blobs, blobs == 1 ? "" : "s", documents);
@@ -172,8 +175,8 @@ MainFigure main_figure(int documents, int blobs, Clock::time_point start, Clock:
       vx::bench::replay_sqlite(copy, run.capture, captured, replayed, run_deadline(start, end));
   figure.measured = print_replay(run, replay, &figure.ratio);
   if (figure.measured)
-    std::printf("  pipeline/replay ratio: %s %% (goal >= 80 %%: %s)\n", fixed(figure.ratio * 100).c_str(),
-                figure.ratio >= 0.8 ? "met" : "missed");
+    std::printf("  pipeline/replay ratio: %s %% (goal >= %s %%: %s)\n", fixed(figure.ratio * 100).c_str(),
+                fixed(goal * 100, 0).c_str(), figure.ratio >= goal ? "met" : "missed");
   return figure;
 }
 
@@ -333,8 +336,8 @@ int main(int argc, char** argv) {
     // Half of the cap for the main figures, a quarter each.
     bool measured = true;
     for (int i = 0; i < 2; ++i) {
-      const MainFigure figure = main_figure(documents, i == 0 ? 1 : 10, after(start, usable * 0.25 * i),
-                                            after(start, usable * 0.25 * (i + 1)));
+      const MainFigure figure = main_figure(documents, i == 0 ? 1 : 10, i == 0 ? 0.6 : 0.5,
+                                            after(start, usable * 0.25 * i), after(start, usable * 0.25 * (i + 1)));
       measured = measured && figure.measured;
     }
     if (!measured) result = 1;

@@ -38,7 +38,7 @@ std::string secondary_root(const PipelineInstall& install, int instance) {
   key_ring_options.mode = 0600;
   if (!replace_file(root + "cfg/vxkeyring.json", default_key_ring_json(), key_ring_options))
     throw std::runtime_error("cannot write the key ring of " + root);
-  TvxTools::CreateUDLFile(utf8_to_utf16(root + "cfg/vxsyscfg.udl"), install.connection_string());
+  TvxTools::CreateUDLFile(utf8_to_utf16(root + "cfg/vxsyscfg.udl"), install.shared_connection_string());
   return root;
 }
 

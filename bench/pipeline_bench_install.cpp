@@ -299,6 +299,11 @@ PipelineInstall::~PipelineInstall() {
 
 std::u16string PipelineInstall::connection_string() const {
   if (!database_.empty()) return database_;
+  return u"Provider=SQLite;Data Source=data/vxkesp.db";
+}
+
+std::u16string PipelineInstall::shared_connection_string() const {
+  if (!database_.empty()) return database_;
   return vx::utf8_to_utf16("Provider=SQLite;Data Source=\"" + database_file() + "\"");
 }
 

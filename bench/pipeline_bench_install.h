@@ -1,7 +1,8 @@
 // The installation of the pipeline benchmark (benchmarks only): an install
 // root in a temp folder as the program finds it (VELMOSYS, the registry,
 // lock and data-home folders, TMPDIR below it; the default key ring; the
-// link file naming the SQLite file data/vxkesp.db with the system tables),
+// link file naming the SQLite file data/vxkesp.db with the system tables,
+// relative to the root as a default installation names it),
 // a store seeded with what the pipeline of one primary needs (the fake
 // export engine "Exp" answering at once, the pre- and post-processing
 // schemes, the Basics values of the run), and documents: the first written
@@ -74,7 +75,12 @@ class PipelineInstall {
   const std::string& root() const { return root_; }
   std::string database_file() const { return root_ + "data/vxkesp.db"; }
   std::string hot_folder() const { return root_ + "hot/"; }
+  // The link file's connection string: a default installation's relative
+  // path (resolved below the install root), or the database given.
   std::u16string connection_string() const;
+  // The same database for a program of another install root: SQLite by
+  // its absolute path.
+  std::u16string shared_connection_string() const;
 
   // Writes one value of the store (raises when it cannot).
   void set_value(const std::u16string& node, const std::u16string& name, const Variant& value) const;

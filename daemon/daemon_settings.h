@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/enumerations.h"
+#include "scripting/scripter_options.h"
 
 // Every value of the Basics node, the two Common values, the three service
 // URLs, the derived values and the trusted addresses, with the defaults the
@@ -33,6 +34,8 @@ struct TDaemonSettings {
   int32_t QueueStackSize = 1000;        // process-queue slots and row limit of the job queries; at most 10000
   bool IndexLog = true;
   bool ScriptPreCompiling = true;
+  // The script engines' options (HKEY_LOCAL_MACHINE "SOFTWARE\velmo\System\").
+  TvxScripterOptions ScripterOptions;
   bool MergeIdenticalDocuments = false;
   bool AcceptExternalRequests = false;  // serve peers outside TrustedAddresses
   bool UseTrustedIpList = true;         // "TrustedIpList" is read; uploads only from trusted peers

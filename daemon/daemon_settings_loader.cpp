@@ -115,6 +115,7 @@ void read_base_configuration(TDaemonContext& context, TDaemonSettings& s) {
   s.QueueStackSize = basics.integer(u"QueueStackSize", 1000, false);
   s.IndexLog = basics.boolean(u"IndexLog", true, true);
   s.ScriptPreCompiling = basics.boolean(u"ScriptPreCompiling", true, false);
+  s.ScripterOptions = TvxScripterOptions::Read();
   s.MergeIdenticalDocuments = basics.boolean(u"MergeIdenticalDocuments", false, true);
   s.AcceptExternalRequests = basics.boolean(u"AcceptExternalRequests", false, true);
   s.UseTrustedIpList = basics.boolean(u"UseTrustedIpList", true, true);

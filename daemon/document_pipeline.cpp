@@ -22,6 +22,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/vx_queue_manager.h"
+#include "runtime/doc_log_connection.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
@@ -56,6 +57,9 @@ void TDocumentPipeline::Run() {
   doc_id_ = entry.DocId.str();
   key_hash_ = entry.KeyHash.str();
 
+  // The audit connection is checked at the document's first line, not at
+  // every one (a failed line still closes it).
+  const vx::AuditCheckScope audit_check;
   // Step 1: the working state is the object's own, fresh for this document.
   StartTick = steady_msecs();
   Log(vxLog_Process, u"processing queue record with id " + entry.DocId.text());

@@ -76,7 +76,9 @@ void run_loaded_scheme(TDaemonContext& context, int32_t scheme_id, const std::u1
   // first, so they outlive the engine that points to them.
   auto document = std::make_unique<TvxScriptingDocumentHandler>();
   auto run_context = std::make_unique<TvxScriptEngineHandler>();
-  auto runner = std::make_unique<TvxScripter>(false);
+  // The engine options as the settings were last loaded (at start and at
+  // every refresh), not read from the registry per run.
+  auto runner = std::make_unique<TvxScripter>(settings->ScripterOptions);
   runner->SetApplicationTag("KESP");
   runner->ScriptManager = &manager;
   runner->SetPreCompiling(settings->ScriptPreCompiling);

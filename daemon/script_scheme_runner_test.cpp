@@ -81,6 +81,26 @@ TEST_F(ScriptSchemeRunner, EveryStepRunsAndTheDocumentComesBack) {
   EXPECT_EQ(done[0].substr(done[0].size() - 3), "ms)") << done[0];
 }
 
+// The engines take the options the settings were loaded with, as a refresh
+// loads them again, not what the registry holds at the run.
+TEST_F(ScriptSchemeRunner, EnginesTakeTheOptionsOfTheLoadedSettings) {
+  put_one_step_scheme(u"Undeclared", u"Undeclared := 1; vxDocument.Message := 'ran';");
+  auto settings = std::make_shared<TDaemonSettings>(*context().Settings.Get());
+  settings->ScripterOptions.OptionExplicit = true;
+  context().Settings.Publish(settings);
+  CallerValues strict;
+  strict.execute(context(), u"Undeclared");
+  EXPECT_FALSE(strict.result);
+
+  settings = std::make_shared<TDaemonSettings>(*settings);
+  settings->ScripterOptions.OptionExplicit = false;
+  context().Settings.Publish(settings);
+  CallerValues lax;
+  lax.execute(context(), u"Undeclared");
+  ASSERT_TRUE(lax.result) << u8(lax.error);
+  EXPECT_EQ(u8(lax.message), "ran");
+}
+
 TEST_F(ScriptSchemeRunner, FlagsTheScriptsLeaveAloneComeBackFalse) {
   put_one_step_scheme(u"Quiet", u"vxDocument.DeleteFromQueue := True; vxDocument.Retries := 2;");
   CallerValues run;

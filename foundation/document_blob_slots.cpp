@@ -4,8 +4,10 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "platform/files/file_attributes.h"
+#include "platform/files/file_search.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/last_error.h"
+#include "platform/text/text_convert.h"
 
 namespace vx {
 
@@ -24,7 +26,16 @@ bool add_document_blob(TvxDocumentBlobs& blobs, const std::u16string& file_name,
     blob.Origin = origin;
     blob.Extension = UpperCaseCopy(extract_file_ext(file_name));
     blob.MimeType = UpperCaseCopy(TvxFiles::GetMIMEType(file_name, u""));
-    if (data.empty()) {
+    FileSearchEntry entry;
+    if (data.empty() && !file_name.empty() &&
+        extract_file_name(file_name).find_first_of(u"*?") == std::u16string::npos &&
+        stat_entry(utf16_to_utf8(file_name), entry)) {
+      // A named file that can be read: its size and attributes from one look-up.
+      blob.Size = static_cast<uint32_t>(entry.size);
+      blob.Attributes = static_cast<uint16_t>(entry.attributes);
+    } else if (data.empty()) {
+      // A pattern, or a name that cannot be read (a dangling link still
+      // gives its own size).
       blob.Size = static_cast<uint32_t>(TvxFiles::GetSizeOfFile(file_name));
       const int32_t attributes = file_name.empty() ? -1 : FileGetAttr(file_name);
       blob.Attributes = attributes < 0 ? missing_file_attributes : static_cast<uint16_t>(attributes);

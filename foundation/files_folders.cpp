@@ -310,6 +310,10 @@ int64_t TvxFiles::GetSizeOfFile(const std::u16string& Name) {
 
 int64_t TvxFiles::GetFileSize(const std::u16string& SzFile) {
   vx::FileSearchEntry entry;
+  // One name: the look-up that tells it is a file gives its size too. A
+  // pattern's first entry of any kind may be another one (a hidden file).
+  if (vx::extract_file_name(SzFile).find_first_of(u"*?") == std::u16string::npos)
+    return first_entry(SzFile, kFileMask, entry) ? entry.size : 0;
   if (!FileExists(SzFile) || !first_entry(SzFile, vx::faAnyFile, entry)) return 0;
   return entry.size;
 }

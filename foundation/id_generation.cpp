@@ -1,7 +1,9 @@
 #include "foundation/id_generation_internal.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,17 +12,51 @@
 namespace vx {
 namespace {
 
-TGUID new_random_guid() {
-  uint8_t bytes[16];
+// Bumped in a forked child: its threads' pools are copies of the parent's
+// and must not give the parent's next ids again.
+std::atomic<uint64_t> fork_generation {0};
+
+void forget_pools_in_child() { fork_generation.fetch_add(1, std::memory_order_relaxed); }
+
+// The kernel's random bytes, taken for 16 ids at once: one getrandom call
+// per 16 ids instead of one per id. Each thread has its own pool.
+struct RandomPool {
+  uint8_t bytes[256];
+  size_t used = sizeof bytes;
+  uint64_t generation = 0;
+};
+
+void fill(uint8_t* bytes, size_t size) {
   size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+  while (got < size) {
+    ssize_t n = getrandom(bytes + got, size - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "getrandom");
     }
     got += static_cast<size_t>(n);
   }
+}
+
+void take_random(uint8_t (&out)[16]) {
+  static const int registered = pthread_atfork(nullptr, nullptr, forget_pools_in_child);
+  (void)registered;
+  thread_local RandomPool pool;
+  const uint64_t generation = fork_generation.load(std::memory_order_relaxed);
+  if (pool.used + sizeof out > sizeof pool.bytes || pool.generation != generation) {
+    fill(pool.bytes, sizeof pool.bytes);
+    pool.used = 0;
+    pool.generation = generation;
+  }
+  std::memcpy(out, pool.bytes + pool.used, sizeof out);
+  // Bytes given out are not kept.
+  std::memset(pool.bytes + pool.used, 0, sizeof out);
+  pool.used += sizeof out;
+}
+
+TGUID new_random_guid() {
+  uint8_t bytes[16];
+  take_random(bytes);
   TGUID g;
   std::memcpy(&g.D1, bytes, 4);
   std::memcpy(&g.D2, bytes + 4, 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
@@ -114,6 +117,43 @@ TEST(Ids, GuidTextsAndCompactIds) {
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 100u);
+}
+
+// Ids come from random bytes taken ahead per thread: a forked child and
+// its parent must still give different ids from the same point on, whether
+// the main thread or another one forks after it has taken ids.
+TEST(Ids, ForkedChildGivesIdsOfItsOwn) {
+  for (const bool other_thread : {false, true}) {
+    std::string parent_next, child_next;
+    auto run = [&] {
+      (void)TvxTools::CreateId();  // the pool filled
+      int pipe_fds[2];
+      ASSERT_EQ(pipe(pipe_fds), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const std::string id(TvxTools::CreateId().view());
+        const ssize_t written = write(pipe_fds[1], id.data(), id.size());
+        _exit(written == static_cast<ssize_t>(id.size()) ? 0 : 1);
+      }
+      close(pipe_fds[1]);
+      parent_next = std::string(TvxTools::CreateId().view());
+      char buffer[64] = {};
+      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+      close(pipe_fds[0]);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_EQ(got, 32);
+      child_next.assign(buffer, 32);
+    };
+    if (other_thread) {
+      std::thread thread(run);
+      thread.join();
+    } else {
+      run();
+    }
+    EXPECT_NE(parent_next, child_next) << other_thread;
+  }
 }
 
 TEST(CopyFileNoOverwrite, CopiesOnlyToAFreeName) {

@@ -33,10 +33,15 @@
 
 namespace {
 
+// The host name, read once per process (a look-up is a system call; the
+// daemon names its host in every record it reads).
 std::string host_name() {
-  char buffer[1024] = {};
-  if (gethostname(buffer, sizeof buffer - 1) != 0) return {};
-  return std::string(buffer);
+  static const std::string name = [] {
+    char buffer[1024] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+    return std::string(buffer);
+  }();
+  return name;
 }
 
 // The host's canonical (fully qualified) name from the resolver; the host

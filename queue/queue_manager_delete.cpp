@@ -30,9 +30,33 @@ void add_once(std::vector<std::string>& list, const std::string& value) {
 
 }  // namespace
 
+bool TvxQueueManager::blob_files_of(const TIdType& id, std::vector<std::u16string>& files) {
+  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  Message.clear();
+  try {
+    const vx::ResultSet rows =
+        vx::Statement(*ADOConnection, "SELECT BLOBSIZE,BLOBLINK FROM " + table() + " WHERE ID = :JOBID ORDER BY SUBID")
+            .bind("JOBID", id_value(id))
+            .query();
+    if (rows.empty()) {
+      Message = u"queue item with id " + id.text() + u" not found!";
+      return false;
+    }
+    for (size_t row = 0; row < rows.row_count(); ++row) {
+      if (int_of(rows, row, "BLOBSIZE") <= 0) continue;
+      const std::u16string link = link_file_name(vx::trim_copy(rows.text(row, "BLOBLINK")));
+      if (!link.empty()) files.push_back(BlobPath + link);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    fail(u"loading queue record exception (", e);
+    return false;
+  }
+}
+
 bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16string& UserName) {
-  TDocumentQueueRecord record;
-  if (!GetQueueRecord(record, Id, -1, false)) return false;
+  std::vector<std::u16string> files;
+  if (!blob_files_of(TIdType(Id), files)) return false;
   std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
   Message.clear();
   const std::u16string id = vx::ansi_to_utf16(Id);
@@ -42,8 +66,8 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16str
           .bind("KEYNAME", ansi_value(Id))
           .execute();
       vx::test_pause_point("pipeline.in_delete");
-      for (const TvxBlob& blob : record.Blobs)
-        if (!blob.BlobLink.empty() && TvxFiles::FileExists(blob.BlobLink)) TvxFiles::ForceDeleteFile(blob.BlobLink);
+      for (const std::u16string& file : files)
+        if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
       audit(vxLog_Delete, u"document deleted from processing queue", Id, "", u"localhost", UserName, u"", {});
       return true;
     } catch (const std::exception& e) {

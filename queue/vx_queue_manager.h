@@ -145,6 +145,10 @@ class TvxQueueManager {
   // Fills the header fields or a blob of one row of a read.
   void read_header(const vx::ResultSet& rows, size_t row, TDocumentQueueRecord& record) const;
   void read_blob(const vx::ResultSet& rows, size_t row, TDocumentQueueRecord& record, bool with_data) const;
+  // The blob files of a document as a read of the whole record gives them
+  // (rows with a size and a link), without reading the rest of it; false
+  // (Message set as that read sets it) when it has no rows or the read fails.
+  bool blob_files_of(const TIdType& id, std::vector<std::u16string>& files);
   bool change_state(const std::u16string& failure, const std::string& sql,
                     const std::initializer_list<std::pair<const char*, Variant>>& params);
   // Fills QueueList with at most RecordCount headers of the select's rows

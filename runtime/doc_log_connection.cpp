@@ -17,6 +17,9 @@ struct KeptAuditConnection {
   // SQLite: the database file the connection opened.
   std::optional<FileIdentity> file;
   Connection connection;
+  // The thread's check scope in which the connection was last checked; 0
+  // for none.
+  uint64_t checked_in_scope = 0;
 };
 
 namespace {
@@ -26,6 +29,20 @@ namespace {
 constexpr size_t kMaxKeptPerThread = 4;
 
 std::atomic<uint64_t> opened_count {0};
+std::atomic<uint64_t> check_count {0};
+
+// The calling thread's check scopes: how deep they nest, and the number of
+// the outermost one (0 outside any).
+struct CheckScopes {
+  int depth = 0;
+  uint64_t current = 0;
+  uint64_t last = 0;
+};
+
+CheckScopes& thread_scopes() {
+  thread_local CheckScopes scopes;
+  return scopes;
+}
 
 struct KeptEntry {
   std::u16string connection_string;
@@ -74,9 +91,24 @@ AuditConnection::~AuditConnection() = default;
 
 Connection& AuditConnection::get() {
   if (kept_) return kept_->connection;
+  const uint64_t scope = thread_scopes().current;
+  if (scope != 0) {
+    // Checked already in this scope: taken as it is.
+    std::vector<KeptEntry>& list = thread_kept();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->connection_string != connection_string_) continue;
+      if (it->kept->checked_in_scope != scope || !it->kept->connection.is_open()) break;
+      kept_ = std::move(it->kept);
+      list.erase(it);
+      reused_ = true;
+      return kept_->connection;
+    }
+  }
+  check_count.fetch_add(1, std::memory_order_relaxed);
   const ConnectionSettings settings = system_connection_settings(connection_string_);
   std::unique_ptr<KeptAuditConnection> kept = take_kept(connection_string_);
   if (kept && still_serves(*kept, settings)) {
+    kept->checked_in_scope = scope;
     kept_ = std::move(kept);
     reused_ = true;
     return kept_->connection;
@@ -93,6 +125,7 @@ Connection& AuditConnection::get() {
   kept->connection.open(settings, options);
   opened_count.fetch_add(1, std::memory_order_relaxed);
   if (settings.engine == DbEngine::sqlite) kept->file = file_identity(settings.file);
+  kept->checked_in_scope = scope;
   kept_ = std::move(kept);
   reused_ = false;
   return kept_->connection;
@@ -122,6 +155,18 @@ void AuditConnection::keep() noexcept {
 
 uint64_t AuditConnection::opened() { return opened_count.load(std::memory_order_relaxed); }
 
+uint64_t AuditConnection::checks() { return check_count.load(std::memory_order_relaxed); }
+
 void AuditConnection::close_kept() noexcept { thread_kept().clear(); }
+
+AuditCheckScope::AuditCheckScope() {
+  CheckScopes& scopes = thread_scopes();
+  if (scopes.depth++ == 0) scopes.current = ++scopes.last;
+}
+
+AuditCheckScope::~AuditCheckScope() {
+  CheckScopes& scopes = thread_scopes();
+  if (--scopes.depth == 0) scopes.current = 0;
+}
 
 }  // namespace vx

@@ -6,6 +6,13 @@
 // closed and the next call opens a fresh one. Used by TvxConsoleTools::DocLog.
 // One object per call on one thread; the kept connections belong to their
 // thread and are closed when it ends.
+//
+// Whether a kept connection still serves (the connection string parsed
+// again, a SQLite file compared by its identity) is checked at every call,
+// or, while an AuditCheckScope lives on the thread, once in the scope: the
+// daemon's pipeline holds one per document, whose 20 and more lines then
+// share one check. A call that fails still closes the connection, and the
+// next one opens and checks a new one.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +48,9 @@ class AuditConnection {
   // Connections opened by every thread since the process began; for
   // tests and benchmarks.
   static uint64_t opened();
+  // Checks of a kept connection or of the settings of a new one (every
+  // thread) since the process began; for tests and benchmarks.
+  static uint64_t checks();
   // Closes the calling thread's kept connections.
   static void close_kept() noexcept;
 
@@ -48,6 +58,16 @@ class AuditConnection {
   std::u16string connection_string_;
   std::unique_ptr<KeptAuditConnection> kept_;
   bool reused_ = false;
+};
+
+// The calling thread's kept audit connections checked once while the
+// scope lives (see above). Scopes nest; the outermost one counts.
+class AuditCheckScope {
+ public:
+  AuditCheckScope();
+  ~AuditCheckScope();
+  AuditCheckScope(const AuditCheckScope&) = delete;
+  AuditCheckScope& operator=(const AuditCheckScope&) = delete;
 };
 
 }  // namespace vx

@@ -235,6 +235,62 @@ TEST_P(DocLogTest, KeptConnectionThatNoLongerServesIsReplaced) {
   EXPECT_EQ(rows.value(rows.row_count() - 1, 0).to_string(), u"second");
 }
 
+// In a check scope (a document's run) the kept connection is checked at
+// its first call only; every line is still written, a failed call still
+// closes the connection and the next one checks a new one, and after the
+// scope each call checks again.
+TEST_P(DocLogTest, CheckScopeChecksTheKeptConnectionOnceUntilACallFails) {
+  ASSERT_TRUE(log(u"before"));
+  uint64_t checks = vx::AuditConnection::checks();
+  {
+    vx::AuditCheckScope scope;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(log(u"in " + vx::utf8_to_utf16(std::to_string(i)))) << i;
+    EXPECT_EQ(vx::AuditConnection::checks() - checks, 1u);
+    {
+      vx::AuditCheckScope nested;
+      ASSERT_TRUE(log(u"nested"));
+    }
+    ASSERT_TRUE(log(u"after nested"));
+    EXPECT_EQ(vx::AuditConnection::checks() - checks, 1u);
+
+    const uint64_t opened = vx::AuditConnection::opened();
+    connection_.run_script("ALTER TABLE vx_log RENAME TO vx_log_away");
+    EXPECT_FALSE(log(u"fails"));
+    connection_.run_script("ALTER TABLE vx_log_away RENAME TO vx_log");
+    checks = vx::AuditConnection::checks();
+    ASSERT_TRUE(log(u"again"));
+    ASSERT_TRUE(log(u"and again"));
+    EXPECT_EQ(vx::AuditConnection::checks() - checks, 1u);
+    EXPECT_EQ(vx::AuditConnection::opened() - opened, 2u);  // the failed call's and the one after it
+  }
+  checks = vx::AuditConnection::checks();
+  ASSERT_TRUE(log(u"after"));
+  ASSERT_TRUE(log(u"after again"));
+  EXPECT_EQ(vx::AuditConnection::checks() - checks, 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 27);
+}
+
+// A database replaced between two scopes is seen at the next scope's first call.
+TEST_P(DocLogTest, ReplacedSqliteFileIsSeenInTheNextScope) {
+  if (GetParam() != vx::DbEngine::sqlite) GTEST_SKIP() << "SQLite only";
+  {
+    vx::AuditCheckScope scope;
+    ASSERT_TRUE(log(u"first"));
+  }
+  connection_.close();
+  const std::string file = db().settings().file;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+  db().open(connection_);
+  vx::create_database_tables(connection_, {&vx::schema_part_runtime()});
+  {
+    vx::AuditCheckScope scope;
+    ASSERT_TRUE(log(u"second"));
+  }
+  const vx::ResultSet rows = vx::Statement(connection_, "SELECT LOGTEXT FROM vx_log").query();
+  ASSERT_EQ(rows.row_count(), 1u);
+  EXPECT_EQ(rows.value(0, 0).to_string(), u"second");
+}
+
 TEST_P(DocLogTest, IdleKeptSqliteConnectionHoldsNoReadLock) {
   if (GetParam() != vx::DbEngine::sqlite) GTEST_SKIP() << "SQLite only";
   ASSERT_TRUE(log(u"kept"));

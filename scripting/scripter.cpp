@@ -47,14 +47,24 @@ class RunUnits {
 
 }  // namespace
 
-TvxScripter::TvxScripter(bool FastInit) {
+TvxScripterOptions TvxScripterOptions::Read() {
+  TvxScripterOptions options;
+  options.PreventStackInit = read_option(u"PreventStackInit", true);
+  options.OptionExplicit = read_option(u"ExplicitVarDeclaration", false);
+  options.AllowDllCalls = read_option(u"AllowDllCalls", true);
+  options.ShortBooleanEval = read_option(u"ShortBooleanEval", true);
+  return options;
+}
+
+TvxScripter::TvxScripter(bool FastInit)
+    : TvxScripter(FastInit ? TvxScripterOptions() : TvxScripterOptions::Read()) {}
+
+TvxScripter::TvxScripter(const TvxScripterOptions& Options) {
   // COM initialisation has no meaning here.
-  if (!FastInit) {
-    FPreventStackInit = read_option(u"PreventStackInit", true);
-    FOptionExplicit = read_option(u"ExplicitVarDeclaration", false);
-    FAllowDllCalls = read_option(u"AllowDllCalls", true);
-    FShortBooleanEval = read_option(u"ShortBooleanEval", true);
-  }
+  FPreventStackInit = Options.PreventStackInit;
+  FOptionExplicit = Options.OptionExplicit;
+  FAllowDllCalls = Options.AllowDllCalls;
+  FShortBooleanEval = Options.ShortBooleanEval;
   FSessionId = TvxTools::CreateId();
   own_engine_ = std::make_unique<vx::script::Engine>();
   FScripter = own_engine_.get();

@@ -29,6 +29,7 @@
 #include "foundation/records_basic.h"
 #include "platform/classes/string_list.h"
 #include "platform/variant/variant.h"
+#include "scripting/scripter_options.h"
 
 namespace vx {
 class HttpServer;
@@ -67,6 +68,8 @@ class TvxScripter {
   // they are read from HKEY_LOCAL_MACHINE "SOFTWARE\velmo\System\". Makes
   // an engine of its own and registers the libraries into it.
   explicit TvxScripter(bool FastInit);
+  // The engine options as given (read once by the caller).
+  explicit TvxScripter(const TvxScripterOptions& Options);
   ~TvxScripter();
   TvxScripter(const TvxScripter&) = delete;
   TvxScripter& operator=(const TvxScripter&) = delete;
