@@ -119,10 +119,11 @@ void delete_unlinked_blob_files(TDaemonContext& context) {
   vx::test_unlinked_blob_age(age_secs);
   // Rounded up: a temp file of another process that came in just after
   // the start is never taken for one of before it.
-  const int64_t since_start =
-      context.StartDate > 0 ? static_cast<int64_t>(std::ceil((Now() - context.StartDate) * kSecondsPerDay)) : age_secs;
+  const int64_t since_start_msecs =
+      context.StartDate > 0 ? static_cast<int64_t>(std::ceil((Now() - context.StartDate) * kSecondsPerDay * 1000))
+                            : age_secs * 1000;
   int32_t deleted = 0;
-  if (!queue.DeleteUnlinkedBlobFiles(age_secs, std::max<int64_t>(since_start, 0), deleted))
+  if (!queue.DeleteUnlinkedBlobFiles(age_secs, std::max<int64_t>(since_start_msecs, 0), deleted))
     log_line_if_console(context, vxLog_Error, u"unable to delete unlinked blob files (" + queue.Message + u")");
   else if (deleted > 0)
     log_line_if_console(context, vxLog_Warning,

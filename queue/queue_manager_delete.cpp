@@ -127,7 +127,7 @@ bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
   }
 }
 
-bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMinAgeSecs, int32_t& Deleted) {
+bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMinAgeMsecs, int32_t& Deleted) {
   namespace fs = std::filesystem;
   Deleted = 0;
   std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
@@ -146,7 +146,7 @@ bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMi
       if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       const bool write_temp = vx::is_write_temp_name(entry.path().filename().string());
       const int64_t age_msecs = now - unlinked_blob_came_in_msecs(st);
-      if (age_msecs >= (write_temp ? std::min(MinAgeSecs, TempMinAgeSecs) : MinAgeSecs) * 1000)
+      if (age_msecs >= (write_temp ? std::min(MinAgeSecs * 1000, TempMinAgeMsecs) : MinAgeSecs * 1000))
         candidates.push_back(entry.path());
     }
     if (error) throw Exception(u"cannot list " + BlobPath + u" (" + vx::utf8_to_utf16(error.message()) + u")");

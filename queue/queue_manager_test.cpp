@@ -365,22 +365,22 @@ TEST_P(QueueManager, DeletesBlobFilesThatNoRowLinksAnHourAfterTheyCameIn) {
                           .count();
   clock_->set_unix_msecs(now);
   int32_t deleted = -1;
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600, deleted)) << utf16_to_utf8(m->Message);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted)) << utf16_to_utf8(m->Message);
   EXPECT_EQ(deleted, 0);
   EXPECT_TRUE(fs::exists(utf16_to_utf8(copied)));
   // Ten seconds on, with temp files of five seconds counted as left behind.
   clock_->set_unix_msecs(now + 10000);
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 5, deleted)) << utf16_to_utf8(m->Message);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 5000, deleted)) << utf16_to_utf8(m->Message);
   EXPECT_EQ(deleted, 2);
   for (const std::string& file : temps) EXPECT_FALSE(fs::exists(file)) << file;
   // An hour after they came in.
   clock_->set_unix_msecs(now + 3602000);
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600, deleted)) << utf16_to_utf8(m->Message);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted)) << utf16_to_utf8(m->Message);
   EXPECT_EQ(deleted, 2);
   EXPECT_FALSE(fs::exists(blobs + "orphan.pdf"));
   EXPECT_FALSE(fs::exists(utf16_to_utf8(copied)));
   for (const std::string& file : {linked, blobs + "sub/old.pdf"}) EXPECT_TRUE(fs::exists(file)) << file;
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600, deleted));
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted));
   EXPECT_EQ(deleted, 0);
 }
 

@@ -426,7 +426,7 @@ TEST_P(UploadKillTest, AnUploadKilledBeforeItsCommitIsSentAgainAndExportedOnce) 
 class WorkingFilesKillTest : public UploadKillTest {
  protected:
   void more_settings(TvxConfigManager& store) override { seed_export(store, true); }
-  std::string temp_path() const { return root_.root() + "sys/temp/vxkespsrv-000~~~/"; }
+  std::string temp_path() const { return root_.temp_folder() + "tmp/vxkespsrv-000~~~/"; }
   std::vector<std::string> temp_files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(temp_path())) names.push_back(entry.path().filename());

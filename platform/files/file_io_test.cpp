@@ -381,7 +381,7 @@ TEST(WriteTempName, WhatAKilledWriterLeavesIsKnownByItsName) {
     EXPECT_TRUE(is_write_temp_name(leaf)) << leaf;
     ++left;
   }
-  std::printf("%d temp files left by 12 killed writers\n", left);
+  std::printf("%d temp files left by 6 killed writers\n", left);
   std::string beside;
   ASSERT_TRUE(create_temp_beside(target, beside).valid());
   EXPECT_TRUE(is_write_temp_name(beside.substr(beside.rfind('/') + 1))) << beside;
