@@ -142,6 +142,7 @@ bool start_up(TDaemonContext& c) {
   report_database_waits(c);
   // 6, 7
   InitializeContextValues(c);
+  DeleteEarlierRunsWorkingFiles(c);
   // 8
   log_line(c, vxLog_Debug, u"engine work path is " + c.EngineFolder);
   if (c.ProxyMode) log_line(c, vxLog_Startup, u"running in proxy mode");

@@ -8,6 +8,7 @@
 #include "daemon/daemon_internal.h"
 #include "daemon/daemon_log.h"
 #include "daemon/token_mask.h"
+#include "daemon/working_file_notes.h"
 #include "engines/engine_folder.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"
@@ -120,6 +121,14 @@ void InitializeContextValues(TDaemonContext& Context) {
   Context.UnfinishedDocId = vx::utf16_to_ansi(
       TvxRegistry::GetValue(HKEY_LOCAL_MACHINE, Context.InstanceRegistryKey(), u"UnfinishedDocId", none, false)
           .to_string());
+}
+
+void DeleteEarlierRunsWorkingFiles(TDaemonContext& Context) {
+  const int32_t deleted = DeleteEarlierWorkingFiles(Context.TempPath);
+  if (deleted > 0)
+    log_line(Context, vxLog_Warning,
+             u"deleted " + number(deleted) + u" working file" + (deleted == 1 ? u"" : u"s") +
+                 u" of earlier runs from " + Context.TempPath);
 }
 
 void CollectLocalAddresses(TDaemonContext& Context) {

@@ -32,6 +32,12 @@ void LogBanner(TDaemonContext& Context);
 // registry.
 void InitializeContextValues(TDaemonContext& Context);
 
+// With the instance lock held and before any thread runs: deletes from
+// TempPath what earlier runs of the instance left of documents in process
+// (see working_file_notes.h) and logs their number once, when there were
+// any. Uploaded blob files waiting for their document stay.
+void DeleteEarlierRunsWorkingFiles(TDaemonContext& Context);
+
 // Tries the context's address lookup until it finds addresses (every 5 s
 // for up to 301 s through the clock seam), logs them or the warning and
 // fills LocalAddresses, "127.0.0.1" last.

@@ -8,6 +8,7 @@
 
 #include "daemon/daemon_context.h"
 #include "daemon/script_scheme_runner.h"
+#include "daemon/working_file_notes.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
@@ -85,6 +86,7 @@ bool ProcessDocumentDirect(TDaemonContext& Context, const std::u16string& Scheme
   TvxDocumentFields fields;
   TvxDocumentBlobs blobs;
   DocumentFiles files(Context.TempPath);
+  TWorkingFileNote note(Context.TempPath);  // deleted after the files, at the return
   try {
     for (const TvxMetaField& field : Record.MetaData)
       engines.AddIndex(fields, field.ExtField, field.VarValue, field.VarType, field.Confidence, field.Page, field.Zone);
@@ -96,6 +98,7 @@ bool ProcessDocumentDirect(TDaemonContext& Context, const std::u16string& Scheme
         blob.BlobLink = TvxFiles::GetFreeFileName(Context.TempPath + TvxTools::CreateId().text() + extension, 99999999,
                                                   u"-", false, false);
         files.wrote(blob.BlobLink);
+        note.Add(blob.BlobLink);
         if (!TvxFiles::SaveStringToFile(blob.BlobLink, blob.BlobData, false, false, ""))
           throw Exception(u"unable to save blob data to file " + blob.BlobLink);
       }

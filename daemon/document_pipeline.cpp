@@ -48,7 +48,7 @@ void ProcessJobRecord(TDaemonContext& Context, TProcessQueueEntry& Job, int32_t 
 }
 
 TDocumentPipeline::TDocumentPipeline(TDaemonContext& Context, TProcessQueueEntry& Job, int32_t Index)
-    : context_(Context), job_(Job), index_(Index), settings_(Context.Settings.Get()) {}
+    : context_(Context), job_(Job), index_(Index), settings_(Context.Settings.Get()), working_note_(Context.TempPath) {}
 
 TDocumentPipeline::~TDocumentPipeline() = default;
 
@@ -65,12 +65,17 @@ void TDocumentPipeline::Run() {
   Log(vxLog_Process, u"processing queue record with id " + entry.DocId.text());
   Audit(vxLog_Process, u"processing document");
 
-  // Step 2; the header row stays with the run until it ends (step 12).
+  // Step 2; the header row stays with the run until it ends (step 12), and
+  // so does the note of its files.
   if (!SelectHeaderRow()) return;
   struct CloseHeader {
     std::shared_ptr<vx::ResultSet>& header;
-    ~CloseHeader() { header.reset(); }
-  } close_header{header_};
+    TWorkingFileNote& note;
+    ~CloseHeader() {
+      header.reset();
+      note.Remove();
+    }
+  } close_header{header_, working_note_};
 
   try {
     if (AfterSelect) AfterSelect();
@@ -121,6 +126,7 @@ void TDocumentPipeline::Audit(TvxLogInfoType Type, const std::u16string& Text, c
 
 void TDocumentPipeline::AddTempFile(const TvxDocumentBlob& Blob) {
   if (Blob.FileName.empty()) return;
+  working_note_.Add(Blob.FileName);
   for (const TvxDocumentBlob& held : TempFileList)
     if (held.FileName == Blob.FileName) return;
   TvxDocumentBlob file;

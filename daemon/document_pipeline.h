@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "daemon/process_queue_records.h"
+#include "daemon/working_file_notes.h"
 #include "foundation/enumerations.h"
 #include "foundation/records_document.h"
 #include "platform/datetime/date_time.h"
@@ -131,4 +132,7 @@ class TDocumentPipeline {
   bool claimed_ = false;
   // The header row as selected (kept until the run ends).
   std::shared_ptr<vx::ResultSet> header_;
+  // Names the run's files in the temp folder until it ends, for the next
+  // start after a kill.
+  TWorkingFileNote working_note_;
 };

@@ -240,6 +240,7 @@ void TDocumentPipeline::WriteTableBlob(std::string_view Data, const std::u16stri
                               u"-" + counter_text(Counter) + extension;
   // A file of an earlier run that ended early makes room for the new one.
   if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
+  working_note_.Add(file);
   if (!vx::write_exclusive_file(vx::utf16_to_utf8(file), Data, 0600).ok())
     throw Exception(u"streaming object to " + file + u" failed");
   AddLoadedBlob(file, BlobName, DocType, vxDO_Database);
@@ -252,6 +253,7 @@ void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const
   if (name.empty() || name == u"." || name == u".." || !TvxFiles::FileExists(source))
     throw Exception(u"referenced file " + BlobLink + u" not found");
   const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
+  working_note_.Add(target);
   if (!TvxFiles::CopyFile32(source, target))
     throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
   AddLoadedBlob(target, BlobName, DocType, vxDO_TempData);

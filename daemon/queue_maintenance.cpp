@@ -1,5 +1,7 @@
 // The hourly maintenance of the process queue: slots in process for too
 // long, and the repairs of the queue table. See process_queue.h.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/result_set.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/vx_queue_manager.h"
@@ -106,12 +109,21 @@ void give_stack_ids(TDaemonContext& context) {
 }
 
 // Blob files that a process ended between copying them and committing
-// their rows left behind (no row links them).
+// their rows left behind (no row links them), and the hidden temp files of
+// copies killed midway, which no write of this run can own once they are
+// older than its start.
 void delete_unlinked_blob_files(TDaemonContext& context) {
   if (!context.QueueManager) return;
   TvxQueueManager& queue = *context.QueueManager;
+  int64_t age_secs = kUnlinkedBlobAgeSecs;
+  vx::test_unlinked_blob_age(age_secs);
+  // Rounded up: a temp file of another process that came in just after
+  // the start is never taken for one of before it.
+  const int64_t since_start_msecs =
+      context.StartDate > 0 ? static_cast<int64_t>(std::ceil((Now() - context.StartDate) * kSecondsPerDay * 1000))
+                            : age_secs * 1000;
   int32_t deleted = 0;
-  if (!queue.DeleteUnlinkedBlobFiles(kUnlinkedBlobAgeSecs, deleted))
+  if (!queue.DeleteUnlinkedBlobFiles(age_secs, std::max<int64_t>(since_start_msecs, 0), deleted))
     log_line_if_console(context, vxLog_Error, u"unable to delete unlinked blob files (" + queue.Message + u")");
   else if (deleted > 0)
     log_line_if_console(context, vxLog_Warning,

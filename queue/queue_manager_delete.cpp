@@ -1,5 +1,8 @@
 // TvxQueueManager: deleting documents with their blob files, state changes
 // and the claim (see vx_queue_manager.h).
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -9,6 +12,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
+#include "platform/files/file_io.h"
 #include "platform/rtl/test_seams.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
@@ -20,6 +24,12 @@
 using namespace vx::queue_internal;
 
 namespace {
+
+// When a blob file came into the folder (its status-change time), in
+// milliseconds since 1970.
+int64_t unlinked_blob_came_in_msecs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+}
 
 // Appends `value` unless `list` holds it.
 void add_once(std::vector<std::string>& list, const std::string& value) {
@@ -141,22 +151,27 @@ bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
   }
 }
 
-bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int32_t& Deleted) {
+bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMinAgeMsecs, int32_t& Deleted) {
   namespace fs = std::filesystem;
   Deleted = 0;
   std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     // The old enough files first, then the links: a file copied for an
-    // import that commits meanwhile is too young to be listed.
-    const auto written_before = fs::file_time_type::clock::now() - std::chrono::seconds(MinAgeSecs);
+    // import that commits meanwhile is too young to be listed. A file's age
+    // is the time since it came into the folder: its status changes when it
+    // is created, written or renamed there, and a copy, which keeps its
+    // source's last-write time, cannot set that back.
+    const int64_t now = vx::now_unix_msecs();
     std::vector<fs::path> candidates;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(vx::utf16_to_utf8(BlobPath), error)) {
-      std::error_code entry_error;
-      if (!entry.is_regular_file(entry_error) || entry.is_symlink(entry_error)) continue;
-      const auto written = entry.last_write_time(entry_error);
-      if (!entry_error && written <= written_before) candidates.push_back(entry.path());
+      struct stat st {};
+      if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const bool write_temp = vx::is_write_temp_name(entry.path().filename().string());
+      const int64_t age_msecs = now - unlinked_blob_came_in_msecs(st);
+      if (age_msecs >= (write_temp ? std::min(MinAgeSecs * 1000, TempMinAgeMsecs) : MinAgeSecs * 1000))
+        candidates.push_back(entry.path());
     }
     if (error) throw Exception(u"cannot list " + BlobPath + u" (" + vx::utf8_to_utf16(error.message()) + u")");
     if (candidates.empty()) return true;

@@ -10,6 +10,7 @@
 
 #include "config/vx_config_manager.h"
 #include "foundation/vx_strings.h"
+#include "queue/queue_blob_files.h"
 #include "queue/queue_check_thread.h"
 #include "queue/queue_manager_test_util.h"
 #include "testing/file_test_util.h"
@@ -331,9 +332,12 @@ TEST_P(QueueManager, ClaimsADocumentForOneManagerOnly) {
 }
 
 // Files directly in the blob folder that no row links (a crash between
-// their copy and the rows' commit left them) go once they are old enough; a
-// linked file, a young one and the files of a sub-folder stay.
-TEST_P(QueueManager, DeletesOldBlobFilesThatNoRowLinks) {
+// their copy and the rows' commit left them) go once they came in an hour
+// ago, whatever their last-write time: an import's copy keeps its source's
+// time, and a check that runs between the copy and the commit must leave
+// it. The hidden temp files of killed copies go from their own age on; a
+// linked file and the files of a sub-folder stay.
+TEST_P(QueueManager, DeletesBlobFilesThatNoRowLinksAnHourAfterTheyCameIn) {
   namespace fs = std::filesystem;
   auto m = manager();
   TDocumentQueueRecord record = document(1);
@@ -341,15 +345,42 @@ TEST_P(QueueManager, DeletesOldBlobFilesThatNoRowLinks) {
   const std::string linked = utf16_to_utf8(record.Blobs[0].BlobLink);
   const std::string blobs = utf16_to_utf8(m->BlobPath);
   fs::create_directories(blobs + "sub");
-  for (const char* name : {"orphan.pdf", "young.pdf", "sub/old.pdf"}) write_file(blobs + name, name);
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
-  for (const std::string& file : {linked, blobs + "orphan.pdf", blobs + "sub/old.pdf"}) fs::last_write_time(file, old);
+  const auto hours_ago = [](int hours) { return fs::file_time_type::clock::now() - std::chrono::hours(hours); };
+  // An import's copy of a hot-folder file written three hours ago, its rows
+  // not yet committed.
+  const std::string source = folder_ / "scan.pdf";
+  write_file(source, "scan");
+  fs::last_write_time(source, hours_ago(3));
+  std::u16string copied;
+  ASSERT_TRUE(copy_blob_at_free_name(utf8_to_utf16(source), utf8_to_utf16(blobs + "scan.pdf"), copied).ok());
+  ASSERT_EQ(fs::last_write_time(utf16_to_utf8(copied)), fs::last_write_time(source));
+  const std::vector<std::string> temps = {blobs + ".~vxcopy-Ab12Cd", blobs + ".x.pdf.vxtmp-Ab12Cd"};
+  for (const std::string& file : {blobs + "orphan.pdf", blobs + "sub/old.pdf", temps[0], temps[1]}) {
+    write_file(file, "left");
+    fs::last_write_time(file, hours_ago(2));
+  }
+  fs::last_write_time(linked, hours_ago(2));
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  clock_->set_unix_msecs(now);
   int32_t deleted = -1;
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, deleted)) << utf16_to_utf8(m->Message);
-  EXPECT_EQ(deleted, 1);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted)) << utf16_to_utf8(m->Message);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_TRUE(fs::exists(utf16_to_utf8(copied)));
+  // Ten seconds on, with temp files of five seconds counted as left behind.
+  clock_->set_unix_msecs(now + 10000);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 5000, deleted)) << utf16_to_utf8(m->Message);
+  EXPECT_EQ(deleted, 2);
+  for (const std::string& file : temps) EXPECT_FALSE(fs::exists(file)) << file;
+  // An hour after they came in.
+  clock_->set_unix_msecs(now + 3602000);
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted)) << utf16_to_utf8(m->Message);
+  EXPECT_EQ(deleted, 2);
   EXPECT_FALSE(fs::exists(blobs + "orphan.pdf"));
-  for (const std::string& file : {linked, blobs + "young.pdf", blobs + "sub/old.pdf"}) EXPECT_TRUE(fs::exists(file));
-  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, deleted));
+  EXPECT_FALSE(fs::exists(utf16_to_utf8(copied)));
+  for (const std::string& file : {linked, blobs + "sub/old.pdf"}) EXPECT_TRUE(fs::exists(file)) << file;
+  ASSERT_TRUE(m->DeleteUnlinkedBlobFiles(3600, 3600000, deleted));
   EXPECT_EQ(deleted, 0);
 }
 

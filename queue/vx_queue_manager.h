@@ -105,11 +105,14 @@ class TvxQueueManager {
   bool DeleteQueueRecord(const std::string& StackId, const std::string& KeyHash, const std::u16string& UserName);
   bool DeleteAllQueueRecords(const std::u16string& UserName);
   // Deletes the files directly in BlobPath that no row of the queue links
-  // and that were last written MinAgeSecs or more ago (a file an import
-  // copied before its rows were committed, left by a crash in between);
-  // `Deleted` counts them. A linked file is never touched. False with
-  // Message on a failure.
-  bool DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int32_t& Deleted);
+  // and that came into the folder MinAgeSecs or more ago (a file an import
+  // copied before its rows were committed, left by a crash in between), and
+  // the hidden temp files of killed copies and writes there (see
+  // vx::is_write_temp_name) already once they are TempMinAgeMsecs old. The
+  // age is that of the file's status change, not of its last write, which
+  // a copy takes from its source. `Deleted` counts them. A linked file is
+  // never touched. False with Message on a failure.
+  bool DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMinAgeMsecs, int32_t& Deleted);
   // Header rows not in PROCESSING or POSTSCRIPT (exported, its post-processing
   // and deletion pending) become IDLE (retries 0) or ONHOLD.
   bool ResetAllQueueRecords(const std::u16string& UserName);

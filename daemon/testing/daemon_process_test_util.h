@@ -50,7 +50,8 @@ using namespace std::chrono_literals;
 
 // One install root of a test, with everything the program reads below one
 // temp folder: root/ (VELMOSYS), registry/ (VX_REGISTRY_DIR), lock/
-// (VX_LOCK_DIR), data-home/ (XDG_DATA_HOME).
+// (VX_LOCK_DIR), data-home/ (XDG_DATA_HOME), tmp/ (TMPDIR: the instance
+// temp folder of a root the registry does not name as installed).
 class DaemonRoot {
  public:
   DaemonRoot() : temp_("vx_daemon_"), root_(temp_.folder() + "root/") {}
@@ -115,7 +116,7 @@ class DaemonRoot {
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
     const std::vector<std::string> own = {
         "VELMOSYS=",         "VX_REGISTRY_DIR=",  "VX_LOCK_DIR=",   "VX_KEYRING=",
-        "NOTIFY_SOCKET=",    "VX_INSTANCETOKEN=", "XDG_DATA_HOME="};
+        "NOTIFY_SOCKET=",    "VX_INSTANCETOKEN=", "XDG_DATA_HOME=", "TMPDIR="};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -128,6 +129,10 @@ class DaemonRoot {
     // The engines' work folder lies below the user's data folder: one per
     // root, or processes of parallel tests would load each other's copies.
     env.push_back("XDG_DATA_HOME=" + temp_folder() + "data-home/");
+    // The daemons of parallel tests, each instance 0, would otherwise share
+    // one instance temp folder below /tmp and delete each other's files.
+    std::filesystem::create_directories(temp_folder() + "tmp/");
+    env.push_back("TMPDIR=" + temp_folder() + "tmp/");
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
   }

@@ -246,8 +246,8 @@ TEST_F(OperationTest, AStoreThatCannotBeWrittenIsExplainedOnce) {
 }
 
 // A kill between the copy of a document's blob file and the commit of its
-// rows leaves a file no row links: a start deletes it once it is an hour
-// old, and never a linked one.
+// rows leaves a file no row links: a start deletes it once it came in an
+// hour ago (a second with the test's seam), and never a linked one.
 TEST_F(OperationTest, ABlobFileACrashLeftIsDeletedAndALinkedOneKept) {
   const std::string blobs = root_.root() + "data/blobs/";
   fs::create_directories(blobs);
@@ -296,14 +296,13 @@ TEST_F(OperationTest, ABlobFileACrashLeftIsDeletedAndALinkedOneKept) {
   for (const auto& entry : fs::directory_iterator(blobs))
     if (entry.path().string() != linked) left.push_back(entry.path().string());
   ASSERT_EQ(left.size(), 1u);
-  // Both files an hour and more old.
-  for (const std::string& file : {left[0], linked})
-    fs::last_write_time(file, fs::file_time_type::clock::now() - 2h);
 
   // The claimed file goes back to the scan; the folder is emptied so the
-  // check sees only the start's deletion.
+  // check sees only the start's deletion. Files that came in a second ago
+  // count as old.
   for (const auto& entry : fs::directory_iterator(hot_)) fs::remove(entry.path());
-  DaemonProcess restarted(root_, {port_argument()}, 0, {kFastCycles});
+  std::this_thread::sleep_for(1100ms);
+  DaemonProcess restarted(root_, {port_argument()}, 0, {kFastCycles, "VX_TEST_UNLINKED_BLOB_AGE_S=1"});
   ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
   EXPECT_TRUE(restarted.wait_for_line("deleted 1 unlinked blob file from " + blobs, 0s)) << restarted.report();
   EXPECT_FALSE(fs::exists(left[0]));

@@ -328,8 +328,11 @@ class UploadKillTest : public HotFolderFixture<DbEngine> {
   DbEngine engine() const override { return GetParam(); }
   void more_settings(TvxConfigManager& store) override { seed_export(store, false); }
 
-  // The document XML file of an export to "Exp" with the field DocNo.
-  std::string document_file(const std::string& id, const std::u16string& doc_no) {
+  // The document XML file of an export to "Exp" with the field DocNo and
+  // `blobs`, written to `file` (default the root's temp folder +
+  // "upload.xml").
+  std::string document_file(const std::string& id, const std::u16string& doc_no, const std::vector<TvxBlob>& blobs = {},
+                            std::string file = {}) {
     TDocumentQueueRecord record;
     InitQueueRecord(record);
     record.Id = id;
@@ -337,22 +340,34 @@ class UploadKillTest : public HotFolderFixture<DbEngine> {
     record.Task = vxQT_Export;
     record.ExportService = u"Exp";
     AddQueueRecordMetaField(record, u"DocNo", doc_no, 100, true);
+    record.Blobs = blobs;
     TvxQueueTools tools;
     std::string xml;
     EXPECT_TRUE(tools.CreateDocumentXML(record, xml, true)) << utf16_to_utf8(tools.Message);
-    const std::string file = root_.temp_folder() + "upload.xml";
+    if (file.empty()) file = root_.temp_folder() + "upload.xml";
     write_file(file, xml);
     return file;
   }
-  // curl's PUT of the file, its status line and headers in `answer_file`.
-  bool start_upload(uint16_t port, const std::string& file, const std::string& answer_file, ChildProcess& curl) {
+  // curl's PUT of the file to `command` (with its parameters), its status
+  // line and headers in `answer_file`.
+  bool start_upload(uint16_t port, const std::string& file, const std::string& answer_file, ChildProcess& curl,
+                    const std::string& command = "/VXDOCUPLOAD") {
     SpawnOptions options;
     options.std_handles = StdHandles::file;
     options.output_file = answer_file;
     return start_process({"curl", "-s", "-i", "--max-time", "60", "--noproxy", "*", "-X", "PUT", "-H",
                           "Content-Type: text/plain", "--data-binary", "@" + file,
-                          "http://127.0.0.1:" + std::to_string(port) + "/VXDOCUPLOAD"},
+                          "http://127.0.0.1:" + std::to_string(port) + command},
                          options, curl);
+  }
+  // The same, awaited; the answer.
+  std::string upload(uint16_t port, const std::string& file, const std::string& command, const std::string& name) {
+    ChildProcess curl;
+    const std::string answer = root_.temp_folder() + "answer-" + name + ".txt";
+    EXPECT_TRUE(start_upload(port, file, answer, curl, command));
+    uint32_t code = 1;
+    EXPECT_TRUE(curl.wait(60s, code));
+    return fs::exists(answer) ? read_file(answer) : std::string();
   }
 };
 
@@ -400,6 +415,113 @@ TEST_P(UploadKillTest, AnUploadKilledBeforeItsCommitIsSentAgainAndExportedOnce) 
   EXPECT_EQ(begun, 1) << restarted.report();
   expect_clean_stop(restarted);
 }
+
+// The instance's temp folder holds the working files of the document in
+// process and, waiting for their document upload, blob files uploaded with
+// /VXBLOBUPLOAD. A primary killed while a document is in its export engine
+// (and, simulated, during copies, writes and a zipped upload) is started
+// again: the start deletes what the earlier run left for documents in
+// process, logged once, and the uploaded blob stays for the document
+// upload that names it after the restart.
+class WorkingFilesKillTest : public UploadKillTest {
+ protected:
+  void more_settings(TvxConfigManager& store) override { seed_export(store, true); }
+  std::string temp_path() const { return root_.temp_folder() + "tmp/vxkespsrv-000~~~/"; }
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp_path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string header_value(const std::string& answer, const std::string& name) {
+    const size_t at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const size_t begin = at + name.size() + 4;
+    return answer.substr(begin, answer.find("\r\n", begin) - begin);
+  }
+};
+
+TEST_P(WorkingFilesKillTest, TheRestartDeletesTheKilledRunsWorkingFilesAndKeepsUploadedBlobs) {
+  const std::string blob_bytes = root_.temp_folder() + "scan.pdf";
+  write_file(blob_bytes, "%PDF-1.4 uploaded scan");
+  std::string uploaded;
+  {
+    const uint16_t port = free_tcp_port();
+    DaemonProcess process(root_, {"--port=" + std::to_string(port)}, 0, {kShortCycles});
+    ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+    const std::string answer = upload(port, blob_bytes, "/VXBLOBUPLOAD?Extension=.pdf", "blob");
+    ASSERT_NE(answer.find("HTTP/1.1 201 Created"), std::string::npos) << answer;
+    uploaded = header_value(answer, "BlobId") + ".pdf";
+    ASSERT_EQ(uploaded.size(), 36u) << answer;
+    // A document with a blob of its own, killed inside its export.
+    TDocumentQueueRecord own;
+    ASSERT_TRUE(AddQueueRecordBlob(own, u"", u"kill", std::string(3000, 'k'), u"", u".pdf", false, u"", u"", "", -1,
+                                   0, vxCM_None));
+    document_file("DOCK", u"K-1", own.Blobs, hot_ + "k.xml");
+    int begun = 0, done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (begun == 0 && process.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      count_exports("K-1", begun, done);
+    }
+    ASSERT_GT(begun, 0) << process.report();
+    kill_and_reap(process);
+  }
+  // What copies, writes and a zipped upload killed midway leave.
+  for (const char* name : {".~vxcopy-Ab12Cd", ".kill.pdf.vxtmp-Ab12Cd",
+                                  "vxdoc-0123456789ABCDEF0123456789ABCDEF~~~.zip"})
+    write_file(temp_path() + name, "left");
+  std::vector<std::string> left;
+  for (const std::string& name : temp_files())
+    if (name != uploaded && name.rfind(".vxwork-", 0) != 0) left.push_back(name);
+  ASSERT_GE(left.size(), 4u) << "no working file of the document in process";
+  // And in the blob folder, what a copy killed there leaves: young, but
+  // older than the start.
+  const std::string blobs = root_.root() + "data/blobs/";
+  write_file(blobs + ".~vxcopy-Ab12Cd", "left");
+
+  const uint16_t port = free_tcp_port();
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(port)}, 0, {kShortCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  EXPECT_TRUE(restarted.wait_for_line("deleted " + std::to_string(left.size()) +
+                                          " working files of earlier runs from " + temp_path(),
+                                      0s))
+      << restarted.report();
+  EXPECT_TRUE(restarted.wait_for_line("deleted 1 unlinked blob file from " + blobs, 0s)) << restarted.report();
+  EXPECT_FALSE(fs::exists(blobs + ".~vxcopy-Ab12Cd"));
+  // The document is exported again; its new run removes its own files.
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (queued("DOCK") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(queued("DOCK")) << restarted.report();
+  deadline = std::chrono::steady_clock::now() + 30s;
+  while (temp_files() != std::vector<std::string>{uploaded} && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(temp_files(), std::vector<std::string>{uploaded});
+
+  // The document upload that names the uploaded blob finds it.
+  TvxBlob reference;
+  reference.BlobName = u"scan.pdf";
+  reference.Extension = u".pdf";
+  reference.BlobRefId = uploaded.substr(0, 32);
+  const std::string id = "44444444444444444444444444444444";
+  const std::string answer = upload(port, document_file(id, u"K-2", {reference}), "/VXDOCUPLOAD?QueueState=ONHOLD", "doc");
+  EXPECT_NE(answer.find("HTTP/1.1 201 Created"), std::string::npos) << answer;
+  {
+    AsDaemonRoot as_root(root_);
+    TvxQueueManager queue;
+    TDocumentQueueRecord record;
+    ASSERT_TRUE(queue.GetQueueRecord(record, TIdType(id), -1, true)) << utf16_to_utf8(queue.Message);
+    ASSERT_EQ(record.Blobs.size(), 1u);
+    EXPECT_EQ(read_file(utf16_to_utf8(record.Blobs[0].BlobLink)), "%PDF-1.4 uploaded scan");
+  }
+  EXPECT_TRUE(temp_files().empty());
+  expect_clean_stop(restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorkingFilesKillTest, ::testing::Values(DbEngine::sqlite),
+                         [](const ::testing::TestParamInfo<DbEngine>& info) {
+                           return std::string(info.param == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, UploadKillTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
                          [](const ::testing::TestParamInfo<DbEngine>& info) {

@@ -285,4 +285,10 @@ Status copy_file(const std::string& source, const std::string& destination, bool
   });
 }
 
+bool is_write_temp_name(std::string_view leaf) {
+  if (leaf.rfind(".~vxcopy-", 0) == 0) return true;
+  const size_t mark = leaf.rfind(".vxtmp-");
+  return leaf.size() > 1 && leaf[0] == '.' && mark != std::string_view::npos && mark > 1;
+}
+
 }  // namespace vx

@@ -137,4 +137,10 @@ Status rename_no_replace(const std::string& from, const std::string& to);
 // gives EISDIR, other non-regular files EINVAL.
 Status copy_file(const std::string& source, const std::string& destination, bool fail_if_exists);
 
+// Whether `leaf` (a file name without folder) is one of the hidden temp
+// files above (".~vxcopy-XXXXXX", ".<name>.vxtmp-XXXXXX"): a writer killed
+// before its rename leaves such a file beside the target, and no other
+// file of the system is named so.
+bool is_write_temp_name(std::string_view leaf);
+
 }  // namespace vx

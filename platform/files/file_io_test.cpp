@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
@@ -33,16 +35,19 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The number of entries in the folder (to find left-over temp files).
-int entries(const std::string& folder) {
-  int n = 0;
+// The names in the folder.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(dir))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
     ::closedir(dir);
   }
-  return n;
+  return names;
 }
+
+// The number of entries in the folder (to find left-over temp files).
+int entries(const std::string& folder) { return static_cast<int>(names_in(folder).size()); }
 
 TEST(FileIo, ReadsAndWritesWholeFilesAndNamesTheFailure) {
   test::TempDir temp;
@@ -329,6 +334,60 @@ TEST(CopyFile, CopiesBytesModeAndTimeAndKeepsAnExistingTargetWhenAsked) {
   EXPECT_EQ(read_file(target).size(), size_t(3) << 20);
   EXPECT_EQ(copy_file(temp.path(), temp / "x", false).code(), EISDIR);
   EXPECT_EQ(entries(temp.path()), 2) << "temp file left";
+}
+
+// The blob store judges a file's age by when it came in: a copy keeps the
+// source's last-write time, but its status-change time is that of the copy.
+TEST(CopyFile, TheCopyKeepsTheSourceTimeButChangesItsStatusNow) {
+  test::TempDir temp;
+  const std::string source = temp / "src", target = temp / "dst";
+  ASSERT_TRUE(write_file(source, "old"));
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  struct timespec before {};
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &before), 0);
+  ASSERT_TRUE(copy_file(source, target, true).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  // Coarse file-system clocks lag the real time by up to one tick.
+  EXPECT_GE(st.st_ctim.tv_sec, before.tv_sec - 1);
+}
+
+// Writers killed at any point leave at most their hidden temp file beside
+// the target, and the name tells it from every other file.
+TEST(WriteTempName, WhatAKilledWriterLeavesIsKnownByItsName) {
+  test::TempDir temp;
+  const std::string source = temp / "src.pdf", target = temp / "dst.pdf";
+  ASSERT_TRUE(write_file(source, std::string(8 << 20, 's')));
+  for (int writer = 0; writer < 2; ++writer) {
+    for (int delay_us : {500, 5000, 20000}) {
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ReplaceOptions options;
+        options.durability = Durability::none;
+        for (;;) writer == 0 ? copy_file(source, target, false) : replace_file(target, "x", options);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+  }
+  int left = 0;
+  for (const std::string& leaf : names_in(temp.path())) {
+    if (leaf == "src.pdf" || leaf == "dst.pdf") continue;
+    EXPECT_TRUE(is_write_temp_name(leaf)) << leaf;
+    ++left;
+  }
+  std::printf("%d temp files left by 6 killed writers\n", left);
+  std::string beside;
+  ASSERT_TRUE(create_temp_beside(target, beside).valid());
+  EXPECT_TRUE(is_write_temp_name(beside.substr(beside.rfind('/') + 1))) << beside;
+  for (const char* name : {"dst.pdf", "0123456789ABCDEF0123456789ABCDEF.pdf", ".vxtmp-abcdef", "a.vxtmp-abcdef",
+                           "~vxcopy-abcdef", "vxdoc-1~~~.zip"})
+    EXPECT_FALSE(is_write_temp_name(name)) << name;
 }
 
 }  // namespace

@@ -76,4 +76,19 @@ bool test_free_space(int64_t& bytes) {
 #endif
 }
 
+bool test_unlinked_blob_age(int64_t& secs) {
+#ifdef VX_TEST_SEAMS
+  const char* text = std::getenv("VX_TEST_UNLINKED_BLOB_AGE_S");
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (*end != '\0' || value < 0) return false;
+  secs = value;
+  return true;
+#else
+  (void)secs;
+  return false;
+#endif
+}
+
 }  // namespace vx

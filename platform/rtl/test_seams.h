@@ -11,6 +11,9 @@
 //     it exists, that number is the free space of every volume the daemon
 //     checks before an import (read at each check, so a test changes it
 //     while the process runs).
+//   VX_TEST_UNLINKED_BLOB_AGE_S: the age in seconds from which the queue
+//     check deletes a blob file that no row links (an hour without it), so
+//     a test need not wait that long for a file a kill left.
 // Safe on any thread.
 #pragma once
 
@@ -26,5 +29,9 @@ void test_pause_point(const char* name);
 // The free bytes VX_TEST_FREE_SPACE_FILE gives (see above); false when no
 // such file is named or readable.
 bool test_free_space(int64_t& bytes);
+
+// The age VX_TEST_UNLINKED_BLOB_AGE_S gives (see above); false when it is
+// not set to a number of 0 or more.
+bool test_unlinked_blob_age(int64_t& secs);
 
 }  // namespace vx
