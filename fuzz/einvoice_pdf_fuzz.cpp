@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)configured;
   const std::string input = fuzz_input_file("input.pdf", data, size);
   const std::string& temp = fuzz_isolated_temp_folder();
+  std::error_code ec;
   std::set<fs::path> saved;  // the files the reader wrote for the document's attachments
   {
     TvxEINVOICEDocumentProxy proxy;
@@ -56,15 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const TvxEINVOICEDocument* document = proxy.Document()) {
       for (int32_t i = 0; i < document->attachments.Count(); ++i) {
         const std::u16string& path = vx::entry_at<TvxEINVOICEAttachment>(document->attachments, i)->ReaderCreatedPath;
-        if (!path.empty()) saved.insert(fs::path(vx::utf16_to_utf8(path)).lexically_normal());
+        if (!path.empty()) saved.insert(fs::weakly_canonical(vx::utf16_to_utf8(path), ec));
       }
     }
   }
-  std::error_code ec;
   int extracted = 0;
   for (const auto& entry : fs::directory_iterator(temp, ec)) {
     fuzz_check(entry.is_regular_file(), "only files in the temporary folder");
-    if (saved.contains(entry.path().lexically_normal())) continue;
+    if (saved.contains(fs::weakly_canonical(entry.path(), ec))) continue;
     fuzz_check(is_extracted_invoice_name(entry.path().filename().string()),
                "only extracted invoices and saved attachments in the temporary folder");
     ++extracted;
