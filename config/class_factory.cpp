@@ -217,6 +217,9 @@ std::unique_ptr<vx::HttpClient> TvxClassFactory::CreateHttpClient(const std::u16
   settings.follow_redirects = options.HandleRedirects;
   settings.read_timeout_ms = static_cast<uint32_t>(std::max(options.ReadTimeout, 0));
   settings.connect_timeout_ms = static_cast<uint32_t>(std::max(options.ConnectTimeout, 0));
+  // Every answer of these clients is held in memory.
+  settings.call_timeout_ms = static_cast<uint32_t>(std::max(options.CallTimeout, 0));
+  settings.max_answer_bytes = static_cast<uint64_t>(std::max(options.MaxAnswerSize, 0));
   settings.bound_ip = vx::utf16_to_utf8(options.BoundIP);
   settings.bound_port = static_cast<uint16_t>(options.BoundPort);
   settings.bound_port_min = static_cast<uint16_t>(options.BoundPortMin);

@@ -8,6 +8,7 @@
 #include "config/vx_http.h"
 #include "foundation/registry_test_util.h"
 #include "foundation/vx_registry.h"
+#include "platform/http/loopback_test_util.h"
 #include "platform/http/test_certificates_test_util.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
@@ -69,6 +70,43 @@ TEST_F(HttpFacadeTest, GzipAnswerBeyondTheCapFailsTheCall) {
               "gzip content inflates to more than 1048576 bytes")
         << name_of(engine);
     EXPECT_LT(http.Response().ContentText().size(), 8192u) << name_of(engine);
+  }
+}
+
+// Every engine holds its answers in memory: an answer beyond the factory's
+// "MaxAnswerSize" fails the call, announced or not. The platform engine's
+// call time-out is "CallTimeout", never shorter than its 300 s read
+// time-out (a service may take that long before its first byte).
+TEST_F(HttpFacadeTest, EveryEngineEndsAnAnswerBeyondTheCap) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  factory->HttpClientOptions.MaxAnswerSize = 1 << 20;
+  factory->HttpClientOptions.CallTimeout = 1500;
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  const vx::test::ScriptedServer::Answer floods[] = {
+      [](int fd) { vx::test::flood_answer(fd, size_t {64} << 20); },
+      [](int fd) { vx::test::chunked_flood_answer(fd, size_t {64} << 20); },
+  };
+  for (const auto& flood : floods) {
+    for (TvxHTTPEngine engine : {vxHTTPEngine_Indy, vxHTTPEngine_WinInet, vxHTTPEngine_System}) {
+      vx::test::ScriptedServer service(flood);
+      TvxHTTP http;
+      http.SetEngine(engine);
+      const std::string message = message_of([&] { http.Get(vx::utf8_to_utf16(service.url())); });
+      EXPECT_NE(message.find("answer larger than 1048576 bytes"), std::string::npos) << name_of(engine) << message;
+      EXPECT_LE(http.Response().ContentText().size(), size_t {1} << 20) << name_of(engine);
+    }
+  }
+
+  struct Case {
+    int32_t call_timeout;
+    uint32_t engine_call_timeout;
+  } cases[] = {{1500, 300000}, {900000, 900000}, {0, 0}};
+  for (const Case& c : cases) {
+    factory->HttpClientOptions.CallTimeout = c.call_timeout;
+    const vx::HttpClientSettings settings = vx::platform_client_settings(u"http://127.0.0.1:1/");
+    EXPECT_EQ(settings.call_timeout_ms, c.engine_call_timeout) << c.call_timeout;
+    EXPECT_EQ(settings.max_answer_bytes, uint64_t {1} << 20);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "config/http_platform_settings.h"
 
+#include "config/http_answer_limits.h"
 #include "config/process_class_factory.h"
 #include "config/vx_net.h"
 #include "foundation/vx_registry.h"
@@ -36,6 +37,7 @@ HttpClientSettings platform_client_settings(const std::u16string& url) {
   settings.cookies = false;
   settings.connect_timeout_ms = 5000;
   settings.read_timeout_ms = 300000;
+  set_answer_limits(settings);
   settings.tls = TlsSettings();
   if (const auto factory = process_class_factory_setting().get())
     settings.tls->root_cert_file = utf16_to_utf8(factory->HttpClientOptions.SSL.RootCertFile);

@@ -1,5 +1,6 @@
 // The client settings of the facade's platform engine for one URL: no
 // redirects, no cookies, 5000 ms to connect, 300000 ms for the answer,
+// the answer cap and call time-out of config/http_answer_limits.h,
 // TLS 1.2 or newer with the server's certificate checked against the
 // system store and the factory's client root certificate file, except for
 // the hosts of the registry value "PlatformTrustedHosts"; Negotiate with

@@ -1,5 +1,4 @@
 // The client calls of TvxIndy on clients of the process-wide class factory.
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -45,16 +44,14 @@ std::string read_all(TStream& stream) {
 }
 
 // One exchange on a new client of the factory; code and header list are
-// handed back before a failure raises. The answer is held in memory: it is
-// limited to the factory's answer size, and the call (beyond sending its
-// body) to its call time-out.
+// handed back before a failure raises. The answer is held in memory: the
+// factory's client is limited to its answer size, and the call (beyond
+// sending its body) to its call time-out.
 std::string call(const std::u16string& url, const char* method, const std::string* body,
                  const std::u16string& content_type, int32_t& code, std::string& raw_header,
                  TvxHTTPHeaderType header_type) {
   const std::shared_ptr<const TvxClassFactory> factory = vx::process_class_factory();
   const std::unique_ptr<vx::HttpClient> client = factory->CreateHttpClient(url);
-  client->settings().call_timeout_ms = static_cast<uint32_t>(std::max(factory->HttpClientOptions.CallTimeout, 0));
-  client->settings().max_answer_bytes = static_cast<uint64_t>(std::max(factory->HttpClientOptions.MaxAnswerSize, 0));
   vx::HttpClientRequest request;
   request.method = method;
   request.url = vx::utf16_to_utf8(url);

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "config/config_internal.h"
+#include "config/http_answer_limits.h"
 #include "config/mail_headers.h"
 #include "config/mail_mime.h"
 #include "config/vx_mail_tools.h"
@@ -76,6 +77,7 @@ bool TvxMailTools::send_xml_mail(const std::u16string& Recipients, const std::u1
     settings.max_redirects = 5;
     settings.connect_timeout_ms = 5000;
     settings.read_timeout_ms = 10000;
+    vx::set_answer_limits(settings);
     settings.tls = vx::TlsSettings{};
     vx::HttpClientRequest request;
     request.method = "PUT";

@@ -2,7 +2,9 @@
 // environment proxies, no caching, redirects followed, certificates
 // checked, the process-wide factory's time-outs). Every answer is held in
 // memory and limited to the factory's answer size; the buffer calls also
-// end at its call time-out, a file sent ends only on inactivity.
+// end at its call time-out, a file sent ends only on inactivity. An answer
+// whose header block never ended raises; a body cut after a complete
+// header comes back with what arrived of it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,7 +72,13 @@ std::string raw_header_lines(const vx::HttpClientResult& result) {
   return text;
 }
 
-// Hands code and headers back when an answer came; else raises `failure`
+// Whether an answer opened: its status came and its header block ended. A
+// body cut after that is an answer (what came of it is the body).
+bool answer_opened(const vx::HttpClientResult& result) {
+  return result.status_code != 0 && result.header_complete;
+}
+
+// Hands code and headers back when an answer opened; else raises `failure`
 // with the transport's error number. An answer cut by the call's limits
 // raises too, with the limit that cut it.
 std::string answer(vx::HttpClientResult& result, int32_t& code, std::string& header, const char* failure) {
@@ -78,7 +86,7 @@ std::string answer(vx::HttpClientResult& result, int32_t& code, std::string& hea
     code = result.status_code;
     throw Exception(failure + std::to_string(result.error_code) + " (" + result.error + ")");
   }
-  if (result.status_code == 0) throw Exception(failure + std::to_string(result.error_code));
+  if (!answer_opened(result)) throw Exception(failure + std::to_string(result.error_code));
   code = result.status_code;
   header = raw_header_lines(result);
   return std::move(result.body);
@@ -146,10 +154,10 @@ bool TvxNet::HTTPPutFile(const std::u16string& AUrl, const std::u16string& AFile
   };
   vx::HttpClientResult result = profile_client(false).perform(request);
   file.reset();
-  if (result.status_code == 0 && !result.aborted)
+  if (!answer_opened(result) && !result.aborted)
     throw Exception("http response code " + std::to_string(result.error_code) + " (" + result.error + ")");
   AResponseCode = result.status_code;
-  if (result.status_code != 0) AResponseHeader = raw_header_lines(result);
+  if (answer_opened(result)) AResponseHeader = raw_header_lines(result);
   // Only a file that went whole: an early answer must not lose the rest.
   const bool complete = sent == total && !result.aborted;
   if (complete && CheckHTTPResponseCode(AResponseCode) && DelFile) ::unlink(path.c_str());

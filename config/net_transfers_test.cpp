@@ -113,6 +113,77 @@ TEST_F(NetTransfersTest, TimeOutsComeFromTheProcessWideFactory) {
   EXPECT_LT(vx::test::elapsed_ms(start), 3000);
 }
 
+// An answer opens with its whole header block: one whose header never ends
+// (endless lines, one endless line, a close within it) raises as a call
+// without an answer does, with the transport's error number; a body cut
+// after a complete header is what came of it, with the status.
+TEST_F(NetTransfersTest, AnAnswerWhoseHeaderNeverEndsRaisesAndACutBodyComesBack) {
+  const std::string file = dir_ / "put.txt";
+  vx::test::write_file(file, "file body");
+  struct Call {
+    const char* name;
+    std::string prefix;  // of the message
+    std::function<std::string(const std::u16string& url, int32_t& code)> run;
+  };
+  const Call calls[] = {
+      {"HTTPGet", "internet open url exception code ",
+       [](const std::u16string& url, int32_t& code) { return TvxNet::HTTPGet(url, code); }},
+      {"HTTPPutBuffer", "http send request exception code ",
+       [](const std::u16string& url, int32_t& code) {
+         std::string buffer = "buffer body";
+         return TvxNet::HTTPPutBuffer(url, buffer, code);
+       }},
+      {"HTTPPutFile", "http response code ",
+       [&file](const std::u16string& url, int32_t& code) {
+         return std::string(TvxNet::HTTPPutFile(url, ascii_u16(file), code, nullptr, false) ? "complete" : "cut");
+       }},
+  };
+  struct Header {
+    const char* name;
+    vx::test::ScriptedServer::Answer answer;
+  };
+  const Header unfinished[] = {
+      {"endless header lines",
+       [](int fd) {
+         const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
+         if (!vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\n")) return;
+         for (int i = 0; i < 100000 && vx::test::write_fully(fd, line); ++i) {
+         }
+       }},
+      {"one endless header line",
+       [](int fd) {
+         const std::string block(64 * 1024, 'a');
+         if (!vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\nX-Pad: ")) return;
+         for (int i = 0; i < 1600 && vx::test::write_fully(fd, block); ++i) {
+         }
+       }},
+      {"a close within the header",
+       [](int fd) { vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"); }},
+  };
+  for (const Header& header : unfinished) {
+    vx::test::ScriptedServer service(header.answer);
+    for (const Call& call : calls) {
+      int32_t code = -1;
+      const std::string message = message_of([&] { call.run(ascii_u16(service.url()), code); });
+      EXPECT_EQ(message.rfind(call.prefix, 0), 0u) << header.name << ", " << call.name << ": " << message;
+      EXPECT_GT(message.size(), call.prefix.size()) << header.name << ", " << call.name;  // the error number
+    }
+  }
+
+  vx::test::ScriptedServer cut([](int fd) {
+    vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(31, 'b'));
+  });
+  const std::string results[] = {std::string(31, 'b'), std::string(31, 'b'), "complete"};
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    int32_t code = -1;
+    std::string result;
+    EXPECT_EQ(message_of([&] { result = calls[i].run(ascii_u16(cut.url()), code); }), "(nothing raised)")
+        << calls[i].name;
+    EXPECT_EQ(result, results[i]) << calls[i].name;
+    EXPECT_EQ(code, 200) << calls[i].name;
+  }
+}
+
 // The progress procedure's record and its abort choice.
 struct ProgressLog {
   static inline std::vector<uint32_t> sent;

@@ -37,7 +37,10 @@ class TvxClassFactory {
   std::unique_ptr<vx::HttpServer> CreateHttpServer(int32_t Port, bool Activate);
   // A client with the client options; TLS when "UseSSL" is on or ServerUrl
   // begins with "https://" in any case. The server's certificate is checked
-  // unless VerifyServerCertificate is off.
+  // unless VerifyServerCertificate is off. The client holds its answers in
+  // memory: it has the answer cap and the call time-out of the options (a
+  // caller that sets a read time-out of its own raises the call time-out
+  // with vx::set_answer_limits, config/http_answer_limits.h).
   std::unique_ptr<vx::HttpClient> CreateHttpClient(const std::u16string& ServerUrl) const;
   // The console tools of this service instance from the start parameters
   // "svcmode", "instanceid" and "instancetoken" (else the environment

@@ -1,7 +1,9 @@
 // Fuzz target: the image readers of every format (the format by the
 // content) under low caps, and the PNG writer over what they read. A read
 // gives an image or a status, never both; what was read writes as PNG to
-// memory and reads back with its size.
+// memory and reads back with its size, or (a JPEG whose damage only its
+// deferred decode finds) fails the write with the decode's status: never a
+// partly decoded image reported as a success.
 #include <string_view>
 
 #include "fuzz/fuzz_target.h"
@@ -28,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!image) return 0;
   fuzz_check(image->width() > 0 && image->height() > 0, "a size");
   std::string png;
-  fuzz_check(vx::image::encode_image(*image, vx::image::FileKind::png, {}, png) == vx::image::kStatusOk, "PNG written");
+  const vx::image::GdPictureStatus written = vx::image::encode_image(*image, vx::image::FileKind::png, {}, png);
+  if (written != vx::image::kStatusOk) {
+    // Pixels decoded at their first use (JPEG) fail there with the decode's
+    // status, and every later use with it; nothing is written.
+    fuzz_check(image->decode_pixels() == written && png.empty(), "a failed decode fails the write with its status");
+    return 0;
+  }
   std::unique_ptr<vx::image::Image> back;
   fuzz_check(vx::image::read_image_bytes(png, back) == vx::image::kStatusOk, "PNG read back");
   fuzz_check(back->width() == image->width() && back->height() == image->height(), "the same size");

@@ -6,7 +6,8 @@ kept as regression inputs (names starting with "regress-").
 Usage: fuzz/seeds.py <version block>  (run from the repository root; the
 version block is the raw ".vxversion" section of a program we built, e.g.
 objcopy -O binary --only-section=.vxversion build/test/foundation/vx_foundation_tests block.bin).
-It needs gcc and objcopy for the ELF seed of the version-block reader.
+It needs gcc and objcopy for the ELF seed of the version-block reader, and
+qpdf for the PDF with a further attachment of the e-invoice PDF load.
 """
 import base64
 import os
@@ -704,6 +705,15 @@ def image_decode_seeds():
         huge += struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
     put("image_decode", "claims-100000-squared.tif", huge + struct.pack("<I", 0))
     put("image_decode", "claims-65535-squared.gif", b"GIF89a\xff\xff\xff\xff\x00\x00\x00;")
+    # colour.jpg with a second start-of-image marker halfway into its scan:
+    # it loads (header, tables and data to the end marker check out) and
+    # only the decode at the first pixel use finds the damage.
+    with open(os.path.join(ROOT, "image_decode", "colour.jpg"), "rb") as f:
+        jpeg = f.read()
+    sos = jpeg.index(b"\xff\xda")
+    data = sos + 2 + struct.unpack(">H", jpeg[sos + 2:sos + 4])[0]
+    middle = data + (len(jpeg) - data) // 2
+    put("image_decode", "damaged-second-soi.jpg", jpeg[:middle] + b"\xff\xd8\x00\x02" + jpeg[middle:])
 
 
 # The seeds copied unchanged from the outside samples of testdata/einvoice,
@@ -737,10 +747,11 @@ def write_sample_sources():
         folders = sorted({os.path.dirname(path) for _, path in copies})
         lines = ["# Copied samples", "",
                  "These seeds are byte copies of the public e-invoice samples of",
-                 "testdata/einvoice. Each sample folder's SOURCES.md names the",
+                 "testdata/einvoice, or made from one as fuzz/seeds.py says (a",
+                 "seed with another name). Each sample folder's SOURCES.md names the",
                  "repository, commit and path each file comes from; its licence is",
                  "copied here as LICENSE-<folder>.", "",
-                 "| seed | copied from | licence |", "|---|---|---|"]
+                 "| seed | sample | licence |", "|---|---|---|"]
         licences = {}
         for folder in folders:
             names = [n for n in os.listdir(folder) if n.upper().startswith("LICENSE")]
@@ -843,6 +854,22 @@ def pdf_invoice_seeds():
     put("einvoice_pdf", "other-name.pdf", embedded_file_pdf([(b"invoice.xml", cii)]))
     copy_sample("einvoice_pdf", "EN16931_Einfach.pdf", "testdata/einvoice/pdf/EN16931_Einfach.pdf")
     copy_sample("einvoice_pdf", "validV1WithAdditionalData.pdf", "testdata/einvoice/pdf/validV1WithAdditionalData.pdf")
+    # A Factur-X PDF with one more attachment, as a supplier sends an
+    # invoice with its delivery note: EN16931_Einfach.pdf with the short
+    # en-US look-alike text of testdata/einvoice/lookalike attached as
+    # "delivery-note.txt" by qpdf (fixed dates and document id, so the seed
+    # is the same each time). The load saves that file into the temporary
+    # folder beside the extracted invoice.
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "out.pdf")
+        subprocess.run(["qpdf", "--deterministic-id", "testdata/einvoice/pdf/EN16931_Einfach.pdf",
+                        "--add-attachment", "testdata/einvoice/lookalike/short_en-US.txt",
+                        "--key=delivery-note.txt", "--filename=delivery-note.txt", "--mimetype=text/plain",
+                        "--description=Delivery note", "--creationdate=D:20240101000000Z",
+                        "--moddate=D:20240101000000Z", "--", out], check=True)
+        put("einvoice_pdf", "factur-x-with-delivery-note.pdf", sample(out))
+    COPIED_SAMPLES["einvoice_pdf"].append(("factur-x-with-delivery-note.pdf",
+                                           "testdata/einvoice/pdf/EN16931_Einfach.pdf"))
 
 
 def lookalike_html_seeds():

@@ -229,7 +229,9 @@ class TvxXMPPartWriterPDF_GDP {
   // PDF comes from outside: the file is made inside the folder only, under
   // the last part of the name (vx::write_new_file_in_folder), "-2", "-3"
   // before the extension when the name is taken. True when AFileList holds
-  // a record afterwards.
+  // a record afterwards. A file that cannot be written (a name too long for
+  // the folder) raises EFCreateError after removing the files this call
+  // wrote and dropping their records.
   static bool DrevaAllEmbededFiles(const std::u16string& APath, const std::u16string& ANewPath,
                                    TvxEINVOICEAttachmentList& AFileList);
 

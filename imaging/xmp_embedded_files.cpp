@@ -140,6 +140,7 @@ bool TvxXMPPartWriterPDF_GDP::DrevaAllEmbededFiles(const std::u16string& APath, 
     if (source.loaded()) {
       vx::imaging_sdk::GdPicturePDF& pdf = source.pdf();
       const std::string folder = vx::utf16_to_utf8(ANewPath);
+      const size_t listed = AFileList.size();
       const int32_t count = pdf.GetEmbeddedFileCount();
       for (int32_t i = 0; i < count; ++i) {
         const std::u16string name = pdf.GetEmbeddedFileName(i);
@@ -151,7 +152,14 @@ bool TvxXMPPartWriterPDF_GDP::DrevaAllEmbededFiles(const std::u16string& APath, 
         if (pdf.ExtractEmbeddedFile(i, bytes) != 0) continue;
         std::string written;
         const vx::Status status = vx::write_new_file_in_folder(folder, vx::utf16_to_utf8(name), bytes, written);
-        if (!status.ok()) throw EFCreateError("Cannot create file in \"" + folder + "\". " + status.ToString());
+        if (!status.ok()) {
+          // The call fails: the files it wrote before go with it, so none
+          // stays behind that no record names.
+          for (size_t j = listed; j < AFileList.size(); ++j)
+            ::unlink(vx::utf16_to_utf8(AFileList[j]->FilePath).c_str());
+          AFileList.resize(listed);
+          throw EFCreateError("Cannot create file in \"" + folder + "\". " + status.ToString());
+        }
         auto record = std::make_unique<TvxEINVOICEAttachment>();
         record->OriginalFileName = name;
         record->Description = pdf.GetEmbeddedFileDescription(i);

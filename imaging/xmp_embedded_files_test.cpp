@@ -230,4 +230,17 @@ TEST_F(EmbeddedFilesTest, AMissingTargetFolderRaisesTheCreationError) {
   EXPECT_TRUE(list.empty());
 }
 
+// A name too long for the folder fails the call after files before it were
+// written: they are removed and their records dropped, so no file stays
+// behind that no attachment names; the caller's own records stay.
+TEST_F(EmbeddedFilesTest, AFailedWriteTakesTheFilesOfTheCallWithIt) {
+  const std::u16string path =
+      pdf({attachment("note.txt", "x", "", "k1"), attachment(std::string(300, 'L'), "y", "", "k2")});
+  TvxEINVOICEAttachmentList list;
+  list.push_back(std::make_unique<TvxEINVOICEAttachment>());
+  EXPECT_THROW(Writer::DrevaAllEmbededFiles(path, u16(out_folder()), list), EFCreateError);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "out"));
+}
+
 }  // namespace

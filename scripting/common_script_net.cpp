@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/http_answer_limits.h"
 #include "config/vx_class_factory.h"
 #include "config/vx_mail_tools.h"
 #include "config/vx_net.h"
@@ -65,14 +66,19 @@ std::u16string response_text(const vx::HttpClientResult& result) {
 }
 
 // Sends one request and hands the response text back; the body of a 2xx
-// answer, nothing for a failure. `body` fills the request's body and headers
+// answer, nothing for a failure (an answer beyond "MaxAnswerSize" or a call
+// beyond "CallTimeout", or beyond HTTPTIMEOUT where that is longer, fails). `body` fills the request's body and headers
 // (it may raise while reading its arguments, which counts as a failure).
 template <class Fill>
 std::optional<vx::HttpClientResult> request(Ctx& c, const HttpShape& shape, Fill body) {
   const std::u16string url = text(c, 0);
   // A client that cannot be made (unusable TLS settings) ends the call.
-  const std::unique_ptr<vx::HttpClient> client = TvxClassFactory().CreateHttpClient(url);
+  const TvxClassFactory factory;
+  const std::unique_ptr<vx::HttpClient> client = factory.CreateHttpClient(url);
   client->settings().read_timeout_ms = read_timeout(c);
+  // The answer is held in memory; a slow service may still take the whole
+  // HTTPTIMEOUT before its first byte.
+  vx::set_answer_limits(factory.HttpClientOptions, client->settings());
   vx::HttpClientResult result;
   try {
     vx::HttpClientRequest call;

@@ -10,6 +10,7 @@
 
 #include "config/mail_headers.h"
 #include "config/vx_net.h"
+#include "foundation/vx_registry.h"
 #include "platform/http/http_client_environment_test_util.h"
 #include "platform/http/loopback_test_util.h"
 #include "platform/mail/fake_smtp_server_test_util.h"
@@ -209,6 +210,61 @@ TEST_F(ScriptNetTest, HttpTimeoutEndsARequestThatReceivesNothing) {
     EXPECT_EQ(result.to_string(), u"") << reduced;
     EXPECT_EQ(out_.to_string(), u"\r\n") << reduced;
     EXPECT_EQ(script_http_timeout_setting().get(), reduced ? 1800000 : 1000);
+  }
+}
+
+// Services that keep a call going: a chunked answer of 64 MiB sent as fast
+// as the client takes it, one byte a second of an announced 30, and an
+// answer after two silent seconds. Each stops once the client has gone.
+void chunked_flood(int fd) { vx::test::chunked_flood_answer(fd, size_t {64} << 20); }
+void byte_a_second(int fd) {
+  if (!vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n")) return;
+  for (int i = 0; i < 30; ++i)
+    if (vx::test::closed_by_peer(fd, 1000) || !vx::test::write_fully(fd, "x")) return;
+}
+void silent_two_seconds(int fd) {
+  if (!vx::test::closed_by_peer(fd, 2000)) vx::test::write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+}
+
+// Writes an integer of the HTTP client options (HKLM "SOFTWARE\velmo\System\HTTP\").
+void set_client_option(const std::u16string& name, int32_t value) {
+  Variant v(value);
+  ASSERT_TRUE(TvxRegistry::SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\velmo\\System\\HTTP\\", name, v, true));
+}
+
+// The answers are held in memory: one beyond "MaxAnswerSize" and a call
+// beyond "CallTimeout" fail with the empty result and still the response
+// text. HTTPTIMEOUT is the time a call waits for data: a call time-out
+// shorter than it gives way, so a service silent for longer than the call
+// time-out but less than HTTPTIMEOUT is still waited for.
+TEST_F(ScriptNetTest, AnswersEndAtTheAnswerCapAndTheCallTimeOutButNotBeforeHttpTimeout) {
+  set_client_option(u"MaxAnswerSize", 1 << 20);
+  const char* calls[] = {"HttpGet(U, R)", "HttpPost(U, 'd', R)", "HttpPut(U, 'd', 'text/plain', R)"};
+  struct Case {
+    const char* service;
+    void (*answer)(int fd);
+    int32_t call_timeout;
+    const char* http_timeout;
+    const char* result;
+    const char* response;
+  };
+  const Case cases[] = {
+      {"64 MiB chunked", chunked_flood, 2000, "1500", "", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"},
+      {"a byte a second", byte_a_second, 2000, "1500", "", "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n"},
+      {"silent for 2 s", silent_two_seconds, 1000, "5000", "ok", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    set_client_option(u"CallTimeout", c.call_timeout);
+    for (const char* call : calls) {
+      ScriptedServer server(c.answer);
+      url_ = server.url();
+      const auto start = std::chrono::steady_clock::now();
+      const Variant result = run(u"HTTPTIMEOUT := " + u(c.http_timeout) + u"; Result := " + u(call) + u"; Out := R;");
+      const long long ms = vx::test::elapsed_ms(start);
+      EXPECT_EQ(u8(result.to_string()), c.result) << c.service << ", " << call;
+      EXPECT_EQ(u8(out_.to_string()), c.response) << c.service << ", " << call;
+      EXPECT_LT(ms, 12000) << c.service << ", " << call;
+    }
   }
 }
 

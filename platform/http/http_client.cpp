@@ -51,12 +51,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     // A new header block: an interim answer or a redirect came before.
     transfer->result->raw_headers.clear();
+    transfer->result->header_complete = false;
     const size_t code = line.find(' ');
     const size_t text = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
     transfer->result->status_text = text == std::string::npos ? "" : line.substr(text + 1);
     transfer->result->status_line = std::move(line);
   } else if (!line.empty()) {
     transfer->result->raw_headers.push_back(std::move(line));
+  } else {
+    transfer->result->header_complete = true;
   }
   return size * count;
 }

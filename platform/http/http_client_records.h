@@ -65,6 +65,7 @@ struct HttpClientResult {
   std::string status_text;
   std::string status_line;               // of the last answer as received, without CR LF; empty when none came
   std::vector<std::string> raw_headers;  // lines of the last header block, no status line
+  bool header_complete = false;          // the last header block ended (its empty line came)
   std::string body;
 };
 

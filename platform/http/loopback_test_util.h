@@ -76,12 +76,21 @@ inline bool closed_by_peer(int fd, int timeout_ms) {
 // Answers of a misbehaving service, for a ScriptedServer. flood_answer
 // announces `size` bytes and sends them as fast as the client takes them,
 // or until it goes; trickle_answer announces `count` bytes and sends one
-// every `interval`.
+// every `interval`; chunked_flood_answer below.
 inline void flood_answer(int fd, size_t size) {
   write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
   const std::string block(64 * 1024, 'x');
   for (size_t sent = 0; sent < size; sent += block.size())
     if (!write_fully(fd, std::string_view(block).substr(0, std::min(block.size(), size - sent)))) return;
+}
+// chunked_flood_answer sends `size` bytes in chunks of 64 KiB without
+// announcing a length, as fast as the client takes them or until it goes.
+inline void chunked_flood_answer(int fd, size_t size) {
+  if (!write_fully(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+  const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+  for (size_t sent = 0; sent < size; sent += 0x10000)
+    if (!write_fully(fd, chunk)) return;
+  write_fully(fd, "0\r\n\r\n");
 }
 inline void trickle_answer(int fd, int count, std::chrono::milliseconds interval) {
   write_fully(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(count) + "\r\n\r\n");
