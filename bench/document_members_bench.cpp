@@ -4,7 +4,8 @@
 // returns a constant (defined on the engine's class entry for this
 // benchmark). Compilation stays outside the timed loop; each case checks
 // its result. The field case also reports its speed as a share of the
-// constant case ("of_constant", calls per second over calls per second).
+// constant case ("of_constant", calls per second over calls per second of
+// the median repetition of the constant case).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,11 +22,6 @@ using vx::script::Engine;
 using vx::script::ResultKind;
 
 constexpr int kCalls = 100000;
-
-double& constant_seconds() {
-  static double seconds = 0;
-  return seconds;
-}
 
 std::u16string count_text() {
   const std::string digits = std::to_string(kCalls);
@@ -70,13 +66,14 @@ double run(benchmark::State& state, const char16_t* loop_call, int64_t expected)
 }
 
 void BM_MemberReturningAConstant(benchmark::State& state) {
-  constant_seconds() = run(state, u"vxDocument.Constant", int64_t{10} * kCalls);
+  vx::bench::record_repetition("constant", run(state, u"vxDocument.Constant", int64_t{10} * kCalls));
 }
 BENCHMARK(BM_MemberReturningAConstant)->Unit(benchmark::kMillisecond);
 
 void BM_GetFieldValueOfTwentyFields(benchmark::State& state) {
   const double seconds = run(state, u"vxDocument.GetFieldValue('F10')", int64_t{10} * kCalls);
-  if (seconds > 0 && constant_seconds() > 0) state.counters["of_constant"] = constant_seconds() / seconds;
+  const double constant = vx::bench::repetitions_median("constant");
+  if (seconds > 0 && constant > 0) state.counters["of_constant"] = constant / seconds;
 }
 BENCHMARK(BM_GetFieldValueOfTwentyFields)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,8 @@
 // peers on the same data: LoadDrevaDocCompilerZIP of an archive of 200
 // pages with 300 zones each beside a loop that reads the same members with
 // libzip and walks the same elements and attributes with pugixml without
-// building records (the records' release left out of the time);
+// building records (each side's release inside the time: our records, the
+// peer's pugi::xml_document);
 // SaveDrevaPagesToXML followed by LoadDrevaPagesToXML of
 // those pages beside pugixml writing, saving, loading and walking a
 // document of the same elements. The process runs as the daemon runs, with
@@ -77,8 +78,7 @@ const std::string& archive_path() {
   return path;
 }
 
-// Releasing the records is left out of the time: it does not belong to
-// reading them, and the peer builds none.
+// The records are released inside the time, as the peer's documents are.
 void BM_LoadDrevaDocCompilerZIP(benchmark::State& state) {
   TvxDrevaTools tools;
   const std::u16string path = vx::utf8_to_utf16(archive_path());
@@ -87,9 +87,6 @@ void BM_LoadDrevaDocCompilerZIP(benchmark::State& state) {
     TStringList fonts;
     if (!tools.LoadDrevaDocCompilerZIP(path, pages, fonts, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(pages.data());
-    state.PauseTiming();
-    TvxDrevaPages().swap(pages);
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kPages * kZones);
 }

@@ -4,12 +4,16 @@
 // beside one pugixml parse of the same bytes. Both report bytes per second;
 // the proxy should keep at least a tenth of pugixml's throughput. The heap
 // policy is the daemon's, whose scripts use the proxy.
+// Only the files the proxy loads (answer 0) are timed, on both sides: the
+// others are named with their answer before the run, and a timed load that
+// answers otherwise stops the case with an error.
 // The run gets a registry and a temporary folder of its own (the readers
 // write the files embedded in the invoices there, emptied before each
 // round); both go at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <string>
@@ -72,36 +76,57 @@ const std::vector<ProxySample>& proxy_samples() {
   return samples;
 }
 
+// The samples the proxy loads, found by loading each once; the others are
+// listed with the proxy's answer.
+const std::vector<ProxySample>& loading_samples() {
+  static const std::vector<ProxySample> samples = [] {
+    vx::ProcessSetting<vx::EInvoicePdfDetection>::Scoped no_pause(vx::einvoice_pdf_detection_setting(), {0});
+    std::vector<ProxySample> out;
+    TvxEINVOICEDocumentProxy proxy;
+    for (const ProxySample& sample : proxy_samples()) {
+      const int32_t answer = proxy.LoadFromFile(sample.path);
+      if (answer == 0)
+        out.push_back(sample);
+      else
+        std::printf("not timed (LoadFromFile answers %d): %s\n", answer, vx::utf16_to_utf8(sample.path).c_str());
+    }
+    std::printf("timed: %zu of %zu samples\n", out.size(), proxy_samples().size());
+    proxy_bench_folder.clear_files();
+    return out;
+  }();
+  return samples;
+}
+
 int64_t proxy_sample_bytes() {
   int64_t total = 0;
-  for (const ProxySample& sample : proxy_samples()) total += static_cast<int64_t>(sample.bytes.size());
+  for (const ProxySample& sample : loading_samples()) total += static_cast<int64_t>(sample.bytes.size());
   return total;
 }
 
 void BM_ProxyLoadFromFile(benchmark::State& state) {
+  const std::vector<ProxySample>& samples = loading_samples();
   vx::ProcessSetting<vx::EInvoicePdfDetection>::Scoped no_pause(vx::einvoice_pdf_detection_setting(), {0});
   TvxEINVOICEDocumentProxy proxy;
-  int64_t read = 0;
   for (auto _ : state) {
     state.PauseTiming();
     proxy_bench_folder.clear_files();
     state.ResumeTiming();
-    for (const ProxySample& sample : proxy_samples()) read += proxy.LoadFromFile(sample.path) == 0;
+    for (const ProxySample& sample : samples)
+      if (proxy.LoadFromFile(sample.path) != 0) state.SkipWithError("a sample that loaded before does not load");
   }
-  benchmark::DoNotOptimize(read);
   state.SetBytesProcessed(state.iterations() * proxy_sample_bytes());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(proxy_samples().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
 BENCHMARK(BM_ProxyLoadFromFile);
 
 void BM_PugixmlParse(benchmark::State& state) {
   for (auto _ : state)
-    for (const ProxySample& sample : proxy_samples()) {
+    for (const ProxySample& sample : loading_samples()) {
       pugi::xml_document document;
       benchmark::DoNotOptimize(document.load_buffer(sample.bytes.data(), sample.bytes.size()));
     }
   state.SetBytesProcessed(state.iterations() * proxy_sample_bytes());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(proxy_samples().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(loading_samples().size()));
 }
 BENCHMARK(BM_PugixmlParse);
 

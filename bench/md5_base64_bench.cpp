@@ -1,8 +1,12 @@
 // MD5 digests and Base64 coding beside OpenSSL's MD5 and EVP_EncodeBlock /
-// EVP_DecodeBlock, in one run.
+// EVP_DecodeBlock, in one run. Both sides do the same work: the string
+// forms allocate and zero-fill their result on either side; the buffer form
+// (the embedded files' decoding) writes into a buffer that is not
+// zero-filled on either side.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/peer_ratio.h"
@@ -80,6 +84,27 @@ void BM_Base64Decode_OpenSSL(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+void BM_Base64DecodeBuffer_Ours(benchmark::State& state) {
+  std::string text = TvxBase64::StrToBase64(sample_bytes(static_cast<size_t>(state.range(0))), false);
+  for (auto _ : state) {
+    auto out = std::make_unique_for_overwrite<char[]>(TvxBase64::Base64DecodedMax(text.size()));
+    benchmark::DoNotOptimize(TvxBase64::Base64Decode(text, out.get()));
+    benchmark::DoNotOptimize(out.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_Base64DecodeBuffer_OpenSSL(benchmark::State& state) {
+  std::string text = TvxBase64::StrToBase64(sample_bytes(static_cast<size_t>(state.range(0))), false);
+  for (auto _ : state) {
+    auto out = std::make_unique_for_overwrite<unsigned char[]>(text.size() / 4 * 3);
+    benchmark::DoNotOptimize(EVP_DecodeBlock(out.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<int>(text.size())));
+    benchmark::DoNotOptimize(out.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MD5_Ours)->Arg(64)->Arg(64 * 1024)->Arg(1 << 20);
@@ -89,9 +114,12 @@ BENCHMARK(BM_Base64EncodeLines_Ours)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Encode_OpenSSL)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Decode_Ours)->Arg(64 * 1024)->Arg(1 << 20);
 BENCHMARK(BM_Base64Decode_OpenSSL)->Arg(64 * 1024)->Arg(1 << 20);
+BENCHMARK(BM_Base64DecodeBuffer_Ours)->Arg(64 * 1024)->Arg(1 << 20);
+BENCHMARK(BM_Base64DecodeBuffer_OpenSSL)->Arg(64 * 1024)->Arg(1 << 20);
 
 VX_BENCH_PEER(BM_MD5_Ours, BM_MD5_OpenSSL);
 VX_BENCH_PEER(BM_Base64Encode_Ours, BM_Base64Encode_OpenSSL);
 VX_BENCH_PEER(BM_Base64EncodeLines_Ours, BM_Base64Encode_OpenSSL);
 VX_BENCH_PEER(BM_Base64Decode_Ours, BM_Base64Decode_OpenSSL);
+VX_BENCH_PEER(BM_Base64DecodeBuffer_Ours, BM_Base64DecodeBuffer_OpenSSL);
 VX_BENCH_MAIN_WITH_RATIOS()

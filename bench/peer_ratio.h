@@ -10,11 +10,16 @@
 // A case that has no peer is declared with VX_BENCH_NO_PEER(name, why) and
 // listed after the ratios with that reason; a case neither paired nor
 // declared is listed there too, as having no peer.
+// A benchmark that also gives a ratio per repetition as a counter records
+// each repetition's time with record_repetition and divides by
+// repetitions_median of its peer: the median of the peer's repetitions so
+// far, never one repetition alone.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -28,6 +33,7 @@ namespace vx::bench {
 
 struct PeerPair {
   std::string ours, peer, startup;
+  bool geomean = false;  // also the geometric mean of the pair's wall ratios
 };
 
 inline std::vector<PeerPair>& peer_pairs() {
@@ -35,8 +41,8 @@ inline std::vector<PeerPair>& peer_pairs() {
   return pairs;
 }
 
-inline bool add_peer_pair(const char* ours, const char* peer, const char* startup = "") {
-  peer_pairs().push_back({ours, peer, startup});
+inline bool add_peer_pair(const char* ours, const char* peer, const char* startup = "", bool geomean = false) {
+  peer_pairs().push_back({ours, peer, startup, geomean});
   return true;
 }
 
@@ -49,6 +55,26 @@ inline std::vector<std::pair<std::string, std::string>>& no_peer_cases() {
 inline bool add_no_peer(const char* name, const char* why) {
   no_peer_cases().emplace_back(name, why);
   return true;
+}
+
+// The seconds per iteration of every repetition of a case, by name.
+inline std::map<std::string, std::vector<double>>& repetition_seconds() {
+  static std::map<std::string, std::vector<double>> seconds;
+  return seconds;
+}
+
+inline void record_repetition(const std::string& name, double seconds) {
+  repetition_seconds()[name].push_back(seconds);
+}
+
+// The median of the repetitions recorded for `name`; 0 when there are none.
+inline double repetitions_median(const std::string& name) {
+  auto it = repetition_seconds().find(name);
+  if (it == repetition_seconds().end() || it->second.empty()) return 0;
+  std::vector<double> values = it->second;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Whether `name` is a run of the benchmark `base`, whatever its arguments.
@@ -74,7 +100,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     bool header = false;
     std::set<std::string> paired;
-    for (const auto& [ours, peer, startup] : peer_pairs()) {
+    for (const auto& [ours, peer, startup, geomean] : peer_pairs()) {
+      double log_sum = 0;
+      int ratios = 0;
       for (const std::string& name : order_) {
         const Times& ours_times = seconds_.at(name);
         if (!is_run_of(name, ours)) continue;
@@ -89,6 +117,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         // A peer that runs as a child process spends its CPU time outside
         // this thread: no CPU ratio then.
         const double peer_cpu = median(peer_run->second, 1), peer_wall = median(peer_run->second, 0);
+        log_sum += std::log(median(ours_times, 0) / peer_wall);
+        ++ratios;
         if (peer_cpu < 0.1 * peer_wall)
           std::printf("  %-60s wall %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
                       (peer + suffix).c_str());
@@ -104,6 +134,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       startup_seconds * 1e3);
         }
       }
+      if (geomean && ratios > 0)
+        std::printf("  %-60s wall %6.3fx  geometric mean of %d ratios\n", (ours + " (all)").c_str(),
+                    std::exp(log_sum / ratios), ratios);
     }
     print_without_peer(paired);
     std::fflush(stdout);
@@ -181,6 +214,11 @@ inline int run_with_ratios_as_the_daemon_runs(int argc, char** argv) {
 #define VX_BENCH_PEER(ours, peer)                                                                \
   [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
       vx::bench::add_peer_pair(#ours, #peer)
+// As VX_BENCH_PEER, and the geometric mean of the pair's wall ratios over
+// its arguments.
+#define VX_BENCH_PEER_GEOMEAN(ours, peer)                                                     \
+  [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
+      vx::bench::add_peer_pair(#ours, #peer, "", true)
 #define VX_BENCH_PEER_MINUS_STARTUP(ours, peer, startup)                                      \
   [[maybe_unused]] static const bool VX_BENCH_PEER_CONCAT(vx_bench_peer_, __LINE__) = \
       vx::bench::add_peer_pair(#ours, #peer, #startup)

@@ -1,14 +1,18 @@
-// The script engine beside Lua 5.4 on the same programs: a sum loop,
-// recursive Fibonacci, building a text and method calls on a bound C++
-// object (a Lua userdata with C functions in its metatable). Compilation and loading stay
-// outside the timed loops; each case checks its result. Each engine case
-// reports its time as a multiple of Lua's ("x_lua"); the Basic twins and the
-// sum loop with a debugger breakpoint that is never reached also as a
-// multiple of the Pascal program's time ("x_pascal").
+// The script engine beside Lua 5.4 on the same programs, each in Pascal and
+// in Basic beside its Lua twin: sums written as users write them (S := S + I,
+// S := I + S, S := S + (I - 1), while and repeat loops, a routine with a var
+// parameter, an array's elements), recursive Fibonacci in three forms,
+// building a text, and method calls on a bound C++ object (a Lua userdata
+// with C functions in its metatable). Compilation and loading stay outside
+// the timed loops; each case checks its result. The ratios against Lua are
+// printed at the end, with their geometric mean per language. Each engine
+// case also reports its time per repetition as a multiple of the median of
+// Lua's repetitions ("x_lua"); the Basic programs and the sum loop with a
+// debugger breakpoint that is never reached also as a multiple of the median
+// of the Pascal program's ("x_pascal").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 extern "C" {
@@ -24,15 +28,6 @@ extern "C" {
 namespace {
 
 using vx::script::Engine;
-
-std::map<std::string, double>& lua_seconds() {
-  static std::map<std::string, double> times;
-  return times;
-}
-std::map<std::string, double>& script_seconds() {
-  static std::map<std::string, double> times;
-  return times;
-}
 
 double per_iteration(std::chrono::steady_clock::duration total, benchmark::State& state) {
   return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
@@ -88,13 +83,13 @@ void run_lua(benchmark::State& state, const std::string& name, const char* chunk
     if (got != expected) state.SkipWithError("wrong result");
   }
   lua_close(L);
-  lua_seconds()[name] = per_iteration(total, state);
+  vx::bench::record_repetition("lua/" + name, per_iteration(total, state));
 }
 
 struct Variation {
   vx::script::ScriptLanguage language = vx::script::ScriptLanguage::Pascal;
   bool breakpoint = false;  // one breakpoint on a line without statements
-  std::string pascal_twin;  // the Pascal run this one is compared with
+  bool pascal_twin = false;  // also compared with the Pascal run of the program
 };
 
 void run_engine(benchmark::State& state, const std::string& name, const char16_t* source, int size,
@@ -114,73 +109,100 @@ void run_engine(benchmark::State& state, const std::string& name, const char16_t
     total += std::chrono::steady_clock::now() - start;
     if (got.to_int64() != expected) state.SkipWithError("wrong result");
   }
-  double seconds = per_iteration(total, state);
-  auto it = lua_seconds().find(name);
-  if (it != lua_seconds().end() && it->second > 0) state.counters["x_lua"] = seconds / it->second;
-  if (variation.pascal_twin.empty()) {
-    script_seconds()[name] = seconds;
-  } else if (auto twin = script_seconds().find(variation.pascal_twin); twin != script_seconds().end()) {
-    state.counters["x_pascal"] = seconds / twin->second;
-  }
+  const double seconds = per_iteration(total, state);
+  if (const double lua = vx::bench::repetitions_median("lua/" + name); lua > 0) state.counters["x_lua"] = seconds / lua;
+  if (!variation.pascal_twin && !variation.breakpoint && variation.language == vx::script::ScriptLanguage::Pascal)
+    vx::bench::record_repetition("pascal/" + name, seconds);
+  if (const double pascal = vx::bench::repetitions_median("pascal/" + name); variation.pascal_twin && pascal > 0)
+    state.counters["x_pascal"] = seconds / pascal;
 }
 
 const char* const kLuaSum =
     "return function() local s = 0 for i = 1, 10000000 do s = s + i end return s end";
+const char* const kLuaSumReversed =
+    "return function() local s = 0 for i = 1, 10000000 do s = i + s end return s end";
+const char* const kLuaSumShifted =
+    "return function() local s = 0 for i = 1, 10000000 do s = s + (i - 1) end return s end";
+const char* const kLuaSumWhile =
+    "return function() local s, i = 0, 1 while i <= 10000000 do s = s + i i = i + 1 end return s end";
+const char* const kLuaSumRepeat =
+    "return function() local s, i = 0, 0 repeat i = i + 1 s = s + i until i >= 10000000 return s end";
 const char* const kLuaFib =
     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+    "return function() return fib(27) end";
+const char* const kLuaFibLocals =
+    "local function fib(n) if n < 2 then return n end local a = fib(n - 1) local b = fib(n - 2) return a + b end "
+    "return function() return fib(27) end";
+const char* const kLuaFibPlusZero =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) + 0 end "
     "return function() return fib(27) end";
 const char* const kLuaStrings =
     "return function() local t = {} for i = 1, 200000 do t[#t+1] = tostring(i) .. \",\" end "
     "return #table.concat(t) end";
-
+// Lua has no var parameters: the routine gives the new value back.
+const char* const kLuaVarParameter =
+    "local function add_to(s, i) return s + i end "
+    "return function() local s = 0 for i = 1, 1000000 do s = add_to(s, i) end return s end";
+const char* const kLuaArraySum =
+    "return function() local a = {} for i = 1, 1000000 do a[i] = i end local s = 0 "
+    "for i = 1, 1000000 do s = s + a[i] end return s end";
 const char* const kLuaCounter =
     "return function() local c = BenchCounter() for i = 1, 1000000 do c:Add(i) end return c:Total() end";
 
-void BM_Lua_Sum(benchmark::State& s) { run_lua(s, "sum", kLuaSum, 50000005000000); }
-void BM_Script_Sum(benchmark::State& s) { run_engine(s, "sum", vx::script::samples::kSum, 10000000, 50000005000000); }
-void BM_Lua_Fib(benchmark::State& s) { run_lua(s, "fib", kLuaFib, 196418); }
-void BM_Script_Fib(benchmark::State& s) { run_engine(s, "fib", vx::script::samples::kFib, 27, 196418); }
-void BM_Lua_Strings(benchmark::State& s) { run_lua(s, "strings", kLuaStrings, 1288895); }
-void BM_Script_Strings(benchmark::State& s) {
-  run_engine(s, "strings", vx::script::samples::kStrings, 200000, 1288895);
-}
+// One program of the set: its Lua twin and its Pascal and Basic forms
+// (no Basic form: nullptr).
+struct Program {
+  const char* name;
+  const char* lua;
+  const char16_t* pascal;
+  const char16_t* basic;
+  int size;
+  int64_t expected;
+};
 
-void BM_Lua_Counter(benchmark::State& s) { run_lua(s, "counter", kLuaCounter, 500000500000); }
-void BM_Script_Counter(benchmark::State& s) {
-  run_engine(s, "counter", vx::script::samples::kCounter, 1000000, 500000500000);
-}
+namespace samples = vx::script::samples;
+const Program kPrograms[] = {
+    {"sum", kLuaSum, samples::kSum, samples::kSumBasic, 10000000, 50000005000000},
+    {"sum_reversed", kLuaSumReversed, samples::kSumReversed, samples::kSumReversedBasic, 10000000, 50000005000000},
+    {"sum_shifted", kLuaSumShifted, samples::kSumShifted, samples::kSumShiftedBasic, 10000000, 49999995000000},
+    {"sum_while", kLuaSumWhile, samples::kSumWhile, samples::kSumWhileBasic, 10000000, 50000005000000},
+    {"sum_repeat", kLuaSumRepeat, samples::kSumRepeat, samples::kSumRepeatBasic, 10000000, 50000005000000},
+    {"fib", kLuaFib, samples::kFib, samples::kFibBasic, 27, 196418},
+    {"fib_locals", kLuaFibLocals, samples::kFibLocals, samples::kFibLocalsBasic, 27, 196418},
+    {"fib_plus_zero", kLuaFibPlusZero, samples::kFibPlusZero, samples::kFibPlusZeroBasic, 27, 196418},
+    {"strings", kLuaStrings, samples::kStrings, samples::kStringsBasic, 200000, 1288895},
+    {"var_parameter", kLuaVarParameter, samples::kVarParameter, samples::kVarParameterBasic, 1000000,
+     500000500000},
+    {"array_sum", kLuaArraySum, samples::kArraySum, samples::kArraySumBasic, 1000000, 500000500000},
+    {"counter", kLuaCounter, samples::kCounter, nullptr, 1000000, 500000500000},
+};
 
-void BM_Script_SumWithBreakpoint(benchmark::State& s) {
-  run_engine(s, "sum", vx::script::samples::kSum, 10000000, 50000005000000, {.breakpoint = true, .pascal_twin = "sum"});
-}
-void BM_Script_SumBasic(benchmark::State& s) {
-  run_engine(s, "sum", vx::script::samples::kSumBasic, 10000000, 50000005000000,
-             {.language = vx::script::ScriptLanguage::Basic, .pascal_twin = "sum"});
-}
-void BM_Script_FibBasic(benchmark::State& s) {
-  run_engine(s, "fib", vx::script::samples::kFibBasic, 27, 196418,
-             {.language = vx::script::ScriptLanguage::Basic, .pascal_twin = "fib"});
-}
-
-BENCHMARK(BM_Lua_Sum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_Sum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_SumWithBreakpoint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_SumBasic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_FibBasic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Counter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_Counter)->Unit(benchmark::kMillisecond);
+// Each program's Lua run first (the engine runs' counters divide by it),
+// then the Pascal and the Basic run.
+[[maybe_unused]] const bool kRegistered = [] {
+  using vx::script::ScriptLanguage;
+  for (const Program& p : kPrograms) {
+    benchmark::RegisterBenchmark((std::string("BM_Lua/") + p.name).c_str(), [p](benchmark::State& s) {
+      run_lua(s, p.name, p.lua, p.expected);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_Pascal/") + p.name).c_str(), [p](benchmark::State& s) {
+      run_engine(s, p.name, p.pascal, p.size, p.expected);
+    })->Unit(benchmark::kMillisecond);
+    if (std::string(p.name) == "sum")
+      benchmark::RegisterBenchmark("BM_PascalBreakpoint/sum", [p](benchmark::State& s) {
+        run_engine(s, p.name, p.pascal, p.size, p.expected, {.breakpoint = true, .pascal_twin = true});
+      })->Unit(benchmark::kMillisecond);
+    if (p.basic)
+      benchmark::RegisterBenchmark((std::string("BM_Basic/") + p.name).c_str(), [p](benchmark::State& s) {
+        run_engine(s, p.name, p.basic, p.size, p.expected, {.language = ScriptLanguage::Basic, .pascal_twin = true});
+      })->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 
-VX_BENCH_PEER(BM_Script_Sum, BM_Lua_Sum);
-VX_BENCH_PEER(BM_Script_SumWithBreakpoint, BM_Lua_Sum);
-VX_BENCH_PEER(BM_Script_SumBasic, BM_Lua_Sum);
-VX_BENCH_PEER(BM_Script_Fib, BM_Lua_Fib);
-VX_BENCH_PEER(BM_Script_FibBasic, BM_Lua_Fib);
-VX_BENCH_PEER(BM_Script_Strings, BM_Lua_Strings);
-VX_BENCH_PEER(BM_Script_Counter, BM_Lua_Counter);
+VX_BENCH_PEER_GEOMEAN(BM_Pascal, BM_Lua);
+VX_BENCH_PEER_GEOMEAN(BM_Basic, BM_Lua);
+VX_BENCH_PEER(BM_PascalBreakpoint, BM_Lua);
 VX_BENCH_MAIN_WITH_RATIOS()

@@ -494,13 +494,16 @@ class Resolver {
     return false;
   }
 
-  // "S := S + a + b" on a local or a global becomes an in-place append.
+  // "S := S + a + b" (or "S = S & a & b") on a local or a global becomes an
+  // in-place append.
   void try_append(Stmt& s) {
     const Expr& t = *s.target;
     if (t.kind != ExprKind::Local && t.kind != ExprKind::Global) return;
+    if (s.value->kind != ExprKind::Binary || (s.value->op != Op::Add && s.value->op != Op::Concat)) return;
+    const Op op = s.value->op;
     std::vector<Expr*> chain;
     Expr* e = s.value.get();
-    while (e->kind == ExprKind::Binary && e->op == Op::Add) {
+    while (e->kind == ExprKind::Binary && e->op == op) {
       chain.push_back(e->b.get());
       e = e->a.get();
     }
@@ -512,21 +515,52 @@ class Resolver {
     std::vector<ExprPtr> operands;
     Expr* node = s.value.get();
     std::vector<Expr*> nodes;
-    while (node->kind == ExprKind::Binary && node->op == Op::Add) {
+    while (node->kind == ExprKind::Binary && node->op == op) {
       nodes.push_back(node);
       node = node->a.get();
     }
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) operands.push_back(std::move((*it)->b));
     s.kind = StmtKind::AppendAssign;
+    s.append_concat = op == Op::Concat;
     s.operands = std::move(operands);
     s.value.reset();
-    if (!global && s.operands.size() == 1) {
-      const Expr& add = *s.operands.front();
-      if (add.kind == ExprKind::Local || add.kind == ExprKind::Literal) {
-        s.append_target = t.index;
-        s.append_source = add.kind == ExprKind::Local ? add.index : -1;
-      }
+    if (!global && !s.append_concat && s.operands.size() == 1) int_form(s, t, t, *s.operands.front(), Op::Add);
+  }
+
+  // Calls of the unit's routines, locals and literals combined by +, - and
+  // *; `calls` tells whether there is a call among them.
+  bool arithmetic_of_calls(const Expr& e, bool& calls) const {
+    check_stack(e);
+    switch (e.kind) {
+      case ExprKind::RoutineCall:
+        calls = true;
+        return true;
+      case ExprKind::Local:
+      case ExprKind::Literal:
+        return true;
+      case ExprKind::Binary:
+        return (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul) && arithmetic_of_calls(*e.a, calls) &&
+               arithmetic_of_calls(*e.b, calls);
+      default:
+        return false;
     }
+  }
+
+  static bool int_operand(const Expr& e) {
+    return e.kind == ExprKind::Local || (e.kind == ExprKind::Literal && e.value.is_plain_int());
+  }
+
+  // Marks `target := x op y` for the integer path of the evaluator when the
+  // target is a local and x and y are locals or integer literals.
+  static void int_form(Stmt& s, const Expr& target, const Expr& x, const Expr& y, Op op) {
+    if (target.kind != ExprKind::Local || !int_operand(x) || !int_operand(y)) return;
+    if (op != Op::Add && op != Op::Sub && op != Op::Mul) return;
+    s.int_target = target.index;
+    s.int_op = op;
+    s.int_x = x.kind == ExprKind::Local ? x.index : -1;
+    s.int_y = y.kind == ExprKind::Local ? y.index : -1;
+    if (s.int_x < 0) s.int_literal_x = x.value;
+    if (s.int_y < 0) s.int_literal_y = y.value;
   }
 
   void statement(Stmt& s) {
@@ -541,10 +575,12 @@ class Resolver {
         expr(*s.target, Use::Target);
         check_target(*s.target);
         try_append(s);
-        if (s.kind == StmtKind::Assign && s.target->kind == ExprKind::Local && s.value->kind == ExprKind::Binary &&
-            (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul) &&
-            s.value->a->kind == ExprKind::RoutineCall && s.value->b->kind == ExprKind::RoutineCall)
-          s.assign_calls = true;
+        if (s.kind == StmtKind::Assign && s.value->kind == ExprKind::Binary)
+          int_form(s, *s.target, *s.value->a, *s.value->b, s.value->op);
+        if (s.kind == StmtKind::Assign && s.target->kind == ExprKind::Local) {
+          bool calls = false;
+          s.assign_calls = arithmetic_of_calls(*s.value, calls) && calls;
+        }
         return;
       case StmtKind::Expr:
         point(s);

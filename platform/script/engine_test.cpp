@@ -310,6 +310,23 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
       {samples::kCounter, 1000000, Variant(int64_t{500000500000})},
       {samples::kSumBasic, 100000, Variant(int64_t{5000050000}), ScriptLanguage::Basic},
       {samples::kFibBasic, 15, Variant(610), ScriptLanguage::Basic},
+      {samples::kSumReversed, 1000, Variant(500500)},
+      {samples::kSumShifted, 1000, Variant(499500)},
+      {samples::kSumWhile, 1000, Variant(500500)},
+      {samples::kSumRepeat, 1000, Variant(500500)},
+      {samples::kFibLocals, 15, Variant(610)},
+      {samples::kFibPlusZero, 15, Variant(610)},
+      {samples::kVarParameter, 1000, Variant(500500)},
+      {samples::kArraySum, 1000, Variant(500500)},
+      {samples::kSumReversedBasic, 1000, Variant(500500), ScriptLanguage::Basic},
+      {samples::kSumShiftedBasic, 1000, Variant(499500), ScriptLanguage::Basic},
+      {samples::kSumWhileBasic, 1000, Variant(500500), ScriptLanguage::Basic},
+      {samples::kSumRepeatBasic, 1000, Variant(500500), ScriptLanguage::Basic},
+      {samples::kFibLocalsBasic, 15, Variant(610), ScriptLanguage::Basic},
+      {samples::kFibPlusZeroBasic, 15, Variant(610), ScriptLanguage::Basic},
+      {samples::kStringsBasic, 2000, Variant(8893), ScriptLanguage::Basic},
+      {samples::kVarParameterBasic, 1000, Variant(500500), ScriptLanguage::Basic},
+      {samples::kArraySumBasic, 1000, Variant(500500), ScriptLanguage::Basic},
   };
   for (const Case& c : cases) {
     Engine engine;

@@ -43,6 +43,17 @@ inline bool int_compare(Op op, int64_t x, int64_t y) {
   return (kMasks[static_cast<int>(op) - static_cast<int>(Op::Eq)] >> order) & 1;
 }
 
+// Indexes as array positions, the first four in place.
+std::span<const int32_t> array_positions(std::span<const Variant> indexes, int32_t (&small)[4],
+                                         std::vector<int32_t>& many) {
+  if (indexes.size() <= 4) {
+    for (size_t i = 0; i < indexes.size(); ++i) small[i] = indexes[i].to_int32();
+    return {small, indexes.size()};
+  }
+  for (const Variant& v : indexes) many.push_back(v.to_int32());
+  return many;
+}
+
 inline bool fast_int(const Variant& v) {
   uint16_t t = v.VarType();
   return t == varInteger || t == varInt64;
@@ -742,6 +753,7 @@ namespace {
     return may_be_int(*e.a) && try_int_binary(e, out, wide);
   }
   else if (e.kind == ExprKind::Global) v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+  else if (e.kind == ExprKind::Index) return try_int_element(e, out, wide);
   else return false;
   if (!v->is_plain_int()) return false;  // v is no reference: deref ends at a value
   out = v->plain_int();
@@ -766,13 +778,54 @@ bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
   return true;
 }
 
+// The 32-bit position of a plain integer local or literal; false for
+// anything else.
+[[gnu::always_inline]] inline bool Runtime::plain_position(const Expr& e, int32_t& out) const {
+  const Variant* i = plain_operand(e);
+  if (!i || !i->is_plain_int() || i->plain_int() != static_cast<int32_t>(i->plain_int())) return false;
+  out = static_cast<int32_t>(i->plain_int());
+  return true;
+}
+
+// A[I] with A a local holding an array of variants of one dimension and I
+// a plain integer local or literal: the element read in place (a bound
+// check raises as the general path does).
+bool Runtime::try_int_element(const Expr& e, int64_t& out, bool& wide) {
+  int32_t i;
+  if (e.a->kind != ExprKind::Local || e.args.size() != 1 || !plain_position(*e.args[0], i)) return false;
+  const Variant& base = frame_.slots[e.a->index].deref();
+  if (base.VarType() != (varArray | varVariant) || base.array_dim_count() != 1) return false;
+  const Variant& v = base.array_element(std::span<const int32_t>(&i, 1));
+  if (!v.is_plain_int()) return false;
+  out = v.plain_int();
+  wide = v.VarType() == varInt64;
+  return true;
+}
+
+// A[I] := an integer, for the same A and I as try_int_element; false, with
+// nothing evaluated, when the statement is not of that form.
+bool Runtime::assign_int_element(const Stmt& s) {
+  const Expr& t = *s.target;
+  int32_t i;
+  if (t.kind != ExprKind::Index || t.a->kind != ExprKind::Local || t.args.size() != 1 || !plain_position(*t.args[0], i))
+    return false;
+  Variant& base = frame_.slots[t.a->index].deref_target();
+  if (base.VarType() != (varArray | varVariant) || base.array_dim_count() != 1) return false;
+  int64_t v;
+  bool wide;
+  if (!try_int(*s.value, v, wide)) return false;
+  base.array_element_mut(std::span<const int32_t>(&i, 1)).set_integer(wide ? varInt64 : varInteger, v);
+  return true;
+}
+
 [[gnu::always_inline]] inline bool Runtime::condition(const Expr& e) {
-  if (e.kind == ExprKind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
+  // A comparison, or its negation (Basic's Loop While, Do Until).
+  const bool negated = e.kind == ExprKind::Unary && e.op == Op::Not;
+  const Expr& c = negated ? *e.a : e;
+  if (c.kind == ExprKind::Binary && c.op >= Op::Eq && c.op <= Op::Ge) {
     int64_t x, y;
     bool wx, wy;
-    if (try_int(*e.a, x, wx) && try_int(*e.b, y, wy)) {
-      return int_compare(e.op, x, y);
-    }
+    if (try_int(*c.a, x, wx) && try_int(*c.b, y, wy)) return int_compare(c.op, x, y) != negated;
   }
   return truth(eval(e));
 }
@@ -931,11 +984,12 @@ Variant Runtime::index_value(const Variant& base, std::span<const Variant> index
   }
   if (!b.is_array()) throw EVariantInvalidOpError("invalid variant operation");
   int32_t dims = b.array_dim_count();
-  std::vector<int32_t> idx;
-  for (const Variant& v : indexes) idx.push_back(v.to_int32());
+  int32_t small[4];
+  std::vector<int32_t> many;
+  std::span<const int32_t> idx = array_positions(indexes, small, many);
   if (static_cast<size_t>(dims) >= idx.size()) return b.array_element(idx);
   // a[i, j] on an array of arrays: index step by step.
-  Variant cur = b.array_element(std::span<const int32_t>(idx.data(), static_cast<size_t>(dims)));
+  Variant cur = b.array_element(idx.first(static_cast<size_t>(dims)));
   return index_value(cur, indexes.subspan(static_cast<size_t>(dims)));
 }
 
@@ -1221,21 +1275,6 @@ std::span<const Variant> Runtime::eval_indexes(std::span<const ExprPtr> args, Va
   return many;
 }
 
-namespace {
-
-// Indexes as array positions, the first four in place.
-std::span<const int32_t> array_positions(std::span<const Variant> indexes, int32_t (&small)[4],
-                                         std::vector<int32_t>& many) {
-  if (indexes.size() <= 4) {
-    for (size_t i = 0; i < indexes.size(); ++i) small[i] = indexes[i].to_int32();
-    return {small, indexes.size()};
-  }
-  for (const Variant& v : indexes) many.push_back(v.to_int32());
-  return many;
-}
-
-}  // namespace
-
 Variant& Runtime::element_mut(Variant& base, std::span<const Variant> indexes) {
   if (!base.is_array()) throw EScriptError("variable required");
   int32_t small[4];
@@ -1422,6 +1461,30 @@ void Runtime::assign_indexed(const Expr& target, Variant value) {
 
 // ---- statements ------------------------------------------------------------------
 
+// Stmt::int_target := x op y: the sum, difference or product of two
+// integers with the general rules' result kind (Int64 when an operand is
+// one or the value needs more than 32 bits); false, with nothing changed,
+// when an operand is no plain integer, the target holds anything but an
+// integer or nothing (a var parameter's reference among them), or the
+// result overflows (the general path raises).
+[[gnu::always_inline]] inline bool Runtime::int_form(const Stmt& s) {
+  Variant* slots = frame_.slots;
+  Variant& dst = slots[s.int_target];
+  const Variant& x = s.int_x >= 0 ? slots[s.int_x] : s.int_literal_x;
+  const Variant& y = s.int_y >= 0 ? slots[s.int_y] : s.int_literal_y;
+  if (!x.is_plain_int() || !y.is_plain_int() || !(dst.is_plain_int() || dst.is_empty())) return false;
+  int64_t v;
+  bool bad = s.int_op == Op::Add   ? __builtin_add_overflow(x.plain_int(), y.plain_int(), &v)
+             : s.int_op == Op::Sub ? __builtin_sub_overflow(x.plain_int(), y.plain_int(), &v)
+                                   : __builtin_mul_overflow(x.plain_int(), y.plain_int(), &v);
+  if (bad) return false;
+  // Both are varInteger (0x03) or varInt64 (0x14): bit 4 marks an Int64.
+  static_assert((varInteger & 0x10) == 0 && (varInt64 & 0x10) != 0);
+  bool wide = ((x.VarType() | y.VarType()) & 0x10) != 0 || v != static_cast<int32_t>(v);
+  dst.set_integer(wide ? varInt64 : varInteger, v);
+  return true;
+}
+
 [[gnu::always_inline]] inline bool Runtime::append_int(const Stmt& s) {
   if (s.operands.size() != 1 || s.target->kind != ExprKind::Local) return false;
   Variant& dst = frame_.slots[s.target->index].deref_target();
@@ -1494,6 +1557,10 @@ Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
 // that holds an integer or nothing: no call on this path, so it needs no stack frame;
 // everything else takes the general one.
 Flow Runtime::exec_assign_stmt(const Stmt& s) {
+  if (s.int_target >= 0) {
+    if (int_form(s)) return Flow::Normal;
+    return exec_assign_general(s);
+  }
   const Expr& target = *s.target;
   const Expr& value = *s.value;
   if (target.kind == ExprKind::Local) {
@@ -1518,50 +1585,74 @@ Flow Runtime::exec_assign_stmt(const Stmt& s) {
 Flow Runtime::exec_assign_general(const Stmt& s) {
   if (s.assign_calls) exec_assign_calls(s);
   else if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-  else exec_assign(s);
+  else if (!assign_int_element(s)) exec_assign(s);
   return Flow::Normal;
 }
 
-// As store_value of the Binary value, without the operator's temporaries:
-// the target is taken first, the left call made before the right one.
+// As store_value of the value, without the operators' temporaries: the
+// target is taken first, the operands evaluated left to right.
 void Runtime::exec_assign_calls(const Stmt& s) {
   Variant& dst = frame_.slots[s.target->index].deref_target();
   const Expr& e = *s.value;
-  Variant l = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.a->index)], e.a->args);
-  Variant r = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.b->index)], e.b->args);
-  if (l.VarType() == varInteger && r.VarType() == varInteger) {
-    int64_t x = *l.int_payload(), y = *r.int_payload();
-    int64_t v = e.op == Op::Add ? x + y : e.op == Op::Sub ? x - y : x * y;
-    dst.set_integer(v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
-    return;
+  if (e.kind == ExprKind::RoutineCall) {
+    dst = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+  } else {
+    Variant l = arithmetic_value(*e.a);
+    Variant r = arithmetic_value(*e.b);
+    if (l.VarType() == varInteger && r.VarType() == varInteger) {
+      int64_t x = *l.int_payload(), y = *r.int_payload();
+      int64_t v = e.op == Op::Add ? x + y : e.op == Op::Sub ? x - y : x * y;
+      dst.set_integer(v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
+      return;
+    }
+    dst = combine(e.op, l, r);
   }
-  dst = combine(e.op, l, r);
   if (RecordObject* rec = record_of(dst)) dst = rec->copy();  // records are values
+}
+
+// An operand of Stmt::assign_calls.
+Variant Runtime::arithmetic_value(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::RoutineCall:
+      return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+    case ExprKind::Binary: {
+      check_stack();
+      Variant l = arithmetic_value(*e.a);
+      return combine(e.op, l, arithmetic_value(*e.b));
+    }
+    default:
+      return eval(e);
+  }
 }
 
 // S := S + I with integers in plain locals or a literal, its shape decided
 // when the unit was compiled: no call on this path, so it needs no stack
 // frame; everything else takes the general one.
 Flow Runtime::exec_append_stmt(const Stmt& s) {
-  if (s.append_target >= 0) {
-    Variant* slots = frame_.slots;
-    Variant& dst = slots[s.append_target];
-    const Variant& src = s.append_source >= 0 ? slots[s.append_source] : s.operands.front()->value;
-    int64_t sum;
-    if (dst.is_plain_int() && src.is_plain_int() && !__builtin_add_overflow(dst.plain_int(), src.plain_int(), &sum)) {
-      // Both are varInteger (0x03) or varInt64 (0x14): bit 4 marks an Int64.
-      static_assert((varInteger & 0x10) == 0 && (varInt64 & 0x10) != 0);
-      bool wide = ((dst.VarType() | src.VarType()) & 0x10) != 0 || sum != static_cast<int32_t>(sum);
-      dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
-      return Flow::Normal;
-    }
-  }
+  if (s.int_target >= 0 && int_form(s)) return Flow::Normal;
   return exec_append_general(s);
 }
 
 Flow Runtime::exec_append_general(const Stmt& s) {
-  if (!append_int(s)) exec_append(s);
+  if (s.append_concat) exec_concat(s);
+  else if (!append_int(s)) exec_append(s);
   return Flow::Normal;
+}
+
+// S := S & a & b: each operand's text appended in place while the target
+// holds a text (Null adds nothing), else joined by the general rule.
+void Runtime::exec_concat(const Stmt& s) {
+  for (const auto& operand_expr : s.operands) {
+    Variant scratch;
+    const Variant& r = operand(*operand_expr, scratch);
+    Variant& dst = lvalue(*s.target);
+    if (std::u16string* text = dst.mutable_text(); text && dst.VarType() == varUString) {
+      if (const std::u16string* add = r.text()) text->append(*add);
+      else if (!r.is_null()) text->append(r.to_string());
+      continue;
+    }
+    dst = binary_op(Op::Concat, dst, r);
+  }
 }
 
 Flow Runtime::exec_expr_stmt(const Stmt& s) {

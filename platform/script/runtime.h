@@ -165,6 +165,9 @@ class Runtime {
   Variant eval(const Expr& e);
   [[gnu::always_inline]] inline bool try_int(const Expr& e, int64_t& out, bool& wide);
   bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
+  bool try_int_element(const Expr& e, int64_t& out, bool& wide);
+  [[gnu::always_inline]] inline bool plain_position(const Expr& e, int32_t& out) const;
+  bool assign_int_element(const Stmt& s);
   // A comparison of integers inline, anything else through eval.
   [[gnu::always_inline]] inline bool condition(const Expr& e);
   // `slot` := the value of `e`; integer arithmetic on variables and
@@ -258,8 +261,9 @@ class Runtime {
   // path without calls (no stack frame); the _general forms do the rest.
   Flow exec_assign_stmt(const Stmt& s);
   Flow exec_assign_general(const Stmt& s);
-  // A local := call op call (Stmt::assign_calls).
+  // A local := calls combined by arithmetic (Stmt::assign_calls).
   void exec_assign_calls(const Stmt& s);
+  Variant arithmetic_value(const Expr& e);
   Flow exec_append_stmt(const Stmt& s);
   Flow exec_append_general(const Stmt& s);
   Flow exec_expr_stmt(const Stmt& s);
@@ -288,10 +292,14 @@ class Runtime {
   Flow exec_try_except(const Stmt& s);
   Flow exec_try_finally(const Stmt& s);
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
+  // A statement marked with Stmt::int_target, on the integer path; false
+  // when it leaves that path.
+  [[gnu::always_inline]] inline bool int_form(const Stmt& s);
   // S := S + I on a local holding an integer, in place; false when the
   // statement is not of that form or the sum leaves the integer path.
   [[gnu::always_inline]] inline bool append_int(const Stmt& s);
   void exec_append(const Stmt& s);
+  void exec_concat(const Stmt& s);
   Flow exec_inc_dec(const Stmt& s);
   Flow exec_redim(const Stmt& s);
   [[noreturn]] Flow exec_raise(const Stmt& s);

@@ -170,5 +170,155 @@ TEST(ScriptOperators, LocalAppendsAndCallOperandsKeepTheGeneralRules) {
   }
 }
 
+// The integer paths decided at compile time for the arithmetic of locals
+// and literals in either order (X := Y op Z), calls combined with
+// arithmetic, and the conditions of while and repeat loops give what the
+// general rules give: the result kind, overflow, text and real operands, a
+// local that changes its kind, and var parameters (the target or an operand
+// a reference to the caller's variable).
+TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
+  struct LocalCase {
+    const char* source;
+    Variant value;
+    ScriptLanguage language = ScriptLanguage::Pascal;
+  };
+  const LocalCase cases[] = {
+      {"function F; var S, I; begin I := 1; S := 2147483647; S := I + S; Result := S; end; Result := F;",
+       Variant(int64_t{2147483648})},
+      {"function F; var S, I; begin I := 2; S := 3; S := I * S; Result := S; end; Result := F;", Variant(6)},
+      {"function F; var S; begin S := 65536 * 65536; Result := S; end; Result := F;", Variant(int64_t{4294967296})},
+      {"function F; var S, I; begin I := 1; S := 4294967296 - I; Result := S; end; Result := F;",
+       Variant(int64_t{4294967295})},
+      // An Int64 operand gives an Int64 even when the value fits 32 bits.
+      {"function F; var S, I; begin I := Int64(1); S := 2 - I; Result := S; end; Result := F;",
+       Variant(int64_t{1})},
+      {"function F; var S, I; begin I := 1; S := 0.5; S := I + S; Result := S; end; Result := F;", Variant(1.5)},
+      {"function F; var S, I; begin I := 'a'; S := 'b'; S := I + S; Result := S; end; Result := F;",
+       Variant(u"ab")},
+      {"function F; var S, I; begin I := Null; S := 1; S := I + S; Result := S; end; Result := F;", Variant::Null()},
+      // The target holds a text before; the operands are integers.
+      {"function F; var S, I; begin I := 4; S := 'x'; S := I - 1; Result := S; end; Result := F;", Variant(3)},
+      // A local that becomes a text in the loop and back.
+      {"function F; var S, I; begin S := 0; for I := 1 to 4 do begin S := I + S; if I = 2 then S := '10'; "
+       "if I = 3 then S := 7; end; Result := S; end; Result := F;",
+       Variant(11)},
+      {"function F; var S, I; begin S := 0; for I := 1 to 3 do begin S := S + (I - 1); if I = 2 then S := 0.5; end; "
+       "Result := S; end; Result := F;",
+       Variant(2.5)},
+      // Var parameters: the caller's variable is written, and an operand
+      // is read through its reference.
+      {"procedure P(var X); begin X := 2 * 3; end; var V; V := 0; P(V); Result := V;", Variant(6)},
+      {"procedure P(var X; Y); begin X := Y + X; end; var V; V := 5; P(V, 2); Result := V;", Variant(7)},
+      {"procedure P(var X, Y); begin X := Y + 1; Y := X * 2; end; function F; var A; begin A := 1; P(A, A); "
+       "Result := A; end; Result := F;",
+       Variant(4)},
+      // While and repeat loops on integers, mixed kinds and negated tests.
+      {"function F; var I, S; begin I := 0; S := 0; while I < 2.5 do begin I := I + 1; S := S + I; end; "
+       "Result := S; end; Result := F;",
+       Variant(6)},
+      {"function F; var I; begin I := 2147483646; repeat I := I + 1; until I > 2147483647; Result := I; end; "
+       "Result := F;",
+       Variant(int64_t{2147483648})},
+      {"Function F\n  Dim I, S\n  I = 0\n  S = 0\n  Do Until I >= 3\n    I = I + 1\n    S = S + I\n  Loop\n  F = S\n"
+       "End Function\nResult = F\n",
+       Variant(6), ScriptLanguage::Basic},
+      {"Function F\n  Dim I\n  I = 0\n  Do\n    I = I + 1\n  Loop While I < 4\n  F = I\nEnd Function\nResult = F\n",
+       Variant(4), ScriptLanguage::Basic},
+      // Array elements read and written in place: the general kinds, copies
+      // of the array kept apart, a var parameter's array.
+      {"function F; var I, S; A: array[1..3] of Integer; begin for I := 1 to 3 do A[I] := I * 2; S := 0; "
+       "for I := 1 to 3 do S := S + A[I]; Result := S; end; Result := F;",
+       Variant(12)},
+      {"function F; var I, S; A: array[0..1] of Integer; begin A[0] := 1.5; I := 1; A[I] := 2147483647; "
+       "S := A[I] + A[0]; Result := S; end; Result := F;",
+       Variant(2147483648.5)},
+      {"function F; var I, S; A: array[0..1] of Integer; begin I := 1; A[I] := Int64(5); S := 0; S := S + A[I]; "
+       "Result := S; end; Result := F;",
+       Variant(int64_t{5})},
+      {"function F; var I, B; A: array[0..1] of Integer; begin A[0] := 1; B := A; I := 0; A[I] := 9; "
+       "Result := B[0] * 10 + A[I]; end; Result := F;",
+       Variant(19)},
+      {"procedure P(var X); var I; begin I := 0; X[I] := 7; end; function F; var A: array[0..1] of Integer; "
+       "begin P(A); Result := A[0]; end; Result := F;",
+       Variant(7)},
+      // Basic's S = S & a & b appends in place while S holds a text.
+      {"S = \"a\"\nS = S & 1 & Null & \"b\"\nResult = S\n", Variant(u"a1b"), ScriptLanguage::Basic},
+      {"S = 5\nS = S & 6\nResult = S\n", Variant(u"56"), ScriptLanguage::Basic},
+      {"S = Null\nS = S & Null\nResult = S\n", Variant::Null(), ScriptLanguage::Basic},
+      {"S = Null\nS = S & Null & \"x\" & 25\nResult = S\n", Variant(u"x25"), ScriptLanguage::Basic},
+      {"Function F\n  Dim S, T\n  S = \"a\"\n  T = S\n  S = S & \"b\"\n  F = T & S\nEnd Function\nResult = F\n",
+       Variant(u"aab"), ScriptLanguage::Basic},
+      // Calls combined with arithmetic: left to right, the general kinds.
+      {"var G; function A; begin G := G * 10 + 1; Result := G; end; function B; begin G := G * 10 + 2; "
+       "Result := G; end; function F; var S; begin S := A - B + A; Result := S; end; G := 0; Result := F;",
+       Variant(1 - 12 + 121)},
+      {"function A; begin Result := 'x'; end; function F; var S; begin S := A + A + 'y'; Result := S; end; "
+       "Result := F;",
+       Variant(u"xxy")},
+      {"function A; begin Result := 2147483647; end; function F; var S, K; begin K := 1; S := A + K; Result := S; "
+       "end; Result := F;",
+       Variant(int64_t{2147483648})},
+      {"function A; begin Result := 1.5; end; function F; var S; begin S := A * 2 + 0; Result := S; end; "
+       "Result := F;",
+       Variant(3.0)},
+      {"function A; begin Result := 3; end; procedure P(var X); begin X := A - 1; end; var V; V := 'old'; P(V); "
+       "Result := V;",
+       Variant(2)},
+  };
+  for (const LocalCase& c : cases) {
+    Engine engine;
+    engine.DefaultLanguage = c.language;
+    engine.SetSourceCode(u(c.source));
+    try {
+      Variant v = engine.Execute();
+      EXPECT_EQ(v, c.value) << c.source;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.source << ": " << e.what();
+    }
+  }
+  // Overflow raises on the line of the statement, whatever the order of
+  // the operands (line 0: not checked).
+  struct Overflow {
+    const char* source;
+    int line;
+  };
+  const Overflow overflows[] = {
+      {"function F;\nvar S, I;\nbegin I := 1; S := 9223372036854775807;\nS := I + S;\nResult := S; end; Result := F;", 4},
+      {"function F;\nvar S, I;\nbegin I := 3037000500; S := 1;\nS := I * I;\nResult := S; end; Result := F;", 4},
+      {"function F;\nvar S, I;\nbegin I := 2; S := -9223372036854775807;\nS := S - I;\nResult := S; end; Result := F;",
+       4},
+      {"function F;\nvar S, I;\nbegin I := 1; S := 9223372036854775807;\nwhile I < 2 do begin I := I + 1;\nS := S + I; "
+       "end; Result := S; end; Result := F;",
+       5},
+      {"function F;\nvar I, S; A: array[0..1] of Integer;\nbegin I := 0; A[I] := 9223372036854775807;\n"
+       "S := A[I] + 1; Result := S; end; Result := F;",
+       4},
+      {"function A; begin Result := 9223372036854775807; end;\nfunction F; var S;\nbegin\nS := A + 1; end; "
+       "Result := F;",
+       0},
+  };
+  for (const Overflow& c : overflows) {
+    try {
+      run(u(c.source));
+      ADD_FAILURE() << c.source << ": no overflow";
+    } catch (const ScriptRuntimeError& e) {
+      EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EIntOverflow") << c.source;
+      if (c.line) {
+        EXPECT_EQ(e.Line, c.line) << c.source;
+      }
+    }
+  }
+  for (const char* source : {"function F; var I; A: array[0..1] of Integer; begin I := 2; A[I] := 1; end; F;",
+                             "function F; var I, S; A: array[0..1] of Integer; begin I := -1; S := 0; "
+                             "S := S + A[I]; end; F;"}) {
+    try {
+      run(u(source));
+      ADD_FAILURE() << source << ": no error";
+    } catch (const ScriptRuntimeError& e) {
+      EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EVariantBadIndexError") << source;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::script

@@ -99,14 +99,20 @@ struct Stmt {
   ExprPtr value;            // assigned value, condition, selector, raised value, Exit value
   ExprPtr limit, step;      // for loops
   std::vector<ExprPtr> operands;  // AppendAssign: the values added to target in order
-  // AppendAssign of one local or literal to a local, decided when the unit
-  // is compiled: the target's slot, and the operand's slot (-1: the
-  // operand is the literal operands[0]). -1 for every other statement.
-  int32_t append_target = -1;
-  int32_t append_source = -1;
-  // Assign of `a op b` to a local where a and b are calls of the unit's
-  // routines and op is +, - or *: both results are combined straight into
-  // the target.
+  bool append_concat = false;     // AppendAssign: joined as texts (Basic's &) instead of added
+  // An Assign of `x op y` to a local, where x and y are locals or integer
+  // literals and op is +, - or * (an AppendAssign of one such operand: x is
+  // the target), decided when the unit is compiled: the target's slot, each
+  // operand's slot or -1 for a literal, held in int_literal_x or _y.
+  // int_target is -1 for every other statement.
+  int32_t int_target = -1;
+  int32_t int_x = -1, int_y = -1;
+  Op int_op = Op::Add;
+  Variant int_literal_x, int_literal_y;
+  // Assign to a local of calls of the unit's routines, alone or combined
+  // by +, - and * with each other, locals and literals (Fib(N - 1) + Fib(N
+  // - 2) + 0): the calls are made directly and the value goes straight
+  // into the target.
   bool assign_calls = false;
   StmtList body;
   StmtList else_body;       // if/case/except else
