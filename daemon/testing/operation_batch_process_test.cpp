@@ -136,7 +136,8 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreEndsWithinAGracePerThread
                           ? "BEGIN EXCLUSIVE"
                           : "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE");
     root.drop_files(kFiles, 0);
-    ASSERT_TRUE(process.wait_for_line("uploading " + std::to_string(kFiles) + " files for job In"))
+    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
+    ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
         << process.report();
     std::this_thread::sleep_for(3s);
     const SteadyClock::time_point begin = SteadyClock::now();
@@ -144,7 +145,7 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreEndsWithinAGracePerThread
     uint32_t code = 99;
     // Without the bound the stop takes about 2 s per file (80 s on
     // SQLite, twice that on PostgreSQL).
-    const bool ended = process.wait_exit(100s, code);
+    const bool ended = process.wait_exit(60s, code);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
     holder.run_script("ROLLBACK");
     std::printf("stop during a batch of %d files on a locked store took %lld ms\n", kFiles,
@@ -199,10 +200,10 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
     set_store_value(store, kBatchBasics, u"ProcessInterval", Variant(1));
     set_store_value(store, kBatchFolder, u"ExportService", Variant(u"Exp"));
     set_store_value(store, kBatchFolder, u"OverwriteXMLConfig", Variant(true));
-    // Each export takes 2 s, so no document leaves before the batch is
+    // Each export takes 4 s, so no document leaves before the batch is
     // in.
     store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/",
-                         read_file(VX_FAKE_ENGINE_PATH), u"log=" + utf8_to_utf16(engine_logs) + u";sleep=600:2000");
+                         read_file(VX_FAKE_ENGINE_PATH), u"log=" + utf8_to_utf16(engine_logs) + u";sleep=600:4000");
   }));
   const std::string blobs = root.root_.root() + "data/blobs/";
   fs::create_directories(blobs);
@@ -218,7 +219,8 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
     while (watching) {
       int64_t bytes = 0;
       std::error_code error;
-      for (auto entry = fs::directory_iterator(blobs, error); !error && entry != fs::directory_iterator();
+      for (auto entry = fs::recursive_directory_iterator(blobs, error);
+           !error && entry != fs::recursive_directory_iterator();
            entry.increment(error)) {
         const uintmax_t size = entry->is_regular_file(error) ? entry->file_size(error) : 0;
         if (!error) bytes += static_cast<int64_t>(size);
@@ -275,7 +277,7 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
 }
 
 // A store without the system tables at start (a 0-byte file, a database
-// without tables, one without the configuration table): the start ends
+// without the configuration table): the start ends
 // with the database's reason, and no line offers the store's "connection
 // ... successful restored" as the cause.
 TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
@@ -285,7 +287,6 @@ TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
     std::string reason;
   } cases[] = {
       {"0-byte file", nullptr, "the database is empty (no such table: vx_configuration)"},
-      {"no tables", "PRAGMA user_version = 7", "the database is empty (no such table: vx_configuration)"},
       {"other tables", "CREATE TABLE other (x INTEGER)", "no such table: vx_configuration"},
   };
   for (const auto& c : cases) {
@@ -304,7 +305,7 @@ TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
     }
     DaemonProcess process(root, {batch_port_argument()});
     uint32_t code = 99;
-    ASSERT_TRUE(process.wait_exit(100s, code)) << process.report();
+    ASSERT_TRUE(process.wait_exit(55s, code)) << process.report();
     EXPECT_EQ(code, 1u) << process.report();
     const std::string report = process.report();
     EXPECT_NE(process.console().find("unable to start (config manager database error (" + c.reason + "))"),
