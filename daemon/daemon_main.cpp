@@ -28,6 +28,7 @@
 #include "platform/db/database_waits.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_backend.h"
+#include "platform/db/statement.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/text_convert.h"
@@ -94,19 +95,34 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
-// Why the SQLite store cannot be opened, in the database's own words ("file
-// is not a database", "database disk image is malformed"); empty when it
-// opens or is not SQLite (a server that is not reached would only be waited
-// for once more).
-std::u16string store_open_failure() {
+// Why the store cannot serve a start, in the database's own words: a
+// SQLite file that cannot be opened ("file is not a database", "database
+// disk image is malformed") or a database without the system tables ("no
+// such table: vx_configuration", with "the database is empty" when it has
+// no tables at all, as a 0-byte file). Empty when none of these holds.
+// Only a SQLite store is probed unless `any_engine` (a server that was not
+// reached would only be waited for once more).
+std::u16string store_open_failure(bool any_engine) {
   try {
     const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
-    if (vx::system_connection_settings(connection_string).engine != vx::DbEngine::sqlite) return u"";
+    const vx::DbEngine engine = vx::system_connection_settings(connection_string).engine;
+    if (engine != vx::DbEngine::sqlite && !any_engine) return u"";
     vx::Connection probe;
     vx::OpenOptions options;
     options.set_journal_mode = false;
     vx::open_system_database(probe, connection_string, options);
-    return u"";
+    try {
+      vx::Statement(probe, "SELECT 1 FROM vx_configuration WHERE 1 = 0").query();
+      return u"";
+    } catch (const std::exception& e) {
+      const char* tables = engine == vx::DbEngine::sqlite
+                               ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
+                               : "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()";
+      const std::u16string reason = vx::utf8_to_utf16(e.what());
+      if (vx::Statement(probe, tables).query().value(0, 0).to_int64() == 0)
+        return u"the database is empty (" + reason + u")";
+      return reason;
+    }
   } catch (const std::exception& e) {
     return vx::utf8_to_utf16(e.what());
   }
@@ -157,7 +173,7 @@ bool start_up(TDaemonContext& c) {
   if (!c.ConfigManager->IsConnected()) {
     // The database's own reason first: the run ends with the two lines below.
     const std::u16string status = c.ConfigManager->Message;
-    if (const std::u16string reason = store_open_failure(); !reason.empty())
+    if (const std::u16string reason = store_open_failure(false); !reason.empty())
       log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
     log_line(c, vxLog_Error, u"config manager is not connected to database (" + status + u")");
     log_line(c, vxLog_Error, u"initialization failed");
@@ -314,6 +330,10 @@ int DaemonMain(TDaemonContext& Context) {
     c.ConsoleTools = c.ClassFactory->CreateMosrelServiceConsoleTools();
     ApplyStartParameters(c);
   } catch (const std::exception& e) {
+    // After a failed read the store's message is the text of its connection
+    // check ("... successful restored"), not the database's reason.
+    if (const std::u16string reason = store_open_failure(true); !reason.empty())
+      return fail_before_logging("unable to start (config manager database error (" + vx::utf16_to_utf8(reason) + "))");
     return fail_before_logging(std::string("unable to start (") + e.what() + ")");
   }
   if (!ReadHttpPort(c, error)) return fail_before_logging(error);

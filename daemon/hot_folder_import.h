@@ -32,8 +32,9 @@ inline constexpr char16_t kHotFolderClaimPrefix[] = u"~vximport-";
 
 // One scan over every active hot folder, under HotFolderLock. Logs its
 // own failures ("hot folder upload exception (...)"); never raises. No
-// scan while the free space of the blob folder's volume is below the
-// ImportSpaceReserve setting (logged when that pause begins and ends).
+// scan, and no file of a scan under way, while the free space of the blob
+// folder's volume is below the ImportSpaceReserve setting (logged when
+// that pause begins and ends); such files stay for a later scan.
 void ScanHotFolders(TDaemonContext& Context);
 
 // 1 when the first 500 bytes of the file, upper-cased, hold "<VXDOCUMENT",

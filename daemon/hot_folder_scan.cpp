@@ -111,8 +111,9 @@ std::u16string megabytes(int64_t bytes) { return vx::utf8_to_utf16(std::to_strin
 
 // True while the free space of the blob folder's volume is below the
 // import reserve: the scan imports nothing, so the exports (which need
-// room for their copies) can drain the queue. The pause is logged when it
-// begins and when it ends.
+// room for their copies) can drain the queue. Asked before the scan and
+// before each file, so the volume stops within a document of the reserve.
+// The pause is logged when it begins and when it ends.
 bool import_paused_for_space(TDaemonContext& context) {
   const auto settings = context.Settings.Get();
   const std::u16string path = settings->BlobPath.empty() ? TvxVelmo::GetBlobPath() : settings->BlobPath;
@@ -145,7 +146,9 @@ void scan_folder(TDaemonContext& context, TvxQueueTools& tools, size_t folder_in
   LogHotFolder(context, u"uploading " + files_text(files.Count()) + u" for job " + folder.Name);
   tools.BlobTempPath = vx::extract_file_path(folder.Path);
   for (int32_t i = 0; i < files.Count(); ++i) {
-    if (import_file(context, tools, folder_index, files[i])) ++imported;
+    // Each import fills the volume: a file met below the reserve stays
+    // for a later scan, as during a pause.
+    if (!import_paused_for_space(context) && import_file(context, tools, folder_index, files[i])) ++imported;
     // A pending reload of the settings waits for the scan: cut it short.
     if (context.RefreshRequested) break;
   }

@@ -18,6 +18,9 @@ namespace {
 std::atomic<int64_t> stop_at_ns{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler stores the stop time");
 
+// The stop (its stop_at_ns) for which the thread gave up a wait; 0: none.
+thread_local int64_t gave_up_for_stop = 0;
+
 int64_t monotonic_ns() noexcept {
   timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -70,8 +73,11 @@ void resume_database_waits() noexcept { stop_at_ns.store(0); }
 bool database_waits_abandoned(std::chrono::nanoseconds waited) noexcept {
   const int64_t at = stop_at_ns.load(std::memory_order_relaxed);
   if (at == 0) return false;
+  if (gave_up_for_stop == at) return waited >= kGivenUpWait;
   const std::chrono::nanoseconds grace = kStopGrace;
-  return waited >= grace && monotonic_ns() - at >= grace.count();
+  if (waited < grace || monotonic_ns() - at < grace.count()) return false;
+  gave_up_for_stop = at;
+  return true;
 }
 
 void report_long_database_waits(std::chrono::milliseconds threshold, DatabaseWaitReport report) {

@@ -7,7 +7,11 @@
 // server) give up, with or without a command time-out,
 // once both the stop and the wait are kStopGrace old: the process's own
 // short statements and transactions during its shutdown end normally,
-// a wait that nothing else would end ends. The call then fails as any
+// a wait that nothing else would end ends. A thread that gave up a wait
+// so gives up its later waits of the same stop once they are
+// kGivenUpWait old, so a thread that goes on through a list of statements
+// after the stop costs one grace, not one per statement; threads that
+// never met the long wait are not touched. The call then fails as any
 // failed statement does. resume_database_waits() takes it back (a new
 // run in the same process). Both are async-signal-safe.
 //
@@ -36,11 +40,16 @@
 namespace vx {
 
 constexpr std::chrono::seconds kStopGrace{2};
+// Long enough for a statement that finds no lock to end on its own.
+constexpr std::chrono::milliseconds kGivenUpWait{10};
 
 void abandon_database_waits() noexcept;
 void resume_database_waits() noexcept;
-// True when a wait that has lasted `waited` gives up: a stop was requested
-// kStopGrace or longer ago and `waited` is kStopGrace or longer.
+// True when a wait of the calling thread that has lasted `waited` gives
+// up: a stop was requested kStopGrace or longer ago and `waited` is
+// kStopGrace or longer, or this thread gave up a wait of the same stop
+// before and `waited` is kGivenUpWait or longer. The caller ends the wait
+// when it is true.
 bool database_waits_abandoned(std::chrono::nanoseconds waited) noexcept;
 
 // `locked` true: the condition of `file` begins; false: it has ended.

@@ -2,16 +2,24 @@
 // as long as the lock, a stop ends any wait, a long wait is reported once
 // per condition, and a connection that leaves the journal mode alone opens
 // while a reader of a rollback-journal database holds its lock. A stop also
-// ends a PostgreSQL statement that waits for a lock of another session. A
-// database file that cannot be written has its cause reported once.
+// ends a PostgreSQL statement that waits for a lock of another session; a
+// thread that gave up one wait gives up its later waits of the same stop at
+// once (both engines). A database file that cannot be written has its
+// cause reported once.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -274,6 +282,141 @@ TEST(PostgresWaits, AStopEndsAStatementThatWaitsForAnotherSessionsLock) {
   holder.run_script("ROLLBACK");
   EXPECT_NO_THROW(waiter.run_script("UPDATE t SET n = n + 1 WHERE id = 1"));
   EXPECT_EQ(Statement(waiter, "SELECT n FROM t WHERE id = 1").query().value(0, 0).to_int64(), 12);
+}
+
+
+// Runs its calls one after another on a thread of its own, so the calls
+// share what the database layer keeps per thread.
+class OneThread {
+ public:
+  OneThread() : worker_([this] { loop(); }) {}
+  ~OneThread() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  template <typename Call>
+  auto run(Call call) -> std::future<decltype(call())> {
+    auto task = std::make_shared<std::packaged_task<decltype(call())()>>(std::move(call));
+    auto result = task->get_future();
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      calls_.push_back([task] { (*task)(); });
+    }
+    wake_.notify_all();
+    return result;
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        wake_.wait(guard, [this] { return done_ || !calls_.empty(); });
+        if (calls_.empty()) return;
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> calls_;
+  bool done_ = false;
+  std::thread worker_;
+};
+
+struct TimedRun {
+  std::string failure;  // "" when the statement went through
+  std::chrono::milliseconds took{0};
+};
+
+TimedRun run_timed(Connection& connection, const std::string& sql) {
+  TimedRun run;
+  const SteadyClock::time_point begin = SteadyClock::now();
+  try {
+    connection.run_script(sql);
+  } catch (const EDatabaseError& e) {
+    run.failure = e.what();
+  }
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
+  return run;
+}
+
+// A stop while `blocked` waits for the lock that `hold` takes: the thread
+// that gave up one wait gives up its next five at once (else each would
+// wait its own grace); a thread that never waited still runs a statement
+// that meets no lock and waits its own grace for the lock; after
+// resume_database_waits and a new stop the first thread waits its grace
+// again. `waiter` and `other` have no command time-out.
+void expect_later_waits_give_up_at_once(Connection& holder, Connection& waiter, Connection& other,
+                                        const std::string& hold, const std::string& blocked) {
+  OneThread waiting;
+  constexpr auto kLong = kStopGrace - 400ms;
+  for (int stop = 0; stop < 2; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    holder.run_script(hold);
+    abandon_database_waits();
+    std::future<std::vector<TimedRun>> runs = waiting.run([&waiter, &blocked] {
+      std::vector<TimedRun> timed;
+      for (int i = 0; i < 6; ++i) timed.push_back(run_timed(waiter, blocked));
+      return timed;
+    });
+    const bool ended = runs.wait_for(60s) == std::future_status::ready;
+    if (!ended) holder.run_script("ROLLBACK");  // let the thread end
+    ASSERT_TRUE(ended);
+    const std::vector<TimedRun> timed = runs.get();
+    EXPECT_NE(timed[0].failure, "");
+    EXPECT_GE(timed[0].took, kLong);
+    std::chrono::milliseconds later{0};
+    for (size_t i = 1; i < timed.size(); ++i) {
+      EXPECT_NE(timed[i].failure, "") << i;
+      later += timed[i].took;
+    }
+    // The fault gives 5 x kStopGrace.
+    EXPECT_LT(later, kStopGrace) << "5 later waits took " << later.count() << " ms";
+    std::printf("5 later waits of a thread that gave up took %lld ms\n", static_cast<long long>(later.count()));
+
+    const TimedRun free_statement =
+        std::async(std::launch::async, [&other] { return run_timed(other, "SELECT 1"); }).get();
+    EXPECT_EQ(free_statement.failure, "");
+    const TimedRun other_wait = std::async(std::launch::async, [&] { return run_timed(other, blocked); }).get();
+    EXPECT_NE(other_wait.failure, "");
+    EXPECT_GE(other_wait.took, kLong);
+    resume_database_waits();
+    holder.run_script("ROLLBACK");
+    // No stop: the thread's statements run as ever.
+    EXPECT_EQ(waiting.run([&waiter, &blocked] { return run_timed(waiter, blocked); }).get().failure, "");
+  }
+}
+
+TEST_F(SqliteWaits, AThreadThatGaveUpAWaitGivesUpItsLaterWaitsOfTheStopAtOnce) {
+  auto holder = open(30);
+  auto waiter = open(0);
+  auto other = open(0);
+  expect_later_waits_give_up_at_once(*holder, *waiter, *other, "BEGIN EXCLUSIVE", "INSERT INTO t VALUES (1)");
+}
+
+TEST(PostgresWaits, AThreadThatGaveUpAWaitGivesUpItsLaterWaitsOfTheStopAtOnce) {
+  resume_database_waits();
+  test::TestDatabase db(DbEngine::postgresql);
+  if (!db.skip_reason().empty()) GTEST_SKIP() << "PostgreSQL run skipped: " << db.skip_reason();
+  ASSERT_TRUE(db.failure().empty()) << db.failure();
+  db.run_script("CREATE TABLE t (x INTEGER)");
+  Connection holder, waiter, other;
+  db.open(holder);
+  db.open(waiter);
+  db.open(other);
+  waiter.set_command_timeout(0);
+  other.set_command_timeout(0);
+  expect_later_waits_give_up_at_once(holder, waiter, other, "BEGIN; LOCK TABLE t IN ACCESS EXCLUSIVE MODE",
+                                     "INSERT INTO t VALUES (1)");
+  resume_database_waits();
 }
 
 }  // namespace

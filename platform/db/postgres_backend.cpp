@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -176,10 +177,11 @@ class PostgresBackend : public DbBackend {
   PGresult* await(int sent) {
     if (!sent) return nullptr;
     const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    bool cancelled = false;
+    // When the server was last asked to cancel the command; min: never.
+    std::chrono::steady_clock::time_point cancelled_at = std::chrono::steady_clock::time_point::min();
     PGresult* kept = nullptr;
     for (;;) {
-      wait_for_result(began, cancelled);
+      wait_for_result(began, cancelled_at);
       PGresult* next = PQgetResult(conn_);
       if (!next) break;
       if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
@@ -192,22 +194,29 @@ class PostgresBackend : public DbBackend {
     return kept;
   }
 
-  // Waits on the socket in steps of 100 ms until PQgetResult would not
-  // block (or the connection broke, which PQgetResult then reports). Once
-  // the process stops and the command has waited the stop's grace, asks
-  // the server once to cancel it; it then ends with its failure.
-  void wait_for_result(std::chrono::steady_clock::time_point began, bool& cancelled) {
+  // Waits on the socket in growing steps up to 100 ms until PQgetResult
+  // would not block (or the connection broke, which PQgetResult then
+  // reports). Once the stop gives the command up (database_waits.h), asks
+  // the server to cancel it, again every kStopGrace / 4 while it has not
+  // ended (a request that came before the server began the command is
+  // lost); it then ends with its failure.
+  void wait_for_result(std::chrono::steady_clock::time_point began,
+                       std::chrono::steady_clock::time_point& cancelled_at) {
+    static constexpr int kSteps[] = {1, 2, 5, 10, 20, 50};
     const int socket = PQsocket(conn_);
-    for (;;) {
+    for (size_t step = 0;; ++step) {
       const int flushed = PQflush(conn_);
       if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) return;
       pollfd ready{socket, static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-      poll(&ready, 1, 100);
+      poll(&ready, 1, step < std::size(kSteps) ? kSteps[step] : 100);
       // Read also after a quiet poll: bytes an SSL layer holds already do
       // not make the socket readable.
       if (!PQconsumeInput(conn_)) return;
-      if (!cancelled && database_waits_abandoned(std::chrono::steady_clock::now() - began)) {
-        cancelled = true;
+      if (!PQisBusy(conn_)) continue;
+      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      const bool asked = cancelled_at != std::chrono::steady_clock::time_point::min();
+      if ((!asked || now - cancelled_at >= kStopGrace / 4) && database_waits_abandoned(now - began)) {
+        cancelled_at = now;
         if (PGcancel* cancel = PQgetCancel(conn_)) {
           char error[256];
           PQcancel(cancel, error, sizeof error);

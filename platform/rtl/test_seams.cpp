@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #endif
@@ -68,6 +69,18 @@ bool test_free_space(int64_t& bytes) {
   std::ifstream in(file);
   long long value = 0;
   if (!(in >> value)) return false;
+  // A folder after the number: the volume is that large and the folder's
+  // files fill it.
+  std::string folder;
+  if (in >> std::ws && std::getline(in, folder) && !folder.empty()) {
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+      const uintmax_t size = entry->is_regular_file(error) ? entry->file_size(error) : 0;
+      if (!error) value -= static_cast<long long>(size);
+      error.clear();
+    }
+  }
   bytes = value;
   return true;
 #else

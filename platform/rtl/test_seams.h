@@ -7,10 +7,12 @@
 //     writes the point's name to the file "paused-at" in its install root
 //     (VELMOSYS) and stops itself with SIGSTOP, so no thread runs on, as in
 //     a crash at that point; the test then kills it.
-//   VX_TEST_FREE_SPACE_FILE: a file whose text is a number of bytes; while
-//     it exists, that number is the free space of every volume the daemon
-//     checks before an import (read at each check, so a test changes it
-//     while the process runs).
+//   VX_TEST_FREE_SPACE_FILE: a file whose text is a number of bytes,
+//     optionally followed by a blank and a folder; while it exists, that
+//     number, less the bytes of the files below the folder, is the free
+//     space of every volume the daemon checks before an import (read at
+//     each check, so a test changes it while the process runs, and the
+//     files the process writes into the folder lower it).
 //   VX_TEST_UNLINKED_BLOB_AGE_S: the age in seconds from which the queue
 //     check deletes a blob file that no row links (an hour without it), so
 //     a test need not wait that long for a file a kill left.

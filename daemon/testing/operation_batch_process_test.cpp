@@ -1,0 +1,319 @@
+// The daemon in operation with more than one file at a time: a stop while
+// another process or session holds the store's lock during a batch of the
+// hot folder (SQLite and PostgreSQL), a batch that meets the import
+// reserve partway, and a start on a store without its tables.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/vx_config_manager.h"
+#include "daemon/testing/daemon_process_test_util.h"
+#include "daemon/testing/root_access_test_util.h"
+#include "engines/engine_manager_test_util.h"
+#include "engines/vx_engine_manager.h"
+#include "foundation/vx_base64.h"
+#include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
+#include "queue/vx_queue_manager.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string kBatchCycles = "VX_TEST_CYCLE_MS=100";
+constexpr char16_t kBatchBasics[] = u"/velmo/Software/velmo kesp daemon/Basics";
+constexpr char16_t kBatchFolder[] = u"/velmo/Software/velmo kesp daemon/Hot folders/In";
+
+std::string batch_id(int i) {
+  char id[32];
+  std::snprintf(id, sizeof id, "DOCBATCH%04d", i);
+  return id;
+}
+
+// A document XML with, when `blob_bytes` is above 0, one blob of that many
+// bytes inside.
+std::string batch_document(int i, size_t blob_bytes) {
+  std::string blobs;
+  if (blob_bytes > 0) {
+    std::string bytes(blob_bytes, 'b');
+    for (size_t at = 0; at < bytes.size(); at += 61) bytes[at] = static_cast<char>('a' + (at / 61 + i) % 26);
+    blobs = "<Blob><Name>page</Name><Extension>.txt</Extension><Data><![CDATA[" +
+            TvxBase64::StrToBase64(bytes, false) + "]]></Data></Blob>";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"" + batch_id(i) +
+         "\">\n  <Options></Options>\n  <Content>\n    <Index><Field Name=\"DocNo\">BATCH-" + std::to_string(i) +
+         "</Field></Index>\n    <Blobs>" + blobs + "</Blobs>\n  </Content>\n</vxDocument>\n";
+}
+
+// A root with the hot folder "In" on SQLite or PostgreSQL.
+class BatchRoot {
+ public:
+  // False with `skip` when the engine is not there.
+  bool install(DbEngine engine, std::string& skip,
+               const std::function<void(TvxConfigManager&)>& more = nullptr) {
+    if (engine == DbEngine::postgresql) {
+      if (!root_.install_postgresql(skip)) return false;
+    } else {
+      root_.install_sqlite();
+    }
+    hot_ = root_.temp_folder() + "hot/";
+    fs::create_directories(hot_);
+    seed_hot_folder(root_, hot_, more);
+    return true;
+  }
+  // `count` files made beside the folder and moved in, so that a scan
+  // lists none half written.
+  void drop_files(int count, size_t blob_bytes) const {
+    const std::string staging = root_.temp_folder() + "staging/";
+    fs::create_directories(staging);
+    for (int i = 0; i < count; ++i) write_file(staging + batch_id(i) + ".xml", batch_document(i, blob_bytes));
+    for (int i = 0; i < count; ++i) fs::rename(staging + batch_id(i) + ".xml", hot_ + batch_id(i) + ".xml");
+  }
+  std::vector<std::string> hot_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(hot_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool queued(const std::string& id) const {
+    AsDaemonRoot as_root(root_);
+    TvxQueueManager queue;
+    return queue.QueueRecordExists(id);
+  }
+  // A connection of the test's own to the store.
+  void open_store(Connection& connection) const {
+    connection.open(parse_connection_string(root_.store_connection_string(), root_.root()), OpenOptions());
+  }
+
+  DaemonRoot root_;
+  std::string hot_;
+};
+
+size_t count_batch_lines(const DaemonProcess& process, const std::string& start) {
+  size_t count = 0;
+  for (const TvxLogRecord& record : process.own_log())
+    if (utf16_to_utf8(record.Text).rfind(start, 0) == 0) ++count;
+  return count;
+}
+
+std::string batch_port_argument() { return "--port=" + std::to_string(free_tcp_port()); }
+
+// 40 files in the hot folder while another process (SQLite: BEGIN
+// EXCLUSIVE) or session (PostgreSQL: the queue's, log's and meta tables)
+// holds the store's lock: SIGTERM during the batch ends the process within
+// about one grace per thread. Each remaining file's insert fails at once
+// and is logged, every file stays, and the next start with the lock gone
+// imports each once.
+class BoundedStopTest : public ::testing::TestWithParam<DbEngine> {};
+
+TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreEndsWithinAGracePerThread) {
+  constexpr int kFiles = 40;
+  BatchRoot root;
+  std::string skip;
+  if (!root.install(GetParam(), skip, [](TvxConfigManager& store) {
+        set_store_value(store, kBatchFolder, u"QueueTask", Variant(u"Dreva"));
+      }))
+    GTEST_SKIP() << skip;
+  {
+    DaemonProcess process(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
+    ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+    Connection holder;
+    root.open_store(holder);
+    holder.run_script(GetParam() == DbEngine::sqlite
+                          ? "BEGIN EXCLUSIVE"
+                          : "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE");
+    root.drop_files(kFiles, 0);
+    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
+    ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
+        << process.report();
+    std::this_thread::sleep_for(3s);
+    const SteadyClock::time_point begin = SteadyClock::now();
+    ASSERT_TRUE(process.send_signal(SIGTERM));
+    uint32_t code = 99;
+    // Without the bound the stop takes about 2 s per file (80 s on
+    // SQLite, twice that on PostgreSQL).
+    const bool ended = process.wait_exit(60s, code);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
+    holder.run_script("ROLLBACK");
+    std::printf("stop during a batch of %d files on a locked store took %lld ms\n", kFiles,
+                static_cast<long long>(took.count()));
+    ASSERT_TRUE(ended) << process.report();
+    EXPECT_EQ(code, 0u) << process.report();
+    EXPECT_LT(took, 30s) << process.report();
+    // The scan went through its listing: each file was tried and its
+    // insert failed, the later ones at once.
+    EXPECT_EQ(count_batch_lines(process, "uploading " + root.hot_), size_t{kFiles}) << process.report();
+    std::vector<TDateTime> failed;
+    for (const TvxLogRecord& record : process.own_log())
+      if (utf16_to_utf8(record.Text).rfind("uploading document xml exception (", 0) == 0)
+        failed.push_back(record.TimeStamp);
+    ASSERT_EQ(failed.size(), size_t{kFiles}) << process.report();
+    EXPECT_LT((failed.back() - failed[1]) * 86400.0, 15.0) << process.report();
+    EXPECT_EQ(root.hot_files().size(), size_t{kFiles});
+  }
+  DaemonProcess restarted(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  const auto deadline = SteadyClock::now() + 90s;
+  while (!root.hot_files().empty() && SteadyClock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(root.hot_files().empty()) << restarted.report();
+  expect_clean_stop(restarted);
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(root.queued(batch_id(i))) << batch_id(i);
+    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)), 1u) << batch_id(i);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BoundedStopTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
+                         [](const ::testing::TestParamInfo<DbEngine>& info) {
+                           return std::string(info.param == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
+                         });
+
+// The free space of the blob folder's volume falls with each import (the
+// free-space seam: a volume 4.5 documents above the reserve that the blob
+// folder fills) while a batch of 8 goes in, and rises as the exports
+// delete their documents: the scan stops within a document of the
+// reserve, the rest stays in the folder, and each pause and its end are
+// logged once; in the end every document is imported and exported once.
+TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExports) {
+  constexpr int kFiles = 8;
+  constexpr int64_t kMegabyte = 1048576;
+  constexpr int64_t kDocument = kMegabyte;
+  constexpr int64_t kReserve = 100 * kMegabyte;
+  BatchRoot root;
+  std::string skip;
+  const std::string engine_logs = root.root_.temp_folder() + "engine-%p.log";
+  ASSERT_TRUE(root.install(DbEngine::sqlite, skip, [&](TvxConfigManager& store) {
+    set_store_value(store, kBatchBasics, u"ImportSpaceReserve", Variant(100));
+    set_store_value(store, kBatchBasics, u"ProcessInterval", Variant(1));
+    set_store_value(store, kBatchFolder, u"ExportService", Variant(u"Exp"));
+    set_store_value(store, kBatchFolder, u"OverwriteXMLConfig", Variant(true));
+    // Each export takes 4 s, so no document leaves before the batch is
+    // in.
+    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/",
+                         read_file(VX_FAKE_ENGINE_PATH), u"log=" + utf8_to_utf16(engine_logs) + u";sleep=600:4000");
+  }));
+  const std::string blobs = root.root_.root() + "data/blobs/";
+  fs::create_directories(blobs);
+  const std::string free_file = root.root_.temp_folder() + "free-bytes";
+  write_file(free_file, std::to_string(kReserve + 9 * kDocument / 2) + " " + blobs);
+  root.drop_files(kFiles, kDocument);
+
+  // The bytes in the blob folder, watched from outside while the batch
+  // goes in and out.
+  std::atomic<bool> watching{true};
+  std::atomic<int64_t> most{0};
+  std::thread watcher([&] {
+    while (watching) {
+      int64_t bytes = 0;
+      std::error_code error;
+      for (auto entry = fs::recursive_directory_iterator(blobs, error);
+           !error && entry != fs::recursive_directory_iterator();
+           entry.increment(error)) {
+        const uintmax_t size = entry->is_regular_file(error) ? entry->file_size(error) : 0;
+        if (!error) bytes += static_cast<int64_t>(size);
+        error.clear();
+      }
+      most = std::max<int64_t>(most, bytes);
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  DaemonProcess process(root.root_, {batch_port_argument()}, 0, {kBatchCycles, "VX_TEST_FREE_SPACE_FILE=" + free_file});
+  const bool paused = process.wait_for_line(
+      "hot folder import paused - 99 MB free on the volume of " + blobs + ", below the reserve of 100 MB", 60s);
+  const size_t left = root.hot_files().size();
+  std::vector<std::string> logs;
+  int begun = 0, done = 0;
+  auto exported = [&](int i) {
+    logs.clear();
+    for (const auto& entry : fs::directory_iterator(root.root_.temp_folder()))
+      if (entry.path().filename().string().rfind("engine-", 0) == 0) logs.push_back(read_file(entry.path()));
+    count_engine_exports(logs, "BATCH-" + std::to_string(i), begun, done);
+    return done;
+  };
+  auto all_exported = [&] {
+    for (int i = 0; i < kFiles; ++i)
+      if (exported(i) == 0) return false;
+    return true;
+  };
+  const auto deadline = SteadyClock::now() + 100s;
+  while (!all_exported() && SteadyClock::now() < deadline) std::this_thread::sleep_for(200ms);
+  watching = false;
+  watcher.join();
+  EXPECT_TRUE(paused) << process.report();
+  EXPECT_EQ(left, size_t{kFiles - 5}) << process.report();
+  // Free space never more than a document below the reserve: the volume
+  // took at most 5.5 documents (the fault: all 8 in one scan).
+  std::printf("the blob folder held at most %lld bytes\n", static_cast<long long>(most.load()));
+  EXPECT_LE(most.load(), 11 * kDocument / 2);
+  EXPECT_TRUE(root.hot_files().empty()) << process.report();
+  expect_clean_stop(process);
+  for (int i = 0; i < kFiles; ++i) {
+    exported(i);
+    EXPECT_EQ(begun, 1) << i;
+    EXPECT_EQ(done, 1) << i;
+  }
+  // Each pause ended before the next began, each said once.
+  std::vector<std::string> turns;
+  for (const TvxLogRecord& record : process.own_log()) {
+    const std::string text = utf16_to_utf8(record.Text);
+    if (text.rfind("hot folder import paused", 0) == 0) turns.push_back("paused");
+    if (text.rfind("hot folder import resumed", 0) == 0) turns.push_back("resumed");
+  }
+  ASSERT_FALSE(turns.empty()) << process.report();
+  for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], i % 2 == 0 ? "paused" : "resumed") << i;
+}
+
+// A store without the system tables at start (a 0-byte file, a database
+// without the configuration table): the start ends
+// with the database's reason, and no line offers the store's "connection
+// ... successful restored" as the cause.
+TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
+  const struct {
+    const char* name;
+    const char* script;  // run on the store's file, nullptr: 0 bytes
+    std::string reason;
+  } cases[] = {
+      {"0-byte file", nullptr, "the database is empty (no such table: vx_configuration)"},
+      {"other tables", "CREATE TABLE other (x INTEGER)", "no such table: vx_configuration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaemonRoot root;
+    root.install(u"Provider=SQLite;Data Source=data/vxkesp.db", false);
+    const std::string store = root.root() + "data/vxkesp.db";
+    write_file(store, "");
+    if (c.script) {
+      Connection connection;
+      ConnectionSettings settings;
+      settings.engine = DbEngine::sqlite;
+      settings.file = store;
+      connection.open(settings, OpenOptions());
+      connection.run_script(c.script);
+    }
+    DaemonProcess process(root, {batch_port_argument()});
+    uint32_t code = 99;
+    ASSERT_TRUE(process.wait_exit(55s, code)) << process.report();
+    EXPECT_EQ(code, 1u) << process.report();
+    const std::string report = process.report();
+    EXPECT_NE(process.console().find("unable to start (config manager database error (" + c.reason + "))"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("restored"), std::string::npos) << report;
+  }
+}
+
+}  // namespace
+}  // namespace vx::test
