@@ -131,6 +131,25 @@ std::string damaged_one_page(const std::string& content) {
                                   vx::test::raw_pdf_stream("", content)});
 }
 
+// Every reading call refuses the first page, beyond the content caps (65,
+// no text, no rendering), and the checker fails it, within `seconds` of
+// this thread's processor time.
+void damaged_expect_refused(const std::string& path, const std::string& bytes, double seconds) {
+  const double cpu_start = damaged_thread_seconds();
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
+  ASSERT_EQ(pdf.SelectPage(1), 0);
+  pdf.PageHasText();
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.GetPageText(), u"");
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.GuessPageTextRotation(), 0);
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.RenderPageToGdPictureImage(18, true), 0);
+  EXPECT_FALSE(vx::pdf::check_pdfa(bytes).empty());
+  EXPECT_LT(damaged_thread_seconds() - cpu_start, seconds);
+}
+
 TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
   // 100,000 nested arrays cost the content parsers seconds and most of a
   // gigabyte; refused on their bytes, they cost milliseconds. Text
@@ -139,18 +158,7 @@ TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
     if (row.name != vx::test::kNestedArraysPdf) continue;
     const std::string path = dir_ / "nested.pdf";
     vx::test::write_bytes_file(path, row.bytes);
-    const double cpu_start = damaged_thread_seconds();
-    GdPicturePDF pdf;
-    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
-    ASSERT_EQ(pdf.SelectPage(1), 0);
-    pdf.PageHasText();
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.GetPageText(), u"");
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.GuessPageTextRotation(), 0);
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_FALSE(vx::pdf::check_pdfa(row.bytes).empty());
-    EXPECT_LT(damaged_thread_seconds() - cpu_start, 2.0);
+    damaged_expect_refused(path, row.bytes, 2.0);
   }
 }
 
@@ -266,18 +274,8 @@ TEST_F(PdfDamaged, ContentThatUnpacksIntoMillionsOfObjectsIsRefusedWithinASecond
     SCOPED_TRACE(c.what);
     const std::string path = dir_ / "bomb.pdf";
     vx::test::write_bytes_file(path, c.pdf);
-    const double cpu_start = damaged_thread_seconds();
-    GdPicturePDF pdf;
-    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
-    ASSERT_EQ(pdf.SelectPage(1), 0);
-    pdf.PageHasText();
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.GetPageText(), u"");
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.RenderPageToGdPictureImage(18, true), 0);
-    EXPECT_FALSE(vx::pdf::check_pdfa(c.pdf).empty());
     // Seconds to minutes under the sanitizers when parsed.
-    EXPECT_LT(damaged_thread_seconds() - cpu_start, 3.0);
+    damaged_expect_refused(path, c.pdf, 3.0);
   }
 }
 
