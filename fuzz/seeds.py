@@ -673,7 +673,11 @@ def tiff_directory_seeds():
 # the text PDF, a scan at 20 dpi, the form, attachment, PDF/A, one-image and
 # no-page PDFs, and every row of the damaged-file table) and committed; the
 # PDF/A file and the nested-array row were written again by `qpdf
-# --compress-streams=y --recompress-flate` to keep them small.
+# --compress-streams=y --recompress-flate` to keep them small. Two more were
+# written by hand with Python's zlib: one page whose one Flate content
+# stream holds 3.9 million integers (regress-flate-3.9M-integers.pdf, 8 KB),
+# and one of 15,000 arrays nested 250 deep (regress-flate-arrays-250-deep.pdf,
+# 33 KB).
 
 # The seeds of jbig2_decode (testdata/fuzz/jbig2_decode) are files of our
 # JBIG2 encoder made once and committed: one page per template (with and

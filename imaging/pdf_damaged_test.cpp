@@ -131,6 +131,25 @@ std::string damaged_one_page(const std::string& content) {
                                   vx::test::raw_pdf_stream("", content)});
 }
 
+// Every reading call refuses the first page, beyond the content caps (65,
+// no text, no rendering), and the checker fails it, within `seconds` of
+// this thread's processor time.
+void damaged_expect_refused(const std::string& path, const std::string& bytes, double seconds) {
+  const double cpu_start = damaged_thread_seconds();
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
+  ASSERT_EQ(pdf.SelectPage(1), 0);
+  pdf.PageHasText();
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.GetPageText(), u"");
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.GuessPageTextRotation(), 0);
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.RenderPageToGdPictureImage(18, true), 0);
+  EXPECT_FALSE(vx::pdf::check_pdfa(bytes).empty());
+  EXPECT_LT(damaged_thread_seconds() - cpu_start, seconds);
+}
+
 TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
   // 100,000 nested arrays cost the content parsers seconds and most of a
   // gigabyte; refused on their bytes, they cost milliseconds. Text
@@ -139,18 +158,7 @@ TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
     if (row.name != vx::test::kNestedArraysPdf) continue;
     const std::string path = dir_ / "nested.pdf";
     vx::test::write_bytes_file(path, row.bytes);
-    const double cpu_start = damaged_thread_seconds();
-    GdPicturePDF pdf;
-    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0);
-    ASSERT_EQ(pdf.SelectPage(1), 0);
-    pdf.PageHasText();
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.GetPageText(), u"");
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_EQ(pdf.GuessPageTextRotation(), 0);
-    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
-    EXPECT_FALSE(vx::pdf::check_pdfa(row.bytes).empty());
-    EXPECT_LT(damaged_thread_seconds() - cpu_start, 2.0);
+    damaged_expect_refused(path, row.bytes, 2.0);
   }
 }
 
@@ -183,6 +191,125 @@ TEST_F(PdfDamaged, ContentCapsCountTheContentsObjectsAndNestingOnly) {
     ASSERT_EQ(pdf.SelectPage(1), 0) << c.name;
     pdf.PageHasText();
     EXPECT_EQ(pdf.GetStat(), c.refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk) << c.name;
+  }
+}
+
+// `count` times `unit`.
+std::string damaged_repeated(const std::string& unit, size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+// A one-page document: its page draws `content` (Flate-compressed) with
+// `resources`, and the further objects from number 5 on.
+std::string damaged_flate_page(const std::string& content, const std::string& resources,
+                               const std::vector<std::string>& more = {}, const std::string& page_extra = "") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources " + resources + page_extra +
+          " >>",
+      vx::test::raw_pdf_stream("/Filter /FlateDecode", vx::test::flate_encoded(content))};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return vx::test::raw_pdf_bytes(objects);
+}
+
+std::string damaged_flate_stream(const std::string& entries, const std::string& content) {
+  return vx::test::raw_pdf_stream(entries + " /Filter /FlateDecode", vx::test::flate_encoded(content));
+}
+
+TEST_F(PdfDamaged, ContentThatUnpacksIntoMillionsOfObjectsIsRefusedWithinASecond) {
+  // Kilobytes of Flate that unpack into millions of objects, below the
+  // absolute caps: refused by the objects per stored byte, on every route
+  // by which a page's content reaches the parsers, and by the page's
+  // streams together (one form drawn a thousand times).
+  const std::string bomb = damaged_repeated("1 ", 3'900'000);
+  const std::string nested = damaged_repeated(std::string(250, '[') + std::string(250, ']') + "\n", 15'000);
+  const std::string small_bomb = damaged_repeated("1 ", 500'000);
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10]";
+  struct Case {
+    const char* what;
+    std::string pdf;
+  };
+  const Case cases[] = {
+      {"3.9 million integers", damaged_flate_page(bomb + "pop\n", "<< >>")},
+      {"15,000 arrays nested 250 deep", damaged_flate_page(nested, "<< >>")},
+      {"the page's content in ten streams",
+       [&] {
+         std::string refs;
+         std::vector<std::string> streams;
+         for (int i = 0; i < 10; ++i) {
+           refs += " " + std::to_string(5 + i) + " 0 R";
+           streams.push_back(damaged_flate_stream("", small_bomb));
+         }
+         return damaged_flate_page("q Q\n", "<< >>", streams, " /Contents [4 0 R" + refs + "]");
+       }()},
+      {"a form", damaged_flate_page("/Fm0 Do\n", "<< /XObject << /Fm0 5 0 R >> >>",
+                                    {damaged_flate_stream(form, small_bomb)})},
+      {"a small form drawn a thousand times",
+       damaged_flate_page(damaged_repeated("/Fm0 Do\n", 1000), "<< /XObject << /Fm0 5 0 R >> >>",
+                          {vx::test::raw_pdf_stream(form, damaged_repeated("1 ", 10'000))})},
+      {"a tiling pattern",
+       damaged_flate_page("/Pattern cs /P0 scn 0 0 10 10 re f\n", "<< /Pattern << /P0 5 0 R >> >>",
+                          {damaged_flate_stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                                "/XStep 10 /YStep 10 /Resources << >>",
+                                                small_bomb)})},
+      {"a Type 3 glyph",
+       damaged_flate_page("BT /T0 12 Tf (a) Tj ET\n", "<< /Font << /T0 5 0 R >> >>",
+                          {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+                           "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+                           "/LastChar 97 /Widths [10] >>",
+                           damaged_flate_stream("", "10 0 d0 " + small_bomb)})},
+      {"a soft mask",
+       damaged_flate_page("/S0 gs 0 0 10 10 re f\n", "<< /ExtGState << /S0 << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+                          {damaged_flate_stream(form + " /Group << /S /Transparency >>", small_bomb)})},
+      {"an annotation's appearance",
+       damaged_flate_page("q Q\n", "<< >>",
+                          {"<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /F 4 /AP << /N 6 0 R >> >>",
+                           damaged_flate_stream(form, small_bomb)},
+                          " /Annots [5 0 R]")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "bomb.pdf";
+    vx::test::write_bytes_file(path, c.pdf);
+    // Seconds to minutes under the sanitizers when parsed.
+    damaged_expect_refused(path, c.pdf, 3.0);
+  }
+}
+
+TEST_F(PdfDamaged, DenseDrawingsStillOpen) {
+  // A plot of 200,000 segments (a million objects), Flate-compressed as a
+  // writer stores it, drawn through a form on the page, and a small form
+  // drawn a hundred times.
+  std::string plot;
+  uint32_t y = 1;
+  for (int i = 0; i < 200'000; ++i) {
+    y = y * 1103515245u + 12345u;
+    plot += std::to_string(i % 595) + "." + std::to_string(i % 7) + " " + std::to_string((y >> 16) % 842) + " l\n";
+  }
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 595 842]";
+  struct Case {
+    const char* what;
+    std::string pdf;
+  };
+  const Case cases[] = {
+      {"the plot on the page", damaged_flate_page("0 0 m\n" + plot + "S\n", "<< >>")},
+      {"the plot in a form", damaged_flate_page("/Fm0 Do\n", "<< /XObject << /Fm0 5 0 R >> >>",
+                                                {damaged_flate_stream(form, "0 0 m\n" + plot + "S\n")})},
+      {"a form drawn a hundred times",
+       damaged_flate_page(damaged_repeated("/Fm0 Do\n", 100), "<< /XObject << /Fm0 5 0 R >> >>",
+                          {damaged_flate_stream(form, "0 0 m 10 10 l S 1 0 0 RG 5 5 m 7 7 l S\n")})},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ / "plot.pdf";
+    vx::test::write_bytes_file(path, c.pdf);
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0) << c.what;
+    ASSERT_EQ(pdf.SelectPage(1), 0) << c.what;
+    EXPECT_TRUE(pdf.PageHasShape()) << c.what;
+    EXPECT_EQ(pdf.GetStat(), vx::image::kStatusOk) << c.what;
   }
 }
 

@@ -164,6 +164,30 @@ TEST(PdfaConversion, PagesThatFailBecomeImagePagesTheOthersKeepTheirText) {
   }
 }
 
+TEST(PdfaConversion, ATeXManualKeepsItsText) {
+  // pdfTeX's Type 1 subsets list widths for codes that their encoding does
+  // not name and that the pages never show: every page stays a text page
+  // and keeps its words.
+  vx::test::TempDir dir;
+  const std::string path = std::string(VX_SOURCE_DIR) + "/testdata/pdf/fontconfig-user.pdf";
+  std::string source;
+  ASSERT_TRUE(vx::read_whole_file(path, source).ok()) << path;
+  const CvtResult result = cvt_convert(dir, source, 5, true);
+  ASSERT_EQ(result.status, 0);
+  GdPicturePDF original, converted;
+  ASSERT_EQ(original.LoadFromFile(vx::utf8_to_utf16(path), true), 0);
+  ASSERT_EQ(converted.LoadFromFile(vx::utf8_to_utf16(result.path), true), 0);
+  ASSERT_EQ(converted.GetPageCount(), original.GetPageCount());
+  for (int32_t page = 1; page <= original.GetPageCount(); ++page) {
+    cvt_expect_text_page(result.bytes, page);
+    ASSERT_EQ(original.SelectPage(page), 0);
+    ASSERT_EQ(converted.SelectPage(page), 0);
+    const std::set<std::string> words = vx::test::words_of(converted.GetPageText());
+    for (const std::string& word : vx::test::words_of(original.GetPageText()))
+      EXPECT_TRUE(words.count(word)) << "page " << page << ": " << word;
+  }
+}
+
 TEST(PdfaConversion, WithoutRasterisationAFailingPageGives511AndNothingIsWritten) {
   vx::test::TempDir dir;
   const CvtResult mixed = cvt_convert(dir, vx::test::pdfa_conversion_source_bytes(), 5, false);

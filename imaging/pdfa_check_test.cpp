@@ -74,27 +74,35 @@ std::string type1_charstring(int width) {
   return type1_encrypted(plain, 4330);
 }
 
-// The program of a Type 1 font whose built-in encoding puts its glyph
-// "angle" (666 wide) at code 92, where Unicode (and StandardEncoding) have
-// the backslash; its glyph "backslash" (500 wide) sits at code 110. The
-// cleartext and the encrypted part, as /Length1 and /Length2 count them.
-void type1_program(std::string& clear, std::string& encrypted) {
+struct Type1Glyph {
+  std::string name;
+  int width;
+};
+
+// The program of a Type 1 font with these glyphs (and .notdef, 250 wide)
+// and a built-in encoding: "StandardEncoding", or the PostScript lines that
+// put names into the encoding array. The cleartext and the encrypted part,
+// as /Length1 and /Length2 count them.
+void type1_program(const std::string& encoding, const std::vector<Type1Glyph>& glyphs, std::string& clear,
+                   std::string& encrypted) {
   clear =
       "%!PS-AdobeFont-1.0: VxSymbols 001.000\n"
       "11 dict begin\n/FontName /VxSymbols def\n/PaintType 0 def\n/FontType 1 def\n"
-      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 0 1000 1000} readonly def\n"
-      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-      "dup 92 /angle put\ndup 110 /backslash put\nreadonly def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 0 1000 1000} readonly def\n" +
+      (encoding == "StandardEncoding"
+           ? std::string("/Encoding StandardEncoding def\n")
+           : "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" + encoding + "readonly def\n") +
       "currentdict end\ncurrentfile eexec\n";
   std::string privates =
       "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
       "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
       "/BlueValues [] def\n/MinFeature {16 16} def\n/password 5839 def\n"
-      "2 index /CharStrings 3 dict dup begin\n";
-  for (const auto& [name, width] :
-       std::vector<std::pair<std::string, int>>{{".notdef", 250}, {"angle", 666}, {"backslash", 500}}) {
-    const std::string charstring = type1_charstring(width);
-    privates += "/" + name + " " + std::to_string(charstring.size()) + " RD " + charstring + " ND\n";
+      "2 index /CharStrings " + std::to_string(glyphs.size() + 1) + " dict dup begin\n";
+  std::vector<Type1Glyph> all = {{".notdef", 250}};
+  all.insert(all.end(), glyphs.begin(), glyphs.end());
+  for (const Type1Glyph& glyph : all) {
+    const std::string charstring = type1_charstring(glyph.width);
+    privates += "/" + glyph.name + " " + std::to_string(charstring.size()) + " RD " + charstring + " ND\n";
   }
   privates +=
       "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
@@ -102,20 +110,25 @@ void type1_program(std::string& clear, std::string& encrypted) {
   encrypted = type1_encrypted("    " + privates, 55665);
 }
 
-// One page showing code 92 in that font, embedded, with the flags, the
-// /Encoding entry (none when empty) and the width of code 92 given.
-std::string type1_pdf_bytes(int32_t flags, const std::string& encoding, int32_t width) {
+// One page showing `shown` (a literal string) in a font of that program,
+// embedded, with the flags, the /Encoding entry (none when empty), and
+// /Widths from /FirstChar.
+std::string type1_font_pdf_bytes(const std::string& program_encoding, const std::vector<Type1Glyph>& glyphs,
+                                 int32_t flags, const std::string& encoding, int32_t first_char,
+                                 const std::vector<int32_t>& widths, const std::string& shown) {
   std::string clear, encrypted;
-  type1_program(clear, encrypted);
+  type1_program(program_encoding, glyphs, clear, encrypted);
+  std::string width_list;
+  for (int32_t w : widths) width_list += (width_list.empty() ? "" : " ") + std::to_string(w);
   return vx::test::raw_pdf_bytes({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
       ">> >>",
-      vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 720 Td (\\\\) Tj ET"),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /VxSymbols /FirstChar 92 /LastChar 92 /Widths [" +
-          std::to_string(width) + "] /FontDescriptor 6 0 R" + (encoding.empty() ? "" : " /Encoding " + encoding) +
-          " >>",
+      vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 720 Td " + shown + " Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /VxSymbols /FirstChar " + std::to_string(first_char) +
+          " /LastChar " + std::to_string(first_char + static_cast<int32_t>(widths.size()) - 1) + " /Widths [" +
+          width_list + "] /FontDescriptor 6 0 R" + (encoding.empty() ? "" : " /Encoding " + encoding) + " >>",
       "<< /Type /FontDescriptor /FontName /VxSymbols /Flags " + std::to_string(flags) +
           " /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 "
           "/FontFile 7 0 R >>",
@@ -123,6 +136,15 @@ std::string type1_pdf_bytes(int32_t flags, const std::string& encoding, int32_t 
           "/Length1 " + std::to_string(clear.size()) + " /Length2 " + std::to_string(encrypted.size()) + " /Length3 0",
           clear + encrypted),
   });
+}
+
+// The program's encoding puts its glyph "angle" (666 wide) at code 92,
+// where Unicode (and StandardEncoding) have the backslash; its glyph
+// "backslash" (500 wide) sits at code 110. One page shows code 92 with the
+// width given.
+std::string type1_pdf_bytes(int32_t flags, const std::string& encoding, int32_t width) {
+  return type1_font_pdf_bytes("dup 92 /angle put\ndup 110 /backslash put\n", {{"angle", 666}, {"backslash", 500}},
+                              flags, encoding, 92, {width}, "(\\\\)");
 }
 
 TEST(PdfaCheck, Type1WidthsFollowTheFontsOwnEncoding) {
@@ -144,6 +166,65 @@ TEST(PdfaCheck, Type1WidthsFollowTheFontsOwnEncoding) {
   };
   for (const Case& c : cases) {
     const auto failures = vx::pdf::check_pdfa(type1_pdf_bytes(c.flags, c.encoding, c.width));
+    bool widths = false, program = false;
+    for (const auto& f : failures) {
+      widths = widths || f.rule == vx::pdf::kRuleFontWidths;
+      program = program || f.rule == vx::pdf::kRuleFontProgram || f.rule == vx::pdf::kRuleFontsEmbedded;
+    }
+    EXPECT_FALSE(program) << c.what << ": " << pdfa_failures_text(failures);
+    EXPECT_EQ(widths, c.widths_fail) << c.what << ": " << pdfa_failures_text(failures);
+  }
+}
+
+TEST(PdfaCheck, WidthsAreCheckedForTheCodesShownAndNoneMayShowNotdef) {
+  // /Widths lists codes that the applicable encoding does not name (and
+  // that Unicode would give a glyph of another width); they are checked
+  // only when the page shows them, and a code shown that names no glyph of
+  // the program shows .notdef, which fails.
+  const std::vector<Type1Glyph> custom_glyphs = {{"angle", 666}, {"backslash", 500}};
+  const std::string custom = "dup 110 /backslash put\n";  // nothing at 92, where Unicode has the backslash
+  // A TeX font of StandardEncoding: 223 is no code of it ("germandbls" by
+  // Unicode), 174 is "fi".
+  const std::vector<Type1Glyph> standard_glyphs = {{"germandbls", 497}, {"fi", 553}, {"a", 444}};
+  const std::vector<int32_t> standard_widths = [] {
+    std::vector<int32_t> w(256 - 97, 0);
+    w[0] = 444;           // a (97)
+    w[174 - 97] = 497;    // fi, not its width
+    w[223 - 97] = 1104;   // no glyph of the encoding
+    return w;
+  }();
+  std::vector<int32_t> custom_widths(19, 0);
+  custom_widths[0] = 777;   // 92: no glyph of the encoding
+  custom_widths[18] = 500;  // 110: backslash
+  struct Case {
+    const char* what;
+    std::string pdf;
+    bool widths_fail;
+  };
+  const Case cases[] = {
+      {"own encoding, a listed code without a glyph not shown",
+       type1_font_pdf_bytes(custom, custom_glyphs, 4, "", 92, custom_widths, "(n)"), false},
+      {"own encoding, that code shown", type1_font_pdf_bytes(custom, custom_glyphs, 4, "", 92, custom_widths, "(\\\\)"),
+       true},
+      {"own StandardEncoding, 223 and 174 listed, not shown",
+       type1_font_pdf_bytes("StandardEncoding", standard_glyphs, 32, "", 97, standard_widths, "(a)"), false},
+      {"own StandardEncoding, 223 shown",
+       type1_font_pdf_bytes("StandardEncoding", standard_glyphs, 32, "", 97, standard_widths, "(a\\337)"), true},
+      {"own StandardEncoding, 174 shown with another width",
+       type1_font_pdf_bytes("StandardEncoding", standard_glyphs, 32, "", 97, standard_widths, "(\\256)"), true},
+      {"/Differences naming a glyph the program lacks, shown",
+       type1_font_pdf_bytes(custom, custom_glyphs, 4, "<< /Differences [92 /missing] >>", 92, custom_widths,
+                            "(\\\\)"),
+       true},
+      {"/Differences naming a glyph the program has",
+       type1_font_pdf_bytes(custom, custom_glyphs, 4, "<< /Differences [92 /angle] >>", 92, {666}, "(\\\\)"), false},
+      {"/StandardEncoding named: 39 is quoteright, not the quote of Unicode",
+       type1_font_pdf_bytes(custom, {{"quoteright", 333}, {"quotesingle", 222}}, 32, "/StandardEncoding", 39, {333},
+                            "(')"),
+       false},
+  };
+  for (const Case& c : cases) {
+    const auto failures = vx::pdf::check_pdfa(c.pdf);
     bool widths = false, program = false;
     for (const auto& f : failures) {
       widths = widths || f.rule == vx::pdf::kRuleFontWidths;

@@ -1,9 +1,11 @@
 // The structural caps of decoded content (see pdf_internal.h): one pass over
 // the bytes with the content syntax's tokens, before qpdf's parser builds an
-// object for each of them.
+// object for each of them, and the budget of a page's content.
+#include <algorithm>
 #include <string_view>
 
 #include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_limits.h"
 
 namespace vx::pdf::detail {
 
@@ -29,7 +31,8 @@ size_t limits_inline_image_end(std::string_view content, size_t from) {
 
 }  // namespace
 
-bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects) {
+bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects,
+                           uint64_t* counted) {
   const size_t n = content.size();
   uint64_t depth = 0, objects = 0;
   size_t i = 0;
@@ -84,6 +87,42 @@ bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_
       if (content.substr(start, i - start) == "ID") i = limits_inline_image_end(content, i + 1);
     }
   }
+  if (counted) *counted = objects;
+  return true;
+}
+
+uint64_t ContentBudget::allowed() const {
+  const PdfLimits limits = pdf_limits();
+  const uint64_t per_byte = limits.max_content_objects_per_byte;
+  const uint64_t by_size = stored_bytes_ > UINT64_MAX / std::max<uint64_t>(per_byte, 1) ? UINT64_MAX
+                                                                                       : stored_bytes_ * per_byte;
+  return std::min(limits.max_content_objects, by_size);
+}
+
+bool ContentBudget::admit(std::string_view content, std::vector<QPDFObjectHandle> streams) {
+  if (exceeded_) return false;
+  for (QPDFObjectHandle& stream : streams) {
+    if (!stream.isStream() || !counted_.insert(stream.getObjGen()).second) continue;
+    std::string raw;
+    if (read_stream(stream, qpdf_dl_none, raw) == StreamRead::ok) stored_bytes_ += raw.size();
+  }
+  const uint64_t allowed_now = allowed();
+  uint64_t objects = 0;
+  if (objects_ > allowed_now ||
+      !content_within_limits(content, pdf_limits().max_content_nesting, allowed_now - objects_, &objects)) {
+    exceeded_ = true;
+    return false;
+  }
+  objects_ += objects;
+  return true;
+}
+
+bool ContentBudget::charge(uint64_t objects) {
+  if (exceeded_ || objects > allowed() - std::min(objects_, allowed())) {
+    exceeded_ = true;
+    return false;
+  }
+  objects_ += objects;
   return true;
 }
 

@@ -3,8 +3,10 @@
 // paths, over qpdf's content parser. Content streams are decoded within the
 // stream cap first and parsed from that copy.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <deque>
+#include <map>
 
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_internal.h"
@@ -90,27 +92,30 @@ void scan_jpx_header(const std::string& data, int32_t& components, int32_t& bits
 struct GraphicsState {
   PdfMatrix ctm;
   int text_mode = 0;
+  QPDFObjectHandle font;  // of the last Tf
 };
 
 class Scanner : public QPDFObjectHandle::ParserCallbacks {
  public:
-  Scanner(QPDF& scratch, ScanFacts& facts) : scratch_(scratch), facts_(facts) {}
+  Scanner(QPDF& scratch, ScanFacts& facts, ContentBudget& budget) : scratch_(scratch), facts_(facts), budget_(budget) {}
 
-  // Scans the content of `owner` (a page or form) with its resources.
-  void scan(QPDFObjectHandle owner, QPDFObjectHandle resources, const GraphicsState& state, int depth) {
+  // Scans the content of `owner` (a page or form) with its resources; a
+  // quiet scan adds nothing to the page content (what a pattern, a glyph,
+  // a soft mask or an annotation draws).
+  void scan(QPDFObjectHandle owner, QPDFObjectHandle resources, const GraphicsState& state, int depth,
+            bool quiet = false) {
     std::string content;
-    if (!read_content(owner, content)) facts_.content.complete = false;
+    std::vector<QPDFObjectHandle> streams;
+    if (!read_content(owner, content, streams)) facts_.content.complete = false;
     if (content.empty()) return;
-    const PdfLimits limits = pdf_limits();
-    if (!content_within_limits(content, limits.max_content_nesting, limits.max_content_objects)) {
-      vx::image::report_library_message("qpdf", "content stream beyond the nesting or object cap, not parsed");
-      facts_.content.complete = false;
-      facts_.over_limits = true;
+    if (budget_.exceeded() || !budget_.admit(content, streams)) {
+      refuse();
       return;
     }
     Frame frame;
     frame.resources = resources;
     frame.state = state;
+    frame.quiet = quiet;
     frames_.push_back(std::move(frame));
     depth_ = depth;
     try {
@@ -121,6 +126,27 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
       facts_.content.complete = false;
     }
     frames_.pop_back();
+  }
+
+  // A stream drawn for the caps and the facts only (see scan_content): its
+  // first use is scanned, a later one costs what the first did.
+  void follow(QPDFObjectHandle stream, QPDFObjectHandle resources, const GraphicsState& state) {
+    if (!stream.isStream() || depth_ >= kMaxFormDepth || budget_.exceeded()) return;
+    const QPDFObjGen id = stream.getObjGen();
+    const auto cached = followed_.find(id);
+    if (cached != followed_.end()) {
+      if (!budget_.charge(cached->second)) refuse();
+      return;
+    }
+    if (std::find(open_forms_.begin(), open_forms_.end(), id) != open_forms_.end()) return;
+    if (!resources.isDictionary()) resources = frames_.empty() ? QPDFObjectHandle() : frames_.back().resources;
+    const uint64_t before = budget_.objects();
+    const int depth = depth_;
+    open_forms_.push_back(id);
+    scan(stream, resources, state, depth + 1, true);
+    open_forms_.pop_back();
+    depth_ = depth;
+    followed_[id] = budget_.objects() - before;
   }
 
   void handleObject(QPDFObjectHandle object) override {
@@ -156,11 +182,19 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     std::vector<GraphicsState> saved;
     std::vector<QPDFObjectHandle> operands;
     std::vector<QPDFObjectHandle> inline_dictionary;
+    bool quiet = false;
   };
 
-  // The decoded content of a page (its stream or array of streams) or form.
-  bool read_content(QPDFObjectHandle owner, std::string& content) {
-    std::vector<QPDFObjectHandle> streams;
+  void refuse() {
+    if (!facts_.over_limits)
+      vx::image::report_library_message("qpdf", "content beyond the nesting or object caps, not parsed");
+    facts_.content.complete = false;
+    facts_.over_limits = true;
+  }
+
+  // The decoded content of a page (its stream or array of streams) or form,
+  // and the streams it came from.
+  bool read_content(QPDFObjectHandle owner, std::string& content, std::vector<QPDFObjectHandle>& streams) {
     if (owner.isStream()) {
       streams.push_back(owner);
     } else if (owner.isDictionary()) {
@@ -195,7 +229,8 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
   }
 
   void operate(Frame& f, const std::string& op) {
-    PdfPageContent& content = facts_.content;
+    // What a quiet scan draws is no page content.
+    PdfPageContent& content = f.quiet ? quiet_content_ : facts_.content;
     if (op == "q") {
       if (f.saved.size() < kMaxStateDepth) f.saved.push_back(f.state);
     } else if (op == "Q") {
@@ -216,6 +251,8 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
         ++content.invisible_text_shows;
       else
         ++content.visible_text_shows;
+      const size_t operand = op == "\"" ? 2 : 0;
+      if (operand < f.operands.size()) show(f, f.operands[operand]);
     } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
                op == "b*" || op == "sh") {
       ++content.path_paints;
@@ -227,16 +264,79 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
       facts_.device_cmyk = true;
     } else if (op == "cs" || op == "CS") {
       if (!f.operands.empty() && f.operands[0].isName()) note_device(f.operands[0].getName());
+    } else if (op == "scn" || op == "SCN") {
+      // A pattern: its name is the last operand.
+      if (!f.operands.empty() && f.operands.back().isName()) {
+        QPDFObjectHandle pattern = resource(f, "/Pattern", f.operands.back().getName());
+        if (pattern.isStream()) follow(pattern, pattern.getDict().getKey("/Resources"), f.state);
+      }
+    } else if (op == "gs") {
+      if (!f.operands.empty() && f.operands[0].isName()) {
+        QPDFObjectHandle state = resource(f, "/ExtGState", f.operands[0].getName());
+        QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle();
+        QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle();
+        if (group.isStream()) follow(group, group.getDict().getKey("/Resources"), f.state);
+      }
     } else if (op == "Tf") {
       if (!f.operands.empty() && f.operands[0].isName()) {
-        QPDFObjectHandle fonts = f.resources.isDictionary() ? f.resources.getKey("/Font") : QPDFObjectHandle();
-        if (fonts.isDictionary()) {
-          QPDFObjectHandle font = fonts.getKey(f.operands[0].getName());
-          if (font.isDictionary() && facts_.fonts.size() < 10'000) facts_.fonts.push_back(font);
-        }
+        QPDFObjectHandle font = resource(f, "/Font", f.operands[0].getName());
+        f.state.font = font.isDictionary() ? font : QPDFObjectHandle();
+        if (font.isDictionary() && !f.quiet && facts_.fonts.size() < 10'000) facts_.fonts.push_back(font);
       }
     } else if (op == "Do") {
       if (!f.operands.empty() && f.operands[0].isName()) draw_xobject(f, f.operands[0].getName());
+    }
+  }
+
+  static QPDFObjectHandle resource(Frame& f, const char* category, const std::string& name) {
+    QPDFObjectHandle all = f.resources.isDictionary() ? f.resources.getKey(category) : QPDFObjectHandle();
+    return all.isDictionary() ? all.getKey(name) : QPDFObjectHandle();
+  }
+
+  // The codes of a text-showing operator's string (or TJ's array) with the
+  // current font, and the glyphs of a Type 3 font.
+  void show(Frame& f, QPDFObjectHandle shown) {
+    QPDFObjectHandle font = f.state.font;
+    if (!font.isDictionary()) return;
+    std::bitset<256> codes;
+    if (shown.isString()) {
+      for (unsigned char c : shown.getStringValue()) codes.set(c);
+    } else if (shown.isArray()) {
+      const int n = std::min(shown.getArrayNItems(), static_cast<int>(kMaxOperands));
+      for (int i = 0; i < n; ++i)
+        if (shown.getArrayItem(i).isString())
+          for (unsigned char c : shown.getArrayItem(i).getStringValue()) codes.set(c);
+    }
+    if (codes.none()) return;
+    ScanFacts::ShownCodes* entry = nullptr;
+    for (ScanFacts::ShownCodes& s : facts_.shown)
+      if (s.font.isSameObjectAs(font)) entry = &s;
+    if (!entry && facts_.shown.size() < 10'000) {
+      facts_.shown.push_back({font, {}});
+      entry = &facts_.shown.back();
+    }
+    if (entry) entry->codes |= codes;
+    if (font.getKey("/Subtype").isNameAndEquals("/Type3")) show_type3(f, font, codes);
+  }
+
+  // A Type 3 font's glyphs are content streams, named through its
+  // /Differences.
+  void show_type3(Frame& f, QPDFObjectHandle font, const std::bitset<256>& codes) {
+    QPDFObjectHandle procs = font.getKey("/CharProcs");
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    QPDFObjectHandle differences = encoding.isDictionary() ? encoding.getKey("/Differences") : QPDFObjectHandle();
+    if (!procs.isDictionary() || !differences.isArray()) return;
+    QPDFObjectHandle resources = font.getKey("/Resources");
+    GraphicsState state = f.state;
+    state.font = QPDFObjectHandle();
+    uint32_t code = 0;
+    const int n = std::min(differences.getArrayNItems(), 1024);
+    for (int i = 0; i < n && !budget_.exceeded(); ++i) {
+      QPDFObjectHandle item = differences.getArrayItem(i);
+      if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 256));
+      if (!item.isName()) continue;
+      if (code < 256 && codes.test(code)) follow(procs.getKey(item.getName()), resources, state);
+      ++code;
     }
   }
 
@@ -254,6 +354,7 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     QPDFObjectHandle dict = xobject.getDict();
     QPDFObjectHandle subtype = dict.getKey("/Subtype");
     if (subtype.isNameAndEquals("/Image")) {
+      if (f.quiet) return;
       ImageSource source;
       source.stream = xobject;
       source.resources = f.resources;
@@ -281,12 +382,16 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     state.ctm = matrix.then(f.state.ctm);
     const int depth = depth_;
     open_forms_.push_back(id);
-    scan(xobject, resources, state, depth + 1);
+    scan(xobject, resources, state, depth + 1, f.quiet);
     open_forms_.pop_back();
     depth_ = depth;
   }
 
   void inline_image(Frame& f, const std::string& data) {
+    if (f.quiet) {
+      f.inline_dictionary.clear();
+      return;
+    }
     ImageSource source;
     source.resources = f.resources;
     source.dictionary = QPDFObjectHandle::newDictionary();
@@ -357,9 +462,13 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
 
   QPDF& scratch_;
   ScanFacts& facts_;
+  ContentBudget& budget_;
   // A deque: a form's frame is pushed while the caller's frame is in use.
   std::deque<Frame> frames_;
   std::vector<QPDFObjGen> open_forms_;
+  // The objects each followed stream cost when it was scanned.
+  std::map<QPDFObjGen, uint64_t> followed_;
+  PdfPageContent quiet_content_;  // the counts of quiet scans, dropped
   int depth_ = 0;
 };
 
@@ -404,31 +513,59 @@ ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle r
   return info;
 }
 
-void scan_content(QPDF&, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm, ScanFacts& facts) {
+void scan_content(QPDF&, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm, ScanFacts& facts,
+                  ContentBudget* budget) {
   // The decoded content lives in a document of this call only.
   const std::unique_ptr<QPDF> scratch = make_scratch();
-  Scanner scanner(*scratch, facts);
+  ContentBudget own;
+  Scanner scanner(*scratch, facts, budget ? *budget : own);
   GraphicsState state;
   state.ctm = ctm;
   scanner.scan(owner, resources, state, 0);
   forward_warnings(*scratch);
 }
 
-bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation) {
-  if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) return false;
-  QPDFObjectHandle flags = annotation.getKey("/F");
-  const long long value = flags.isInteger() ? flags.getIntValue() : 0;
-  if (value & (2 | 32)) return false;  // Hidden, NoView
+namespace {
+
+// The normal appearance an annotation shows: its /N stream, or the one of
+// its /AS state.
+QPDFObjectHandle scan_normal_appearance(QPDFObjectHandle annotation) {
   QPDFObjectHandle appearances = annotation.getKey("/AP");
   QPDFObjectHandle normal = appearances.isDictionary() ? appearances.getKey("/N") : QPDFObjectHandle();
   if (normal.isDictionary() && !normal.isStream()) {
     QPDFObjectHandle state = annotation.getKey("/AS");
     normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle();
   }
+  return normal;
+}
+
+}  // namespace
+
+void scan_annotation_appearances(QPDF&, QPDFObjectHandle page, ScanFacts& facts, ContentBudget& budget) {
+  QPDFObjectHandle annotations = page.getKey("/Annots");
+  if (!annotations.isArray()) return;
+  const std::unique_ptr<QPDF> scratch = make_scratch();
+  Scanner scanner(*scratch, facts, budget);
+  const int n = std::min(annotations.getArrayNItems(), 100'000);
+  for (int i = 0; i < n && !budget.exceeded(); ++i) {
+    QPDFObjectHandle annotation = annotations.getArrayItem(i);
+    if (!annotation.isDictionary()) continue;
+    QPDFObjectHandle normal = scan_normal_appearance(annotation);
+    if (normal.isStream()) scanner.follow(normal, normal.getDict().getKey("/Resources"), GraphicsState{});
+  }
+  forward_warnings(*scratch);
+}
+
+bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation, ContentBudget& budget) {
+  if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) return false;
+  QPDFObjectHandle flags = annotation.getKey("/F");
+  const long long value = flags.isInteger() ? flags.getIntValue() : 0;
+  if (value & (2 | 32)) return false;  // Hidden, NoView
+  QPDFObjectHandle normal = scan_normal_appearance(annotation);
   if (!normal.isStream()) return false;
   ScanFacts facts;
   QPDFObjectHandle resources = normal.getDict().getKey("/Resources");
-  scan_content(qpdf, normal, resources, PdfMatrix{}, facts);
+  scan_content(qpdf, normal, resources, PdfMatrix{}, facts, &budget);
   return facts.content.path_paints > 0 || facts.content.visible_text_shows > 0 || !facts.content.images.empty();
 }
 

@@ -359,7 +359,12 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   if (flushed != kStatusOk) return flushed;
   QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  detail::scan_content(*impl_->qpdf, object, detail::inherited_attribute(object, "/Resources"), PdfMatrix{}, facts);
+  // The caps hold for the page with everything the renderer draws on it,
+  // its annotations' appearances too.
+  detail::ContentBudget budget;
+  detail::scan_content(*impl_->qpdf, object, detail::inherited_attribute(object, "/Resources"), PdfMatrix{}, facts,
+                       &budget);
+  if (!facts.over_limits) detail::scan_annotation_appearances(*impl_->qpdf, object, facts, budget);
   detail::forward_warnings(*impl_->qpdf);
   if (facts.over_limits) return kStatusMaxDocumentSizeReached;
   // Each image's source gets a handle of this document.
@@ -377,10 +382,11 @@ bool Document::annotations_paint(int32_t page) {
   LibraryMessageScope scope;
   bool paints = false;
   QPDFObjectHandle annotations = impl_->pages[static_cast<size_t>(page)].getKey("/Annots");
+  detail::ContentBudget budget;  // one for the page's annotations together
   if (annotations.isArray()) {
     const int n = annotations.getArrayNItems();
-    for (int i = 0; i < n && !paints; ++i)
-      paints = detail::annotation_paints(*impl_->qpdf, annotations.getArrayItem(i));
+    for (int i = 0; i < n && !paints && !budget.exceeded(); ++i)
+      paints = detail::annotation_paints(*impl_->qpdf, annotations.getArrayItem(i), budget);
   }
   detail::forward_warnings(*impl_->qpdf);
   return paints;

@@ -9,6 +9,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <bitset>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -51,10 +52,35 @@ StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level
 
 // True when decoded content nests its arrays and dictionaries at most
 // `max_depth` deep and holds at most `max_objects` objects (operands,
-// operators, arrays and dictionaries). Checked before qpdf parses content:
-// its parser spends seconds and hundreds of megabytes on a few hundred
-// bytes of nested brackets.
-bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects);
+// operators, arrays and dictionaries); `objects` gets the count. Checked
+// before qpdf parses content: its parser spends seconds and hundreds of
+// megabytes on a few hundred bytes of nested brackets.
+bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects,
+                           uint64_t* objects = nullptr);
+
+// What the content of one page has cost so far, against the caps of
+// pdf_limits(): the bytes as stored of the streams read (each stream once)
+// and the objects parsed (each time they are parsed, or drawn again from a
+// cache). One budget covers a page with everything it draws.
+class ContentBudget {
+ public:
+  // Counts `content`, decoded from `streams`, before it is parsed: false
+  // (and exceeded() from then on) when it nests too deep, or the objects
+  // so far pass the object cap or the cap per stored byte.
+  bool admit(std::string_view content, std::vector<QPDFObjectHandle> streams);
+  // Counts `objects` drawn again without a parse (a cached glyph).
+  bool charge(uint64_t objects);
+  uint64_t objects() const { return objects_; }
+  uint64_t stored_bytes() const { return stored_bytes_; }
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  uint64_t allowed() const;
+  uint64_t stored_bytes_ = 0;
+  uint64_t objects_ = 0;
+  std::set<QPDFObjGen> counted_;
+  bool exceeded_ = false;
+};
 
 // qpdf's warnings so far, passed to the image layer's message hook within
 // its caps, and cleared.
@@ -104,6 +130,13 @@ struct ScanFacts {
   bool device_rgb = false;
   bool device_cmyk = false;
   std::vector<QPDFObjectHandle> fonts;
+  // The codes shown with each font (the bytes of the text-showing
+  // operators' strings), in the content and in what it draws.
+  struct ShownCodes {
+    QPDFObjectHandle font;
+    std::bitset<256> codes;
+  };
+  std::vector<ShownCodes> shown;
   std::vector<ImageSource> sources;  // one per content.images entry, same order
   // A content stream beyond the nesting or object cap of pdf_limits() was
   // not parsed (content.complete is false too).
@@ -117,13 +150,26 @@ std::unique_ptr<QPDF> make_scratch();
 
 // Scans the content of a page or form XObject (`owner`) with `resources`
 // and the matrix from its space to the page's, following the form XObjects
-// it draws (at most 32 deep, never into one already open).
+// it draws (at most 32 deep, never into one already open). The patterns it
+// selects, the glyphs of the Type 3 fonts it shows and the soft masks of
+// its graphics states are followed for the caps, the device colours and
+// the codes shown only: what they draw is not page content. The caps count
+// against `budget` when one is given (several calls for one page), else
+// against one of this call.
 void scan_content(QPDF& qpdf, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
-                  ScanFacts& facts);
+                  ScanFacts& facts, ContentBudget* budget = nullptr);
+
+// Follows the normal appearances of a page's annotations (the one its /AS
+// selects) as scan_content follows patterns, against `budget`.
+void scan_annotation_appearances(QPDF& qpdf, QPDFObjectHandle page, ScanFacts& facts, ContentBudget& budget);
 
 // True when an annotation that is not hidden has a normal appearance that
-// paints (a path, an image or visible text).
-bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation);
+// paints (a path, an image or visible text); its content counts against
+// `budget`.
+bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation, ContentBudget& budget);
+
+// The glyph name StandardEncoding gives a code; null where it names none.
+const char* standard_encoding_name(uint32_t code);
 
 }  // namespace vx::pdf::detail
 

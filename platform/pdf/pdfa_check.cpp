@@ -8,6 +8,7 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -36,7 +37,7 @@ constexpr const char* kRuleTexts[kPdfaRuleCount] = {
     "output intent: each /GTS_PDFA1 intent has an output ICC profile that fits its /N, and all share one profile",
     "colour: a device colour space is used only where the output intent or a default colour space allows it",
     "fonts: every font is embedded",
-    "fonts: the widths agree with the embedded font program",
+    "fonts: the widths of the codes shown agree with the embedded font program, and no code shown is .notdef",
     "fonts: every embedded font program can be read",
     "streams: no external stream data (/F, /FFilter, /FDecodeParms)",
     "filters: no LZWDecode and no Crypt filter",
@@ -336,16 +337,17 @@ bool select_charmap(FT_Face face, FT_UShort platform, FT_UShort encoding) {
   return false;
 }
 
-// The glyph a simple font shows for a code; 0 when none is found.
+FT_UInt glyph_named(FT_Face face, std::string name) {
+  return FT_HAS_GLYPH_NAMES(face) ? FT_Get_Name_Index(face, name.data()) : 0;
+}
+
+// The glyph a simple font shows for a code; 0 (.notdef) when none is found.
 FT_UInt glyph_for_code(FT_Face face, bool truetype, bool symbolic, uint32_t code,
                        const std::map<uint32_t, std::string>& differences, const std::string& base_encoding) {
   const auto named = differences.find(code);
-  if (named != differences.end() && FT_HAS_GLYPH_NAMES(face)) {
-    std::string name = named->second;
-    FT_UInt glyph = FT_Get_Name_Index(face, name.data());
-    if (glyph) return glyph;
-  }
   if (truetype) {
+    if (named != differences.end())
+      if (FT_UInt glyph = glyph_named(face, named->second)) return glyph;
     // A symbolic TrueType font maps codes through its (3,0) table.
     if (select_charmap(face, 3, 0)) {
       for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
@@ -357,24 +359,86 @@ FT_UInt glyph_for_code(FT_Face face, bool truetype, bool symbolic, uint32_t code
     if (select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
     return 0;
   }
-  // Type 1 and CFF: a symbolic font, or one without a base encoding, shows
-  // its codes through the program's own encoding (FreeType's custom
-  // charmap, or the standard one when the program uses StandardEncoding);
-  // an explicit StandardEncoding through the standard one; else Unicode by
-  // WinAnsi. FreeType's default charmap is a Unicode one it makes from the
-  // glyph names, which says nothing of the program's encoding.
-  std::vector<FT_Encoding> own;
-  if (symbolic || base_encoding.empty())
-    own = {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD};
-  else if (base_encoding == "/StandardEncoding")
-    own = {FT_ENCODING_ADOBE_STANDARD};
-  for (FT_Encoding encoding : own)
-    if (FT_Select_Charmap(face, encoding) == 0) {
-      if (FT_UInt glyph = FT_Get_Char_Index(face, code)) return glyph;
-    }
+  // Type 1 and CFF: a code /Differences names shows that glyph. Else a
+  // symbolic font, or one without a base encoding we know, shows its codes
+  // through the program's own encoding (the charmap FreeType makes of it:
+  // custom, standard, expert or Latin-1); StandardEncoding by its glyph
+  // names; WinAnsiEncoding and MacRomanEncoding through the Unicode charmap
+  // FreeType makes from the glyph names. A code the applicable encoding
+  // does not name shows .notdef: no other encoding stands in.
+  if (named != differences.end()) return glyph_named(face, named->second);
+  const bool by_name = base_encoding == "/StandardEncoding" || base_encoding == "/WinAnsiEncoding" ||
+                       base_encoding == "/MacRomanEncoding";
+  if (symbolic || !by_name) {
+    for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
+                                 FT_ENCODING_ADOBE_LATIN_1})
+      if (FT_Select_Charmap(face, encoding) == 0) return FT_Get_Char_Index(face, code);
+    return 0;
+  }
+  if (base_encoding == "/StandardEncoding") {
+    const char* name = detail::standard_encoding_name(code);
+    return name ? glyph_named(face, name) : 0;
+  }
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
   return 0;
 }
+
+// A simple font's program with its widths and encoding, and the verdict on
+// each code shown so far.
+class SimpleFontCodes {
+ public:
+  SimpleFontCodes(FT_Library library, const std::string& program, bool truetype, bool symbolic,
+                  QPDFObjectHandle font)
+      : face_(library, program), truetype_(truetype), symbolic_(symbolic) {
+    widths_ = font.getKey("/Widths");
+    first_ = font.getKey("/FirstChar").isNumber() && std::isfinite(font.getKey("/FirstChar").getNumericValue())
+                 ? static_cast<int32_t>(std::clamp(font.getKey("/FirstChar").getNumericValue(), -1e6, 1e6))
+                 : 0;
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    if (encoding.isName()) base_ = encoding.getName();
+    if (encoding.isDictionary()) {
+      if (encoding.getKey("/BaseEncoding").isName()) base_ = encoding.getKey("/BaseEncoding").getName();
+      QPDFObjectHandle diff = encoding.getKey("/Differences");
+      uint32_t code = 0;
+      if (diff.isArray())
+        for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
+          QPDFObjectHandle item = diff.getArrayItem(i);
+          if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
+          if (item.isName()) differences_[code++] = item.getName().substr(1);
+        }
+    }
+  }
+  bool reads() const { return face_.get() != nullptr; }
+
+  // False when the code shows .notdef or its width in /Widths is not the
+  // glyph's advance (by more than one unit).
+  bool code_passes(uint32_t code) {
+    if (code > 255) return true;
+    if (verdicts_[code] == 0) verdicts_[code] = judge(code) ? 1 : 2;
+    return verdicts_[code] == 1;
+  }
+
+ private:
+  bool judge(uint32_t code) {
+    const FT_UInt glyph = glyph_for_code(face_.get(), truetype_, symbolic_, code, differences_, base_);
+    if (glyph == 0) return false;
+    const int64_t index = static_cast<int64_t>(code) - first_;
+    if (!widths_.isArray() || index < 0 || index >= std::min(widths_.getArrayNItems(), 256)) return true;
+    QPDFObjectHandle w = widths_.getArrayItem(static_cast<int>(index));
+    if (!w.isNumber()) return true;
+    const double advance = advance_of(face_.get(), glyph);
+    return advance < 0 || std::fabs(advance - w.getNumericValue()) <= 1.0;
+  }
+
+  FontFace face_;
+  bool truetype_;
+  bool symbolic_;
+  QPDFObjectHandle widths_;
+  int32_t first_ = 0;
+  std::map<uint32_t, std::string> differences_;
+  std::string base_;
+  uint8_t verdicts_[256] = {};  // 0 not judged, 1 passes, 2 fails
+};
 
 int32_t pdfa_int(QPDFObjectHandle v, int32_t fallback) {
   if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return fallback;
@@ -605,14 +669,18 @@ class Checker {
     for (size_t i = 0; i < pages.size(); ++i) {
       page_number_ = static_cast<int32_t>(i + 1);
       seen_.clear();
+      page_fonts_.clear();
+      shown_.clear();
       QPDFObjectHandle page = pages[i];
       QPDFObjectHandle resources = inherited_resources(page);
-      // The operators' device colours.
+      // The operators' device colours and the codes they show.
       detail::ScanFacts facts;
-      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts);
+      detail::ContentBudget budget;
+      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts, &budget);
       // Content that was too deeply nested or too large to parse cannot be
       // checked.
       if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
+      note_shown(facts);
       defaults_ = default_spaces(resources);
       if (facts.device_gray) device_colour("/DeviceGray");
       if (facts.device_rgb) device_colour("/DeviceRGB");
@@ -622,8 +690,28 @@ class Checker {
         failures_.add(kRuleTransparency, page_number_);
       check_resources(resources, 0);
       check_annotations(page);
+      // The fonts once every route to the codes they show was scanned.
+      for (QPDFObjectHandle& font : page_fonts_) check_font(font);
       detail::forward_warnings(qpdf_);
     }
+  }
+
+  void note_shown(const detail::ScanFacts& facts) {
+    for (const detail::ScanFacts::ShownCodes& shown : facts.shown) {
+      auto same = std::find_if(shown_.begin(), shown_.end(), [&](const detail::ScanFacts::ShownCodes& s) {
+        return s.font.isSameObjectAs(shown.font);
+      });
+      if (same != shown_.end())
+        same->codes |= shown.codes;
+      else
+        shown_.push_back(shown);
+    }
+  }
+
+  std::bitset<256> codes_shown(QPDFObjectHandle font) const {
+    for (const detail::ScanFacts::ShownCodes& s : shown_)
+      if (s.font.isSameObjectAs(font)) return s.codes;
+    return {};
   }
 
   static QPDFObjectHandle inherited_resources(QPDFObjectHandle page) {
@@ -683,7 +771,7 @@ class Checker {
     if (resources.isIndirect() && !seen_.insert(resources.getObjGen()).second) return;
     QPDFObjectHandle fonts = resources.getKey("/Font");
     if (fonts.isDictionary())
-      for (const std::string& key : fonts.getKeys()) check_font(fonts.getKey(key), depth);
+      for (const std::string& key : fonts.getKeys()) note_font(fonts.getKey(key), depth);
     QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
     if (spaces.isDictionary())
       for (const std::string& key : spaces.getKeys())
@@ -739,6 +827,7 @@ class Checker {
     if (facts.device_gray) device_colour("/DeviceGray");
     if (facts.device_rgb) device_colour("/DeviceRGB");
     if (facts.device_cmyk) device_colour("/DeviceCMYK");
+    note_shown(facts);
     check_resources(resources, depth + 1);
   }
 
@@ -759,30 +848,72 @@ class Checker {
       failures_.add(kRuleTransparency, page_number_);
   }
 
-  // Rules 11 to 13 for one font.
-  void check_font(QPDFObjectHandle font, int depth) {
+  // A font of the page's resources, checked once the page is scanned; a
+  // Type 3 font's resources are looked at now.
+  void note_font(QPDFObjectHandle font, int depth) {
     if (!font.isDictionary()) return;
-    if (font.isIndirect()) {
-      const auto done = fonts_done_.find(font.getObjGen());
-      if (done != fonts_done_.end()) {
-        for (int32_t rule : done->second) failures_.add(rule, page_number_);
-        return;
-      }
-    }
-    std::vector<int32_t> failed;
-    QPDFObjectHandle subtype = font.getKey("/Subtype");
-    if (subtype.isNameAndEquals("/Type3")) {
+    if (font.getKey("/Subtype").isNameAndEquals("/Type3")) {
       check_resources(font.getKey("/Resources"), depth + 1);
-    } else if (subtype.isNameAndEquals("/Type0")) {
+      return;
+    }
+    if (font.isIndirect())
+      for (const QPDFObjectHandle& noted : page_fonts_)
+        if (noted.isIndirect() && noted.getObjGen() == font.getObjGen()) return;
+    page_fonts_.push_back(font);
+  }
+
+  // What a font is, once per document: the rules that fail whatever it
+  // shows, and a simple font's program for the codes shown.
+  struct FontEntry {
+    std::vector<int32_t> failed;
+    std::unique_ptr<SimpleFontCodes> simple;
+  };
+
+  void build_font(QPDFObjectHandle font, FontEntry& entry) {
+    if (font.getKey("/Subtype").isNameAndEquals("/Type0")) {
       QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
       QPDFObjectHandle cid =
           descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : QPDFObjectHandle();
-      check_cid_font(cid, failed);
-    } else {
-      check_simple_font(font, failed);
+      check_cid_font(cid, entry.failed);
+      return;
     }
-    for (int32_t rule : failed) failures_.add(rule, page_number_);
-    if (font.isIndirect()) fonts_done_[font.getObjGen()] = failed;
+    std::string program, kind;
+    if (!font_program(font.getKey("/FontDescriptor"), program, kind)) {
+      entry.failed.push_back(kRuleFontsEmbedded);
+      return;
+    }
+    QPDFObjectHandle flags = font.getKey("/FontDescriptor").getKey("/Flags");
+    const bool symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
+    entry.simple = std::make_unique<SimpleFontCodes>(freetype_.get(), program, kind == "/FontFile2", symbolic, font);
+    if (!entry.simple->reads()) {
+      entry.failed.push_back(kRuleFontProgram);
+      entry.simple.reset();
+    }
+  }
+
+  // Rules 11 to 13 for one font: a simple font's widths for the codes the
+  // page shows with it.
+  void check_font(QPDFObjectHandle font) {
+    FontEntry direct;
+    FontEntry* entry = &direct;
+    if (font.isIndirect()) {
+      auto found = fonts_.find(font.getObjGen());
+      if (found == fonts_.end()) {
+        found = fonts_.emplace(font.getObjGen(), FontEntry{}).first;
+        build_font(font, found->second);
+      }
+      entry = &found->second;
+    } else {
+      build_font(font, direct);
+    }
+    for (int32_t rule : entry->failed) failures_.add(rule, page_number_);
+    if (!entry->simple) return;
+    const std::bitset<256> codes = codes_shown(font);
+    for (uint32_t code = 0; code < 256; ++code)
+      if (codes.test(code) && !entry->simple->code_passes(code)) {
+        failures_.add(kRuleFontWidths, page_number_);
+        return;
+      }
   }
 
   // The font program of a descriptor; false when it has none.
@@ -796,53 +927,6 @@ class Checker {
       return true;
     }
     return false;
-  }
-
-  void check_simple_font(QPDFObjectHandle font, std::vector<int32_t>& failed) {
-    std::string program, kind;
-    if (!font_program(font.getKey("/FontDescriptor"), program, kind)) {
-      failed.push_back(kRuleFontsEmbedded);
-      return;
-    }
-    FontFace face(freetype_.get(), program);
-    if (!face.get()) {
-      failed.push_back(kRuleFontProgram);
-      return;
-    }
-    QPDFObjectHandle widths = font.getKey("/Widths");
-    if (!widths.isArray()) return;
-    const int32_t first = pdfa_int(font.getKey("/FirstChar"), 0);
-    std::map<uint32_t, std::string> differences;
-    std::string base;
-    QPDFObjectHandle encoding = font.getKey("/Encoding");
-    if (encoding.isName()) base = encoding.getName();
-    if (encoding.isDictionary()) {
-      if (encoding.getKey("/BaseEncoding").isName()) base = encoding.getKey("/BaseEncoding").getName();
-      QPDFObjectHandle diff = encoding.getKey("/Differences");
-      uint32_t code = 0;
-      if (diff.isArray())
-        for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
-          QPDFObjectHandle item = diff.getArrayItem(i);
-          if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
-          if (item.isName()) differences[code++] = item.getName().substr(1);
-        }
-    }
-    const bool truetype = kind == "/FontFile2";
-    QPDFObjectHandle flags = font.getKey("/FontDescriptor").getKey("/Flags");
-    const bool symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
-    const int n = std::min(widths.getArrayNItems(), 256);
-    for (int i = 0; i < n; ++i) {
-      QPDFObjectHandle w = widths.getArrayItem(i);
-      if (!w.isNumber() || first + i < 0 || first + i > 255) continue;
-      const FT_UInt glyph =
-          glyph_for_code(face.get(), truetype, symbolic, static_cast<uint32_t>(first + i), differences, base);
-      if (glyph == 0) continue;
-      const double advance = advance_of(face.get(), glyph);
-      if (advance >= 0 && std::fabs(advance - w.getNumericValue()) > 1.0) {
-        failed.push_back(kRuleFontWidths);
-        return;
-      }
-    }
   }
 
   void check_cid_font(QPDFObjectHandle cid, std::vector<int32_t>& failed) {
@@ -993,7 +1077,10 @@ class Checker {
   std::set<std::string> defaults_;
   int32_t page_number_ = 0;
   std::set<QPDFObjGen> seen_;
-  std::map<QPDFObjGen, std::vector<int32_t>> fonts_done_;
+  // The page's fonts and the codes its content shows with each.
+  std::vector<QPDFObjectHandle> page_fonts_;
+  std::vector<detail::ScanFacts::ShownCodes> shown_;
+  std::map<QPDFObjGen, FontEntry> fonts_;
 };
 
 }  // namespace
