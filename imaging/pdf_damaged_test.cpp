@@ -147,6 +147,11 @@ void damaged_expect_refused(const std::string& path, const std::string& bytes, d
   EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
   EXPECT_EQ(pdf.RenderPageToGdPictureImage(18, true), 0);
   EXPECT_FALSE(vx::pdf::check_pdfa(bytes).empty());
+  // A tagged document describes a page drawn into it by the page's text.
+  GdPicturePDF tagged;
+  ASSERT_EQ(tagged.NewPDF_3(1), 0);
+  ASSERT_EQ(tagged.NewPage(100, 100), 0);
+  EXPECT_EQ(tagged.DrawPage(pdf, 1, 0, 0, 100, 100), vx::image::kStatusMaxDocumentSizeReached);
   EXPECT_LT(damaged_thread_seconds() - cpu_start, seconds);
 }
 
