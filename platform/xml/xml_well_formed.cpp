@@ -406,7 +406,9 @@ class WellFormedScan {
       // Compared one by one while few, through a hash set beyond.
       bool repeated = false;
       if (names_.size() < kFewAttributes) {
-        for (std::string_view seen : names_) repeated = repeated || seen == name;
+        // The first bytes tell most names apart without a call to compare.
+        for (std::string_view seen : names_)
+          repeated = repeated || (seen.size() == name.size() && seen[0] == name[0] && seen == name);
         names_.push_back(name);
       } else {
         if (many_.empty()) many_.insert(names_.begin(), names_.end());
