@@ -794,11 +794,11 @@ bool Runtime::try_int_element(const Expr& e, int64_t& out, bool& wide) {
   int32_t i;
   if (e.a->kind != ExprKind::Local || e.args.size() != 1 || !plain_position(*e.args[0], i)) return false;
   const Variant& base = frame_.slots[e.a->index].deref();
-  if (base.VarType() != (varArray | varVariant) || base.array_dim_count() != 1) return false;
-  const Variant& v = base.array_element(std::span<const int32_t>(&i, 1));
-  if (!v.is_plain_int()) return false;
-  out = v.plain_int();
-  wide = v.VarType() == varInt64;
+  if (base.VarType() != (varArray | varVariant)) return false;
+  const Variant* v = base.vector_element(i);
+  if (!v || !v->is_plain_int()) return false;  // outside the bounds: the general path raises
+  out = v->plain_int();
+  wide = v->VarType() == varInt64;
   return true;
 }
 
@@ -810,11 +810,11 @@ bool Runtime::assign_int_element(const Stmt& s) {
   if (t.kind != ExprKind::Index || t.a->kind != ExprKind::Local || t.args.size() != 1 || !plain_position(*t.args[0], i))
     return false;
   Variant& base = frame_.slots[t.a->index].deref_target();
-  if (base.VarType() != (varArray | varVariant) || base.array_dim_count() != 1) return false;
+  if (base.VarType() != (varArray | varVariant) || !base.vector_element(i)) return false;  // the general path raises
   int64_t v;
   bool wide;
   if (!try_int(*s.value, v, wide)) return false;
-  base.array_element_mut(std::span<const int32_t>(&i, 1)).set_integer(wide ? varInt64 : varInteger, v);
+  base.vector_element_mut(i)->set_integer(wide ? varInt64 : varInteger, v);
   return true;
 }
 
@@ -1595,7 +1595,12 @@ void Runtime::exec_assign_calls(const Stmt& s) {
   Variant& dst = frame_.slots[s.target->index].deref_target();
   const Expr& e = *s.value;
   if (e.kind == ExprKind::RoutineCall) {
-    dst = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+    Variant v = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+    if (v.is_plain_int()) {
+      dst.set_integer(v.VarType(), v.plain_int());
+      return;
+    }
+    dst = std::move(v);
   } else {
     Variant l = arithmetic_value(*e.a);
     Variant r = arithmetic_value(*e.b);

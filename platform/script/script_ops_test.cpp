@@ -241,6 +241,10 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
       {"procedure P(var X); var I; begin I := 0; X[I] := 7; end; function F; var A: array[0..1] of Integer; "
        "begin P(A); Result := A[0]; end; Result := F;",
        Variant(7)},
+      // A low bound other than 0 or 1, at both ends of the array.
+      {"function F; var I, S; A: array[5..6] of Integer; begin I := 5; A[I] := 3; I := 6; A[I] := 4; "
+       "S := A[5] * 10 + A[I]; Result := S; end; Result := F;",
+       Variant(34)},
       // Basic's S = S & a & b appends in place while S holds a text.
       {"S = \"a\"\nS = S & 1 & Null & \"b\"\nResult = S\n", Variant(u"a1b"), ScriptLanguage::Basic},
       {"S = 5\nS = S & 6\nResult = S\n", Variant(u"56"), ScriptLanguage::Basic},
@@ -316,6 +320,25 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
       ADD_FAILURE() << source << ": no error";
     } catch (const ScriptRuntimeError& e) {
       EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EVariantBadIndexError") << source;
+    }
+  }
+  // Just outside either bound of an array not starting at 0, and the
+  // farthest 32-bit indexes: the error on the line of the statement.
+  struct OutOfBounds {
+    const char* index;
+    bool write;
+  };
+  const OutOfBounds outside[] = {{"4", true},  {"7", false},          {"-2147483648", true},
+                                 {"2147483647", false}, {"-2147483648", false}};
+  for (const OutOfBounds& c : outside) {
+    std::string source = std::string("function F;\nvar I, S; A: array[5..6] of Integer;\nbegin I := ") + c.index +
+                         "; S := 0;\n" + (c.write ? "A[I] := S;" : "S := S + A[I];") + "\nend; F;";
+    try {
+      run(u(source.c_str()));
+      ADD_FAILURE() << source << ": no error";
+    } catch (const ScriptRuntimeError& e) {
+      EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EVariantBadIndexError") << source;
+      EXPECT_EQ(e.Line, 4) << source;
     }
   }
 }

@@ -249,6 +249,12 @@ class Variant {
   // All elements, writable (shared storage is copied first); empty for a
   // variant that is no variant array.
   std::span<Variant> array_items_mut();
+  // The element at `index` of a variant array of one dimension, in place;
+  // nullptr for any other variant or an index outside the bounds (where
+  // array_element raises).
+  const Variant* vector_element(int32_t index) const noexcept;
+  // The same, writable: storage shared with other copies is copied first.
+  Variant* vector_element_mut(int32_t index);
   // The scaled currency value (value * 10000) of a varCurrency.
   int64_t currency_scaled() const noexcept;
   // The decimal digits of a BCD number ("-12.5", "." as the separator);
@@ -453,6 +459,23 @@ uint16_t VarType(const Variant& V) noexcept;
 // The library's type name of a code for messages: "Integer", "String",
 // "UnicodeString", "Array Byte", ...; "$XXXX" for unknown codes.
 std::string VarTypeAsText(uint16_t code);
+
+[[gnu::always_inline]] inline const Variant* Variant::vector_element(int32_t index) const noexcept {
+  auto* array = value_.get_if<std::shared_ptr<const Array>>();
+  if (!array || !(*array)->bounds.empty()) return nullptr;
+  const Array& a = **array;
+  auto offset = static_cast<uint64_t>(static_cast<int64_t>(index) - a.low_bound);  // below the bound: wraps above
+  return offset < a.items.size() ? &a.items[offset] : nullptr;
+}
+
+[[gnu::always_inline]] inline Variant* Variant::vector_element_mut(int32_t index) {
+  const Variant* item = vector_element(index);
+  if (!item) return nullptr;
+  const auto& array = *value_.get_if<std::shared_ptr<const Array>>();
+  auto offset = static_cast<size_t>(item - array->items.data());
+  if (array.use_count() > 1) return &array_items_mut()[offset];
+  return const_cast<Variant*>(item);  // unshared storage made by this class
+}
 
 // Shown by test failures.
 void PrintTo(const Variant& value, std::ostream* out);
