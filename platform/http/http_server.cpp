@@ -216,6 +216,9 @@ class RequestReader final : public http::basic_parser<true> {
     header_limit(kHeaderBytesLimit);
     body_limit(max_body);
   }
+  ~RequestReader() override { end_refusal(); }
+  RequestReader(const RequestReader&) = delete;
+  RequestReader& operator=(const RequestReader&) = delete;
 
   // Takes the body's share of the budget once the header is in, before any
   // of the body is read: false, holding nothing, when the budget has no
@@ -242,6 +245,7 @@ class RequestReader final : public http::basic_parser<true> {
     request.body = std::string();
     chunked_.clear();
     reservation.release();
+    end_refusal();
   }
 
   HttpServerRequest request;  // query: the request line's parameters only
@@ -347,12 +351,40 @@ class RequestReader final : public http::basic_parser<true> {
     if (reservation_ == nullptr || size == 0) return;
     const uint64_t capacity = BodyBuffer::capacity_for(chunked_.size() + size);
     if (capacity <= chunked_.capacity()) return;
-    if (!reservation_->take(capacity - chunked_.capacity())) {
+    if (!take_or_become_the_refusal(capacity - chunked_.capacity())) {
       over_budget_ = true;
       ec = http::error::body_limit;
       return;
     }
     chunked_.grow(capacity);
+  }
+  // Chunked bodies that run out of room are refused one at a time: a body
+  // that finds another being refused waits until that one has given its
+  // memory back and tries again, so bodies that reach the end of the
+  // budget together are not all refused. False: this body is the one
+  // refused (drop_body, or the reader's end, lets the next one go).
+  bool take_or_become_the_refusal(uint64_t bytes) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      if (reservation_->take(bytes)) return true;
+      bool idle = false;
+      if (chunked_refusal_in_progress().compare_exchange_strong(idle, true)) {
+        refusing_ = true;
+        return false;
+      }
+      while (chunked_refusal_in_progress().load() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+    }
+  }
+  void end_refusal() {
+    if (!refusing_) return;
+    refusing_ = false;
+    chunked_refusal_in_progress().store(false);
+  }
+  static std::atomic<bool>& chunked_refusal_in_progress() {
+    static std::atomic<bool> in_progress{false};
+    return in_progress;
   }
   size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
     chunked_.append(body.data(), body.size());
@@ -367,6 +399,7 @@ class RequestReader final : public http::basic_parser<true> {
   std::string transfer_codings_;
   size_t trailer_bytes_ = 0;
   bool over_budget_ = false;
+  bool refusing_ = false;  // this body is the one refused for want of room
   bool not_decoded_ = false;
   bool field_too_long_ = false;
   bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
