@@ -2,7 +2,6 @@
 #include "daemon/working_file_notes.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,8 +67,7 @@ void TWorkingFileNote::Add(const std::u16string& File) {
   if (!fd_.valid()) {
     if (!note_.empty()) return;  // the note could not be made
     note_ = vx::utf16_to_utf8(temp_path_) + std::string(kNotePrefix) + TvxStrings::CreateId().str();
-    fd_ = vx::UniqueFd(::open(note_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd_.valid()) return;
+    if (!vx::create_exclusive_file(note_, 0600, fd_).ok()) return;
   }
   if (vx::write_all(fd_.get(), line).ok()) noted_.push_back(File);
 }

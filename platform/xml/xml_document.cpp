@@ -90,6 +90,15 @@ bool parses_in_place(std::string_view bytes) {
 }
 
 std::string too_large(int64_t max_bytes) { return "document larger than " + std::to_string(max_bytes) + " bytes"; }
+
+// False with the error text when `size` bytes are more than a load may take.
+bool within_size_cap(size_t size, const XmlLoadOptions& options, std::string& error) {
+  const int64_t max_bytes = size_cap(options);
+  if (static_cast<int64_t>(size) <= max_bytes) return true;
+  error = too_large(max_bytes);
+  return false;
+}
+
 std::string too_deep(int32_t max_depth) { return "document nested deeper than " + std::to_string(max_depth) + " levels"; }
 
 // The Unicode form of an encoding the parser reads, with its name; null
@@ -363,11 +372,7 @@ bool XmlDocument::load(std::string_view bytes, const XmlLoadOptions& options, st
   doc_->reset();
   parsed_in_place_.reset();
   const XmlLimits limits = xml_limits();
-  const int64_t max_bytes = size_cap(options);
-  if (static_cast<int64_t>(bytes.size()) > max_bytes) {
-    error = too_large(max_bytes);
-    return false;
-  }
+  if (!within_size_cap(bytes.size(), options, error)) return false;
   // A converted text still declares its old encoding, which the parser's
   // own detection would apply again: it is parsed as UTF-8 explicitly.
   std::string converted;
@@ -407,11 +412,7 @@ bool XmlDocument::load_owned(std::string bytes, const XmlLoadOptions& options, s
   doc_->reset();
   parsed_in_place_.reset();
   const XmlLimits limits = xml_limits();
-  const int64_t max_bytes = size_cap(options);
-  if (static_cast<int64_t>(bytes.size()) > max_bytes) {
-    error = too_large(max_bytes);
-    return false;
-  }
+  if (!within_size_cap(bytes.size(), options, error)) return false;
   if (options.before_parse) options.before_parse(bytes);
   // The parse changes the bytes: what load checks on them after its parse
   // is checked before it here, and a document that fails goes through load
