@@ -2,18 +2,18 @@
 // vx_console_tools.h). Every step of a call runs on the calling thread's
 // audit connection (doc_log_connection.h), kept for the next call when
 // this one ended well.
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include "platform/db/dialect.h"
 #include "platform/db/result_set.h"
 #include "platform/db/statement.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
 #include "runtime/doc_log_connection.h"
+#include "runtime/doc_log_shape.h"
 #include "runtime/doc_log_settings.h"
 #include "runtime/vx_console_tools.h"
 
@@ -37,16 +37,12 @@ vx::ResultSet read_log_shape(vx::AuditConnection& audit) {
   }
 }
 
-// Inserts one row of the named columns; the values in column order.
-void insert_row(vx::Connection& connection, const std::string& table,
-                const std::vector<std::pair<std::string, Variant>>& values) {
-  std::string columns, params;
-  for (size_t i = 0; i < values.size(); ++i) {
-    columns += (i ? ", " : "") + values[i].first;
-    params += (i ? ", :P" : ":P") + std::to_string(i);
-  }
-  vx::Statement insert(connection, "INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ")");
-  for (size_t i = 0; i < values.size(); ++i) insert.bind("P" + std::to_string(i), values[i].second);
+// Inserts one row: `sql` names the parameters `params`, one per value in
+// order.
+void insert_row(vx::Connection& connection, const std::string& sql, const std::vector<std::string>& params,
+                const std::vector<Variant>& values) {
+  vx::Statement insert(connection, sql);
+  for (size_t i = 0; i < values.size(); ++i) insert.bind(params[i], values[i]);
   insert.execute();
 }
 
@@ -93,53 +89,58 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
     }
     const std::u16string doc_id = DocId.text();
     if (write_log) {
-      const vx::ResultSet shape = read_log_shape(audit);
-      std::map<std::string, std::string> present;  // upper-cased name -> name as the table gives it
-      TStringList meta_fields;
-      for (size_t i = 0; i < shape.column_count(); ++i) {
-        const std::string& name = shape.column_name(i);
-        if (!vx::is_plain_identifier(name)) continue;
-        const std::string upper = vx::ascii_upper_copy(name);
-        present[upper] = name;
-        if (upper.rfind("META_", 0) == 0) meta_fields.Add(vx::utf8_to_utf16(upper));
-      }
+      const std::shared_ptr<const vx::DocLogShape> shape = vx::doc_log_shape(read_log_shape(audit));
       {
         std::lock_guard<std::mutex> guard(doc_log_lock_);
-        DocLogMetaFields.Assign(meta_fields);
+        DocLogMetaFields.Assign(shape->meta_fields);
       }
-      const std::pair<const char*, Variant> standard[] = {
-          {"DOCID", Variant(doc_id)},
-          {"STACKID", Variant(StackId.text())},
-          {"CREATIONDATE", Variant::FromDate(CurrentTime())},
-          {"USERNAME", Variant(vx::lower_copy(User.empty() ? u"SYSTEM" : User))},
-          {"SERVICE", Variant(vx::lower_copy(ServerTechName))},
-          {"APPLICATION", Variant(vx::lower_copy(Application))},
-          {"HOST", Variant(vx::lower_copy(Address.empty() ? u"localhost" : Address))},
-          {"LOGTYPE", Variant(vx::lower_copy(LogTypeStr))},
-          {"LOGTEXT", Variant(Msg)},
-      };
-      std::vector<std::pair<std::string, Variant>> row;
-      for (const auto& [column, value] : standard)
-        if (auto it = present.find(column); it != present.end()) row.emplace_back(it->second, value);
-      std::vector<std::pair<std::string, Variant>> with_meta = row;
+      std::vector<Variant> row;
+      row.reserve(shape->standard.size());
+      for (const auto& [column, name] : shape->standard) {
+        switch (column) {
+          case vx::DocLogColumn::DocId: row.emplace_back(doc_id); break;
+          case vx::DocLogColumn::StackId: row.emplace_back(StackId.text()); break;
+          case vx::DocLogColumn::CreationDate: row.push_back(Variant::FromDate(CurrentTime())); break;
+          case vx::DocLogColumn::UserName: row.emplace_back(vx::lower_copy(User.empty() ? u"SYSTEM" : User)); break;
+          case vx::DocLogColumn::Service: row.emplace_back(vx::lower_copy(ServerTechName)); break;
+          case vx::DocLogColumn::Application: row.emplace_back(vx::lower_copy(Application)); break;
+          case vx::DocLogColumn::Host:
+            row.emplace_back(vx::lower_copy(Address.empty() ? u"localhost" : Address));
+            break;
+          case vx::DocLogColumn::LogType: row.emplace_back(vx::lower_copy(LogTypeStr)); break;
+          case vx::DocLogColumn::LogText: row.emplace_back(Msg); break;
+        }
+      }
+      // The META_ columns the metadata fills, after the standard ones; a
+      // field named twice gives its last value.
+      std::vector<std::string> meta_names;
+      std::vector<Variant> meta_values;
       for (const TvxMetaField& field : MetaData) {
         const std::string column = "META_" + vx::utf16_to_utf8(vx::upper_copy(field.ExtField));
-        auto it = present.find(vx::ascii_upper_copy(column));
-        if (it == present.end() || column.size() <= 5) continue;
+        auto it = shape->present.find(vx::ascii_upper_copy(column));
+        if (it == shape->present.end() || column.size() <= 5) continue;
         bool replaced = false;
-        for (auto& entry : with_meta)
-          if (entry.first == it->second) entry.second = field.VarValue, replaced = true;
-        if (!replaced) with_meta.emplace_back(it->second, field.VarValue);
+        for (size_t i = 0; i < meta_names.size(); ++i)
+          if (meta_names[i] == it->second) meta_values[i] = field.VarValue, replaced = true;
+        if (!replaced) meta_names.push_back(it->second), meta_values.push_back(field.VarValue);
       }
-      try {
-        insert_row(audit.get(), "vx_log", with_meta);
-      } catch (const vx::EDatabaseError&) {
-        // A META_ column that cannot take its value stays empty; the row is
-        // still written. The failed insert left no transaction open, so the
-        // connection serves the second one (a broken connection fails it
-        // and is closed with the call).
-        if (with_meta.size() == row.size()) throw;
-        insert_row(audit.get(), "vx_log", row);
+      if (meta_names.empty()) {
+        insert_row(audit.get(), shape->insert_sql, shape->params, row);
+      } else {
+        std::vector<std::string> names, params;
+        for (const auto& [column, name] : shape->standard) names.push_back(name);
+        names.insert(names.end(), meta_names.begin(), meta_names.end());
+        std::vector<Variant> values = row;
+        values.insert(values.end(), meta_values.begin(), meta_values.end());
+        try {
+          insert_row(audit.get(), vx::doc_log_insert_sql("vx_log", names, params), params, values);
+        } catch (const vx::EDatabaseError&) {
+          // A META_ column that cannot take its value stays empty; the row
+          // is still written. The failed insert left no transaction open,
+          // so the connection serves the second one (a broken connection
+          // fails it and is closed with the call).
+          insert_row(audit.get(), shape->insert_sql, shape->params, row);
+        }
       }
       const uint64_t count = ++DocLogCount;
       result = true;

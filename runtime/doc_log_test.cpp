@@ -209,6 +209,23 @@ TEST_P(DocLogTest, ColumnAddedWhileRunningIsSeenOnTheKeptConnection) {
   EXPECT_TRUE(rows.is_null(1, 1));
 }
 
+// The columns are worked out once per list of columns: columns dropped and
+// added again while the program runs are seen at the next call.
+TEST_P(DocLogTest, ColumnsDroppedAndAddedAgainAreSeenAtTheNextCall) {
+  ASSERT_TRUE(log(u"first", metadata()));
+  connection_.run_script("ALTER TABLE vx_log DROP COLUMN META_INVOICENO");
+  connection_.run_script("ALTER TABLE vx_log DROP COLUMN HOST");
+  ASSERT_TRUE(log(u"second", metadata()));
+  EXPECT_EQ(tools_->DocLogMetaFields.Text(), u"");
+  connection_.run_script("ALTER TABLE vx_log ADD COLUMN HOST VARCHAR(64)");
+  ASSERT_TRUE(log(u"third", metadata()));
+  const vx::ResultSet rows = vx::Statement(connection_, "SELECT LOGTEXT, HOST FROM vx_log ORDER BY LOGTEXT").query();
+  ASSERT_EQ(rows.row_count(), 3u);
+  EXPECT_EQ(rows.value(0, 0).to_string(), u"first");
+  EXPECT_TRUE(rows.is_null(1, 1)) << "second";
+  EXPECT_EQ(rows.value(2, 1).to_string(), u"localhost");
+}
+
 // PostgreSQL: the server ends the kept connection's session; SQLite: the
 // database file is deleted and created again under its name. The next call
 // writes on a fresh connection into the database as it is now.
