@@ -307,11 +307,17 @@ std::u16string TvxFiles::MoveAndGetFileWithUniqueFileName(const std::u16string& 
 
 bool TvxFiles::ForceDeleteFile(const std::u16string& Filename) {
   const std::string path = os_path(Filename);
+  // The closing look matches names with "*" or "?" as a mask; a plain name
+  // that unlink removed, or did not find, is gone without it.
+  const bool mask = Filename.find_first_of(u"*?") != std::u16string::npos;
   for (int attempt = 0; attempt < 10; ++attempt) {
     // Removing a name needs no write permission on the file: the read-only
     // mark is cleared only when the plain unlink fails. A name that is
     // gone needs no pause and no second look before the last one.
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT) break;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+      if (!mask) return true;
+      break;
+    }
     clear_read_only(path);
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

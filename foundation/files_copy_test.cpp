@@ -217,6 +217,17 @@ TEST_F(CopyTest, ForceDeleteTakesReadOnlyFilesAndReportsMissingOnesGone) {
   EXPECT_TRUE(TvxFiles::ForceDeleteFile(p("missing.txt")));
 }
 
+// The answer says whether the name is gone as a file look-up sees it: a
+// name with "*" or "?" still matches other files as a mask.
+TEST_F(CopyTest, ForceDeleteOfAMaskNameAnswersAsTheLookUpSeesIt) {
+  write("a*.txt", "x");
+  write("ab.txt", "y");
+  EXPECT_FALSE(TvxFiles::ForceDeleteFile(p("a*.txt")));
+  EXPECT_FALSE(exists("a*.txt"));
+  EXPECT_TRUE(exists("ab.txt"));
+  EXPECT_TRUE(TvxFiles::ForceDeleteFile(p("c?.txt")));
+}
+
 TEST_F(CopyTest, TreeCopyAndMoveKeepRelativeFoldersAndNeverFollowLinks) {
   mkdirs("src/a/b");
   mkdirs("outside");

@@ -59,10 +59,14 @@ std::u16string TvxFiles::GetFreeFileName(const std::u16string& Destination, uint
     if (WithLeadingZero && number.size() < 6) number.insert(0, 6 - number.size(), u'0');
     return base + Separator + number + ext;
   };
+  // Each candidate is looked up once; past MaxRetry numbers, time stamps.
   uint32_t n = 1;
   std::u16string result = candidate(n);
-  while (n < MaxRetry && FileExists(result)) result = candidate(++n);
   while (FileExists(result)) {
+    if (n < MaxRetry) {
+      result = candidate(++n);
+      continue;
+    }
     result = base + Separator + TvxDateTime::CreateTimeStampStr() + ext;
     if (FileExists(result)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
