@@ -1,10 +1,12 @@
 #include "data/json_script_library.h"
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 
 #include "platform/classes/string_list.h"
 #include "platform/script/engine.h"
+#include "platform/script/shared_class_members.h"
 #include "platform/text/text_convert.h"
 #include "scripting/library_constructor.h"
 
@@ -193,23 +195,33 @@ JSON_TYPES array_type_of(int32_t script_type) {
 
 }  // namespace vx::json
 
-void TvxJsonScriptLibrary::Init(vx::script::Engine& engine) {
-  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxJSON");
-  engine.SetClassType(cls, typeid(TvxJSON));
-  // The class of the values GetValueFromArray hands out: no members of its
-  // own, so a value can only be held, compared and passed on.
-  engine.SetClassType(engine.DefineClass(u"TJSONValue"), typeid(TJSONValue));
+namespace {
+
+void define_json_members(vx::script::ClassEntry& cls) {
   for (const vx::json::ScriptMethodRow& row : kMethods) {
-    if (!row.Handle) {
-      vx::define_library_constructor<TvxJSON>(cls);
-      continue;
-    }
+    if (!row.Handle) continue;  // the constructor: see below
     vx::script::MethodEntry& method = cls.DefineMethod(row.Name, row.MaxArgs, row.Result, nullptr, row.Handle, true);
     method.DefArgCount = row.MaxArgs - row.MinArgs;
   }
   cls.DefineProp(
       u"JPathSeparator", ResultKind::String, [](Ctx& c) { ret(c, self(c).GetJPathSeparator()); },
       [](Ctx& c) { self(c).SetJPathSeparator(c.GetInputArgAsString(0)); });
+}
+
+}  // namespace
+
+void TvxJsonScriptLibrary::Init(vx::script::Engine& engine) {
+  // The rows' members are made once and shared by every engine; the
+  // constructor, which names the engine's own entry, is the entry's own.
+  static const std::shared_ptr<const vx::script::ClassMembers> members =
+      vx::script::build_class_members(u"TvxJSON", define_json_members);
+  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxJSON");
+  engine.SetClassType(cls, typeid(TvxJSON));
+  // The class of the values GetValueFromArray hands out: no members of its
+  // own, so a value can only be held, compared and passed on.
+  engine.SetClassType(engine.DefineClass(u"TJSONValue"), typeid(TJSONValue));
+  vx::script::define_class_members(cls, members, define_json_members);
+  vx::define_library_constructor<TvxJSON>(cls);
   for (const auto& constant : kConstants) engine.AddConstant(constant.Name, Variant(constant.Value));
 }
 

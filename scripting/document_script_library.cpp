@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"
 #include "platform/script/engine.h"
+#include "platform/script/shared_class_members.h"
 #include "platform/text/text_convert.h"
 #include "scripting/document_dreva.h"
 #include "scripting/library_constructor.h"
@@ -491,10 +493,9 @@ const PropertyRow kDocumentProperties[] = {
 std::span<const MethodRow> vx::document_script::method_rows() { return kDocumentMethods; }
 std::span<const PropertyRow> vx::document_script::property_rows() { return kDocumentProperties; }
 
-void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
-  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxDocument");
-  engine.SetClassType(cls, typeid(TvxDocument));
-  vx::define_library_constructor<TvxDocument>(cls);
+namespace {
+
+void define_document_members(vx::script::ClassEntry& cls) {
   for (const MethodRow& row : kDocumentMethods) {
     vx::script::MethodEntry& method = cls.DefineMethod(row.Name, row.ArgCount, row.Result, nullptr, row.Handle);
     method.DefArgCount = row.Optional;
@@ -504,6 +505,19 @@ void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
   for (const PropertyRow& row : kDocumentProperties)
     cls.DefineProp(row.Name, row.Kind, row.Get,
                    row.Set ? vx::script::RoutineHandler(row.Set) : vx::script::RoutineHandler());
+}
+
+}  // namespace
+
+void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
+  // The rows' members are made once and shared by every engine; the
+  // constructor, which names the engine's own entry, is the entry's own.
+  static const std::shared_ptr<const vx::script::ClassMembers> members =
+      vx::script::build_class_members(u"TvxDocument", define_document_members);
+  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxDocument");
+  engine.SetClassType(cls, typeid(TvxDocument));
+  vx::script::define_class_members(cls, members, define_document_members);
+  vx::define_library_constructor<TvxDocument>(cls);
 }
 
 void AddDocumentScriptLibrary(vx::script::Engine& engine) {
