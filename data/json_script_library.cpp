@@ -6,7 +6,6 @@
 
 #include "platform/classes/string_list.h"
 #include "platform/script/engine.h"
-#include "platform/script/shared_class_members.h"
 #include "platform/text/text_convert.h"
 #include "scripting/library_constructor.h"
 
@@ -211,17 +210,12 @@ void define_json_members(vx::script::ClassEntry& cls) {
 }  // namespace
 
 void TvxJsonScriptLibrary::Init(vx::script::Engine& engine) {
-  // The rows' members are made once and shared by every engine; the
-  // constructor, which names the engine's own entry, is the entry's own.
   static const std::shared_ptr<const vx::script::ClassMembers> members =
       vx::script::build_class_members(u"TvxJSON", define_json_members);
-  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxJSON");
-  engine.SetClassType(cls, typeid(TvxJSON));
+  vx::define_shared_library_class<TvxJSON>(engine, u"TvxJSON", members, define_json_members);
   // The class of the values GetValueFromArray hands out: no members of its
   // own, so a value can only be held, compared and passed on.
   engine.SetClassType(engine.DefineClass(u"TJSONValue"), typeid(TJSONValue));
-  vx::script::define_class_members(cls, members, define_json_members);
-  vx::define_library_constructor<TvxJSON>(cls);
   for (const auto& constant : kConstants) engine.AddConstant(constant.Name, Variant(constant.Value));
 }
 

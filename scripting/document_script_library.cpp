@@ -14,7 +14,6 @@
 #include "foundation/vx_types.h"
 #include "platform/rtl/exception.h"
 #include "platform/script/engine.h"
-#include "platform/script/shared_class_members.h"
 #include "platform/text/text_convert.h"
 #include "scripting/document_dreva.h"
 #include "scripting/library_constructor.h"
@@ -510,14 +509,9 @@ void define_document_members(vx::script::ClassEntry& cls) {
 }  // namespace
 
 void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
-  // The rows' members are made once and shared by every engine; the
-  // constructor, which names the engine's own entry, is the entry's own.
   static const std::shared_ptr<const vx::script::ClassMembers> members =
       vx::script::build_class_members(u"TvxDocument", define_document_members);
-  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxDocument");
-  engine.SetClassType(cls, typeid(TvxDocument));
-  vx::script::define_class_members(cls, members, define_document_members);
-  vx::define_library_constructor<TvxDocument>(cls);
+  vx::define_shared_library_class<TvxDocument>(engine, u"TvxDocument", members, define_document_members);
 }
 
 void AddDocumentScriptLibrary(vx::script::Engine& engine) {
