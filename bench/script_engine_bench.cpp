@@ -9,7 +9,10 @@
 // case also reports its time per repetition as a multiple of the median of
 // Lua's repetitions ("x_lua"); the Basic programs and the sum loop with a
 // debugger breakpoint that is never reached also as a multiple of the median
-// of the Pascal program's ("x_pascal").
+// of the Pascal program's ("x_pascal"). The process runs with the daemon's
+// heap policy, as the scripts of a scheme run do: the million-element array
+// freed at the end of one run is served from the heap to the next (Lua's
+// table too) instead of being a fresh mapping faulted in page by page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -205,4 +208,4 @@ const Program kPrograms[] = {
 VX_BENCH_PEER_GEOMEAN(BM_Pascal, BM_Lua);
 VX_BENCH_PEER_GEOMEAN(BM_Basic, BM_Lua);
 VX_BENCH_PEER(BM_PascalBreakpoint, BM_Lua);
-VX_BENCH_MAIN_WITH_RATIOS()
+VX_BENCH_MAIN_WITH_RATIOS_AS_THE_DAEMON_RUNS()

@@ -470,9 +470,25 @@ class Resolver {
 
   // ---- statements ---------------------------------------------------------
 
+  // Resolves the statements of a list; a begin .. end block among them
+  // runs as part of the list, so its statements take its place.
   void statements(StmtList& list) {
-    for (auto& s : list)
-      if (s) statement(*s);
+    bool blocks = false;
+    for (auto& s : list) {
+      if (!s) continue;
+      statement(*s);
+      blocks = blocks || s->kind == StmtKind::Block;
+    }
+    if (!blocks) return;
+    StmtList flat;
+    for (auto& s : list) {
+      if (s && s->kind == StmtKind::Block) {
+        for (auto& inner : s->body) flat.push_back(std::move(inner));
+      } else {
+        flat.push_back(std::move(s));
+      }
+    }
+    list = std::move(flat);
   }
 
   void point(Stmt& s) {

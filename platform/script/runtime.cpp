@@ -485,7 +485,9 @@ void Runtime::initialise(Variant& target, const VarInit& init) {
       slots[i] = eval(*r.params[i].default_value);
   for (const VarInit& init : r.inits) initialise(slots[init.slot], init);
   try {
-    exec_list(r.body);
+    // The calls checked the native stack already.
+    for (const auto& s : r.body)
+      if (exec(*s) != Flow::Normal) break;
   } catch (const ScriptThrow&) {
     throw;
   } catch (...) {
@@ -804,17 +806,19 @@ bool Runtime::try_int_element(const Expr& e, int64_t& out, bool& wide) {
 
 // A[I] := an integer, for the same A and I as try_int_element; false, with
 // nothing evaluated, when the statement is not of that form.
-bool Runtime::assign_int_element(const Stmt& s) {
+[[gnu::always_inline]] inline bool Runtime::assign_int_element(const Stmt& s) {
   const Expr& t = *s.target;
   int32_t i;
   if (t.kind != ExprKind::Index || t.a->kind != ExprKind::Local || t.args.size() != 1 || !plain_position(*t.args[0], i))
     return false;
   Variant& base = frame_.slots[t.a->index].deref_target();
-  if (base.VarType() != (varArray | varVariant) || !base.vector_element(i)) return false;  // the general path raises
+  if (base.VarType() != (varArray | varVariant)) return false;
   int64_t v;
   bool wide;
-  if (!try_int(*s.value, v, wide)) return false;
-  base.vector_element_mut(i)->set_integer(wide ? varInt64 : varInteger, v);
+  if (!try_int(*s.value, v, wide)) return false;  // evaluates nothing
+  Variant* element = base.vector_element_mut(i);
+  if (!element) return false;  // outside the bounds: the general path raises
+  element->set_integer(wide ? varInt64 : varInteger, v);
   return true;
 }
 
@@ -1561,7 +1565,9 @@ Flow Runtime::exec_assign_stmt(const Stmt& s) {
     if (int_form(s)) return Flow::Normal;
     return exec_assign_general(s);
   }
+  if (s.assign_calls) return exec_assign_calls(s);
   const Expr& target = *s.target;
+  if (target.kind == ExprKind::Index) return exec_assign_element(s);
   const Expr& value = *s.value;
   if (target.kind == ExprKind::Local) {
     Variant& dst = frame_.slots[target.index];
@@ -1582,23 +1588,27 @@ Flow Runtime::exec_assign_stmt(const Stmt& s) {
   return exec_assign_general(s);
 }
 
+Flow Runtime::exec_assign_element(const Stmt& s) {
+  if (!assign_int_element(s)) exec_assign(s);
+  return Flow::Normal;
+}
+
 Flow Runtime::exec_assign_general(const Stmt& s) {
-  if (s.assign_calls) exec_assign_calls(s);
-  else if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-  else if (!assign_int_element(s)) exec_assign(s);
+  if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
+  else exec_assign(s);
   return Flow::Normal;
 }
 
 // As store_value of the value, without the operators' temporaries: the
 // target is taken first, the operands evaluated left to right.
-void Runtime::exec_assign_calls(const Stmt& s) {
+Flow Runtime::exec_assign_calls(const Stmt& s) {
   Variant& dst = frame_.slots[s.target->index].deref_target();
   const Expr& e = *s.value;
   if (e.kind == ExprKind::RoutineCall) {
     Variant v = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
     if (v.is_plain_int()) {
       dst.set_integer(v.VarType(), v.plain_int());
-      return;
+      return Flow::Normal;
     }
     dst = std::move(v);
   } else {
@@ -1608,11 +1618,12 @@ void Runtime::exec_assign_calls(const Stmt& s) {
       int64_t x = *l.int_payload(), y = *r.int_payload();
       int64_t v = e.op == Op::Add ? x + y : e.op == Op::Sub ? x - y : x * y;
       dst.set_integer(v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
-      return;
+      return Flow::Normal;
     }
     dst = combine(e.op, l, r);
   }
   if (RecordObject* rec = record_of(dst)) dst = rec->copy();  // records are values
+  return Flow::Normal;
 }
 
 // An operand of Stmt::assign_calls.

@@ -167,7 +167,7 @@ class Runtime {
   bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
   bool try_int_element(const Expr& e, int64_t& out, bool& wide);
   [[gnu::always_inline]] inline bool plain_position(const Expr& e, int32_t& out) const;
-  bool assign_int_element(const Stmt& s);
+  [[gnu::always_inline]] inline bool assign_int_element(const Stmt& s);
   // A comparison of integers inline, anything else through eval.
   [[gnu::always_inline]] inline bool condition(const Expr& e);
   // `slot` := the value of `e`; integer arithmetic on variables and
@@ -261,8 +261,10 @@ class Runtime {
   // path without calls (no stack frame); the _general forms do the rest.
   Flow exec_assign_stmt(const Stmt& s);
   Flow exec_assign_general(const Stmt& s);
+  // An assignment to an indexed variable (assign_int_element, else assign).
+  Flow exec_assign_element(const Stmt& s);
   // A local := calls combined by arithmetic (Stmt::assign_calls).
-  void exec_assign_calls(const Stmt& s);
+  Flow exec_assign_calls(const Stmt& s);
   Variant arithmetic_value(const Expr& e);
   Flow exec_append_stmt(const Stmt& s);
   Flow exec_append_general(const Stmt& s);

@@ -268,6 +268,47 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
       {"function A; begin Result := 3; end; procedure P(var X); begin X := A - 1; end; var V; V := 'old'; P(V); "
        "Result := V;",
        Variant(2)},
+      {"function A; begin Result := Null; end; function F; var S; begin S := 1; S := A; Result := S; end; "
+       "Result := F;",
+       Variant::Null()},
+      // A call's local := call, and the call's own locals, through recursion:
+      // the kind of the argument reaches the result.
+      {"function Fib(N); var A, B; begin if N < 2 then Result := N else begin A := Fib(N - 1); B := Fib(N - 2); "
+       "Result := A + B; end; end; Result := Fib(15);",
+       Variant(610)},
+      {"function Fib(N); var A, B; begin if N < 2 then Result := N else begin A := Fib(N - 1); B := Fib(N - 2); "
+       "Result := A + B; end; end; Result := Fib(Int64(10));",
+       Variant(int64_t{55})},
+      {"Function Fib(N)\n  Dim A, B\n  If N < 2 Then\n    Fib = N\n  Else\n    A = Fib(N - 1)\n"
+       "    B = Fib(N - 2)\n    Fib = A + B\n  End If\nEnd Function\nResult = Fib(12)\n",
+       Variant(144), ScriptLanguage::Basic},
+      // An exception unwinds through the callee's frame: the caller's
+      // locals keep their values and later calls get fresh frames.
+      {"function G(X); var T; begin T := X * 2; if X = 0 then raise Exception.Create('zero'); Result := T; end; "
+       "function F; var A, B; begin A := 1; B := 5; try B := G(0); except A := A + 10; end; "
+       "A := A + G(3); Result := A * 100 + B; end; Result := F;",
+       Variant(1705)},
+      // Statements in begin .. end blocks nested in loops and branches run
+      // as part of their list: break, continue and exit leave the right
+      // statement.
+      {"function F; var I, S; begin S := 0; for I := 1 to 10 do begin begin if I = 3 then continue; end; "
+       "begin S := S + I; if I = 5 then begin break; end; end; end; Result := S; end; Result := F;",
+       Variant(12)},
+      {"function F; var I; begin Result := 0; I := 0; while I < 9 do begin begin I := I + 1; begin Result := I; "
+       "if I = 2 then begin exit; end; end; end; end; Result := 99; end; Result := F;",
+       Variant(2)},
+      {"function F; var S; begin S := 1; begin end; begin begin S := S * 2; end; S := S + 1; begin end; end; "
+       "if S = 3 then begin S := S * 10; S := S + 1 end else begin S := 0; end; Result := S; end; Result := F;",
+       Variant(31)},
+      // Elements assigned values off the integer path, and an element
+      // assignment whose array the local no longer holds.
+      {"function F; var I, S; A: array[0..2] of Integer; begin I := 0; A[I] := 'x'; I := 1; A[I] := Null; I := 2; "
+       "A[I] := 2.5; S := A[0] + VarToStr(A[1]); if VarIsNull(A[1]) and (A[2] = 2.5) then S := S + 'ok'; "
+       "Result := S; end; Result := F;",
+       Variant(u"xok")},
+      {"function F; var I, S; A: array[0..1] of Integer; begin S := 0; for I := 0 to 1 do begin A[I] := I + 7; "
+       "A := VarArrayOf([1, 2, 3]); end; Result := A[0] + A[1] + A[2]; end; Result := F;",
+       Variant(6)},
   };
   for (const LocalCase& c : cases) {
     Engine engine;
@@ -300,6 +341,12 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
       {"function A; begin Result := 9223372036854775807; end;\nfunction F; var S;\nbegin\nS := A + 1; end; "
        "Result := F;",
        0},
+      {"function F;\nvar I; A: array[0..1] of Integer;\nbegin I := 3037000500;\nbegin A[1] := I * I; end;\n"
+       "end; F;",
+       4},
+      {"function F(N);\nvar A, B;\nbegin if N < 1 then Result := 9223372036854775807 else begin\nA := F(N - 1);\n"
+       "B := A + 1; end; end; F(3);",
+       5},
   };
   for (const Overflow& c : overflows) {
     try {
@@ -313,6 +360,7 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
     }
   }
   for (const char* source : {"function F; var I; A: array[0..1] of Integer; begin I := 2; A[I] := 1; end; F;",
+                             "function F; var I; A: array[0..1] of Integer; begin I := 2; A[I] := 'x'; end; F;",
                              "function F; var I, S; A: array[0..1] of Integer; begin I := -1; S := 0; "
                              "S := S + A[I]; end; F;"}) {
     try {

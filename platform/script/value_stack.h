@@ -34,7 +34,7 @@ class ValueStack {
     for (size_t i = 0; i < count; ++i)
       if (!slots[i].is_empty()) {
         std::destroy_at(&slots[i]);
-        std::construct_at(&slots[i]);
+        ::new (static_cast<void*>(&slots[i])) Variant;  // its members' initialisers: Empty
       }
     block_ = m.block;
     used_ = m.used;
