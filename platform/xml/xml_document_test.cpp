@@ -450,6 +450,46 @@ TEST(XmlDocument, FindsWhatBreaksTheRulesAnywhereInLongMarkup) {
   EXPECT_FALSE(doc.load("<a><" + name + "></" + name, error));
 }
 
+// Repeated attribute names among names that look alike (same size, same
+// first and last byte, or the same apart from case), in every load: each
+// repeat is found where it stands, and names that only look alike load.
+TEST(XmlDocument, FindsRepeatedAttributesAmongNamesThatLookAlike) {
+  std::vector<std::string> names;
+  for (char middle = 'a'; middle < 'a' + 12; ++middle) names.push_back(std::string("a") + middle + "b");
+  for (const char* name : {"A", "a", "ab", "Ab", "a-b", "a.b"}) names.push_back(name);
+  std::string tag = "<e";
+  for (const std::string& name : names) tag += " " + name + "='1'";
+  using Load = bool (*)(vx::XmlDocument& doc, const std::string& bytes, std::string& error);
+  const Load loads[] = {
+      [](vx::XmlDocument& doc, const std::string& bytes, std::string& error) { return doc.load(bytes, error); },
+      [](vx::XmlDocument& doc, const std::string& bytes, std::string& error) {
+        return doc.load_owned(bytes, vx::XmlLoadOptions{}, error);
+      },
+  };
+  for (const Load load : loads) {
+    vx::XmlDocument doc;
+    std::string error;
+    EXPECT_TRUE(load(doc, tag + "/>", error)) << error;
+    EXPECT_EQ(doc.document_element().attributes().size(), names.size());
+    // The repeat after some of the names (compared one by one while few,
+    // through a set beyond).
+    for (const std::string& name : names) {
+      for (size_t kept : {size_t{2}, size_t{15}, names.size()}) {
+        std::string head = "<e";
+        bool among = false;
+        for (size_t k = 0; k < kept; ++k) {
+          head += " " + names[k] + "='1'";
+          among = among || names[k] == name;
+        }
+        if (!among) head += " " + name + "='1'";
+        const std::string bytes = head + " " + name + "='2'/>";
+        EXPECT_FALSE(load(doc, bytes, error)) << bytes;
+        EXPECT_EQ(error, "duplicate attribute \"" + name + "\" at offset " + std::to_string(head.size() + 1)) << bytes;
+      }
+    }
+  }
+}
+
 // What those rules allow still loads, with its references resolved.
 TEST(XmlDocument, LoadsWhatIsWellFormedNearThoseRules) {
   struct Case {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/xml/xml_name_chars.h"
 
@@ -72,6 +71,73 @@ size_t first_marked(Marks marks) {
   return static_cast<size_t>(low != 0 ? in_low : 64 + in_high) / 8;
 #endif
 }
+
+// The end of the blanks from i on in text[0, size). Blanks are below "!":
+// most bytes leave at the first test.
+size_t blanks_end(const char* text, size_t size, size_t i) {
+  while (i < size && static_cast<unsigned char>(text[i]) <= ' ' && is_xml_blank(text[i])) ++i;
+  return i;
+}
+
+bool is_ascii_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
+// The end of the ASCII name characters (letters, digits, "_", ":", "-",
+// ".") from i on in text[0, size): a block at a time, since almost every
+// element and attribute name is made of them.
+inline __attribute__((always_inline)) size_t ascii_name_end(const char* text, size_t size, size_t i) {
+  // Compared as signed bytes (what SSE2 compares): bytes from 0x80 on are
+  // below every name character.
+  const auto others = [](Block b) {
+    const Marks s = std::bit_cast<Marks>(b);
+    const Marks lower = s | 0x20;
+    return ~Marks(((lower > 'a' - 1) & (lower < 'z' + 1)) | ((s > '0' - 1) & (s < '9' + 1)) | (s == '_') | (s == ':') |
+                  (s == '-') | (s == '.'));
+  };
+  for (; i + kBlockBytes <= size; i += kBlockBytes) {
+    const size_t run = first_marked(others(load_block(text + i)));
+    if (run != kBlockBytes) return i + run;
+  }
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (!(is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')) break;
+  }
+  return i;
+}
+
+// The attribute names of one start tag, to find a repeated one. While
+// few, a name whose bit (of its size and first and last byte) no earlier
+// name set is new without a comparison; beyond, a hash set.
+class TagAttributeNames {
+ public:
+  void clear() {
+    few_count_ = 0;
+    bits_ = 0;
+    if (!many_.empty()) many_.clear();
+  }
+  // False when the tag already has an attribute of that name (not empty).
+  bool add(std::string_view name) {
+    if (few_count_ < kFew) {
+      const uint64_t bit = uint64_t{1} << ((name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                            static_cast<unsigned char>(name.back())) &
+                                           63);
+      bool repeated = false;
+      if (bits_ & bit)
+        for (size_t k = 0; k < few_count_ && !repeated; ++k) repeated = few_[k] == name;
+      bits_ |= bit;
+      few_[few_count_++] = name;
+      return !repeated;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    return many_.insert(name).second;
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  std::array<std::string_view, kFew> few_;
+  size_t few_count_ = 0;
+  uint64_t bits_ = 0;
+  std::unordered_set<std::string_view> many_;
+};
 
 class WellFormedScan {
  public:
@@ -334,8 +400,21 @@ class WellFormedScan {
     return true;
   }
 
-  void skip_blanks(size_t& i) const {
-    while (i < text_.size() && is_xml_blank(text_[i])) ++i;
+  void skip_blanks(size_t& i) const { i = blanks_end(text_.data(), text_.size(), i); }
+
+  // The end of the name that begins at i: the first byte in ends (the size
+  // of the text for none), as skip_to finds it. plain tells a name of ASCII
+  // name characters that begins with a name start character, which needs
+  // no further check; others go to invalid_name_char.
+  template <class MarksOf>
+  size_t name_end(size_t i, const ByteSet& ends, MarksOf marks_of, bool& plain) const {
+    const size_t end = ascii_name_end(text_.data(), text_.size(), i);
+    if (end < text_.size() && !ends[static_cast<unsigned char>(text_[end])]) {
+      plain = false;
+      return skip_to(end, ends, marks_of);
+    }
+    plain = end > i && is_ascii_name_start(text_[i]);
+    return end;
   }
 
   // "<name attribute="value" ...>" or "... />": attribute names once
@@ -361,12 +440,14 @@ class WellFormedScan {
       return Marks((b == ' ') | (b == '\t') | (b == '\r') | (b == '\n') | (b == '>') | (b == '/'));
     };
     const size_t begin = at;
-    size_t i = skip_to(at + 1, kNameEnds, name_ends);
+    bool plain = false;
+    size_t i = name_end(at + 1, kNameEnds, name_ends, plain);
     if (i == begin + 1) return fail("malformed start tag", begin);
-    if (const size_t bad = invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_); bad != std::string_view::npos)
+    if (const size_t bad =
+            plain ? std::string_view::npos : invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_);
+        bad != std::string_view::npos)
       return fail("invalid character in an element name", begin + 1 + bad);
     names_.clear();
-    if (!many_.empty()) many_.clear();  // used for tags with many attributes only
     for (;;) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
@@ -380,14 +461,16 @@ class WellFormedScan {
         return true;
       }
       const size_t name_begin = i;
-      i = skip_to(i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); });
+      i = name_end(
+          i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); }, plain);
       const std::string_view name = text_.substr(name_begin, i - name_begin);
-      skip_blanks(i);
+      if (i < text_.size() && text_[i] != '=') skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
-      if (const size_t bad = invalid_name_char(name, utf8_); bad != std::string_view::npos)
+      if (const size_t bad = plain ? std::string_view::npos : invalid_name_char(name, utf8_);
+          bad != std::string_view::npos)
         return fail("invalid character in an attribute name", name_begin + bad);
       ++i;
-      skip_blanks(i);
+      if (i < text_.size() && text_[i] != '"') skip_blanks(i);
       if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return fail("malformed attribute", name_begin);
       const char quote = text_[i++];
       // Both quotes stop the scan; the other one is passed over below.
@@ -403,22 +486,9 @@ class WellFormedScan {
       }
       if (i >= text_.size()) return fail("attribute value without its end", name_begin);
       ++i;
-      // Compared one by one while few, through a hash set beyond.
-      bool repeated = false;
-      if (names_.size() < kFewAttributes) {
-        // The first bytes tell most names apart without a call to compare.
-        for (std::string_view seen : names_)
-          repeated = repeated || (seen.size() == name.size() && seen[0] == name[0] && seen == name);
-        names_.push_back(name);
-      } else {
-        if (many_.empty()) many_.insert(names_.begin(), names_.end());
-        repeated = !many_.insert(name).second;
-      }
-      if (repeated) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
+      if (!names_.add(name)) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
     }
   }
-
-  static constexpr size_t kFewAttributes = 16;
 
   std::string_view text_;
   bool utf8_;
@@ -427,8 +497,7 @@ class WellFormedScan {
   // Elements open at the scan's place: 0 before and after the document
   // element.
   size_t depth_ = 0;
-  std::vector<std::string_view> names_;
-  std::unordered_set<std::string_view> many_;
+  TagAttributeNames names_;
   std::string error_;
 };
 
