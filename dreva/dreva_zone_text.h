@@ -56,38 +56,39 @@ inline TRelRect zone_rect(const double* values) {
 }
 
 // True with zone set when text is four numbers of the short form joined by
-// "," (without "," as their separator). One pass over the text: zone texts
-// come by the thousand in compiler results.
+// "," (without "," as their separator). One pass over the text, a number's
+// digits in a tight loop each: zone texts come by the thousand in compiler
+// results.
 template <class Char>
 bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
+  const auto is_digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
   double values[4];
-  int filled = 0;
-  uint64_t digits = 0;
-  int count = 0;      // digits of the number being read
-  int fraction = -1;  // digits after its "." (-1 before one)
-  // Ends the number being read: at least one digit, at most 15, and a "."
-  // only between digits.
-  const auto finish = [&]() {
-    if (count == 0 || count > 15 || fraction == 0 || filled == 4) return false;
-    values[filled++] = static_cast<double>(digits) / kPlainPowers[fraction < 0 ? 0 : fraction];
-    digits = 0;
-    count = 0;
-    fraction = -1;
-    return true;
-  };
-  for (const Char c : text) {
-    if (c >= Char('0') && c <= Char('9')) {
-      if (++count > 15) return false;
-      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
-      if (fraction >= 0) ++fraction;
-    } else if (c == Char('.')) {
-      if (count == 0 || fraction >= 0) return false;
-      fraction = 0;
-    } else if (c != Char(',') || !finish()) {
-      return false;
+  const Char* at = text.data();
+  const Char* const end = at + text.size();
+  for (int n = 0; n < 4; ++n) {
+    if (n > 0) {
+      if (at == end || *at != Char(',')) return false;
+      ++at;
     }
+    // At least one digit, at most 15 in all, and a "." only between digits.
+    // More than 15 digits wrap around here but are refused below.
+    uint64_t digits = 0;
+    const Char* const first = at;
+    for (; at != end && is_digit(*at); ++at) digits = digits * 10 + static_cast<uint64_t>(*at - Char('0'));
+    if (at == first) return false;
+    size_t count = static_cast<size_t>(at - first);
+    size_t fraction = 0;
+    if (at != end && *at == Char('.')) {
+      const Char* const point = ++at;
+      for (; at != end && is_digit(*at); ++at) digits = digits * 10 + static_cast<uint64_t>(*at - Char('0'));
+      fraction = static_cast<size_t>(at - point);
+      if (fraction == 0) return false;
+      count += fraction;
+    }
+    if (count > 15) return false;
+    values[n] = static_cast<double>(digits) / kPlainPowers[fraction];
   }
-  if (!finish() || filled != 4) return false;
+  if (at != end) return false;
   zone = zone_rect(values);
   return true;
 }
