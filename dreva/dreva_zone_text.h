@@ -17,6 +17,13 @@ namespace vx {
 inline constexpr double kPlainPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// digits / 10^fraction, correctly rounded; a whole number (most numbers of
+// a zone) without the division.
+inline double plain_number(uint64_t digits, size_t fraction) {
+  const double whole = static_cast<double>(digits);
+  return fraction == 0 ? whole : whole / kPlainPowers[fraction];
+}
+
 // True with value set when text has the short form; `comma_too` also takes
 // "," as the separator.
 template <class Char>
@@ -39,7 +46,7 @@ bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, doubl
   }
   if (count > 15) return false;
   const size_t fraction = separator == text.size() ? 0 : text.size() - separator - 1;
-  value = static_cast<double>(digits) / kPlainPowers[fraction];
+  value = plain_number(digits, fraction);
   return true;
 }
 
@@ -86,7 +93,7 @@ bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
       count += fraction;
     }
     if (count > 15) return false;
-    values[n] = static_cast<double>(digits) / kPlainPowers[fraction];
+    values[n] = plain_number(digits, fraction);
   }
   if (at != end) return false;
   zone = zone_rect(values);
