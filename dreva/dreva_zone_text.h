@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "foundation/records_basic.h"
 
@@ -24,28 +25,38 @@ inline double plain_number(uint64_t digits, size_t fraction) {
   return fraction == 0 ? whole : whole / kPlainPowers[fraction];
 }
 
+// Reads the decimal digits from at on into digits (which wraps around past
+// 19 of them) and gives where they end.
+template <class Char>
+const Char* read_plain_digits(const Char* at, const Char* end, uint64_t& digits) {
+  for (; at != end; ++at) {
+    // Anything below "0" wraps around to a large value.
+    const uint64_t digit = static_cast<uint64_t>(static_cast<std::make_unsigned_t<Char>>(*at)) - '0';
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
+  return at;
+}
+
 // True with value set when text has the short form; `comma_too` also takes
 // "," as the separator.
 template <class Char>
 bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, double& value) {
   if (text.empty() || text.size() > 16) return false;
+  const Char* const begin = text.data();
+  const Char* const end = begin + text.size();
   uint64_t digits = 0;
-  size_t count = 0;
-  size_t separator = text.size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const Char c = text[i];
-    if (c >= Char('0') && c <= Char('9')) {
-      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
-      ++count;
-    } else if ((c == Char('.') || (comma_too && c == Char(','))) && separator == text.size() && i > 0 &&
-               i + 1 < text.size()) {
-      separator = i;
-    } else {
-      return false;
-    }
+  const Char* at = read_plain_digits(begin, end, digits);
+  if (at == begin) return false;
+  size_t fraction = 0;
+  if (at != end && (*at == Char('.') || (comma_too && *at == Char(',')))) {
+    const Char* const point = ++at;
+    at = read_plain_digits(at, end, digits);
+    fraction = static_cast<size_t>(at - point);
+    if (fraction == 0) return false;
   }
-  if (count > 15) return false;
-  const size_t fraction = separator == text.size() ? 0 : text.size() - separator - 1;
+  // All digits but the separator: at most 15.
+  if (at != end || text.size() - (fraction == 0 ? 0 : 1) > 15) return false;
   value = plain_number(digits, fraction);
   return true;
 }
@@ -68,7 +79,6 @@ inline TRelRect zone_rect(const double* values) {
 // results.
 template <class Char>
 bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
-  const auto is_digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
   double values[4];
   const Char* at = text.data();
   const Char* const end = at + text.size();
@@ -81,13 +91,13 @@ bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
     // More than 15 digits wrap around here but are refused below.
     uint64_t digits = 0;
     const Char* const first = at;
-    for (; at != end && is_digit(*at); ++at) digits = digits * 10 + static_cast<uint64_t>(*at - Char('0'));
+    at = read_plain_digits(at, end, digits);
     if (at == first) return false;
     size_t count = static_cast<size_t>(at - first);
     size_t fraction = 0;
     if (at != end && *at == Char('.')) {
       const Char* const point = ++at;
-      for (; at != end && is_digit(*at); ++at) digits = digits * 10 + static_cast<uint64_t>(*at - Char('0'));
+      at = read_plain_digits(at, end, digits);
       fraction = static_cast<size_t>(at - point);
       if (fraction == 0) return false;
       count += fraction;
