@@ -312,6 +312,13 @@ TEST(XmlDocument, RefusesBrokenDeclarationsNamesAndReferencesOutsideTheDocumentE
       {"<?pitarget+++?><doc/>", "invalid character in a processing instruction target at offset 10"},
       {"<doc><?\xCC\x80pi?></doc>", "invalid character in a processing instruction target at offset 7"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xD7/>", "invalid character in an element name at offset 45"},
+      // The same where names are tested many bytes at a time, with bytes
+      // whose low seven bits are ASCII name characters.
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xAD" "b long-enough-to-fill-a-block='1'/>",
+       "invalid character in an element name at offset 45"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a b\xD7" "c='1' long-enough-to-fill-a-block='1'/>",
+       "invalid character in an attribute name at offset 47"},
+      {"<a\xC3\x97" "b long-enough-to-fill-a-block=\"1\"/>", "invalid character in an element name at offset 2"},
   };
   vx::test::TempDir dir;
   for (const Case& c : cases) {
@@ -350,6 +357,7 @@ TEST(XmlDocument, LoadsDeclarationsAndNamesNearThoseRules) {
       utf16le_mark + utf16le,
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",  // text handed over as a string keeps its declaration
       "<\xC3\xA9l\xCC\x80\xC2\xB7-.9 \xE6\x97\xA5:x_\xCC\x81=\"1\"/>",
+      "<Az:_-.09azAZ:_-.09 _zA-.09:aZ_AZaz09-.:=\"1\" long-enough-to-fill-a-block=\"1\"/>",
       "<doc><?pi data?><?pi?></doc>",
       "<?xml-stylesheet href=\"s\"?><doc>&#32;&amp;</doc>",
       "<doc/>\r\n<!-- c -->\r\n",

@@ -53,6 +53,9 @@ void check_element_name(std::u16string_view name) {
 
 // name, NUL-terminated, equals wanted; without measuring name first.
 bool same_name(const char* name, std::string_view wanted) {
+  // Unrolled: the names asked are mostly found at the first try, so every
+  // byte is compared.
+#pragma GCC unroll 8
   for (char c : wanted)
     if (*name++ != c) return false;
   return *name == '\0';
@@ -118,8 +121,9 @@ XmlElement XmlElement::last_child() const {
 }
 
 int32_t XmlElement::child_count() const {
+  // Over the nodes themselves: two calls into the parser's library a node.
   int32_t count = 0;
-  for (XmlElement c = first_child(); c; c = c.next_sibling()) ++count;
+  for (pugi::xml_node n = wrap(node_).first_child(); n; n = n.next_sibling()) count += is_element(n);
   return count;
 }
 

@@ -74,7 +74,9 @@ size_t first_marked(Marks marks) {
 
 // The end of the blanks from i on in text[0, size). Blanks are below "!":
 // most bytes leave at the first test.
-size_t blanks_end(const char* text, size_t size, size_t i) {
+inline __attribute__((always_inline)) size_t blanks_end(const char* text, size_t size, size_t i) {
+  // Mostly one space between attributes, or none.
+  if (i + 1 < size && text[i] == ' ' && static_cast<unsigned char>(text[i + 1]) > ' ') return i + 1;
   while (i < size && static_cast<unsigned char>(text[i]) <= ' ' && is_xml_blank(text[i])) ++i;
   return i;
 }
@@ -86,12 +88,16 @@ bool is_ascii_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 // element and attribute name is made of them.
 inline __attribute__((always_inline)) size_t ascii_name_end(const char* text, size_t size, size_t i) {
   // Compared as signed bytes (what SSE2 compares): bytes from 0x80 on are
-  // below every name character.
-  const auto others = [](Block b) {
+  // below every name character. "-", ".", the digits and ":" are the
+  // range 0x2D-0x3A less "/".
+  // A range is one comparison once moved (wrapping, unsigned) to the
+  // bottom of the signed bytes.
+  const auto in_range = [](Block b, unsigned char first, unsigned char count) {
+    return std::bit_cast<Marks>(Block(b + static_cast<unsigned char>(0x80 - first))) < static_cast<signed char>(-128 + count);
+  };
+  const auto others = [&in_range](Block b) {
     const Marks s = std::bit_cast<Marks>(b);
-    const Marks lower = s | 0x20;
-    return ~Marks(((lower > 'a' - 1) & (lower < 'z' + 1)) | ((s > '0' - 1) & (s < '9' + 1)) | (s == '_') | (s == ':') |
-                  (s == '-') | (s == '.'));
+    return ~Marks(in_range(b | 0x20, 'a', 26) | (in_range(b, '-', ':' - '-' + 1) & (s != '/')) | (s == '_'));
   };
   for (; i + kBlockBytes <= size; i += kBlockBytes) {
     const size_t run = first_marked(others(load_block(text + i)));
@@ -196,10 +202,23 @@ class WellFormedScan {
       if (utf8) marks |= b == 0xEF;
       return marks;
     };
+    // First a coarser test of four blocks: no byte below 0x20 at all (and
+    // no 0xEF in UTF-8), as in markup without line breaks.
+    const auto coarse = [utf8 = utf8_](const char* at) {
+      const auto lower = [](Block a, Block b) { return a < b ? a : b; };
+      const Block lowest = lower(lower(load_block(at), load_block(at + kBlockBytes)),
+                                 lower(load_block(at + 2 * kBlockBytes), load_block(at + 3 * kBlockBytes)));
+      Marks marks = lowest < 0x20;
+      if (utf8)
+        marks |= (load_block(at) == 0xEF) | (load_block(at + kBlockBytes) == 0xEF) |
+                 (load_block(at + 2 * kBlockBytes) == 0xEF) | (load_block(at + 3 * kBlockBytes) == 0xEF);
+      return marks;
+    };
     for (size_t i = 0; i < text_.size(); ++i) {
       while (i + 4 * kBlockBytes <= text_.size()) {
         const char* at = text_.data() + i;
-        if (first_marked(marks_of(at) | marks_of(at + kBlockBytes) | marks_of(at + 2 * kBlockBytes) |
+        if (first_marked(coarse(at)) != kBlockBytes &&
+            first_marked(marks_of(at) | marks_of(at + kBlockBytes) | marks_of(at + 2 * kBlockBytes) |
                          marks_of(at + 3 * kBlockBytes)) != kBlockBytes)
           break;
         i += 4 * kBlockBytes;
