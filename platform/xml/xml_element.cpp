@@ -53,9 +53,6 @@ void check_element_name(std::u16string_view name) {
 
 // name, NUL-terminated, equals wanted; without measuring name first.
 bool same_name(const char* name, std::string_view wanted) {
-  // Unrolled: the names asked are mostly found at the first try, so every
-  // byte is compared.
-#pragma GCC unroll 8
   for (char c : wanted)
     if (*name++ != c) return false;
   return *name == '\0';

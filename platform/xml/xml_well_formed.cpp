@@ -128,18 +128,25 @@ class TagAttributeNames {
                                            63);
       bool repeated = false;
       if (bits_ & bit)
-        for (size_t k = 0; k < few_count_ && !repeated; ++k) repeated = few_[k] == name;
+        for (size_t k = 0; k < few_count_ && !repeated; ++k) repeated = few(k) == name;
       bits_ |= bit;
-      few_[few_count_++] = name;
+      // Kept as two words each: a name is mostly in two registers here, and
+      // a whole view stored from them and then loaded as one would wait.
+      few_data_[few_count_] = name.data();
+      few_size_[few_count_] = name.size();
+      ++few_count_;
       return !repeated;
     }
-    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    if (many_.empty())
+      for (size_t k = 0; k < kFew; ++k) many_.insert(few(k));
     return many_.insert(name).second;
   }
 
  private:
   static constexpr size_t kFew = 16;
-  std::array<std::string_view, kFew> few_;
+  std::string_view few(size_t k) const { return {few_data_[k], few_size_[k]}; }
+  std::array<const char*, kFew> few_data_;
+  std::array<size_t, kFew> few_size_;
   size_t few_count_ = 0;
   uint64_t bits_ = 0;
   std::unordered_set<std::string_view> many_;
