@@ -93,7 +93,8 @@ inline __attribute__((always_inline)) size_t ascii_name_end(const char* text, si
   // A range is one comparison once moved (wrapping, unsigned) to the
   // bottom of the signed bytes.
   const auto in_range = [](Block b, unsigned char first, unsigned char count) {
-    return std::bit_cast<Marks>(Block(b + static_cast<unsigned char>(0x80 - first))) < static_cast<signed char>(-128 + count);
+    return std::bit_cast<Marks>(Block(b + static_cast<unsigned char>(0x80 - first))) <
+           static_cast<signed char>(-128 + count);
   };
   const auto others = [&in_range](Block b) {
     const Marks s = std::bit_cast<Marks>(b);
