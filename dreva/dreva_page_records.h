@@ -19,6 +19,10 @@
 
 // One recognised zone of a page.
 struct TvxDrevaZone {
+  // User-provided, so that a zone made in place in an array (emplace_back,
+  // resize) is not first zeroed as a whole: every member has its initialiser.
+  TvxDrevaZone() {}
+
   TRelRect Rect;
   TvxDrevaZoneType ZoneType{};
   std::string SubType;  // at most 10 characters, ANSI code page

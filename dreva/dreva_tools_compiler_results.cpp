@@ -182,9 +182,11 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
   ZoneAttributes found;
   for (vx::XmlElement z = zones.first_child(); z; z = z.next_sibling()) {
     found.read(z);
-    // Filled on the stack and moved into the array once, not made empty
-    // there and written again.
-    TvxDrevaZone zone;
+    // The text first: the only part of a zone that may be refused, so a
+    // refused zone leaves no record behind. The record is then filled
+    // where it stays, not moved there from the stack.
+    std::u16string text = budget.take_text(z.text_utf8_view(joined));
+    TvxDrevaZone& zone = page.Zones.emplace_back();
     zone.UsedByTraining = false;
     const std::string_view area = found.value(ZoneAttributes::kArea);
     if (!vx::read_plain_zone(area, zone.Rect)) zone.Rect = tools.ParseDrevaZoneStr(vx::utf8_to_utf16(area));
@@ -202,8 +204,8 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
       last_sub_type = sub_type;
     }
     zone.SubType = last_sub_type_value;
-    zone.Text = budget.take_text(z.text_utf8_view(joined));
-    zone.Value = Variant(zone.Text);
+    zone.Value = Variant(text);
+    zone.Text = std::move(text);
     zone.Size = found.present(ZoneAttributes::kSize) ? read_real(found.value(ZoneAttributes::kSize), 0) : 0;
     zone.Confidence = found.present(ZoneAttributes::kConfidence)
                           ? read_real(found.value(ZoneAttributes::kConfidence), rules.missing_confidence)
@@ -215,7 +217,6 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
       zone.Font = rules.table_index[static_cast<size_t>(font)];
       if (zone.Font >= 0) zone.FontName = rules.file_fonts[static_cast<size_t>(font)];
     }
-    page.Zones.push_back(std::move(zone));
   }
 }
 

@@ -82,6 +82,13 @@ TEST_F(DrevaZoneText, ShortZoneFormReadsAsTheGeneralReading) {
       {"-1,2,3,4", false},
       {" 1,2,3,4", false},
       {"1e3,2,3,4", false},
+      {"1,2,3,4.", false},
+      {"1,2,3,.4", false},
+      {"1,2..5,3,4", false},
+      {"1,2,3,4.5.6", false},
+      {"1,1234567890.123456,3,4", false},  // 16 digits with the fraction
+      {"1,2,3,99999999999999999999", false},
+      {"1,2;3,4", false},
       {"", false},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "foundation/records_basic.h"
 
@@ -17,29 +18,46 @@ namespace vx {
 inline constexpr double kPlainPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// digits / 10^fraction, correctly rounded; a whole number (most numbers of
+// a zone) without the division.
+inline double plain_number(uint64_t digits, size_t fraction) {
+  const double whole = static_cast<double>(digits);
+  return fraction == 0 ? whole : whole / kPlainPowers[fraction];
+}
+
+// Reads the decimal digits from at on into digits (which wraps around past
+// 19 of them) and gives where they end.
+template <class Char>
+const Char* read_plain_digits(const Char* at, const Char* end, uint64_t& digits) {
+  for (; at != end; ++at) {
+    // Anything below "0" wraps around to a large value.
+    const uint64_t digit = static_cast<uint64_t>(static_cast<std::make_unsigned_t<Char>>(*at)) - '0';
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
+  return at;
+}
+
 // True with value set when text has the short form; `comma_too` also takes
 // "," as the separator.
 template <class Char>
 bool read_plain_decimal(std::basic_string_view<Char> text, bool comma_too, double& value) {
   if (text.empty() || text.size() > 16) return false;
+  const Char* const begin = text.data();
+  const Char* const end = begin + text.size();
   uint64_t digits = 0;
-  size_t count = 0;
-  size_t separator = text.size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const Char c = text[i];
-    if (c >= Char('0') && c <= Char('9')) {
-      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
-      ++count;
-    } else if ((c == Char('.') || (comma_too && c == Char(','))) && separator == text.size() && i > 0 &&
-               i + 1 < text.size()) {
-      separator = i;
-    } else {
-      return false;
-    }
+  const Char* at = read_plain_digits(begin, end, digits);
+  if (at == begin) return false;
+  size_t fraction = 0;
+  if (at != end && (*at == Char('.') || (comma_too && *at == Char(',')))) {
+    const Char* const point = ++at;
+    at = read_plain_digits(at, end, digits);
+    fraction = static_cast<size_t>(at - point);
+    if (fraction == 0) return false;
   }
-  if (count > 15) return false;
-  const size_t fraction = separator == text.size() ? 0 : text.size() - separator - 1;
-  value = static_cast<double>(digits) / kPlainPowers[fraction];
+  // All digits but the separator: at most 15.
+  if (at != end || text.size() - (fraction == 0 ? 0 : 1) > 15) return false;
+  value = plain_number(digits, fraction);
   return true;
 }
 
@@ -56,38 +74,38 @@ inline TRelRect zone_rect(const double* values) {
 }
 
 // True with zone set when text is four numbers of the short form joined by
-// "," (without "," as their separator). One pass over the text: zone texts
-// come by the thousand in compiler results.
+// "," (without "," as their separator). One pass over the text, a number's
+// digits in a tight loop each: zone texts come by the thousand in compiler
+// results.
 template <class Char>
 bool read_plain_zone(std::basic_string_view<Char> text, TRelRect& zone) {
   double values[4];
-  int filled = 0;
-  uint64_t digits = 0;
-  int count = 0;      // digits of the number being read
-  int fraction = -1;  // digits after its "." (-1 before one)
-  // Ends the number being read: at least one digit, at most 15, and a "."
-  // only between digits.
-  const auto finish = [&]() {
-    if (count == 0 || count > 15 || fraction == 0 || filled == 4) return false;
-    values[filled++] = static_cast<double>(digits) / kPlainPowers[fraction < 0 ? 0 : fraction];
-    digits = 0;
-    count = 0;
-    fraction = -1;
-    return true;
-  };
-  for (const Char c : text) {
-    if (c >= Char('0') && c <= Char('9')) {
-      if (++count > 15) return false;
-      digits = digits * 10 + static_cast<uint64_t>(c - Char('0'));
-      if (fraction >= 0) ++fraction;
-    } else if (c == Char('.')) {
-      if (count == 0 || fraction >= 0) return false;
-      fraction = 0;
-    } else if (c != Char(',') || !finish()) {
-      return false;
+  const Char* at = text.data();
+  const Char* const end = at + text.size();
+  for (int n = 0; n < 4; ++n) {
+    if (n > 0) {
+      if (at == end || *at != Char(',')) return false;
+      ++at;
     }
+    // At least one digit, at most 15 in all, and a "." only between digits.
+    // More than 15 digits wrap around here but are refused below.
+    uint64_t digits = 0;
+    const Char* const first = at;
+    at = read_plain_digits(at, end, digits);
+    if (at == first) return false;
+    size_t count = static_cast<size_t>(at - first);
+    size_t fraction = 0;
+    if (at != end && *at == Char('.')) {
+      const Char* const point = ++at;
+      at = read_plain_digits(at, end, digits);
+      fraction = static_cast<size_t>(at - point);
+      if (fraction == 0) return false;
+      count += fraction;
+    }
+    if (count > 15) return false;
+    values[n] = plain_number(digits, fraction);
   }
-  if (!finish() || filled != 4) return false;
+  if (at != end) return false;
   zone = zone_rect(values);
   return true;
 }

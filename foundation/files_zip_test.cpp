@@ -10,6 +10,7 @@
 #include "foundation/files_test_util.h"
 #include "foundation/vx_files.h"
 #include "foundation/zip_limits.h"
+#include "foundation/zip_reader.h"
 #include "testing/list_test_util.h"
 
 namespace {
@@ -20,20 +21,35 @@ void put16(std::string& out, uint32_t v) { out += char(v & 0xFF), out += char((v
 void put32(std::string& out, uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }
 
 // An archive of stored entries with exactly these raw names, duplicates and
-// any bytes included (libzip writes neither), flagged as UTF-8.
-std::string raw_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+// any bytes included (libzip writes neither), flagged as UTF-8. With
+// `stated` (not -1) each entry is deflated and states that size instead of
+// its own.
+std::string raw_zip(const std::vector<std::pair<std::string, std::string>>& entries, int64_t stated = -1) {
   std::string out, directory;
   for (const auto& [name, data] : entries) {
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    std::string stored = data;
+    if (stated >= 0) {
+      z_stream z{};
+      deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+      stored.resize(deflateBound(&z, uLong(data.size())));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      z.avail_in = uInt(data.size());
+      z.next_out = reinterpret_cast<Bytef*>(stored.data());
+      z.avail_out = uInt(stored.size());
+      deflate(&z, Z_FINISH);
+      stored.resize(z.total_out);
+      deflateEnd(&z);
+    }
     const uint32_t offset = uint32_t(out.size());
     auto common = [&](std::string& to) {
-      put16(to, 20), put16(to, 0x0800), put16(to, 0), put16(to, 0), put16(to, 0x21);  // needed, UTF-8, stored, 1980-01-01
-      put32(to, crc), put32(to, uint32_t(data.size())), put32(to, uint32_t(data.size()));
+      put16(to, 20), put16(to, 0x0800), put16(to, stated >= 0 ? 8 : 0), put16(to, 0), put16(to, 0x21);  // needed, UTF-8, method, 1980-01-01
+      put32(to, crc), put32(to, uint32_t(stored.size())), put32(to, uint32_t(stated >= 0 ? stated : data.size()));
       put16(to, uint32_t(name.size())), put16(to, 0);
     };
     put32(out, 0x04034b50);
     common(out);
-    out += name + data;
+    out += name + stored;
     put32(directory, 0x02014b50);
     put16(directory, 20);
     common(directory);
@@ -208,6 +224,64 @@ TEST_F(ZipTest, ExtractionStopsAtTheLimits) {
   EXPECT_FALSE(exists("out2/small.txt"));
   vx::set_zip_limits(saved);
   EXPECT_TRUE(TvxFiles::GetFilesFromZip(p("big.zip"), p("out2"), nullptr));
+}
+
+// A member's bytes in memory whatever its size against the read blocks,
+// each byte taken from the budget: a budget of its size exactly is
+// enough, one byte less is not.
+TEST_F(ZipTest, ReaderExtractsMembersOfEverySizeWithinTheBudget) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7919) >> 5);
+    members.emplace_back("m" + std::to_string(size), bytes);
+  }
+  make_zip("sizes.zip", members);
+  write("stored.zip", raw_zip(members));
+  for (const char* archive : {"sizes.zip", "stored.zip"}) {
+    const vx::ZipReader reader(p(archive));
+    for (const auto& [name, bytes] : members) {
+      SCOPED_TRACE(std::string(archive) + " " + name);
+      uint64_t budget = bytes.size() + 3;
+      EXPECT_EQ(reader.extract(name, budget), bytes);
+      EXPECT_EQ(budget, 3u);
+      budget = bytes.size();
+      EXPECT_EQ(reader.extract(name, budget), bytes);
+      EXPECT_EQ(budget, 0u);
+      if (bytes.empty()) continue;
+      budget = bytes.size() - 1;
+      try {
+        reader.extract(name, budget);
+        ADD_FAILURE() << "extracted beyond the budget";
+      } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "zip extraction limit exceeded");
+      }
+    }
+  }
+}
+
+// A deflated member that states another size than it holds (nothing
+// checks it) is read whole, whatever room its stated size made, and costs
+// the budget its real size.
+TEST_F(ZipTest, ReaderDoesNotTrustTheStatedSize) {
+  std::string bytes(100000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 5);
+  for (int64_t stated : {int64_t{0}, int64_t{10}, int64_t{65536}, int64_t{99999}, int64_t{100000}, int64_t{100001},
+                         int64_t{5000000}}) {
+    SCOPED_TRACE(stated);
+    write("stated.zip", raw_zip({{"m", bytes}}, stated));
+    const vx::ZipReader reader(p("stated.zip"));
+    uint64_t budget = 1 << 20;
+    EXPECT_EQ(reader.extract("m", budget), bytes);
+    EXPECT_EQ(budget, (1u << 20) - bytes.size());
+    budget = bytes.size() - 1;
+    try {
+      reader.extract("m", budget);
+      ADD_FAILURE() << "extracted beyond the budget";
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), "zip extraction limit exceeded");
+    }
+  }
 }
 
 TEST_F(ZipTest, FirstEntryOfAnEmptyArchiveIsFalse) {

@@ -113,6 +113,10 @@ int decode_utf8_sequence(const unsigned char* s, size_t n, size_t i, uint32_t& c
 }  // namespace
 
 std::u16string utf8_to_utf16(std::string_view text) {
+  // Short ASCII texts (names, numbers, words) are most of what comes here:
+  // widened byte for byte, without sizing and cutting the output.
+  if (text.size() <= 16 && std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::u16string(text.begin(), text.end());
   // Every unit written takes at least one byte of the input: the output is
   // sized once and cut to what was written.
   std::u16string out(text.size(), u'\0');

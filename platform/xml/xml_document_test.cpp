@@ -312,6 +312,13 @@ TEST(XmlDocument, RefusesBrokenDeclarationsNamesAndReferencesOutsideTheDocumentE
       {"<?pitarget+++?><doc/>", "invalid character in a processing instruction target at offset 10"},
       {"<doc><?\xCC\x80pi?></doc>", "invalid character in a processing instruction target at offset 7"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xD7/>", "invalid character in an element name at offset 45"},
+      // The same where names are tested many bytes at a time, with bytes
+      // whose low seven bits are ASCII name characters.
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xAD" "b long-enough-to-fill-a-block='1'/>",
+       "invalid character in an element name at offset 45"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a b\xD7" "c='1' long-enough-to-fill-a-block='1'/>",
+       "invalid character in an attribute name at offset 47"},
+      {"<a\xC3\x97" "b long-enough-to-fill-a-block=\"1\"/>", "invalid character in an element name at offset 2"},
   };
   vx::test::TempDir dir;
   for (const Case& c : cases) {
@@ -350,6 +357,7 @@ TEST(XmlDocument, LoadsDeclarationsAndNamesNearThoseRules) {
       utf16le_mark + utf16le,
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",  // text handed over as a string keeps its declaration
       "<\xC3\xA9l\xCC\x80\xC2\xB7-.9 \xE6\x97\xA5:x_\xCC\x81=\"1\"/>",
+      "<Az:_-.09azAZ:_-.09 _zA-.09:aZ_AZaz09-.:=\"1\" long-enough-to-fill-a-block=\"1\"/>",
       "<doc><?pi data?><?pi?></doc>",
       "<?xml-stylesheet href=\"s\"?><doc>&#32;&amp;</doc>",
       "<doc/>\r\n<!-- c -->\r\n",
@@ -448,6 +456,46 @@ TEST(XmlDocument, FindsWhatBreaksTheRulesAnywhereInLongMarkup) {
   EXPECT_FALSE(doc.load("<a " + name + "='1' " + name + "='2'/>", error));
   EXPECT_EQ(error, "duplicate attribute \"" + name + "\" at offset " + std::to_string(name.size() + 8));
   EXPECT_FALSE(doc.load("<a><" + name + "></" + name, error));
+}
+
+// Repeated attribute names among names that look alike (same size, same
+// first and last byte, or the same apart from case), in every load: each
+// repeat is found where it stands, and names that only look alike load.
+TEST(XmlDocument, FindsRepeatedAttributesAmongNamesThatLookAlike) {
+  std::vector<std::string> names;
+  for (char middle = 'a'; middle < 'a' + 12; ++middle) names.push_back(std::string("a") + middle + "b");
+  for (const char* name : {"A", "a", "ab", "Ab", "a-b", "a.b"}) names.push_back(name);
+  std::string tag = "<e";
+  for (const std::string& name : names) tag += " " + name + "='1'";
+  using Load = bool (*)(vx::XmlDocument& doc, const std::string& bytes, std::string& error);
+  const Load loads[] = {
+      [](vx::XmlDocument& doc, const std::string& bytes, std::string& error) { return doc.load(bytes, error); },
+      [](vx::XmlDocument& doc, const std::string& bytes, std::string& error) {
+        return doc.load_owned(bytes, vx::XmlLoadOptions{}, error);
+      },
+  };
+  for (const Load load : loads) {
+    vx::XmlDocument doc;
+    std::string error;
+    EXPECT_TRUE(load(doc, tag + "/>", error)) << error;
+    EXPECT_EQ(doc.document_element().attributes().size(), names.size());
+    // The repeat after some of the names (compared one by one while few,
+    // through a set beyond).
+    for (const std::string& name : names) {
+      for (size_t kept : {size_t{2}, size_t{15}, names.size()}) {
+        std::string head = "<e";
+        bool among = false;
+        for (size_t k = 0; k < kept; ++k) {
+          head += " " + names[k] + "='1'";
+          among = among || names[k] == name;
+        }
+        if (!among) head += " " + name + "='1'";
+        const std::string bytes = head + " " + name + "='2'/>";
+        EXPECT_FALSE(load(doc, bytes, error)) << bytes;
+        EXPECT_EQ(error, "duplicate attribute \"" + name + "\" at offset " + std::to_string(head.size() + 1)) << bytes;
+      }
+    }
+  }
 }
 
 // What those rules allow still loads, with its references resolved.

@@ -118,8 +118,9 @@ XmlElement XmlElement::last_child() const {
 }
 
 int32_t XmlElement::child_count() const {
+  // Over the nodes themselves: two calls into the parser's library a node.
   int32_t count = 0;
-  for (XmlElement c = first_child(); c; c = c.next_sibling()) ++count;
+  for (pugi::xml_node n = wrap(node_).first_child(); n; n = n.next_sibling()) count += is_element(n);
   return count;
 }
 

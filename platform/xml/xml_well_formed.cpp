@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/xml/xml_name_chars.h"
 
@@ -73,6 +72,87 @@ size_t first_marked(Marks marks) {
 #endif
 }
 
+// The end of the blanks from i on in text[0, size). Blanks are below "!":
+// most bytes leave at the first test.
+inline __attribute__((always_inline)) size_t blanks_end(const char* text, size_t size, size_t i) {
+  // Mostly one space between attributes, or none.
+  if (i + 1 < size && text[i] == ' ' && static_cast<unsigned char>(text[i + 1]) > ' ') return i + 1;
+  while (i < size && static_cast<unsigned char>(text[i]) <= ' ' && is_xml_blank(text[i])) ++i;
+  return i;
+}
+
+bool is_ascii_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
+// The end of the ASCII name characters (letters, digits, "_", ":", "-",
+// ".") from i on in text[0, size): a block at a time, since almost every
+// element and attribute name is made of them.
+inline __attribute__((always_inline)) size_t ascii_name_end(const char* text, size_t size, size_t i) {
+  // Compared as signed bytes (what SSE2 compares): bytes from 0x80 on are
+  // below every name character. "-", ".", the digits and ":" are the
+  // range 0x2D-0x3A less "/".
+  // A range is one comparison once moved (wrapping, unsigned) to the
+  // bottom of the signed bytes.
+  const auto in_range = [](Block b, unsigned char first, unsigned char count) {
+    return std::bit_cast<Marks>(Block(b + static_cast<unsigned char>(0x80 - first))) <
+           static_cast<signed char>(-128 + count);
+  };
+  const auto others = [&in_range](Block b) {
+    const Marks s = std::bit_cast<Marks>(b);
+    return ~Marks(in_range(b | 0x20, 'a', 26) | (in_range(b, '-', ':' - '-' + 1) & (s != '/')) | (s == '_'));
+  };
+  for (; i + kBlockBytes <= size; i += kBlockBytes) {
+    const size_t run = first_marked(others(load_block(text + i)));
+    if (run != kBlockBytes) return i + run;
+  }
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (!(is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')) break;
+  }
+  return i;
+}
+
+// The attribute names of one start tag, to find a repeated one. While
+// few, a name whose bit (of its size and first and last byte) no earlier
+// name set is new without a comparison; beyond, a hash set.
+class TagAttributeNames {
+ public:
+  void clear() {
+    few_count_ = 0;
+    bits_ = 0;
+    if (!many_.empty()) many_.clear();
+  }
+  // False when the tag already has an attribute of that name (not empty).
+  bool add(std::string_view name) {
+    if (few_count_ < kFew) {
+      const uint64_t bit = uint64_t{1} << ((name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                            static_cast<unsigned char>(name.back())) &
+                                           63);
+      bool repeated = false;
+      if (bits_ & bit)
+        for (size_t k = 0; k < few_count_ && !repeated; ++k) repeated = few(k) == name;
+      bits_ |= bit;
+      // Kept as two words each: a name is mostly in two registers here, and
+      // a whole view stored from them and then loaded as one would wait.
+      few_data_[few_count_] = name.data();
+      few_size_[few_count_] = name.size();
+      ++few_count_;
+      return !repeated;
+    }
+    if (many_.empty())
+      for (size_t k = 0; k < kFew; ++k) many_.insert(few(k));
+    return many_.insert(name).second;
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  std::string_view few(size_t k) const { return {few_data_[k], few_size_[k]}; }
+  std::array<const char*, kFew> few_data_;
+  std::array<size_t, kFew> few_size_;
+  size_t few_count_ = 0;
+  uint64_t bits_ = 0;
+  std::unordered_set<std::string_view> many_;
+};
+
 class WellFormedScan {
  public:
   WellFormedScan(std::string_view text, XmlReadAs read_as)
@@ -130,10 +210,23 @@ class WellFormedScan {
       if (utf8) marks |= b == 0xEF;
       return marks;
     };
+    // First a coarser test of four blocks: no byte below 0x20 at all (and
+    // no 0xEF in UTF-8), as in markup without line breaks.
+    const auto coarse = [utf8 = utf8_](const char* at) {
+      const auto lower = [](Block a, Block b) { return a < b ? a : b; };
+      const Block lowest = lower(lower(load_block(at), load_block(at + kBlockBytes)),
+                                 lower(load_block(at + 2 * kBlockBytes), load_block(at + 3 * kBlockBytes)));
+      Marks marks = lowest < 0x20;
+      if (utf8)
+        marks |= (load_block(at) == 0xEF) | (load_block(at + kBlockBytes) == 0xEF) |
+                 (load_block(at + 2 * kBlockBytes) == 0xEF) | (load_block(at + 3 * kBlockBytes) == 0xEF);
+      return marks;
+    };
     for (size_t i = 0; i < text_.size(); ++i) {
       while (i + 4 * kBlockBytes <= text_.size()) {
         const char* at = text_.data() + i;
-        if (first_marked(marks_of(at) | marks_of(at + kBlockBytes) | marks_of(at + 2 * kBlockBytes) |
+        if (first_marked(coarse(at)) != kBlockBytes &&
+            first_marked(marks_of(at) | marks_of(at + kBlockBytes) | marks_of(at + 2 * kBlockBytes) |
                          marks_of(at + 3 * kBlockBytes)) != kBlockBytes)
           break;
         i += 4 * kBlockBytes;
@@ -334,8 +427,21 @@ class WellFormedScan {
     return true;
   }
 
-  void skip_blanks(size_t& i) const {
-    while (i < text_.size() && is_xml_blank(text_[i])) ++i;
+  void skip_blanks(size_t& i) const { i = blanks_end(text_.data(), text_.size(), i); }
+
+  // The end of the name that begins at i: the first byte in ends (the size
+  // of the text for none), as skip_to finds it. plain tells a name of ASCII
+  // name characters that begins with a name start character, which needs
+  // no further check; others go to invalid_name_char.
+  template <class MarksOf>
+  size_t name_end(size_t i, const ByteSet& ends, MarksOf marks_of, bool& plain) const {
+    const size_t end = ascii_name_end(text_.data(), text_.size(), i);
+    if (end < text_.size() && !ends[static_cast<unsigned char>(text_[end])]) {
+      plain = false;
+      return skip_to(end, ends, marks_of);
+    }
+    plain = end > i && is_ascii_name_start(text_[i]);
+    return end;
   }
 
   // "<name attribute="value" ...>" or "... />": attribute names once
@@ -361,12 +467,14 @@ class WellFormedScan {
       return Marks((b == ' ') | (b == '\t') | (b == '\r') | (b == '\n') | (b == '>') | (b == '/'));
     };
     const size_t begin = at;
-    size_t i = skip_to(at + 1, kNameEnds, name_ends);
+    bool plain = false;
+    size_t i = name_end(at + 1, kNameEnds, name_ends, plain);
     if (i == begin + 1) return fail("malformed start tag", begin);
-    if (const size_t bad = invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_); bad != std::string_view::npos)
+    if (const size_t bad =
+            plain ? std::string_view::npos : invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_);
+        bad != std::string_view::npos)
       return fail("invalid character in an element name", begin + 1 + bad);
     names_.clear();
-    if (!many_.empty()) many_.clear();  // used for tags with many attributes only
     for (;;) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
@@ -380,14 +488,16 @@ class WellFormedScan {
         return true;
       }
       const size_t name_begin = i;
-      i = skip_to(i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); });
+      i = name_end(
+          i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); }, plain);
       const std::string_view name = text_.substr(name_begin, i - name_begin);
-      skip_blanks(i);
+      if (i < text_.size() && text_[i] != '=') skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
-      if (const size_t bad = invalid_name_char(name, utf8_); bad != std::string_view::npos)
+      if (const size_t bad = plain ? std::string_view::npos : invalid_name_char(name, utf8_);
+          bad != std::string_view::npos)
         return fail("invalid character in an attribute name", name_begin + bad);
       ++i;
-      skip_blanks(i);
+      if (i < text_.size() && text_[i] != '"') skip_blanks(i);
       if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return fail("malformed attribute", name_begin);
       const char quote = text_[i++];
       // Both quotes stop the scan; the other one is passed over below.
@@ -403,22 +513,9 @@ class WellFormedScan {
       }
       if (i >= text_.size()) return fail("attribute value without its end", name_begin);
       ++i;
-      // Compared one by one while few, through a hash set beyond.
-      bool repeated = false;
-      if (names_.size() < kFewAttributes) {
-        // The first bytes tell most names apart without a call to compare.
-        for (std::string_view seen : names_)
-          repeated = repeated || (seen.size() == name.size() && seen[0] == name[0] && seen == name);
-        names_.push_back(name);
-      } else {
-        if (many_.empty()) many_.insert(names_.begin(), names_.end());
-        repeated = !many_.insert(name).second;
-      }
-      if (repeated) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
+      if (!names_.add(name)) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
     }
   }
-
-  static constexpr size_t kFewAttributes = 16;
 
   std::string_view text_;
   bool utf8_;
@@ -427,8 +524,7 @@ class WellFormedScan {
   // Elements open at the scan's place: 0 before and after the document
   // element.
   size_t depth_ = 0;
-  std::vector<std::string_view> names_;
-  std::unordered_set<std::string_view> many_;
+  TagAttributeNames names_;
   std::string error_;
 };
 
