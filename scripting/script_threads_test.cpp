@@ -92,7 +92,7 @@ TEST_F(ScriptThreadsTest, EntriesRunInParallelAndReportResultsErrorsAndParameter
 // entries and the caller go on.
 TEST_F(ScriptThreadsTest, ADeepRecursionEndsWithTheStackOverflowError) {
   std::u16string sum = u"D(N - 1)";
-  for (int i = 0; i < 30; ++i) sum = u"(1 + " + sum + u")";
+  for (int i = 0; i < 120; ++i) sum = u"(1 + " + sum + u")";
   TvxScriptThreads set;
   set.Add(u"function D(N); begin if N = 0 then Result := 0 else Result := 1 + " + sum +
               u"; end;\nfunction vxThread; begin Result := D(998); end;",
