@@ -24,6 +24,7 @@
 #include "foundation/vx_base64.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
+#include "platform/files/file_io.h"
 #include "queue/vx_queue_manager.h"
 
 namespace vx::test {
@@ -80,7 +81,8 @@ class BatchRoot {
     const std::string staging = root_.temp_folder() + "staging/";
     fs::create_directories(staging);
     for (int i = 0; i < count; ++i) write_file(staging + batch_id(i) + ".xml", batch_document(i, blob_bytes));
-    for (int i = 0; i < count; ++i) fs::rename(staging + batch_id(i) + ".xml", hot_ + batch_id(i) + ".xml");
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(vx::rename_no_replace(staging + batch_id(i) + ".xml", hot_ + batch_id(i) + ".xml").ok());
   }
   std::vector<std::string> hot_files() const {
     std::vector<std::string> names;
