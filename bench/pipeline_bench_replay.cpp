@@ -74,7 +74,8 @@ class Handles {
   std::map<std::pair<size_t, std::string>, std::vector<sqlite3_stmt*>> prepared_;
 };
 
-// As the database layer binds a value for SQLite.
+// A value bound for SQLite as a program holding UTF-16 texts binds it
+// through the C interface, each kind of value as the database layer takes it.
 void bind(sqlite3_stmt* statement, int index, const Variant& given) {
   const Variant& value = given.deref();
   const uint16_t type = value.VarType();

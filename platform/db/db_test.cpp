@@ -11,10 +11,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
+#include "platform/db/dialect.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/named_parameters.h"
 #include "platform/db/statement.h"
 #include "platform/db/statement_counter.h"
+#include "platform/text/text_convert.h"
 
 namespace vx {
 namespace {
@@ -91,6 +93,29 @@ TEST(NamedParameters, RewritesOnlyRealParameters) {
   }
 }
 
+TEST(DateTimeText, WritesEveryFieldWithItsDigitsAndReadsBack) {
+  struct Case {
+    uint16_t y, mo, d, h, mi, s, ms;
+    const char* text;
+  } cases[] = {
+      {1, 1, 1, 0, 0, 0, 0, "0001-01-01 00:00:00.000"},
+      {1899, 12, 30, 0, 0, 0, 0, "1899-12-30 00:00:00.000"},
+      {2024, 2, 29, 13, 45, 7, 123, "2024-02-29 13:45:07.123"},
+      {2026, 10, 5, 9, 8, 6, 7, "2026-10-05 09:08:06.007"},
+      {9999, 12, 31, 23, 59, 59, 999, "9999-12-31 23:59:59.999"},
+  };
+  std::string out = "left from an earlier value, longer than a date";
+  for (const Case& c : cases) {
+    const TDateTime when = EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+    EXPECT_EQ(date_time_text(when), c.text);
+    write_date_time_text(when, out);
+    EXPECT_EQ(out, c.text);
+    TDateTime back = 0;
+    ASSERT_TRUE(parse_date_time_text(out, back)) << c.text;
+    EXPECT_EQ(date_time_text(back), c.text);
+  }
+}
+
 TEST(SqliteConnection, MissingFileFailsAndCreatesNothing) {
   test::TestDatabase db(DbEngine::sqlite);
   ConnectionSettings settings;
@@ -134,6 +159,50 @@ TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
     EXPECT_EQ(rows.text(0, "T"), expected) << ::testing::PrintToString(bytes);
   }
   sqlite3_finalize(cast);
+  sqlite3_close(direct);
+}
+
+// The layer makes the UTF-8 of the texts it binds itself where it can:
+// every text, well-formed UTF-16 or not, long or short, is stored as the
+// bytes sqlite3_bind_text16 would store, several in one statement.
+TEST(SqliteTexts, BindAsSqlitesOwnUtf8) {
+  test::TestDatabase db(DbEngine::sqlite);
+  Connection connection;
+  db.open(connection);
+  sqlite3* direct = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* hex = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT hex(?1) || '/' || hex(?2)", -1, &hex, nullptr), SQLITE_OK);
+  std::vector<std::u16string> cases = {u"", u"plain", std::u16string(u"a\0b", 3), u"Gr\u00e4\u00df\u07ff\u0800\u20ac",
+                                       u"\U0001F600", u"\uFFFF\uE000\uD7FF\uFFFE\uFEFF"};
+  // SQLite takes a first U+FEFF or U+FFFE for a byte-order mark.
+  cases.insert(cases.end(), {u"\uFEFFab", u"\uFFFEab", u"\uFEFF", u"\uFFFE", u"a\uFEFF"});
+  // Lone and swapped surrogates, at the start, inside and at the end.
+  for (const char16_t unit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'})
+    cases.insert(cases.end(), {std::u16string(1, unit), u"x" + std::u16string(1, unit), std::u16string(1, unit) + u"x"});
+  cases.push_back(u"\xDC00\xD800");
+  // Around the length up to which the layer converts a text itself.
+  for (const size_t length : {16383, 16384, 16385})
+    cases.insert(cases.end(), {std::u16string(length, u'\u00e4'), std::u16string(length - 1, u'a') + u"\xD800"});
+  std::mt19937 random(11);
+  for (int i = 0; i < 300; ++i) {
+    std::u16string text(random() % 12, u'\0');
+    for (char16_t& unit : text)
+      unit = static_cast<char16_t>(random() % 3 == 0 ? 0xD800 + random() % 0x800 : random() % 0x10000);
+    cases.push_back(text);
+  }
+  Statement ours(connection, "SELECT hex(:A) || '/' || hex(:B) AS H");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::u16string& a = cases[i];
+    const std::u16string& b = cases[(i * 7 + 3) % cases.size()];
+    sqlite3_bind_text16(hex, 1, a.data(), static_cast<int>(a.size() * 2), SQLITE_TRANSIENT);
+    sqlite3_bind_text16(hex, 2, b.data(), static_cast<int>(b.size() * 2), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(hex), SQLITE_ROW);
+    const std::string expected = reinterpret_cast<const char*>(sqlite3_column_text(hex, 0));
+    sqlite3_reset(hex);
+    EXPECT_EQ(utf16_to_utf8(ours.bind("A", a).bind("B", b).query().text(0, "H")), expected) << i;
+  }
+  sqlite3_finalize(hex);
   sqlite3_close(direct);
 }
 

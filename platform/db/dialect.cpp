@@ -59,11 +59,32 @@ bool is_plain_identifier(std::string_view name) {
 }
 
 std::string date_time_text(TDateTime value) {
+  std::string text;
+  write_date_time_text(value, text);
+  return text;
+}
+
+void write_date_time_text(TDateTime value, std::string& out) {
   uint16_t y, mo, d, h, mi, s, ms;
   DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, mo, d, h, mi, s, ms);
-  return buffer;
+  if (y > 9999) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, mo, d, h, mi, s, ms);
+    out.assign(buffer, static_cast<size_t>(n));
+    return;
+  }
+  char text[] = "0000-00-00 00:00:00.000";
+  const auto put = [&text](size_t at, unsigned number, size_t width) {
+    for (size_t i = width; i-- > 0; number /= 10) text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  put(0, y, 4);
+  put(5, mo, 2);
+  put(8, d, 2);
+  put(11, h, 2);
+  put(14, mi, 2);
+  put(17, s, 2);
+  put(20, ms, 3);
+  out.assign(text, sizeof text - 1);
 }
 
 bool parse_date_time_text(std::string_view text, TDateTime& value) {

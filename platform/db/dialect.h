@@ -48,6 +48,8 @@ bool is_plain_identifier(std::string_view name);
 // A date-time as the text both engines store and compare:
 // "YYYY-MM-DD HH:MM:SS.SSS" (independent of the locale).
 std::string date_time_text(TDateTime value);
+// The same text written into `out` (its buffer kept).
+void write_date_time_text(TDateTime value, std::string& out);
 // Reads that text back (also without milliseconds, or a date alone); false
 // when the text has another form.
 bool parse_date_time_text(std::string_view text, TDateTime& value);

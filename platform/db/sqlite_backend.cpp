@@ -29,6 +29,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The longest text bound through a kept buffer, in UTF-16 units.
+constexpr size_t kMaxScratchText = 16384;
+
 struct SqlitePrepared {
   sqlite3_stmt* stmt = nullptr;
   std::vector<std::string> parameter_names;  // upper-cased, without ":", index i for parameter i+1
@@ -73,6 +76,34 @@ std::u16string utf16_as_sqlite_reads(const unsigned char* z, size_t n) {
   return out;
 }
 
+// UTF-8 of a UTF-16 text that holds no surrogate unit and does not start
+// with a byte-order mark (false, and `out` partly written, for one that
+// does): for such texts the bytes of any correct encoder, SQLite's
+// included.
+bool utf8_of_text_without_surrogates(const std::u16string& text, std::string& out) {
+  // SQLite reads a first unit U+FEFF or U+FFFE as a byte-order mark.
+  if (!text.empty() && (text.front() == 0xFEFF || text.front() == 0xFFFE)) return false;
+  out.resize(text.size() * 3);
+  char* at = out.data();
+  for (const char16_t unit : text) {
+    const unsigned c = unit;
+    if (c < 0x80) {
+      *at++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return false;
+    } else {
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize(static_cast<size_t>(at - out.data()));
+  return true;
+}
+
 bool declared_as_date(const char* decltype_text) {
   if (!decltype_text) return false;
   std::string upper(decltype_text);
@@ -113,10 +144,11 @@ class SqliteBackend : public DbBackend {
   int64_t run(const std::string& sql, std::span<const NamedValue> params, ResultSet* rows) override {
     SqlitePrepared& p = prepare(sql);
     Reset reset{p.stmt};
+    if (bound_texts_.size() < p.parameter_names.size()) bound_texts_.resize(p.parameter_names.size());
     for (size_t i = 0; i < p.parameter_names.size(); ++i) {
       const Variant* value = find_parameter(params, p.parameter_names[i], i);
       if (!value) throw EDatabaseError("parameter without value (" + p.parameter_names[i] + ")");
-      bind(p.stmt, static_cast<int>(i + 1), value->deref());
+      bind(p.stmt, static_cast<int>(i + 1), value->deref(), bound_texts_[i]);
     }
     if (rows) {
       *rows = ResultSet(p.column_names);
@@ -316,16 +348,19 @@ class SqliteBackend : public DbBackend {
     }
   }
 
-  void bind(sqlite3_stmt* stmt, int index, const Variant& value) {
+  // Binds without a copy: the values (the caller's parameters) and the
+  // texts made here (`scratch`, one per parameter) stay as they are until
+  // Reset has cleared the bindings at the end of the run.
+  void bind(sqlite3_stmt* stmt, int index, const Variant& value, std::string& scratch) {
     int rc = SQLITE_OK;
     const uint16_t type = value.VarType();
     if (const std::u16string* wide = value.text()) {
-      rc = sqlite3_bind_text16(stmt, index, wide->data(), static_cast<int>(wide->size() * 2), SQLITE_TRANSIENT);
+      rc = bind_text(stmt, index, *wide, scratch, SQLITE_STATIC);
     } else if (type == varEmpty || type == varNull) {
       rc = sqlite3_bind_null(stmt, index);
     } else if (type == (varArray | varByte)) {
       const std::string* bytes = value.bytes();
-      rc = sqlite3_bind_blob64(stmt, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(stmt, index, bytes->data(), bytes->size(), SQLITE_STATIC);
     } else if (type == varBoolean) {
       rc = sqlite3_bind_int(stmt, index, value.to_bool() ? 1 : 0);
     } else if (is_integer_var_code(type)) {
@@ -333,13 +368,26 @@ class SqliteBackend : public DbBackend {
     } else if (type == varDouble || type == varSingle || type == varCurrency || type == VarFMTBcd()) {
       rc = sqlite3_bind_double(stmt, index, value.to_double());
     } else if (type == varDate) {
-      std::string text = date_time_text(value.to_date());
-      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      write_date_time_text(value.to_date(), scratch);
+      rc = sqlite3_bind_text(stmt, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
     } else {
-      std::string text = utf16_to_utf8(value.to_string());
-      rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      rc = bind_text(stmt, index, value.to_string(), scratch, SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
+  }
+
+  // A UTF-16 text of a UTF-8 database is bound as the UTF-8 made here,
+  // which are the bytes SQLite's own translation would store; a text with
+  // a surrogate unit, a long one (the buffers are kept for the next run)
+  // or a database in UTF-16 is left to SQLite, as it
+  // stands while the run lasts (SQLITE_STATIC) or copied (SQLITE_TRANSIENT).
+  int bind_text(sqlite3_stmt* stmt, int index, const std::u16string& text, std::string& scratch,
+                sqlite3_destructor_type text_lifetime) const {
+    scratch.clear();
+    if (utf8_texts_ && text.size() <= kMaxScratchText && utf8_of_text_without_surrogates(text, scratch))
+      return sqlite3_bind_text(stmt, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+    scratch.clear();
+    return sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2), text_lifetime);
   }
 
   // The database's text encoding ("UTF-8", "UTF-16le", "UTF-16be").
@@ -411,6 +459,7 @@ class SqliteBackend : public DbBackend {
   sqlite3* db_ = nullptr;
   std::string file_;
   std::unordered_map<std::string, SqlitePrepared> cache_;
+  std::vector<std::string> bound_texts_;  // texts bound by the run in progress, one per parameter
   std::chrono::seconds timeout_{0};
   SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool timed_out_ = false;
