@@ -4,6 +4,7 @@
 // this one ended well.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -40,9 +41,9 @@ vx::ResultSet read_log_shape(vx::AuditConnection& audit) {
 // Inserts one row: `sql` names the parameters `params`, one per value in
 // order.
 void insert_row(vx::Connection& connection, const std::string& sql, const std::vector<std::string>& params,
-                const std::vector<Variant>& values) {
+                std::vector<Variant> values) {
   vx::Statement insert(connection, sql);
-  for (size_t i = 0; i < values.size(); ++i) insert.bind(params[i], values[i]);
+  for (size_t i = 0; i < values.size(); ++i) insert.bind(params[i], std::move(values[i]));
   insert.execute();
 }
 
@@ -125,7 +126,7 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
         if (!replaced) meta_names.push_back(it->second), meta_values.push_back(field.VarValue);
       }
       if (meta_names.empty()) {
-        insert_row(audit.get(), shape->insert_sql, shape->params, row);
+        insert_row(audit.get(), shape->insert_sql, shape->params, std::move(row));
       } else {
         std::vector<std::string> names, params;
         for (const auto& [column, name] : shape->standard) names.push_back(name);
@@ -133,13 +134,13 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
         std::vector<Variant> values = row;
         values.insert(values.end(), meta_values.begin(), meta_values.end());
         try {
-          insert_row(audit.get(), vx::doc_log_insert_sql("vx_log", names, params), params, values);
+          insert_row(audit.get(), vx::doc_log_insert_sql("vx_log", names, params), params, std::move(values));
         } catch (const vx::EDatabaseError&) {
           // A META_ column that cannot take its value stays empty; the row
           // is still written. The failed insert left no transaction open,
           // so the connection serves the second one (a broken connection
           // fails it and is closed with the call).
-          insert_row(audit.get(), shape->insert_sql, shape->params, row);
+          insert_row(audit.get(), shape->insert_sql, shape->params, std::move(row));
         }
       }
       const uint64_t count = ++DocLogCount;
