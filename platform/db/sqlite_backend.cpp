@@ -112,9 +112,19 @@ bool declared_as_date(const char* decltype_text) {
   return upper.find("DATE") != std::string::npos || upper.find("TIME") != std::string::npos;
 }
 
+// SQLite counts every allocation it makes under a process-wide mutex for
+// its memory statistics, which nothing here reads: the counting is turned
+// off before the first connection of the process opens (SQLite refuses the
+// setting, harmlessly, once it has started).
+void configure_sqlite_once() {
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
+}
+
 class SqliteBackend : public DbBackend {
  public:
   SqliteBackend(const ConnectionSettings& settings, const OpenOptions& options) : file_(settings.file) {
+    configure_sqlite_once();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (options.create_missing) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(settings.file.c_str(), &db_, flags, nullptr);
