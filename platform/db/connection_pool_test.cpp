@@ -118,8 +118,11 @@ TEST_P(ConnectionPoolTest, BrokenAndDiscardedConnectionsAreClosed) {
   EXPECT_EQ(pool_->idle_count(), 0u);
 }
 
-// Holders on several threads never share a connection.
+// Holders on several threads never share a connection. The pool keeps as
+// many idle connections as there are threads: with fewer, one given back
+// while the others idle is closed, and a later holder opens another.
 TEST_P(ConnectionPoolTest, ThreadsNeverShareAConnection) {
+  const std::shared_ptr<ConnectionPool> pool = ConnectionPool::create(db().settings(), OpenOptions{}, 6);
   std::mutex mutex;
   std::set<const Connection*> in_use;
   std::atomic<int> shared{0};
@@ -127,7 +130,7 @@ TEST_P(ConnectionPoolTest, ThreadsNeverShareAConnection) {
   for (int t = 0; t < 6; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        PooledConnection c = pool_->acquire();
+        PooledConnection c = pool->acquire();
         {
           std::lock_guard<std::mutex> lock(mutex);
           if (!in_use.insert(&c.get()).second) ++shared;
@@ -139,7 +142,7 @@ TEST_P(ConnectionPoolTest, ThreadsNeverShareAConnection) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(shared.load(), 0);
-  EXPECT_LE(pool_->opened_count(), 6u);
+  EXPECT_LE(pool->opened_count(), 6u);
 }
 
 // One pool per settings while a holder keeps it; a new one after the last
