@@ -66,10 +66,10 @@ TvxScripter::TvxScripter(const TvxScripterOptions& Options) {
   FAllowDllCalls = Options.AllowDllCalls;
   FShortBooleanEval = Options.ShortBooleanEval;
   FSessionId = TvxTools::CreateId();
-  own_engine_ = std::make_unique<vx::script::Engine>();
+  own_engine_ = std::make_unique<vx::script::Engine>(LibraryPrototype());
   FScripter = own_engine_.get();
   FInternalScripter = true;
-  RegisterScriptLibraries(*FScripter);
+  RegisterEngineOptions(*FScripter);
 }
 
 TvxScripter::~TvxScripter() {

@@ -1,8 +1,12 @@
 // The registration list of TvxScripter: the engine options, the run-time
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
+#include <mutex>
+
 #include "data/json_script_library.h"
 #include "platform/script/engine.h"
+#include "platform/script/engine_prototype.h"
+#include "platform/sysutils/format_settings.h"
 #include "scripting/bind_fast_array.h"
 #include "scripting/bind_fast_xml.h"
 #include "scripting/bind_remote_query.h"
@@ -88,4 +92,25 @@ std::span<const TvxScriptLibraryRow> TvxScripter::RegistrationRows() { return kR
 void TvxScripter::RegisterRunTimeLibrary(vx::script::Engine& engine) {
   for (const TvxScriptLibraryRow& row : kRows)
     if (row.Number >= 2 && row.Number <= 6 && row.Register) row.Register(nullptr, engine);
+}
+
+void TvxScripter::RegisterEngineOptions(vx::script::Engine& engine) {
+  for (const TvxScriptLibraryRow& row : kRows)
+    if (row.Register == set_options) row.Register(this, engine);
+}
+
+std::shared_ptr<const vx::script::EnginePrototype> TvxScripter::LibraryPrototype() {
+  static std::mutex mutex;
+  static std::shared_ptr<const TFormatSettings> built_with;
+  static std::shared_ptr<const vx::script::EnginePrototype> prototype;
+  const std::shared_ptr<const TFormatSettings> formats = DefaultFormatSettings();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!prototype || built_with != formats) {
+    prototype = vx::script::EnginePrototype::Build([](vx::script::Engine& engine) {
+      for (const TvxScriptLibraryRow& row : kRows)
+        if (row.Register && row.Register != set_options) row.Register(nullptr, engine);
+    });
+    built_with = formats;
+  }
+  return prototype;
 }

@@ -38,6 +38,7 @@ struct HttpServerResponse;
 }  // namespace vx
 namespace vx::script {
 class Engine;
+class EnginePrototype;
 class Script;
 class ScriptError;
 }  // namespace vx::script
@@ -80,6 +81,11 @@ class TvxScripter {
   // runner, into an engine that has none: the engine manager's recognition
   // scripts.
   static void RegisterRunTimeLibrary(vx::script::Engine& engine);
+  // What the own engine starts from: every row but the engine options
+  // registered once, and again after the default format settings changed
+  // (the common script functions' format constants come from them). Safe on
+  // any thread.
+  static std::shared_ptr<const vx::script::EnginePrototype> LibraryPrototype();
 
   // --- Properties ---
   const std::string& ApplicationTag() const { return FApplicationTag; }
@@ -189,6 +195,8 @@ class TvxScripter {
   template <class Run>
   Variant debugged_run(Run run_engine);
   void RegisterScriptLibraries(vx::script::Engine& engine);
+  // The rows LibraryPrototype leaves out (the engine options).
+  void RegisterEngineOptions(vx::script::Engine& engine);
   template <class Run>
   Variant run(Run run_engine);
   void prepare_units(const TvxScript& script, std::vector<vx::script::Script*>& created);
