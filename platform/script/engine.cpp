@@ -111,10 +111,10 @@ void Engine::AddVariable(const std::u16string& name, VariableBinding binding) {
 }
 
 int64_t Engine::RandomInteger(int64_t range) {
-  return range <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, range - 1)(rt_->random);
+  return range <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, range - 1)(rt_->random());
 }
-double Engine::RandomReal() { return std::uniform_real_distribution<double>(0.0, 1.0)(rt_->random); }
-void Engine::Randomize() { rt_->random.seed(std::random_device{}()); }
+double Engine::RandomReal() { return std::uniform_real_distribution<double>(0.0, 1.0)(rt_->random()); }
+void Engine::Randomize() { rt_->random().seed(std::random_device{}()); }
 
 void Engine::AddLibrary(ScriptLibrary& library) { library.Init(*this); }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -105,8 +106,12 @@ class Runtime {
   Variant run_routine(const std::u16string& name, Variant* input);
 
   Engine& engine() const { return engine_; }
-  // The engine's pseudo-random generator.
-  std::mt19937_64 random{std::random_device{}()};
+  // The engine's pseudo-random generator, seeded from the system's random
+  // source when first used (most runs never draw a number).
+  std::mt19937_64& random() {
+    if (!random_) random_.emplace(std::random_device{}());
+    return *random_;
+  }
 
   // ---- the host registry ----
   // What this engine defined itself, and the entries it made of the
@@ -372,6 +377,7 @@ class Runtime {
   ClassEntry* entry_of_base(const ClassEntry* from);
 
   Engine& engine_;
+  std::optional<std::mt19937_64> random_;
   std::shared_ptr<const EnginePrototype> prototype_;
   const Runtime* base_ = nullptr;  // the prototype's registry
   std::vector<std::unique_ptr<LoadedUnit>> units_;  // list order
