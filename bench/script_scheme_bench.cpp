@@ -30,7 +30,6 @@
 #include "daemon/script_scheme_runner.h"
 #include "daemon/scripting_document_handler.h"
 #include "daemon/tulm_stand_in.h"
-#include "einvoice/proxy_script_binding.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/script/engine.h"
 #include "platform/text/text_convert.h"
@@ -157,15 +156,15 @@ void BM_NewRunner(benchmark::State& state) {
 }
 
 // The engine of a scheme run without the runner's registry reads: the
-// script libraries of TvxScripter, the run context, the daemon's functions,
-// the document object and the e-invoice proxy; an empty script run; the
-// engine destroyed.
+// script libraries of TvxScripter with the scheme run's classes, the run
+// context, the daemon's functions, the document object and the e-invoice
+// proxy; an empty script run; the engine destroyed.
 void BM_EngineSetup(benchmark::State& state) {
   TDaemonContext& context = g_bench->context();
   for (auto _ : state) {
     TvxScriptingDocumentHandler document;
     TvxScriptEngineHandler run_context;
-    TvxScripter runner(true);
+    TvxScripter runner(TvxScripterOptions(), &SchemeRunClasses);
     vx::script::Engine& engine = *runner.Scripter();
     run_context.ConsoleTools = context.ConsoleTools.get();
     run_context.Scripter = &engine;
@@ -173,7 +172,6 @@ void BM_EngineSetup(benchmark::State& state) {
     TvxKespScriptFunctions library(context);
     engine.AddLibrary(library);
     PublishScriptingDocument(engine, document);
-    DefineEInvoiceProxyClass(engine);
     engine.SetSourceCode(u"begin end.");
     benchmark::DoNotOptimize(engine.Execute());
   }

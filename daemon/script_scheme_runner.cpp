@@ -25,21 +25,6 @@
 
 namespace {
 
-// The class TvxEINVOICEDocumentProxy, with the model classes its Document
-// reaches; the document object is not its business.
-void publish_einvoice_proxy(vx::script::Engine& engine, TvxScriptingDocumentHandler&) {
-  DefineEInvoiceProxyClass(engine);
-}
-
-// What a scheme run publishes into its engine besides the run context, in
-// this order: the document object with its class, then the e-invoice
-// document proxy.
-using SchemeRunPublication = void (*)(vx::script::Engine& engine, TvxScriptingDocumentHandler& document);
-const SchemeRunPublication kSchemeRunPublications[] = {
-    &PublishScriptingDocument,
-    &publish_einvoice_proxy,
-};
-
 // What one step needs of its script, copied under the script manager's
 // ScriptLock (the runner takes that lock itself while it runs the step).
 struct StepScript {
@@ -58,6 +43,15 @@ StepScript step_script(TvxScriptManager& manager, int32_t script_id) {
 }
 
 using vx::daemon_internal::log_line_if_console;
+
+}  // namespace
+
+void SchemeRunClasses(vx::script::Engine& engine) {
+  RegisterTvxScriptingDocumentHandlerClass(engine);
+  DefineEInvoiceProxyClass(engine);
+}
+
+namespace {
 
 // Steps 4 to 11 of a run whose scheme is loaded (index scheme_id); raises
 // on any failure. The caller's values change only at the hand-back.
@@ -78,7 +72,7 @@ void run_loaded_scheme(TDaemonContext& context, int32_t scheme_id, const std::u1
   auto run_context = std::make_unique<TvxScriptEngineHandler>();
   // The engine options as the settings were last loaded (at start and at
   // every refresh), not read from the registry per run.
-  auto runner = std::make_unique<TvxScripter>(settings->ScripterOptions);
+  auto runner = std::make_unique<TvxScripter>(settings->ScripterOptions, &SchemeRunClasses);
   runner->SetApplicationTag("KESP");
   runner->ScriptManager = &manager;
   runner->SetPreCompiling(settings->ScriptPreCompiling);
@@ -103,7 +97,9 @@ void run_loaded_scheme(TDaemonContext& context, int32_t scheme_id, const std::u1
     engines.CondenseBlobList(blobs);
     document->HandOver(fields, blobs, record, stack_id, job_doc_count, job_doc_step, scheme_name);
 
-    for (SchemeRunPublication publish : kSchemeRunPublications) publish(engine, *document);
+    // Besides the run context, the document object; its class and the
+    // e-invoice classes come with the runner's engine (SchemeRunClasses).
+    PublishScriptingDocument(engine, *document);
 
     const TvxScriptScheme& scheme = manager.Schemes[static_cast<size_t>(scheme_id)];
     for (const TvxScriptSchemePart& step : scheme.Steps) {

@@ -17,6 +17,15 @@
 #include "queue/queue_record.h"
 
 class TDaemonContext;
+namespace vx::script {
+class Engine;
+}
+
+// The classes every scheme run's engine has besides the script libraries,
+// registered once per process into what its runner starts from: the
+// document object's class, then TvxEINVOICEDocumentProxy with the model
+// classes its Document reaches.
+void SchemeRunClasses(vx::script::Engine& engine);
 
 // Runs the scheme SchemeName on the document. StackId, JobDocCount and
 // JobDocStep become the document object's JobId, JobDocCount and

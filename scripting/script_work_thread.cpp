@@ -73,10 +73,10 @@ void TvxWorkThread::Execute() {
 }
 
 void TvxWorkThread::run_script() {
-  // The runner is freed before the engine it borrows.
-  vx::script::Engine engine;
+  // The runner's own engine, which starts from the libraries registered
+  // once (an engine given to the runner would get them row by row).
   TvxScripter runner(true);
-  runner.SetScripter(&engine);
+  vx::script::Engine& engine = *runner.Scripter();
   runner.SetApplicationTag("SCRIPTTHREAD");
   runner.SetPreCompiling(true);
   // Nothing changes Parameters while the thread runs, so the bindings

@@ -59,17 +59,17 @@ TvxScripterOptions TvxScripterOptions::Read() {
 TvxScripter::TvxScripter(bool FastInit)
     : TvxScripter(FastInit ? TvxScripterOptions() : TvxScripterOptions::Read()) {}
 
-TvxScripter::TvxScripter(const TvxScripterOptions& Options) {
+TvxScripter::TvxScripter(const TvxScripterOptions& Options, TvxScripterClasses Classes) {
   // COM initialisation has no meaning here.
   FPreventStackInit = Options.PreventStackInit;
   FOptionExplicit = Options.OptionExplicit;
   FAllowDllCalls = Options.AllowDllCalls;
   FShortBooleanEval = Options.ShortBooleanEval;
   FSessionId = TvxTools::CreateId();
-  own_engine_ = std::make_unique<vx::script::Engine>();
+  own_engine_ = std::make_unique<vx::script::Engine>(LibraryPrototype(Classes));
   FScripter = own_engine_.get();
   FInternalScripter = true;
-  RegisterScriptLibraries(*FScripter);
+  RegisterEngineOptions(*FScripter);
 }
 
 TvxScripter::~TvxScripter() {

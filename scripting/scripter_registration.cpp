@@ -1,8 +1,14 @@
 // The registration list of TvxScripter: the engine options, the run-time
 // library, the script libraries of the system and the classes published to
 // scripts, in the order in which they are registered into every engine.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "data/json_script_library.h"
 #include "platform/script/engine.h"
+#include "platform/script/engine_prototype.h"
+#include "platform/sysutils/format_settings.h"
 #include "scripting/bind_fast_array.h"
 #include "scripting/bind_fast_xml.h"
 #include "scripting/bind_remote_query.h"
@@ -88,4 +94,34 @@ std::span<const TvxScriptLibraryRow> TvxScripter::RegistrationRows() { return kR
 void TvxScripter::RegisterRunTimeLibrary(vx::script::Engine& engine) {
   for (const TvxScriptLibraryRow& row : kRows)
     if (row.Number >= 2 && row.Number <= 6 && row.Register) row.Register(nullptr, engine);
+}
+
+void TvxScripter::RegisterEngineOptions(vx::script::Engine& engine) {
+  for (const TvxScriptLibraryRow& row : kRows)
+    if (row.Register == set_options) row.Register(this, engine);
+}
+
+std::shared_ptr<const vx::script::EnginePrototype> TvxScripter::LibraryPrototype(TvxScripterClasses Classes) {
+  // One prototype per set of classes, with the format settings it was built with.
+  struct Built {
+    TvxScripterClasses classes;
+    std::shared_ptr<const TFormatSettings> formats;
+    std::shared_ptr<const vx::script::EnginePrototype> prototype;
+  };
+  static std::mutex mutex;
+  static std::vector<Built> built;
+  const std::shared_ptr<const TFormatSettings> formats = DefaultFormatSettings();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) { return b.classes == Classes; });
+  if (it != built.end() && it->formats == formats) return it->prototype;
+  auto prototype = vx::script::EnginePrototype::Build([Classes](vx::script::Engine& engine) {
+    for (const TvxScriptLibraryRow& row : kRows)
+      if (row.Register && row.Register != set_options) row.Register(nullptr, engine);
+    if (Classes) Classes(engine);
+  });
+  if (it != built.end())
+    *it = Built{Classes, formats, prototype};
+  else
+    built.push_back(Built{Classes, formats, prototype});
+  return prototype;
 }

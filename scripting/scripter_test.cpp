@@ -10,6 +10,7 @@
 #include "platform/script/compiled_unit.h"
 #include "platform/script/engine.h"
 #include "platform/script/script_error.h"
+#include "platform/sysutils/format_settings.h"
 #include "scripting/script_store_test_util.h"
 
 namespace {
@@ -249,6 +250,65 @@ TEST_F(ScripterTest, ApproximateMatchingWritesItsCountBack) {
       u"B := TvxApproxStr.BestAppearance('xxabdxx', 'abc', N, E); "
       u"Result := IntToStr(P) + '/' + IntToStr(C) + ' ' + IntToStr(B) + '/' + IntToStr(N) + '/' + IntToStr(E);");
   EXPECT_EQ(runner.Execute().to_string(), u"3/3 3/2/1");
+}
+
+TEST_F(ScripterTest, EachRunnerStartsFromTheLibrariesAsRegistered) {
+  // One runner's engine redefines a library class's member, a run-time
+  // library routine and a common function, and adds a class: runners made
+  // afterwards see none of it.
+  using vx::script::CallContext;
+  using vx::script::ResultKind;
+  const std::u16string source =
+      u"Result := TvxStrings.FillIntNullW(7, 3) + IntToStr(TvxApproxStr.Pos('ab', 'b', C, 0)) + ExtractFileExt('a.txt');";
+  auto mine = [](CallContext& c) { c.ReturnOutputArg(Variant(u"mine")); };
+  {
+    TvxScripter runner(true);
+    vx::script::Engine& engine = *runner.Scripter();
+    engine.DefineClass(u"TvxStrings").DefineMethod(u"FillIntNullW", 2, ResultKind::String, nullptr, mine, true);
+    engine.DefineRoutine(u"IntToStr", 1, mine);
+    engine.DefineRoutine(u"ExtractFileExt", 1, mine);
+    engine.DefineClass(u"TvxMine");
+    runner.SetSourceCode(source);
+    EXPECT_EQ(runner.Execute().to_string(), u"mineminemine");
+  }
+  TvxScripter runner(true);
+  EXPECT_EQ(runner.Scripter()->FindClass(u"TvxMine"), nullptr);
+  runner.SetSourceCode(source);
+  const std::u16string result = runner.Execute().to_string();
+  EXPECT_EQ(u8(result), "0072.txt");
+}
+
+TEST_F(ScripterTest, RunnersMadeAfterAFormatChangeSeeTheNewFormats) {
+  SetDefaultFormatSettings(TFormatSettings::FromLocaleName(u"en-US"));
+  TvxScripter first(true);
+  const std::u16string before = DefaultFormatSettings()->ShortDateFormat;
+  SetDefaultFormatSettings(TFormatSettings::FromLocaleName(u"de-DE"));
+  TvxScripter second(true);
+  const std::u16string after = DefaultFormatSettings()->ShortDateFormat;
+  ResetDefaultFormatSettings();
+  ASSERT_NE(before, after);
+  first.SetSourceCode(u"Result := SHORTDATEFORMAT;");
+  second.SetSourceCode(u"Result := SHORTDATEFORMAT;");
+  EXPECT_EQ(first.Execute().to_string(), before);
+  EXPECT_EQ(second.Execute().to_string(), after);
+}
+
+TEST_F(ScripterTest, RunnersOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::u16string> results(4);
+  for (size_t t = 0; t < results.size(); ++t)
+    threads.emplace_back([t, &results] {
+      for (int i = 0; i < 10; ++i) {
+        TvxScripter runner(true);
+        runner.Scripter()->AddConstant(u"Mine", Variant(static_cast<int32_t>(t)));
+        runner.SetSourceCode(u"L := TStringList.Create; L.Add(IntToStr(Mine)); "
+                             u"Result := TvxStrings.FillIntNullW(Mine, 2) + L[0]; L.Free;");
+        results[t] = runner.Execute().to_string();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < results.size(); ++t)
+    EXPECT_EQ(u8(results[t]), "0" + std::to_string(t) + std::to_string(t));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct HttpServerResponse;
 }  // namespace vx
 namespace vx::script {
 class Engine;
+class EnginePrototype;
 class Script;
 class ScriptError;
 }  // namespace vx::script
@@ -62,14 +63,20 @@ struct TvxScriptLibraryRow {
   void (*Register)(TvxScripter* runner, vx::script::Engine& engine);
 };
 
+// Classes a caller registers into every engine of its runners after the
+// list's rows, once per process (TvxScripter::LibraryPrototype): what it
+// registers must hold neither an engine nor per-run state.
+using TvxScripterClasses = void (*)(vx::script::Engine& engine);
+
 class TvxScripter {
  public:
   // FastInit fixes the four engine options at their defaults; otherwise
   // they are read from HKEY_LOCAL_MACHINE "SOFTWARE\velmo\System\". Makes
   // an engine of its own and registers the libraries into it.
   explicit TvxScripter(bool FastInit);
-  // The engine options as given (read once by the caller).
-  explicit TvxScripter(const TvxScripterOptions& Options);
+  // The engine options as given (read once by the caller); the own engine
+  // has the classes of `Classes` too, when given.
+  explicit TvxScripter(const TvxScripterOptions& Options, TvxScripterClasses Classes = nullptr);
   ~TvxScripter();
   TvxScripter(const TvxScripter&) = delete;
   TvxScripter& operator=(const TvxScripter&) = delete;
@@ -80,6 +87,11 @@ class TvxScripter {
   // runner, into an engine that has none: the engine manager's recognition
   // scripts.
   static void RegisterRunTimeLibrary(vx::script::Engine& engine);
+  // What the own engine starts from: every row but the engine options, then
+  // `Classes`, registered once per `Classes`, and again after the default
+  // format settings changed (the common script functions' format constants
+  // come from them). Safe on any thread.
+  static std::shared_ptr<const vx::script::EnginePrototype> LibraryPrototype(TvxScripterClasses Classes = nullptr);
 
   // --- Properties ---
   const std::string& ApplicationTag() const { return FApplicationTag; }
@@ -189,6 +201,8 @@ class TvxScripter {
   template <class Run>
   Variant debugged_run(Run run_engine);
   void RegisterScriptLibraries(vx::script::Engine& engine);
+  // The rows LibraryPrototype leaves out (the engine options).
+  void RegisterEngineOptions(vx::script::Engine& engine);
   template <class Run>
   Variant run(Run run_engine);
   void prepare_units(const TvxScript& script, std::vector<vx::script::Script*>& created);

@@ -2,9 +2,9 @@
 
 #include <random>
 
+#include "platform/script/engine_prototype.h"
 #include "platform/script/lexer.h"
 #include "platform/script/runtime.h"
-#include "platform/script/runtime_library.h"
 
 namespace vx::script {
 
@@ -30,19 +30,12 @@ const CompiledUnitHandle& Script::Code() {
 
 // ---- Engine ------------------------------------------------------------------
 
-Engine::Engine() : rt_(std::make_unique<Runtime>(*this)) { rt_->define_from(runtime_library()); }
+Engine::Engine() : Engine(EnginePrototype::RuntimeLibrary()) {}
+Engine::Engine(std::shared_ptr<const EnginePrototype> prototype) : rt_(std::make_unique<Runtime>(*this)) {
+  rt_->start_from(std::move(prototype));
+}
 Engine::Engine(Bare) : rt_(std::make_unique<Runtime>(*this)) {}
 Engine::~Engine() = default;
-
-const Runtime& Engine::runtime_library() {
-  static const std::unique_ptr<Engine> prototype = [] {
-    std::unique_ptr<Engine> engine(new Engine(Bare{}));
-    AddRuntimeLibrary(*engine);
-    engine->rt_->share_members();
-    return engine;
-  }();
-  return *prototype->rt_;
-}
 
 Script& Engine::AddScript(std::u16string unit_name, ScriptLanguage language, std::u16string source) {
   Script& script = Scripts.emplace_back();
@@ -118,10 +111,10 @@ void Engine::AddVariable(const std::u16string& name, VariableBinding binding) {
 }
 
 int64_t Engine::RandomInteger(int64_t range) {
-  return range <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, range - 1)(rt_->random);
+  return range <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, range - 1)(rt_->random());
 }
-double Engine::RandomReal() { return std::uniform_real_distribution<double>(0.0, 1.0)(rt_->random); }
-void Engine::Randomize() { rt_->random.seed(std::random_device{}()); }
+double Engine::RandomReal() { return std::uniform_real_distribution<double>(0.0, 1.0)(rt_->random()); }
+void Engine::Randomize() { rt_->random().seed(std::random_device{}()); }
 
 void Engine::AddLibrary(ScriptLibrary& library) { library.Init(*this); }
 
@@ -144,23 +137,24 @@ ClassEntry& Engine::DefineClass(const std::u16string& name, const std::u16string
   if (name.empty()) return *rt_->global;
   std::u16string key = name_key(name);
   if (key == u"tobject") return *rt_->tobject;
+  if (ClassEntry* known = rt_->find_class(key)) return *known;
   return entry_in(*rt_, rt_->classes[key], name, parent.empty() ? nullptr : FindClass(parent));
 }
 
 ClassEntry* Engine::FindClass(const std::u16string& name) const {
   std::u16string key = name_key(name);
   if (key == u"tobject") return rt_->tobject.get();
-  auto it = rt_->classes.find(key);
-  return it == rt_->classes.end() ? nullptr : it->second.get();
+  return rt_->find_class(key);
 }
 
 ClassEntry& Engine::DefineUnpublishedClass(const std::u16string& name, const std::u16string& parent) {
-  return entry_in(*rt_, rt_->unpublished_classes[name_key(name)], name, parent.empty() ? nullptr : FindClass(parent));
+  std::u16string key = name_key(name);
+  if (ClassEntry* known = rt_->find_unpublished_class(key)) return *known;
+  return entry_in(*rt_, rt_->unpublished_classes[key], name, parent.empty() ? nullptr : FindClass(parent));
 }
 
 ClassEntry* Engine::FindUnpublishedClass(const std::u16string& name) const {
-  auto it = rt_->unpublished_classes.find(name_key(name));
-  return it == rt_->unpublished_classes.end() ? nullptr : it->second.get();
+  return rt_->find_unpublished_class(name_key(name));
 }
 
 void Engine::SetClassType(ClassEntry& cls, const std::type_info& type) {

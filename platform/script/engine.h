@@ -24,6 +24,7 @@
 namespace vx::script {
 
 class Runtime;
+class EnginePrototype;
 class HostObject;
 class TakenObject;
 struct RecordType;
@@ -165,7 +166,11 @@ class Script {
 
 class Engine {
  public:
+  // An engine with the run-time library.
   Engine();
+  // An engine that starts from what `prototype` registered (the run-time
+  // library and more); what it defines or changes stays its own.
+  explicit Engine(std::shared_ptr<const EnginePrototype> prototype);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -289,12 +294,10 @@ class Engine {
 
  private:
   friend class Runtime;
+  friend class EnginePrototype;
   struct Bare {};
-  // An engine without the run-time library (the library's prototype).
+  // An engine without the run-time library (a prototype being built).
   explicit Engine(Bare);
-  // The run-time library defined once per process: every engine starts
-  // from its members, shared read-only.
-  static const Runtime& runtime_library();
   template <class Run>
   Variant run_reporting(Run run);
   Script main_;

@@ -85,10 +85,10 @@ Binding Runtime::resolve_external(LoadedUnit& u, const std::u16string& key) {
     b.variable = variable;
     return b;
   }
-  if (auto it = classes.find(key); it != classes.end()) {
+  if (ClassEntry* entry = find_class(key)) {
     b.kind = Binding::HostClass;
-    b.entry = it->second.get();
-    b.cls = &it->second->info();
+    b.entry = entry;
+    b.cls = &entry->info();
     return b;
   }
   if (key == u"tobject") {
@@ -201,9 +201,9 @@ void Runtime::check_sites(LoadedUnit& u) {
 // A member of a variable or parameter declared with a host class: its name,
 // argument count, by-reference positions and index count.
 void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
-  auto it = classes.find(site.type_key);
-  if (it == classes.end() || records.count(site.type_key)) return;
-  ClassEntry& cls = *it->second;
+  ClassEntry* entry = find_class(site.type_key);
+  if (!entry || find_record(site.type_key)) return;
+  ClassEntry& cls = *entry;
   auto text = [](int n) { return vx::utf8_to_utf16(std::to_string(n)); };
   if (site.kind == MemberSite::Default) {
     const auto* props = cls.default_props();
@@ -233,10 +233,10 @@ void Runtime::check_member(LoadedUnit& u, const MemberSite& site) {
     // "T.Columns[0]": brackets after a property without indexes go to the
     // default property of the class of its value, checked when known.
     if (const PropEntry* whole = site.kind == MemberSite::Indexed ? prop_with(props, 0) : nullptr) {
-      auto type = whole->ResultType ? class_types.find(std::type_index(*whole->ResultType)) : class_types.end();
-      if (type == class_types.end()) return;
-      const auto* defaults = type->second->default_props();
-      if (!defaults) link_error(u, site.line, site.column, u"class " + type->second->Name() + u" has no default property");
+      ClassEntry* type = whole->ResultType ? class_of(*whole->ResultType) : nullptr;
+      if (!type) return;
+      const auto* defaults = type->default_props();
+      if (!defaults) link_error(u, site.line, site.column, u"class " + type->Name() + u" has no default property");
       if (prop_with(defaults, static_cast<size_t>(n))) return;
       link_error(u, site.line, site.column,
                  u"property " + defaults->front().Name + u" takes no " + text(n) + (n == 1 ? u" index" : u" indexes"));

@@ -114,22 +114,19 @@ Variant CallContext::ObjectValue(void* object, ClassEntry& cls, bool owned, std:
   return runtime_.wrap(object, cls, owned, std::move(deleter), tracked);
 }
 
-ClassEntry* CallContext::ClassOf(const std::type_info& type) const {
-  auto it = runtime_.class_types.find(std::type_index(type));
-  return it == runtime_.class_types.end() ? nullptr : it->second;
-}
+ClassEntry* CallContext::ClassOf(const std::type_info& type) const { return runtime_.class_of(type); }
 
 Variant CallContext::RecordValue(const std::type_info& type, const void* data) {
-  auto it = runtime_.record_types.find(std::type_index(type));
-  if (it == runtime_.record_types.end()) throw EScriptError("record type not defined");
-  return make_object_value(std::make_shared<RecordObject>(it->second, it->second->copy(data)));
+  const std::shared_ptr<const RecordType>* record = runtime_.find_record_type(type);
+  if (!record) throw EScriptError("record type not defined");
+  return make_object_value(std::make_shared<RecordObject>(*record, (*record)->copy(data)));
 }
 
 const void* CallContext::RecordData(const Variant& value, const std::type_info& type) const {
   RecordObject* r = record_of(value);
   if (!r || r->type().type == nullptr || *r->type().type != type) {
-    auto it = runtime_.record_types.find(std::type_index(type));
-    throw EScriptError("record " + (it == runtime_.record_types.end() ? std::string("value") : vx::utf16_to_utf8(it->second->info.name)) +
+    const std::shared_ptr<const RecordType>* record = runtime_.find_record_type(type);
+    throw EScriptError("record " + (record ? vx::utf16_to_utf8((*record)->info.name) : std::string("value")) +
                        " expected");
   }
   return r->data();
@@ -189,65 +186,14 @@ Runtime::~Runtime() {
     if ((*it)->state() == HostObject::State::Owned) (*it)->destroy();
 }
 
-namespace {
-
-void share_entry(ClassEntry& entry) {
-  ClassMembers members = entry.take_members();
-  // Result classes name entries of this registry, which other engines do not know.
-  for (auto& [key, list] : members.methods)
-    for (MethodEntry& m : list) m.ResultClass = nullptr;
-  entry.adopt(std::make_shared<const ClassMembers>(std::move(members)));
-}
-
-}  // namespace
-
-void Runtime::share_members() {
-  share_entry(*global);
-  share_entry(*tobject);
-  for (auto& [key, entry] : classes) share_entry(*entry);
-  for (auto& [key, entry] : unpublished_classes) share_entry(*entry);
-}
-
-void Runtime::define_from(const Runtime& prototype) {
-  if (!prototype.objects.empty()) throw EScriptError("a prototype registry cannot publish objects");
-  std::unordered_map<const ClassEntry*, ClassEntry*> mapped{{prototype.global.get(), global.get()},
-                                                            {prototype.tobject.get(), tobject.get()}};
-  auto share = [](ClassEntry& to, const ClassEntry& from) {
-    to.share_from(from);
-    to.set_bound_type(from.bound_type());
-  };
-  share(*global, *prototype.global);
-  share(*tobject, *prototype.tobject);
-  classes.reserve(prototype.classes.size());
-  // The entry of `from` in this registry, made (with its parents) when new.
-  auto entry_of = [&](auto& self, const ClassEntry* from) -> ClassEntry* {
-    if (!from) return nullptr;
-    if (auto it = mapped.find(from); it != mapped.end()) return it->second;
-    const std::u16string& key = from->info().key;
-    auto published = prototype.classes.find(key);
-    auto& slot = published != prototype.classes.end() && published->second.get() == from ? classes[key]
-                                                                                         : unpublished_classes[key];
-    slot = std::make_unique<ClassEntry>(from->Name(), self(self, from->Parent()));
-    slot->attach(&registry);
-    share(*slot, *from);
-    mapped.emplace(from, slot.get());
-    return slot.get();
-  };
-  for (const auto& [key, entry] : prototype.classes) entry_of(entry_of, entry.get());
-  for (const auto& [key, entry] : prototype.unpublished_classes) entry_of(entry_of, entry.get());
-  for (const auto& [type, entry] : prototype.class_types) class_types.emplace(type, entry_of(entry_of, entry));
-  records = prototype.records;
-  record_types = prototype.record_types;
-  ++registry.generation;
-}
-
 Variant Runtime::wrap(void* object, ClassEntry& cls, bool owned, std::function<void(void*)> deleter,
                       const Trackable* tracked) {
   if (!object) return Variant::FromObject(nullptr, varDispatch);
   if (auto it = wrappers_.find(object); it != wrappers_.end()) {
     if (auto h = it->second.lock(); h && h->alive()) return make_object_value(h);
   }
-  auto h = std::make_shared<HostObject>(object, cls, owned ? HostObject::State::Owned : HostObject::State::Borrowed,
+  ClassEntry& entry = local_entry(cls);
+  auto h = std::make_shared<HostObject>(object, entry, owned ? HostObject::State::Owned : HostObject::State::Borrowed,
                                         std::move(deleter), tracked);
   wrappers_[object] = h;
   if (owned) owned_.push_back(h);
@@ -300,7 +246,7 @@ std::unique_ptr<TakenObject> Runtime::keep_object(void* object, ClassEntry& cls,
       throw EScriptError("cannot keep " + vx::utf16_to_utf8(h->Class().name) + ": the object is not the host's");
     h->take_charge(std::move(deleter));
   } else {
-    h = std::make_shared<HostObject>(object, cls, HostObject::State::Transferred, std::move(deleter), tracked);
+    h = std::make_shared<HostObject>(object, local_entry(cls), HostObject::State::Transferred, std::move(deleter), tracked);
     wrappers_[object] = h;
   }
   return std::make_unique<TakenObject>(std::move(h), handle_, true);
@@ -474,7 +420,7 @@ void Runtime::initialise(Variant& target, const VarInit& init) {
   if (init.init) {
     target = eval(*init.init);
   } else if (!init.type_key.empty()) {
-    if (auto it = records.find(init.type_key); it != records.end()) target = RecordObject::fresh(it->second);
+    if (const auto* record = find_record(init.type_key)) target = RecordObject::fresh(*record);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/script/native_stack.h"
 #include "platform/script/record_value.h"
 #include "platform/script/engine.h"
+#include "platform/script/engine_prototype.h"
 #include "platform/script/script_object.h"
 #include "platform/script/value_stack.h"
 
@@ -104,10 +106,16 @@ class Runtime {
   Variant run_routine(const std::u16string& name, Variant* input);
 
   Engine& engine() const { return engine_; }
-  // The engine's pseudo-random generator.
-  std::mt19937_64 random{std::random_device{}()};
+  // The engine's pseudo-random generator, seeded from the system's random
+  // source when first used (most runs never draw a number).
+  std::mt19937_64& random() {
+    if (!random_) random_.emplace(std::random_device{}());
+    return *random_;
+  }
 
   // ---- the host registry ----
+  // What this engine defined itself, and the entries it made of the
+  // prototype's classes it met; the rest is found in the prototype.
   ClassEntry::Registry registry;
   std::unique_ptr<ClassEntry> global;   // global names
   std::unique_ptr<ClassEntry> tobject;  // root of the host classes
@@ -118,12 +126,23 @@ class Runtime {
   std::unordered_map<std::u16string, std::shared_ptr<const RecordType>> records;
   std::unordered_map<std::type_index, std::shared_ptr<const RecordType>> record_types;
   std::vector<std::shared_ptr<void>> kept;  // Engine::KeepWithEngine
-  // Makes the members of every class entry shared (ClassEntry::adopt), so
-  // that other engines can start from them.
-  void share_members();
-  // Defines the classes, names and records of `prototype` (whose members
-  // are shared) in this empty registry, sharing their members.
-  void define_from(const Runtime& prototype);
+  // Starts this empty registry from `prototype` (sealed): its global and
+  // TObject members are shared at once, its classes when first looked up.
+  void start_from(std::shared_ptr<const EnginePrototype> prototype);
+  // Makes every member defined here shared and refuses further
+  // definitions, so that engines can start from this registry.
+  void seal();
+  // Lookups by key (lower-case name) or C++ type, here first, then in the
+  // prototype; null when neither has it. A prototype class found gets its
+  // entry in this registry.
+  ClassEntry* find_class(const std::u16string& key);
+  ClassEntry* find_unpublished_class(const std::u16string& key);
+  ClassEntry* class_of(const std::type_info& type);
+  const std::shared_ptr<const RecordType>* find_record(const std::u16string& key) const;
+  const std::shared_ptr<const RecordType>* find_record_type(const std::type_info& type) const;
+  // This registry's entry for `cls`, which may be one of the prototype's
+  // (a handler that kept an entry of the engine it was built on).
+  ClassEntry& local_entry(ClassEntry& cls);
 
   DebugState debug;
   // Debugging on the engine's thread (debugger.cpp).
@@ -353,7 +372,14 @@ class Runtime {
   ScriptRuntimeError to_host_error(const ScriptThrow& t) const;
   Variant construct(const ClassInfo& cls, std::span<const Variant> args);
 
+  // The entry of the prototype's class `from` in this registry, made with
+  // its parents when new.
+  ClassEntry* entry_of_base(const ClassEntry* from);
+
   Engine& engine_;
+  std::optional<std::mt19937_64> random_;
+  std::shared_ptr<const EnginePrototype> prototype_;
+  const Runtime* base_ = nullptr;  // the prototype's registry
   std::vector<std::unique_ptr<LoadedUnit>> units_;  // list order
   std::unique_ptr<LoadedUnit> main_;
   std::vector<CompiledUnitHandle> linked_units_;

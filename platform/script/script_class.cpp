@@ -43,6 +43,7 @@ ClassEntry::ClassEntry(std::u16string name, ClassEntry* parent) : parent_(parent
 
 void ClassEntry::changed() {
   if (!registry_) return;
+  if (registry_->sealed) throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " is shared and cannot change");
   if (registry_->running) throw EScriptError("cannot register while the engine runs");
   ++registry_->generation;
 }
@@ -54,7 +55,6 @@ void ClassEntry::adopt(std::shared_ptr<const ClassMembers> members) {
 }
 
 void ClassEntry::share_from(const ClassEntry& other) {
-  changed();
   if (!empty() || !other.own_.empty() || !other.own_keys_.empty() || other.own_default_)
     throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " cannot share these members");
   shared_ = other.shared_;
@@ -67,6 +67,23 @@ bool ClassEntry::stack(std::shared_ptr<const ClassMembers> members) {
   changed();
   shared_.push_back(std::move(members));
   return true;
+}
+
+void ClassEntry::seal() {
+  if (own_.empty() && !own_default_) return;
+  const auto shared_default = [&] {
+    for (const auto& layer : shared_)
+      if (!layer->default_key.empty()) return true;
+    return false;
+  };
+  if (own_default_ && own_.default_key.empty() && shared_default())
+    throw EScriptError("class " + vx::utf16_to_utf8(info_.name) + " cannot share an emptied default property");
+  for (auto& [key, list] : own_.methods)
+    for (MethodEntry& m : list) m.ResultClass = nullptr;
+  shared_.push_back(std::make_shared<const ClassMembers>(std::move(own_)));
+  own_ = ClassMembers();
+  own_keys_.clear();
+  own_default_ = false;
 }
 
 ClassMembers ClassEntry::take_members() {

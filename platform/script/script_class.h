@@ -125,11 +125,15 @@ class ClassEntry {
 
   // The engine's registry state: definitions bump `generation` (the engine
   // relinks) and are refused while `running`.
+  // A sealed registry refuses every definition (a prototype's: engines
+  // share its members).
   struct Registry {
     uint64_t generation = 0;
     bool running = false;
+    bool sealed = false;
   };
   void attach(Registry* registry) { registry_ = registry; }
+  const Registry* registry() const { return registry_; }
 
   // Whether nothing is defined on the entry (shared members count).
   bool empty() const { return shared_.empty() && own_.empty(); }
@@ -138,8 +142,13 @@ class ClassEntry {
   // engine they were built on. Counts as one definition.
   void adopt(std::shared_ptr<const ClassMembers> members);
   // Starts an empty entry from the shared members of `other`, which has no
-  // definitions of its own.
+  // definitions of its own. Adds no names (the entry stands for `other`):
+  // allowed while the engine runs.
   void share_from(const ClassEntry& other);
+  // Makes what was defined on the entry one more shared layer, as it
+  // hides the layers below; result classes are dropped (they name entries
+  // of this engine).
+  void seal();
   // Adds members built from DefineMethod, AddConstant and AddVariable lines
   // only (no properties) on top of the shared ones, as if those lines ran
   // now: each of their names hides what the entry shared under it. False,
