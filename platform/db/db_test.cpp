@@ -126,16 +126,33 @@ TEST(SqliteConnection, MissingFileFailsAndCreatesNothing) {
   EXPECT_EQ(connection.status(), "-1");
 }
 
+// A SQLite test database open through the layer and beside it through the
+// sqlite3 C interface, with one statement prepared on the direct handle.
+struct SqliteBesideDirect {
+  explicit SqliteBesideDirect(const char* direct_sql) {
+    db.open(connection);
+    if (sqlite3_open_v2(db.settings().file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      sqlite3_prepare_v2(handle, direct_sql, -1, &direct, nullptr);
+  }
+  ~SqliteBesideDirect() {
+    sqlite3_finalize(direct);
+    sqlite3_close(handle);
+  }
+  bool ready() const { return direct != nullptr; }
+
+  test::TestDatabase db{DbEngine::sqlite};  // made first, removed last
+  Connection connection;
+  sqlite3* handle = nullptr;
+  sqlite3_stmt* direct = nullptr;
+};
+
 // The layer reads SQLite's UTF-8 texts and makes them UTF-16 itself: every
 // byte sequence, well-formed or not, reads as sqlite3_column_text16 gives it.
 TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
-  test::TestDatabase db(DbEngine::sqlite);
-  Connection connection;
-  db.open(connection);
-  sqlite3* direct = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  sqlite3_stmt* cast = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT CAST(?1 AS TEXT)", -1, &cast, nullptr), SQLITE_OK);
+  SqliteBesideDirect db("SELECT CAST(?1 AS TEXT)");
+  ASSERT_TRUE(db.ready());
+  Connection& connection = db.connection;
+  sqlite3_stmt* cast = db.direct;
   std::vector<std::string> cases = {"plain", std::string("a\0b", 3), "Gr\xC3\xA4\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"};
   // Overlong forms, a surrogate, the non-characters U+FFFE and U+FFFF.
   cases.insert(cases.end(), {"\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xEF\xBF\xBE\xEF\xBF\xBF"});
@@ -158,21 +175,15 @@ TEST(SqliteTexts, ReadAsSqlitesOwnUtf16) {
         Statement(connection, "SELECT CAST(:B AS TEXT) AS T").bind("B", Variant::FromBytes(bytes)).query();
     EXPECT_EQ(rows.text(0, "T"), expected) << ::testing::PrintToString(bytes);
   }
-  sqlite3_finalize(cast);
-  sqlite3_close(direct);
 }
 
 // The layer makes the UTF-8 of the texts it binds itself where it can:
 // every text, well-formed UTF-16 or not, long or short, is stored as the
 // bytes sqlite3_bind_text16 would store, several in one statement.
 TEST(SqliteTexts, BindAsSqlitesOwnUtf8) {
-  test::TestDatabase db(DbEngine::sqlite);
-  Connection connection;
-  db.open(connection);
-  sqlite3* direct = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(db.settings().file.c_str(), &direct, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  sqlite3_stmt* hex = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(direct, "SELECT hex(?1) || '/' || hex(?2)", -1, &hex, nullptr), SQLITE_OK);
+  SqliteBesideDirect db("SELECT hex(?1) || '/' || hex(?2)");
+  ASSERT_TRUE(db.ready());
+  sqlite3_stmt* hex = db.direct;
   std::vector<std::u16string> cases = {u"", u"plain", std::u16string(u"a\0b", 3), u"Gr\u00e4\u00df\u07ff\u0800\u20ac",
                                        u"\U0001F600", u"\uFFFF\uE000\uD7FF\uFFFE\uFEFF"};
   // SQLite takes a first U+FEFF or U+FFFE for a byte-order mark.
@@ -191,7 +202,7 @@ TEST(SqliteTexts, BindAsSqlitesOwnUtf8) {
       unit = static_cast<char16_t>(random() % 3 == 0 ? 0xD800 + random() % 0x800 : random() % 0x10000);
     cases.push_back(text);
   }
-  Statement ours(connection, "SELECT hex(:A) || '/' || hex(:B) AS H");
+  Statement ours(db.connection, "SELECT hex(:A) || '/' || hex(:B) AS H");
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::u16string& a = cases[i];
     const std::u16string& b = cases[(i * 7 + 3) % cases.size()];
@@ -202,8 +213,6 @@ TEST(SqliteTexts, BindAsSqlitesOwnUtf8) {
     sqlite3_reset(hex);
     EXPECT_EQ(utf16_to_utf8(ours.bind("A", a).bind("B", b).query().text(0, "H")), expected) << i;
   }
-  sqlite3_finalize(hex);
-  sqlite3_close(direct);
 }
 
 class Database : public DbEngineTest {
