@@ -1,6 +1,5 @@
 #include "data/json_script_library.h"
 
-#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -194,28 +193,23 @@ JSON_TYPES array_type_of(int32_t script_type) {
 
 }  // namespace vx::json
 
-namespace {
-
-void define_json_members(vx::script::ClassEntry& cls) {
+void TvxJsonScriptLibrary::Init(vx::script::Engine& engine) {
+  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxJSON");
+  engine.SetClassType(cls, typeid(TvxJSON));
+  // The class of the values GetValueFromArray hands out: no members of its
+  // own, so a value can only be held, compared and passed on.
+  engine.SetClassType(engine.DefineClass(u"TJSONValue"), typeid(TJSONValue));
   for (const vx::json::ScriptMethodRow& row : kMethods) {
-    if (!row.Handle) continue;  // the constructor: see below
+    if (!row.Handle) {
+      vx::define_library_constructor<TvxJSON>(cls);
+      continue;
+    }
     vx::script::MethodEntry& method = cls.DefineMethod(row.Name, row.MaxArgs, row.Result, nullptr, row.Handle, true);
     method.DefArgCount = row.MaxArgs - row.MinArgs;
   }
   cls.DefineProp(
       u"JPathSeparator", ResultKind::String, [](Ctx& c) { ret(c, self(c).GetJPathSeparator()); },
       [](Ctx& c) { self(c).SetJPathSeparator(c.GetInputArgAsString(0)); });
-}
-
-}  // namespace
-
-void TvxJsonScriptLibrary::Init(vx::script::Engine& engine) {
-  static const std::shared_ptr<const vx::script::ClassMembers> members =
-      vx::script::build_class_members(u"TvxJSON", define_json_members);
-  vx::define_shared_library_class<TvxJSON>(engine, u"TvxJSON", members, define_json_members);
-  // The class of the values GetValueFromArray hands out: no members of its
-  // own, so a value can only be held, compared and passed on.
-  engine.SetClassType(engine.DefineClass(u"TJSONValue"), typeid(TJSONValue));
   for (const auto& constant : kConstants) engine.AddConstant(constant.Name, Variant(constant.Value));
 }
 

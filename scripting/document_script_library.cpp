@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -492,9 +491,10 @@ const PropertyRow kDocumentProperties[] = {
 std::span<const MethodRow> vx::document_script::method_rows() { return kDocumentMethods; }
 std::span<const PropertyRow> vx::document_script::property_rows() { return kDocumentProperties; }
 
-namespace {
-
-void define_document_members(vx::script::ClassEntry& cls) {
+void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
+  vx::script::ClassEntry& cls = engine.DefineClass(u"TvxDocument");
+  engine.SetClassType(cls, typeid(TvxDocument));
+  vx::define_library_constructor<TvxDocument>(cls);
   for (const MethodRow& row : kDocumentMethods) {
     vx::script::MethodEntry& method = cls.DefineMethod(row.Name, row.ArgCount, row.Result, nullptr, row.Handle);
     method.DefArgCount = row.Optional;
@@ -504,14 +504,6 @@ void define_document_members(vx::script::ClassEntry& cls) {
   for (const PropertyRow& row : kDocumentProperties)
     cls.DefineProp(row.Name, row.Kind, row.Get,
                    row.Set ? vx::script::RoutineHandler(row.Set) : vx::script::RoutineHandler());
-}
-
-}  // namespace
-
-void TvxDocumentScriptLibrary::Init(vx::script::Engine& engine) {
-  static const std::shared_ptr<const vx::script::ClassMembers> members =
-      vx::script::build_class_members(u"TvxDocument", define_document_members);
-  vx::define_shared_library_class<TvxDocument>(engine, u"TvxDocument", members, define_document_members);
 }
 
 void AddDocumentScriptLibrary(vx::script::Engine& engine) {

@@ -1,7 +1,6 @@
 // The class-method constructor of the script libraries' classes: Create
 // makes an object of the class the script names (the library's class or a
-// script class derived from it), owned by the script, which frees it; and
-// a library class whose other members are shared between engines.
+// script class derived from it), owned by the script, which frees it.
 // Used by the libraries of script threads, the configuration store and the
 // data classes, in the .cpp files that register them. Defined while a
 // library registers into an engine, on the engine's thread.
@@ -9,11 +8,8 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <typeinfo>
 
 #include "platform/script/engine.h"
-#include "platform/script/shared_class_members.h"
 
 namespace vx {
 
@@ -39,20 +35,6 @@ void define_library_constructor(script::ClassEntry& cls, std::function<std::uniq
 template <class T>
 void define_library_constructor(script::ClassEntry& cls, std::function<void(void*)> destroy = {}) {
   define_library_constructor<T>(cls, [] { return std::make_unique<T>(); }, std::move(destroy));
-}
-
-// Defines the class `name` of T in `engine`: the members `fill` makes,
-// shared between engines (`members`, made once by the library), then the
-// constructor, which names this engine's entry and so is the entry's own.
-template <class T>
-script::ClassEntry& define_shared_library_class(script::Engine& engine, const std::u16string& name,
-                                                const std::shared_ptr<const script::ClassMembers>& members,
-                                                void (*fill)(script::ClassEntry&)) {
-  script::ClassEntry& cls = engine.DefineClass(name);
-  engine.SetClassType(cls, typeid(T));
-  script::define_class_members(cls, members, fill);
-  define_library_constructor<T>(cls);
-  return cls;
 }
 
 }  // namespace vx

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <climits>
 
-#include "platform/script/shared_class_members.h"
 #include "platform/text/text_convert.h"
 
 namespace vx::script {
@@ -59,9 +58,15 @@ void ClassTable::DefineIn(Engine& engine) const {
 
 const std::shared_ptr<const ClassMembers>& ClassTable::members(Engine& engine) const {
   std::call_once(members_built_, [&] {
-    members_ = build_class_members(name_, [&](ClassEntry& scratch) {
-      for (const Step& step : steps_) step(engine, scratch);
-    });
+    ClassEntry scratch(name_, nullptr);
+    for (const Step& step : steps_) step(engine, scratch);
+    auto members = std::make_shared<ClassMembers>(scratch.take_members());
+    // A constructor's result class is the entry it was defined on: the
+    // scratch entry, which no engine knows.
+    for (auto& [key, list] : members->methods)
+      for (MethodEntry& m : list)
+        if (m.ResultClass == &scratch) m.ResultClass = nullptr;
+    members_ = std::move(members);
   });
   return members_;
 }
