@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -76,31 +77,14 @@ std::u16string utf16_as_sqlite_reads(const unsigned char* z, size_t n) {
   return out;
 }
 
-// UTF-8 of a UTF-16 text that holds no surrogate unit and does not start
-// with a byte-order mark (false, and `out` partly written, for one that
-// does): for such texts the bytes of any correct encoder, SQLite's
-// included.
-bool utf8_of_text_without_surrogates(const std::u16string& text, std::string& out) {
-  // SQLite reads a first unit U+FEFF or U+FFFE as a byte-order mark.
+// Whether SQLite stores `text`, bound as UTF-16, as the bytes utf16_to_utf8
+// makes of it: a text without surrogate units (utf16_to_utf8 makes U+FFFD of
+// a lone one, SQLite does not) that does not start with a unit SQLite reads
+// as a byte-order mark (U+FEFF, U+FFFE).
+bool encodes_as_sqlite(std::u16string_view text) {
   if (!text.empty() && (text.front() == 0xFEFF || text.front() == 0xFFFE)) return false;
-  out.resize(text.size() * 3);
-  char* at = out.data();
-  for (const char16_t unit : text) {
-    const unsigned c = unit;
-    if (c < 0x80) {
-      *at++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *at++ = static_cast<char>(0xC0 | (c >> 6));
-      *at++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return false;
-    } else {
-      *at++ = static_cast<char>(0xE0 | (c >> 12));
-      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *at++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  out.resize(static_cast<size_t>(at - out.data()));
+  for (const char16_t unit : text)
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
   return true;
 }
 
@@ -386,17 +370,18 @@ class SqliteBackend : public DbBackend {
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
   }
 
-  // A UTF-16 text of a UTF-8 database is bound as the UTF-8 made here,
-  // which are the bytes SQLite's own translation would store; a text with
-  // a surrogate unit, a long one (the buffers are kept for the next run)
-  // or a database in UTF-16 is left to SQLite, as it
-  // stands while the run lasts (SQLITE_STATIC) or copied (SQLITE_TRANSIENT).
+  // A UTF-16 text of a UTF-8 database is bound as the UTF-8 made here
+  // when that is what SQLite's own translation would store
+  // (encodes_as_sqlite); any other text, a long one (the buffers are kept
+  // for the next run) and the texts of a UTF-16 database are left to
+  // SQLite, as they stand while the run lasts (SQLITE_STATIC) or copied
+  // (SQLITE_TRANSIENT).
   int bind_text(sqlite3_stmt* stmt, int index, const std::u16string& text, std::string& scratch,
                 sqlite3_destructor_type text_lifetime) const {
-    scratch.clear();
-    if (utf8_texts_ && text.size() <= kMaxScratchText && utf8_of_text_without_surrogates(text, scratch))
+    if (utf8_texts_ && text.size() <= kMaxScratchText && encodes_as_sqlite(text)) {
+      utf16_to_utf8(text, scratch);
       return sqlite3_bind_text(stmt, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
-    scratch.clear();
+    }
     return sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2), text_lifetime);
   }
 

@@ -202,12 +202,18 @@ char* encode_utf8(const char16_t* src, size_t& i, size_t stop, size_t n, char* d
 }  // namespace
 
 std::string utf16_to_utf8(std::u16string_view text) {
+  std::string out;
+  utf16_to_utf8(text, out);
+  return out;
+}
+
+void utf16_to_utf8(std::u16string_view text, std::string& out) {
   // Encoded in slices, the output grown by the most a slice can need, so the
   // result never holds much more room than its text.
   constexpr size_t kSlice = 4096;
   const char16_t* src = text.data();
   const size_t n = text.size();
-  std::string out;
+  out.clear();
   size_t used = 0, i = 0;
   while (i < n) {
     const size_t stop = std::min(n, i + kSlice);
@@ -215,7 +221,6 @@ std::string utf16_to_utf8(std::u16string_view text) {
     used = static_cast<size_t>(encode_utf8(src, i, stop, n, out.data() + used) - out.data());
   }
   out.resize(used);
-  return out;
 }
 
 bool is_valid_utf8(std::string_view text) {

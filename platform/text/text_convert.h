@@ -21,6 +21,8 @@ inline uint32_t pack_ascii4(uint64_t units) {
 std::u16string utf8_to_utf16(std::string_view text);
 // UTF-16 -> UTF-8. Unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
+// The same written into `out`, whose buffer is kept.
+void utf16_to_utf8(std::u16string_view text, std::string& out);
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(std::string_view text);
 
