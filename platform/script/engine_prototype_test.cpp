@@ -42,20 +42,18 @@ void define_proto_library(Engine& engine) {
   hidden.DefineMethod(u"Secret", 0, ResultKind::String, nullptr, [](CallContext& c) { proto_give(c, Variant(u"s")); });
   base.DefineMethod(
       u"Who", 0, ResultKind::String, nullptr, [](CallContext& c) { proto_give(c, Variant(u"base")); }, true);
-  ClassEntry* self = &base;
-  base.DefineMethod(
-      u"Make", 0, ResultKind::Object, nullptr,
-      [self](CallContext& c) {
-        c.ReturnOutputArg(c.ObjectValue(new ProtoBox, *self, true, [](void* p) { delete static_cast<ProtoBox*>(p); }));
-      },
-      true);
-  ClassEntry* unpublished = &hidden;
-  base.DefineMethod(
-      u"Hidden", 0, ResultKind::Object, nullptr,
-      [unpublished](CallContext& c) {
-        c.ReturnOutputArg(c.ObjectValue(new ProtoBox, *unpublished, true, [](void* p) { delete static_cast<ProtoBox*>(p); }));
-      },
-      true);
+  // Class methods handing out a new box with the prototype's entry they
+  // captured.
+  const auto define_maker = [&base](const char16_t* name, ClassEntry* entry) {
+    base.DefineMethod(
+        name, 0, ResultKind::Object, nullptr,
+        [entry](CallContext& c) {
+          c.ReturnOutputArg(c.ObjectValue(new ProtoBox, *entry, true, [](void* p) { delete static_cast<ProtoBox*>(p); }));
+        },
+        true);
+  };
+  define_maker(u"Make", &base);
+  define_maker(u"Hidden", &hidden);
   base.DefineProp(
       u"Value", ResultKind::Integer, [](CallContext& c) { proto_give(c, Variant(c.CurrentObject<ProtoBox>()->value)); }, nullptr);
   engine.DefineClass(u"TDerived", u"TBase");
