@@ -8,6 +8,7 @@
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_registry.h"
+#include "platform/registry/registry_read_scope.h"
 #include "platform/sysutils/date_time_format.h"
 #include "platform/text/text_convert.h"
 #include "platform/rtl/last_error.h"
@@ -89,6 +90,8 @@ Variant TvxRegistry::GetValue(HKEY MyRootKey, const std::u16string& Key, const s
   try {
     bool write_default = false;
     {
+      // The key, the value and its type are read from one look at the store.
+      vx::RegistryReadScope one_look;
       TRegistry reg(KEY_ALL_ACCESS);
       reg.SetRootKey(GetHKEY(MyRootKey));
       if (!reg.KeyExists(Key)) return Default;
@@ -146,6 +149,7 @@ bool TvxRegistry::SetValue(HKEY MyRootKey, const std::u16string& Key, const std:
 
 bool TvxRegistry::ValueExists(HKEY MyRootKey, const std::u16string& Key, const std::u16string& Attribute) {
   try {
+    vx::RegistryReadScope one_look;
     TRegistry reg(KEY_ALL_ACCESS);
     reg.SetRootKey(GetHKEY(MyRootKey));
     reg.OpenKeyReadOnly(Key);
@@ -219,6 +223,7 @@ namespace {
 // GetAttributes and GetSubKeys; `values` picks the names listed.
 bool list_names(HKEY root, const std::u16string& key, TStrings& list, bool can_create, bool values) {
   try {
+    vx::RegistryReadScope one_look;
     TRegistry reg(KEY_ALL_ACCESS);
     reg.SetRootKey(TvxRegistry::GetHKEY(root));
     if (reg.KeyExists(key)) {

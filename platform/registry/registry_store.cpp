@@ -14,6 +14,7 @@
 
 #include "platform/registry/folder_change_watch.h"
 #include "platform/registry/registry_settings.h"
+#include "platform/registry/registry_read_scope.h"
 #include "platform/rtl/unique_fd.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
@@ -590,58 +591,73 @@ RegistryKeyNode* create_key_path(RegistryKeyNode& root, std::u16string_view path
 
 // ---- snapshot and update --------------------------------------------------
 
+namespace {
+
+// The hive as the store holds it now, checked against the file unless the
+// folder watch has seen no change since the last check.
+std::shared_ptr<const RegistryKeyNode> checked_snapshot(RegistryHive hive, const HivePaths& paths) {
+  const std::string overlay_path =
+      hive == RegistryHive::classes_root ? registry_settings().mime_types_file : std::string();
+  StoreState& state = store_state();
+  // Programs read settings many times per document: while nothing in the
+  // folder changed since the hive was last checked, the cached tree is
+  // the file as it stands, and neither the lock nor the file is touched.
+  uint64_t folder_state = 0;
+  if (overlay_path.empty()) {
+    std::lock_guard guard(state.mutex);
+    folder_state = state.watch.state(paths.folder);
+    auto it = state.hives.find(paths.data);
+    if (folder_state != 0 && it != state.hives.end() && it->second.view &&
+        it->second.checked_state == folder_state)
+      return it->second.view;
+  }
+
+  // Without a lock file no writer has been here yet; renames keep the file whole anyway.
+  UniqueFd lock_fd(::open(paths.lock.c_str(), O_RDONLY | O_CLOEXEC));
+  FileLock lock(lock_fd.get(), LOCK_SH);
+  const FileStamp stamp = stamp_of(paths.data, read_generation(lock_fd.get()));
+  // A hive file that is a symbolic link may change where no watch sees it.
+  struct stat link {};
+  if (folder_state != 0 && ::lstat(paths.data.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) folder_state = 0;
+
+  std::lock_guard guard(state.mutex);
+  FileStamp overlay_stamp;
+  std::shared_ptr<const MimeList> overlay = mime_list(state, overlay_path, overlay_stamp);
+  HiveCache& cache = state.hives[paths.data];
+  if (!cache.tree || !(cache.stamp == stamp)) {
+    cache.view.reset();
+    cache.tree.reset();
+    cache.tree = load_tree(paths.data, stamp);
+    cache.stamp = stamp;
+  }
+  if (!cache.view || cache.overlay_path != overlay_path || !(cache.overlay_stamp == overlay_stamp)) {
+    cache.view = overlay ? with_overlay(*cache.tree, *overlay) : cache.tree;
+    cache.overlay_path = overlay_path;
+    cache.overlay_stamp = overlay_stamp;
+  }
+  // The folder's state was taken before the check, so a change after it
+  // moves the state on and the next read checks again.
+  cache.checked_state = folder_state;
+  return cache.view;
+}
+
+}  // namespace
+
 std::shared_ptr<const RegistryKeyNode> registry_snapshot(RegistryHive hive) {
   try {
     const HivePaths paths = hive_paths(hive);
-    const std::string overlay_path =
-        hive == RegistryHive::classes_root ? registry_settings().mime_types_file : std::string();
-    StoreState& state = store_state();
-    // Programs read settings many times per document: while nothing in the
-    // folder changed since the hive was last checked, the cached tree is
-    // the file as it stands, and neither the lock nor the file is touched.
-    uint64_t folder_state = 0;
-    if (overlay_path.empty()) {
-      std::lock_guard guard(state.mutex);
-      folder_state = state.watch.state(paths.folder);
-      auto it = state.hives.find(paths.data);
-      if (folder_state != 0 && it != state.hives.end() && it->second.view &&
-          it->second.checked_state == folder_state)
-        return it->second.view;
-    }
-
-    // Without a lock file no writer has been here yet; renames keep the file whole anyway.
-    UniqueFd lock_fd(::open(paths.lock.c_str(), O_RDONLY | O_CLOEXEC));
-    FileLock lock(lock_fd.get(), LOCK_SH);
-    const FileStamp stamp = stamp_of(paths.data, read_generation(lock_fd.get()));
-    // A hive file that is a symbolic link may change where no watch sees it.
-    struct stat link {};
-    if (folder_state != 0 && ::lstat(paths.data.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) folder_state = 0;
-
-    std::lock_guard guard(state.mutex);
-    FileStamp overlay_stamp;
-    std::shared_ptr<const MimeList> overlay = mime_list(state, overlay_path, overlay_stamp);
-    HiveCache& cache = state.hives[paths.data];
-    if (!cache.tree || !(cache.stamp == stamp)) {
-      cache.view.reset();
-      cache.tree.reset();
-      cache.tree = load_tree(paths.data, stamp);
-      cache.stamp = stamp;
-    }
-    if (!cache.view || cache.overlay_path != overlay_path || !(cache.overlay_stamp == overlay_stamp)) {
-      cache.view = overlay ? with_overlay(*cache.tree, *overlay) : cache.tree;
-      cache.overlay_path = overlay_path;
-      cache.overlay_stamp = overlay_stamp;
-    }
-    // The folder's state was taken before the check, so a change after it
-    // moves the state on and the next read checks again.
-    cache.checked_state = folder_state;
-    return cache.view;
+    if (std::shared_ptr<const RegistryKeyNode> held = scoped_hive(paths.data)) return held;
+    std::shared_ptr<const RegistryKeyNode> view = checked_snapshot(hive, paths);
+    keep_scoped_hive(paths.data, view);
+    return view;
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
 bool registry_update(RegistryHive hive, const std::function<RegistryChange(RegistryKeyNode& root)>& change) {
+  // Reads after this write, in a read scope of this thread too, see it.
+  drop_scoped_hives();
   try {
     const HivePaths paths = hive_paths(hive);
     make_folders(paths.folder);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registry/registry_read_scope.h"
 #include "platform/registry/registry_settings.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -565,6 +566,55 @@ TEST_F(RegistryTest, CachedReadsSeeEveryChange) {
     c.change(folder);
     EXPECT_EQ(read_v(), u"new");
   }
+}
+
+// Within a read scope a thread's reads answer from one look at the store;
+// its own writes, other threads and the reads after the scope see the
+// store as it is.
+TEST_F(RegistryTest, ReadScopeLooksOnceAndNeverHidesAWrite) {
+  auto read_v = [] {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    return reg.OpenKeyReadOnly(u"K") ? reg.ReadString(u"v") : u"(no key)";
+  };
+  auto write_elsewhere = [](const std::u16string& value) {
+    ASSERT_TRUE(child_succeeded(run_child([value] {
+      TRegistry reg;
+      reg.SetRootKey(HKEY_LOCAL_MACHINE);
+      if (!reg.OpenKey(u"K", false)) throw 1;
+      reg.WriteString(u"v", value);
+    })));
+  };
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(u"K", true));
+    reg.WriteString(u"v", u"old");
+  }
+  {
+    vx::RegistryReadScope scope;
+    ASSERT_EQ(read_v(), u"old");
+    write_elsewhere(u"second");
+    EXPECT_EQ(read_v(), u"old");  // the scope's look
+    std::u16string seen_by_other_thread;
+    std::thread([&] { seen_by_other_thread = read_v(); }).join();
+    EXPECT_EQ(seen_by_other_thread, u"second");
+    {
+      vx::RegistryReadScope nested;
+      EXPECT_EQ(read_v(), u"old");
+    }
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(u"K", false));
+    reg.WriteString(u"w", u"own");
+    EXPECT_EQ(reg.ReadString(u"w"), u"own");
+    EXPECT_EQ(read_v(), u"second");  // the write looked again
+    write_elsewhere(u"third");
+    EXPECT_EQ(read_v(), u"second");
+  }
+  EXPECT_EQ(read_v(), u"third");
+  write_elsewhere(u"fourth");
+  EXPECT_EQ(read_v(), u"fourth");
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
