@@ -96,10 +96,7 @@ void TvxScripter::RegisterRunTimeLibrary(vx::script::Engine& engine) {
     if (row.Number >= 2 && row.Number <= 6 && row.Register) row.Register(nullptr, engine);
 }
 
-void TvxScripter::RegisterEngineOptions(vx::script::Engine& engine) {
-  for (const TvxScriptLibraryRow& row : kRows)
-    if (row.Register == set_options) row.Register(this, engine);
-}
+void TvxScripter::RegisterEngineOptions(vx::script::Engine& engine) { set_options(this, engine); }
 
 std::shared_ptr<const vx::script::EnginePrototype> TvxScripter::LibraryPrototype(TvxScripterClasses Classes) {
   // One prototype per set of classes, with the format settings it was built with.

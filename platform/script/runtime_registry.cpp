@@ -48,44 +48,48 @@ ClassEntry* Runtime::entry_of_base(const ClassEntry* from) {
   return slot.get();
 }
 
+namespace {
+
+// The value under `key` in `map`, or null.
+template <typename Map, typename Key>
+auto* value_in(Map& map, const Key& key) {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 ClassEntry* Runtime::find_class(const std::u16string& key) {
-  if (auto it = classes.find(key); it != classes.end()) return it->second.get();
-  if (!base_) return nullptr;
-  auto it = base_->classes.find(key);
-  return it == base_->classes.end() ? nullptr : entry_of_base(it->second.get());
+  if (const auto* own = value_in(classes, key)) return own->get();
+  const auto* base = base_ ? value_in(base_->classes, key) : nullptr;
+  return base ? entry_of_base(base->get()) : nullptr;
 }
 
 ClassEntry* Runtime::find_unpublished_class(const std::u16string& key) {
-  if (auto it = unpublished_classes.find(key); it != unpublished_classes.end()) return it->second.get();
-  if (!base_) return nullptr;
-  auto it = base_->unpublished_classes.find(key);
-  return it == base_->unpublished_classes.end() ? nullptr : entry_of_base(it->second.get());
+  if (const auto* own = value_in(unpublished_classes, key)) return own->get();
+  const auto* base = base_ ? value_in(base_->unpublished_classes, key) : nullptr;
+  return base ? entry_of_base(base->get()) : nullptr;
 }
 
 ClassEntry* Runtime::class_of(const std::type_info& type) {
   const std::type_index index(type);
-  if (auto it = class_types.find(index); it != class_types.end()) return it->second;
-  if (!base_) return nullptr;
-  auto it = base_->class_types.find(index);
-  if (it == base_->class_types.end()) return nullptr;
-  ClassEntry* entry = entry_of_base(it->second);
+  if (ClassEntry* const* own = value_in(class_types, index)) return *own;
+  ClassEntry* const* base = base_ ? value_in(base_->class_types, index) : nullptr;
+  if (!base) return nullptr;
+  ClassEntry* entry = entry_of_base(*base);
   class_types.emplace(index, entry);
   return entry;
 }
 
 const std::shared_ptr<const RecordType>* Runtime::find_record(const std::u16string& key) const {
-  if (auto it = records.find(key); it != records.end()) return &it->second;
-  if (!base_) return nullptr;
-  auto it = base_->records.find(key);
-  return it == base_->records.end() ? nullptr : &it->second;
+  if (const auto* own = value_in(records, key)) return own;
+  return base_ ? value_in(base_->records, key) : nullptr;
 }
 
 const std::shared_ptr<const RecordType>* Runtime::find_record_type(const std::type_info& type) const {
   const std::type_index index(type);
-  if (auto it = record_types.find(index); it != record_types.end()) return &it->second;
-  if (!base_) return nullptr;
-  auto it = base_->record_types.find(index);
-  return it == base_->record_types.end() ? nullptr : &it->second;
+  if (const auto* own = value_in(record_types, index)) return own;
+  return base_ ? value_in(base_->record_types, index) : nullptr;
 }
 
 ClassEntry& Runtime::local_entry(ClassEntry& cls) {
