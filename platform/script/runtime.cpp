@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <typeinfo>
@@ -1481,23 +1482,22 @@ Flow Runtime::exec_assign_element(const Stmt& s) {
   return Flow::Normal;
 }
 
-// A target that holds a number takes the sum as written (the operators
-// decide on their operands' kinds); texts grow in place.
+// Each operand is added to the target in place, in order: numbers by
+// their kinds (operand_kinds.h), texts appended.
 Flow Runtime::exec_append_stmt(const Stmt& s) {
-  if (!s.append_concat) {
-    const Expr& t = *s.target;
-    Variant& dst = (t.kind == ExprKind::Local ? frame_.slots[t.index]
-                                               : frame_.unit->globals[static_cast<size_t>(t.index)])
-                       .deref_target();
-    if (dst.is_plain_int() || dst.VarType() == varDouble) {
-      const Expr& sum = *s.value;
-      if (sum.value_form) sum.value_form(*this, sum, dst);
-      else binary_into(sum, dst);
-      return Flow::Normal;
-    }
-    exec_append(s);
-  } else {
+  if (s.append_concat) {
     exec_concat(s);
+    return Flow::Normal;
+  }
+  const Expr& t = *s.target;
+  Variant* dst = &(t.kind == ExprKind::Local ? frame_.slots[t.index]
+                                              : frame_.unit->globals[static_cast<size_t>(t.index)])
+                      .deref_target();
+  for (const Expr* operand_expr : s.appended) {
+    if (!dst->is_plain_int() && dst->VarType() != varDouble) [[unlikely]]
+      return exec_append(s, operand_expr);
+    Variant scratch;
+    apply_binary(Op::Add, *dst, value(*operand_expr, scratch), *dst);
   }
   return Flow::Normal;
 }
@@ -1596,8 +1596,11 @@ Flow Runtime::exec_redim(const Stmt& s) {
   return Flow::Normal;
 }
 
-[[gnu::noinline]] void Runtime::exec_append(const Stmt& s) {
-  for (const Expr* operand_expr : s.appended) {
+// The rest of an append from `first` on, for targets that hold no number.
+[[gnu::noinline]] Flow Runtime::exec_append(const Stmt& s, const Expr* first) {
+  auto from = std::find(s.appended.begin(), s.appended.end(), first);
+  for (auto it = from; it != s.appended.end(); ++it) {
+    const Expr* operand_expr = *it;
     Variant scratch;
     const Variant& r = value(*operand_expr, scratch);
     Variant& dst = lvalue(*s.target);
@@ -1621,6 +1624,7 @@ Flow Runtime::exec_redim(const Stmt& s) {
     }
     dst = binary_op(Op::Add, dst, r);
   }
+  return Flow::Normal;
 }
 
 Flow Runtime::exec_inc_dec(const Stmt& s) {

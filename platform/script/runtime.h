@@ -384,7 +384,7 @@ class Runtime {
   Flow exec_try_except(const Stmt& s);
   Flow exec_try_finally(const Stmt& s);
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
-  void exec_append(const Stmt& s);
+  Flow exec_append(const Stmt& s, const Expr* first);
   void exec_concat(const Stmt& s);
   Flow exec_inc_dec(const Stmt& s);
   Flow exec_redim(const Stmt& s);

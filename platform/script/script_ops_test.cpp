@@ -416,7 +416,7 @@ TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
        Variant(2.5)},
       // Elements of one and two dimensions, calls, globals and the main
       // block's implicit variables as operands.
-      {"function F; A: array[1..3, 1..2] of Integer; begin A[2, 1] := 7; A[3, 2] := 5; "
+      {"function F; var A: array[1..3, 1..2] of Integer; begin A[2, 1] := 7; A[3, 2] := 5; "
        "Result := A[2, 1] mod A[3, 2] + A[2, 1] div A[3, 2]; end; Result := F;",
        Variant(3)},
       {"function G(N); begin Result := N * 3; end; function F; begin Result := G(5) mod 4 + G(2) div 4; end; "
@@ -498,7 +498,7 @@ TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
       {"function F;\nvar I;\nbegin I := 0;\ncase 10 div I of 1: I := 2; end;\nend; F;", "EDivByZero", 4},
       {"function F;\nvar X, I, Y;\nbegin X := 9223372036854775807; I := 1;\nY := X + I;\nend; F;", "EIntOverflow",
        4},
-      {"function F;\nA: array[1..2, 1..2] of Integer;\nbegin\nA[3, 1] := 1;\nend; F;", "EVariantBadIndexError", 4},
+      {"function F;\nvar A: array[1..2, 1..2] of Integer;\nbegin\nA[3, 1] := 1;\nend; F;", "EVariantBadIndexError", 4},
       {"function F;\nvar S; A: array[1..2, 1..2] of Integer;\nbegin S := 0;\nS := S + A[1, 3];\nend; F;",
        "EVariantBadIndexError", 4},
       {"function F;\nvar J; A: array[1..2] of Integer;\nbegin J := 2;\nwhile (J >= 0) and (A[J] >= 0) do\n"
