@@ -328,14 +328,16 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
       {samples::kVarParameterBasic, 1000, Variant(500500), ScriptLanguage::Basic},
       {samples::kArraySumBasic, 1000, Variant(500500), ScriptLanguage::Basic},
   };
-  for (const Case& c : cases) {
+  auto run_sample = [](const char16_t* source, ScriptLanguage language, int size) {
     Engine engine;
-    engine.DefaultLanguage = c.language;
+    engine.DefaultLanguage = language;
     samples::bind_counter(engine);
-    engine.AddConstant(u"Size", Variant(c.size));
-    engine.SetSourceCode(c.source);
-    EXPECT_EQ(engine.Execute(), c.expected) << vx::utf16_to_utf8(c.source);
-  }
+    engine.AddConstant(u"Size", Variant(size));
+    engine.SetSourceCode(source);
+    return engine.Execute();
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run_sample(c.source, c.language, c.size), c.expected) << vx::utf16_to_utf8(c.source);
   // The programs of one construct each, in both languages: the same number.
   struct Twins {
     const char16_t* pascal;
@@ -360,12 +362,7 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
   for (const Twins& c : twins) {
     for (ScriptLanguage language : {ScriptLanguage::Pascal, ScriptLanguage::Basic}) {
       const char16_t* source = language == ScriptLanguage::Pascal ? c.pascal : c.basic;
-      Engine engine;
-      engine.DefaultLanguage = language;
-      samples::bind_counter(engine);
-      engine.AddConstant(u"Size", Variant(c.size));
-      engine.SetSourceCode(source);
-      EXPECT_EQ(engine.Execute().to_int64(), c.expected) << vx::utf16_to_utf8(source);
+      EXPECT_EQ(run_sample(source, language, c.size).to_int64(), c.expected) << vx::utf16_to_utf8(source);
     }
   }
 }

@@ -1,6 +1,6 @@
 // The evaluators of the binary operators chosen once per expression, when
 // its unit is compiled: one function per operator and per kind of each
-// operand (a local, a literal, anything else), so that evaluating
+// operand (a local, a literal, a free name, anything else), so that evaluating
 // `I mod 7` or `J >= 1` reads its operands without a dispatch on their
 // expression kinds. The kinds of the operands' values are still decided
 // at run time (operand_kinds.h), with every general rule. Used by the
