@@ -705,7 +705,24 @@ void Runtime::eval_into(const Expr& e, Variant& out) {
   }
 }
 
-void Runtime::binary_into(const Expr& e, Variant& out) { binary_here(e, out); }
+void Runtime::binary_into(const Expr& e, Variant& out) {
+  if (e.value_form) return e.value_form(*this, e, out);
+  switch (e.op) {
+    case Op::And:
+    case Op::Or:
+    case Op::In:
+    case Op::Is:
+    case Op::As:
+      out = eval_binary(e);
+      return;
+    default:
+      break;
+  }
+  check_stack();
+  Variant sx, sy;
+  auto [x, y] = operands(e, sx, sy);
+  apply_binary(e.op, *x, *y, out);
+}
 
 bool Runtime::truth_of(const Expr& e) {
   if (e.test_form) return e.test_form(*this, e);
@@ -1433,8 +1450,8 @@ Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
   return Flow::Normal;
 }
 
-// An assignment to a local or a global evaluates straight into its
-// variable; the operators decide on their operands' kinds.
+// An assignment to a local, a global or a plain implicit variable
+// evaluates straight into the variable; other targets take assign.
 Flow Runtime::exec_assign_stmt(const Stmt& s) {
   const Expr& target = *s.target;
   Variant* place;

@@ -203,25 +203,6 @@ class Runtime {
   // (operand_kinds.h).
   void eval_into(const Expr& e, Variant& out);
   void binary_into(const Expr& e, Variant& out);
-  // binary_into inline, for the statements that meet most operators.
-  [[gnu::always_inline]] void binary_here(const Expr& e, Variant& out) {
-    if (e.value_form) return e.value_form(*this, e, out);
-    switch (e.op) {
-      case Op::And:
-      case Op::Or:
-      case Op::In:
-      case Op::Is:
-      case Op::As:
-        out = eval_binary(e);
-        return;
-      default:
-        break;
-    }
-    check_stack();
-    Variant sx, sy;
-    auto [x, y] = operands(e, sx, sy);
-    apply_binary(e.op, *x, *y, out);
-  }
   // The variable a free name stands for when it is a plain one (a unit's
   // variable, an implicit local); nullptr otherwise.
   [[gnu::always_inline]] const Variant* free_variable(const Expr& e) const {
