@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -114,6 +115,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // Called by the library after each round: the ratios come at the end.
   void Finalize() override {}
 
+  struct Spread {
+    double median = 0, least = 0, most = 0;
+  };
+
+  // The wall-clock ratio ours / peer of two runs (names with their
+  // arguments, as reported): the median of the rounds' ratios and their
+  // range; zeros when either did not run.
+  Spread ratio(const std::string& ours, const std::string& peer) const {
+    const auto a = seconds_.find(ours), b = seconds_.find(peer);
+    if (a == seconds_.end() || b == seconds_.end()) return {};
+    return round_ratios(a->second, b->second);
+  }
+
+  // The median wall-clock seconds per iteration of the runs of `name` (with
+  // its arguments, as reported); 0 when it did not run.
+  double median_seconds(const std::string& name) const {
+    const auto run = seconds_.find(name);
+    return run == seconds_.end() ? 0 : median(run->second, 0);
+  }
+
   void print_ratios() {
     bool header = false;
     std::set<std::string> paired;
@@ -164,10 +185,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
   using Times = std::vector<std::pair<double, double>>;
-
-  struct Spread {
-    double median = 0, least = 0, most = 0;
-  };
 
   // The wall-clock ratios of the repetitions taken in the same round (the
   // i-th of ours against the i-th of the peer): their median and range.
@@ -224,7 +241,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // rounds is --benchmark_repetitions (taken here, the library is given 1),
 // so the repetitions of ours and of its peer alternate. The other flags go
 // to the library as given.
-inline int run_with_ratios(int argc, char** argv) {
+// `after` prints a program's own lines after the ratios (rates, shares)
+// from the reporter's medians.
+using AfterRatios = std::function<void(const RatioReporter&)>;
+
+inline int run_with_ratios(int argc, char** argv, const AfterRatios& after = {}) {
   constexpr const char kRepetitions[] = "--benchmark_repetitions=";
   int rounds = 1;
   std::vector<char*> args;
@@ -244,6 +265,8 @@ inline int run_with_ratios(int argc, char** argv) {
   RatioReporter reporter;
   for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  if (after) after(reporter);
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }
