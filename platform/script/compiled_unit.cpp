@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/script/basic_parser.h"
+#include "platform/script/expr_forms.h"
 #include "platform/script/lexer.h"
 #include "platform/script/native_stack.h"
 #include "platform/script/pascal_parser.h"
@@ -267,7 +268,42 @@ class Resolver {
         fail(call.args[i]->line, call.args[i]->column, u"variable required");
   }
 
-  void value(ExprPtr& e) { expr(*e, Use::Value); }
+  void value(ExprPtr& e) {
+    expr(*e, Use::Value);
+    classify(*e);
+  }
+
+  // Expr::pure and Expr::boolean of a resolved expression whose operands
+  // are classified.
+  static void classify(Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal:
+        e.pure = true;
+        e.boolean = e.value.VarType() == varBoolean;
+        return;
+      case ExprKind::Local:
+      case ExprKind::Global:
+        e.pure = true;
+        return;
+      case ExprKind::Unary:
+        e.pure = e.a->pure;
+        e.boolean = e.op == Op::Not && e.a->boolean;
+        return;
+      case ExprKind::Binary:
+        if (e.op == Op::Is || e.op == Op::As) return;
+        e.pure = e.op != Op::In && e.a->pure && e.b->pure;
+        e.boolean = (e.op >= Op::Eq && e.op <= Op::Ge) || e.op == Op::In ||
+                    ((e.op == Op::And || e.op == Op::Or || e.op == Op::Xor) && e.a->boolean && e.b->boolean);
+        choose_forms(e);
+        return;
+      case ExprKind::Index:
+        e.pure = e.a->kind == ExprKind::Local || e.a->kind == ExprKind::Global;
+        for (const auto& a : e.args) e.pure = e.pure && a->pure;
+        return;
+      default:
+        return;
+    }
+  }
 
   // "L.OnChange := MyProc": a routine that cannot be called without
   // arguments or gives no value, assigned to a member, is an event handler.
@@ -511,7 +547,8 @@ class Resolver {
   }
 
   // "S := S + a + b" (or "S = S & a & b") on a local or a global becomes an
-  // in-place append.
+  // append, in place while S holds a text; the sum stays whole for the
+  // other kinds.
   void try_append(Stmt& s) {
     const Expr& t = *s.target;
     if (t.kind != ExprKind::Local && t.kind != ExprKind::Global) return;
@@ -527,56 +564,9 @@ class Resolver {
     bool global = t.kind == ExprKind::Global;
     for (Expr* operand : chain)
       if (mentions_slot(*operand, t.kind, t.index, global)) return;
-    // Take the operands out of the chain, leftmost first.
-    std::vector<ExprPtr> operands;
-    Expr* node = s.value.get();
-    std::vector<Expr*> nodes;
-    while (node->kind == ExprKind::Binary && node->op == op) {
-      nodes.push_back(node);
-      node = node->a.get();
-    }
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) operands.push_back(std::move((*it)->b));
     s.kind = StmtKind::AppendAssign;
     s.append_concat = op == Op::Concat;
-    s.operands = std::move(operands);
-    s.value.reset();
-    if (!global && !s.append_concat && s.operands.size() == 1) int_form(s, t, t, *s.operands.front(), Op::Add);
-  }
-
-  // Calls of the unit's routines, locals and literals combined by +, - and
-  // *; `calls` tells whether there is a call among them.
-  bool arithmetic_of_calls(const Expr& e, bool& calls) const {
-    check_stack(e);
-    switch (e.kind) {
-      case ExprKind::RoutineCall:
-        calls = true;
-        return true;
-      case ExprKind::Local:
-      case ExprKind::Literal:
-        return true;
-      case ExprKind::Binary:
-        return (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul) && arithmetic_of_calls(*e.a, calls) &&
-               arithmetic_of_calls(*e.b, calls);
-      default:
-        return false;
-    }
-  }
-
-  static bool int_operand(const Expr& e) {
-    return e.kind == ExprKind::Local || (e.kind == ExprKind::Literal && e.value.is_plain_int());
-  }
-
-  // Marks `target := x op y` for the integer path of the evaluator when the
-  // target is a local and x and y are locals or integer literals.
-  static void int_form(Stmt& s, const Expr& target, const Expr& x, const Expr& y, Op op) {
-    if (target.kind != ExprKind::Local || !int_operand(x) || !int_operand(y)) return;
-    if (op != Op::Add && op != Op::Sub && op != Op::Mul) return;
-    s.int_target = target.index;
-    s.int_op = op;
-    s.int_x = x.kind == ExprKind::Local ? x.index : -1;
-    s.int_y = y.kind == ExprKind::Local ? y.index : -1;
-    if (s.int_x < 0) s.int_literal_x = x.value;
-    if (s.int_y < 0) s.int_literal_y = y.value;
+    s.appended.assign(chain.rbegin(), chain.rend());  // leftmost first
   }
 
   void statement(Stmt& s) {
@@ -590,13 +580,8 @@ class Resolver {
         value(s.value);
         expr(*s.target, Use::Target);
         check_target(*s.target);
+        classify(*s.target);
         try_append(s);
-        if (s.kind == StmtKind::Assign && s.value->kind == ExprKind::Binary)
-          int_form(s, *s.target, *s.value->a, *s.value->b, s.value->op);
-        if (s.kind == StmtKind::Assign && s.target->kind == ExprKind::Local) {
-          bool calls = false;
-          s.assign_calls = arithmetic_of_calls(*s.value, calls) && calls;
-        }
         return;
       case StmtKind::Expr:
         point(s);

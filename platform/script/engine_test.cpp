@@ -328,13 +328,42 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
       {samples::kVarParameterBasic, 1000, Variant(500500), ScriptLanguage::Basic},
       {samples::kArraySumBasic, 1000, Variant(500500), ScriptLanguage::Basic},
   };
-  for (const Case& c : cases) {
+  auto run_sample = [](const char16_t* source, ScriptLanguage language, int size) {
     Engine engine;
-    engine.DefaultLanguage = c.language;
+    engine.DefaultLanguage = language;
     samples::bind_counter(engine);
-    engine.AddConstant(u"Size", Variant(c.size));
-    engine.SetSourceCode(c.source);
-    EXPECT_EQ(engine.Execute(), c.expected) << vx::utf16_to_utf8(c.source);
+    engine.AddConstant(u"Size", Variant(size));
+    engine.SetSourceCode(source);
+    return engine.Execute();
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run_sample(c.source, c.language, c.size), c.expected) << vx::utf16_to_utf8(c.source);
+  // The programs of one construct each, in both languages: the same number.
+  struct Twins {
+    const char16_t* pascal;
+    const char16_t* basic;
+    int size;
+    int64_t expected;
+  };
+  const Twins twins[] = {
+      {samples::kModDiv, samples::kModDivBasic, 1000, 169503},
+      {samples::kMatrix, samples::kMatrixBasic, 20, 1134},
+      {samples::kInsertionSort, samples::kInsertionSortBasic, 100, 214431062},
+      {samples::kCaseMod, samples::kCaseModBasic, 1000, 124748},
+      {samples::kIfChain, samples::kIfChainBasic, 1000, 3799},
+      {samples::kLogic, samples::kLogicBasic, 1000, 200995},
+      {samples::kCallFour, samples::kCallFourBasic, 1000, 1499000},
+      {samples::kReals, samples::kRealsBasic, 1000, 121530},
+      {samples::kRecordFields, samples::kRecordFieldsBasic, 1000, 500834},
+      {samples::kHostFields, samples::kHostFieldsBasic, 1000, 5500},
+      {samples::kTextSearch, samples::kTextSearchBasic, 1000, 20640},
+      {samples::kMainBlock, samples::kMainBlockBasic, 1000, 2000},
+  };
+  for (const Twins& c : twins) {
+    for (ScriptLanguage language : {ScriptLanguage::Pascal, ScriptLanguage::Basic}) {
+      const char16_t* source = language == ScriptLanguage::Pascal ? c.pascal : c.basic;
+      EXPECT_EQ(run_sample(source, language, c.size).to_int64(), c.expected) << vx::utf16_to_utf8(source);
+    }
   }
 }
 

@@ -3,11 +3,13 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <typeinfo>
 
 #include "platform/script/lexer.h"
+#include "platform/script/operand_kinds.h"
 #include "platform/script/rtl_internal.h"
 #include "platform/script/script_ops.h"
 #include "platform/script/taken_object.h"
@@ -21,26 +23,10 @@ bool simple_operand(const Expr& e) {
   return e.kind == ExprKind::Literal || e.kind == ExprKind::Local || e.kind == ExprKind::Global;
 }
 
-// An expression that Runtime::try_int may read as an integer.
-inline bool may_be_int(const Expr& e) { return simple_operand(e) || e.kind == ExprKind::Binary; }
-
 [[gnu::always_inline]] inline Variant int_value(int64_t v, bool wide) {
   Variant r;
   r.set_integer(!wide && v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
   return r;
-}
-
-// `x op y` for the comparisons Eq .. Ge, without a branch on the operator:
-// bit 0, 1 or 2 of the operator's mask answers for x < y, x == y, x > y.
-inline bool int_compare(Op op, int64_t x, int64_t y) {
-  static_assert(static_cast<int>(Op::Ne) == static_cast<int>(Op::Eq) + 1 &&
-                static_cast<int>(Op::Lt) == static_cast<int>(Op::Eq) + 2 &&
-                static_cast<int>(Op::Gt) == static_cast<int>(Op::Eq) + 3 &&
-                static_cast<int>(Op::Le) == static_cast<int>(Op::Eq) + 4 &&
-                static_cast<int>(Op::Ge) == static_cast<int>(Op::Eq) + 5);
-  static constexpr uint8_t kMasks[] = {0b010, 0b101, 0b001, 0b100, 0b011, 0b110};
-  int order = x < y ? 0 : x == y ? 1 : 2;
-  return (kMasks[static_cast<int>(op) - static_cast<int>(Op::Eq)] >> order) & 1;
 }
 
 // Indexes as array positions, the first four in place.
@@ -458,8 +444,10 @@ Variant Runtime::call_routine(LoadedUnit& u, const Routine& r, std::span<const E
       if (args[i]->kind == ExprKind::Index) [[unlikely]]
         return call_with_elements(u, r, args, slots, i);
       slots[i] = Variant::Ref(lvalue(*args[i]));
+    } else if (const Expr& a = *args[i]; a.value_form) {
+      a.value_form(*this, a, slots[i]);  // never a record
     } else {
-      store_value(slots[i], *args[i]);
+      store(slots[i], a);
     }
   }
   frame_ = {slots, &u, &r};
@@ -480,7 +468,7 @@ Variant Runtime::call_with_elements(LoadedUnit& u, const Routine& r, std::span<c
     } else if (r.params[i].by_ref) {
       slots[i] = Variant::Ref(lvalue(*args[i]));
     } else {
-      store_value(slots[i], *args[i]);
+      store(slots[i], *args[i]);
     }
   }
   const Frame caller = frame_;
@@ -639,171 +627,170 @@ Variant Runtime::class_member(ClassEntry& cls, const Expr& e, std::span<const Ex
   throw EScriptError("unknown member " + vx::utf16_to_utf8(cls.Name()) + "." + vx::utf16_to_utf8(e.name));
 }
 
-namespace {
-// The value of `l op r` for the binary operators of eval_binary's last
-// step: integers and reals of the common kinds inline, the rest through
-// binary_op.
-[[gnu::always_inline]] inline Variant combine(Op op, const Variant& l, const Variant& r) {
-  uint16_t tl = l.VarType(), tr = r.VarType();
-  if (tl == varInteger && tr == varInteger) {
-    int64_t x = *l.int_payload(), y = *r.int_payload();
-    switch (op) {
-      case Op::Add: return int_value(x + y, false);
-      case Op::Sub: return int_value(x - y, false);
-      case Op::Mul: return int_value(x * y, false);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      case Op::Le: return Variant(x <= y);
-      case Op::Ge: return Variant(x >= y);
-      case Op::Eq: return Variant(x == y);
-      case Op::Ne: return Variant(x != y);
-      default: break;
-    }
-  } else if (tl == varDouble && tr == varDouble) {
-    double x = *l.real_payload(), y = *r.real_payload();
-    switch (op) {
-      case Op::Add: return Variant(x + y);
-      case Op::Sub: return Variant(x - y);
-      case Op::Mul: return Variant(x * y);
-      case Op::Div: return Variant(x / y);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      default: break;
-    }
-  }
-  return binary_op(op, l, r);
-}
-
-}  // namespace
-
 // ---- expressions -------------------------------------------------------------
 
-// Integer arithmetic on variables and literals without building Variants.
-// Evaluates nothing and gives false when `e` is not such an expression or a
-// value is not a 32- or 64-bit integer.
-// Tests rather than a jump table: most operands are locals and literals, and
-// a branch per kind is predicted better than one shared indirect jump.
-[[gnu::always_inline]] inline bool Runtime::try_int(const Expr& e, int64_t& out, bool& wide) {
-  const Variant* v;
-  if (e.kind == ExprKind::Local) v = &frame_.slots[e.index].deref();
-  else if (e.kind == ExprKind::Literal) v = &e.value;
-  else if (e.kind == ExprKind::Binary) {
-    // N - 1 and the like on plain locals and literals inline.
-    const Variant* x = plain_operand(*e.a);
-    const Variant* y = plain_operand(*e.b);
-    if (x && y && x->is_plain_int() && y->is_plain_int() && (e.op == Op::Add || e.op == Op::Sub)) {
-      if (e.op == Op::Add ? __builtin_add_overflow(x->plain_int(), y->plain_int(), &out)
-                          : __builtin_sub_overflow(x->plain_int(), y->plain_int(), &out))
-        return false;  // the general path raises
-      wide = x->VarType() == varInt64 || y->VarType() == varInt64 || out != static_cast<int32_t>(out);
-      return true;
-    }
-    return may_be_int(*e.a) && try_int_binary(e, out, wide);
-  }
-  else if (e.kind == ExprKind::Global) v = &frame_.unit->globals[static_cast<size_t>(e.index)].deref();
-  else if (e.kind == ExprKind::Index) return try_int_element(e, out, wide);
-  else return false;
-  if (!v->is_plain_int()) return false;  // v is no reference: deref ends at a value
-  out = v->plain_int();
-  wide = v->VarType() == varInt64;
-  return true;
-}
-
-bool Runtime::try_int_binary(const Expr& e, int64_t& out, bool& wide) {
-  if (e.op != Op::Add && e.op != Op::Sub && e.op != Op::Mul) return false;
-  check_stack();
-  int64_t x, y;
-  bool wx = false, wy = false;
-  if (!try_int(*e.a, x, wx) || !try_int(*e.b, y, wy)) return false;
-  bool bad;
-  switch (e.op) {
-    case Op::Add: bad = __builtin_add_overflow(x, y, &out); break;
-    case Op::Sub: bad = __builtin_sub_overflow(x, y, &out); break;
-    default: bad = __builtin_mul_overflow(x, y, &out); break;
-  }
-  if (bad) return false;  // the general path raises
-  wide = wx | wy | (out != static_cast<int32_t>(out));  // Int64 operand, or a result beyond 32 bits
-  return true;
-}
-
-// The 32-bit position of a plain integer local or literal; false for
-// anything else.
-[[gnu::always_inline]] inline bool Runtime::plain_position(const Expr& e, int32_t& out) const {
-  const Variant* i = plain_operand(e);
-  if (!i || !i->is_plain_int() || i->plain_int() != static_cast<int32_t>(i->plain_int())) return false;
-  out = static_cast<int32_t>(i->plain_int());
-  return true;
-}
-
-// A[I] with A a local holding an array of variants of one dimension and I
-// a plain integer local or literal: the element read in place (a bound
-// check raises as the general path does).
-bool Runtime::try_int_element(const Expr& e, int64_t& out, bool& wide) {
-  int32_t i;
-  if (e.a->kind != ExprKind::Local || e.args.size() != 1 || !plain_position(*e.args[0], i)) return false;
-  const Variant& base = frame_.slots[e.a->index].deref();
-  if (base.VarType() != (varArray | varVariant)) return false;
-  const Variant* v = base.vector_element(i);
-  if (!v || !v->is_plain_int()) return false;  // outside the bounds: the general path raises
-  out = v->plain_int();
-  wide = v->VarType() == varInt64;
-  return true;
-}
-
-// A[I] := an integer, for the same A and I as try_int_element; false, with
-// nothing evaluated, when the statement is not of that form.
-[[gnu::always_inline]] inline bool Runtime::assign_int_element(const Stmt& s) {
-  const Expr& t = *s.target;
-  int32_t i;
-  if (t.kind != ExprKind::Index || t.a->kind != ExprKind::Local || t.args.size() != 1 || !plain_position(*t.args[0], i))
-    return false;
-  Variant& base = frame_.slots[t.a->index].deref_target();
-  if (base.VarType() != (varArray | varVariant)) return false;
-  int64_t v;
-  bool wide;
-  if (!try_int(*s.value, v, wide)) return false;  // evaluates nothing
-  Variant* element = base.vector_element_mut(i);
-  if (!element) return false;  // outside the bounds: the general path raises
-  element->set_integer(wide ? varInt64 : varInteger, v);
-  return true;
-}
-
-[[gnu::always_inline]] inline bool Runtime::condition(const Expr& e) {
-  // A comparison, or its negation (Basic's Loop While, Do Until).
-  const bool negated = e.kind == ExprKind::Unary && e.op == Op::Not;
-  const Expr& c = negated ? *e.a : e;
-  if (c.kind == ExprKind::Binary && c.op >= Op::Eq && c.op <= Op::Ge) {
-    int64_t x, y;
-    bool wx, wy;
-    if (try_int(*c.a, x, wx) && try_int(*c.b, y, wy)) return int_compare(c.op, x, y) != negated;
-  }
-  return truth(eval(e));
-}
-
-[[gnu::always_inline]] inline void Runtime::store_value(Variant& slot, const Expr& e) {
-  int64_t v;
-  bool wide;
-  if (try_int(e, v, wide)) {
-    slot.set_integer(wide ? varInt64 : varInteger, v);
-    return;
-  }
-  store_evaluated(slot, e);
-}
-
-void Runtime::store_evaluated(Variant& slot, const Expr& e) {
-  slot = eval(e);
+void Runtime::copy_record(Variant& slot) {
   if (RecordObject* r = record_of(slot)) slot = r->copy();  // records are values
 }
 
-const Variant& Runtime::operand(const Expr& e, Variant& scratch) {
+const Variant& Runtime::value_elsewhere(const Expr& e, Variant& scratch) {
   switch (e.kind) {
-    case ExprKind::Literal: return e.value;
-    case ExprKind::Local: return frame_.slots[e.index].deref();
-    case ExprKind::Global: return frame_.unit->globals[static_cast<size_t>(e.index)].deref();
-    default:
+    case ExprKind::Global:
+      return frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+    case ExprKind::Free:
+      if (const Variant* v = free_variable(e)) return v->deref();
       scratch = eval(e);
       return scratch;
+    case ExprKind::Index:
+      if (e.pure)
+        if (const Variant* v = element_in_place(e)) return *v;
+      scratch = eval_index(e);
+      return scratch;
+    case ExprKind::RoutineCall:
+      scratch = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+      return scratch;
+    default:
+      eval_into(e, scratch);
+      return scratch;
   }
+}
+
+void Runtime::eval_into(const Expr& e, Variant& out) {
+  switch (e.kind) {
+    case ExprKind::Literal:
+      out = e.value;
+      return;
+    case ExprKind::Local:
+      out = frame_.slots[e.index].deref();
+      return;
+    case ExprKind::Global:
+      out = frame_.unit->globals[static_cast<size_t>(e.index)].deref();
+      return;
+    case ExprKind::Binary:
+      binary_into(e, out);
+      return;
+    case ExprKind::Free:
+      if (const Variant* v = free_variable(e)) {
+        out = v->deref();
+        return;
+      }
+      out = eval(e);
+      return;
+    case ExprKind::Unary: {
+      check_stack();
+      Variant scratch;
+      apply_unary(e.op, value(*e.a, scratch), out);
+      return;
+    }
+    case ExprKind::Index:
+      if (e.pure) {
+        if (const Variant* v = element_in_place(e)) {
+          if (v->is_plain_int()) {
+            out.set_integer(v->VarType(), v->plain_int());
+          } else {
+            Variant copy = *v;  // `out` may hold the array
+            out = std::move(copy);
+          }
+          return;
+        }
+      }
+      out = eval_index(e);
+      return;
+    case ExprKind::RoutineCall:
+      out = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
+      return;
+    default:
+      out = eval(e);
+      return;
+  }
+}
+
+void Runtime::binary_into(const Expr& e, Variant& out) {
+  if (e.value_form) return e.value_form(*this, e, out);
+  switch (e.op) {
+    case Op::And:
+    case Op::Or:
+    case Op::In:
+    case Op::Is:
+    case Op::As:
+      out = eval_binary(e);
+      return;
+    default:
+      break;
+  }
+  check_stack();
+  Variant sx, sy;
+  auto [x, y] = operands(e, sx, sy);
+  apply_binary(e.op, *x, *y, out);
+}
+
+bool Runtime::truth_of(const Expr& e) {
+  if (e.test_form) return e.test_form(*this, e);
+  if (e.kind == ExprKind::Binary) {
+    if (is_comparison(e.op)) {
+      check_stack();
+      Variant sx, sy;
+      auto [x, y] = operands(e, sx, sy);
+      return compare_values_of(e.op, *x, *y);
+    }
+    if ((e.op == Op::And || e.op == Op::Or) && e.a->boolean) {
+      check_stack();
+      const bool l = condition(*e.a);
+      if (engine_.Options.ShortBooleanEval && l == (e.op == Op::Or)) return l;
+      if (e.b->boolean) {
+        const bool r = condition(*e.b);
+        return e.op == Op::And ? l && r : l || r;
+      }
+      Variant scratch;
+      return truth(binary_op(e.op, Variant(l), value(*e.b, scratch)));
+    }
+  } else if (e.kind == ExprKind::Unary && e.op == Op::Not && e.a->boolean) {
+    check_stack();
+    return !condition(*e.a);
+  }
+  Variant scratch;
+  return truth(value(e, scratch));
+}
+
+bool Runtime::position_elsewhere(const Expr& index, int32_t& pos) {
+  Variant scratch;
+  const Variant& v = value(index, scratch);
+  if (!v.is_plain_int() || v.plain_int() != static_cast<int32_t>(v.plain_int())) return false;
+  pos = static_cast<int32_t>(v.plain_int());
+  return true;
+}
+
+const Variant* Runtime::element_in_place(const Expr& e) {
+  check_stack();
+  const size_t n = e.args.size();
+  int32_t pos[4];
+  if (n == 0 || n > 4) return nullptr;
+  for (size_t i = 0; i < n; ++i)
+    if (!position_of(*e.args[i], pos[i])) return nullptr;
+  const Variant& base = (e.a->kind == ExprKind::Local ? frame_.slots[e.a->index]
+                                                       : frame_.unit->globals[static_cast<size_t>(e.a->index)])
+                            .deref();
+  if (base.VarType() != (varArray | varVariant)) return nullptr;
+  if (n == 1) return base.vector_element(pos[0]);
+  if (base.array_dim_count() != static_cast<int32_t>(n)) return nullptr;
+  return &base.array_element(std::span<const int32_t>(pos, n));  // raises outside the bounds
+}
+
+Variant* Runtime::element_place(const Expr& t) {
+  const Expr& base_expr = *t.a;
+  const size_t n = t.args.size();
+  if ((base_expr.kind != ExprKind::Local && base_expr.kind != ExprKind::Global) || n == 0 || n > 4) return nullptr;
+  check_stack();
+  int32_t pos[4];
+  for (size_t i = 0; i < n; ++i)
+    if (!t.args[i]->pure || !position_of(*t.args[i], pos[i])) return nullptr;
+  Variant& base = (base_expr.kind == ExprKind::Local ? frame_.slots[base_expr.index]
+                                                      : frame_.unit->globals[static_cast<size_t>(base_expr.index)])
+                      .deref_target();
+  if (base.VarType() != (varArray | varVariant)) return nullptr;
+  if (n == 1) return base.vector_element_mut(pos[0]);
+  if (base.array_dim_count() != static_cast<int32_t>(n)) return nullptr;
+  return &base.array_element_mut(std::span<const int32_t>(pos, n));  // raises outside the bounds
 }
 
 Variant Runtime::eval(const Expr& e) {
@@ -822,9 +809,14 @@ Variant Runtime::eval(const Expr& e) {
       return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
     case ExprKind::Unary:
       return eval_unary(e);
-    case ExprKind::Binary:
-      return eval_binary(e);
+    case ExprKind::Binary: {
+      Variant r;
+      binary_into(e, r);
+      return r;
+    }
     case ExprKind::Index:
+      if (e.pure)
+        if (const Variant* v = element_in_place(e)) return *v;
       return eval_index(e);
     case ExprKind::Member:
     case ExprKind::MethodCall:
@@ -838,16 +830,11 @@ Variant Runtime::eval(const Expr& e) {
   }
 }
 
-[[gnu::always_inline]] inline Variant Runtime::eval_operand(const Expr& e) {
-  if (e.kind == ExprKind::RoutineCall)
-    return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
-  return eval(e);
-}
-
 Variant Runtime::eval_unary(const Expr& e) {
   check_stack();
-  Variant scratch;
-  return unary_op(e.op, operand(*e.a, scratch));
+  Variant scratch, r;
+  apply_unary(e.op, value(*e.a, scratch), r);
+  return r;
 }
 
 Variant Runtime::eval_array(const Expr& e) {
@@ -869,7 +856,7 @@ Variant Runtime::eval_binary(const Expr& e) {
       if (op == Op::Or && l) return Variant(true);
     }
     Variant scratch;
-    return binary_op(op, left, operand(*e.b, scratch));
+    return binary_op(op, left, value(*e.b, scratch));
   }
   if (op == Op::In) return Variant(eval_in(e));
   if (op == Op::Is || op == Op::As) {
@@ -881,13 +868,9 @@ Variant Runtime::eval_binary(const Expr& e) {
     if (!ok && !(is_object(v.deref()) && v.deref().object() == nullptr)) throw EInvalidCast("invalid class typecast");
     return v;
   }
-  // The left value is copied unless the right operand cannot change it.
-  bool simple_right = simple_operand(*e.b);
-  Variant ls = simple_right ? Variant() : eval_operand(*e.a);
-  const Variant& l = simple_right ? operand(*e.a, ls) : ls;
-  Variant rs = simple_right ? Variant() : eval_operand(*e.b);
-  const Variant& r = simple_right ? operand(*e.b, rs) : rs;
-  return combine(op, l, r);
+  Variant r;
+  binary_into(e, r);
+  return r;
 }
 
 bool Runtime::eval_in(const Expr& e) {
@@ -970,7 +953,7 @@ Variant Runtime::eval_index(const Expr& e) {
   }
   bool simple = true;
   for (const auto& a : e.args) simple = simple && simple_operand(*a);
-  const Variant& base = have_base ? scratch : simple ? operand(*e.a, scratch) : (scratch = eval(*e.a));
+  const Variant& base = have_base ? scratch : simple ? value(*e.a, scratch) : (scratch = eval(*e.a));
   Variant small[4];
   std::vector<Variant> many;
   std::span<Variant> idx;
@@ -1411,42 +1394,6 @@ void Runtime::assign_indexed(const Expr& target, Variant value) {
 
 // ---- statements ------------------------------------------------------------------
 
-// Stmt::int_target := x op y: the sum, difference or product of two
-// integers with the general rules' result kind (Int64 when an operand is
-// one or the value needs more than 32 bits); false, with nothing changed,
-// when an operand is no plain integer, the target holds anything but an
-// integer or nothing (a var parameter's reference among them), or the
-// result overflows (the general path raises).
-[[gnu::always_inline]] inline bool Runtime::int_form(const Stmt& s) {
-  Variant* slots = frame_.slots;
-  Variant& dst = slots[s.int_target];
-  const Variant& x = s.int_x >= 0 ? slots[s.int_x] : s.int_literal_x;
-  const Variant& y = s.int_y >= 0 ? slots[s.int_y] : s.int_literal_y;
-  if (!x.is_plain_int() || !y.is_plain_int() || !(dst.is_plain_int() || dst.is_empty())) return false;
-  int64_t v;
-  bool bad = s.int_op == Op::Add   ? __builtin_add_overflow(x.plain_int(), y.plain_int(), &v)
-             : s.int_op == Op::Sub ? __builtin_sub_overflow(x.plain_int(), y.plain_int(), &v)
-                                   : __builtin_mul_overflow(x.plain_int(), y.plain_int(), &v);
-  if (bad) return false;
-  // Both are varInteger (0x03) or varInt64 (0x14): bit 4 marks an Int64.
-  static_assert((varInteger & 0x10) == 0 && (varInt64 & 0x10) != 0);
-  bool wide = ((x.VarType() | y.VarType()) & 0x10) != 0 || v != static_cast<int32_t>(v);
-  dst.set_integer(wide ? varInt64 : varInteger, v);
-  return true;
-}
-
-[[gnu::always_inline]] inline bool Runtime::append_int(const Stmt& s) {
-  if (s.operands.size() != 1 || s.target->kind != ExprKind::Local) return false;
-  Variant& dst = frame_.slots[s.target->index].deref_target();
-  int64_t x, sum;
-  bool wide;
-  if (!dst.is_plain_int() || !try_int(*s.operands[0], x, wide) || __builtin_add_overflow(dst.plain_int(), x, &sum))
-    return false;
-  wide = wide || dst.VarType() == varInt64 || sum != static_cast<int32_t>(sum);
-  dst.set_integer(wide ? varInt64 : varInteger, sum);
-  return true;
-}
-
 namespace {
 // The statements whose position is taken before they run.
 constexpr uint32_t kLeadingPoint =
@@ -1503,110 +1450,81 @@ Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
   return Flow::Normal;
 }
 
-// X := Y with an integer in a plain local or a literal, into a plain local
-// that holds an integer or nothing: no call on this path, so it needs no stack frame;
-// everything else takes the general one.
+// An assignment to a local, a global or a plain implicit variable
+// evaluates straight into the variable; other targets take assign.
 Flow Runtime::exec_assign_stmt(const Stmt& s) {
-  if (s.int_target >= 0) {
-    if (int_form(s)) return Flow::Normal;
-    return exec_assign_general(s);
-  }
-  if (s.assign_calls) return exec_assign_calls(s);
   const Expr& target = *s.target;
-  if (target.kind == ExprKind::Index) return exec_assign_element(s);
-  const Expr& value = *s.value;
-  if (target.kind == ExprKind::Local) {
-    Variant& dst = frame_.slots[target.index];
-    const Variant* src = value.kind == ExprKind::Local     ? &frame_.slots[value.index]
-                         : value.kind == ExprKind::Literal ? &value.value
-                                                           : nullptr;
-    if (src && src->is_plain_int()) {
-      if (dst.is_plain_int()) {
-        dst.replace_plain_int(src->VarType(), src->plain_int());
-        return Flow::Normal;
-      }
-      if (dst.is_empty()) {
-        dst.set_integer(src->VarType(), src->plain_int());
-        return Flow::Normal;
-      }
+  Variant* place;
+  switch (target.kind) {
+    case ExprKind::Local:
+      place = &frame_.slots[target.index];
+      break;
+    case ExprKind::Global:
+      place = &frame_.unit->globals[static_cast<size_t>(target.index)];
+      break;
+    case ExprKind::Free: {
+      const Binding& b = link_of(target);
+      if (b.kind == Binding::Var && !b.read_only) place = b.var;
+      else if (b.kind == Binding::ImplicitLocal) place = &frame_.slots[b.slot];
+      else return exec_assign_general(s);
+      break;
     }
+    case ExprKind::Index:
+      return exec_assign_element(s);
+    default:
+      return exec_assign_general(s);
   }
-  return exec_assign_general(s);
-}
-
-Flow Runtime::exec_assign_element(const Stmt& s) {
-  if (!assign_int_element(s)) exec_assign(s);
+  Variant& dst = place->deref_target();
+  const Expr& value_expr = *s.value;
+  if (value_expr.value_form) value_expr.value_form(*this, value_expr, dst);  // numbers, texts, Booleans
+  else store(dst, value_expr);
   return Flow::Normal;
 }
 
 Flow Runtime::exec_assign_general(const Stmt& s) {
-  if (s.target->kind == ExprKind::Local) store_value(frame_.slots[s.target->index].deref_target(), *s.value);
-  else exec_assign(s);
+  exec_assign(s);
   return Flow::Normal;
 }
 
-// As store_value of the value, without the operators' temporaries: the
-// target is taken first, the operands evaluated left to right.
-Flow Runtime::exec_assign_calls(const Stmt& s) {
-  Variant& dst = frame_.slots[s.target->index].deref_target();
-  const Expr& e = *s.value;
-  if (e.kind == ExprKind::RoutineCall) {
-    Variant v = call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
-    if (v.is_plain_int()) {
-      dst.set_integer(v.VarType(), v.plain_int());
-      return Flow::Normal;
-    }
-    dst = std::move(v);
-  } else {
-    Variant l = arithmetic_value(*e.a);
-    Variant r = arithmetic_value(*e.b);
-    if (l.VarType() == varInteger && r.VarType() == varInteger) {
-      int64_t x = *l.int_payload(), y = *r.int_payload();
-      int64_t v = e.op == Op::Add ? x + y : e.op == Op::Sub ? x - y : x * y;
-      dst.set_integer(v == static_cast<int32_t>(v) ? varInteger : varInt64, v);
-      return Flow::Normal;
-    }
-    dst = combine(e.op, l, r);
-  }
-  if (RecordObject* rec = record_of(dst)) dst = rec->copy();  // records are values
+// An element of an array held by a variable, at pure integer indexes, is
+// written in place; every other indexed target (texts, default properties,
+// arrays in arrays) takes the general path, which reads the pure indexes
+// again.
+Flow Runtime::exec_assign_element(const Stmt& s) {
+  Variant v;
+  store(v, *s.value);  // the value first, as assign has it
+  Variant* element = element_place(*s.target);
+  if (element) *element = std::move(v);
+  else assign(*s.target, std::move(v));
   return Flow::Normal;
 }
 
-// An operand of Stmt::assign_calls.
-Variant Runtime::arithmetic_value(const Expr& e) {
-  switch (e.kind) {
-    case ExprKind::RoutineCall:
-      return call_routine(*frame_.unit, *frame_.unit->code->routines[static_cast<size_t>(e.index)], e.args);
-    case ExprKind::Binary: {
-      check_stack();
-      Variant l = arithmetic_value(*e.a);
-      return combine(e.op, l, arithmetic_value(*e.b));
-    }
-    default:
-      return eval(e);
-  }
-}
-
-// S := S + I with integers in plain locals or a literal, its shape decided
-// when the unit was compiled: no call on this path, so it needs no stack
-// frame; everything else takes the general one.
+// Each operand is added to the target in place, in order: numbers by
+// their kinds (operand_kinds.h), texts appended.
 Flow Runtime::exec_append_stmt(const Stmt& s) {
-  if (s.int_target >= 0 && int_form(s)) return Flow::Normal;
-  return exec_append_general(s);
-}
-
-Flow Runtime::exec_append_general(const Stmt& s) {
-  if (s.append_concat) exec_concat(s);
-  else if (!append_int(s)) exec_append(s);
+  if (s.append_concat) {
+    exec_concat(s);
+    return Flow::Normal;
+  }
+  const Expr& t = *s.target;
+  Variant* dst = &(t.kind == ExprKind::Local ? frame_.slots[t.index]
+                                              : frame_.unit->globals[static_cast<size_t>(t.index)])
+                      .deref_target();
+  for (const Expr* operand_expr : s.appended) {
+    if (!dst->is_plain_int() && dst->VarType() != varDouble) [[unlikely]]
+      return exec_append(s, operand_expr);
+    Variant scratch;
+    apply_binary(Op::Add, *dst, value(*operand_expr, scratch), *dst);
+  }
   return Flow::Normal;
 }
 
 // S := S & a & b: each operand's text appended in place while the target
 // holds a text (Null adds nothing), else joined by the general rule.
-void Runtime::exec_concat(const Stmt& s) {
-  for (const auto& operand_expr : s.operands) {
+[[gnu::noinline]] void Runtime::exec_concat(const Stmt& s) {
+  for (const Expr* operand_expr : s.appended) {
     Variant scratch;
-    const Variant& r = operand(*operand_expr, scratch);
+    const Variant& r = value(*operand_expr, scratch);
     Variant& dst = lvalue(*s.target);
     if (std::u16string* text = dst.mutable_text(); text && dst.VarType() == varUString) {
       if (const std::u16string* add = r.text()) text->append(*add);
@@ -1624,27 +1542,8 @@ Flow Runtime::exec_expr_stmt(const Stmt& s) {
 
 Flow Runtime::exec_block(const Stmt& s) { return exec_list(s.body); }
 
-// A comparison of integers in plain locals and literals is decided without
-// a call, and a branch of one statement ends in a tail call: the common if
-// needs no stack frame. Everything else goes through condition.
+// A branch of one statement ends in a tail call.
 Flow Runtime::exec_if(const Stmt& s) {
-  const Expr& c = *s.value;
-  if (c.kind == ExprKind::Binary && c.op >= Op::Eq && c.op <= Op::Ge) {
-    const Variant* x = plain_operand(*c.a);
-    const Variant* y = plain_operand(*c.b);
-    if (x && y && x->is_plain_int() && y->is_plain_int()) {
-      const StmtList& list = int_compare(c.op, x->plain_int(), y->plain_int()) ? s.body : s.else_body;
-      if (list.size() == 1) {
-        check_stack();
-        return exec(*list.front());
-      }
-      return exec_statements(list);
-    }
-  }
-  return exec_if_general(s);
-}
-
-Flow Runtime::exec_if_general(const Stmt& s) {
   const StmtList& list = condition(*s.value) ? s.body : s.else_body;
   if (list.size() == 1) {
     check_stack();
@@ -1714,11 +1613,18 @@ Flow Runtime::exec_redim(const Stmt& s) {
   return Flow::Normal;
 }
 
-void Runtime::exec_append(const Stmt& s) {
-  for (const auto& operand_expr : s.operands) {
+// The rest of an append from `first` on, for targets that hold no number.
+[[gnu::noinline]] Flow Runtime::exec_append(const Stmt& s, const Expr* first) {
+  auto from = std::find(s.appended.begin(), s.appended.end(), first);
+  for (auto it = from; it != s.appended.end(); ++it) {
+    const Expr* operand_expr = *it;
     Variant scratch;
-    const Variant& r = operand(*operand_expr, scratch);
+    const Variant& r = value(*operand_expr, scratch);
     Variant& dst = lvalue(*s.target);
+    if (dst.is_plain_int() || dst.VarType() == varDouble) {
+      apply_binary(Op::Add, dst, r, dst);
+      continue;
+    }
     uint16_t td = dst.VarType(), tr = r.VarType();
     if (std::u16string* text = dst.mutable_text(); text && td == varUString) {
       if (const std::u16string* add = r.text()) {
@@ -1732,17 +1638,10 @@ void Runtime::exec_append(const Stmt& s) {
     } else if (std::string* bytes = dst.mutable_ansi_text(); bytes && tr == varString && td == varString) {
       bytes->append(*r.ansi_text());
       continue;
-    } else if (fast_int(dst) && fast_int(r)) {
-      int64_t sum = 0;
-      if (!__builtin_add_overflow(*dst.int_payload(), *r.int_payload(), &sum)) {
-        bool wide = td == varInt64 || tr == varInt64 || sum < std::numeric_limits<int32_t>::min() ||
-                    sum > std::numeric_limits<int32_t>::max();
-        dst.set_integer(wide ? varInt64 : varInteger, sum);
-        continue;
-      }
     }
     dst = binary_op(Op::Add, dst, r);
   }
+  return Flow::Normal;
 }
 
 Flow Runtime::exec_inc_dec(const Stmt& s) {
@@ -1862,14 +1761,28 @@ Flow Runtime::exec_for_in(const Stmt& s) {
   return Flow::Normal;
 }
 
+// Labels that are integer literals or ranges of them meet an integer
+// selector without a general comparison.
 Flow Runtime::exec_case(const Stmt& s) {
-  Variant sel = eval(*s.value);
+  Variant sel;
+  eval_into(*s.value, sel);
+  const bool int_sel = sel.is_plain_int();
+  const int64_t n = int_sel ? sel.plain_int() : 0;
   for (const CaseBranch& b : s.branches) {
     for (const auto& label : b.labels) {
-      bool hit = label->kind == ExprKind::Range
-                     ? loose_compare(sel, eval(*label->a)) >= 0 && loose_compare(sel, eval(*label->b)) <= 0
-                 : label->kind == ExprKind::CaseIs ? truth(binary_op(label->op, sel, eval(*label->b)))
-                                                   : loose_equal(sel, eval(*label));
+      bool hit;
+      if (int_sel && label->kind == ExprKind::Literal && label->value.is_plain_int()) {
+        hit = n == label->value.plain_int();
+      } else if (int_sel && label->kind == ExprKind::Range && label->a->kind == ExprKind::Literal &&
+                 label->b->kind == ExprKind::Literal && label->a->value.is_plain_int() &&
+                 label->b->value.is_plain_int()) {
+        hit = n >= label->a->value.plain_int() && n <= label->b->value.plain_int();
+      } else {
+        hit = label->kind == ExprKind::Range
+                  ? loose_compare(sel, eval(*label->a)) >= 0 && loose_compare(sel, eval(*label->b)) <= 0
+              : label->kind == ExprKind::CaseIs ? truth(binary_op(label->op, sel, eval(*label->b)))
+                                                : loose_equal(sel, eval(*label));
+      }
       if (hit) return exec_list(b.body);
     }
   }

@@ -18,6 +18,7 @@
 #include "platform/script/debugger.h"
 #include "platform/script/host_object.h"
 #include "platform/script/native_stack.h"
+#include "platform/script/operand_kinds.h"
 #include "platform/script/record_value.h"
 #include "platform/script/engine.h"
 #include "platform/script/engine_prototype.h"
@@ -96,6 +97,8 @@ struct ElementArg {
 };
 
 class Runtime {
+  friend struct ExprForms;
+
  public:
   explicit Runtime(Engine& engine);
   ~Runtime();
@@ -182,24 +185,85 @@ class Runtime {
 
   // ---- evaluation (runtime.cpp) ----
   Variant eval(const Expr& e);
-  [[gnu::always_inline]] inline bool try_int(const Expr& e, int64_t& out, bool& wide);
-  bool try_int_binary(const Expr& e, int64_t& out, bool& wide);
-  bool try_int_element(const Expr& e, int64_t& out, bool& wide);
-  [[gnu::always_inline]] inline bool plain_position(const Expr& e, int32_t& out) const;
-  [[gnu::always_inline]] inline bool assign_int_element(const Stmt& s);
-  // A comparison of integers inline, anything else through eval.
-  [[gnu::always_inline]] inline bool condition(const Expr& e);
-  // `slot` := the value of `e`; integer arithmetic on variables and
-  // literals is stored without building a Variant.
-  inline void store_value(Variant& slot, const Expr& e);
-  void store_evaluated(Variant& slot, const Expr& e);
-  const Variant& operand(const Expr& e, Variant& scratch);
+  // The value of `e`: read in place where it is a literal, a variable or a
+  // pure read of an array element (valid until the next evaluation or
+  // assignment), else evaluated into `scratch`. Never a reference.
+  [[gnu::always_inline]] const Variant& value(const Expr& e, Variant& scratch) {
+    if (e.kind == ExprKind::Local) return frame_.slots[e.index].deref();
+    if (e.kind == ExprKind::Literal) return e.value;
+    if (e.value_form) {
+      e.value_form(*this, e, scratch);
+      return scratch;
+    }
+    return value_elsewhere(e, scratch);
+  }
+  const Variant& value_elsewhere(const Expr& e, Variant& scratch);
+  // `out` := the value of `e`, written once evaluation is complete (so `out`
+  // may be a variable `e` reads). Operators decide on their operands' kinds
+  // (operand_kinds.h).
+  void eval_into(const Expr& e, Variant& out);
+  void binary_into(const Expr& e, Variant& out);
+  // The variable a free name stands for when it is a plain one (a unit's
+  // variable, an implicit local); nullptr otherwise.
+  [[gnu::always_inline]] const Variant* free_variable(const Expr& e) const {
+    const Binding& b = link_of(e);
+    if (b.kind == Binding::Var) return b.var;
+    if (b.kind == Binding::ImplicitLocal) return &frame_.slots[b.slot];
+    return nullptr;
+  }
+  // The operands of a binary operator: the left one read in place only
+  // when the right one cannot change it.
+  [[gnu::always_inline]] std::pair<const Variant*, const Variant*> operands(const Expr& e, Variant& sx, Variant& sy) {
+    const Variant* x = &value(*e.a, sx);
+    if (!e.b->pure && x != &sx) {
+      sx = *x;
+      x = &sx;
+    }
+    return {x, &value(*e.b, sy)};
+  }
+  // The truth of a condition; comparisons and the Boolean operators on them
+  // are decided without building their values.
+  bool truth_of(const Expr& e);
+  // truth_of with a comparison inline.
+  [[gnu::always_inline]] bool condition(const Expr& e) {
+    if (e.test_form) return e.test_form(*this, e);
+    if (e.kind == ExprKind::Binary && is_comparison(e.op)) {
+      check_stack();
+      Variant sx, sy;
+      auto [x, y] = operands(e, sx, sy);
+      return compare_values_of(e.op, *x, *y);
+    }
+    return truth_of(e);
+  }
+  // A pure read of an element of an array of variants held by a local or a
+  // global, in place; nullptr where the general path decides (any other
+  // base or index kind, an index outside the bounds).
+  const Variant* element_in_place(const Expr& e);
+  // The 32-bit position an index gives when it is a plain integer; false
+  // for any other value.
+  [[gnu::always_inline]] bool position_of(const Expr& index, int32_t& pos) {
+    const Variant* v;
+    if (index.kind == ExprKind::Local) v = &frame_.slots[index.index].deref();
+    else if (index.kind == ExprKind::Literal) v = &index.value;
+    else return position_elsewhere(index, pos);
+    if (!v->is_plain_int() || v->plain_int() != static_cast<int32_t>(v->plain_int())) return false;
+    pos = static_cast<int32_t>(v->plain_int());
+    return true;
+  }
+  bool position_elsewhere(const Expr& index, int32_t& pos);
+  // The element of such an array that `target` names, for writing: nullptr
+  // where the general path decides.
+  Variant* element_place(const Expr& target);
+  // `slot` := `e` for a fresh or plain variable; records are copied.
+  void store(Variant& slot, const Expr& e) {
+    eval_into(e, slot);
+    if (slot.VarType() == varDispatch) [[unlikely]]
+      copy_record(slot);
+  }
+  static void copy_record(Variant& slot);
   // The uncommon kinds of eval, out of line so that eval itself needs no
   // stack frame on its common paths.
   Variant eval_unary(const Expr& e);
-  // eval, with calls of the unit's routines made directly (operands of
-  // binary operators).
-  [[gnu::always_inline]] inline Variant eval_operand(const Expr& e);
   Variant eval_array(const Expr& e);
   Variant eval_binary(const Expr& e);
   Variant eval_index(const Expr& e);
@@ -276,27 +340,15 @@ class Runtime {
     return Flow::Normal;
   }
   // One function per kind of statement, which exec reaches by a tail call.
-  // The assignments of integers between plain locals and literals take a
-  // path without calls (no stack frame); the _general forms do the rest.
   Flow exec_assign_stmt(const Stmt& s);
   Flow exec_assign_general(const Stmt& s);
-  // An assignment to an indexed variable (assign_int_element, else assign).
+  // An assignment to an indexed variable.
   Flow exec_assign_element(const Stmt& s);
-  // A local := calls combined by arithmetic (Stmt::assign_calls).
-  Flow exec_assign_calls(const Stmt& s);
-  Variant arithmetic_value(const Expr& e);
   Flow exec_append_stmt(const Stmt& s);
-  Flow exec_append_general(const Stmt& s);
   Flow exec_expr_stmt(const Stmt& s);
   Flow exec_block(const Stmt& s);
   Flow exec_if(const Stmt& s);
-  Flow exec_if_general(const Stmt& s);
   Flow exec_statements(const StmtList& list);  // exec_list out of line
-  // The value of a local that is no reference or of a literal, read in
-  // place; nullptr for other expressions.
-  [[gnu::always_inline]] const Variant* plain_operand(const Expr& e) const {
-    return e.kind == ExprKind::Local ? &frame_.slots[e.index] : e.kind == ExprKind::Literal ? &e.value : nullptr;
-  }
   Flow exec_exit(const Stmt& s);
   // The statement `s` after its point was taken (exec).
   [[gnu::always_inline]] inline Flow dispatch(const Stmt& s);
@@ -313,13 +365,7 @@ class Runtime {
   Flow exec_try_except(const Stmt& s);
   Flow exec_try_finally(const Stmt& s);
   Flow handle_exception(const Stmt& s, const ScriptThrow& t);
-  // A statement marked with Stmt::int_target, on the integer path; false
-  // when it leaves that path.
-  [[gnu::always_inline]] inline bool int_form(const Stmt& s);
-  // S := S + I on a local holding an integer, in place; false when the
-  // statement is not of that form or the sum leaves the integer path.
-  [[gnu::always_inline]] inline bool append_int(const Stmt& s);
-  void exec_append(const Stmt& s);
+  Flow exec_append(const Stmt& s, const Expr* first);
   void exec_concat(const Stmt& s);
   Flow exec_inc_dec(const Stmt& s);
   Flow exec_redim(const Stmt& s);

@@ -102,6 +102,105 @@ inline const char16_t* const kArraySumBasic =
     u"  For I = 1 To N\n    S = S + A(I)\n  Next\n  ArraySum = S\nEnd Function\n"
     u"Result = ArraySum(Size)\n";
 
+// Programs written as users of the dialects write them, one construct each:
+// mod and div; a two-dimensional array; an insertion sort; case on I mod 6;
+// an if/else-if chain; conditions joined by and, or and not; a function of
+// four parameters; real arithmetic; fields of a host record and of a bound
+// object; searching a text; the main block's own variables.
+inline const char16_t* const kModDiv =
+    u"function F(N); var I, S; begin S := 0; for I := 1 to N do S := S + I mod 7 + I div 3; Result := S; end;\n"
+    u"Result := F(Size);";
+inline const char16_t* const kModDivBasic =
+    u"Function F(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n    S = S + I Mod 7 + I \\ 3\n  Next\n  F = S\n"
+    u"End Function\nResult = F(Size)\n";
+inline const char16_t* const kMatrix =
+    u"function M(N); var I, J, S; A: array[1..Size, 1..Size] of Integer;\n"
+    u"begin\n  for I := 1 to N do\n    for J := 1 to N do\n      A[I, J] := (I * J) mod 7;\n  S := 0;\n"
+    u"  for I := 1 to N do\n    for J := 1 to N do\n      S := S + A[I, J];\n  Result := S;\nend;\n"
+    u"Result := M(Size);";
+inline const char16_t* const kMatrixBasic =
+    u"Function M(N)\n  Dim I, J, S\n  Dim A(Size, Size)\n  For I = 1 To N\n    For J = 1 To N\n"
+    u"      A(I, J) = (I * J) Mod 7\n    Next\n  Next\n  S = 0\n  For I = 1 To N\n    For J = 1 To N\n"
+    u"      S = S + A(I, J)\n    Next\n  Next\n  M = S\nEnd Function\nResult = M(Size)\n";
+inline const char16_t* const kInsertionSort =
+    u"function SortSum(N); var I, J, K, X, S; A: array[1..Size] of Integer;\n"
+    u"begin\n  X := 1;\n  for I := 1 to N do begin X := (X * 75 + 74) mod 65537; A[I] := X; end;\n"
+    u"  for I := 2 to N do begin\n    K := A[I];\n    J := I - 1;\n"
+    u"    while (J >= 1) and (A[J] > K) do begin A[J + 1] := A[J]; J := J - 1; end;\n"
+    u"    A[J + 1] := K;\n  end;\n  S := 0;\n  for I := 1 to N do S := S + A[I] * I;\n  Result := S;\nend;\n"
+    u"Result := SortSum(Size);";
+inline const char16_t* const kInsertionSortBasic =
+    u"Function SortSum(N)\n  Dim I, J, K, X, S\n  Dim A(Size)\n  X = 1\n  For I = 1 To N\n"
+    u"    X = (X * 75 + 74) Mod 65537\n    A(I) = X\n  Next\n  For I = 2 To N\n    K = A(I)\n    J = I - 1\n"
+    u"    Do While J >= 1 And A(J) > K\n      A(J + 1) = A(J)\n      J = J - 1\n    Loop\n    A(J + 1) = K\n"
+    u"  Next\n  S = 0\n  For I = 1 To N\n    S = S + A(I) * I\n  Next\n  SortSum = S\nEnd Function\n"
+    u"Result = SortSum(Size)\n";
+inline const char16_t* const kCaseMod =
+    u"function F(N); var I, S;\nbegin\n  S := 0;\n  for I := 1 to N do\n    case I mod 6 of\n"
+    u"      0: S := S + I;\n      1: S := S - 1;\n      2: S := S + 2;\n      3: S := S + I div 2;\n"
+    u"      4: S := S - 3;\n      5: S := S + 1;\n    end;\n  Result := S;\nend;\nResult := F(Size);";
+inline const char16_t* const kCaseModBasic =
+    u"Function F(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n    Select Case I Mod 6\n"
+    u"      Case 0\n        S = S + I\n      Case 1\n        S = S - 1\n      Case 2\n        S = S + 2\n"
+    u"      Case 3\n        S = S + I \\ 2\n      Case 4\n        S = S - 3\n      Case 5\n        S = S + 1\n"
+    u"    End Select\n  Next\n  F = S\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kIfChain =
+    u"function F(N); var I, X, S;\nbegin\n  S := 0;\n  for I := 1 to N do begin\n    X := I mod 100;\n"
+    u"    if X < 10 then S := S + 1\n    else if X < 30 then S := S + X\n    else if X < 60 then S := S - 2\n"
+    u"    else S := S + I mod 3;\n  end;\n  Result := S;\nend;\nResult := F(Size);";
+inline const char16_t* const kIfChainBasic =
+    u"Function F(N)\n  Dim I, X, S\n  S = 0\n  For I = 1 To N\n    X = I Mod 100\n    If X < 10 Then\n"
+    u"      S = S + 1\n    ElseIf X < 30 Then\n      S = S + X\n    ElseIf X < 60 Then\n      S = S - 2\n"
+    u"    Else\n      S = S + I Mod 3\n    End If\n  Next\n  F = S\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kLogic =
+    u"function F(N); var I, S;\nbegin\n  S := 0;\n  for I := 1 to N do\n"
+    u"    if ((I mod 3 = 0) or (I mod 5 = 0)) and not (I mod 7 = 0) then S := S + I;\n  Result := S;\nend;\n"
+    u"Result := F(Size);";
+inline const char16_t* const kLogicBasic =
+    u"Function F(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n"
+    u"    If (I Mod 3 = 0 Or I Mod 5 = 0) And Not (I Mod 7 = 0) Then S = S + I\n  Next\n  F = S\nEnd Function\n"
+    u"Result = F(Size)\n";
+inline const char16_t* const kCallFour =
+    u"function Mix(A, B, C, D); begin Result := A * B + C - D; end;\n"
+    u"function F(N); var I, S; begin S := 0; for I := 1 to N do S := S + Mix(I, 3, I mod 10, 7); Result := S; end;\n"
+    u"Result := F(Size);";
+inline const char16_t* const kCallFourBasic =
+    u"Function Mix(A, B, C, D)\n  Mix = A * B + C - D\nEnd Function\n"
+    u"Function F(N)\n  Dim I, S\n  S = 0\n  For I = 1 To N\n    S = S + Mix(I, 3, I Mod 10, 7)\n  Next\n  F = S\n"
+    u"End Function\nResult = F(Size)\n";
+inline const char16_t* const kReals =
+    u"function F(N); var I, X; begin X := 0.0; for I := 1 to N do X := X + Sqrt(I) / (I + 0.5) * 2.0; "
+    u"Result := Trunc(X * 1000); end;\n"
+    u"Result := F(Size);";
+inline const char16_t* const kRealsBasic =
+    u"Function F(N)\n  Dim I, X\n  X = 0.0\n  For I = 1 To N\n    X = X + Sqrt(I) / (I + 0.5) * 2.0\n  Next\n"
+    u"  F = Trunc(X * 1000)\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kRecordFields =
+    u"function F(N); var I; P: TBenchPoint;\nbegin\n  for I := 1 to N do begin\n    P.X := P.X + I;\n"
+    u"    P.Y := P.Y + P.X mod 3;\n  end;\n  Result := P.X + P.Y;\nend;\nResult := F(Size);";
+inline const char16_t* const kRecordFieldsBasic =
+    u"Function F(N)\n  Dim I\n  Dim P As TBenchPoint\n  For I = 1 To N\n    P.X = P.X + I\n"
+    u"    P.Y = P.Y + P.X Mod 3\n  Next\n  F = P.X + P.Y\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kHostFields =
+    u"function F(N); var I, A;\nbegin\n  A := TBenchAccount.Create;\n  for I := 1 to N do begin\n"
+    u"    A.Balance := A.Balance + I mod 10;\n    A.Count := A.Count + 1;\n  end;\n"
+    u"  Result := A.Balance + A.Count;\n  A.Free;\nend;\nResult := F(Size);";
+inline const char16_t* const kHostFieldsBasic =
+    u"Function F(N)\n  Dim I, A\n  Set A = TBenchAccount.Create\n  For I = 1 To N\n"
+    u"    A.Balance = A.Balance + I Mod 10\n    A.Count = A.Count + 1\n  Next\n  F = A.Balance + A.Count\n"
+    u"  A.Free\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kTextSearch =
+    u"function F(N); var I, K, S, T, W;\nbegin\n"
+    u"  T := 'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda';\n  S := 0;\n"
+    u"  for I := 1 to N do begin\n    K := I mod 50;\n    W := Copy(T, K + 1, 3);\n    S := S + Pos(W, T);\n  end;\n"
+    u"  Result := S;\nend;\nResult := F(Size);";
+inline const char16_t* const kTextSearchBasic =
+    u"Function F(N)\n  Dim I, K, S, T, W\n  T = \"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda\"\n"
+    u"  S = 0\n  For I = 1 To N\n    K = I Mod 50\n    W = Copy(T, K + 1, 3)\n    S = S + Pos(W, T)\n  Next\n"
+    u"  F = S\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kMainBlock = u"S := 0;\nfor I := 1 to Size do S := S + I mod 3 * 2;\nResult := S;";
+inline const char16_t* const kMainBlockBasic = u"S = 0\nFor I = 1 To Size\n  S = S + (I Mod 3) * 2\nNext\nResult = S\n";
+
 // Method calls on a bound C++ object: 1 + 2 + ... + Size through Add.
 inline const char16_t* const kCounter =
     u"C := TBenchCounter.Create; for I := 1 to Size do C.Add(I); Result := C.Total; C.Free;";
@@ -113,11 +212,26 @@ struct BenchCounter {
   int64_t Total() { return total; }
 };
 
+// The record kRecordFields updates and the object of kHostFields.
+struct BenchPoint {
+  int64_t x = 0;
+  int64_t y = 0;
+};
+struct BenchAccount {
+  int64_t balance = 0;
+  int64_t count = 0;
+};
+
 inline void bind_counter(Engine& engine) {
   BindClass<BenchCounter>(engine, u"TBenchCounter")
       .Constructor()
       .Method(u"Add", &BenchCounter::Add)
       .Method(u"Total", &BenchCounter::Total);
+  BindClass<BenchAccount>(engine, u"TBenchAccount")
+      .Constructor()
+      .Field(u"Balance", &BenchAccount::balance)
+      .Field(u"Count", &BenchAccount::count);
+  BindRecord<BenchPoint>(engine, u"TBenchPoint").Field(u"X", &BenchPoint::x).Field(u"Y", &BenchPoint::y);
 }
 
 }  // namespace vx::script::samples

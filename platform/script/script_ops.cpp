@@ -271,6 +271,12 @@ Variant binary_op(Op op, const Variant& x, const Variant& y) {
   }
 }
 
+void binary_op_into(Op op, const Variant& a, const Variant& b, Variant& out) { out = binary_op(op, a, b); }
+
+void unary_op_into(Op op, const Variant& a, Variant& out) { out = unary_op(op, a); }
+
+void set_double(Variant& out, double value) { out = Variant(value); }
+
 Variant unary_op(Op op, const Variant& x) {
   const Variant& a = x.deref();
   K k = kind_of(a);

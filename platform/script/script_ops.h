@@ -13,6 +13,13 @@ namespace vx::script {
 
 // The binary operators except And/Or short-cut evaluation, Is, As and In.
 Variant binary_op(Op op, const Variant& a, const Variant& b);
+// `out` := binary_op(op, a, b) and unary_op(op, a), out of line, for
+// evaluators whose common paths then need no temporary. `out` may be one
+// of the operands.
+void binary_op_into(Op op, const Variant& a, const Variant& b, Variant& out);
+void unary_op_into(Op op, const Variant& a, Variant& out);
+// `out` := a Double.
+void set_double(Variant& out, double value);
 // Not, unary minus and plus.
 Variant unary_op(Op op, const Variant& a);
 // Loose equality as `=` gives it (Null = Null is true).

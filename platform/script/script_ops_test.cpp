@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/script/engine.h"
+#include "platform/script/sample_programs.h"
 #include "platform/script/script_test_util.h"
 #include "platform/sysutils/format_settings.h"
 
@@ -387,6 +388,135 @@ TEST(ScriptOperators, IntegerPathsOfLocalsKeepTheGeneralRules) {
     } catch (const ScriptRuntimeError& e) {
       EXPECT_EQ(vx::utf16_to_utf8(e.ClassName), "EVariantBadIndexError") << source;
       EXPECT_EQ(e.Line, 4) << source;
+    }
+  }
+}
+
+// Every operator evaluates its operands by their kinds of expression (a
+// local, a parameter, a var parameter, a global, an implicit variable of the
+// main block, a literal, an array element, a call's result, a record's or a
+// bound object's field) and decides on their values' kinds; each row holds
+// a rule of the general operators that such a path must keep.
+TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
+  struct Case {
+    const char* source;
+    Variant value;
+  };
+  const Case cases[] = {
+      // mod, div and / of parameters, negative operands, an Int64 operand,
+      // the one quotient beyond Int64, a zero divisor of /.
+      {"function F(A, B); begin Result := A mod B + A div B * 10; end; Result := F(17, 5);", Variant(32)},
+      {"function F(A, B); begin Result := A mod B + A div B * 10; end; Result := F(-17, 5);", Variant(-32)},
+      {"function F; var X; begin X := Int64(17); Result := X mod 5; end; Result := F;", Variant(int64_t{2})},
+      {"function F; var X; begin X := -9223372036854775807 - 1; Result := X mod -1; end; Result := F;",
+       Variant(int64_t{0})},
+      {"function F; var I, J; begin I := 7; J := 2; Result := I / J; end; Result := F;", Variant(3.5)},
+      {"function F; var I, J; begin I := 1; J := 0; Result := I / J > 1E308; end; Result := F;", Variant(true)},
+      {"function F; var I, X; begin I := 3; X := 0.5; Result := I * X + I / 2 - X; end; Result := F;",
+       Variant(2.5)},
+      // Elements of one and two dimensions, calls, globals and the main
+      // block's implicit variables as operands.
+      {"function F; var A: array[1..3, 1..2] of Integer; begin A[2, 1] := 7; A[3, 2] := 5; "
+       "Result := A[2, 1] mod A[3, 2] + A[2, 1] div A[3, 2]; end; Result := F;",
+       Variant(3)},
+      {"function G(N); begin Result := N * 3; end; function F; begin Result := G(5) mod 4 + G(2) div 4; end; "
+       "Result := F;",
+       Variant(4)},
+      {"var G; function F; begin Result := G mod 4 - G div 4; end; G := 14; Result := F;", Variant(-1)},
+      {"S := 0; for I := 1 to 10 do S := S + I mod 3; Result := S;", Variant(10)},
+      {"procedure P(var X; Y); begin X := X mod Y + X div Y; end; var V; V := 23; P(V, 5); Result := V;",
+       Variant(7)},
+      // Other kinds of values take the general rules: texts, Null, Empty,
+      // Booleans, reals that become integers, a variable that changes kind.
+      {"function F; var S; begin S := '12'; Result := S mod 5; end; Result := F;", Variant(2)},
+      {"function F; var I; begin I := Null; Result := I mod 3; end; Result := F;", Variant::Null()},
+      {"function F; var I; begin Result := I mod 3 + I; end; Result := F;", Variant(0)},
+      {"function F; var X; begin X := 7.6; Result := X mod 3; end; Result := F;", Variant(2)},
+      {"function F; var A, B; begin A := 5; B := 3; Result := [A and B, A or B, A xor B, not A]; end; "
+       "Result := F;",
+       Variant::FromArray({Variant(1), Variant(7), Variant(6), Variant(-6)})},
+      {"function F; var S, I; begin S := 0; for I := 1 to 4 do begin if I = 3 then S := S + 0.5; "
+       "S := S + I mod 2; end; Result := S; end; Result := F;",
+       Variant(2.5)},
+      // Comparisons between kinds; NaN the same whatever the other operand's kind.
+      {"function F; var I, X, S; begin I := 1; X := 1.5; S := 'b'; "
+       "Result := (I < X) and (2 = 2.0) and (S > 'a') and not (Null = I); end; Result := F;",
+       Variant(true)},
+      {"function F; var X; begin X := 0.0 / 0.0; Result := [X > 1.0, X > 1, X < 1.0, X = X]; end; Result := F;",
+       Variant::FromArray({Variant(true), Variant(true), Variant(false), Variant(true)})},
+      // Conditions: and/or of integers are bitwise, Booleans short-cut.
+      {"function F; var I; begin I := 6; if I and 3 then Result := 1 else Result := 0; end; Result := F;",
+       Variant(1)},
+      {"function F; var I; begin I := 4; if I and 3 then Result := 1 else Result := 0; end; Result := F;",
+       Variant(0)},
+      {"function F; var J; begin J := 0; if (J > 0) and (10 div J > 1) then Result := 1 else Result := 2; "
+       "if (J = 0) or (10 div J > 1) then Result := Result + 10; end; Result := F;",
+       Variant(12)},
+      {"function F; var J, N; begin J := 0; N := Null; if not (J > 0) and not N then Result := 1 else Result := 2; "
+       "end; Result := F;",
+       Variant(2)},
+      // Case labels and ranges against selectors of each kind.
+      {"function C(X); begin case X of 1..3: Result := 1; 5: Result := 2; else Result := 3; end; end; "
+       "Result := C(2) * 10000 + C(Int64(5)) * 1000 + C(5.0) * 100 + C('5') * 10 + C(Null);",
+       Variant(12223)},
+      // The left operand is read before a call on the right changes its
+      // variable: a var parameter, an array replaced by the call.
+      {"function Bump(var X); begin X := X + 100; Result := 1; end; function F; var S; begin S := 5; "
+       "S := S + Bump(S); Result := S; end; Result := F;",
+       Variant(6)},
+      {"function G(var A); begin A := [100, 200, 300]; Result := 1; end; function F; var A; begin A := [5, 6]; "
+       "Result := A[1] + G(A) + A[1]; end; Result := F;",
+       Variant(207)},
+      // Elements written in place keep copies of the array apart; a text
+      // indexed like an array still takes its character.
+      {"function F; var B; A: array[1..2, 1..2] of Integer; begin A[1, 2] := 3; B := A; A[1, 2] := 4; "
+       "Result := B[1, 2] * 10 + A[1, 2]; end; Result := F;",
+       Variant(34)},
+      {"function F; var S, I; begin S := 'abc'; I := 2; S[I] := 'X'; Result := S + S[I + 1]; end; Result := F;",
+       Variant(u"aXcc")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(u(c.source)), c.value) << c.source;
+
+  // Bound fields as operands.
+  Engine engine;
+  samples::bind_counter(engine);
+  engine.SetSourceCode(
+      u"function F; var A; P: TBenchPoint; begin A := TBenchAccount.Create; A.Balance := 7; P.X := 9; "
+      u"P.Y := P.X mod A.Balance; Result := A.Balance mod 4 + P.Y * 10 + A.Count; A.Free; end; Result := F;");
+  EXPECT_EQ(engine.Execute().to_int64(), 23);
+
+  // Errors on the line of the statement that raises them.
+  struct Error {
+    const char* source;
+    const char* class_name;
+    int line;
+    bool full_boolean_eval = false;
+  };
+  const Error errors[] = {
+      {"function F;\nvar I, S;\nbegin I := 0; S := 1;\nS := S + 10 mod I;\nend; F;", "EDivByZero", 4},
+      {"function F;\nvar I;\nbegin I := 0;\nif 10 div I > 1 then I := 1;\nend; F;", "EDivByZero", 4},
+      {"function F;\nvar I;\nbegin I := 0;\ncase 10 div I of 1: I := 2; end;\nend; F;", "EDivByZero", 4},
+      {"function F;\nvar X, I, Y;\nbegin X := 9223372036854775807; I := 1;\nY := X + I;\nend; F;", "EIntOverflow",
+       4},
+      {"function F;\nvar A: array[1..2, 1..2] of Integer;\nbegin\nA[3, 1] := 1;\nend; F;", "EVariantBadIndexError", 4},
+      {"function F;\nvar S; A: array[1..2, 1..2] of Integer;\nbegin S := 0;\nS := S + A[1, 3];\nend; F;",
+       "EVariantBadIndexError", 4},
+      {"function F;\nvar J; A: array[1..2] of Integer;\nbegin J := 2;\nwhile (J >= 0) and (A[J] >= 0) do\n"
+       "J := J - 1;\nend; F;",
+       "EVariantBadIndexError", 4},
+      {"function F;\nvar J;\nbegin J := 0;\nif (J > 0) and (10 div J > 1) then J := 1;\nend; F;", "EDivByZero", 4,
+       true},
+  };
+  for (const Error& c : errors) {
+    Engine e;
+    e.Options.ShortBooleanEval = !c.full_boolean_eval;
+    e.SetSourceCode(u(c.source));
+    try {
+      e.Execute();
+      ADD_FAILURE() << c.source << ": no error";
+    } catch (const ScriptRuntimeError& err) {
+      EXPECT_EQ(vx::utf16_to_utf8(err.ClassName), c.class_name) << c.source;
+      EXPECT_EQ(err.Line, c.line) << c.source;
     }
   }
 }

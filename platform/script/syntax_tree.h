@@ -13,6 +13,8 @@
 
 namespace vx::script {
 
+class Runtime;
+
 enum class Op : uint8_t {
   Add, Sub, Mul, Div, IntDiv, Mod, Pow, And, Or, Xor, Shl, Shr,
   Eq, Ne, Lt, Gt, Le, Ge, In, Is, As, Concat,
@@ -51,6 +53,18 @@ struct Expr {
   ExprKind kind = ExprKind::Literal;
   Op op = Op::Add;
   bool parens = false;  // a call written with parentheses
+  // Decided when the unit is compiled, from the expression alone (false
+  // where unknown, as in watches): `pure` reads variables, literals and
+  // array elements of variables combined by operators, so evaluating it
+  // changes no variable and runs no script or host code; `boolean` always
+  // gives a Boolean (comparisons, In, and not, and, or, xor of Booleans).
+  bool pure = false;
+  bool boolean = false;
+  // The evaluators chosen for this operator and the kinds of its operands
+  // (expr_forms.h) when the unit is compiled; null where the evaluator's
+  // general path serves. test_form gives a comparison's truth.
+  void (*value_form)(Runtime&, const Expr&, Variant&) = nullptr;
+  bool (*test_form)(Runtime&, const Expr&) = nullptr;
   int line = 0;
   int column = 0;
   int32_t index = -1;
@@ -98,22 +112,11 @@ struct Stmt {
   ExprPtr target;           // assignment target, loop variable, Inc/Dec variable
   ExprPtr value;            // assigned value, condition, selector, raised value, Exit value
   ExprPtr limit, step;      // for loops
-  std::vector<ExprPtr> operands;  // AppendAssign: the values added to target in order
-  bool append_concat = false;     // AppendAssign: joined as texts (Basic's &) instead of added
-  // An Assign of `x op y` to a local, where x and y are locals or integer
-  // literals and op is +, - or * (an AppendAssign of one such operand: x is
-  // the target), decided when the unit is compiled: the target's slot, each
-  // operand's slot or -1 for a literal, held in int_literal_x or _y.
-  // int_target is -1 for every other statement.
-  int32_t int_target = -1;
-  int32_t int_x = -1, int_y = -1;
-  Op int_op = Op::Add;
-  Variant int_literal_x, int_literal_y;
-  // Assign to a local of calls of the unit's routines, alone or combined
-  // by +, - and * with each other, locals and literals (Fib(N - 1) + Fib(N
-  // - 2) + 0): the calls are made directly and the value goes straight
-  // into the target.
-  bool assign_calls = false;
+  std::vector<ExprPtr> operands;  // With: the objects; ReDim: the upper bounds
+  // AppendAssign: value is the whole `target + a + b` (`&` when
+  // append_concat), appended the operands a, b in order, within value.
+  std::vector<const Expr*> appended;
+  bool append_concat = false;
   StmtList body;
   StmtList else_body;       // if/case/except else
   std::vector<CaseBranch> branches;
