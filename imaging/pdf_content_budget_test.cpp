@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,16 +148,20 @@ std::string budget_form_chain() {
 struct BudgetCase {
   const char* what;
   std::function<std::string()> make;
+  // The budget set low (a floor of 200,000 units, 2 a stored byte): with
+  // the default one these take seconds of parsing under the sanitizers
+  // before they are refused (a fraction of a second in the release build).
+  bool low = false;
 };
 
 const BudgetCase kBudgetCases[] = {
     {"a form drawn 20,000 times from a padded page", [] { return budget_form_drawn(20'000); }},
     {"a form drawn 600,000 times from a padded page", [] { return budget_form_drawn(600'000); }},
-    {"ten pages sharing one stream of a million objects", [] { return budget_shared_stream(10); }},
-    {"a hundred pages sharing one stream of a million objects", [] { return budget_shared_stream(100); }},
     {"random comments beside 3.9 million integers", budget_padded_integers},
     {"arrays nested 250 deep at 14 objects per stored byte", budget_nested_arrays},
-    {"a chain of 200 forms, each drawing the next twice", budget_form_chain},
+    {"ten pages sharing one stream of a million objects", [] { return budget_shared_stream(10); }, true},
+    {"a hundred pages sharing one stream of a million objects", [] { return budget_shared_stream(100); }, true},
+    {"a chain of 200 forms, each drawing the next twice", budget_form_chain, true},
 };
 
 class PdfContentBudget : public ::testing::Test {
@@ -238,6 +241,12 @@ TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
        }},
   };
   for (const BudgetCase& c : kBudgetCases) {
+    vx::pdf::PdfLimits limits;
+    if (c.low) {
+      limits.content_work_floor = 200'000;
+      limits.content_work_per_byte = 2;
+    }
+    vx::pdf::pdf_limits_setting().set(limits);
     const std::string bytes = c.make();
     const std::string path = dir_ / "budget.pdf";
     vx::test::write_bytes_file(path, bytes);
@@ -248,9 +257,59 @@ TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
       const int64_t peak = vx::test::peak_growth_bytes([&] { refused = route(path, bytes); });
       const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
       EXPECT_TRUE(refused);
-      std::printf("%s | %s: %.2f s, %lld MB\n", c.what, name, cpu, static_cast<long long>(peak >> 20));
+      // Each parse kept a copy of its content for the whole call, and each
+      // redrawn form was parsed again: seconds to minutes and gigabytes.
+      // The sanitizers' quarantine holds up to 256 MB of freed blocks.
+      EXPECT_LT(cpu, 10.0);
+      if (peak >= 0) {
+        EXPECT_LT(peak, int64_t{400} << 20);
+      }
     }
   }
+}
+
+TEST_F(PdfContentBudget, ALongDocumentDrawingOneFormOnEveryPageKeepsItsRoom) {
+  // The form is parsed again on each page, beyond the floor (set low
+  // here); what each page's own text stores pays for it.
+  vx::pdf::PdfLimits limits;
+  limits.content_work_floor = 100'000;
+  vx::pdf::pdf_limits_setting().set(limits);
+  BudgetNoise noise;
+  std::string logo = "0 0 m\n";
+  for (int i = 0; i < 1000; ++i) logo += std::to_string(noise.next() % 500) + " " + std::to_string(noise.next() % 90) + " l\n";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      budget_flate_stream("/Type /XObject /Subtype /Form /BBox [0 0 500 90]", logo + "S\n"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  constexpr int kPages = 60;
+  for (int page = 0; page < kPages; ++page) {
+    std::string text = "q /Logo Do Q BT /F1 10 Tf 50 700 Td\n";
+    for (int line = 0; line < 40; ++line) {
+      text += "(";
+      for (int word = 0; word < 8; ++word) text += "w" + std::to_string(noise.next() % 100000) + " ";
+      text += ") Tj 0 -14 Td\n";
+    }
+    objects.push_back(budget_flate_stream("", text + "ET\n"));
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                      std::to_string(objects.size()) +
+                      " 0 R /Resources << /XObject << /Logo 3 0 R >> /Font << /F1 4 0 R >> >> >>");
+    kids += " " + std::to_string(objects.size()) + " 0 R";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const std::string bytes = vx::test::raw_pdf_bytes(objects);
+  const std::string path = dir_ / "letters.pdf";
+  vx::test::write_bytes_file(path, bytes);
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(budget_u16(path), false), 0);
+  ASSERT_EQ(pdf.GetPageCount(), kPages);
+  for (int32_t page = 1; page <= kPages; ++page) {
+    ASSERT_EQ(pdf.SelectPage(page), 0);
+    EXPECT_TRUE(pdf.PageHasText()) << "page " << page;
+    ASSERT_EQ(pdf.GetStat(), vx::image::kStatusOk) << "page " << page;
+  }
+  for (const vx::pdf::PdfaFailure& failure : vx::pdf::check_pdfa(bytes))
+    EXPECT_NE(failure.rule, vx::pdf::kRuleSyntax) << failure.text;
 }
 
 }  // namespace
