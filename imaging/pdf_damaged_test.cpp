@@ -236,11 +236,12 @@ std::string damaged_flate_stream(const std::string& entries, const std::string& 
 
 TEST_F(PdfDamaged, ContentThatUnpacksIntoMillionsOfObjectsIsRefusedWithinASecond) {
   // Kilobytes of Flate that unpack into millions of objects: refused
-  // beyond what their stored bytes pay for and a floor set low here, on
-  // every route by which a page's content reaches the parsers, and by the
-  // page's streams together (one form drawn a thousand times).
+  // beyond what their stored bytes pay for and a floor, both set low here,
+  // on every route by which a page's content reaches the parsers, and by
+  // the page's streams together (one form drawn a thousand times).
   vx::pdf::PdfLimits limits;
-  limits.content_work_floor = 100'000;
+  limits.content_work_floor = 20'000;
+  limits.content_work_per_byte = 1;
   vx::pdf::pdf_limits_setting().set(limits);
   const std::string bomb = damaged_repeated("1 ", 3'900'000);
   const std::string nested = damaged_repeated(std::string(250, '[') + std::string(250, ']') + "\n", 15'000);
