@@ -23,16 +23,21 @@ RUN_ROOT  := $(CURDIR)/build/run/
 PREFIX       ?= /usr/local
 INSTALL_FROM ?= $(RUN_DIR)
 
-.PHONY: run test tsan bench deps layers clang-check install install-only
+.PHONY: run test tsan bench deps test-deps layers clang-check install install-only
 
 deps:
 	@bash scripts/install-packages.sh
+
+# The packages of deps and those only the tests use (the PDF/A validator
+# on a Java runtime).
+test-deps:
+	@bash scripts/install-packages.sh --test
 
 # Includes against the layers of docs/architecture.md.
 layers:
 	@bash scripts/check-layers.sh
 
-test: deps layers clang-check
+test: test-deps layers clang-check
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)

@@ -44,12 +44,13 @@ TEST(PdfaCheck, EachVariantFailsItsOwnRuleAlone) {
 
 TEST(PdfaCheck, CairoFontsPassTheFontRules) {
   // An outside writer's embedded subsets: the file claims nothing (no XMP,
-  // no output intent), but every font is embedded, readable and has the
-  // widths of its program.
+  // no output intent, no end-of-line before endstream), but every font is
+  // embedded, readable and has the widths of its program.
   const std::vector<vx::pdf::PdfaFailure> failures = vx::pdf::check_pdfa(vx::test::default_text_pdf_bytes());
   for (const auto& f : failures)
     EXPECT_TRUE(f.rule == vx::pdf::kRuleMetadataStream || f.rule == vx::pdf::kRuleXmpClaim ||
-                f.rule == vx::pdf::kRuleInfoMatchesXmp || f.rule == vx::pdf::kRuleDeviceColour)
+                f.rule == vx::pdf::kRuleInfoMatchesXmp || f.rule == vx::pdf::kRuleDeviceColour ||
+                f.rule == vx::pdf::kRuleStreamKeywords)
         << pdfa_failures_text(failures);
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with.
+# Installs the Debian packages the project builds and tests with; with
+# --test also those only the tests use (`make test` passes it).
 # Idempotent: does nothing when every package is already installed.
 set -euo pipefail
 
@@ -27,6 +28,14 @@ PACKAGES=(
 OFFICE_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui)
 if [ "${VX_WITH_OFFICE:-0}" = "1" ]; then
   PACKAGES+=("${OFFICE_PACKAGES[@]}")
+fi
+
+# The outside PDF/A validator of the tests, Apache PDFBox's preflight, on a
+# Java runtime (javax.activation and JAXB are no longer part of it): only
+# for the tests, so `make run` and `make install` install no Java.
+TEST_PACKAGES=(default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java)
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
 fi
 
 missing=()

@@ -170,7 +170,7 @@ constexpr char kNestedArraysPdf[] = "nested arrays";
 
 // A PDF/A-2b file of one page (text in embedded Liberation Sans, an RGB
 // image, a printed annotation, the sRGB output intent), made with qpdf;
-// `broken_rule` 1 to 24 gives the variant that breaks that rule of the
+// `broken_rule` 1 to 25 gives the variant that breaks that rule of the
 // structural checker alone, 0 the file itself.
 std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
 

@@ -230,6 +230,8 @@ std::string pdfa_fixture_bytes(int32_t broken_rule) {
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setObjectStreamMode(qpdf_o_disable);
+  // An end-of-line before each endstream, as PDF/A wants.
+  if (rule != 25) writer.setNewlineBeforeEndstream(true);
   if (rule == 3) writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
   writer.write();
   std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();

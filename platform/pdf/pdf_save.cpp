@@ -55,6 +55,11 @@ struct SaveClaim {
 
 bool is_pdfa_code(int32_t code) { return (code >= 1 && code <= 8) || code == 21; }
 
+// What a file that claims PDF/A needs of the writer itself: an end-of-line
+// before every endstream keyword (qpdf writes the data and the keyword
+// back to back otherwise), outside the bytes /Length counts.
+void set_pdfa_writing(QPDFWriter& writer) { writer.setNewlineBeforeEndstream(true); }
+
 GdPictureStatus write_status(const vx::Status& status) {
   return status.ok() ? kStatusOk : kStatusCannotCreateFile;
 }
@@ -315,6 +320,7 @@ GdPictureStatus pdfa_save_bytes(Document& document, Document::Impl& impl, const 
   if (status != kStatusOk) return status;
   try {
     QPDFWriter writer(*impl.qpdf);
+    if (claim.part > 0) set_pdfa_writing(writer);
     if (claim.part > 0) writer.forcePDFVersion(claim.part == 1 ? "1.4" : "1.7");
     writer.setObjectStreamMode(claim.part == 1 ? qpdf_o_disable : qpdf_o_generate);
     writer.setPreserveEncryption(false);
@@ -359,6 +365,7 @@ GdPictureStatus Document::save(const std::string& path) {
   const double number = save_version_number(version.empty() ? this->version() : version);
   try {
     QPDFWriter writer(*impl_->qpdf);
+    if (claim.part > 0) set_pdfa_writing(writer);
     if (!version.empty()) writer.forcePDFVersion(version);
     writer.setObjectStreamMode(number >= 1.5 && claim.part != 1 ? qpdf_o_generate : qpdf_o_disable);
     if (claim.part > 0) {

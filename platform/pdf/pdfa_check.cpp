@@ -17,6 +17,7 @@
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdfa_stream_keywords.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
 
@@ -53,6 +54,8 @@ constexpr const char* kRuleTexts[kPdfaRuleCount] = {
     "embedded files: none in part 1, only PDF files in part 2, in part 3 each in /AF with /AFRelationship and a MIME "
     "/Subtype",
     "filters (part 1): no JPXDecode",
+    "streams: in every revision each stream keyword is followed by CR LF or LF, each endstream keyword is preceded "
+    "by an end-of-line, and /Length counts the bytes between them",
 };
 
 constexpr char16_t kDcUri[] = u"http://purl.org/dc/elements/1.1/";
@@ -475,6 +478,7 @@ class Checker {
     check_forms();
     check_pages();
     check_embedded_files();
+    check_stream_keywords();
   }
 
  private:
@@ -494,6 +498,17 @@ class Checker {
       }
     }
     if (!ok) failures_.add(kRuleHeader);
+  }
+
+  // Rule 25, on the file's bytes: the objects of earlier revisions too.
+  void check_stream_keywords() {
+    const IndirectLength length_of = [this](int64_t object, int64_t generation) -> std::optional<int64_t> {
+      if (object <= 0 || object > INT32_MAX || generation < 0 || generation > 65535) return std::nullopt;
+      QPDFObjectHandle length = qpdf_.getObjectByID(static_cast<int>(object), static_cast<int>(generation));
+      if (!length.isInteger()) return std::nullopt;
+      return length.getIntValue();
+    };
+    if (find_stream_keyword_problem(bytes_, length_of)) failures_.add(kRuleStreamKeywords);
   }
 
   // Rules 5 to 8.

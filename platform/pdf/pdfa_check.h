@@ -1,8 +1,8 @@
-// The PDF/A structural checker: 24 rules of PDF/A parts 1 to 3 that can be
-// decided from the file's structure (header, trailer, XMP and document
-// information, output intent, fonts, colour spaces, actions, forms,
-// annotations, transparency, embedded files), on qpdf, platform/xml and
-// FreeType. Not a full validator: it is what the PDF writer runs before it
+// The PDF/A structural checker: 25 rules of PDF/A parts 1 to 3 that can be
+// decided from the file's structure (header, trailer, stream keywords, XMP
+// and document information, output intent, fonts, colour spaces, actions,
+// forms, annotations, transparency, embedded files), on qpdf, platform/xml
+// and FreeType. Not a full validator: it is what the PDF writer runs before it
 // writes a PDF/A claim, what the PDF/A conversion runs afterwards, and what
 // the tests of every written PDF run. The part (1, 2 or 3) of the part-
 // dependent rules is the file's own claim (2 when it claims none).
@@ -16,7 +16,7 @@
 
 namespace vx::pdf {
 
-constexpr int32_t kPdfaRuleCount = 24;
+constexpr int32_t kPdfaRuleCount = 25;
 
 // The rules by number, 1 to kPdfaRuleCount.
 enum PdfaRule : int32_t {
@@ -44,6 +44,7 @@ enum PdfaRule : int32_t {
   kRuleTransparency = 22,          // part 1: no transparency
   kRuleEmbeddedFiles = 23,         // by part: none, PDF only, /AF with /AFRelationship
   kRuleJpxInPart1 = 24,            // part 1: no JPXDecode
+  kRuleStreamKeywords = 25,        // EOL after stream and before endstream, /Length exact
 };
 
 // The text of a rule ("fonts: every font is embedded"); empty outside 1-24.
