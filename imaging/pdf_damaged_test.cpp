@@ -167,35 +167,45 @@ TEST_F(PdfDamaged, DeeplyNestedContentIsRefusedBeforeItIsParsed) {
   }
 }
 
-TEST_F(PdfDamaged, ContentCapsCountTheContentsObjectsAndNestingOnly) {
-  vx::pdf::PdfLimits limits;
-  limits.max_content_nesting = 3;
-  limits.max_content_objects = 12;
-  vx::pdf::pdf_limits_setting().set(limits);
+TEST_F(PdfDamaged, ContentWorkIsItsBytesAndItsObjectsWeightedByNesting) {
+  // A parse costs 32, a unit per 8 bytes of the stream and one plus its
+  // depth per object; the nesting cap
+  // refuses content on its own. Without earnings from stored bytes, each
+  // page is read at a floor of exactly its work and of one unit less.
   struct Case {
     const char* name;
     std::string content;
-    bool refused;
+    uint64_t units;  // 0: beyond the nesting cap of 3
   };
   const Case cases[] = {
-      {"arrays three deep", "[[[1]]] pop\n", false},
-      {"arrays four deep", "[[[[1]]]] pop\n", true},
-      {"dictionaries three deep", "/P << /A << /B 1 >> >> BDC EMC\n", false},
-      {"dictionaries four deep", "/P << /A << /B << /C << /D 1 >> >> >> >> BDC EMC\n", true},
-      {"depth counted again after closing", "[[[1]]] [[[2]]] pop\n", false},
-      {"brackets in strings, hex strings and comments", "([[[[\\)[[[[) Tj <5B5B5B5B> Tj % [[[[[[\n", false},
-      {"brackets in an inline image's data", "q BI /W 4 /H 1 /BPC 8 /CS /G ID [[[[ EI Q\n", false},
-      {"twelve objects", "1 2 3 4 5 6 7 8 9 10 11 op\n", false},
-      {"thirteen objects", "1 2 3 4 5 6 7 8 9 10 11 12 op\n", true},
+      {"arrays three deep", "[[[1]]] pop\n", 32 + 1 + (1 + 2 + 3 + 4) + 1},
+      {"arrays four deep", "[[[[1]]]] pop\n", 0},
+      {"dictionaries three deep", "/P << /A << /B 1 >> >> BDC EMC\n", 32 + 3 + (1 + 1 + 2 + 2 + 3 + 3) + 2},
+      {"dictionaries four deep", "/P << /A << /B << /C << /D 1 >> >> >> >> BDC EMC\n", 0},
+      {"depth counted again after closing", "[[[1]]] [[[2]]] pop\n", 32 + 2 + 10 + 10 + 1},
+      {"brackets in strings, hex strings and comments", "([[[[\\)[[[[) Tj <5B5B5B5B> Tj % [[[[[[\n", 32 + 4 + 4},
+      {"brackets in an inline image's data", "q BI /W 4 /H 1 /BPC 8 /CS /G ID [[[[ EI Q\n", 32 + 5 + 12},
+      {"twelve objects", "1 2 3 4 5 6 7 8 9 10 11 op\n", 32 + 3 + 12},
+      {"ten of them nested two deep", "[[1 2 3 4 5 6 7 8 9 10]] op\n", 32 + 3 + (1 + 2 + 10 * 3) + 1},
+      {"a long comment", "% " + std::string(800, 'x') + "\nop\n", 32 + 100 + 1},
   };
   for (const Case& c : cases) {
     const std::string path = dir_ / "content.pdf";
     vx::test::write_bytes_file(path, damaged_one_page(c.content));
-    GdPicturePDF pdf;
-    ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0) << c.name;
-    ASSERT_EQ(pdf.SelectPage(1), 0) << c.name;
-    pdf.PageHasText();
-    EXPECT_EQ(pdf.GetStat(), c.refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk) << c.name;
+    for (const uint64_t floor : {c.units, c.units - 1}) {
+      vx::pdf::PdfLimits limits;
+      limits.max_content_nesting = 3;
+      limits.content_work_per_byte = 0;
+      limits.content_work_floor = c.units == 0 ? 1'000'000 : floor;
+      vx::pdf::pdf_limits_setting().set(limits);
+      GdPicturePDF pdf;
+      ASSERT_EQ(pdf.LoadFromFile(damaged_u16(path), false), 0) << c.name;
+      ASSERT_EQ(pdf.SelectPage(1), 0) << c.name;
+      pdf.PageHasText();
+      const bool refused = c.units == 0 || floor < c.units;
+      EXPECT_EQ(pdf.GetStat(), refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk)
+          << c.name << ", floor " << floor;
+    }
   }
 }
 
@@ -225,10 +235,14 @@ std::string damaged_flate_stream(const std::string& entries, const std::string& 
 }
 
 TEST_F(PdfDamaged, ContentThatUnpacksIntoMillionsOfObjectsIsRefusedWithinASecond) {
-  // Kilobytes of Flate that unpack into millions of objects, below the
-  // absolute caps: refused by the objects per stored byte, on every route
-  // by which a page's content reaches the parsers, and by the page's
-  // streams together (one form drawn a thousand times).
+  // Kilobytes of Flate that unpack into millions of objects: refused
+  // beyond what their stored bytes pay for and a floor, both set low here,
+  // on every route by which a page's content reaches the parsers, and by
+  // the page's streams together (one form drawn a thousand times).
+  vx::pdf::PdfLimits limits;
+  limits.content_work_floor = 20'000;
+  limits.content_work_per_byte = 1;
+  vx::pdf::pdf_limits_setting().set(limits);
   const std::string bomb = damaged_repeated("1 ", 3'900'000);
   const std::string nested = damaged_repeated(std::string(250, '[') + std::string(250, ']') + "\n", 15'000);
   const std::string small_bomb = damaged_repeated("1 ", 500'000);
@@ -464,6 +478,7 @@ TEST_F(PdfDamaged, NestedArraysForwardOnlyTheCappedMessages) {
   // The parsers' flood of messages needs the nested arrays parsed.
   vx::pdf::PdfLimits pdf_caps = vx::pdf::pdf_limits();
   pdf_caps.max_content_nesting = 1'000'000;
+  pdf_caps.content_work_floor = pdf_caps.max_content_work = 1ull << 62;
   vx::pdf::pdf_limits_setting().set(pdf_caps);
   auto received = std::make_shared<std::atomic<int>>(0);
   vx::image::library_message_hook_setting().set(

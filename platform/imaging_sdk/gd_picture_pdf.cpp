@@ -179,22 +179,28 @@ GdPictureStatus GdPicturePDF::SetOrigin(int32_t Origin) {
 
 PdfPageContent* GdPicturePDF::content() {
   if (!loaded()) return nullptr;
-  refresh_caches();
   if (page_ < 1) {
     set(vx::image::kStatusInvalidParameter);
     return nullptr;
   }
-  auto found = contents_.find(page_);
+  GdPictureStatus status = vx::image::kStatusOk;
+  PdfPageContent* found = scanned(page_, status);
+  set(status);
+  return found;
+}
+
+PdfPageContent* GdPicturePDF::scanned(int32_t page, GdPictureStatus& status) {
+  refresh_caches();
+  status = vx::image::kStatusOk;
+  auto found = contents_.find(page);
   if (found == contents_.end()) {
-    auto scanned = std::make_unique<PdfPageContent>();
-    const GdPictureStatus status = document_->scan_page(page_ - 1, *scanned);
-    if (status != vx::image::kStatusOk) {
-      set(status);
-      return nullptr;
-    }
-    found = contents_.emplace(page_, std::move(scanned)).first;
+    // Every scan counts against the document's content budget: a page is
+    // scanned once for all the calls that read it.
+    auto content = std::make_unique<PdfPageContent>();
+    status = document_->scan_page(page - 1, *content);
+    if (status != vx::image::kStatusOk) return nullptr;
+    found = contents_.emplace(page, std::move(content)).first;
   }
-  set(vx::image::kStatusOk);
   return found->second.get();
 }
 
@@ -241,7 +247,11 @@ bool GdPicturePDF::PageHasText() {
 bool GdPicturePDF::PageHasShape() {
   const PdfPageContent* c = content();
   if (!c) return false;
-  return c->path_paints > 0 || document_->annotations_paint(page_ - 1);
+  if (c->path_paints > 0) return true;
+  GdPictureStatus status = vx::image::kStatusOk;
+  const bool paints = document_->annotations_paint(page_ - 1, status);
+  set(status);
+  return paints;
 }
 
 bool GdPicturePDF::IsPageImage_3(bool IgnoreHiddenText) {

@@ -319,6 +319,9 @@ class GdPicturePDF {
   GdPictureStatus set_info_entry(const char* key, const std::u16string& value);
   // The scan of the selected page, made on first use.
   vx::pdf::PdfPageContent* content();
+  // The scan of a page (from 1), made on first use, or null with the
+  // status of the scan; the object's own status stays as it is.
+  vx::pdf::PdfPageContent* scanned(int32_t page, GdPictureStatus& status);
   // The image use of an index from 0, or null with status 2.
   const vx::pdf::PdfImageUse* image_use(int32_t index);
   // A length in points in the current unit; a point in the page's own

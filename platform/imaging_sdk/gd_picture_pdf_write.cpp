@@ -121,9 +121,10 @@ GdPictureStatus GdPicturePDF::DrawPage(GdPicturePDF& SourcePDF, int32_t SourcePa
   if (conformance == 1 || conformance == 3 || conformance == 6 || conformance == 21) {
     // The source page is scanned before its text is read: content beyond
     // the parsing caps is refused here too, as for its text and rendering.
-    vx::pdf::PdfPageContent scanned;
-    const GdPictureStatus scan = SourcePDF.document_->scan_page(SourcePage - 1, scanned);
-    if (scan != vx::image::kStatusOk) return set(scan);
+    if (SourcePage < 1 || SourcePage > SourcePDF.document_->page_count())
+      return set(vx::image::kStatusInvalidParameter);
+    GdPictureStatus scan = vx::image::kStatusOk;
+    if (!SourcePDF.scanned(SourcePage, scan)) return set(scan);
     vx::pdf_render::RenderDocument* text_source = SourcePDF.renderer(true);
     std::u16string text;
     if (text_source && text_source->text(SourcePage - 1, text) == vx::image::kStatusOk) {

@@ -1,6 +1,6 @@
-// The structural caps of decoded content (see pdf_internal.h): one pass over
+// The work of parsing decoded content (see pdf_internal.h): one pass over
 // the bytes with the content syntax's tokens, before qpdf's parser builds an
-// object for each of them, and the budget of a page's content.
+// object for each of them, and the budget of a document's content scans.
 #include <algorithm>
 #include <string_view>
 
@@ -31,10 +31,13 @@ size_t limits_inline_image_end(std::string_view content, size_t from) {
 
 }  // namespace
 
-bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects,
-                           uint64_t* counted) {
+bool content_parse_work(std::string_view content, uint32_t max_depth, uint64_t max_units, uint32_t& depth,
+                        ContentWork& work) {
   const size_t n = content.size();
-  uint64_t depth = 0, objects = 0;
+  work = ContentWork{};
+  work.bytes = n;
+  work.units = kContentReadWork + n / kContentBytesPerUnit;
+  if (work.units > max_units) return false;
   size_t i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(content[i]);
@@ -46,83 +49,126 @@ bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_
       while (i < n && content[i] != '\n' && content[i] != '\r') ++i;
       continue;
     }
+    const size_t start = i;
     if (c == ']' || c == '}' || c == ')') {
       if (c == ']' && depth > 0) --depth;
       ++i;
-      continue;
-    }
-    if (c == '>' && i + 1 < n && content[i + 1] == '>') {
+    } else if (c == '>' && i + 1 < n && content[i + 1] == '>') {
       if (depth > 0) --depth;
       i += 2;
-      continue;
-    }
-    // Every other token is one object: a string, a name, a number, an
-    // operator, or the start of an array or a dictionary.
-    if (++objects > max_objects) return false;
-    if (c == '[' || (c == '<' && i + 1 < n && content[i + 1] == '<')) {
-      if (++depth > max_depth) return false;
-      i += c == '[' ? 1 : 2;
-    } else if (c == '(') {
-      // A literal string: balanced parentheses, a backslash escapes one byte.
-      int64_t open = 0;
-      for (; i < n; ++i) {
-        if (content[i] == '\\') {
+    } else {
+      // Every other token is one object: a string, a name, a number, an
+      // operator, or the start of an array or a dictionary. qpdf holds an
+      // object's enclosing arrays and dictionaries until the outermost is
+      // complete, so a nested object costs its depth more.
+      work.units += 1 + static_cast<uint64_t>(depth);
+      if (work.units > max_units) return false;
+      if (c == '[' || (c == '<' && i + 1 < n && content[i + 1] == '<')) {
+        if (++depth > max_depth) return false;
+        i += c == '[' ? 1 : 2;
+      } else if (c == '(') {
+        // A literal string: balanced parentheses, a backslash escapes one
+        // byte. Its body holds no object.
+        int64_t open = 0;
+        for (; i < n; ++i) {
+          if (content[i] == '\\') {
+            ++i;
+          } else if (content[i] == '(') {
+            ++open;
+          } else if (content[i] == ')' && --open == 0) {
+            ++i;
+            break;
+          }
+        }
+        work.object_bytes += 1;
+        continue;
+      } else if (c == '<') {
+        const size_t close = content.find('>', i);
+        i = close == std::string_view::npos ? n : close + 1;
+        work.object_bytes += 1;
+        continue;
+      } else {
+        ++i;
+        while (i < n && !limits_space(static_cast<unsigned char>(content[i])) &&
+               !limits_delimiter(static_cast<unsigned char>(content[i])))
           ++i;
-        } else if (content[i] == '(') {
-          ++open;
-        } else if (content[i] == ')' && --open == 0) {
-          ++i;
-          break;
+        // An inline image's data is bytes, not tokens.
+        if (content.substr(start, i - start) == "ID") {
+          work.object_bytes += i - start;
+          i = limits_inline_image_end(content, i + 1);
+          continue;
         }
       }
-    } else if (c == '<') {
-      const size_t close = content.find('>', i);
-      i = close == std::string_view::npos ? n : close + 1;
-    } else {
-      const size_t start = i++;
-      while (i < n && !limits_space(static_cast<unsigned char>(content[i])) &&
-             !limits_delimiter(static_cast<unsigned char>(content[i])))
-        ++i;
-      // An inline image's data is bytes, not tokens.
-      if (content.substr(start, i - start) == "ID") i = limits_inline_image_end(content, i + 1);
     }
+    work.object_bytes += i - start;
   }
-  if (counted) *counted = objects;
+  work.object_bytes = std::min<uint64_t>(work.object_bytes, n);
+  work.idle_units = (n - work.object_bytes) / kContentBytesPerUnit;
   return true;
 }
 
-uint64_t ContentBudget::allowed() const {
+uint64_t ContentBudget::stored_bytes(QPDFObjectHandle stream) {
+  const QPDFObjGen id = stream.getObjGen();
+  const auto known = stored_.find(id);
+  if (known != stored_.end()) return known->second;
+  // Counted, not held.
+  CappedSink counter(UINT64_MAX, false);
+  try {
+    stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_none, false, false);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // a damaged stream: what was read counts
+  }
+  stored_.emplace(id, counter.size);
+  return counter.size;
+}
+
+uint64_t ContentBudget::left(uint64_t earning) const {
   const PdfLimits limits = pdf_limits();
-  const uint64_t per_byte = limits.max_content_objects_per_byte;
-  const uint64_t by_size = stored_bytes_ > UINT64_MAX / std::max<uint64_t>(per_byte, 1) ? UINT64_MAX
-                                                                                       : stored_bytes_ * per_byte;
-  return std::min(limits.max_content_objects, by_size);
+  const uint64_t paid = earned_ > UINT64_MAX - earning ? UINT64_MAX : earned_ + earning;
+  const uint64_t total = limits.content_work_floor > UINT64_MAX - paid ? UINT64_MAX : limits.content_work_floor + paid;
+  const uint64_t allowed = std::min(total, limits.max_content_work);
+  return allowed > spent_ ? allowed - spent_ : 0;
 }
 
-bool ContentBudget::admit(std::string_view content, std::vector<QPDFObjectHandle> streams) {
+uint64_t ContentBudget::room(QPDFObjectHandle stream) {
+  if (exceeded_) return 0;
+  // A first parse earns at most the per-byte rate of all its stored bytes.
+  double earning = 0;
+  if (stream.isStream() && !paid_.count(stream.getObjGen()))
+    earning = static_cast<double>(pdf_limits().content_work_per_byte) * static_cast<double>(stored_bytes(stream));
+  return left(earning >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(earning));
+}
+
+bool ContentBudget::charge_parse(QPDFObjectHandle stream, const ContentWork& work) {
   if (exceeded_) return false;
-  for (QPDFObjectHandle& stream : streams) {
-    if (!stream.isStream() || !counted_.insert(stream.getObjGen()).second) continue;
-    std::string raw;
-    if (read_stream(stream, qpdf_dl_none, raw) == StreamRead::ok) stored_bytes_ += raw.size();
+  double earning = 0;
+  if (stream.isStream() && !paid_.count(stream.getObjGen()) && work.bytes > 0) {
+    // The stored bytes in the share of the bytes that make objects earn
+    // the rate; the rest earn what the idle bytes cost, at most the rate.
+    const double rate = static_cast<double>(pdf_limits().content_work_per_byte) *
+                        static_cast<double>(stored_bytes(stream));
+    const double share = static_cast<double>(work.object_bytes) / static_cast<double>(work.bytes);
+    earning = rate * share + std::min(static_cast<double>(work.idle_units), rate * (1 - share));
   }
-  const uint64_t allowed_now = allowed();
-  uint64_t objects = 0;
-  if (objects_ > allowed_now ||
-      !content_within_limits(content, pdf_limits().max_content_nesting, allowed_now - objects_, &objects)) {
+  const uint64_t earned = earning >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(earning);
+  if (work.units > left(earned)) {
     exceeded_ = true;
     return false;
   }
-  objects_ += objects;
+  if (stream.isStream()) paid_.insert(stream.getObjGen());
+  spent_ += work.units;
+  earned_ = earned_ > UINT64_MAX - earned ? UINT64_MAX : earned_ + earned;
   return true;
 }
 
-bool ContentBudget::charge(uint64_t objects) {
-  if (exceeded_ || objects > allowed() - std::min(objects_, allowed())) {
+bool ContentBudget::charge(uint64_t units) {
+  if (exceeded_ || units > left(0)) {
     exceeded_ = true;
     return false;
   }
-  objects_ += objects;
+  spent_ += units;
   return true;
 }
 

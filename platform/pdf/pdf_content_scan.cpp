@@ -1,12 +1,14 @@
 // The content scanner of the PDF layer (see pdf_internal.h): a small
 // interpreter of the operators that place images, show text and paint
 // paths, over qpdf's content parser. Content streams are decoded within the
-// stream cap first and parsed from that copy.
+// stream cap and the document's content budget first, charged, and parsed
+// from one scratch stream whose data is released once qpdf holds its own.
 #include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <deque>
 #include <map>
+#include <new>
 
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_internal.h"
@@ -22,6 +24,9 @@ constexpr size_t kMaxOperands = 4096;
 // Images recorded per scan: a page that draws one image a million times
 // must not hold a million records.
 constexpr size_t kMaxImages = 100'000;
+// Bytes of an image stream only copied (read for its JPEG 2000 header) per
+// unit of the content budget.
+constexpr uint64_t kCopiedBytesPerUnit = 256;
 
 // Full names of the abbreviations of inline images.
 std::string scan_full_key(const std::string& key) {
@@ -97,35 +102,41 @@ struct GraphicsState {
 
 class Scanner : public QPDFObjectHandle::ParserCallbacks {
  public:
-  Scanner(QPDF& scratch, ScanFacts& facts, ContentBudget& budget) : scratch_(scratch), facts_(facts), budget_(budget) {}
+  // Without `forms`, the form XObjects the content draws are not entered
+  // (the checker scans each form of the resources on its own).
+  Scanner(QPDF& scratch, ScanFacts& facts, ContentBudget& budget, bool forms = true)
+      : scratch_(scratch), facts_(facts), budget_(budget), forms_(forms) {}
 
   // Scans the content of `owner` (a page or form) with its resources; a
   // quiet scan adds nothing to the page content (what a pattern, a glyph,
-  // a soft mask or an annotation draws).
+  // a soft mask or an annotation draws). An allocation failure spends the
+  // budget and refuses the content, as content beyond it is.
   void scan(QPDFObjectHandle owner, QPDFObjectHandle resources, const GraphicsState& state, int depth,
             bool quiet = false) {
-    std::string content;
-    std::vector<QPDFObjectHandle> streams;
-    if (!read_content(owner, content, streams)) facts_.content.complete = false;
-    if (content.empty()) return;
-    if (budget_.exceeded() || !budget_.admit(content, streams)) {
+    if (budget_.exceeded()) {
       refuse();
       return;
     }
-    Frame frame;
-    frame.resources = resources;
-    frame.state = state;
-    frame.quiet = quiet;
-    frames_.push_back(std::move(frame));
-    depth_ = depth;
     try {
-      QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch_, content);
-      QPDFObjectHandle::parseContentStream(stream, this);
-    } catch (const std::exception& e) {
-      vx::image::report_library_message("qpdf", e.what());
-      facts_.content.complete = false;
+      std::string content;
+      const ContentRead read = read_content(owner, content);
+      if (read == ContentRead::refused) {
+        refuse();
+        return;
+      }
+      if (read == ContentRead::incomplete) facts_.content.complete = false;
+      if (content.empty()) return;
+      Frame frame;
+      frame.resources = resources;
+      frame.state = state;
+      frame.quiet = quiet;
+      frames_.push_back(std::move(frame));
+      const FramePop pop{frames_};
+      depth_ = depth;
+      parse(content);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
     }
-    frames_.pop_back();
   }
 
   // A stream drawn for the caps and the facts only (see scan_content): its
@@ -140,16 +151,19 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     }
     if (std::find(open_forms_.begin(), open_forms_.end(), id) != open_forms_.end()) return;
     if (!resources.isDictionary()) resources = frames_.empty() ? QPDFObjectHandle() : frames_.back().resources;
-    const uint64_t before = budget_.objects();
+    const uint64_t before = budget_.spent();
     const int depth = depth_;
     open_forms_.push_back(id);
     scan(stream, resources, state, depth + 1, true);
     open_forms_.pop_back();
     depth_ = depth;
-    followed_[id] = budget_.objects() - before;
+    followed_[id] = budget_.spent() - before;
+    note_form(id);
   }
 
   void handleObject(QPDFObjectHandle object) override {
+    // Content refused on the way (a form beyond the budget) ends the parse.
+    if (budget_.exceeded()) terminateParsing();
     Frame& f = frames_.back();
     if (object.isInlineImage()) {
       inline_image(f, object.getInlineImageValue());
@@ -175,6 +189,9 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
 
   void handleEOF() override {}
 
+  // qpdf has its own copy of the content now: the scratch stream's goes.
+  void contentSize(size_t) override { release_scratch(); }
+
  private:
   struct Frame {
     QPDFObjectHandle resources;
@@ -184,17 +201,59 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     std::vector<QPDFObjectHandle> inline_dictionary;
     bool quiet = false;
   };
+  // Pops the frame a scan pushed, also when an allocation failed.
+  struct FramePop {
+    std::deque<Frame>& frames;
+    ~FramePop() { frames.pop_back(); }
+  };
+
+  enum class ContentRead { complete, incomplete, refused };
 
   void refuse() {
     if (!facts_.over_limits)
-      vx::image::report_library_message("qpdf", "content beyond the nesting or object caps, not parsed");
+      vx::image::report_library_message("qpdf", "content beyond the nesting cap or the content budget, not parsed");
     facts_.content.complete = false;
     facts_.over_limits = true;
   }
 
-  // The decoded content of a page (its stream or array of streams) or form,
-  // and the streams it came from.
-  bool read_content(QPDFObjectHandle owner, std::string& content, std::vector<QPDFObjectHandle>& streams) {
+  void out_of_memory() {
+    budget_.exhaust();
+    facts_.content.complete = false;
+    facts_.over_limits = true;
+  }
+
+  void note_form(const QPDFObjGen& id) {
+    if (facts_.forms.size() < kMaxImages) facts_.forms.insert(id);
+  }
+
+  // Parses decoded content (released here) from the scratch stream.
+  void parse(std::string& content) {
+    if (!scratch_stream_.isInitialized()) scratch_stream_ = QPDFObjectHandle::newStream(&scratch_);
+    scratch_stream_.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    std::string().swap(content);
+    try {
+      QPDFObjectHandle::parseContentStream(scratch_stream_, this);
+    } catch (const std::bad_alloc&) {
+      release_scratch();
+      throw;
+    } catch (const std::exception& e) {
+      vx::image::report_library_message("qpdf", e.what());
+      facts_.content.complete = false;
+    }
+    release_scratch();
+  }
+
+  void release_scratch() {
+    if (scratch_stream_.isInitialized())
+      scratch_stream_.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
+
+  // The decoded content of a page (its stream or array of streams) or
+  // form, each stream charged to the budget before it is parsed: refused
+  // beyond the nesting cap or the budget, incomplete when a stream did
+  // not read (or the stream cap cut it).
+  ContentRead read_content(QPDFObjectHandle owner, std::string& content) {
+    std::vector<QPDFObjectHandle> streams;
     if (owner.isStream()) {
       streams.push_back(owner);
     } else if (owner.isDictionary()) {
@@ -205,21 +264,44 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
         for (int i = 0; i < n; ++i) streams.push_back(contents.getArrayItem(i));
       }
     }
-    const uint64_t cap = pdf_limits().max_stream_bytes;
+    const PdfLimits limits = pdf_limits();
     bool complete = true;
+    uint32_t nesting = 0;
     for (QPDFObjectHandle& stream : streams) {
       if (!stream.isStream()) continue;
-      if (content.size() >= cap) return false;
+      if (content.size() >= limits.max_stream_bytes) return ContentRead::incomplete;
+      // The stream is decoded only as far as the budget could pay for it.
+      const uint64_t room = budget_.room(stream);
+      if (room <= kContentReadWork) {
+        budget_.exhaust();
+        return ContentRead::refused;
+      }
+      const uint64_t within_stream_cap = limits.max_stream_bytes - content.size();
+      const uint64_t units = room - kContentReadWork;
+      const uint64_t within_budget =
+          units > UINT64_MAX / kContentBytesPerUnit ? UINT64_MAX : (units + 1) * kContentBytesPerUnit - 1;
       std::string part;
-      const StreamRead read = read_stream(stream, qpdf_dl_specialized, part, nullptr, cap - content.size());
-      if (read == StreamRead::over_cap) return false;
+      const StreamRead read =
+          read_stream(stream, qpdf_dl_specialized, part, nullptr, std::min(within_stream_cap, within_budget));
+      if (read == StreamRead::out_of_memory) throw std::bad_alloc();
+      if (read == StreamRead::over_cap) {
+        if (within_stream_cap <= within_budget) return ContentRead::incomplete;
+        budget_.exhaust();
+        return ContentRead::refused;
+      }
       if (read != StreamRead::ok) complete = false;
+      ContentWork work;
+      if (!content_parse_work(part, limits.max_content_nesting, room, nesting, work)) {
+        if (work.units > room) budget_.exhaust();
+        return ContentRead::refused;
+      }
+      if (!budget_.charge_parse(stream, work)) return ContentRead::refused;
       // Streams of one page join with a line break, as the operators may
       // not run across them.
       content += part;
       content += '\n';
     }
-    return complete;
+    return complete ? ContentRead::complete : ContentRead::incomplete;
   }
 
   bool number(Frame& f, size_t i, double& value) const {
@@ -361,7 +443,7 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
       add_image(f, dict, std::move(source), false);
       return;
     }
-    if (!subtype.isNameAndEquals("/Form") || depth_ >= kMaxFormDepth) return;
+    if (!forms_ || !subtype.isNameAndEquals("/Form") || depth_ >= kMaxFormDepth) return;
     const QPDFObjGen id = xobject.getObjGen();
     if (std::find(open_forms_.begin(), open_forms_.end(), id) != open_forms_.end()) return;
     PdfMatrix matrix;
@@ -385,6 +467,7 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     scan(xobject, resources, state, depth + 1, f.quiet);
     open_forms_.pop_back();
     depth_ = depth;
+    note_form(id);
   }
 
   void inline_image(Frame& f, const std::string& data) {
@@ -449,20 +532,46 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
       if (space.family == "Indexed") note_device("/" + space.base_family);
       const bool jpx = !use.filters.empty() && use.filters.back() == "JPXDecode";
       if (jpx && (use.bits_per_component == 0 || use.components == 0) && source.stream.isStream()) {
-        std::string raw;
-        int32_t components = 0, bits = 0;
-        if (read_stream(source.stream, qpdf_dl_none, raw) == StreamRead::ok) scan_jpx_header(raw, components, bits);
-        if (use.components == 0) use.components = components;
-        if (use.bits_per_component == 0) use.bits_per_component = bits;
+        const JpxHeader header = jpx_header(source.stream);
+        if (use.components == 0) use.components = header.components;
+        if (use.bits_per_component == 0) use.bits_per_component = header.bits;
       }
     }
     facts_.content.images.push_back(use);
     facts_.sources.push_back(std::move(source));
   }
 
+  struct JpxHeader {
+    int32_t components = 0;
+    int32_t bits = 0;
+  };
+
+  // The components and bits of a JPEG 2000 image's codestream, read once
+  // per scan and charged as bytes copied.
+  JpxHeader jpx_header(QPDFObjectHandle stream) {
+    const QPDFObjGen id = stream.getObjGen();
+    const auto known = jpx_headers_.find(id);
+    if (known != jpx_headers_.end()) return known->second;
+    JpxHeader header;
+    std::string raw;
+    const StreamRead read = read_stream(stream, qpdf_dl_none, raw);
+    if (read == StreamRead::out_of_memory) throw std::bad_alloc();
+    if (read == StreamRead::ok) scan_jpx_header(raw, header.components, header.bits);
+    ContentWork work;
+    work.units = work.idle_units = kContentReadWork + raw.size() / kCopiedBytesPerUnit;
+    work.bytes = raw.size();
+    if (!budget_.charge_parse(stream, work)) refuse();
+    jpx_headers_.emplace(id, header);
+    return header;
+  }
+
   QPDF& scratch_;
   ScanFacts& facts_;
   ContentBudget& budget_;
+  const bool forms_;
+  // Every content is parsed from this stream, its data released after.
+  QPDFObjectHandle scratch_stream_;
+  std::map<QPDFObjGen, JpxHeader> jpx_headers_;
   // A deque: a form's frame is pushed while the caller's frame is in use.
   std::deque<Frame> frames_;
   std::vector<QPDFObjGen> open_forms_;
@@ -514,15 +623,20 @@ ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle r
 }
 
 void scan_content(QPDF&, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm, ScanFacts& facts,
-                  ContentBudget* budget) {
-  // The decoded content lives in a document of this call only.
-  const std::unique_ptr<QPDF> scratch = make_scratch();
-  ContentBudget own;
-  Scanner scanner(*scratch, facts, budget ? *budget : own);
-  GraphicsState state;
-  state.ctm = ctm;
-  scanner.scan(owner, resources, state, 0);
-  forward_warnings(*scratch);
+                  ContentBudget& budget, bool forms) {
+  try {
+    // The decoded content lives in a document of this call only.
+    const std::unique_ptr<QPDF> scratch = make_scratch();
+    Scanner scanner(*scratch, facts, budget, forms);
+    GraphicsState state;
+    state.ctm = ctm;
+    scanner.scan(owner, resources, state, 0);
+    forward_warnings(*scratch);
+  } catch (const std::bad_alloc&) {
+    budget.exhaust();
+    facts.content.complete = false;
+    facts.over_limits = true;
+  }
 }
 
 namespace {
@@ -542,18 +656,24 @@ QPDFObjectHandle scan_normal_appearance(QPDFObjectHandle annotation) {
 }  // namespace
 
 void scan_annotation_appearances(QPDF&, QPDFObjectHandle page, ScanFacts& facts, ContentBudget& budget) {
-  QPDFObjectHandle annotations = page.getKey("/Annots");
-  if (!annotations.isArray()) return;
-  const std::unique_ptr<QPDF> scratch = make_scratch();
-  Scanner scanner(*scratch, facts, budget);
-  const int n = std::min(annotations.getArrayNItems(), 100'000);
-  for (int i = 0; i < n && !budget.exceeded(); ++i) {
-    QPDFObjectHandle annotation = annotations.getArrayItem(i);
-    if (!annotation.isDictionary()) continue;
-    QPDFObjectHandle normal = scan_normal_appearance(annotation);
-    if (normal.isStream()) scanner.follow(normal, normal.getDict().getKey("/Resources"), GraphicsState{});
+  try {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) return;
+    const std::unique_ptr<QPDF> scratch = make_scratch();
+    Scanner scanner(*scratch, facts, budget);
+    const int n = std::min(annotations.getArrayNItems(), 100'000);
+    for (int i = 0; i < n && !budget.exceeded(); ++i) {
+      QPDFObjectHandle annotation = annotations.getArrayItem(i);
+      if (!annotation.isDictionary()) continue;
+      QPDFObjectHandle normal = scan_normal_appearance(annotation);
+      if (normal.isStream()) scanner.follow(normal, normal.getDict().getKey("/Resources"), GraphicsState{});
+    }
+    forward_warnings(*scratch);
+  } catch (const std::bad_alloc&) {
+    budget.exhaust();
+    facts.content.complete = false;
+    facts.over_limits = true;
   }
-  forward_warnings(*scratch);
 }
 
 bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation, ContentBudget& budget) {
@@ -565,7 +685,7 @@ bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation, ContentBudget& b
   if (!normal.isStream()) return false;
   ScanFacts facts;
   QPDFObjectHandle resources = normal.getDict().getKey("/Resources");
-  scan_content(qpdf, normal, resources, PdfMatrix{}, facts, &budget);
+  scan_content(qpdf, normal, resources, PdfMatrix{}, facts, budget);
   return facts.content.path_paints > 0 || facts.content.visible_text_shows > 0 || !facts.content.images.empty();
 }
 

@@ -53,7 +53,13 @@ void CappedSink::write(unsigned char const* bytes, size_t len) {
     throw std::length_error("decoded stream above the stream cap");
   }
   size += len;
-  if (hold_) data.append(reinterpret_cast<const char*>(bytes), len);
+  if (!hold_) return;
+  try {
+    data.append(reinterpret_cast<const char*>(bytes), len);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    throw;
+  }
 }
 
 StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::string& out, bool* decoded,
@@ -66,10 +72,13 @@ StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level
   bool ok = false;
   try {
     ok = stream.pipeStreamData(&sink, &attempted, 0, level, false, false);
+  } catch (const std::bad_alloc&) {
+    return StreamRead::out_of_memory;
   } catch (const std::exception&) {
     ok = false;  // qpdf's own reason is among its warnings
   }
   if (sink.exceeded) return StreamRead::over_cap;
+  if (sink.out_of_memory) return StreamRead::out_of_memory;
   if (decoded) *decoded = attempted;
   out = std::move(sink.data);
   return ok ? StreamRead::ok : StreamRead::failed;
@@ -349,24 +358,32 @@ int32_t Document::page_rotation(int32_t page) const {
   return turned % 90 == 0 ? static_cast<int32_t>(turned) : 0;
 }
 
+namespace detail {
+
+GdPictureStatus scan_page_facts(Document::Impl& impl, int32_t page, ScanFacts& facts) {
+  // Drawing not yet written into the page's content counts too.
+  const GdPictureStatus flushed = flush_drawing(impl, false);
+  if (flushed != kStatusOk) return flushed;
+  QPDFObjectHandle object = impl.pages[static_cast<size_t>(page)];
+  // The caps hold for the page with everything the renderer draws on it,
+  // its annotations' appearances too, within the document's budget.
+  scan_content(*impl.qpdf, object, inherited_attribute(object, "/Resources"), PdfMatrix{}, facts,
+               impl.content_budget);
+  if (!facts.over_limits) scan_annotation_appearances(*impl.qpdf, object, facts, impl.content_budget);
+  forward_warnings(*impl.qpdf);
+  return facts.over_limits ? kStatusMaxDocumentSizeReached : kStatusOk;
+}
+
+}  // namespace detail
+
 GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   content = PdfPageContent{};
   if (page < 0 || page >= page_count()) return kStatusInvalidParameter;
   install_library_message_handlers();
   LibraryMessageScope scope;
-  // Drawing not yet written into the page's content counts too.
-  const GdPictureStatus flushed = detail::flush_drawing(*impl_, false);
-  if (flushed != kStatusOk) return flushed;
-  QPDFObjectHandle object = impl_->pages[static_cast<size_t>(page)];
   detail::ScanFacts facts;
-  // The caps hold for the page with everything the renderer draws on it,
-  // its annotations' appearances too.
-  detail::ContentBudget budget;
-  detail::scan_content(*impl_->qpdf, object, detail::inherited_attribute(object, "/Resources"), PdfMatrix{}, facts,
-                       &budget);
-  if (!facts.over_limits) detail::scan_annotation_appearances(*impl_->qpdf, object, facts, budget);
-  detail::forward_warnings(*impl_->qpdf);
-  if (facts.over_limits) return kStatusMaxDocumentSizeReached;
+  const GdPictureStatus status = detail::scan_page_facts(*impl_, page, facts);
+  if (status != kStatusOk) return status;
   // Each image's source gets a handle of this document.
   for (size_t i = 0; i < facts.content.images.size(); ++i) {
     facts.content.images[i].source = static_cast<int32_t>(impl_->sources.size());
@@ -376,19 +393,22 @@ GdPictureStatus Document::scan_page(int32_t page, PdfPageContent& content) {
   return kStatusOk;
 }
 
-bool Document::annotations_paint(int32_t page) {
+bool Document::annotations_paint(int32_t page, GdPictureStatus& status) {
+  status = kStatusOk;
   if (page < 0 || page >= page_count()) return false;
   install_library_message_handlers();
   LibraryMessageScope scope;
   bool paints = false;
   QPDFObjectHandle annotations = impl_->pages[static_cast<size_t>(page)].getKey("/Annots");
-  detail::ContentBudget budget;  // one for the page's annotations together
+  detail::ContentBudget& budget = impl_->content_budget;
   if (annotations.isArray()) {
     const int n = annotations.getArrayNItems();
     for (int i = 0; i < n && !paints && !budget.exceeded(); ++i)
       paints = detail::annotation_paints(*impl_->qpdf, annotations.getArrayItem(i), budget);
   }
   detail::forward_warnings(*impl_->qpdf);
+  // An appearance beyond the budget was not looked at: no answer.
+  if (!paints && budget.exceeded()) status = kStatusMaxDocumentSizeReached;
   return paints;
 }
 

@@ -163,11 +163,15 @@ class Document {
   // /Rotate as 0, 90, 180 or 270.
   int32_t page_rotation(int32_t page) const;
   // Scans the page's content and the form XObjects it draws. 2 for a bad
-  // page number; a damaged stream ends the scan with what was found (0).
+  // page number; a damaged stream ends the scan with what was found (0);
+  // 65 for content beyond the nesting cap or the document's content budget
+  // (pdf_limits.h), which every scan of this document charges, or when an
+  // allocation fails.
   GdPictureStatus scan_page(int32_t page, PdfPageContent& content);
   // True when an annotation of the page that is not hidden has a normal
-  // appearance that paints (a path, an image or visible text).
-  bool annotations_paint(int32_t page);
+  // appearance that paints (a path, an image or visible text); `status`
+  // is 65 when an appearance was beyond the content budget.
+  bool annotations_paint(int32_t page, GdPictureStatus& status);
 
   // The pixels of an image the scan found, at the resolution given. DCT,
   // JPX and Group 4 data keep their bytes as the image's encoded origin.
@@ -352,8 +356,9 @@ class Document {
   // at quality 90) when rasterisation is allowed. Level a needs a tagged
   // document and no such page. 511 when the result would still fail (or a
   // page needs rasterisation that is not allowed) and nothing is written;
-  // 2 for another code; 65 for a page whose images pass the pixel cap; 41
-  // when the target cannot be written.
+  // 2 for another code; 65 for a page whose images pass the pixel cap or
+  // whose content is beyond the nesting cap or the copy's content budget;
+  // 41 when the target cannot be written.
   GdPictureStatus convert_to_pdfa(const std::string& path, const PdfaConversion& conversion);
 
   // The edited document as it would be written, for the renderer.

@@ -36,49 +36,83 @@ class CappedSink final : public Pipeline {
   std::string data;
   uint64_t size = 0;
   bool exceeded = false;
+  // Holding the data failed for want of memory (qpdf turns that into a
+  // failed read too).
+  bool out_of_memory = false;
 
  private:
   uint64_t cap_;
   bool hold_;
 };
 
-enum class StreamRead { ok, over_cap, failed };
+enum class StreamRead { ok, over_cap, failed, out_of_memory };
 
 // The stream's data decoded at `level` (or raw with qpdf_dl_none) within
 // the stream cap of pdf_limits() or `cap` when it is smaller. `decoded`
-// says whether the filters were undone.
+// says whether the filters were undone; out_of_memory when the data could
+// not be held.
 StreamRead read_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, std::string& out,
                        bool* decoded = nullptr, uint64_t cap = UINT64_MAX);
 
-// True when decoded content nests its arrays and dictionaries at most
-// `max_depth` deep and holds at most `max_objects` objects (operands,
-// operators, arrays and dictionaries); `objects` gets the count. Checked
-// before qpdf parses content: its parser spends seconds and hundreds of
-// megabytes on a few hundred bytes of nested brackets.
-bool content_within_limits(std::string_view content, uint32_t max_depth, uint64_t max_objects,
-                           uint64_t* objects = nullptr);
+// The work of one parse of decoded content, in the units of
+// PdfLimits::content_work_floor: the read, a unit per kContentBytesPerUnit
+// bytes, and per object (operand, operator, array, dictionary) one plus
+// the depth its arrays and dictionaries nest it at. Counted on the bytes
+// before qpdf parses them: its parser spends seconds and hundreds of
+// megabytes on a few kilobytes of nested brackets.
+constexpr uint64_t kContentReadWork = 32;
+constexpr uint64_t kContentBytesPerUnit = 8;
+struct ContentWork {
+  uint64_t units = 0;
+  // The units of the bytes that hold no object: comments, white space,
+  // string bodies, inline image data.
+  uint64_t idle_units = 0;
+  uint64_t bytes = 0;
+  // The bytes of the tokens that make objects (string bodies left out).
+  uint64_t object_bytes = 0;
+};
+// The work of `content`; `depth` is the nesting at the start and is left
+// at the end (the next stream of a page goes on from there). False when
+// the content nests deeper than `max_depth` or the units pass `max_units`
+// (the count stops there).
+bool content_parse_work(std::string_view content, uint32_t max_depth, uint64_t max_units, uint32_t& depth,
+                        ContentWork& work);
 
-// What the content of one page has cost so far, against the caps of
-// pdf_limits(): the bytes as stored of the streams read (each stream once)
-// and the objects parsed (each time they are parsed, or drawn again from a
-// cache). One budget covers a page with everything it draws.
+// The work of the content scans of one document against the budget of
+// pdf_limits() (content_work_floor, content_work_per_byte,
+// max_content_work): each parse of a stream is charged; the first parse
+// of a stream earns the per-byte rate for its stored bytes in the share of
+// its decoded bytes that make objects, and for the rest of its stored
+// bytes what its idle bytes cost at most. One per open document, per
+// checker run and per conversion (its copy's); used by one thread at a
+// time, as its document.
 class ContentBudget {
  public:
-  // Counts `content`, decoded from `streams`, before it is parsed: false
-  // (and exceeded() from then on) when it nests too deep, or the objects
-  // so far pass the object cap or the cap per stored byte.
-  bool admit(std::string_view content, std::vector<QPDFObjectHandle> streams);
-  // Counts `objects` drawn again without a parse (a cached glyph).
-  bool charge(uint64_t objects);
-  uint64_t objects() const { return objects_; }
-  uint64_t stored_bytes() const { return stored_bytes_; }
+  // The most units a parse of `stream` can still be charged: what is left
+  // with the most its first parse could earn. 0 once exceeded.
+  uint64_t room(QPDFObjectHandle stream);
+  // Charges one parse (or read) of `stream`: false (and exceeded() from
+  // then on) when the budget does not cover it.
+  bool charge_parse(QPDFObjectHandle stream, const ContentWork& work);
+  // Charges work done again without a parse (a pattern or glyph drawn
+  // again costs what its scan did).
+  bool charge(uint64_t units);
+  // Spends the whole budget (an allocation failed, or content was beyond
+  // it): every later scan of the document is refused.
+  void exhaust() { exceeded_ = true; }
   bool exceeded() const { return exceeded_; }
+  uint64_t spent() const { return spent_; }
 
  private:
-  uint64_t allowed() const;
-  uint64_t stored_bytes_ = 0;
-  uint64_t objects_ = 0;
-  std::set<QPDFObjGen> counted_;
+  // The units left with `earning` added.
+  uint64_t left(uint64_t earning) const;
+  // A stream's bytes as stored, each stream read once.
+  uint64_t stored_bytes(QPDFObjectHandle stream);
+  uint64_t spent_ = 0;
+  uint64_t earned_ = 0;
+  // Stored bytes of the streams met, and the streams that earned already.
+  std::map<QPDFObjGen, uint64_t> stored_;
+  std::set<QPDFObjGen> paid_;
   bool exceeded_ = false;
 };
 
@@ -138,8 +172,11 @@ struct ScanFacts {
   };
   std::vector<ShownCodes> shown;
   std::vector<ImageSource> sources;  // one per content.images entry, same order
-  // A content stream beyond the nesting or object cap of pdf_limits() was
-  // not parsed (content.complete is false too).
+  // The form XObjects, patterns, glyphs and soft masks the scan entered.
+  std::set<QPDFObjGen> forms;
+  // Content beyond the nesting cap or the content budget of pdf_limits()
+  // was not parsed, or an allocation failed (content.complete is false
+  // too).
   bool over_limits = false;
 };
 
@@ -150,14 +187,18 @@ std::unique_ptr<QPDF> make_scratch();
 
 // Scans the content of a page or form XObject (`owner`) with `resources`
 // and the matrix from its space to the page's, following the form XObjects
-// it draws (at most 32 deep, never into one already open). The patterns it
-// selects, the glyphs of the Type 3 fonts it shows and the soft masks of
-// its graphics states are followed for the caps, the device colours and
-// the codes shown only: what they draw is not page content. The caps count
-// against `budget` when one is given (several calls for one page), else
-// against one of this call.
+// it draws (at most 32 deep, never into one already open; none without
+// `forms`). The patterns it selects, the glyphs of the Type 3 fonts it
+// shows and the soft masks of its graphics states are followed for the
+// caps, the device colours and the codes shown only: what they draw is not
+// page content. Every parse is charged to `budget`, the document's.
 void scan_content(QPDF& qpdf, QPDFObjectHandle owner, QPDFObjectHandle resources, const PdfMatrix& ctm,
-                  ScanFacts& facts, ContentBudget* budget = nullptr);
+                  ScanFacts& facts, ContentBudget& budget, bool forms = true);
+
+// Scans a page of a document (page checked by the caller) as
+// Document::scan_page does, the facts left in `facts`: 65 for content
+// beyond the nesting cap or the document's budget.
+GdPictureStatus scan_page_facts(Document::Impl& impl, int32_t page, ScanFacts& facts);
 
 // Follows the normal appearances of a page's annotations (the one its /AS
 // selects) as scan_content follows patterns, against `budget`.
@@ -373,6 +414,8 @@ void finish_outlines(Document::Impl& impl);
 namespace vx::pdf {
 
 struct Document::Impl {
+  // What the scans of this document's content have cost.
+  detail::ContentBudget content_budget;
   std::string path;
   std::shared_ptr<const std::string> bytes;  // kept for qpdf while it reads them
   // A file read as needed: a second descriptor of it, from which an

@@ -19,18 +19,26 @@ struct PdfLimits {
   // files (status 65).
   uint64_t max_stream_bytes = 256ull << 20;
   // Nesting of arrays and dictionaries in one page's or form's decoded
-  // content, and the objects a page's content holds with everything it
-  // draws (status 65): checked before the content is parsed. Real content
-  // nests a few levels; four million objects are some 20 MB of dense
-  // drawing operators.
+  // content (status 65): checked before the content is parsed. Real
+  // content nests a few levels.
   uint32_t max_content_nesting = 256;
-  uint64_t max_content_objects = 4'000'000;
-  // Objects of a page's content per byte of its streams as stored, before
-  // their filters (status 65): the page's content streams and the forms,
-  // patterns, Type 3 glyphs, soft masks and annotation appearances it
-  // draws, together. A few kilobytes of Flate unpack into millions of
-  // objects; real content holds a few objects a stored byte.
-  uint32_t max_content_objects_per_byte = 32;
+  // The work of the content scans of one document (status 65), in units:
+  // every parse of a content stream costs 32 for the read, a unit per 8
+  // decoded bytes and, per object (operand, operator, array, dictionary),
+  // one plus the depth it is nested at; counted on the bytes before qpdf
+  // parses them. Each parse counts: a stream shared by pages, a form drawn
+  // again. The first parse of a stream earns content_work_per_byte for
+  // each of its stored bytes (before its filters) in the share of its
+  // decoded bytes that make objects, and for the rest at most what its
+  // comments, white space, string bodies and inline image data cost: bytes
+  // that hold no object pay for themselves but for nothing else. A
+  // document may spend content_work_floor beyond what it earned, and never
+  // more than max_content_work. A few kilobytes of Flate unpack into
+  // millions of objects; real content holds a few objects a stored byte,
+  // and the floor holds a page of a million objects that stores little.
+  uint64_t content_work_floor = 2'000'000;
+  uint32_t content_work_per_byte = 32;
+  uint64_t max_content_work = 1'000'000'000;
 };
 
 ProcessSetting<PdfLimits>& pdf_limits_setting();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "platform/files/file_io.h"
@@ -372,11 +373,9 @@ bool convert_font_has_unicode(QPDFObjectHandle font) {
 
 // The page's own reasons for an image page: what the scan of its content
 // finds that the checker does not name by page.
-bool convert_page_fails_itself(QPDF& qpdf, QPDFObjectHandle page, int32_t part, char level,
-                               const CleanFacts& facts) {
+bool convert_page_fails_itself(QPDFObjectHandle page, int32_t part, char level, const CleanFacts& facts,
+                               const detail::ScanFacts& scan) {
   if (convert_page_reaches(page, facts.external_streams) || convert_page_reaches(page, facts.lzw_left)) return true;
-  detail::ScanFacts scan;
-  detail::scan_content(qpdf, page, detail::inherited_attribute(page, "/Resources"), PdfMatrix{}, scan);
   for (const PdfImageUse& use : scan.content.images) {
     for (const std::string& filter : use.filters) {
       if (use.inline_image && (filter == "LZWDecode" || filter == "LZW")) return true;
@@ -552,18 +551,26 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
   if (status != kStatusOk) return status;
   std::vector<PdfaFailure> failures = check_pdfa(bytes);
 
-  // The pages that become image pages.
+  // The pages that become image pages. Each page is scanned once, within
+  // the copy's content budget (65 beyond it); the scan of an image page
+  // is kept for its rendering.
   std::set<int32_t> raster;
-  try {
-    for (int32_t page = 0; page < copy->page_count(); ++page)
-      if (convert_page_fails_itself(qpdf, target.pages[static_cast<size_t>(page)], part, level, facts))
-        raster.insert(page);
-  } catch (const std::exception& e) {
-    return detail::qpdf_failure(e);
-  }
   for (const PdfaFailure& failure : failures)
     if (convert_page_rule(failure.rule))
       for (int32_t page : failure.pages) raster.insert(page - 1);
+  std::map<int32_t, PdfPageContent> raster_content;
+  try {
+    for (int32_t page = 0; page < copy->page_count(); ++page) {
+      detail::ScanFacts scan;
+      status = detail::scan_page_facts(target, page, scan);
+      if (status != kStatusOk) return status;
+      if (convert_page_fails_itself(target.pages[static_cast<size_t>(page)], part, level, facts, scan))
+        raster.insert(page);
+      if (raster.count(page)) raster_content[page] = std::move(scan.content);
+    }
+  } catch (const std::exception& e) {
+    return detail::qpdf_failure(e);
+  }
   if (!raster.empty()) {
     if (!conversion.allow_rasterization || level == 'A' || !conversion.render) {
       convert_report(failures);
@@ -573,9 +580,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     const uint64_t max_pixels = image_limits().max_pixels;
     for (int32_t page : raster) {
       if (page < 0 || page >= copy->page_count()) continue;
-      PdfPageContent content;
-      status = copy->scan_page(page, content);
-      if (status != kStatusOk) return status;
+      const PdfPageContent& content = raster_content[page];
       // The renderer decodes every image the page draws.
       for (const PdfImageUse& use : content.images)
         if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > max_pixels)

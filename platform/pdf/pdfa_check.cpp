@@ -688,14 +688,15 @@ class Checker {
       shown_.clear();
       QPDFObjectHandle page = pages[i];
       QPDFObjectHandle resources = inherited_resources(page);
-      // The operators' device colours and the codes they show.
+      // The operators' device colours and the codes they show, within the
+      // budget of this run.
       detail::ScanFacts facts;
-      detail::ContentBudget budget;
-      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts, &budget);
+      detail::scan_content(qpdf_, page, resources, PdfMatrix{}, facts, budget_);
       // Content that was too deeply nested or too large to parse cannot be
       // checked.
       if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
-      note_shown(facts);
+      note_shown(facts.shown);
+      page_forms_ = std::move(facts.forms);
       defaults_ = default_spaces(resources);
       if (facts.device_gray) device_colour("/DeviceGray");
       if (facts.device_rgb) device_colour("/DeviceRGB");
@@ -711,8 +712,8 @@ class Checker {
     }
   }
 
-  void note_shown(const detail::ScanFacts& facts) {
-    for (const detail::ScanFacts::ShownCodes& shown : facts.shown) {
+  void note_shown(const std::vector<detail::ScanFacts::ShownCodes>& codes) {
+    for (const detail::ScanFacts::ShownCodes& shown : codes) {
       auto same = std::find_if(shown_.begin(), shown_.end(), [&](const detail::ScanFacts::ShownCodes& s) {
         return s.font.isSameObjectAs(shown.font);
       });
@@ -835,15 +836,44 @@ class Checker {
     if (part_ == 1 && dict.getKey("/Group").isDictionary() &&
         dict.getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
       failures_.add(kRuleTransparency, page_number_);
-    detail::ScanFacts facts;
     QPDFObjectHandle resources = dict.getKey("/Resources");
-    detail::scan_content(qpdf_, form, resources, PdfMatrix{}, facts);
-    if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
-    if (facts.device_gray) device_colour("/DeviceGray");
-    if (facts.device_rgb) device_colour("/DeviceRGB");
-    if (facts.device_cmyk) device_colour("/DeviceCMYK");
-    note_shown(facts);
+    // What the page's scan entered is in its facts already; any other form
+    // is scanned once per run.
+    if (!page_forms_.count(form.getObjGen())) {
+      const FormFacts& facts = form_facts(form, resources);
+      if (facts.over_limits) failures_.add(kRuleSyntax, page_number_);
+      if (facts.device_gray) device_colour("/DeviceGray");
+      if (facts.device_rgb) device_colour("/DeviceRGB");
+      if (facts.device_cmyk) device_colour("/DeviceCMYK");
+      note_shown(facts.shown);
+    }
     check_resources(resources, depth + 1);
+  }
+
+  // What a form's own content uses: its device colours and the codes it
+  // shows.
+  struct FormFacts {
+    bool device_gray = false;
+    bool device_rgb = false;
+    bool device_cmyk = false;
+    std::vector<detail::ScanFacts::ShownCodes> shown;
+    bool over_limits = false;
+  };
+
+  // The facts of a form, scanned on first use without entering the forms
+  // it draws (each is a resource of the form, checked on its own).
+  const FormFacts& form_facts(QPDFObjectHandle form, QPDFObjectHandle resources) {
+    const auto known = forms_.find(form.getObjGen());
+    if (known != forms_.end()) return known->second;
+    detail::ScanFacts scan;
+    detail::scan_content(qpdf_, form, resources, PdfMatrix{}, scan, budget_, false);
+    FormFacts facts;
+    facts.device_gray = scan.device_gray;
+    facts.device_rgb = scan.device_rgb;
+    facts.device_cmyk = scan.device_cmyk;
+    facts.shown = std::move(scan.shown);
+    facts.over_limits = scan.over_limits;
+    return forms_.emplace(form.getObjGen(), std::move(facts)).first->second;
   }
 
   void check_graphics_state(QPDFObjectHandle state) {
@@ -1092,6 +1122,11 @@ class Checker {
   std::set<std::string> defaults_;
   int32_t page_number_ = 0;
   std::set<QPDFObjGen> seen_;
+  // The content budget of the run, the forms the page's scan entered, and
+  // the facts of the forms scanned on their own.
+  detail::ContentBudget budget_;
+  std::set<QPDFObjGen> page_forms_;
+  std::map<QPDFObjGen, FormFacts> forms_;
   // The page's fonts and the codes its content shows with each.
   std::vector<QPDFObjectHandle> page_fonts_;
   std::vector<detail::ScanFacts::ShownCodes> shown_;
