@@ -18,4 +18,10 @@ void set_answer_limits(HttpClientSettings& settings) {
   set_answer_limits(factory ? factory->HttpClientOptions : TvxHttpClientOptions(), settings);
 }
 
+uint64_t process_max_answer_bytes() {
+  HttpClientSettings settings;
+  set_answer_limits(settings);
+  return settings.max_answer_bytes;
+}
+
 }  // namespace vx

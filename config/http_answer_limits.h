@@ -8,6 +8,8 @@
 // options as they stand. Stateless; safe on any thread.
 #pragma once
 
+#include <cstdint>
+
 #include "config/class_factory_records.h"
 #include "platform/http/http_client_records.h"
 
@@ -19,5 +21,8 @@ void set_answer_limits(const TvxHttpClientOptions& options, HttpClientSettings& 
 // The same with the options of the process-wide class factory, or the
 // options' defaults when there is none.
 void set_answer_limits(HttpClientSettings& settings);
+// The answer cap of the process-wide class factory's "MaxAnswerSize" (the
+// option's default when there is none); 0 when it sets none.
+uint64_t process_max_answer_bytes();
 
 }  // namespace vx

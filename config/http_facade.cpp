@@ -1,6 +1,9 @@
 // TvxHTTP: construction, the Indy and internet client engines, Perform and
 // the answer's post-processing. The platform engine is http_platform_engine.cpp.
+#include <algorithm>
+
 #include "config/gzip_stream.h"
+#include "config/http_answer_limits.h"
 #include "config/vx_http.h"
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
@@ -49,9 +52,14 @@ void TvxHTTP::ReadRawHeader() {
   FResponse->FContentEncoding = vx::ansi_to_utf16(FResponse->Header(u"Content-Encoding"));
 }
 
+// The inflated answer is held like the answer itself: it stops at the
+// smaller of "MaxAnswerSize" and the process's gzip cap.
 void TvxHTTP::Inflate() {
-  if (vx::ascii_lower_copy(FResponse->ContentEncoding()) == u"gzip")
-    FResponse->SetContentText(vx::gzip_inflate(FResponse->ContentText()));
+  if (vx::ascii_lower_copy(FResponse->ContentEncoding()) != u"gzip") return;
+  uint64_t cap = vx::gzip_limits_setting().get().max_inflated_bytes;
+  const uint64_t answer_cap = vx::process_max_answer_bytes();
+  if (answer_cap > 0) cap = std::min(cap, answer_cap);
+  FResponse->SetContentText(vx::gzip_inflate(FResponse->ContentText(), cap));
 }
 
 void TvxHTTP::RunEngine(const std::function<std::string(int32_t&, std::string&)>& call) {

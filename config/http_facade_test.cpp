@@ -73,6 +73,41 @@ TEST_F(HttpFacadeTest, GzipAnswerBeyondTheCapFailsTheCall) {
   }
 }
 
+// The inflation stops at "MaxAnswerSize" where that is below the gzip cap:
+// the answer of 4 KB that inflates to 4 MiB fails against 1 MiB on every
+// engine; "MaxAnswerSize" 0 leaves the gzip cap alone.
+TEST_F(HttpFacadeTest, GzipAnswerStopsAtMaxAnswerSize) {
+  auto factory = std::make_shared<TvxClassFactory>();
+  vx::ProcessSetting<std::shared_ptr<const TvxClassFactory>>::Scoped scoped(vx::process_class_factory_setting(),
+                                                                            factory);
+  struct Case {
+    int32_t max_answer_size;
+    uint64_t gzip_cap;
+    std::string message;  // "(nothing raised)": the 4 MiB come back
+  } cases[] = {
+      {1 << 20, uint64_t {1} << 30, "gzip content inflates to more than 1048576 bytes"},
+      {8 << 20, 2 << 20, "gzip content inflates to more than 2097152 bytes"},
+      {0, 3 << 20, "gzip content inflates to more than 3145728 bytes"},
+      {0, uint64_t {1} << 30, "(nothing raised)"},
+      {4 << 20, uint64_t {1} << 30, "(nothing raised)"},
+  };
+  for (const Case& c : cases) {
+    factory->HttpClientOptions.MaxAnswerSize = c.max_answer_size;
+    vx::ProcessSetting<vx::GzipLimits>::Scoped cap(vx::gzip_limits_setting(), vx::GzipLimits {c.gzip_cap});
+    for (TvxHTTPEngine engine : {vxHTTPEngine_Indy, vxHTTPEngine_WinInet, vxHTTPEngine_System}) {
+      TvxHTTP http;
+      http.SetEngine(engine);
+      const std::string message = message_of([&] { http.Get(server_.url("/gzip-bomb")); });
+      EXPECT_EQ(message, c.message) << name_of(engine) << " " << c.max_answer_size;
+      if (c.message == "(nothing raised)") {
+        EXPECT_EQ(http.Response().ContentText().size(), size_t {4} << 20) << name_of(engine);
+      } else {
+        EXPECT_LT(http.Response().ContentText().size(), 8192u) << name_of(engine);
+      }
+    }
+  }
+}
+
 // Every engine holds its answers in memory: an answer beyond the factory's
 // "MaxAnswerSize" fails the call, announced or not. The platform engine's
 // call time-out is "CallTimeout", never shorter than its 300 s read

@@ -48,9 +48,17 @@ TEST(WorkingFileNote, NamesTheRunsFilesInTheTempFolderUntilItIsRemoved) {
   EXPECT_EQ(read_file(temp / names[0]), temp / "tok-DOC-001.pdf\n" + temp / "scan.pdf\n");
   note.Remove();
   EXPECT_TRUE(names_below(temp.path()).empty());
-  TWorkingFileNote without_folder(u"");
-  without_folder.Add(u"x.pdf");
-  EXPECT_FALSE(fs::exists("x.pdf"));
+  // Without a temp folder there is no note: none appears in the working
+  // directory, where a note of the empty folder's name would go.
+  vx::test::TempDir working;
+  const fs::path previous = fs::current_path();
+  fs::current_path(working.path());
+  {
+    TWorkingFileNote without_folder(u"");
+    without_folder.Add(u"x.pdf");
+    EXPECT_TRUE(names_below(working.path()).empty());
+  }
+  fs::current_path(previous);
 }
 
 // What earlier runs left goes at the start: the files their notes name in

@@ -11,6 +11,7 @@
 
 #include "dreva/dreva_result_limits.h"
 #include "dreva/dreva_zone_text.h"
+#include "dreva/font_table_lookup.h"
 #include "dreva/vx_dreva_tools.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/zip_limits.h"
@@ -83,10 +84,10 @@ struct ZoneRules {
   std::vector<std::u16string> file_fonts;
   std::vector<int32_t> table_index;
 
-  ZoneRules(double confidence, std::vector<std::u16string> fonts, const TStrings& font_table)
+  ZoneRules(double confidence, std::vector<std::u16string> fonts, const vx::FontTableLookup& font_table)
       : missing_confidence(confidence), file_fonts(std::move(fonts)) {
     table_index.reserve(file_fonts.size());
-    for (const std::u16string& name : file_fonts) table_index.push_back(font_table.IndexOf(name));
+    for (const std::u16string& name : file_fonts) table_index.push_back(font_table.index_of(name));
   }
 };
 
@@ -115,7 +116,10 @@ class ZoneAttributes {
 class ZoneBudget {
  public:
   explicit ZoneBudget(const vx::DrevaResultLimits& limits)
-      : limits_(limits), left_(limits.max_zones_per_document), text_left_(limits.max_text_bytes) {}
+      : limits_(limits),
+        left_(limits.max_zones_per_document),
+        text_left_(limits.max_text_bytes),
+        names_left_(limits.max_text_bytes) {}
   void read_from(std::u16string what) { what_ = std::move(what); }
   // Takes the zones of one page from the budget before any record is made.
   void take(uint64_t count) {
@@ -136,25 +140,69 @@ class ZoneBudget {
     text_left_ -= text.size();
     return vx::utf8_to_utf16(text);
   }
-  // Refuses, before it is parsed, a file with more elements than the zones
-  // left, one page's zones and kOtherElements could take: the parsed tree
-  // of such a file alone would be tens of bytes per element.
+  // Takes a font name (UTF-8) from the names' own budget, as large as the
+  // text cap, and gives it converted, or refuses it before the conversion.
+  std::u16string take_name(std::string_view name) {
+    if (name.size() > names_left_)
+      throw Exception(u"compiler result " + what_ + u": more font name text than the limit of " +
+                      number(limits_.max_text_bytes) + u" bytes per document");
+    names_left_ -= name.size();
+    return vx::utf8_to_utf16(name);
+  }
+  // Refuses, before it is parsed, a file (a page member, the font member, a
+  // result XML) with more elements than the zones left, one page's zones
+  // and kOtherElements could take, or with more attributes than six for
+  // each of those (a zone has six): the parsed tree of such a file alone
+  // would be tens of bytes per element or attribute.
   void check_elements(std::string_view bytes) const {
     constexpr uint64_t kOtherElements = 1000;
-    uint64_t elements = 0;
-    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
-      if (at + 1 < bytes.size() && bytes[at + 1] != '/' && bytes[at + 1] != '?' && bytes[at + 1] != '!') ++elements;
-    if (elements > left_ + limits_.max_zones_per_page + kOtherElements)
+    constexpr uint64_t kAttributesPerElement = 6;
+    uint64_t elements = 0, attributes = 0;
+    count_markup(bytes, elements, attributes);
+    const uint64_t allowed = left_ + limits_.max_zones_per_page + kOtherElements;
+    if (elements > allowed)
       throw Exception(u"compiler result " + what_ + u": " + number(elements) + u" elements, more than the limits of " +
                       number(limits_.max_zones_per_document) + u" zones per document and " +
                       number(limits_.max_zones_per_page) + u" per page allow");
+    if (attributes > allowed * kAttributesPerElement)
+      throw Exception(u"compiler result " + what_ + u": " + number(attributes) +
+                      u" attributes, more than the limits of " + number(limits_.max_zones_per_document) +
+                      u" zones per document and " + number(limits_.max_zones_per_page) + u" per page allow");
   }
 
  private:
   static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
+  // Start tags, and the attributes within them ("=" outside quoted values).
+  // End tags, comments, declarations and instructions count as nothing.
+  static void count_markup(std::string_view bytes, uint64_t& elements, uint64_t& attributes) {
+    size_t at = bytes.find('<');
+    while (at != std::string_view::npos && at + 1 < bytes.size()) {
+      const char next = bytes[at + 1];
+      size_t end = at + 1;
+      if (next != '/' && next != '?' && next != '!') {
+        ++elements;
+        char quote = 0;
+        for (; end < bytes.size(); ++end) {
+          const char c = bytes[end];
+          if (quote != 0) {
+            if (c == quote) quote = 0;
+          } else if (c == '"' || c == '\'') {
+            quote = c;
+          } else if (c == '=') {
+            ++attributes;
+          } else if (c == '>') {
+            break;
+          }
+        }
+      }
+      at = bytes.find('<', end);
+    }
+  }
+
   vx::DrevaResultLimits limits_;
   uint64_t left_;
   uint64_t text_left_;
+  uint64_t names_left_;
   std::u16string what_;
 };
 
@@ -296,14 +344,16 @@ bool TvxDrevaTools::LoadDrevaDocCompilerXML(const std::u16string& Filename, TvxD
       throw Exception(u"invalid compiler result xml " + Filename + u" (" + vx::utf8_to_utf16(error) + u")");
     const vx::XmlElement root(document.document_element());
     std::vector<std::u16string> file_fonts;
+    vx::FontTableLookup table(FontTable);
     if (vx::XmlElement fonts = root.find_child(u"FontTable")) {
+      std::string joined;
       for (vx::XmlElement f = fonts.first_child(); f; f = f.next_sibling()) {
-        std::u16string name = f.text();
-        if (FontTable.IndexOf(name) < 0) FontTable.Add(name);
+        std::u16string name = budget.take_name(f.text_utf8_view(joined));
+        if (table.index_of(name) < 0) table.add(name);
         file_fonts.push_back(std::move(name));
       }
     }
-    const ZoneRules rules(100, std::move(file_fonts), FontTable);
+    const ZoneRules rules(100, std::move(file_fonts), table);
     for (vx::XmlElement element = root.first_child(); element; element = element.next_sibling()) {
       if (!is_element(element, "Page")) continue;
       TvxDrevaPage& page = Pages.emplace_back();
@@ -329,18 +379,22 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
     const vx::ZipReader archive(Filename);
     uint64_t budget = vx::zip_limits().max_extracted_bytes;
 
+    // The font member is counted before its parse as the page members are.
+    ZoneBudget zone_budget(vx::dreva_result_limits_setting().get());
     const std::string font_member = "Additional/vxDrevaFontTable.xml";
+    zone_budget.read_from(u"member " + vx::utf8_to_utf16(font_member));
     const vx::XmlDocument font_document =
-        load_result_xml(read_member(archive, font_member, budget), vx::utf8_to_utf16(font_member));
+        load_result_xml(read_member(archive, font_member, budget), vx::utf8_to_utf16(font_member), &zone_budget);
     std::vector<std::u16string> fonts;
+    vx::FontTableLookup table(FontTable);
     if (vx::XmlElement list = vx::XmlElement(font_document.document_element()).find_child(u"Fonts")) {
+      std::string joined;
       for (vx::XmlElement f = list.first_child(); f; f = f.next_sibling()) {
-        fonts.push_back(f.text());
-        FontTable.Add(fonts.back());
+        fonts.push_back(zone_budget.take_name(f.text_utf8_view(joined)));
+        table.add(fonts.back());
       }
     }
-    const ZoneRules rules(0, std::move(fonts), FontTable);
-    ZoneBudget zone_budget(vx::dreva_result_limits_setting().get());
+    const ZoneRules rules(0, std::move(fonts), table);
 
     bool sized = false;
     const uint32_t max_pages = vx::pdf::pdf_limits().max_pages;

@@ -18,6 +18,7 @@
 #include "platform/sysutils/number_convert.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
+#include "testing/cpu_time_test_util.h"
 #include "testing/file_test_util.h"
 #include "testing/peak_memory_test_util.h"
 #include "testing/process_settings_test_util.h"
@@ -508,4 +509,120 @@ TEST_F(DrevaCompilerResults, ResultXmlOfTooManyElementsIsRefusedBeforeItsParse) 
 #endif
   ASSERT_GE(growth, 0) << "no peak reset";
   EXPECT_LT(growth, bound) << "file of " << size << " bytes";
+}
+
+// The font table is bounded as the pages are, in either form: its elements
+// and attributes counted before its parse against the zone caps, its names
+// against a budget of the text cap's size, each refused naming the member
+// or file. A zone with all six of its attributes at the caps still reads.
+TEST_F(DrevaCompilerResults, FontTableAndAttributesCountedBeforeTheParse) {
+  std::vector<std::string> many_fonts(1009, "");
+  const std::string six = "<Zone Area=\"1,1,5,5\" Type=\"Text\" SubType=\"s\" Size=\"9\" Confidence=\"5\" Font=\"0\">w</Zone>";
+  std::string crowded = "<Zone";
+  for (int i = 0; i < 6100; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+  crowded += "/>";
+  struct Case {
+    const char* what;
+    ZipMembers members;
+    std::string message;  // empty: loads
+  } cases[] = {
+      {"zones with all six attributes at the caps, fonts at the name budget",
+       {{"Additional/vxDrevaFontTable.xml", font_member({"Arial", "12345678901234567890"})},
+        {"Data/a.xml", page_member(2, 1, 100, repeated(six, 3))},
+        {"Data/b.xml", page_member(2, 2, 100, repeated(six, 2))}},
+       ""},
+      {"a font member of more elements than the caps allow",
+       {{"Additional/vxDrevaFontTable.xml", font_member(many_fonts)}, {"Data/a.xml", page_member(1, 1, 100)}},
+       "compiler result member Additional/vxDrevaFontTable.xml: 1011 elements, more than the limits of 5 zones per "
+       "document and 3 per page allow"},
+      {"font names above the name budget",
+       {{"Additional/vxDrevaFontTable.xml", font_member({"Arial", repeated("n", 21)})},
+        {"Data/a.xml", page_member(1, 1, 100)}},
+       "compiler result member Additional/vxDrevaFontTable.xml: more font name text than the limit of 25 bytes per "
+       "document"},
+      {"a zone of more attributes than the caps allow",
+       {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})},
+        {"Data/a.xml", page_member(1, 1, 100, crowded)}},
+       "compiler result member Data/a.xml: 6105 attributes, more than the limits of 5 zones per document and 3 per "
+       "page allow"},
+  };
+  vx::DrevaResultLimits limits{3, 5, 25};
+  vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), limits);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools().Message = u"unset";
+    pages_.clear();
+    EXPECT_EQ(tools().LoadDrevaDocCompilerZIP(zip_path("f.zip", c.members), pages_, fonts_, false),
+              c.message.empty());
+    EXPECT_EQ(utf16_to_utf8(tools().Message), c.message.empty() ? "unset" : c.message);
+  }
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(zip_path("f.zip", cases[0].members), pages_, fonts_, false));
+  EXPECT_EQ(pages_.at(0).Zones.at(2).FontName, u"Arial");
+  EXPECT_EQ(pages_.at(0).Zones.at(2).Size, 9);
+
+  // The result XML: its font names and attributes, the file named.
+  const std::u16string names = xml_path("names.xml", "<R><FontTable><f>" + repeated("n", 26) + "</f></FontTable></R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(names, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message,
+            u"compiler result " + names + u": more font name text than the limit of 25 bytes per document");
+  const std::u16string attributes = xml_path("attributes.xml", "<R><Page><Zones>" + crowded + "</Zones></Page></R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(attributes, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message, u"compiler result " + attributes +
+                                 u": 6100 attributes, more than the limits of 5 zones per document and 3 per page "
+                                 u"allow");
+}
+
+// 100,000 distinct fonts, each named by a zone, in both forms: found by a
+// hash (a scan per name took 47 s), with the table's own rule: the first
+// entry of a name, without regard to case unless the list says otherwise.
+TEST_F(DrevaCompilerResults, ManyFontsAreFoundAsTheTableFindsThem) {
+  constexpr int kFonts = 100000;
+  std::vector<std::string> names;
+  std::string zones, table;
+  for (int i = 0; i < kFonts; ++i) {
+    names.push_back("Font " + std::to_string(i));
+    table += "<f>" + names.back() + "</f>";
+  }
+  for (int i = 0; i < kFonts; i += 997)
+    zones += "<Zone Area=\"1,1,5,5\" Font=\"" + std::to_string(i) + "\">w</Zone>";
+  const std::u16string archive = zip_path("fonts.zip", {{"Additional/vxDrevaFontTable.xml", font_member(names)},
+                                                        {"Data/a.xml", page_member(1, 1, 100, zones)}});
+  const std::u16string xml =
+      xml_path("fonts.xml", "<R><FontTable>" + table + "</FontTable><Page><Zones>" + zones + "</Zones></Page></R>");
+  const double start = vx::test::thread_cpu_seconds();
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerZIP(archive, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  ASSERT_EQ(fonts_.Count(), kFonts);
+  EXPECT_EQ(pages_.at(0).Zones.at(5).Font, 5 * 997);
+  EXPECT_EQ(pages_.at(0).Zones.at(5).FontName, u"Font 4985");
+  // The XML form adds a name only when the table holds none equal to it.
+  fonts_.Clear();
+  fonts_.Add(u"FONT 997");
+  fonts_.Add(u"font 997");
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(xml, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  EXPECT_EQ(fonts_.Count(), kFonts + 1);
+  EXPECT_EQ(fonts_.Strings(2), u"Font 0");
+  EXPECT_EQ(pages_.at(0).Zones.at(1).Font, 0);  // the first entry equal to "Font 997"
+  EXPECT_EQ(pages_.at(0).Zones.at(1).FontName, u"Font 997");
+  EXPECT_EQ(pages_.at(0).Zones.at(2).Font, 2 * 997 + 1);
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 20.0);
+
+  // A case-sensitive list keeps both spellings; a sorted one finds by its
+  // own search.
+  TStringList exact;
+  exact.SetCaseSensitive(true);
+  exact.Add(u"FONT 0");
+  const std::u16string small =
+      xml_path("small.xml", "<R><FontTable><f>Font 0</f><f>FONT 0</f></FontTable><Page><Zones>"
+                            "<Zone Font=\"0\">w</Zone><Zone Font=\"1\">w</Zone></Zones></Page></R>");
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(small, pages_, exact, false));
+  EXPECT_EQ(list_texts(exact), (std::vector<std::u16string>{u"FONT 0", u"Font 0"}));
+  EXPECT_EQ(pages_.at(0).Zones.at(0).Font, 1);
+  EXPECT_EQ(pages_.at(0).Zones.at(1).Font, 0);
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.Add(u"Zeta");
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(small, pages_, sorted, false));
+  EXPECT_EQ(list_texts(sorted), (std::vector<std::u16string>{u"Font 0", u"Zeta"}));
+  EXPECT_EQ(pages_.at(0).Zones.at(0).Font, 0);
+  EXPECT_EQ(pages_.at(0).Zones.at(1).Font, 0);
 }

@@ -1,8 +1,10 @@
 // The id form shared by the whole system: a fresh random GUID as GUID text
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" or as 32 upper-case hexadecimal
 // digits. The one implementation behind TvxStrings and TvxTools (CreateGuidStr,
-// CreateId) and the free CreateGuidText/CreateCompactId. Stateless; safe on
-// any thread.
+// CreateId) and the free CreateGuidText/CreateCompactId. Each thread keeps
+// a pool of the kernel's random bytes for 16 ids; a forked child refills its
+// pools before its first id, so it never repeats its parent's. Safe on any
+// thread.
 #pragma once
 
 #include <string>

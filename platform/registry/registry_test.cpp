@@ -615,6 +615,18 @@ TEST_F(RegistryTest, ReadScopeLooksOnceAndNeverHidesAWrite) {
   EXPECT_EQ(read_v(), u"third");
   write_elsewhere(u"fourth");
   EXPECT_EQ(read_v(), u"fourth");
+
+  // A scope's hive goes with it: a later scope on the same thread (a pool
+  // thread's next task) looks at the store again.
+  {
+    vx::RegistryReadScope first;
+    EXPECT_EQ(read_v(), u"fourth");
+  }
+  write_elsewhere(u"fifth");
+  {
+    vx::RegistryReadScope next;
+    EXPECT_EQ(read_v(), u"fifth");
+  }
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
