@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -107,6 +108,97 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   for (const auto& result : vx::test::preflight_files(outputs)) {
     const auto shared = vx::test::preflight_findings_of(result);
     EXPECT_TRUE(shared.empty()) << result.path << ":\n" << vx::test::preflight_text(shared);
+  }
+}
+
+// LZW as PDF writes it (early change), with a code no table holds before
+// the end when `broken`.
+std::string keep_lzw(const std::string& data, bool broken) {
+  std::map<std::string, int> table;
+  for (int i = 0; i < 256; ++i) table[std::string(1, static_cast<char>(i))] = i;
+  int next = 258, width = 9;
+  uint32_t bits = 0;
+  int count = 0;
+  std::string out;
+  auto emit = [&](int code) {
+    bits = (bits << width) | static_cast<uint32_t>(code);
+    count += width;
+    while (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  };
+  emit(256);
+  std::string w;
+  for (char c : data) {
+    if (table.count(w + c)) {
+      w += c;
+      continue;
+    }
+    emit(table[w]);
+    table[w + c] = next++;
+    if (next + 1 > (1 << width) && width < 12) ++width;
+    w = std::string(1, c);
+  }
+  if (!w.empty()) emit(table[w]);
+  if (broken) emit(500);
+  emit(257);
+  if (count > 0) out.push_back(static_cast<char>((bits << (8 - count)) & 0xFF));
+  return out;
+}
+
+TEST(PdfaConversionKeeps, PagesWithOutsideImageDataOrLzwKeepTheirContent) {
+  // Each page fills a blue square; what else it holds gave an image page
+  // before.
+  const std::string square = "0 0 1 rg 72 72 100 100 re f\n";
+  const std::string pixels(4 * 4 * 3, '\x80');
+  struct Case {
+    const char* what;
+    std::string content;  // object 4, the page's content stream
+    std::string xobject;  // object 5, the page's /Im0
+  };
+  const std::string image_entries = "/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 "
+                                    "/ColorSpace /DeviceRGB";
+  const Case cases[] = {
+      {"an image whose samples lie in another file",
+       vx::test::raw_pdf_stream("", square + "q 100 0 0 100 300 300 cm /Im0 Do Q"),
+       vx::test::raw_pdf_stream(image_entries + " /F (pixels.raw)", "")},
+      {"an inline LZW image",
+       vx::test::raw_pdf_stream("", square + "q 100 0 0 100 300 300 cm BI /W 4 /H 4 /BPC 8 /CS /RGB /F /LZW ID " +
+                                        keep_lzw(pixels, false) + "\nEI Q"),
+       vx::test::raw_pdf_stream(image_entries, pixels)},
+      {"LZW content that breaks off", vx::test::raw_pdf_stream("/Filter /LZWDecode", keep_lzw(square, true)),
+       vx::test::raw_pdf_stream(image_entries, pixels)},
+  };
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
+        ">> >> >>",
+        c.content,
+        c.xobject,
+    });
+    const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+    vx::test::write_bytes_file(in, source);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+    EXPECT_EQ(trace.pages(), "");
+    const std::string bytes = vx::test::read_file(out);
+    EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
+    EXPECT_EQ(bytes.find("/LZW"), std::string::npos);
+    // The square is there, as before.
+    const auto before = keep_render(in), after = keep_render(out);
+    ASSERT_TRUE(before && after);
+    const int64_t blue = vx::test::count_pixels(*after, 72, 842 - 172, 172, 842 - 72,
+                                                [](uint8_t r, uint8_t g, uint8_t b) { return b > 200 && r + g < 60; });
+    EXPECT_GT(blue, 9000);
+    EXPECT_EQ(vx::test::count_differing_pixels(*before, *after, 32), 0);
   }
 }
 

@@ -85,7 +85,16 @@ void convert_reencode_lzw(QPDFObjectHandle stream, CleanFacts& facts) {
     facts.status = kStatusMaxDocumentSizeReached;
     return;
   }
-  if (!decoded) {
+  // qpdf reports no attempt when the data breaks off; a chain of filters it
+  // always undoes has then given what decoded before the break.
+  const std::vector<std::string> filters = convert_filter_names(stream.getDict().getKey("/Filter"));
+  const bool undone = std::all_of(filters.begin(), filters.end(), [](const std::string& name) {
+    for (const char* known : {"/LZWDecode", "/LZW", "/FlateDecode", "/Fl", "/RunLengthDecode", "/RL",
+                              "/ASCIIHexDecode", "/AHx", "/ASCII85Decode", "/A85"})
+      if (name == known) return true;
+    return false;
+  });
+  if (!decoded && !(read == detail::StreamRead::failed && undone)) {
     // A filter after it that qpdf does not undo here.
     facts.lzw_left.insert(stream.getObjGen());
     return;
