@@ -59,10 +59,11 @@ std::set<std::string> keep_words(const std::string& path) {
   return vx::test::words_of(text);
 }
 
-// The first page rendered at 72 dpi with its annotations and fields.
-std::shared_ptr<vx::image::Image> keep_render(const std::string& path) {
+// A page (from 1) rendered at 72 dpi with its annotations and fields.
+std::shared_ptr<vx::image::Image> keep_render(const std::string& path, int32_t page = 1) {
   GdPicturePDF pdf;
   EXPECT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(path), true), 0) << path;
+  EXPECT_EQ(pdf.SelectPage(page), 0) << path;
   const int32_t id = pdf.RenderPageToGdPictureImage_2(72, true, vx::image::kFormat24bppRgb);
   EXPECT_NE(id, 0) << path;
   auto image = vx::image::ImageRegistry::instance().find(id);
@@ -199,6 +200,44 @@ TEST(PdfaConversionKeeps, PagesWithOutsideImageDataOrLzwKeepTheirContent) {
                                                 [](uint8_t r, uint8_t g, uint8_t b) { return b > 200 && r + g < 60; });
     EXPECT_GT(blue, 9000);
     EXPECT_EQ(vx::test::count_differing_pixels(*before, *after, 32), 0);
+  }
+}
+
+TEST(PdfaConversionKeeps, APageThatCannotBeTurnedKeepsTheColoursOfResourcesItShares) {
+  // Two pages share one resource dictionary naming DeviceCMYK /CS0; the
+  // second also draws an inline image in CMYK, which is not turned, so it
+  // becomes an image page of its own colours while the first is turned.
+  const std::string fill = "/CS0 cs 0 1 1 0 sc 72 600 200 100 re f\n";
+  const std::string source = vx::test::raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R /Resources 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R /Resources 7 0 R >>",
+      vx::test::raw_pdf_stream("", fill),
+      vx::test::raw_pdf_stream("", fill + "q 100 0 0 100 72 300 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID " +
+                                       std::string("\xFF\x00\x00\x00", 4) + "\nEI Q\n"),
+      "<< /ColorSpace << /CS0 /DeviceCMYK >> >>",
+  });
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+  vx::test::write_bytes_file(in, source);
+  ImagePageTrace trace;
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+  ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+  EXPECT_EQ(trace.pages(), "conversion: page 2 becomes an image page: rule 10\n");
+  const std::string bytes = vx::test::read_file(out);
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
+  for (int32_t page : {1, 2}) {
+    const auto before = keep_render(in, page), after = keep_render(out, page);
+    ASSERT_TRUE(before && after);
+    // The red rectangle (0 1 1 0 in CMYK) on both pages.
+    const int64_t red = vx::test::count_pixels(*after, 72, 842 - 700, 272, 842 - 600,
+                                               [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g + b < 120; });
+    EXPECT_GT(red, 15000) << "page " << page;
+    // Page 2 comes back from a JPEG at 300 dpi: its edges differ a little.
+    EXPECT_LT(vx::test::count_differing_pixels(*before, *after, 48), 2000) << "page " << page;
   }
 }
 

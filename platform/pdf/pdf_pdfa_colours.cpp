@@ -62,14 +62,6 @@ std::string cmyk_number(double v) {
   return s;
 }
 
-// A resource dictionary's colour space entry that was /DeviceCMYK and is
-// /DeviceRGB now: content that names it still gives four components until
-// it is rewritten too.
-struct TurnedName {
-  QPDFObjectHandle spaces;
-  std::string name;
-};
-
 class CmykMender {
  public:
   explicit CmykMender(QPDF& qpdf) : qpdf_(qpdf) {}
@@ -78,7 +70,7 @@ class CmykMender {
   bool plan_page(QPDFObjectHandle page) {
     plan_ = Plan{};
     QPDFObjectHandle resources = inherited_attribute(page, "/Resources");
-    if (!plan_content(page, resources, true, 0)) return false;
+    if (!plan_content(page, page, resources, true, 0)) return false;
     QPDFObjectHandle annotations = page.getKey("/Annots");
     if (annotations.isArray())
       for (int i = 0; i < std::min(annotations.getArrayNItems(), 100'000); ++i) {
@@ -121,9 +113,16 @@ class CmykMender {
       indexed.setArrayItem(1, QPDFObjectHandle::newName("/DeviceRGB"));
       indexed.setArrayItem(3, QPDFObjectHandle::newString(table));
     }
-    for (TurnedName& turned : plan_.names) {
-      turned.spaces.replaceKey(turned.name, QPDFObjectHandle::newName("/DeviceRGB"));
-      turned_.push_back(turned);
+    // Each owner whose content was rewritten gets resources of its own with
+    // the DeviceCMYK names turned; other owners of the same dictionary keep
+    // theirs, which their own content still matches.
+    for (auto& [holder, resources] : plan_.resources) {
+      QPDFObjectHandle copy = resources.shallowCopy();
+      QPDFObjectHandle spaces = copy.getKey("/ColorSpace").shallowCopy();
+      for (const std::string& key : spaces.getKeys())
+        if (cmyk_is_device_name(spaces.getKey(key))) spaces.replaceKey(key, QPDFObjectHandle::newName("/DeviceRGB"));
+      copy.replaceKey("/ColorSpace", spaces);
+      holder.replaceKey("/Resources", copy);
     }
     for (QPDFObjGen og : plan_.done) done_.insert(og);
   }
@@ -133,7 +132,9 @@ class CmykMender {
     std::vector<std::pair<QPDFObjectHandle, std::string>> contents;  // owner and its new content
     std::vector<std::pair<QPDFObjectHandle, std::string>> images;    // image and its RGB samples
     std::vector<std::pair<QPDFObjectHandle, std::string>> tables;    // Indexed array and its RGB table
-    std::vector<TurnedName> names;
+    // A page, form, pattern, glyph or appearance dictionary and the
+    // resources its content names DeviceCMYK through.
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> resources;
     std::set<QPDFObjGen> done;
   };
 
@@ -148,12 +149,26 @@ class CmykMender {
   bool plan_stream(QPDFObjectHandle stream, QPDFObjectHandle caller_resources, int depth) {
     if (!stream.isStream() || seen(stream)) return true;
     QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
-    return plan_content(stream, resources.isDictionary() ? resources : caller_resources, false, depth);
+    if (resources.isDictionary()) return plan_content(stream, stream.getDict(), resources, false, depth);
+    return plan_content(stream, QPDFObjectHandle(), caller_resources, false, depth);
   }
 
-  bool plan_content(QPDFObjectHandle owner, QPDFObjectHandle resources, bool page, int depth) {
+  // `holder` is the dictionary whose /Resources the content uses; null when
+  // it uses its caller's, whose names it then cannot have turned for it
+  // alone.
+  bool plan_content(QPDFObjectHandle owner, QPDFObjectHandle holder, QPDFObjectHandle resources, bool page,
+                    int depth) {
     if (depth > kCmykMaxDepth) return false;
     if (!plan_resources(resources, depth)) return false;
+    if (has_cmyk_names(resources)) {
+      if (!holder.isDictionary()) return false;
+      plan_.resources.emplace_back(holder, resources);
+    }
+    return plan_rewrite(owner, resources, page);
+  }
+
+  // The owner's content (a page's streams as one) rewritten in the plan.
+  bool plan_rewrite(QPDFObjectHandle owner, QPDFObjectHandle resources, bool page) {
     std::string data;
     if (page) {
       QPDFObjectHandle contents = owner.getKey("/Contents");
@@ -178,14 +193,18 @@ class CmykMender {
     return true;
   }
 
-  // Whether `name` of the resources' /ColorSpace is (or was) DeviceCMYK.
-  bool names_cmyk(QPDFObjectHandle resources, const std::string& name) const {
+  // Whether `name` is DeviceCMYK, itself or in the resources' /ColorSpace.
+  static bool names_cmyk(QPDFObjectHandle resources, const std::string& name) {
     if (name == "/DeviceCMYK" || name == "/CMYK") return true;
     QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle();
+    return spaces.isDictionary() && cmyk_is_device_name(spaces.getKey(name));
+  }
+
+  static bool has_cmyk_names(QPDFObjectHandle resources) {
+    QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle();
     if (!spaces.isDictionary()) return false;
-    if (cmyk_is_device_name(spaces.getKey(name))) return true;
-    for (const TurnedName& turned : turned_)
-      if (turned.name == name && turned.spaces.isSameObjectAs(spaces)) return true;
+    for (const std::string& key : spaces.getKeys())
+      if (cmyk_is_device_name(spaces.getKey(key))) return true;
     return false;
   }
 
@@ -323,11 +342,7 @@ class CmykMender {
     if (spaces.isDictionary())
       for (const std::string& key : spaces.getKeys()) {
         QPDFObjectHandle space = spaces.getKey(key);
-        if (cmyk_is_device_name(space)) {
-          plan_.names.push_back({spaces, key});
-        } else if (!plan_space(space)) {
-          return false;
-        }
+        if (!cmyk_is_device_name(space) && !plan_space(space)) return false;
       }
     QPDFObjectHandle shadings = resources.getKey("/Shading");
     if (shadings.isDictionary())
@@ -359,10 +374,15 @@ class CmykMender {
                                                                                      : resources;
         QPDFObjectHandle procs = font.getKey("/CharProcs");
         if (!procs.isDictionary()) continue;
+        // The glyphs share the font's resources: turned once for all.
         if (!plan_resources(glyph_resources, depth + 1)) return false;
+        if (has_cmyk_names(glyph_resources)) {
+          if (!font.getKey("/Resources").isDictionary()) return false;
+          plan_.resources.emplace_back(font, glyph_resources);
+        }
         for (const std::string& glyph : procs.getKeys()) {
           QPDFObjectHandle proc = procs.getKey(glyph);
-          if (proc.isStream() && !seen(proc) && !plan_content(proc, glyph_resources, false, depth + 1)) return false;
+          if (proc.isStream() && !seen(proc) && !plan_rewrite(proc, glyph_resources, false)) return false;
         }
       }
     QPDFObjectHandle xobjects = resources.getKey("/XObject");
@@ -439,7 +459,8 @@ class CmykMender {
     if (!cmyk_is_device_name(space)) return plan_space(space) && plan_image_mask(dict);
     if (seen(image)) return true;
     QPDFObjectHandle decode = dict.getKey("/Decode");
-    if (dict.getKey("/BitsPerComponent").getIntValueAsInt() != 8 ||
+    QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
+    if (!bits.isInteger() || bits.getIntValue() != 8 ||
         (decode.isArray() && decode.unparse() != "[ 0 1 0 1 0 1 0 1 ]"))
       return false;
     const int64_t width = dict.getKey("/Width").isInteger() ? dict.getKey("/Width").getIntValue() : 0;
@@ -472,7 +493,6 @@ class CmykMender {
   QPDF& qpdf_;
   Plan plan_;
   std::set<QPDFObjGen> done_;
-  std::vector<TurnedName> turned_;
 };
 
 }  // namespace
