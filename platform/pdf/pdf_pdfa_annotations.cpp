@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/library_messages.h"
+
 namespace vx::pdf::detail {
 
 namespace {
@@ -144,8 +146,13 @@ void convert_page_annotations(QPDF& qpdf, QPDFObjectHandle page, std::set<QPDFOb
     const bool has_normal = ap.isDictionary() && (ap.getKey("/N").isStream() || ap.getKey("/N").isDictionary());
     bool keep = shown && (link || has_normal);
     if (keep && !pdfa_annotation_kind_allowed(subtype)) {
-      // What it shows stays on the page, drawn from its appearance.
-      annotation_flatten(qpdf, page, a, wrapped);
+      // What it shows stays on the page, drawn from its appearance (an
+      // appearance qpdf cannot place is lost with the annotation).
+      try {
+        annotation_flatten(qpdf, page, a, wrapped);
+      } catch (const std::exception& e) {
+        vx::image::report_library_message("qpdf", e.what());
+      }
       keep = false;
     }
     if (!keep) {

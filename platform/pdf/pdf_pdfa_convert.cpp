@@ -345,9 +345,15 @@ constexpr char kInlineLzwReason[] = "an inline LZW image";
 
 // The inline images of a page and of the forms it draws made image
 // XObjects (qpdf writes the content again without them), and their LZW
-// data re-encoded.
-void convert_externalize_lzw(QPDFObjectHandle page, CleanFacts& facts) {
-  QPDFPageObjectHelper(page).externalizeInlineImages(0);
+// data re-encoded; false when qpdf could not rewrite the content (the
+// page then stays as it was).
+bool convert_externalize_lzw(QPDFObjectHandle page, CleanFacts& facts) {
+  try {
+    QPDFPageObjectHelper(page).externalizeInlineImages(0);
+  } catch (const std::exception& e) {
+    report_library_message("qpdf", e.what());
+    return false;
+  }
   std::vector<std::pair<QPDFObjectHandle, int>> stack = {{detail::inherited_attribute(page, "/Resources"), 0}};
   std::set<QPDFObjGen> seen;
   while (!stack.empty() && facts.status == kStatusOk) {
@@ -364,6 +370,7 @@ void convert_externalize_lzw(QPDFObjectHandle page, CleanFacts& facts) {
       if (dict.getKey("/Subtype").isNameAndEquals("/Form")) stack.emplace_back(dict.getKey("/Resources"), depth + 1);
     }
   }
+  return true;
 }
 
 // The page's own reason for an image page: what the scan of its content
@@ -482,13 +489,16 @@ GdPictureStatus convert_mend_colours(Document& document, Document::Impl& impl, c
       for (int32_t page : failure.pages) pages.insert(page - 1);
   if (pages.empty()) return kStatusOk;
   std::set<int32_t> turned;
+  bool broke = false;
   try {
     if (convert_intent_space(*impl.qpdf) == "CMYK") return kStatusOk;
     turned = detail::convert_device_cmyk(*impl.qpdf, impl.pages, pages);
   } catch (const std::exception& e) {
-    return detail::qpdf_failure(e);
+    // What could not be turned is checked again and becomes an image page.
+    report_library_message("qpdf", e.what());
+    broke = true;
   }
-  if (turned.empty()) return kStatusOk;
+  if (turned.empty() && !broke) return kStatusOk;
   const GdPictureStatus status = detail::pdfa_save_bytes(document, impl, path, bytes);
   if (status == kStatusOk) failures = check_pdfa(bytes);
   return status;
@@ -590,8 +600,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     for (int32_t page = 0; page < copy->page_count(); ++page) {
       QPDFObjectHandle object = target.pages[static_cast<size_t>(page)];
       std::string reason = convert_page_fails_itself(qpdf, object, part, level, facts);
-      if (reason == kInlineLzwReason) {
-        convert_externalize_lzw(object, facts);
+      if (reason == kInlineLzwReason && convert_externalize_lzw(object, facts)) {
         if (facts.status != kStatusOk) return facts.status;
         reason = convert_page_fails_itself(qpdf, object, part, level, facts);
       }
