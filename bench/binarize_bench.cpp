@@ -114,10 +114,5 @@ VX_BENCH_PEER(BM_ConvertTo1BppBradley, BM_LeptonicaSauvola);
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   colour_page();                    // the page is made before the runs
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::run_with_ratios(argc, argv);
 }

@@ -14,10 +14,10 @@
 // one row. The two sides' commits wait for the same disk, which other
 // programs share: their wall-clock times differ by more than their CPU
 // times (the direct UPDATE measured 1.1-1.5x ours in some runs and 0.7x in
-// others, at about the same CPU time). Compare them with repetitions, the runs
-// interleaved (--benchmark_repetitions=3
-// --benchmark_enable_random_interleaving=true), so a slow spell of the disk
-// falls on both sides; the ratios printed at the end are the medians.
+// others, at about the same CPU time). Compare them with repetitions
+// (--benchmark_repetitions=3), which alternate the two sides, so a slow
+// spell of the disk falls on both; the ratios printed at the end are the
+// medians of the rounds'.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>

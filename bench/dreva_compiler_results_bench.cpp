@@ -239,10 +239,5 @@ int main(int argc, char** argv) {
     std::printf("the C library refused the heap policy\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::run_with_ratios(argc, argv);
 }

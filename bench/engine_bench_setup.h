@@ -1,19 +1,14 @@
 // The installation of the engine benchmarks: a temp folder with the
 // registry, the link file, the SQLite store and the user's data folder, into
 // whose store the fake plug-in (engines/fake) is put as engines, and a
-// manager on it; and the console reporter that keeps each benchmark's least
-// time for the programs' closing ratios. Benchmarks only; one object of each
-// per program.
+// manager on it. Benchmarks only; one object per program.
 #pragma once
 
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,20 +77,3 @@ class EngineBenchInstall {
   std::unique_ptr<TvxEngineManager> manager_;
 };
 
-// The console table; `seconds_` keeps the least real time per iteration of
-// each benchmark over its repetitions, for the closing lines of Finalize.
-class LeastTimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
-      if (!added) it->second = std::min(it->second, seconds);
-    }
-  }
-
- protected:
-  std::map<std::string, double> seconds_;
-};

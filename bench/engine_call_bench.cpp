@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/engine_bench_setup.h"
+#include "bench/peer_ratio.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/records_engine.h"
 #include "platform/dynlib/guarded_buffer.h"
@@ -120,25 +121,22 @@ void BM_DirectCall_Wide(benchmark::State& state) { direct_call(state, true); }
 void BM_ManagerCall_Ansi(benchmark::State& state) { manager_call(state, false); }
 void BM_DirectCall_Ansi(benchmark::State& state) { direct_call(state, false); }
 
-// The console table, then the calls per second of both forms and the
-// manager's time per call against the direct call's.
-class RatioReporter : public LeastTimeReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto fill = seconds_.find("BM_ZeroFill");
-    for (const char* width : {"Wide", "Ansi"}) {
-      const auto manager = seconds_.find(std::string("BM_ManagerCall_") + width);
-      const auto direct = seconds_.find(std::string("BM_DirectCall_") + width);
-      if (manager == seconds_.end() || direct == seconds_.end()) continue;
-      std::printf("%s: manager %.0f calls/s, direct %.0f calls/s, manager %.2f x direct time per call\n", width,
-                  1 / manager->second, 1 / direct->second, manager->second / direct->second);
-      if (fill != seconds_.end())
-        std::printf("%s: zero-fill %.0f ns, the rest of the manager's call %.0f ns\n", width, fill->second * 1e9,
-                    (manager->second - direct->second - fill->second) * 1e9);
-    }
+// After the ratios: the calls per second of both forms and what the
+// manager's call adds to the direct call's, from the medians.
+void print_rates(const vx::bench::RatioReporter& reporter) {
+  const double fill = reporter.median_seconds("BM_ZeroFill");
+  for (const char* width : {"Wide", "Ansi"}) {
+    const double manager = reporter.median_seconds(std::string("BM_ManagerCall_") + width);
+    const double direct = reporter.median_seconds(std::string("BM_DirectCall_") + width);
+    if (manager <= 0 || direct <= 0) continue;
+    const auto ratio = reporter.ratio(std::string("BM_ManagerCall_") + width, std::string("BM_DirectCall_") + width);
+    std::printf("%s: manager %.0f calls/s, direct %.0f calls/s, manager %.2f x direct time per call [%.2f-%.2f]\n",
+                width, 1 / manager, 1 / direct, ratio.median, ratio.least, ratio.most);
+    if (fill > 0)
+      std::printf("%s: zero-fill %.0f ns, the rest of the manager's call %.0f ns\n", width, fill * 1e9,
+                  (manager - direct - fill) * 1e9);
   }
-};
+}
 
 }  // namespace
 
@@ -148,13 +146,13 @@ BENCHMARK(BM_DirectCall_Wide);
 BENCHMARK(BM_ManagerCall_Ansi);
 BENCHMARK(BM_DirectCall_Ansi);
 
+VX_BENCH_PEER(BM_ManagerCall_Wide, BM_DirectCall_Wide);
+VX_BENCH_PEER(BM_ManagerCall_Ansi, BM_DirectCall_Ansi);
+VX_BENCH_NO_PEER(BM_ZeroFill, "the buffer's zero-fill alone, a part of the manager's call");
+
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_bench = std::make_unique<EngineBench>();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int result = vx::bench::run_with_ratios(argc, argv, print_rates);
   g_bench.reset();
-  return 0;
+  return result;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/engine_bench_setup.h"
+#include "bench/peer_ratio.h"
 #include "engines/engine_value_lines.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/text/text_convert.h"
@@ -161,18 +162,16 @@ void BM_ExportThenBareCalls(benchmark::State& state) {
   state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
-// The console table, then the time of one export against the bare calls.
-class RatioReporter : public LeastTimeReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto exported = seconds_.find("BM_ExecuteExport");
-    const auto bare = seconds_.find("BM_BareCalls");
-    if (exported == seconds_.end() || bare == seconds_.end()) return;
-    std::printf("export %.2f ms, bare calls %.2f ms, export %.2f x bare calls (goal: at most 1.5)\n",
-                exported->second * 1e3, bare->second * 1e3, exported->second / bare->second);
-  }
-};
+// After the ratios: the time of one export against the bare calls, from
+// the medians.
+void print_export_ratio(const vx::bench::RatioReporter& reporter) {
+  const double exported = reporter.median_seconds("BM_ExecuteExport");
+  const double bare = reporter.median_seconds("BM_BareCalls");
+  if (exported <= 0 || bare <= 0) return;
+  const auto ratio = reporter.ratio("BM_ExecuteExport", "BM_BareCalls");
+  std::printf("export %.2f ms, bare calls %.2f ms, export %.2f x bare calls [%.2f-%.2f] (goal: at most 1.5)\n",
+              exported * 1e3, bare * 1e3, ratio.median, ratio.least, ratio.most);
+}
 
 }  // namespace
 
@@ -180,13 +179,12 @@ BENCHMARK(BM_ExecuteExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportThenBareCalls)->Unit(benchmark::kMillisecond);
 
+VX_BENCH_PEER(BM_ExecuteExport, BM_BareCalls);
+VX_BENCH_NO_PEER(BM_ExportThenBareCalls, "both sides in each iteration: its counters give the ratio per iteration");
+
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_bench = std::make_unique<ExportBench>();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int result = vx::bench::run_with_ratios(argc, argv, print_export_ratio);
   g_bench.reset();
-  return 0;
+  return result;
 }

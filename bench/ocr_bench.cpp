@@ -113,10 +113,5 @@ VX_BENCH_PEER(BM_Ocr_Ours, BM_Ocr_TesseractProgram);
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   page_files();                     // the files are made before either run
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::run_with_ratios(argc, argv);
 }

@@ -107,11 +107,7 @@ VX_BENCH_PEER(BM_OptimizeImage, BM_LeptonicaDirect);
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   optimize_files();                 // the page is written before the runs
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int result = vx::bench::run_with_ratios(argc, argv);
   std::filesystem::remove_all(optimize_files().folder);
-  return 0;
+  return result;
 }

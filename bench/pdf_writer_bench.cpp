@@ -104,10 +104,5 @@ VX_BENCH_PEER_MINUS_STARTUP(BM_JpegPages_Ours, BM_JpegPages_Img2pdf, BM_Img2pdfS
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   jpeg_files();                     // the files are made before either run
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::run_with_ratios(argc, argv);
 }

@@ -1,12 +1,17 @@
 // The ratio of a benchmark against its peer, printed at the end of the run:
 // a benchmark program declares its pairs (VX_BENCH_PEER(ours, peer), the
 // names without arguments) and ends with VX_BENCH_MAIN_WITH_RATIOS() instead
-// of the library's main. Runs of the two names with the same arguments are
-// paired; each side's figure is the median over its repetitions of the
-// wall-clock and the CPU time per iteration the library measured (pauses
-// excluded), so a ratio above 1 means ours takes longer than the peer. The
-// CPU time is the benchmark thread's: where a side waits for the disk or
-// hands work to another thread, the wall-clock ratio is the one to read.
+// of the library's main. The repetitions alternate: with
+// --benchmark_repetitions=N every case runs once per round, N rounds, so
+// ours and its peer take turns (ours, peer, ours, ...) and a slow spell of
+// the shared machine falls on both. Runs of the two names with the same
+// arguments are paired round by round; the ratio printed is the median of
+// the rounds' ratios of the wall-clock time per iteration the library
+// measured (pauses excluded), with their range, and beside it the ratio of
+// the CPU time medians; a ratio above 1 means ours takes longer than the
+// peer. The CPU time is the benchmark thread's: where a side waits for the
+// disk or hands work to another thread, the wall-clock ratio is the one to
+// read.
 // A case that has no peer is declared with VX_BENCH_NO_PEER(name, why) and
 // listed after the ratios with that reason; a case neither paired nor
 // declared is listed there too, as having no peer.
@@ -20,7 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -97,7 +105,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void Finalize() override {
+  // The library's context (the machine, the build) once for all rounds.
+  bool ReportContext(const Context& context) override {
+    if (context_reported_) return true;
+    context_reported_ = true;
+    return ConsoleReporter::ReportContext(context);
+  }
+
+  // Called by the library after each round: the ratios come at the end.
+  void Finalize() override {}
+
+  struct Spread {
+    double median = 0, least = 0, most = 0;
+  };
+
+  // The wall-clock ratio ours / peer of two runs (names with their
+  // arguments, as reported): the median of the rounds' ratios and their
+  // range; zeros when either did not run.
+  Spread ratio(const std::string& ours, const std::string& peer) const {
+    const auto a = seconds_.find(ours), b = seconds_.find(peer);
+    if (a == seconds_.end() || b == seconds_.end()) return {};
+    return round_ratios(a->second, b->second);
+  }
+
+  // The median wall-clock seconds per iteration of the runs of `name` (with
+  // its arguments, as reported); 0 when it did not run.
+  double median_seconds(const std::string& name) const {
+    const auto run = seconds_.find(name);
+    return run == seconds_.end() ? 0 : median(run->second, 0);
+  }
+
+  void print_ratios() {
     bool header = false;
     std::set<std::string> paired;
     for (const auto& [ours, peer, startup, geomean] : peer_pairs()) {
@@ -112,19 +150,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
         paired.insert(name);
         paired.insert(peer_run->first);
         if (!header)
-          std::printf("\nratio against the peer (time per iteration, ours / peer, median of repetitions):\n");
+          std::printf("\nratio against the peer (time per iteration, ours / peer; wall: median of the rounds' "
+                      "ratios [least-most]):\n");
         header = true;
+        const Spread wall = round_ratios(ours_times, peer_run->second);
+        log_sum += std::log(wall.median);
+        ++ratios;
         // A peer that runs as a child process spends its CPU time outside
         // this thread: no CPU ratio then.
         const double peer_cpu = median(peer_run->second, 1), peer_wall = median(peer_run->second, 0);
-        log_sum += std::log(median(ours_times, 0) / peer_wall);
-        ++ratios;
         if (peer_cpu < 0.1 * peer_wall)
-          std::printf("  %-60s wall %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
-                      (peer + suffix).c_str());
+          std::printf("  %-60s wall %6.3fx [%.3f-%.3f]  (peer %s)\n", name.c_str(), wall.median, wall.least,
+                      wall.most, (peer + suffix).c_str());
         else
-          std::printf("  %-60s wall %6.3fx  cpu %6.3fx  (peer %s)\n", name.c_str(), median(ours_times, 0) / peer_wall,
-                      median(ours_times, 1) / peer_cpu, (peer + suffix).c_str());
+          std::printf("  %-60s wall %6.3fx [%.3f-%.3f]  cpu %6.3fx  (peer %s)\n", name.c_str(), wall.median,
+                      wall.least, wall.most, median(ours_times, 1) / peer_cpu, (peer + suffix).c_str());
         auto startup_run = startup.empty() ? seconds_.end() : find_named(startup);
         if (startup_run != seconds_.end()) {
           paired.insert(startup_run->first);
@@ -140,12 +180,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     print_without_peer(paired);
     std::fflush(stdout);
-    ConsoleReporter::Finalize();
   }
 
  private:
   // Wall-clock (0) or CPU (1) seconds per iteration of each repetition.
   using Times = std::vector<std::pair<double, double>>;
+
+  // The wall-clock ratios of the repetitions taken in the same round (the
+  // i-th of ours against the i-th of the peer): their median and range.
+  static Spread round_ratios(const Times& ours, const Times& peer) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < peer.size(); ++i) ratios.push_back(ours[i].first / peer[i].first);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    if (n == 0) return {};
+    return {n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2, ratios.front(), ratios.back()};
+  }
 
   void record(const std::string& name, const std::pair<double, double>& times) {
     auto [run, added] = seconds_.try_emplace(name);
@@ -184,13 +234,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, Times> seconds_;
   std::vector<std::string> order_;  // the names in the order they were reported
+  bool context_reported_ = false;
 };
 
-inline int run_with_ratios(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+// Runs the program's cases in rounds of one repetition each: the number of
+// rounds is --benchmark_repetitions (taken here, the library is given 1),
+// so the repetitions of ours and of its peer alternate. The other flags go
+// to the library as given.
+// `after` prints a program's own lines after the ratios (rates, shares)
+// from the reporter's medians.
+using AfterRatios = std::function<void(const RatioReporter&)>;
+
+inline int run_with_ratios(int argc, char** argv, const AfterRatios& after = {}) {
+  constexpr const char kRepetitions[] = "--benchmark_repetitions=";
+  int rounds = 1;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strncmp(argv[i], kRepetitions, sizeof kRepetitions - 1) == 0) {
+      rounds = std::max(1, std::atoi(argv[i] + sizeof kRepetitions - 1));
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  static char one_repetition[] = "--benchmark_repetitions=1";
+  args.push_back(one_repetition);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  if (after) after(reporter);
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }

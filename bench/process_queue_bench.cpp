@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,16 +153,10 @@ void BM_FillProcessQueue_Sqlite3(benchmark::State& state) {
 
 }  // namespace
 
-// The machine is shared: each runs ten times, and the least time ("_min")
-// is the figure to compare.
-BENCHMARK(BM_FillProcessQueue_Daemon)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-BENCHMARK(BM_FillProcessQueue_Sqlite3)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+// The machine is shared: run with repetitions (--benchmark_repetitions=10),
+// which alternate the two; the ratio is the median of the rounds'.
+BENCHMARK(BM_FillProcessQueue_Daemon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillProcessQueue_Sqlite3)->Unit(benchmark::kMillisecond);
 
 VX_BENCH_PEER(BM_FillProcessQueue_Daemon, BM_FillProcessQueue_Sqlite3);
 VX_BENCH_MAIN_WITH_RATIOS()

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench/engine_bench_setup.h"
+#include "bench/peer_ratio.h"
 #include "config/vx_config_manager.h"
 #include "daemon/daemon_context.h"
 #include "daemon/kesp_script_functions.h"
@@ -193,26 +194,23 @@ void BM_LuaStateSetup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-class RatioReporter : public LeastTimeReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto scheme = seconds_.find("BM_SchemeRun/iterations:1000");
-    const auto prepared = seconds_.find("BM_PreparedEngine/iterations:1000");
-    const auto runner = seconds_.find("BM_NewRunner/iterations:1000");
-    if (scheme != seconds_.end() && prepared != seconds_.end())
-      std::printf("scheme runs %.0f/s, prepared engine %.0f/s: scheme runs at %.0f %% of the prepared engine\n",
-                  1 / scheme->second, 1 / prepared->second, 100 * prepared->second / scheme->second);
-    if (scheme != seconds_.end() && runner != seconds_.end())
-      std::printf("a scheme run takes %.0f us, of which %.0f us make its runner and engine\n", scheme->second * 1e6,
-                  runner->second * 1e6);
-    const auto engine = seconds_.find("BM_EngineSetup/iterations:1000");
-    const auto lua = seconds_.find("BM_LuaStateSetup/iterations:1000");
-    if (engine != seconds_.end() && lua != seconds_.end())
-      std::printf("an engine with the libraries made, run empty and destroyed: %.1f us, a Lua state: %.1f us (%.1fx)\n",
-                  engine->second * 1e6, lua->second * 1e6, engine->second / lua->second);
-  }
-};
+// After the ratios: rates and shares from the medians.
+void print_shares(const vx::bench::RatioReporter& reporter) {
+  const double scheme = reporter.median_seconds("BM_SchemeRun/iterations:1000");
+  const double prepared = reporter.median_seconds("BM_PreparedEngine/iterations:1000");
+  const double runner = reporter.median_seconds("BM_NewRunner/iterations:1000");
+  if (scheme > 0 && prepared > 0)
+    std::printf("scheme runs %.0f/s, prepared engine %.0f/s: scheme runs at %.0f %% of the prepared engine\n",
+                1 / scheme, 1 / prepared, 100 * prepared / scheme);
+  if (scheme > 0 && runner > 0)
+    std::printf("a scheme run takes %.0f us, of which %.0f us make its runner and engine\n", scheme * 1e6,
+                runner * 1e6);
+  const double engine = reporter.median_seconds("BM_EngineSetup/iterations:1000");
+  const double lua = reporter.median_seconds("BM_LuaStateSetup/iterations:1000");
+  if (engine > 0 && lua > 0)
+    std::printf("an engine with the libraries made, run empty and destroyed: %.1f us, a Lua state: %.1f us (%.1fx)\n",
+                engine * 1e6, lua * 1e6, engine / lua);
+}
 
 }  // namespace
 
@@ -222,13 +220,13 @@ BENCHMARK(BM_NewRunner)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineSetup)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LuaStateSetup)->Iterations(kRuns)->Unit(benchmark::kMicrosecond);
 
+VX_BENCH_PEER(BM_SchemeRun, BM_PreparedEngine);
+VX_BENCH_PEER(BM_EngineSetup, BM_LuaStateSetup);
+VX_BENCH_NO_PEER(BM_NewRunner, "the part of a scheme run that makes its runner and engine");
+
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_bench = std::make_unique<SchemeBench>();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int result = vx::bench::run_with_ratios(argc, argv, print_shares);
   g_bench.reset();
-  return 0;
+  return result;
 }

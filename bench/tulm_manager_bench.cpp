@@ -1,16 +1,18 @@
 // The TULM manager's next-document rotation beside its own statements
 // replayed directly, the counterpart of queue_manager_bench.cpp for the
 // TULM store. A queue with single-document validation holds N documents
-// (default 1,000) of 2 blobs each, seeded once and copied three times. Per
+// (default 1,000) of 2 blobs each, seeded once and copied for each run. Per
 // document one session lists its next document (RecordCount 1) and gives
 // it back (DeleteQueueRecord with KeepBlobs), until the queue is empty:
 //   copy 1: the loop with the statement trace on, which captures every
 //           statement the database receives (the manager's and the audit
 //           log's) with its values;
-//   copy 2: the same loop through the manager, timed;
-//   copy 3: the captured statements replayed in their order with their
-//           values, each text prepared once per connection and stepped to
-//           its end (its rows read), timed.
+//   then in each of R rounds (the second argument, default 5), on fresh
+//   copies, one after the other: the same loop through the manager, timed,
+//   and the captured statements replayed in their order with their values,
+//   each text prepared once per connection and stepped to its end (its
+//   rows read), timed. The ratio is the median of the rounds' ratios, with
+//   its range.
 // SQLite in WAL mode with the database layer's synchronous=FULL, through
 // the sqlite3 C interface; goal: the manager at least 70 % of the replay's
 // documents per second. With the PostgreSQL test cluster (VX_PG_FIXTURE)
@@ -109,8 +111,8 @@ int give_back_all(TvxTULMManager& manager) {
 
 struct Figures {
   int documents = 0;
-  double manager_seconds = 0;
-  double replay_seconds = 0;
+  std::vector<double> manager_seconds;  // one a round
+  std::vector<double> replay_seconds;
   size_t statements = 0;
   size_t audit_statements = 0;
   int failed = 0;
@@ -286,10 +288,10 @@ double replay_postgres(const vx::ConnectionSettings& s, const std::vector<vx::Ca
 
 // --- One engine ------------------------------------------------------------------------
 
-// The three copies: `copy(n)` gives the connection string of copy n (1-3)
-// made from the seeded database.
+// `copy(n)` gives the connection string of copy n made from the seeded
+// database; `replay(n, capture, figures)` replays on copy n, made before.
 template <typename CopyFn, typename ReplayFn>
-Figures measure(CopyFn copy, ReplayFn replay) {
+Figures measure(CopyFn copy, ReplayFn replay, int rounds) {
   Figures figures;
   std::vector<vx::CapturedStatement> capture;
   {
@@ -299,20 +301,30 @@ Figures measure(CopyFn copy, ReplayFn replay) {
     figures.documents = give_back_all(manager);
     capture = vx::StatementCounter::stop_capture();
   }
-  {
-    vx::bench::BenchInstallation installation("tulmbench2", copy(2));
-    TvxTULMManager manager;
-    const Clock::time_point start = Clock::now();
-    const int handled = give_back_all(manager);
-    figures.manager_seconds = seconds_since(start);
-    if (handled != figures.documents) note_failure(figures, "the timed loop handled another number of documents");
-  }
   figures.statements = capture.size();
   for (const vx::CapturedStatement& c : capture)
     if (c.sql.find("vx_log") != std::string::npos || c.sql.find("vx_meta") != std::string::npos)
       ++figures.audit_statements;
-  figures.replay_seconds = replay(copy(3), capture, figures);
+  for (int round = 0; round < rounds; ++round) {
+    const int manager_copy = 2 + 2 * round, replay_copy = 3 + 2 * round;
+    {
+      vx::bench::BenchInstallation installation("tulmbench" + std::to_string(manager_copy), copy(manager_copy));
+      TvxTULMManager manager;
+      const Clock::time_point start = Clock::now();
+      const int handled = give_back_all(manager);
+      figures.manager_seconds.push_back(seconds_since(start));
+      if (handled != figures.documents) note_failure(figures, "a timed loop handled another number of documents");
+    }
+    copy(replay_copy);
+    figures.replay_seconds.push_back(replay(replay_copy, capture, figures));
+  }
   return figures;
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string fixed(double value, int decimals) {
@@ -321,18 +333,25 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-// Prints the figures.
+// Prints the figures: rates from the medians of the rounds' times, the
+// ratio as the median of the rounds' ratios with its range.
 void print(const char* engine, const Figures& f, bool with_goal) {
-  const double manager_rate = f.documents / f.manager_seconds;
-  const double replay_rate = f.documents / f.replay_seconds;
-  const double ratio = manager_rate / replay_rate;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < f.manager_seconds.size() && i < f.replay_seconds.size(); ++i)
+    ratios.push_back(f.replay_seconds[i] / f.manager_seconds[i]);
+  const double manager_seconds = median_of(f.manager_seconds), replay_seconds = median_of(f.replay_seconds);
+  const double ratio = median_of(ratios);
   std::printf("%s\n", engine);
   std::printf("  statements per document: %s (audit log %s)\n", fixed(double(f.statements) / f.documents, 2).c_str(),
               fixed(double(f.audit_statements) / f.documents, 2).c_str());
-  std::printf("  manager: %s documents/s (%s s)\n", fixed(manager_rate, 0).c_str(),
-              fixed(f.manager_seconds, 3).c_str());
-  std::printf("  replay:  %s documents/s (%s s)\n", fixed(replay_rate, 0).c_str(), fixed(f.replay_seconds, 3).c_str());
-  std::printf("  manager / replay: %s %%%s\n", fixed(100 * ratio, 1).c_str(),
+  std::printf("  manager: %s documents/s (%s s, median of %zu rounds)\n",
+              fixed(f.documents / manager_seconds, 0).c_str(), fixed(manager_seconds, 3).c_str(),
+              f.manager_seconds.size());
+  std::printf("  replay:  %s documents/s (%s s)\n", fixed(f.documents / replay_seconds, 0).c_str(),
+              fixed(replay_seconds, 3).c_str());
+  std::printf("  manager / replay: %s %% [%s-%s]%s\n", fixed(100 * ratio, 1).c_str(),
+              fixed(100 * *std::min_element(ratios.begin(), ratios.end()), 1).c_str(),
+              fixed(100 * *std::max_element(ratios.begin(), ratios.end()), 1).c_str(),
               with_goal ? (ratio >= kGoal ? " (goal at least 70 %: met)" : " (goal at least 70 %: missed)") : "");
   if (f.failed) std::printf("  %d replayed statements failed (first: %s)\n", f.failed, f.first_failure.c_str());
 }
@@ -343,12 +362,14 @@ int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int documents = std::max(argc > 1 ? std::atoi(argv[1]) : 1000, 1);
+  const int rounds = std::max(argc > 2 ? std::atoi(argv[2]) : 5, 1);
   if (!vx::StatementCounter::available()) {
     std::printf("the statement trace is not compiled in\n");
     return 1;
   }
-  std::printf("TULM next-document listing and give-back: %d documents of 2 blobs, single-document validation\n",
-              documents);
+  std::printf("TULM next-document listing and give-back: %d documents of 2 blobs, single-document validation, "
+              "%d rounds\n",
+              documents, rounds);
   int result = 0;
   try {
     vx::bench::BenchInstallation seeded("tulmbench", u"");
@@ -364,10 +385,10 @@ int main(int argc, char** argv) {
       std::filesystem::copy_file(master, file, std::filesystem::copy_options::overwrite_existing);
       return vx::utf8_to_utf16("Provider=SQLite;Data Source=" + file);
     };
-    auto sqlite_replay = [&](const std::u16string&, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
-      return replay_sqlite(master + ".copy3", capture, f);
+    auto sqlite_replay = [&](int n, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
+      return replay_sqlite(master + ".copy" + std::to_string(n), capture, f);
     };
-    const Figures sqlite = measure(sqlite_copy, sqlite_replay);
+    const Figures sqlite = measure(sqlite_copy, sqlite_replay, rounds);
     print("SQLite (WAL, synchronous=FULL), replay through the sqlite3 C interface", sqlite, true);
     if (sqlite.failed) result = 1;
   } catch (const std::exception& e) {
@@ -386,7 +407,8 @@ int main(int argc, char** argv) {
                              ";User ID=" + cluster.user + ";SSL Mode=disable;Database=";
     vx::Connection admin;
     vx::open_system_database(admin, vx::utf8_to_utf16(base + "postgres"), vx::OpenOptions{});
-    for (int n = 0; n <= 3; ++n) admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n));
+    const int copies = 1 + 2 * rounds;
+    for (int n = 0; n <= copies; ++n) admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n));
     admin.run_script("CREATE DATABASE " + prefix + "_0 ENCODING 'UTF8' TEMPLATE template0");
     {
       vx::bench::BenchInstallation seeded("tulmbenchpg", vx::utf8_to_utf16(base + prefix + "_0"));
@@ -399,12 +421,12 @@ int main(int argc, char** argv) {
       fresh.run_script("CREATE DATABASE " + name + " TEMPLATE " + prefix + "_0");
       return vx::utf8_to_utf16(base + name);
     };
-    auto pg_replay = [&](const std::u16string&, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
-      return replay_postgres(cluster.settings(prefix + "_3"), capture, f);
+    auto pg_replay = [&](int n, const std::vector<vx::CapturedStatement>& capture, Figures& f) {
+      return replay_postgres(cluster.settings(prefix + "_" + std::to_string(n)), capture, f);
     };
-    const Figures postgres = measure(pg_copy, pg_replay);
+    const Figures postgres = measure(pg_copy, pg_replay, rounds);
     print("PostgreSQL, replay through libpq", postgres, false);
-    for (int n = 0; n <= 3; ++n)
+    for (int n = 0; n <= copies; ++n)
       admin.run_script("DROP DATABASE IF EXISTS " + prefix + "_" + std::to_string(n) + " WITH (FORCE)");
   } catch (const std::exception& e) {
     std::printf("PostgreSQL: failed (%s)\n", e.what());

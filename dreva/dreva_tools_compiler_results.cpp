@@ -2,6 +2,7 @@
 // and the result archive, into page records and a font table.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -157,13 +158,17 @@ class ZoneBudget {
   void check_elements(std::string_view bytes) const {
     constexpr uint64_t kOtherElements = 1000;
     constexpr uint64_t kAttributesPerElement = 6;
-    uint64_t elements = 0, attributes = 0;
-    count_markup(bytes, elements, attributes);
     const uint64_t allowed = left_ + limits_.max_zones_per_page + kOtherElements;
+    const uint64_t elements = count_start_tags(bytes);
     if (elements > allowed)
       throw Exception(u"compiler result " + what_ + u": " + number(elements) + u" elements, more than the limits of " +
                       number(limits_.max_zones_per_document) + u" zones per document and " +
                       number(limits_.max_zones_per_page) + u" per page allow");
+    // An attribute takes four bytes at least (` a=""`): only a file that
+    // long can hold more attributes than allowed, and only such a file has
+    // its attributes counted.
+    if (bytes.size() / 4 <= allowed * kAttributesPerElement) return;
+    const uint64_t attributes = count_attributes(bytes);
     if (attributes > allowed * kAttributesPerElement)
       throw Exception(u"compiler result " + what_ + u": " + number(attributes) +
                       u" attributes, more than the limits of " + number(limits_.max_zones_per_document) +
@@ -172,31 +177,40 @@ class ZoneBudget {
 
  private:
   static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-  // Start tags, and the attributes within them ("=" outside quoted values).
-  // End tags, comments, declarations and instructions count as nothing.
-  static void count_markup(std::string_view bytes, uint64_t& elements, uint64_t& attributes) {
+  // Start tags: a "<" not followed by "/", "?" or "!".
+  static uint64_t count_start_tags(std::string_view bytes) {
+    uint64_t elements = 0;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
+      if (at + 1 < bytes.size() && bytes[at + 1] != '/' && bytes[at + 1] != '?' && bytes[at + 1] != '!') ++elements;
+    return elements;
+  }
+
+  // The attributes of the start tags: each "=" outside quoted values (a
+  // quoted value is skipped whole).
+  static uint64_t count_attributes(std::string_view bytes) {
+    const char* const begin = bytes.data();
+    const size_t size = bytes.size();
+    uint64_t attributes = 0;
     size_t at = bytes.find('<');
-    while (at != std::string_view::npos && at + 1 < bytes.size()) {
+    while (at != std::string_view::npos && at + 1 < size) {
       const char next = bytes[at + 1];
       size_t end = at + 1;
       if (next != '/' && next != '?' && next != '!') {
-        ++elements;
-        char quote = 0;
-        for (; end < bytes.size(); ++end) {
-          const char c = bytes[end];
-          if (quote != 0) {
-            if (c == quote) quote = 0;
-          } else if (c == '"' || c == '\'') {
-            quote = c;
-          } else if (c == '=') {
+        for (; end < size; ++end) {
+          const char c = begin[end];
+          if (c == '>') break;
+          if (c == '=') {
             ++attributes;
-          } else if (c == '>') {
-            break;
+          } else if (c == '"' || c == '\'') {
+            const void* close = std::memchr(begin + end + 1, c, size - end - 1);
+            if (close == nullptr) return attributes;
+            end = static_cast<size_t>(static_cast<const char*>(close) - begin);
           }
         }
       }
       at = bytes.find('<', end);
     }
+    return attributes;
   }
 
   vx::DrevaResultLimits limits_;
