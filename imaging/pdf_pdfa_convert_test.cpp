@@ -82,11 +82,11 @@ int32_t cvt_conformance(const std::string& path) {
 
 TEST(PdfaConversion, EachCheckerVariantComesOutAsPassingPdfA2b) {
   // The variants whose page breaks a page rule that only an image page
-  // mends: device CMYK, a font not embedded, wrong widths, an unreadable
-  // font program, external stream data. The rest is mended in place.
-  const std::set<int32_t> rasterised = {vx::pdf::kRuleDeviceColour, vx::pdf::kRuleFontsEmbedded,
-                                        vx::pdf::kRuleFontWidths, vx::pdf::kRuleFontProgram,
-                                        vx::pdf::kRuleExternalStreams};
+  // mends: a font not embedded, wrong widths, an unreadable font program.
+  // The rest is mended in place (device CMYK turned into RGB, the image
+  // whose data lay in another file drawing nothing).
+  const std::set<int32_t> rasterised = {vx::pdf::kRuleFontsEmbedded, vx::pdf::kRuleFontWidths,
+                                        vx::pdf::kRuleFontProgram};
   vx::test::TempDir dir;
   for (int32_t rule = 0; rule <= vx::pdf::kPdfaRuleCount; ++rule) {
     SCOPED_TRACE("variant " + std::to_string(rule));
@@ -139,12 +139,14 @@ TEST(PdfaConversion, PagesThatFailBecomeImagePagesTheOthersKeepTheirText) {
   EXPECT_TRUE(vx::pdf::check_pdfa(result.bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(result.bytes));
   cvt_expect_text_page(result.bytes, 1);
   cvt_expect_image_page(result.bytes, 2, "/DCTDecode");
-  cvt_expect_image_page(result.bytes, 3, "/DCTDecode");
+  // Its DeviceCMYK rectangle is drawn in RGB: the page keeps its text.
+  cvt_expect_text_page(result.bytes, 3);
+  EXPECT_TRUE(cvt_images(result.bytes, 3).empty());
   cvt_expect_text_page(result.bytes, 4);
   // The scan with its invisible text in a font not embedded: a 1-bit page.
   cvt_expect_image_page(result.bytes, 5, "/CCITTFaxDecode");
   // Rendered at 300 dpi on a page of the same size.
-  for (int32_t page : {2, 3}) {
+  for (int32_t page : {2}) {
     const std::string dict = cvt_images(result.bytes, page)[0].dictionary;
     EXPECT_NE(dict.find("/Width 2480"), std::string::npos) << dict;
     EXPECT_NE(vx::test::page_entry(result.bytes, page, "/MediaBox").find("595.27"), std::string::npos);
@@ -152,7 +154,7 @@ TEST(PdfaConversion, PagesThatFailBecomeImagePagesTheOthersKeepTheirText) {
   EXPECT_EQ(vx::test::catalog_entry(result.bytes, "/OpenAction"), "");
   EXPECT_EQ(result.bytes.find("JavaScript"), std::string::npos);
   if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
-  for (int32_t page : {1, 4}) {
+  for (int32_t page : {1, 3, 4}) {
     std::string text;
     ASSERT_EQ(vx::test::run_program({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
                                      result.path, "-"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "imaging/testing/image_fixtures_test_util.h"
@@ -128,20 +129,44 @@ bool same_pixels(const vx::image::Image& a, const vx::image::Image& b) {
   return true;
 }
 
-double mean_difference(const vx::image::Image& a, const vx::image::Image& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return 255;
+namespace {
+
+// Calls `visit` with the red, green and blue differences of each pair of
+// pixels of two images of one size.
+void each_pixel_difference(const vx::image::Image& a, const vx::image::Image& b,
+                           const std::function<void(const int (&difference)[3])>& visit) {
   Words wa, wb;
   to_words(a, wa);
   to_words(b, wb);
-  double sum = 0;
   for (int32_t y = 0; y < a.height(); ++y) {
     const l_uint32* la = pixGetData(wa.pix) + y * pixGetWpl(wa.pix);
     const l_uint32* lb = pixGetData(wb.pix) + y * pixGetWpl(wb.pix);
-    for (int32_t x = 0; x < a.width(); ++x)
-      for (int shift = 8; shift <= 24; shift += 8)
-        sum += std::abs(static_cast<int>((la[x] >> shift) & 0xFF) - static_cast<int>((lb[x] >> shift) & 0xFF));
+    for (int32_t x = 0; x < a.width(); ++x) {
+      int difference[3];
+      for (int c = 0; c < 3; ++c)
+        difference[c] = std::abs(static_cast<int>((la[x] >> (24 - 8 * c)) & 0xFF) -
+                                 static_cast<int>((lb[x] >> (24 - 8 * c)) & 0xFF));
+      visit(difference);
+    }
   }
+}
+
+}  // namespace
+
+double mean_difference(const vx::image::Image& a, const vx::image::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return 255;
+  double sum = 0;
+  each_pixel_difference(a, b, [&](const int (&difference)[3]) { sum += difference[0] + difference[1] + difference[2]; });
   return sum / (3.0 * a.width() * a.height());
+}
+
+int64_t count_differing_pixels(const vx::image::Image& a, const vx::image::Image& b, int32_t threshold) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int64_t count = 0;
+  each_pixel_difference(a, b, [&](const int (&difference)[3]) {
+    if (std::max({difference[0], difference[1], difference[2]}) > threshold) ++count;
+  });
+  return count;
 }
 
 int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,

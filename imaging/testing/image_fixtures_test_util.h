@@ -45,6 +45,9 @@ double mean_difference(const vx::image::Image& a, const vx::image::Image& b);
 // image) whose colour passes the test.
 int64_t count_pixels(const vx::image::Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
                      const std::function<bool(uint8_t red, uint8_t green, uint8_t blue)>& test);
+// The pixels whose red, green or blue differs between the two images by
+// more than `threshold`; -1 when their sizes differ.
+int64_t count_differing_pixels(const vx::image::Image& a, const vx::image::Image& b, int32_t threshold);
 
 // An image in the registry for a test, released at its end: one added
 // here, or an id the registry holds already (0 holds nothing).

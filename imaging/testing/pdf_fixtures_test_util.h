@@ -189,6 +189,17 @@ std::vector<std::u16string> pdfa_conversion_text_lines(int32_t page);
 // annotation that is not printed, a link that runs JavaScript and the
 // page's own JavaScript open action (/AA).
 std::string pdfa_conversion_form_bytes();
+// One A4 page each, the text in embedded Liberation Sans, for the pages the
+// conversion keeps: an annotated page (free text, a square not printed
+// that toggles its view, a square with the Invisible flag, a note with its
+// popup, a media player's poster with a caption, a stamp whose appearance
+// is a dictionary of one state); a form with two filled text fields and
+// two check boxes (one with its states, one with a single appearance
+// stream); a page in DeviceCMYK (text, a stroked and two filled
+// rectangles: k, K, a named and a device cs, an Indexed and a CMYK image).
+std::string pdfa_keep_annotated_bytes();
+std::string pdfa_keep_form_bytes();
+std::string pdfa_keep_cmyk_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
 
 namespace vx::test {
 
@@ -81,6 +82,22 @@ std::string pdfa_hex(const std::string& bytes) {
 }
 
 }  // namespace
+
+QPDFObjectHandle pdfa_sans_font(QPDF& pdf) {
+  const std::string font = pdfa_read_file(kPdfaFont);
+  QPDFObjectHandle program = pdf.newStream(font);
+  program.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(font.size())));
+  QPDFObjectHandle descriptor = QPDFObjectHandle::parse(
+      "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-544 -303 1302 980] /ItalicAngle 0 "
+      "/Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 >>");
+  descriptor.replaceKey("/FontFile2", program);
+  QPDFObjectHandle dict = QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 /Encoding "
+      "/WinAnsiEncoding /Widths " +
+      pdfa_widths(font) + " >>");
+  dict.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+  return pdf.makeIndirectObject(dict);
+}
 
 std::string pdfa_fixture_bytes(int32_t broken_rule) {
   const int32_t rule = broken_rule;

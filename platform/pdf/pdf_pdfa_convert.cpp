@@ -4,6 +4,7 @@
 // still break a page-level rule are redrawn as image pages.
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdf_pdfa_annotations.h"
+#include "platform/pdf/pdf_pdfa_colours.h"
 #include "platform/pdf/pdfa_check.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
@@ -68,16 +71,13 @@ bool convert_is_lzw(const std::string& name) { return name == "/LZWDecode" || na
 
 // What the document-wide cleaning found.
 struct CleanFacts {
-  std::set<QPDFObjGen> external_streams;  // streams whose data lay in other files
   std::set<QPDFObjGen> lzw_left;          // LZW streams that could not be re-encoded
   GdPictureStatus status = kStatusOk;     // a stream over the cap
 };
 
-// LZW data decoded (with what follows it in the chain kept) and Flate
-// encoded; within the stream cap.
+// LZW data decoded and Flate encoded; within the stream cap. Data that
+// breaks off keeps what decodes before the break, as a reader shows it.
 void convert_reencode_lzw(QPDFObjectHandle stream, CleanFacts& facts) {
-  QPDFObjectHandle dict = stream.getDict();
-  const std::vector<std::string> filters = convert_filter_names(dict.getKey("/Filter"));
   std::string data;
   bool decoded = false;
   const detail::StreamRead read = detail::read_stream(stream, qpdf_dl_generalized, data, &decoded);
@@ -85,12 +85,33 @@ void convert_reencode_lzw(QPDFObjectHandle stream, CleanFacts& facts) {
     facts.status = kStatusMaxDocumentSizeReached;
     return;
   }
-  if (read != detail::StreamRead::ok || !decoded) {
+  // qpdf reports no attempt when the data breaks off; a chain of filters it
+  // always undoes has then given what decoded before the break.
+  const std::vector<std::string> filters = convert_filter_names(stream.getDict().getKey("/Filter"));
+  const bool undone = std::all_of(filters.begin(), filters.end(), [](const std::string& name) {
+    for (const char* known : {"/LZWDecode", "/LZW", "/FlateDecode", "/Fl", "/RunLengthDecode", "/RL",
+                              "/ASCIIHexDecode", "/AHx", "/ASCII85Decode", "/A85"})
+      if (name == known) return true;
+    return false;
+  });
+  if (!decoded && !(read == detail::StreamRead::failed && undone)) {
+    // A filter after it that qpdf does not undo here.
     facts.lzw_left.insert(stream.getObjGen());
     return;
   }
   stream.replaceStreamData(detail::flate_bytes(data), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
+}
+
+// An XObject made a form that draws nothing.
+void convert_empty_form(QPDFObjectHandle xobject) {
+  xobject.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  QPDFObjectHandle dict = xobject.getDict();
+  for (const std::string& key : dict.getKeys())
+    if (key != "/Type" && key != "/Length") dict.removeKey(key);
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 0 0]"));
 }
 
 // One object of the document-wide cleaning, and the direct objects inside it.
@@ -104,15 +125,16 @@ void convert_clean_object(QPDFObjectHandle object, int depth, CleanFacts& facts)
         dict.removeKey(key);
         external = true;
       }
-    if (external) facts.external_streams.insert(object.getObjGen());
     QPDFObjectHandle subtype = dict.getKey("/Subtype");
+    if (external && subtype.isNameAndEquals("/Image")) {
+      // Its samples lie in another file, which nothing here reads: an
+      // image of nothing, as the renderer draws it.
+      convert_empty_form(object);
+      return;
+    }
     if (subtype.isNameAndEquals("/PS") || (dict.getKey("/Type").isNameAndEquals("/XObject") && dict.hasKey("/PS"))) {
       // A PostScript XObject draws nothing here.
-      if (subtype.isNameAndEquals("/PS")) {
-        object.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 0 0]"));
-      }
+      if (subtype.isNameAndEquals("/PS")) convert_empty_form(object);
       dict.removeKey("/PS");
     }
     if (dict.getKey("/Subtype2").isNameAndEquals("/PS")) dict.removeKey("/Subtype2");
@@ -185,58 +207,6 @@ void convert_keep_one_intent(QPDFObjectHandle catalog) {
     kept.appendItem(intent);
   }
   catalog.replaceKey("/OutputIntents", kept);
-}
-
-// The annotations of a page: the active media ones and those not shown go
-// (their objects into `removed`), the rest are printed and keep their
-// normal appearance only.
-void convert_clean_annotations(QPDFObjectHandle page, std::set<QPDFObjGen>& removed) {
-  QPDFObjectHandle annotations = page.getKey("/Annots");
-  if (!annotations.isArray()) {
-    page.removeKey("/Annots");
-    return;
-  }
-  QPDFObjectHandle kept = QPDFObjectHandle::newArray();
-  std::vector<QPDFObjectHandle> popups;
-  const int n = std::min(annotations.getArrayNItems(), 100'000);
-  for (int i = 0; i < n; ++i) {
-    QPDFObjectHandle a = annotations.getArrayItem(i);
-    if (!a.isDictionary()) continue;
-    QPDFObjectHandle subtype = a.getKey("/Subtype");
-    if (subtype.isNameAndEquals("/Popup")) {
-      popups.push_back(a);
-      continue;
-    }
-    bool drop = false;
-    for (const char* active : {"/Movie", "/Sound", "/Screen", "/3D", "/RichMedia"})
-      if (subtype.isNameAndEquals(active)) drop = true;
-    QPDFObjectHandle flags = a.getKey("/F");
-    long long f = flags.isInteger() ? flags.getIntValue() : 0;
-    // Invisible (1), Hidden (2), NoView (32).
-    if ((f & (1 | 2 | 32)) != 0) drop = true;
-    QPDFObjectHandle ap = a.getKey("/AP");
-    const bool link = subtype.isNameAndEquals("/Link");
-    if (ap.isDictionary()) {
-      ap.removeKey("/R");
-      ap.removeKey("/D");
-    }
-    if (!link && !(ap.isDictionary() && (ap.getKey("/N").isStream() || ap.getKey("/N").isDictionary()))) drop = true;
-    if (drop) {
-      if (a.isIndirect()) removed.insert(a.getObjGen());
-      continue;
-    }
-    a.replaceKey("/F", QPDFObjectHandle::newInteger((f | 4) & ~static_cast<long long>(1 | 2 | 32)));
-    kept.appendItem(a);
-  }
-  for (QPDFObjectHandle& popup : popups) {
-    QPDFObjectHandle parent = popup.getKey("/Parent");
-    if (parent.isIndirect() && removed.count(parent.getObjGen())) {
-      if (popup.isIndirect()) removed.insert(popup.getObjGen());
-      continue;
-    }
-    kept.appendItem(popup);
-  }
-  page.replaceKey("/Annots", kept);
 }
 
 // The form's fields without the widgets that went.
@@ -371,21 +341,53 @@ bool convert_font_has_unicode(QPDFObjectHandle font) {
   return !(flags.isInteger() && (flags.getIntValue() & 4) != 0);
 }
 
-// The page's own reasons for an image page: what the scan of its content
-// finds that the checker does not name by page.
-bool convert_page_fails_itself(QPDFObjectHandle page, int32_t part, char level, const CleanFacts& facts,
-                               const detail::ScanFacts& scan) {
-  if (convert_page_reaches(page, facts.external_streams) || convert_page_reaches(page, facts.lzw_left)) return true;
+constexpr char kInlineLzwReason[] = "an inline LZW image";
+
+// The inline images of a page and of the forms it draws made image
+// XObjects (qpdf writes the content again without them), and their LZW
+// data re-encoded; false when qpdf could not rewrite the content (the
+// page then stays as it was).
+bool convert_externalize_lzw(QPDFObjectHandle page, CleanFacts& facts) {
+  try {
+    QPDFPageObjectHelper(page).externalizeInlineImages(0);
+  } catch (const std::exception& e) {
+    report_library_message("qpdf", e.what());
+    return false;
+  }
+  std::vector<std::pair<QPDFObjectHandle, int>> stack = {{detail::inherited_attribute(page, "/Resources"), 0}};
+  std::set<QPDFObjGen> seen;
+  while (!stack.empty() && facts.status == kStatusOk) {
+    auto [resources, depth] = stack.back();
+    stack.pop_back();
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+    if (!xobjects.isDictionary() || depth > 32) continue;
+    for (const std::string& key : xobjects.getKeys()) {
+      QPDFObjectHandle xobject = xobjects.getKey(key);
+      if (!xobject.isStream() || !seen.insert(xobject.getObjGen()).second) continue;
+      QPDFObjectHandle dict = xobject.getDict();
+      const std::vector<std::string> filters = convert_filter_names(dict.getKey("/Filter"));
+      if (std::any_of(filters.begin(), filters.end(), convert_is_lzw)) convert_reencode_lzw(xobject, facts);
+      if (dict.getKey("/Subtype").isNameAndEquals("/Form")) stack.emplace_back(dict.getKey("/Resources"), depth + 1);
+    }
+  }
+  return true;
+}
+
+// The page's own reason for an image page: what the scan of its content
+// finds that the checker does not name by page; empty when there is none.
+std::string convert_page_fails_itself(QPDFObjectHandle page, int32_t part, char level, const CleanFacts& facts,
+                                      const detail::ScanFacts& scan) {
+  if (convert_page_reaches(page, facts.lzw_left)) return "LZW data under a filter that is not undone";
   for (const PdfImageUse& use : scan.content.images) {
     for (const std::string& filter : use.filters) {
-      if (use.inline_image && (filter == "LZWDecode" || filter == "LZW")) return true;
-      if (part == 1 && filter == "JPXDecode") return true;
+      if (use.inline_image && (filter == "LZWDecode" || filter == "LZW")) return kInlineLzwReason;
+      if (part == 1 && filter == "JPXDecode") return "JPEG 2000 in part 1";
     }
   }
   if (level == 'U')
     for (QPDFObjectHandle font : scan.fonts)
-      if (!convert_font_has_unicode(font)) return true;
-  return false;
+      if (!convert_font_has_unicode(font)) return "a font without Unicode mapping";
+  return {};
 }
 
 // The page drawn by `image` over its whole displayed size, without its
@@ -457,6 +459,49 @@ bool convert_page_rule(int32_t rule) {
          rule == kRuleGraphics || rule == kRuleTransparency;
 }
 
+// The colour space of the first /GTS_PDFA1 output intent's profile ("RGB ",
+// "CMYK", "GRAY"); empty without one.
+std::string convert_intent_space(QPDF& qpdf) {
+  QPDFObjectHandle intents = qpdf.getRoot().getKey("/OutputIntents");
+  for (int i = 0; intents.isArray() && i < std::min(intents.getArrayNItems(), 1000); ++i) {
+    QPDFObjectHandle intent = intents.getArrayItem(i);
+    if (!intent.isDictionary() || !intent.getKey("/S").isNameAndEquals("/GTS_PDFA1")) continue;
+    std::string profile;
+    if (detail::read_stream(intent.getKey("/DestOutputProfile"), qpdf_dl_specialized, profile) !=
+            detail::StreamRead::ok ||
+        profile.size() < 20)
+      return {};
+    return profile.substr(16, 4);
+  }
+  return {};
+}
+
+// The pages that fail the device colour rule with DeviceCMYK under an
+// intent of another space get RGB in its place where it fits the page;
+// the document is then written and checked again (`bytes`, `failures`).
+GdPictureStatus convert_mend_colours(Document& document, Document::Impl& impl, const std::string& path,
+                                     std::string& bytes, std::vector<PdfaFailure>& failures) {
+  std::set<int32_t> pages;
+  for (const PdfaFailure& failure : failures)
+    if (failure.rule == kRuleDeviceColour)
+      for (int32_t page : failure.pages) pages.insert(page - 1);
+  if (pages.empty()) return kStatusOk;
+  std::set<int32_t> turned;
+  bool broke = false;
+  try {
+    if (convert_intent_space(*impl.qpdf) == "CMYK") return kStatusOk;
+    turned = detail::convert_device_cmyk(*impl.qpdf, impl.pages, pages);
+  } catch (const std::exception& e) {
+    // What could not be turned is checked again and becomes an image page.
+    report_library_message("qpdf", e.what());
+    broke = true;
+  }
+  if (turned.empty() && !broke) return kStatusOk;
+  const GdPictureStatus status = detail::pdfa_save_bytes(document, impl, path, bytes);
+  if (status == kStatusOk) failures = check_pdfa(bytes);
+  return status;
+}
+
 }  // namespace
 
 GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaConversion& conversion) {
@@ -524,7 +569,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       convert_clean_object(object, 0, facts);
       if (facts.status != kStatusOk) return facts.status;
     }
-    for (QPDFObjectHandle& page : target.pages) convert_clean_annotations(page, removed);
+    for (QPDFObjectHandle& page : target.pages) detail::convert_page_annotations(qpdf, page, removed);
     if (form.isDictionary()) convert_clean_fields(form.getKey("/Fields"), removed, 0);
     if (convert_attachments(qpdf, target.pages, conversion, false)) {
       part = 3;
@@ -546,31 +591,44 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
   target.writer.pdfa_part = part;
   target.writer.pdfa_level = level;
 
-  std::string bytes;
-  status = detail::pdfa_save_bytes(*copy, target, path, bytes);
-  if (status != kStatusOk) return status;
-  std::vector<PdfaFailure> failures = check_pdfa(bytes);
-
-  // The pages that become image pages. Each page is scanned once, within
-  // the copy's content budget (65 beyond it); the scan of an image page
-  // is kept for its rendering.
-  std::set<int32_t> raster;
-  for (const PdfaFailure& failure : failures)
-    if (convert_page_rule(failure.rule))
-      for (int32_t page : failure.pages) raster.insert(page - 1);
-  std::map<int32_t, PdfPageContent> raster_content;
+  // The pages' own reasons for an image page, each page scanned within the
+  // copy's content budget (65 beyond it); a page's inline LZW images become
+  // image XObjects first, whose data is then re-encoded.
+  std::map<int32_t, std::string> raster;
   try {
     for (int32_t page = 0; page < copy->page_count(); ++page) {
+      QPDFObjectHandle object = target.pages[static_cast<size_t>(page)];
       detail::ScanFacts scan;
       status = detail::scan_page_facts(target, page, scan);
       if (status != kStatusOk) return status;
-      if (convert_page_fails_itself(target.pages[static_cast<size_t>(page)], part, level, facts, scan))
-        raster.insert(page);
-      if (raster.count(page)) raster_content[page] = std::move(scan.content);
+      std::string reason = convert_page_fails_itself(object, part, level, facts, scan);
+      if (reason == kInlineLzwReason && convert_externalize_lzw(object, facts)) {
+        if (facts.status != kStatusOk) return facts.status;
+        detail::ScanFacts again;
+        status = detail::scan_page_facts(target, page, again);
+        if (status != kStatusOk) return status;
+        reason = convert_page_fails_itself(object, part, level, facts, again);
+      }
+      if (!reason.empty()) raster[page] = std::move(reason);
     }
   } catch (const std::exception& e) {
     return detail::qpdf_failure(e);
   }
+
+  std::string bytes;
+  status = detail::pdfa_save_bytes(*copy, target, path, bytes);
+  if (status != kStatusOk) return status;
+  std::vector<PdfaFailure> failures = check_pdfa(bytes);
+  status = convert_mend_colours(*copy, target, path, bytes, failures);
+  if (status != kStatusOk) return status;
+
+  // The pages that become image pages, each with its reasons.
+  for (const PdfaFailure& failure : failures)
+    if (convert_page_rule(failure.rule))
+      for (int32_t page : failure.pages) {
+        std::string& reasons = raster[page - 1];
+        reasons += (reasons.empty() ? "rule " : ", rule ") + std::to_string(failure.rule);
+      }
   if (!raster.empty()) {
     if (!conversion.allow_rasterization || level == 'A' || !conversion.render) {
       convert_report(failures);
@@ -578,9 +636,15 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     }
     auto rendered_from = std::make_shared<const std::string>(std::move(bytes));
     const uint64_t max_pixels = image_limits().max_pixels;
-    for (int32_t page : raster) {
+    for (const auto& [page, reasons] : raster) {
       if (page < 0 || page >= copy->page_count()) continue;
-      const PdfPageContent& content = raster_content[page];
+      report_library_message("pdfa", "conversion: page " + std::to_string(page + 1) +
+                                         " becomes an image page: " + reasons);
+      // Scanned again within the budget: the colour repair may have
+      // changed the page since.
+      PdfPageContent content;
+      status = copy->scan_page(page, content);
+      if (status != kStatusOk) return status;
       // The renderer decodes every image the page draws.
       for (const PdfImageUse& use : content.images)
         if (static_cast<uint64_t>(use.width) * static_cast<uint64_t>(use.height) > max_pixels)

@@ -17,6 +17,7 @@
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_pdfa_annotations.h"
 #include "platform/pdf/pdfa_stream_keywords.h"
 #include "platform/text/text_convert.h"
 #include "platform/xml/xml_document.h"
@@ -46,8 +47,10 @@ constexpr const char* kRuleTexts[kPdfaRuleCount] = {
     "actions: no Launch, Sound, Movie, ResetForm, ImportData, Hide, SetOCGState, Rendition, Trans or GoTo3DView "
     "action",
     "forms: no XFA and no /NeedAppearances true",
-    "annotations: every annotation but Popup is printed and neither hidden, invisible nor NoView",
-    "annotations: every annotation but Popup and Link has an appearance dictionary holding /N only",
+    "annotations: every annotation is of a kind PDF/A allows, and every one but Popup is printed and neither "
+    "hidden, invisible, NoView nor ToggleNoView",
+    "annotations: every annotation but Popup and Link has an appearance dictionary holding /N only, a subdictionary "
+    "for a button widget and a stream for any other",
     "graphics: no /Interpolate true, /Alternates, /OPI, PostScript XObject or transfer function",
     "transparency (part 1): no soft mask, transparency group, alpha below 1 or blend mode other than Normal or "
     "Compatible",
@@ -776,8 +779,8 @@ class Checker {
       colour_space(space.getArrayItem(1), depth + 1);
     if ((family.isNameAndEquals("/Separation") || family.isNameAndEquals("/DeviceN")) && space.getArrayNItems() > 2)
       colour_space(space.getArrayItem(2), depth + 1);
-    if (family.isNameAndEquals("/ICCBased") && space.getArrayItem(1).isStream())
-      colour_space(space.getArrayItem(1).getDict().getKey("/Alternate"), depth + 1);
+    // An ICC-based space is defined by its profile: its /Alternate, for
+    // readers without colour management, is no use of a device space.
   }
 
   // Fonts, colour spaces, images, forms, graphics states, patterns and
@@ -1048,8 +1051,10 @@ class Checker {
       if (subtype.isNameAndEquals("/Popup")) continue;
       QPDFObjectHandle flags = a.getKey("/F");
       const long long f = flags.isInteger() ? flags.getIntValue() : 0;
-      // Print (4) set; Invisible (1), Hidden (2), NoView (32) clear.
-      if ((f & 4) == 0 || (f & (1 | 2 | 32)) != 0) failures_.add(kRuleAnnotationFlags, page_number_);
+      // Print (4) set; Invisible (1), Hidden (2), NoView (32), ToggleNoView
+      // (256) clear.
+      if ((f & 4) == 0 || (f & (1 | 2 | 32 | 256)) != 0 || !detail::pdfa_annotation_kind_allowed(subtype))
+        failures_.add(kRuleAnnotationFlags, page_number_);
       if (part_ == 1) {
         QPDFObjectHandle ca = a.getKey("/CA");
         if (ca.isNumber() && ca.getNumericValue() != 1.0) failures_.add(kRuleTransparency, page_number_);
@@ -1058,7 +1063,8 @@ class Checker {
       if (subtype.isNameAndEquals("/Link")) {
         if (ap.isDictionary() && (ap.hasKey("/R") || ap.hasKey("/D")))
           failures_.add(kRuleAnnotationAppearance, page_number_);
-      } else if (!ap.isDictionary() || !ap.hasKey("/N") || ap.hasKey("/R") || ap.hasKey("/D")) {
+      } else if (!ap.isDictionary() || !ap.hasKey("/N") || ap.hasKey("/R") || ap.hasKey("/D") ||
+                 (detail::annotation_is_button(a) ? !ap.getKey("/N").isDictionary() : !ap.getKey("/N").isStream())) {
         failures_.add(kRuleAnnotationAppearance, page_number_);
       }
       if (!ap.isDictionary()) continue;

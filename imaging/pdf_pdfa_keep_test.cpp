@@ -1,0 +1,320 @@
+// The PDF/A conversion keeps pages as they are where a rule-keeping change
+// fits: an annotated page, a form with text fields and check boxes, a page
+// in process colours. Each converts with status 0, no page becomes an
+// image page, the output passes the checker and PDFBox's preflight on the
+// shared rules, keeps every word pdftotext reads from the source and looks
+// as before at 72 dpi.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "imaging/sdk_hooks.h"
+#include "imaging/testing/image_fixtures_test_util.h"
+#include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/pdf_inspect_test_util.h"
+#include "imaging/testing/text_page_fixtures_test_util.h"
+#include "platform/image/image_registry.h"
+#include "platform/image/library_messages.h"
+#include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdfa_check.h"
+#include "platform/text/text_convert.h"
+#include "testing/basic_test_util.h"
+#include "testing/pdf_preflight_test_util.h"
+
+namespace {
+
+using vx::imaging_sdk::GdPicturePDF;
+
+// The conversion's trace of the pages it turns into images.
+class ImagePageTrace {
+ public:
+  ImagePageTrace() {
+    previous_ = vx::image::library_message_hook_setting().get();
+    vx::image::library_message_hook_setting().set([this](const std::string& library, const std::string& text) {
+      if (library != "pdfa" || text.find("becomes an image page") == std::string::npos) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      pages_ += text + "\n";
+    });
+  }
+  ~ImagePageTrace() { vx::image::library_message_hook_setting().set(previous_); }
+  std::string pages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pages_;
+  }
+
+ private:
+  vx::image::LibraryMessageHook previous_;
+  std::mutex mutex_;
+  std::string pages_;
+};
+
+std::set<std::string> keep_words(const std::string& path) {
+  std::string text;
+  EXPECT_EQ(vx::test::run_program({"pdftotext", path, "-"}, text), 0) << text;
+  return vx::test::words_of(text);
+}
+
+// A page (from 1) rendered at 72 dpi with its annotations and fields.
+std::shared_ptr<vx::image::Image> keep_render(const std::string& path, int32_t page = 1) {
+  GdPicturePDF pdf;
+  EXPECT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(path), true), 0) << path;
+  EXPECT_EQ(pdf.SelectPage(page), 0) << path;
+  const int32_t id = pdf.RenderPageToGdPictureImage_2(72, true, vx::image::kFormat24bppRgb);
+  EXPECT_NE(id, 0) << path;
+  auto image = vx::image::ImageRegistry::instance().find(id);
+  vx::image::ImageRegistry::instance().release(id);
+  return image;
+}
+
+TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  vx::imaging::install_sdk_hooks();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"annotated", vx::test::pdfa_keep_annotated_bytes()},
+                        {"form", vx::test::pdfa_keep_form_bytes()},
+                        {"cmyk", vx::test::pdfa_keep_cmyk_bytes()}};
+  vx::test::TempDir dir;
+  std::vector<std::string> outputs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir / (std::string(c.name) + ".pdf"), out = dir / (std::string(c.name) + "-pdfa.pdf");
+    vx::test::write_bytes_file(in, c.bytes);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+    EXPECT_EQ(trace.pages(), "");
+    const auto failures = vx::pdf::check_pdfa_file(out);
+    EXPECT_TRUE(failures.empty()) << vx::test::pdfa_failures_text(failures);
+    const std::set<std::string> kept = keep_words(out);
+    for (const std::string& word : keep_words(in)) EXPECT_TRUE(kept.count(word)) << word;
+    const auto before = keep_render(in), after = keep_render(out);
+    ASSERT_TRUE(before && after);
+    const int64_t differing = vx::test::count_differing_pixels(*before, *after, 32);
+    // A few pixels of antialiased edges at most.
+    EXPECT_GE(differing, 0);
+    EXPECT_LT(differing, static_cast<int64_t>(before->width()) * before->height() / 500) << differing;
+    outputs.push_back(out);
+  }
+  const std::string missing = vx::test::preflight_missing();
+  if (!missing.empty()) GTEST_SKIP() << "preflight cannot run: " << missing;
+  for (const auto& result : vx::test::preflight_files(outputs)) {
+    const auto shared = vx::test::preflight_findings_of(result);
+    EXPECT_TRUE(shared.empty()) << result.path << ":\n" << vx::test::preflight_text(shared);
+  }
+}
+
+// LZW as PDF writes it (early change), with a code no table holds before
+// the end when `broken`.
+std::string keep_lzw(const std::string& data, bool broken) {
+  std::map<std::string, int> table;
+  for (int i = 0; i < 256; ++i) table[std::string(1, static_cast<char>(i))] = i;
+  int next = 258, width = 9;
+  uint32_t bits = 0;
+  int count = 0;
+  std::string out;
+  auto emit = [&](int code) {
+    bits = (bits << width) | static_cast<uint32_t>(code);
+    count += width;
+    while (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  };
+  emit(256);
+  std::string w;
+  for (char c : data) {
+    if (table.count(w + c)) {
+      w += c;
+      continue;
+    }
+    emit(table[w]);
+    table[w + c] = next++;
+    if (next + 1 > (1 << width) && width < 12) ++width;
+    w = std::string(1, c);
+  }
+  if (!w.empty()) emit(table[w]);
+  if (broken) emit(500);
+  emit(257);
+  if (count > 0) out.push_back(static_cast<char>((bits << (8 - count)) & 0xFF));
+  return out;
+}
+
+TEST(PdfaConversionKeeps, PagesWithOutsideImageDataOrLzwKeepTheirContent) {
+  // Each page fills a blue square; what else it holds gave an image page
+  // before.
+  const std::string square = "0 0 1 rg 72 72 100 100 re f\n";
+  const std::string pixels(4 * 4 * 3, '\x80');
+  struct Case {
+    const char* what;
+    std::string content;  // object 4, the page's content stream
+    std::string xobject;  // object 5, the page's /Im0
+  };
+  const std::string image_entries = "/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 "
+                                    "/ColorSpace /DeviceRGB";
+  const Case cases[] = {
+      {"an image whose samples lie in another file",
+       vx::test::raw_pdf_stream("", square + "q 100 0 0 100 300 300 cm /Im0 Do Q"),
+       vx::test::raw_pdf_stream(image_entries + " /F (pixels.raw)", "")},
+      {"an inline LZW image",
+       vx::test::raw_pdf_stream("", square + "q 100 0 0 100 300 300 cm BI /W 4 /H 4 /BPC 8 /CS /RGB /F /LZW ID " +
+                                        keep_lzw(pixels, false) + "\nEI Q"),
+       vx::test::raw_pdf_stream(image_entries, pixels)},
+      {"LZW content that breaks off", vx::test::raw_pdf_stream("/Filter /LZWDecode", keep_lzw(square, true)),
+       vx::test::raw_pdf_stream(image_entries, pixels)},
+  };
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
+        ">> >> >>",
+        c.content,
+        c.xobject,
+    });
+    const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+    vx::test::write_bytes_file(in, source);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+    EXPECT_EQ(trace.pages(), "");
+    const std::string bytes = vx::test::read_file(out);
+    EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
+    EXPECT_EQ(bytes.find("/LZW"), std::string::npos);
+    // The square is there, as before.
+    const auto before = keep_render(in), after = keep_render(out);
+    ASSERT_TRUE(before && after);
+    const int64_t blue = vx::test::count_pixels(*after, 72, 842 - 172, 172, 842 - 72,
+                                                [](uint8_t r, uint8_t g, uint8_t b) { return b > 200 && r + g < 60; });
+    EXPECT_GT(blue, 9000);
+    EXPECT_EQ(vx::test::count_differing_pixels(*before, *after, 32), 0);
+  }
+}
+
+TEST(PdfaConversionKeeps, APageThatCannotBeTurnedKeepsTheColoursOfResourcesItShares) {
+  // Two pages share one resource dictionary naming DeviceCMYK /CS0; the
+  // second also draws an inline image in CMYK, which is not turned, so it
+  // becomes an image page of its own colours while the first is turned.
+  const std::string fill = "/CS0 cs 0 1 1 0 sc 72 600 200 100 re f\n";
+  const std::string source = vx::test::raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R /Resources 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R /Resources 7 0 R >>",
+      vx::test::raw_pdf_stream("", fill),
+      vx::test::raw_pdf_stream("", fill + "q 100 0 0 100 72 300 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID " +
+                                       std::string("\xFF\x00\x00\x00", 4) + "\nEI Q\n"),
+      "<< /ColorSpace << /CS0 /DeviceCMYK >> >>",
+  });
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+  vx::test::write_bytes_file(in, source);
+  ImagePageTrace trace;
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+  ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+  EXPECT_EQ(trace.pages(), "conversion: page 2 becomes an image page: rule 10\n");
+  const std::string bytes = vx::test::read_file(out);
+  EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
+  for (int32_t page : {1, 2}) {
+    const auto before = keep_render(in, page), after = keep_render(out, page);
+    ASSERT_TRUE(before && after);
+    // The red rectangle (0 1 1 0 in CMYK) on both pages.
+    const int64_t red = vx::test::count_pixels(*after, 72, 842 - 700, 272, 842 - 600,
+                                               [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g + b < 120; });
+    EXPECT_GT(red, 15000) << "page " << page;
+    // Page 2 comes back from a JPEG at 300 dpi: its edges differ a little.
+    EXPECT_LT(vx::test::count_differing_pixels(*before, *after, 48), 2000) << "page " << page;
+  }
+}
+
+TEST(PdfaConversionKeeps, TheCheckerHoldsAnnotationsToTheirKindFlagsAndAppearanceForm) {
+  struct Case {
+    const char* what;
+    std::string annotation;  // with /AP holding /N as object 5
+    std::string appearance;  // object 5
+    bool flags_fail, appearance_fail;
+  };
+  const std::string stream = vx::test::raw_pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g");
+  const std::string states = "<< /Yes 6 0 R >>";
+  const Case cases[] = {
+      {"a printed square", "/Subtype /Square /F 4", stream, false, false},
+      {"a square that toggles its view", "/Subtype /Square /F 260", stream, true, false},
+      {"a media player", "/Subtype /Screen /F 4", stream, true, false},
+      {"a kind outside the standard", "/Subtype /Sketch /F 4", stream, true, false},
+      {"a check box with its states", "/Subtype /Widget /FT /Btn /AS /Yes /F 4", states, false, false},
+      {"a check box with one stream", "/Subtype /Widget /FT /Btn /F 4", stream, false, true},
+      {"a button of a parent field with one stream", "/Subtype /Widget /Parent << /FT /Btn /T (b) >> /F 4", stream,
+       false, true},
+      {"a text field with states", "/Subtype /Widget /FT /Tx /AS /Yes /F 4", states, false, true},
+      {"a stamp with states", "/Subtype /Stamp /AS /Yes /F 4", states, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> /Annots [7 0 R] >>",
+        vx::test::raw_pdf_stream("", "0 0 1 rg 10 10 50 50 re f"),
+        c.appearance,
+        stream,
+        "<< /Type /Annot /Rect [100 100 110 110] /AP << /N 5 0 R >> " + c.annotation + " >>",
+    });
+    const auto failures = vx::pdf::check_pdfa(pdf);
+    bool flags = false, appearance = false;
+    for (const auto& f : failures) {
+      flags = flags || f.rule == vx::pdf::kRuleAnnotationFlags;
+      appearance = appearance || f.rule == vx::pdf::kRuleAnnotationAppearance;
+    }
+    EXPECT_EQ(flags, c.flags_fail) << c.what << ": " << vx::test::pdfa_failures_text(failures);
+    EXPECT_EQ(appearance, c.appearance_fail) << c.what << ": " << vx::test::pdfa_failures_text(failures);
+  }
+}
+
+TEST(PdfaConversionKeeps, AnIccSpaceCountsByItsProfileNotItsAlternate) {
+  // A CMYK profile's header (the checker reads no further) under an RGB
+  // output intent's rule: the ICC space passes whatever its /Alternate
+  // names; a Separation whose alternate is DeviceCMYK draws in it.
+  std::string profile(128, '\0');
+  profile.replace(12, 8, "prtrCMYK");
+  struct Case {
+    const char* what;
+    std::string space;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"ICC-based with a DeviceCMYK alternate", "[/ICCBased 5 0 R]", false},
+      {"Separation over DeviceCMYK",
+       "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>]",
+       true},
+      {"DeviceCMYK itself", "/DeviceCMYK", true},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /ColorSpace << /CS0 " +
+            c.space + " >> >> >>",
+        vx::test::raw_pdf_stream("", "/CS0 cs 1 sc 10 10 50 50 re f"),
+        vx::test::raw_pdf_stream("/N 4 /Alternate /DeviceCMYK", profile),
+    });
+    const auto failures = vx::pdf::check_pdfa(pdf);
+    bool colour = false;
+    for (const auto& f : failures) colour = colour || f.rule == vx::pdf::kRuleDeviceColour;
+    EXPECT_EQ(colour, c.fails) << c.what << ": " << vx::test::pdfa_failures_text(failures);
+  }
+}
+
+}  // namespace

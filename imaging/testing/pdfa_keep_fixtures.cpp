@@ -1,0 +1,179 @@
+// The sources of the PDF/A conversion tests whose pages keep their text
+// (see pdf_fixtures_test_util.h): an annotated page, a form and a page in
+// process colours, made with qpdf, their text in the embedded Liberation
+// Sans of the PDF/A fixture.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/qpdf_write_internal.h"
+
+namespace vx::test {
+
+namespace {
+
+// A form XObject of `content` over a box of that size, with the font as /F1.
+QPDFObjectHandle keep_form(QPDF& pdf, QPDFObjectHandle font, double width, double height,
+                           const std::string& content) {
+  QPDFObjectHandle form = pdf.newStream(content);
+  QPDFObjectHandle dict = form.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                                                   "]"));
+  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/F1", font);
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  dict.replaceKey("/Resources", resources);
+  return form;
+}
+
+// An A4 page drawing `content` with the font as /F1, added to the document.
+QPDFObjectHandle keep_page(QPDF& pdf, QPDFObjectHandle font, const std::string& content) {
+  QPDFObjectHandle page = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] /Resources << /Font << >> >> >>"));
+  page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  page.replaceKey("/Contents", pdf.newStream(content));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+  return page;
+}
+
+// An annotation of that kind, rectangle and flags with a normal appearance
+// (a stream, or a dictionary of states when `state` is given).
+QPDFObjectHandle keep_annotation(QPDF& pdf, const std::string& entries, QPDFObjectHandle appearance,
+                                 const std::string& state = "") {
+  QPDFObjectHandle annotation = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot " + entries + " >>"));
+  QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+  if (state.empty()) {
+    ap.replaceKey("/N", appearance);
+  } else {
+    QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+    states.replaceKey(state, appearance);
+    ap.replaceKey("/N", states);
+    annotation.replaceKey("/AS", QPDFObjectHandle::newName(state));
+  }
+  annotation.replaceKey("/AP", ap);
+  return annotation;
+}
+
+}  // namespace
+
+std::string pdfa_keep_annotated_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdfa_sans_font(pdf);
+  QPDFObjectHandle page = keep_page(pdf, font, "BT /F1 14 Tf 72 760 Td (Quarterly report with reviewer notes) Tj ET\n");
+  QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+  // A remark in free text.
+  annotations.appendItem(keep_annotation(
+      pdf, "/Subtype /FreeText /Rect [72 600 372 640] /F 4 /Contents (Reviewer remark approved) /DA (/F1 12 Tf 0 g)",
+      keep_form(pdf, font, 300, 40, "BT /F1 12 Tf 4 14 Td (Reviewer remark approved) Tj ET\n")));
+  // A square that is not printed and toggles its view.
+  annotations.appendItem(keep_annotation(pdf, "/Subtype /Square /Rect [400 600 450 650] /F 256",
+                                         keep_form(pdf, font, 50, 50, "0 0 1 RG 3 w 2 2 46 46 re S\n")));
+  // A square with the flag that hides only kinds a reader does not know.
+  annotations.appendItem(keep_annotation(pdf, "/Subtype /Square /Rect [460 600 510 650] /F 5",
+                                         keep_form(pdf, font, 50, 50, "1 0 0 RG 3 w 2 2 46 46 re S\n")));
+  // A note with its popup.
+  QPDFObjectHandle note =
+      keep_annotation(pdf, "/Subtype /Text /Rect [72 500 92 520] /F 4 /Contents (Check the figures)",
+                      keep_form(pdf, font, 20, 20, "1 0.8 0 rg 0 0 20 20 re f\n"));
+  QPDFObjectHandle popup = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Popup /Rect [100 420 300 520] /Open false >>"));
+  popup.replaceKey("/Parent", note);
+  note.replaceKey("/Popup", popup);
+  annotations.appendItem(note);
+  annotations.appendItem(popup);
+  // A media player's poster, a kind PDF/A does not allow.
+  annotations.appendItem(keep_annotation(
+      pdf, "/Subtype /Screen /Rect [72 300 372 400] /F 4",
+      keep_form(pdf, font, 300, 100, "0.85 g 0 0 300 100 re f BT 0 g /F1 12 Tf 10 45 Td (Poster caption stays) Tj ET\n")));
+  // A stamp whose appearance is a dictionary of one state.
+  annotations.appendItem(keep_annotation(pdf, "/Subtype /Stamp /Rect [400 300 500 350] /F 4",
+                                         keep_form(pdf, font, 100, 50, "0 0.5 0 rg 0 0 100 50 re f\n"), "/Approved"));
+  page.replaceKey("/Annots", annotations);
+  for (int i = 0; i < annotations.getArrayNItems(); ++i) annotations.getArrayItem(i).replaceKey("/P", page);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_keep_form_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdfa_sans_font(pdf);
+  QPDFObjectHandle page = keep_page(pdf, font,
+                                    "BT /F1 16 Tf 72 760 Td (Membership application) Tj ET\n"
+                                    "BT /F1 12 Tf 72 697 Td (Name) Tj ET BT /F1 12 Tf 72 657 Td (City) Tj ET\n"
+                                    "BT /F1 12 Tf 72 612 Td (Member) Tj ET BT /F1 12 Tf 72 582 Td (Newsletter) Tj ET\n");
+  QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+  QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+  auto add = [&](QPDFObjectHandle widget) {
+    widget.replaceKey("/P", page);
+    annotations.appendItem(widget);
+    fields.appendItem(widget);
+  };
+  // Two text fields with their values drawn.
+  const std::pair<const char*, const char*> texts[] = {{"name", "Ada Lovelace"}, {"city", "London"}};
+  double y = 690;
+  for (const auto& [name, value] : texts) {
+    add(keep_annotation(pdf,
+                        std::string("/Subtype /Widget /FT /Tx /T (") + name + ") /V (" + value + ") /Rect [150 " +
+                            std::to_string(static_cast<int>(y)) + " 400 " + std::to_string(static_cast<int>(y) + 25) +
+                            "] /F 4 /DA (/F1 12 Tf 0 g)",
+                        keep_form(pdf, font, 250, 25,
+                                  std::string("/Tx BMC q 0.95 g 0 0 250 25 re f BT 0 g /F1 12 Tf 2 8 Td (") + value +
+                                      ") Tj ET Q EMC\n")));
+    y -= 40;
+  }
+  // A check box that is on, with its two states.
+  QPDFObjectHandle member = keep_annotation(pdf, "/Subtype /Widget /FT /Btn /T (member) /V /Yes /Rect [150 608 165 623] /F 4",
+                                            keep_form(pdf, font, 15, 15, "0 g 1 w 0.5 0.5 14 14 re S 3 3 9 9 re f\n"),
+                                            "/Yes");
+  member.getKey("/AP").getKey("/N").replaceKey("/Off", keep_form(pdf, font, 15, 15, "0 g 1 w 0.5 0.5 14 14 re S\n"));
+  add(member);
+  // A check box whose appearance is one stream.
+  add(keep_annotation(pdf, "/Subtype /Widget /FT /Btn /T (newsletter) /Rect [150 578 165 593] /F 4",
+                      keep_form(pdf, font, 15, 15, "0 g 1 w 0.5 0.5 14 14 re S\n")));
+  page.replaceKey("/Annots", annotations);
+  QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/F1 0 Tf 0 g) /DR << /Font << >> >> >>");
+  form.getKey("/DR").getKey("/Font").replaceKey("/F1", font);
+  form.replaceKey("/Fields", fields);
+  pdf.getRoot().replaceKey("/AcroForm", form);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_keep_cmyk_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdfa_sans_font(pdf);
+  QPDFObjectHandle page = keep_page(pdf, font,
+                                    "BT 0.2 0.6 0 0.1 k /F1 16 Tf 72 760 Td (Colour proof in process colours) Tj ET\n"
+                                    "q 0 0 1 0 K 3 w 72 600 200 100 re S Q\n"
+                                    "q /CS0 cs 1 0 0 0 sc 300 600 200 100 re f Q\n"
+                                    "q /DeviceCMYK cs 0 1 1 0 scn 72 450 100 100 re f Q\n"
+                                    "q 100 0 0 100 200 450 cm /Im1 Do Q q 100 0 0 100 320 450 cm /Im2 Do Q\n");
+  QPDFObjectHandle resources = page.getKey("/Resources");
+  resources.replaceKey("/ColorSpace", QPDFObjectHandle::parse("<< /CS0 /DeviceCMYK >>"));
+  // A 2 x 2 image of an Indexed table over CMYK, and one of CMYK samples.
+  QPDFObjectHandle indexed = pdf.newStream(std::string("\x00\x01\x01\x00", 4));
+  indexed.getDict().replaceKey(
+      "/ColorSpace", QPDFObjectHandle::parse("[/Indexed /DeviceCMYK 1 <00FF00001A00E61A>]"));
+  QPDFObjectHandle direct = pdf.newStream(std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00\x00\x00\xFF\x00\x00\x00\x00\xFF", 16));
+  direct.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceCMYK"));
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  const std::vector<std::pair<std::string, QPDFObjectHandle>> images = {{"/Im1", indexed}, {"/Im2", direct}};
+  for (auto [name, image] : images) {
+    QPDFObjectHandle dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(2));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(2));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    xobjects.replaceKey(name, image);
+  }
+  resources.replaceKey("/XObject", xobjects);
+  return written_pdf(pdf);
+}
+
+}  // namespace vx::test
