@@ -200,6 +200,17 @@ std::string pdfa_conversion_form_bytes();
 std::string pdfa_keep_annotated_bytes();
 std::string pdfa_keep_form_bytes();
 std::string pdfa_keep_cmyk_bytes();
+// The same kinds of page in the standard fonts, none embedded: a page of
+// Helvetica (WinAnsiEncoding, no /Widths), Helvetica-Bold, Times-Roman (no
+// /Encoding, no /Widths), Times-Italic and Courier with their standard
+// /Widths, Symbol and ZapfDingbats; a form whose text fields (one without
+// appearance) draw in the form's Helvetica and whose check box draws in
+// ZapfDingbats; an annotated page in Times with a free text remark in
+// Helvetica, a stamp in Helvetica-Bold and a media player's poster (a kind
+// that is drawn into the page) captioned in Courier.
+std::string pdfa_standard_fonts_bytes();
+std::string pdfa_standard_form_bytes();
+std::string pdfa_standard_annotated_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------
 

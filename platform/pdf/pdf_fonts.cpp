@@ -225,19 +225,18 @@ QPDFObjectHandle font_dict_key(QPDF& qpdf, QPDFObjectHandle owner, const char* k
   return value;
 }
 
-// fontconfig's configuration, read once for the process.
+// A font program read from a file of fontconfig's: 16 when it is not
+// TrueType with outlines and a Unicode map.
+GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name, FontProgramPtr& program);
+
+}  // namespace
+
 bool fontconfig_ready() {
   static std::once_flag once;
   static bool initialised = false;
   std::call_once(once, [] { initialised = FcInit() == FcTrue; });
   return initialised;
 }
-
-// A font program read from a file of fontconfig's: 16 when it is not
-// TrueType with outlines and a Unicode map.
-GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name, FontProgramPtr& program);
-
-}  // namespace
 
 GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program) {
   program.reset();
