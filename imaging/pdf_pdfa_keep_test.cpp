@@ -97,7 +97,7 @@ std::vector<PlacedWord> keep_placed_words(const std::string& path) {
   std::string html;
   EXPECT_EQ(vx::test::run_program({"pdftotext", "-bbox", path, "-"}, html), 0) << html;
   std::vector<PlacedWord> words;
-  const std::regex word(R"(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)");
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     words.push_back({(*it)[3].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str())});
   return words;

@@ -176,10 +176,10 @@ std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
 
 // The source of the PDF/A conversion: five A4 pages, 1 to 4 the text PDF
 // (cairo, embedded subsets) of pdfa_conversion_text_lines, page 2 with a
-// further line in the standard Helvetica (not embedded), page 3 with a
-// rectangle filled in DeviceCMYK, page 5 a Group 4 scan (1240 x 1754, 150
-// dpi) with an invisible text layer in that Helvetica; a JavaScript open
-// action.
+// further line in Verdana (not embedded, and not one that the conversion
+// can embed), page 3 with a rectangle filled in DeviceCMYK, page 5 a Group 4
+// scan (1240 x 1754, 150 dpi) with an invisible text layer in that Verdana;
+// a JavaScript open action.
 std::string pdfa_conversion_source_bytes();
 std::vector<std::u16string> pdfa_conversion_text_lines(int32_t page);
 // Two A4 pages for the clean-up of the conversion: 1 a text field (value
