@@ -3,8 +3,6 @@
 // assembles a claim, checked by the structural checker, and the pages that
 // still break a page-level rule are redrawn as image pages.
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFFormFieldObjectHelper.hh>
-#include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -188,27 +186,6 @@ bool convert_profile_fits(QPDFObjectHandle intent) {
   QPDFObjectHandle n = profile.getDict().getKey("/N");
   return (profile_class == "mntr" || profile_class == "prtr") && components > 0 && n.isInteger() &&
          n.getIntValue() == components;
-}
-
-// The text and choice fields' appearances that qpdf made are a filter on
-// the stream's old content, applied once, by the first reader: whoever
-// reads the stream first (the page scan) would take the value, and the
-// written file would get the old content. Each is read here and its
-// content replaced by what it reads.
-void convert_settle_field_appearances(QPDFAcroFormDocumentHelper& helper) {
-  for (QPDFFormFieldObjectHelper field : helper.getFormFields()) {
-    const std::string type = field.getFieldType();
-    if (type != "/Tx" && type != "/Ch") continue;
-    for (QPDFAnnotationObjectHelper widget : helper.getAnnotationsForField(field)) {
-      QPDFObjectHandle appearance = widget.getAppearanceStream("/N");
-      if (!appearance.isStream()) continue;
-      std::string data;
-      bool decoded = false;
-      if (detail::read_stream(appearance, qpdf_dl_generalized, data, &decoded) != detail::StreamRead::ok || !decoded)
-        continue;
-      appearance.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    }
-  }
 }
 
 // Removes the /GTS_PDFA1 intents but the first that fits.
@@ -576,7 +553,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       QPDFAcroFormDocumentHelper helper(qpdf);
       try {
         helper.generateAppearancesIfNeeded();
-        convert_settle_field_appearances(helper);
+        detail::fix_generated_appearances(qpdf, target.pages);
       } catch (const std::exception& e) {
         report_library_message("qpdf", e.what());
       }
