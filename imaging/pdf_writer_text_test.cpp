@@ -145,12 +145,6 @@ TEST_F(PdfWriterText, FontsAreFoundByFamilyStyleAndKind) {
   EXPECT_TRUE(pdf.AddTrueTypeFontU_2(u"No Such Family Anywhere", false, false, true).empty());
   EXPECT_EQ(pdf.GetStat(), 14u);
   EXPECT_FALSE(pdf.AddTrueTypeFontU_2(u"Liberation Mono", true, true, false).empty()) << pdf.GetStat();
-  // A name whose closest font is of another format (the URW fonts' CFF for
-  // Helvetica, Times and Courier, where installed) takes the TrueType font
-  // of its metric-compatible alias.
-  for (const char16_t* family : {u"Helvetica", u"Times", u"Courier"})
-    EXPECT_FALSE(pdf.AddTrueTypeFontU_2(family, false, false, true).empty())
-        << vx::utf16_to_utf8(family) << ": " << pdf.GetStat();
   // A family without a bold face, and a font that is not TrueType, where installed.
   std::string listing;
   vx::test::run_program({"fc-list", ":style=Regular", "family"}, listing);

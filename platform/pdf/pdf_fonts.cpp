@@ -263,34 +263,11 @@ GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool
   FcPatternHolder match;
   match.pattern = FcFontMatch(nullptr, pattern.pattern, &result);
   if (!match.pattern || result != FcResultMatch) return kStatusFontFamilyNotFound;
-  auto family_accepted = [&](FcPattern* font) {
-    FcChar8* text = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &text) == FcResultMatch; ++i)
-      if (accepted.count(lower_ascii(reinterpret_cast<const char*>(text)))) return true;
-    return false;
-  };
-  auto truetype = [](FcPattern* font) {
-    FcChar8* format = nullptr;
-    return FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
-           std::string(reinterpret_cast<const char*>(format)) == "TrueType";
-  };
-  if (!family_accepted(match.pattern)) return kStatusFontFamilyNotFound;
-  if (!truetype(match.pattern)) {
-    // An alias's font of another format (the URW fonts' CFF for Helvetica,
-    // Times and Courier) gives way to the closest TrueType font of the
-    // accepted families, where there is one.
-    if (FcFontSet* sorted = FcFontSort(nullptr, pattern.pattern, FcFalse, nullptr, &result)) {
-      for (int i = 0; i < sorted->nfont; ++i) {
-        if (!truetype(sorted->fonts[i]) || !family_accepted(sorted->fonts[i])) continue;
-        if (FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern.pattern, sorted->fonts[i])) {
-          FcPatternDestroy(match.pattern);
-          match.pattern = prepared;
-        }
-        break;
-      }
-      FcFontSetDestroy(sorted);
-    }
-  }
+  bool family_ok = false;
+  FcChar8* text = nullptr;
+  for (int i = 0; FcPatternGetString(match.pattern, FC_FAMILY, i, &text) == FcResultMatch; ++i)
+    if (accepted.count(lower_ascii(reinterpret_cast<const char*>(text)))) family_ok = true;
+  if (!family_ok) return kStatusFontFamilyNotFound;
   int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
   FcBool embolden = FcFalse;
   FcPatternGetInteger(match.pattern, FC_WEIGHT, 0, &weight);
