@@ -71,10 +71,6 @@ constexpr FamilyName kFamilyNames[] = {
     {"avantgarde", &kGothic},       {"bookman", &kBookman},
     {"newcenturyschlbk", &kSchoolbook}, {"palatino", &kPalatino},
     {"zapfchancery", &kChancery},
-    // Liberation, made to the metrics of Arial, Times New Roman and Courier
-    // New (an office suite's forms name it without embedding it).
-    {"liberationsans", &kSans},     {"liberationsansnarrow", &kNarrow},
-    {"liberationserif", &kSerif},   {"liberationmono", &kMono},
 };
 
 std::string lower_without_spaces(const std::string& text) {

@@ -2,7 +2,7 @@
 // conversion (pdf_pdfa_convert.cpp) from a free font with the same metrics:
 // the 35 PostScript fonts (Helvetica, Times, Courier, Symbol, ZapfDingbats,
 // and the others of the set) and their TrueType look-alikes (Arial, Times New
-// Roman, Courier New, Liberation) from the URW Type 1 fonts fontconfig finds. No glyph
+// Roman, Courier New) from the URW Type 1 fonts fontconfig finds. No glyph
 // moves: a font's /Widths stay, and a font without them gets the standard
 // metrics written out; the checker then compares them with the program like
 // any other font's. Inside platform/pdf only; one call per document, on its
