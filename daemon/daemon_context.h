@@ -93,7 +93,7 @@ class TDaemonContext {
   std::u16string EngineFolder;  // ends with "/"
   std::u16string PubRootPath;
   std::u16string TempPath;  // mode 0700
-  // This process's use of TempPath (a shared lock on a file there, from the
+  // This process's use of TempPath (a shared flock on the folder, from the
   // start-up cleanup to the end of the process): a start of another
   // installation sharing the folder leaves the files of this one alone.
   vx::UniqueFd TempFolderUse;

@@ -83,7 +83,7 @@ TEST_P(Pipeline, AConversionWritesIntoANotedFolderOfTheDocumentsOwn) {
         if (entry.path().filename() != "result-0.pdf") continue;
         result_seen = entry.path().string();
         for (const auto& note : std::filesystem::directory_iterator(temp_path_, error))
-          if (note.path().filename().string().rfind(".vxwork-", 0) == 0) notes_seen += read_file(note.path());
+          if (note.path().filename().string().rfind(".vxwork-", 0) == 0) notes_seen += vx::test::read_file(note.path().string());
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -25,9 +25,6 @@ namespace {
 
 constexpr std::string_view kNotePrefix = ".vxwork-";
 constexpr std::string_view kRunFolderPrefix = ".vxconv-";
-// Every process that works in the folder holds a shared lock on this file
-// while it runs; a start that gets the exclusive lock is alone there.
-constexpr std::string_view kFolderUseName = ".vxfolder-use";
 // A start that took a new note between its creation and its lock makes
 // the run try a new one; a note lost this often is given up.
 constexpr int kNoteTries = 3;
@@ -168,8 +165,10 @@ void TWorkingFileNote::Remove() {
 int32_t DeleteEarlierWorkingFiles(const std::u16string& TempPath, vx::UniqueFd* FolderUse) {
   if (TempPath.empty()) return 0;
   const std::string folder = vx::utf16_to_utf8(TempPath);
-  vx::UniqueFd use(
-      ::open((folder + std::string(kFolderUseName)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // Every process that works in the folder holds a shared lock on the
+  // folder itself while it runs; a start that gets the exclusive lock is
+  // alone there.
+  vx::UniqueFd use(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const bool alone = use.valid() && flock_retrying(use.get(), LOCK_EX | LOCK_NB) == 0;
   std::vector<std::string> notes, others;
   if (DIR* dir = ::opendir(folder.c_str())) {

@@ -61,7 +61,7 @@ class TWorkingFileNote {
 // other live process uses the folder, also the files found by their names:
 // the hidden temp files of killed copies and writes, the temp files of
 // zipped document uploads and run folders. With FolderUse, this process's
-// use of the folder (a shared lock on a file there) is left in it until it
-// is closed; without, the use ends on return. The number of files deleted
+// use of the folder (a shared flock on the folder itself) is left in it
+// until it is closed; without, the use ends on return. The number of files deleted
 // (those in run folders too), notes not counted.
 int32_t DeleteEarlierWorkingFiles(const std::u16string& TempPath, vx::UniqueFd* FolderUse = nullptr);

@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 using vx::test::read_file;
 using vx::test::write_file;
 
-// The file that marks a process's use of the temp folder.
-constexpr char kFolderUse[] = ".vxfolder-use";
-
 std::vector<std::string> names_below(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -115,7 +112,7 @@ TEST(DeleteEarlierWorkingFiles, DeletesWhatEarlierRunsLeftAndKeepsUploadedBlobs)
   // The killed run's 2 files and the 2 of its folder, 4 files by name and
   // the 1 of a run folder.
   EXPECT_EQ(DeleteEarlierWorkingFiles(folder), 2 + 2 + 4 + 1);
-  EXPECT_EQ(names_below(temp.path()), (std::vector<std::string>{kFolderUse, upload, "sub/x.pdf"}));
+  EXPECT_EQ(names_below(temp.path()), (std::vector<std::string>{upload, "sub/x.pdf"}));
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_EQ(DeleteEarlierWorkingFiles(folder), 0);
   EXPECT_EQ(DeleteEarlierWorkingFiles(u""), 0);
@@ -159,10 +156,10 @@ TEST(DeleteEarlierWorkingFiles, TwoInstallationsSharingTheFolderKeepEachOthersLi
   a_run.reset();
   a_use.reset();
   EXPECT_EQ(DeleteEarlierWorkingFiles(folder), 0);
-  EXPECT_EQ(names_below(temp.path()).size(), by_name.size() + 2) << "the use file and A's document file";
+  EXPECT_EQ(names_below(temp.path()).size(), by_name.size() + 1) << "and A's document file";
   b_use.reset();
   EXPECT_EQ(DeleteEarlierWorkingFiles(folder), static_cast<int32_t>(by_name.size()));
-  EXPECT_EQ(names_below(temp.path()), (std::vector<std::string>{kFolderUse, "A-DOC-001.pdf"}));
+  EXPECT_EQ(names_below(temp.path()), std::vector<std::string>{"A-DOC-001.pdf"});
 }
 
 // The zipped upload's temp names are the ones the start recognises.
