@@ -120,9 +120,7 @@ class TvxConsoleTools {
   // --- Document audit log ------------------------------------------------------------
 
   // Filters by DocLogLevel, then writes with the type's text; true without
-  // writing for a filtered type. Both forms give false at once, touching
-  // no database, once a database wait was given up for a stop
-  // (platform/db/database_waits.h).
+  // writing for a filtered type.
   bool DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId, const TIdType& StackId,
               const std::u16string& Address, const std::u16string& User, const std::u16string& Application,
               const TvxMetaData& MetaData);
