@@ -32,9 +32,11 @@
 #include "platform/db/statement.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/database_link.h"
+#include "runtime/doc_log_connection.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
@@ -431,6 +433,9 @@ int DaemonMain(TDaemonContext& Context) {
   // 5
   log_line(c, vxLog_Shutdown, u"done");
   c.ConsoleTools.reset();
+  const vx::DatabaseWaitsGivenUp given_up = vx::database_waits_given_up();
+  vx::test_wait_report("at_grace=" + std::to_string(given_up.at_grace) + " later=" + std::to_string(given_up.later) +
+                       " audit_opened=" + std::to_string(vx::AuditConnection::opened()));
   vx::resume_database_waits();
   return 0;
 }

@@ -749,19 +749,20 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
                          std::min(settings.max_body_bytes, body_budget));
     beast::error_code ec = read_request(stream, io, buffer, reader, true);
     if (ec && !is_parse_error(ec)) return;  // closed, reset or idle
-    set_busy(id, true);
     // The server's own refusals: the connection closes after the answer.
     // What the body holds goes back first, not after the answer and the
     // linger: the other bodies may use it meanwhile.
     const auto refuse = [&](int32_t code) {
       reader.drop_body(reservation);
       HttpServerResponse response = refusal(code);
-      if (!write_answer(stream, io, response, reader, false)) linger_close(stream, io);
+      if (!write_answer(stream, io, response, reader, false) && set_busy(id, false)) linger_close(stream, io);
     };
     if (ec) return refuse(reader.refusal_code(ec));
     reader.request.peer_ip = peer_text(peer.address());
     reader.request.peer_port = peer.port();
 
+    // A request whose header came in after the stop began is not taken.
+    if (!set_busy(id, true)) return;
     HttpServerResponse response;
     bool answered = false;
     if (header_handler) {
@@ -776,6 +777,9 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       // No room for the body among those in memory: refused before any of
       // it is read (and before a client waiting for "100 Continue" sends it).
       if (!reader.reserve_body(reservation, settings.max_body_bytes)) return refuse(503);
+      // A stop does not wait for a body still arriving, nor runs the
+      // handler of a request complete only after it began.
+      if (!reader.is_done() && !set_busy(id, false)) return;
       if (!reader.is_done() && reader.expects_continue) {
         http::response<http::empty_body> proceed {http::status::continue_, reader.version};
         if (write_message(stream, io, proceed)) return;
@@ -783,6 +787,7 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       ec = read_request(stream, io, buffer, reader, false);
       if (ec && !is_parse_error(ec)) return;
       if (ec) return refuse(reader.refusal_code(ec));
+      if (!set_busy(id, true)) return;
       reader.finish_request();
       bool out_of_memory = false;
       try {
@@ -812,7 +817,8 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       keep_alive = keep_alive && !stopping;
     }
     if (write_answer(stream, io, response, reader, keep_alive)) return;
-    if (body_left || response.close_connection) linger_close(stream, io);
+    // What the client still sends is dropped as idle time: a stop closes it.
+    if ((body_left || response.close_connection) && set_busy(id, false)) linger_close(stream, io);
     if (!keep_alive) return;
   }
 }

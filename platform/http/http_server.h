@@ -74,9 +74,11 @@ class HttpServer {
   // Loads the TLS settings and binds every acceptor; on a failure nothing
   // stays bound. Ok when already active.
   Status start();
-  // Ends accepting, closes idle connections, waits up to terminate_wait_ms
-  // for running handlers, then closes their sockets and waits until their
-  // handlers have returned.
+  // Ends accepting, closes every connection that runs no handler (idle
+  // kept-alive ones, those whose request or body is still arriving), waits
+  // up to terminate_wait_ms for running handlers, then closes their sockets
+  // and waits until their handlers have returned. A request complete only
+  // after the stop began is not handed to the handler.
   void stop();
   bool active() const;
   // The port bound by the last start (the ephemeral one for port 0).

@@ -267,6 +267,50 @@ TEST_F(HttpServerTest, StopClosesAHandlerSocketAfterTheTerminateWait) {
   EXPECT_FALSE(server.active());
 }
 
+// While a handler runs, a stop closes at once what runs no handler: a
+// kept-alive connection between requests and one whose body is still
+// arriving (the terminate wait, far longer than the test, is left to the
+// handler). The arriving request is never handed to the handler; the
+// running one still answers.
+TEST_F(HttpServerTest, StopClosesWhatRunsNoHandlerAtOnce) {
+  std::atomic<bool> entered {false}, release {false};
+  std::atomic<int> headers {0}, bodies {0};
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.terminate_wait_ms = 120000; }));
+  server.set_header_handler([&](const HttpServerRequest&, HttpServerResponse&) {
+    ++headers;
+    return false;
+  });
+  server.set_handler([&](const HttpServerRequest& request, HttpServerResponse& response) {
+    if (request.raw_path == "/body") ++bodies;
+    if (request.raw_path != "/hold") return;
+    entered = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    response.body = "late";
+  });
+  ASSERT_TRUE(server.start());
+  RawConnection kept("127.0.0.1", server.bound_port());
+  EXPECT_EQ(kept.exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n"), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  RawConnection arriving("127.0.0.1", server.bound_port());
+  arriving.send("PUT /body HTTP/1.1\r\nHost: h\r\nContent-Length: 1000\r\n\r\n" + std::string(10, 'b'));
+  RawConnection busy("127.0.0.1", server.bound_port());
+  busy.send("GET /hold HTTP/1.1\r\nHost: h\r\n\r\n");
+  while (!entered || headers < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread stopper([&] { server.stop(); });
+  // Closed while the handler still runs, so before any terminate wait.
+  const bool kept_closed = kept.closed_by_peer(30000);
+  const bool arriving_closed = arriving.closed_by_peer(30000);
+  // A stop that waits for them ends when their clients go.
+  ::shutdown(kept.fd(), SHUT_RDWR);
+  ::shutdown(arriving.fd(), SHUT_RDWR);
+  release = true;
+  stopper.join();
+  EXPECT_TRUE(kept_closed);
+  EXPECT_TRUE(arriving_closed);
+  const std::string answer = busy.read_answer();
+  EXPECT_EQ(answer.substr(answer.size() < 4 ? 0 : answer.size() - 4), "late") << answer;
+  EXPECT_EQ(bodies.load(), 0);
+}
+
 // The server's own refusals: each is answered, closes its connection, and
 // the server serves the next one; no handler sees the request.
 TEST_F(HttpServerTest, RefusesWhatItCannotTakeWithAnAnswerAndServesOn) {
