@@ -16,6 +16,9 @@ namespace {
 constexpr std::string_view kEffectCommands[] = {"/VXREFRESH",  "/VXTRIGGER",     "/VXSHUTDOWN",
                                                 "/VXGETJOBID", "/VXFINISHJOBID", "/VXREGISTER"};
 constexpr std::string_view kSecretNames[] = {"AUTHCODE", "INSTANCETOKEN", "PASSWORD"};
+// The longest text decoded for the log: the line is written before the
+// source test, and a decoded list costs many times its text.
+constexpr size_t kMostDecodedBytes = 64 * 1024;
 
 // The value of the first header line of that name (any case), trimmed;
 // empty when there is none.
@@ -98,7 +101,7 @@ bool IsRefusedBrowserRequest(const vx::HttpServerRequest& Request, const std::st
 std::string MaskedParameterText(const std::string& ParameterText) {
   bool declared = false;
   const std::string received = mask_received(ParameterText, declared);
-  if (!declared) return received;
+  if (!declared || ParameterText.size() > kMostDecodedBytes) return received;
   try {
     TvxEncoding encoding = vxENC_None;
     const TvxUrlParams params = TvxNet::ParseUrlParams(ParameterText, encoding);
