@@ -165,7 +165,7 @@ TEST_F(HttpCommandGetTest, ParametersPastTheCapOrTheBudgetAreRefusedAfterTheSour
     const HttpGetAnswer answer = c.body == nullptr ? http_get(url, {}, c.peer)
                                                    : vx::test::http_request(url, "POST", form, c.peer, c.body, 30000L);
     EXPECT_EQ(answer.code, c.code) << c.what << " " << answer.error;
-    if (c.code != 200) EXPECT_TRUE(answer.body.empty()) << c.what;
+    EXPECT_EQ(answer.body.empty(), c.code != 200) << c.what;
   }
   EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 4, 5s));
   EXPECT_TRUE(daemon->wait_for("no room for the request parameters - request refused", 2, 5s));
