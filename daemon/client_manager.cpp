@@ -14,6 +14,7 @@
 #include "daemon/request_guard.h"
 #include "daemon/worker_thread.h"
 #include "platform/http/http_server.h"
+#include "platform/http/request_budget.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/case_fold.h"
@@ -100,9 +101,10 @@ bool TClientManager::ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpSe
     if (!refused && screen.Settings->UploadEnabled) {
       // A form body adds parameters: then the rest waits for it.
       if (vx::ascii_lower_copy(Head.content_type).rfind("application/x-www-form-urlencoded", 0) == 0) return false;
+      vx::RequestBudget::Hold params_memory;
       TvxUrlParams params;
-      const TUploadTest test = TestUpload(Head, screen, params);
-      if (test.Failure.empty() && !test.Unauthorized) return false;
+      const TUploadTest test = TestUpload(Head, screen, params, params_memory);
+      if (test.Failure.empty() && !test.Unauthorized && test.Refused == 0) return false;
     }
     // The head has no body: the copy costs its header lines only.
     vx::HttpServerRequest head = Head;

@@ -393,6 +393,58 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 2, 5s));
 }
 
+// The parameters of an upload take the parse's place among its tests: the
+// source test and the upload switch answer first, then a request line past
+// the cap (here 50) is answered 414 on its header, before the body is
+// read, and a form body that takes the list past it 413; nothing is
+// written.
+TEST_F(HttpCommandOtherTest, UploadParametersPastTheCapAreRefusedAfterTheSourceAndUploadTests) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxRequestParameters", Variant(int32_t {50}));
+  auto daemon = start_quiet_daemon();
+  std::string many = "Extension=.txt";
+  for (int i = 1; i < 50; ++i) many += "&a";
+  const std::string blob = url_ + "/VXBLOBUPLOAD?";
+  const std::string form = "application/x-www-form-urlencoded";
+
+  const HttpGetAnswer at_cap = http_send(blob + many, "PUT", "abc", "text/plain");
+  EXPECT_EQ(at_cap.code, 201) << header_value(at_cap, "Error-Message");
+  const std::vector<std::string> before = temp_files();
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string url, body, type;
+    const char* peer;
+    long code;
+  };
+  const Case cases[] = {
+      {"the source test first", "PUT", blob + many + "&a", "abc", "text/plain", kUntrusted, 401},
+      {"the request line past the cap", "PUT", blob + many + "&a", "abc", "text/plain", "", 414},
+      // The parse comes before the method test.
+      {"another method past the cap", "DELETE", blob + many + "&a", "abc", "text/plain", "", 414},
+      {"a form body past the cap", "PUT", blob + "Extension=.txt", "a&" + many, form, "", 413},
+  };
+  for (const Case& c : cases) {
+    const HttpGetAnswer answer = http_send(c.url, c.method, c.body, c.type, c.peer);
+    EXPECT_EQ(answer.code, c.code) << c.what << " " << answer.error;
+    EXPECT_TRUE(answer.body.empty()) << c.what;
+  }
+  // A large body behind a request line past the cap is not read: the
+  // answer comes while the client still sends.
+  const int fd = connect_from("127.0.0.1", daemon->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(vx::test::write_fully(fd, "PUT /VXBLOBUPLOAD?" + many + "&a HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                        "Content-Type: text/plain\r\nContent-Length: 1000000000\r\n\r\n"));
+  EXPECT_EQ(vx::test::read_message(fd, 20000).substr(0, 12), "HTTP/1.1 414");
+  ::close(fd);
+  EXPECT_EQ(temp_files(), before);
+  EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 4, 5s));
+
+  // Uploads disabled: the switch answers before the parameters are looked at.
+  refresh_with(*daemon, u"UploadEnabled", Variant(false));
+  EXPECT_EQ(http_send(blob + many + "&a", "PUT", "abc", "text/plain").code, 401);
+  EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 1, 5s));
+}
+
 // A large body from a peer outside the trusted addresses is refused on its
 // header: 401 comes while the client still sends, and none of the body is
 // held in memory (a 768 MiB upload once raised the process's peak to twice

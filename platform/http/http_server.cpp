@@ -31,6 +31,7 @@
 
 #include "platform/http/body_buffer.h"
 #include "platform/http/body_reservation.h"
+#include "platform/http/request_budget.h"
 #include "platform/http/tls_context.h"
 
 namespace vx {
@@ -255,15 +256,27 @@ class RequestReader final : public http::basic_parser<true> {
   bool expects_continue = false;  // "Expect: 100-continue"
 
   // Completes the request once the body is in: the parameters of a form
-  // body come first, then those of the request line.
-  void finish_request() {
+  // body come first, then those of the request line. The query's copy of
+  // a form body counts as the body does: false, holding nothing more, when
+  // the budget has no room for it.
+  bool finish_request(BodyReservation& reservation) {
     if (reservation_ != nullptr) {
       // What the string holds is no more than the buffer held.
       request.body = chunked_.take();
       reservation_->shrink_to(request.body.capacity());
     }
-    if (starts_with_no_case(request.content_type, "application/x-www-form-urlencoded"))
-      request.query = line_query_.empty() ? request.body : request.body + "&" + line_query_;
+    if (!starts_with_no_case(request.content_type, "application/x-www-form-urlencoded")) return true;
+    // The query holds the request line's parameters until here.
+    const std::string& line_query = request.query;
+    const size_t size = request.body.size() + (line_query.empty() ? 0 : 1 + line_query.size());
+    if (!reservation.take(size)) return false;
+    std::string query;
+    query.reserve(size);
+    if (query.capacity() > size && !reservation.take(query.capacity() - size)) return false;
+    query.append(request.body);
+    if (!line_query.empty()) query.append("&").append(line_query);
+    request.query = std::move(query);
+    return true;
   }
   // The status of the server's answer to a parse error.
   int32_t refusal_code(const beast::error_code& ec) const {
@@ -285,8 +298,8 @@ class RequestReader final : public http::basic_parser<true> {
     const size_t question = text.find('?');
     request.raw_path = std::string(text.substr(0, question));
     request.document = percent_decode(request.raw_path);
-    if (question != std::string_view::npos) line_query_ = std::string(text.substr(question + 1));
-    request.query = line_query_;
+    if (question != std::string_view::npos) request.query = std::string(text.substr(question + 1));
+    request.line_query_bytes = request.query.size();
   }
   void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override { ec = http::error::bad_version; }
   void on_field_impl(http::field name, beast::string_view name_text, beast::string_view value,
@@ -393,7 +406,6 @@ class RequestReader final : public http::basic_parser<true> {
   void on_finish_impl(beast::error_code&) override {}
 
   const int32_t max_lines_;
-  std::string line_query_;
   BodyReservation* reservation_ = nullptr;  // set for a chunked body
   BodyBuffer chunked_;
   std::string transfer_codings_;
@@ -760,6 +772,8 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
     if (ec) return refuse(reader.refusal_code(ec));
     reader.request.peer_ip = peer_text(peer.address());
     reader.request.peer_port = peer.port();
+    RequestBudget budget(settings.max_parameters, &reservation);
+    reader.request.budget = &budget;
 
     // A request whose header came in after the stop began is not taken.
     if (!set_busy(id, true)) return;
@@ -788,7 +802,7 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       if (ec && !is_parse_error(ec)) return;
       if (ec) return refuse(reader.refusal_code(ec));
       if (!set_busy(id, true)) return;
-      reader.finish_request();
+      if (!reader.finish_request(reservation)) return refuse(503);
       bool out_of_memory = false;
       try {
         if (handler) handler(reader.request, response);

@@ -15,7 +15,10 @@
 // longer than max_body_bytes, 431 for a header (trailer included) over
 // 1 MiB or a field name or value over 65,533 bytes, 501 for transfer
 // codings before "chunked" (not decoded), 503 for a body beyond the
-// budget; each closes its connection. An exception of one connection ends
+// budget (a form-urlencoded body counts twice: its parameters are copied
+// into the query); each closes its connection. What a handler holds for a
+// request beyond its body (its parsed parameters) it takes from the same
+// budget through the request's RequestBudget. An exception of one connection ends
 // that connection only and is reported to the notice handler. start/stop
 // and the set_ calls from one owner thread, before start; the handlers run
 // on many threads at once.

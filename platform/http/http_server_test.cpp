@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/http/loopback_test_util.h"
+#include "platform/http/request_budget.h"
 #include "testing/basic_test_util.h"
 
 namespace vx {
@@ -682,6 +683,54 @@ TEST_F(HttpServerTest, BodiesBeyondTheMemoryBudgetAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(again.read_answer(), "HTTP/1.1 100 Continue\r\n\r\n");
   again.send(body);
   EXPECT_EQ(again.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\ntaken");
+}
+
+// A form body is held twice, as the body and as the query it is copied
+// into: both count against the body budget. What a handler holds beyond the
+// body it takes from the same budget through the request's RequestBudget,
+// which also tells the cap on parameters; the request line's parameters are
+// the tail of the query.
+TEST_F(HttpServerTest, FormParametersAndWhatHandlersHoldCountAgainstTheBodyBudget) {
+  constexpr size_t kLarge = 600 << 10;
+  HttpServer server(on_loopback([](HttpServerSettings& s) {
+    s.max_body_memory_bytes = 1 << 20;
+    s.max_parameters = 7;
+  }));
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse& response) {
+    RequestBudget::Hold hold;
+    const bool first = request.budget->take(kLarge, hold);
+    const bool second = request.budget->take(kLarge, hold);
+    response.body = request.query.substr(0, 16) + " " + std::to_string(request.line_query_bytes) + " " +
+                    std::to_string(request.budget->max_parameters()) + " " + (first ? "1" : "0") +
+                    (second ? "1" : "0");
+  });
+  ASSERT_TRUE(server.start());
+  const auto post = [](const std::string& type, const std::string& body) {
+    return "POST /cmd?q=1 HTTP/1.1\r\nHost: h\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string form = "application/x-www-form-urlencoded";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string status_line, body;
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"a small form", post(form, "a=1&b=2"), ok, "a=1&b=2&q=1 3 7 10"},
+      {"a form whose copy does not fit", post(form, std::string(kLarge, 'a')),
+       "HTTP/1.1 503 Service Unavailable\r\n", ""},
+      {"the same body as text", post("text/plain", std::string(kLarge, 'a')), ok, "q=1 3 7 00"},
+      // Every share of the requests before came back.
+      {"a small form again", post(form, "a=1&b=2"), ok, "a=1&b=2&q=1 3 7 10"},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection("127.0.0.1", server.bound_port());
+    const std::string answer = connection.exchange(c.request);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << c.what << ": " << answer;
+    const size_t end = answer.find("\r\n\r\n");
+    EXPECT_EQ(end == std::string::npos ? answer : answer.substr(end + 4), c.body) << c.what;
+  }
 }
 
 // Addresses that flood the server cannot take the last connections from a
