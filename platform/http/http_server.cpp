@@ -237,7 +237,13 @@ class RequestReader final : public http::basic_parser<true> {
     if (const boost::optional<uint64_t> length = content_length()) {
       if (*length > max_body) return true;
       if (!reservation.take(*length)) return false;
-      request.body.reserve(static_cast<size_t>(*length));
+      try {
+        request.body.reserve(static_cast<size_t>(*length));
+      } catch (const std::bad_alloc&) {
+        // No memory (or address space) for it: refused as for want of room.
+        drop_body(reservation);
+        return false;
+      }
       // The string may hold a few bytes more than asked for.
       if (request.body.capacity() > *length && !reservation.take(request.body.capacity() - *length)) {
         drop_body(reservation);
@@ -825,7 +831,12 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       ec = read_request(stream, io, buffer, reader, false);
       if (ec && !is_parse_error(ec)) return;
       if (ec) return refuse(reader.refusal_code(ec));
-      reader.finish_request();
+      try {
+        reader.finish_request();
+      } catch (const std::bad_alloc&) {
+        // No memory for the body's string: refused as for want of room.
+        return refuse(503);
+      }
       bool out_of_memory = false;
       try {
         if (handler) handler(reader.request, response);

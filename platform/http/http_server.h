@@ -5,8 +5,8 @@
 // request line and header end at a deadline, bodies and answers only on
 // inactivity. The request bodies in memory together stay within a budget,
 // each counting what it holds, and those of untrusted peers within their
-// part of it. The handler runs in the connection's thread
-// and may block for long. It sees the request as received (any method
+// part of it. The handler runs in the connection's thread and may block
+// for long. It sees the request as received (any method
 // token, the raw and the decoded path, the raw header lines) and its answer
 // is sent as set, status text included, with nothing added but framing
 // (Content-Length, Connection). A header handler may refuse a request
@@ -16,10 +16,11 @@
 // longer than max_body_bytes, 431 for a header (trailer included) over
 // 1 MiB or a field name or value over 65,533 bytes, 501 for transfer
 // codings before "chunked" (not decoded), 503 for a body beyond the
-// budget; each closes its connection. An exception of one connection ends
-// that connection only and is reported to the notice handler. start/stop
-// and the set_ calls from one owner thread, before start; the handlers run
-// on many threads at once.
+// budget (or its peer's share of it) or one for which no memory or
+// address space can be had; each closes its connection. An exception of
+// one connection ends that connection only and is reported to the notice
+// handler. start/stop and the set_ calls from one owner thread, before
+// start; the handlers run on many threads at once.
 #pragma once
 
 #include <cstdint>
