@@ -4,7 +4,9 @@
 // other method to the upload handler (the PUT commands: blob and document
 // upload, direct processing). Both share the source test and the token
 // check; the tests that need no body also run on the request's header
-// alone, before the body is read, so a refused request costs no body. It
+// alone, before the body is read, so a refused request costs no body (a
+// form body, whose parameters the tests read, excepted). A body no command
+// reads (GET, HEAD and POST but a form's) is dropped as it arrives. It
 // also runs the end notice of the worker threads (ThreadTerminated) in the
 // main thread.
 // The handlers run on the server's connection threads; creation,
