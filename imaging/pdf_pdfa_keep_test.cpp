@@ -17,6 +17,7 @@
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
@@ -80,11 +81,13 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   };
   const Case cases[] = {{"annotated", vx::test::pdfa_keep_annotated_bytes()},
                         {"form", vx::test::pdfa_keep_form_bytes()},
-                        {"cmyk", vx::test::pdfa_keep_cmyk_bytes()}};
+                        {"cmyk", vx::test::pdfa_keep_cmyk_bytes()},
+                        {"widths", vx::test::width_repair_pdf_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty()) << "a font of the fixture is not installed";
     const std::string in = dir / (std::string(c.name) + ".pdf"), out = dir / (std::string(c.name) + "-pdfa.pdf");
     vx::test::write_bytes_file(in, c.bytes);
     ImagePageTrace trace;
