@@ -244,6 +244,7 @@ struct WidthCase {
   std::string what;
   std::string bytes;
   bool widths_fail;
+  bool outside_judges = true;  // preflight checks text of this kind
 };
 
 bool fails_widths(const std::vector<vx::pdf::PdfaFailure>& failures) {
@@ -280,9 +281,12 @@ std::vector<WidthCase> width_cases() {
     spec.in_soft_mask = true;
     spec.widths = {a, b};
     spec.shown = "(ab)";
-    cases.push_back({"TrueType in a soft mask's group, its widths", vx::test::simple_font_pdf_bytes(spec), false});
+    // Preflight does not look into soft masks.
+    cases.push_back(
+        {"TrueType in a soft mask's group, its widths", vx::test::simple_font_pdf_bytes(spec), false, false});
     spec.widths = {a, b + 40};
-    cases.push_back({"TrueType in a soft mask's group, b 40 wider", vx::test::simple_font_pdf_bytes(spec), true});
+    cases.push_back(
+        {"TrueType in a soft mask's group, b 40 wider", vx::test::simple_font_pdf_bytes(spec), true, false});
   }
   const std::string dejavu = vx::test::width_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (!dejavu.empty()) {
@@ -342,7 +346,8 @@ std::vector<WidthCase> width_cases() {
     spec.dw = row.dw;
     if (!row.cmap.empty()) {
       spec.encoding = "9 0 R";
-      spec.cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + row.cmap + "\nendcmap\n";
+      spec.cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName /VxCodes def\n" +
+                  row.cmap + "\nendcmap\n";
     }
     spec.shown = row.shown;
     cases.push_back({"CIDFontType0: " + row.what, vx::test::cid_font_pdf_bytes(spec), row.fails});
@@ -359,6 +364,23 @@ TEST(PdfaCheck, WidthsAreThoseThatApplyToEachCodeOrCidShown) {
     for (const auto& f : failures)
       EXPECT_TRUE(f.rule != vx::pdf::kRuleFontProgram && f.rule != vx::pdf::kRuleFontsEmbedded && f.rule != vx::pdf::kRuleSyntax)
           << c.what << ": " << pdfa_failures_text(failures);
+  }
+  // The outside validator agrees on the width and glyph findings.
+  const std::string missing = vx::test::preflight_missing();
+  if (!missing.empty()) GTEST_SKIP() << "preflight cannot run: " << missing;
+  vx::test::TempDir dir;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir / ("case" + std::to_string(i) + ".pdf"));
+    vx::test::write_bytes_file(paths.back(), cases[i].bytes);
+  }
+  const std::vector<vx::test::PreflightResult> results = vx::test::preflight_files(paths);
+  ASSERT_EQ(results.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto findings = vx::test::preflight_findings_of(results[i], {"3.1.6", "3.3.1"});
+    if (cases[i].outside_judges) {
+      EXPECT_EQ(!findings.empty(), cases[i].widths_fail) << cases[i].what << ":\n" << vx::test::preflight_text(findings);
+    }
   }
 }
 

@@ -205,7 +205,7 @@ std::string cid_font_pdf_bytes(const CidFontPdf& spec) {
       "/Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 " +
           spec.file_key + " 8 0 R >>",
       raw_pdf_stream(spec.file_entries, spec.program),
-      raw_pdf_stream("/Type /CMap /CMapName /VxCodes /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      raw_pdf_stream("/Type /CMap /CMapName /VxCodes /WMode 0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                      "/Supplement 0 >>",
                      spec.cmap.empty() ? std::string("%") : spec.cmap),
       raw_pdf_stream("", to_unicode.empty() ? std::string("%") : to_unicode),
