@@ -68,12 +68,10 @@ SfntTable* find_table(std::vector<SfntTable>& tables, uint32_t tag) {
 // What the fonts that share one program want of its glyphs' advances.
 struct ProgramWish {
   QPDFObjectHandle stream;
-  std::string key;
   std::string program;
   uint16_t units_per_em = 0;
-  std::map<uint32_t, uint16_t> advances;  // glyph -> units
-  std::set<uint32_t> claimed;              // glyphs whose width a font declares
-  std::set<uint32_t> torn;                 // glyphs two fonts want differently
+  std::map<uint32_t, uint16_t> advances;  // glyph -> units, for each glyph shown
+  std::set<uint32_t> torn;                 // glyphs two codes want differently
   bool differs = false;
 };
 
@@ -92,35 +90,46 @@ uint16_t units_per_em_of(const std::string& program) {
   return 0;
 }
 
-// One font's widths entered in the wish of its program: the widths listed
-// for codes first, then those a default gives to glyphs nothing listed.
-void wish_font(const FontWidths& font, ProgramWish& wish) {
-  const std::vector<uint32_t> codes = font.codes_with_glyphs();
-  for (const bool listed : {true, false})
-    for (uint32_t code : codes) {
-      if (font.width_listed(code) != listed) continue;
-      const std::optional<double> width = font.width(code);
-      const uint32_t glyph = font.glyph(code);
-      if (!width || glyph == 0 || wish.torn.count(glyph)) continue;
-      const double units = std::round(*width * wish.units_per_em / 1000.0);
-      if (units < 0 || units > 65535) {
-        wish.torn.insert(glyph);
-        continue;
-      }
-      const uint16_t advance = static_cast<uint16_t>(units);
-      if (listed) {
-        if (wish.claimed.count(glyph)) {
-          if (wish.advances[glyph] != advance) wish.torn.insert(glyph);
-          continue;
-        }
-        wish.claimed.insert(glyph);
-      } else if (wish.advances.count(glyph)) {
-        continue;
-      }
-      wish.advances[glyph] = advance;
-      const double current = font.advance(glyph);
-      if (current >= 0 && std::fabs(current - *width) > 1.0) wish.differs = true;
+// The advance one shown code (or CID) of a font wants of its glyph.
+void wish_code(const FontWidths& font, uint32_t code, ProgramWish& wish) {
+  const std::optional<double> width = font.width(code);
+  const uint32_t glyph = font.glyph(code);
+  if (!width || glyph == 0 || wish.torn.count(glyph)) return;
+  const double current = font.advance(glyph);
+  const double units = std::round(*width * wish.units_per_em / 1000.0);
+  if (current < 0 || units < 0 || units > 65535) {
+    wish.torn.insert(glyph);
+    return;
+  }
+  const uint16_t advance = static_cast<uint16_t>(units);
+  const auto known = wish.advances.find(glyph);
+  if (known != wish.advances.end()) {
+    if (known->second != advance) wish.torn.insert(glyph);
+    return;
+  }
+  wish.advances[glyph] = advance;
+  if (std::fabs(current - *width) > 1.0) wish.differs = true;
+}
+
+// What the pages show with each font: their content, what it draws, and
+// their annotations' appearances.
+std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf) {
+  std::vector<ScanFacts::ShownCodes> all;
+  ContentBudget budget;
+  for (QPDFObjectHandle page : qpdf.getAllPages()) {
+    ScanFacts facts;
+    scan_content(qpdf, page, inherited_attribute(page, "/Resources"), PdfMatrix{}, facts, budget);
+    scan_annotation_appearances(qpdf, page, facts, budget);
+    for (const ScanFacts::ShownCodes& shown : facts.shown) {
+      auto same = std::find_if(all.begin(), all.end(),
+                               [&](const ScanFacts::ShownCodes& s) { return s.font.isSameObjectAs(shown.font); });
+      if (same != all.end())
+        same->merge(shown);
+      else
+        all.push_back(shown);
     }
+  }
+  return all;
 }
 
 }  // namespace
@@ -209,21 +218,14 @@ bool sfnt_with_advances(const std::string& program, const std::map<uint32_t, uin
 
 int32_t repair_font_widths(QPDF& qpdf) {
   std::map<QPDFObjGen, ProgramWish> wishes;
-  for (QPDFObjectHandle& object : qpdf.getAllObjects()) {
-    if (!object.isDictionary() || object.isStream()) continue;
-    QPDFObjectHandle subtype = object.getKey("/Subtype");
-    if (!(subtype.isNameAndEquals("/TrueType") || subtype.isNameAndEquals("/Type1") ||
-          subtype.isNameAndEquals("/MMType1") || subtype.isNameAndEquals("/Type0")))
-      continue;
-    if (!object.hasKey("/FontDescriptor") && !object.hasKey("/DescendantFonts")) continue;
-    FontWidths font(object);
+  for (const ScanFacts::ShownCodes& shown : shown_codes(qpdf)) {
+    FontWidths font(shown.font);
     QPDFObjectHandle stream = font.program_stream();
     if (!font.reads() || !stream.isIndirect()) continue;
     auto found = wishes.find(stream.getObjGen());
     if (found == wishes.end()) {
       ProgramWish wish;
       wish.stream = stream;
-      wish.key = font.program_key();
       wish.program = font.program();
       wish.units_per_em = units_per_em_of(wish.program);
       found = wishes.emplace(stream.getObjGen(), std::move(wish)).first;
@@ -232,7 +234,15 @@ int32_t repair_font_widths(QPDF& qpdf) {
     // Advances in units of an em under 1000 cannot hold each width within
     // a thousandth.
     if (wish.units_per_em < 1000) continue;
-    wish_font(font, wish);
+    if (!font.composite()) {
+      for (uint32_t code = 0; code < 256; ++code)
+        if (shown.codes.test(code)) wish_code(font, code, wish);
+    } else if (!shown.cids_known) {
+      for (uint32_t cid : font.listed_cids()) wish_code(font, cid, wish);
+    } else {
+      for (uint32_t cid = 0; cid < shown.cids.size(); ++cid)
+        if (shown.cids[cid]) wish_code(font, cid, wish);
+    }
   }
   int32_t rewritten = 0;
   for (auto& [id, wish] : wishes) {

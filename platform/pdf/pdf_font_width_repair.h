@@ -15,11 +15,13 @@
 
 namespace vx::pdf::detail {
 
-// Rewrites the font programs of `qpdf` whose advances disagree with the
-// widths of the fonts that use them (by more than a thousandth of the em);
-// returns how many programs were rewritten. A glyph two widths claim, a
-// width the program's units cannot hold, and Type 1 and bare CFF programs
-// (whose advances sit in their charstrings) are left as they are.
+// Rewrites the font programs of `qpdf` whose advances disagree (by more
+// than a thousandth of the em) with the widths of the codes its pages show
+// (their content, what it draws, their annotations' appearances); only the
+// glyphs shown change. Returns how many programs were rewritten. A glyph
+// two codes want at different widths, a width the program's units cannot
+// hold, and Type 1 and bare CFF programs (whose advances sit in their
+// charstrings) are left as they are.
 int32_t repair_font_widths(QPDF& qpdf);
 
 // An sfnt (TrueType or OpenType) program with the advances of these glyphs

@@ -280,15 +280,6 @@ std::optional<double> FontWidths::width(uint32_t code) const {
   return m.missing;
 }
 
-bool FontWidths::width_listed(uint32_t code) const {
-  const Impl& m = *impl_;
-  if (m.composite) return m.w_entry(code) != nullptr;
-  const int64_t index = static_cast<int64_t>(code) - m.first;
-  QPDFObjectHandle widths = m.widths;
-  return widths.isArray() && static_cast<int64_t>(code) >= m.first && static_cast<int64_t>(code) <= m.last &&
-         index < std::min(widths.getArrayNItems(), 256);
-}
-
 double FontWidths::advance(uint32_t glyph) const {
   FT_Face face = impl_->face;
   if (!face || face->units_per_EM == 0) return -1;
@@ -301,23 +292,6 @@ std::vector<uint32_t> FontWidths::listed_cids() const {
   for (const auto& [first, entry] : impl_->w)
     for (uint32_t c = first; c <= entry.first && cids.size() <= kMaxCid; ++c) cids.push_back(c);
   return cids;
-}
-
-std::vector<uint32_t> FontWidths::codes_with_glyphs() const {
-  const Impl& m = *impl_;
-  std::vector<uint32_t> codes;
-  if (!m.face) return codes;
-  if (!m.composite) {
-    for (uint32_t code = 0; code < 256; ++code)
-      if (glyph(code) != 0) codes.push_back(code);
-    return codes;
-  }
-  uint32_t end = std::min<uint32_t>(kMaxCid, static_cast<uint32_t>(m.face->num_glyphs));
-  if (m.gid_map_stream) end = std::min<uint32_t>(kMaxCid + 1, static_cast<uint32_t>(m.gid_map.size() / 2));
-  if (!m.cid_glyphs.empty()) end = kMaxCid + 1;
-  for (uint32_t cid = 1; cid < end; ++cid)
-    if (glyph(cid) != 0) codes.push_back(cid);
-  return codes;
 }
 
 }  // namespace vx::pdf::detail

@@ -45,8 +45,6 @@ class FontWidths {
   // none for a simple font without /Widths or a code whose entry is no
   // number.
   std::optional<double> width(uint32_t code) const;
-  // The width comes from /Widths or /W itself, not from the defaults.
-  bool width_listed(uint32_t code) const;
   // The program's advance of a glyph in thousandths of the em; -1 when the
   // glyph does not load.
   double advance(uint32_t glyph) const;
@@ -54,9 +52,6 @@ class FontWidths {
   // The CIDs /W lists (at most 65,536), for a composite font whose shown
   // CIDs are not known.
   std::vector<uint32_t> listed_cids() const;
-  // Each code (simple) or CID (composite) the font can show with a glyph
-  // other than .notdef: for the width repair.
-  std::vector<uint32_t> codes_with_glyphs() const;
 
  private:
   struct Impl;
