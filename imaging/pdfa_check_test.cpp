@@ -335,6 +335,8 @@ std::vector<WidthCase> width_cases() {
        {0x0102}, false},
       {"a CMap maps code 0102 to CID 2, 50 narrower", "[2 [650]]", "", two_byte + "1 begincidrange <0100> <01FF> 0 endcidrange",
        {0x0102}, true},
+      {"a later mapping of the CMap gives code 0102 CID 3, its /W", "[3 [250]]", "",
+       two_byte + "1 begincidrange <0100> <01FF> 0 endcidrange\n1 begincidchar <0102> 3 endcidchar", {0x0102}, false},
   };
   for (const Row& row : rows) {
     vx::test::CidFontPdf spec;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 namespace vx::pdf::detail {
@@ -11,7 +12,10 @@ namespace vx::pdf::detail {
 namespace {
 
 constexpr size_t kMaxCMapBytes = 1u << 20;
-constexpr size_t kMaxSpans = 100'000;
+// Real CMaps have a few codespace ranges and up to some ten thousand
+// mappings.
+constexpr size_t kMaxSpaces = 256;
+constexpr size_t kMaxMappings = 100'000;
 constexpr size_t kCidFlags = 65536;
 
 bool cmap_identity_name(QPDFObjectHandle name) {
@@ -114,7 +118,7 @@ void CidCMap::read(QPDFObjectHandle encoding, int depth) {
   }
   if (cmap_identity_name(encoding)) {
     identity_ = true;
-    spaces_.push_back({0, 0xFFFF, 0, 2});
+    spaces_.push_back({0, 0xFFFF, 2});
     return;
   }
   if (!encoding.isStream()) {
@@ -124,7 +128,9 @@ void CidCMap::read(QPDFObjectHandle encoding, int depth) {
   QPDFObjectHandle base = encoding.getDict().getKey("/UseCMap");
   if (!base.isNull()) read(base, depth + 1);
   std::string text;
-  if (read_stream(encoding, qpdf_dl_specialized, text, nullptr, kMaxCMapBytes) != StreamRead::ok) {
+  const StreamRead read = read_stream(encoding, qpdf_dl_specialized, text, nullptr, kMaxCMapBytes);
+  bytes_read_ += text.size();
+  if (read != StreamRead::ok) {
     known_ = false;
     return;
   }
@@ -144,7 +150,7 @@ void CidCMap::read_stream_text(std::string_view text) {
       if (!operands.empty() && operands.back().kind == CMapToken::name &&
           (operands.back().text == "Identity-H" || operands.back().text == "Identity-V")) {
         identity_ = true;
-        spaces_.push_back({0, 0xFFFF, 0, 2});
+        spaces_.push_back({0, 0xFFFF, 2});
       } else {
         known_ = false;
       }
@@ -156,20 +162,17 @@ void CidCMap::read_stream_text(std::string_view text) {
         entry.push_back(token);
         const size_t want = space ? 2 : range ? 3 : 2;
         if (entry.size() < want) continue;
-        Span span;
         uint32_t low = 0, high = 0;
         const bool ok = entry[0].kind == CMapToken::hex && cmap_code(entry[0].text, low);
+        const int bytes = static_cast<int>(entry[0].text.size());
         if (space && ok && entry[1].kind == CMapToken::hex && cmap_code(entry[1].text, high) &&
-            spaces_.size() < kMaxSpans)
-          spaces_.push_back({low, high, 0, static_cast<int>(entry[0].text.size())});
+            spaces_.size() < kMaxSpaces)
+          spaces_.push_back({low, high, bytes});
         if (range && ok && entry[1].kind == CMapToken::hex && cmap_code(entry[1].text, high) &&
-            entry[2].kind == CMapToken::number && entry[2].value >= 0 && mappings_.size() < kMaxSpans)
-          mappings_.push_back({low, high, static_cast<uint32_t>(std::min<long long>(entry[2].value, 0xFFFFFFFF)),
-                               static_cast<int>(entry[0].text.size())});
-        if (!space && !range && ok && entry[1].kind == CMapToken::number && entry[1].value >= 0 &&
-            mappings_.size() < kMaxSpans)
-          mappings_.push_back({low, low, static_cast<uint32_t>(std::min<long long>(entry[1].value, 0xFFFFFFFF)),
-                               static_cast<int>(entry[0].text.size())});
+            entry[2].kind == CMapToken::number && entry[2].value >= 0)
+          map(bytes, low, high, static_cast<uint32_t>(std::min<long long>(entry[2].value, 0xFFFFFFFF)));
+        if (!space && !range && ok && entry[1].kind == CMapToken::number && entry[1].value >= 0)
+          map(bytes, low, low, static_cast<uint32_t>(std::min<long long>(entry[1].value, 0xFFFFFFFF)));
         entry.clear();
       }
     }
@@ -178,10 +181,41 @@ void CidCMap::read_stream_text(std::string_view text) {
   if (spaces_.empty()) known_ = false;
 }
 
+void CidCMap::map(int bytes, uint32_t low, uint32_t high, uint32_t cid) {
+  if (bytes < 1 || bytes > 4 || high < low || mapped_ >= kMaxMappings) return;
+  ++mapped_;
+  std::map<uint32_t, Run>& runs = runs_[bytes - 1];
+  // The runs that overlap low..high lose that part: one that starts
+  // before keeps its head (and its tail past high), the others their tail.
+  auto it = runs.lower_bound(low);
+  if (it != runs.begin()) {
+    auto before = std::prev(it);
+    if (before->second.high >= low) {
+      const Run run = before->second;
+      before->second.high = low - 1;
+      if (run.high > high) runs[high + 1] = Run{run.high, run.cid + (high + 1 - before->first)};
+    }
+  }
+  it = runs.lower_bound(low);
+  while (it != runs.end() && it->first <= high) {
+    const uint32_t first = it->first;
+    const Run run = it->second;
+    it = runs.erase(it);
+    if (run.high > high) {
+      runs[high + 1] = Run{run.high, run.cid + (high + 1 - first)};
+      break;
+    }
+  }
+  runs[low] = Run{high, cid};
+}
+
 uint32_t CidCMap::cid_of(uint32_t code, int bytes) const {
-  // A later mapping of a code overrides an earlier one (and the base's).
-  for (auto it = mappings_.rbegin(); it != mappings_.rend(); ++it)
-    if (it->bytes == bytes && code >= it->low && code <= it->high) return it->cid + (code - it->low);
+  const std::map<uint32_t, Run>& runs = runs_[bytes - 1];
+  auto it = runs.upper_bound(code);
+  if (it != runs.begin()) {
+    --it;
+    if (code <= it->second.high) return it->second.cid + (code - it->first);
+  }
   return identity_ && bytes == 2 ? code : 0;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,8 @@ class CidCMap {
   // False for a predefined CMap other than Identity, or one that names
   // such a CMap as its base: its codes cannot be read here.
   bool known() const { return known_; }
+  // The decoded bytes of the CMap streams read (0 for a name).
+  uint64_t bytes_read() const { return bytes_read_; }
 
   // Sets the flag of the CID of each code of `bytes` in `cids` (sized to
   // 65,536 flags when smaller). A code outside every codespace range, or
@@ -32,18 +35,29 @@ class CidCMap {
   struct Span {
     uint32_t low = 0;
     uint32_t high = 0;
-    uint32_t cid = 0;  // of `low`; unused for a codespace range
     int bytes = 0;
+  };
+
+  // The CID of `low` and the last code of a run of codes mapped in turn.
+  struct Run {
+    uint32_t high = 0;
+    uint32_t cid = 0;
   };
 
   void read(QPDFObjectHandle encoding, int depth);
   void read_stream_text(std::string_view text);
+  // Maps low..high of `bytes` bytes from `cid` on, over what was mapped
+  // before.
+  void map(int bytes, uint32_t low, uint32_t high, uint32_t cid);
   uint32_t cid_of(uint32_t code, int bytes) const;
 
   bool known_ = true;
   bool identity_ = false;  // codes without a mapping of their own: two bytes, CID = code
   std::vector<Span> spaces_;
-  std::vector<Span> mappings_;
+  // Disjoint runs by first code, one map per code length (1 to 4 bytes).
+  std::map<uint32_t, Run> runs_[4];
+  size_t mapped_ = 0;
+  uint64_t bytes_read_ = 0;
 };
 
 }  // namespace vx::pdf::detail

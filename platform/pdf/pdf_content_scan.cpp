@@ -413,11 +413,19 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
     if (font.getKey("/Subtype").isNameAndEquals("/Type3")) show_type3(f, font, codes);
   }
 
-  // The CMap of a Type 0 font, read once per scan.
+  // The CMap of a Type 0 font, read once per scan and charged as content
+  // parsed.
   const CidCMap& cmap_of(QPDFObjectHandle font) {
     for (const auto& [known, cmap] : cmaps_)
       if (known.isSameObjectAs(font)) return *cmap;
-    auto cmap = std::make_unique<CidCMap>(font.getKey("/Encoding"));
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    auto cmap = std::make_unique<CidCMap>(encoding);
+    if (cmap->bytes_read() > 0) {
+      ContentWork work;
+      work.units = kContentReadWork + cmap->bytes_read() / kContentBytesPerUnit;
+      work.bytes = work.object_bytes = cmap->bytes_read();
+      if (!budget_.charge_parse(encoding, work)) refuse();
+    }
     const CidCMap& made = *cmap;
     cmaps_.emplace_back(font, std::move(cmap));
     return made;

@@ -113,10 +113,10 @@ void wish_code(const FontWidths& font, uint32_t code, ProgramWish& wish) {
 
 // What the pages show with each font: their content, what it draws, and
 // their annotations' appearances.
-std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf) {
+std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages) {
   std::vector<ScanFacts::ShownCodes> all;
   ContentBudget budget;
-  for (QPDFObjectHandle page : qpdf.getAllPages()) {
+  for (QPDFObjectHandle page : pages) {
     ScanFacts facts;
     scan_content(qpdf, page, inherited_attribute(page, "/Resources"), PdfMatrix{}, facts, budget);
     scan_annotation_appearances(qpdf, page, facts, budget);
@@ -216,9 +216,9 @@ bool sfnt_with_advances(const std::string& program, const std::map<uint32_t, uin
   return true;
 }
 
-int32_t repair_font_widths(QPDF& qpdf) {
+int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages) {
   std::map<QPDFObjGen, ProgramWish> wishes;
-  for (const ScanFacts::ShownCodes& shown : shown_codes(qpdf)) {
+  for (const ScanFacts::ShownCodes& shown : shown_codes(qpdf, pages)) {
     FontWidths font(shown.font);
     QPDFObjectHandle stream = font.program_stream();
     if (!font.reads() || !stream.isIndirect()) continue;

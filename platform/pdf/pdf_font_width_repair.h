@@ -10,19 +10,20 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/pdf/pdf_internal.h"
 
 namespace vx::pdf::detail {
 
 // Rewrites the font programs of `qpdf` whose advances disagree (by more
-// than a thousandth of the em) with the widths of the codes its pages show
+// than a thousandth of the em) with the widths of the codes `pages` show
 // (their content, what it draws, their annotations' appearances); only the
 // glyphs shown change. Returns how many programs were rewritten. A glyph
 // two codes want at different widths, a width the program's units cannot
 // hold, and Type 1 and bare CFF programs (whose advances sit in their
 // charstrings) are left as they are.
-int32_t repair_font_widths(QPDF& qpdf);
+int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages);
 
 // An sfnt (TrueType or OpenType) program with the advances of these glyphs
 // set (font units); its other metrics stay. False, with `out` untouched,

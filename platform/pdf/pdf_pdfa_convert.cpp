@@ -618,7 +618,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
 
   // Font programs take the widths the text is laid out by.
   try {
-    detail::repair_font_widths(qpdf);
+    detail::repair_font_widths(qpdf, target.pages);
   } catch (const std::exception& e) {
     report_library_message("qpdf", e.what());
   }

@@ -136,7 +136,7 @@ GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std
   // ours: their programs take the widths the text is placed by.
   if (claim.ours) {
     try {
-      detail::repair_font_widths(*impl.qpdf);
+      detail::repair_font_widths(*impl.qpdf, impl.pages);
     } catch (const std::exception& e) {
       report_library_message("qpdf", e.what());
     }
