@@ -278,18 +278,22 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
   for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], i % 2 == 0 ? "paused" : "resumed") << i;
 }
 
-// A store without the system tables at start (a 0-byte file, a database
-// without the configuration table): the start ends
-// with the database's reason, and no line offers the store's "connection
-// ... successful restored" as the cause.
-TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
+// A store without the system tables at start (a 0-byte file, another
+// program's database): the start ends with the database's reason in the
+// daily log (no line offers the store's "connection ... successful
+// restored" as the cause), exit code 0, and the file as it was, byte for
+// byte. It ends before any read of the configuration: each of those is
+// tried again after a pause, together more than 20 s, while the probe
+// alone takes a fraction of a second even under the sanitizers.
+TEST(StoreWithoutTables, TheStartEndsAtOnceWithTheReasonInTheLogAndLeavesTheFileAsItWas) {
   const struct {
     const char* name;
     const char* script;  // run on the store's file, nullptr: 0 bytes
     std::string reason;
   } cases[] = {
       {"0-byte file", nullptr, "the database is empty (no such table: vx_configuration)"},
-      {"other tables", "CREATE TABLE other (x INTEGER)", "no such table: vx_configuration"},
+      {"other tables", "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (7)",
+       "no such table: vx_configuration"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,18 +306,28 @@ TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
       ConnectionSettings settings;
       settings.engine = DbEngine::sqlite;
       settings.file = store;
-      connection.open(settings, OpenOptions());
+      OpenOptions options;
+      options.set_journal_mode = false;  // another program's file in its own journal mode
+      connection.open(settings, options);
       connection.run_script(c.script);
     }
+    const std::string before = read_file(store);
+    const auto started = SteadyClock::now();
     DaemonProcess process(root, {batch_port_argument()});
     uint32_t code = 99;
     ASSERT_TRUE(process.wait_exit(55s, code)) << process.report();
-    EXPECT_EQ(code, 1u) << process.report();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
+    std::printf("%s: the start ended after %lld ms\n", c.name, static_cast<long long>(took.count()));
+    EXPECT_EQ(code, 0u) << process.report();
+    EXPECT_LT(took, 20s) << process.report();
     const std::string report = process.report();
-    EXPECT_NE(process.console().find("unable to start (config manager database error (" + c.reason + "))"),
-              std::string::npos)
+    EXPECT_EQ(root.log_texts(0),
+              (std::vector<std::string>{"config manager database error (" + c.reason + ")", "initialization failed"}))
+        << report;
+    EXPECT_NE(process.console().find("config manager database error (" + c.reason + ")"), std::string::npos)
         << report;
     EXPECT_EQ(report.find("restored"), std::string::npos) << report;
+    EXPECT_TRUE(read_file(store) == before) << "the store's file was changed";
   }
 }
 

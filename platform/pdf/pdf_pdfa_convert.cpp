@@ -553,6 +553,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       QPDFAcroFormDocumentHelper helper(qpdf);
       try {
         helper.generateAppearancesIfNeeded();
+        detail::fix_generated_appearances(qpdf, target.pages);
       } catch (const std::exception& e) {
         report_library_message("qpdf", e.what());
       }
