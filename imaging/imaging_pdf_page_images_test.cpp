@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
+#include "imaging/testing/text_page_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/image_samples.h"
@@ -165,6 +168,28 @@ TEST_F(PdfPageImagesTest, TheBackgroundLiesUnderEveryPageOfAPdfaOneAFile) {
     pdf.CloseDocument();
   }
   EXPECT_EQ(images_names_in(dir_.path()), (std::vector<std::string>{"bytes.pdf", "file.pdf", "sky.png"}));
+}
+
+TEST_F(PdfPageImagesTest, TheBackgroundKeepsTextWhoseFontWidthsDisagreeWithItsPrograms) {
+  // The source's fonts declare widths their programs do not have; drawn
+  // into the PDF/A-1a file, they pass once their programs take the widths,
+  // and the text stays.
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string source = vx::test::width_repair_pdf_bytes();
+  ASSERT_FALSE(source.empty()) << "a font of the fixture is not installed";
+  const std::string sky = dir_ / "sky.png", path = dir_ / "widths.pdf";
+  write_sky_png(sky);
+  vx::test::write_bytes_file(path, source);
+  auto words = [](const std::string& file) {
+    std::string text;
+    EXPECT_EQ(vx::test::run_program({"pdftotext", file, "-"}, text), 0) << text;
+    return vx::test::words_of(text);
+  };
+  const std::set<std::string> before = words(path);
+  ASSERT_TRUE(TvxImaging::AddPDFBackground(images_path(path), images_path(sky), ""));
+  const auto failures = vx::pdf::check_pdfa_file(path);
+  EXPECT_TRUE(failures.empty()) << vx::test::pdfa_failures_text(failures);
+  EXPECT_EQ(words(path), before);
 }
 
 TEST_F(PdfPageImagesTest, EachPageWithTheBackgroundLooksAsItWasDisplayed) {

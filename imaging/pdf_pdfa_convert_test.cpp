@@ -82,11 +82,11 @@ int32_t cvt_conformance(const std::string& path) {
 
 TEST(PdfaConversion, EachCheckerVariantComesOutAsPassingPdfA2b) {
   // The variants whose page breaks a page rule that only an image page
-  // mends: a font not embedded, wrong widths, an unreadable font program.
-  // The rest is mended in place (device CMYK turned into RGB, the image
-  // whose data lay in another file drawing nothing).
-  const std::set<int32_t> rasterised = {vx::pdf::kRuleFontsEmbedded, vx::pdf::kRuleFontWidths,
-                                        vx::pdf::kRuleFontProgram};
+  // mends: a font not embedded, an unreadable font program. The rest is
+  // mended in place (device CMYK turned into RGB, the image whose data lay
+  // in another file drawing nothing, the TrueType program taking the
+  // widths its font declares).
+  const std::set<int32_t> rasterised = {vx::pdf::kRuleFontsEmbedded, vx::pdf::kRuleFontProgram};
   vx::test::TempDir dir;
   for (int32_t rule = 0; rule <= vx::pdf::kPdfaRuleCount; ++rule) {
     SCOPED_TRACE("variant " + std::to_string(rule));

@@ -19,6 +19,7 @@
 #include "imaging/testing/image_fixtures_test_util.h"
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
 #include "imaging/testing/text_page_fixtures_test_util.h"
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
@@ -115,11 +116,13 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
                         {"cmyk", vx::test::pdfa_keep_cmyk_bytes()},
                         {"standard-fonts", vx::test::pdfa_standard_fonts_bytes()},
                         {"standard-form", vx::test::pdfa_standard_form_bytes()},
-                        {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()}};
+                        {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()},
+                        {"widths", vx::test::width_repair_pdf_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty()) << "a font of the fixture is not installed";
     const std::string in = dir / (std::string(c.name) + ".pdf"), out = dir / (std::string(c.name) + "-pdfa.pdf");
     vx::test::write_bytes_file(in, c.bytes);
     ImagePageTrace trace;

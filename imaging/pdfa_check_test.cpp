@@ -8,8 +8,10 @@
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/testing/pdf_inspect_test_util.h"
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
 #include "platform/pdf/pdfa_check.h"
 #include "testing/basic_test_util.h"
+#include "testing/pdf_preflight_test_util.h"
 
 namespace {
 
@@ -233,6 +235,154 @@ TEST(PdfaCheck, WidthsAreCheckedForTheCodesShownAndNoneMayShowNotdef) {
     }
     EXPECT_FALSE(program) << c.what << ": " << pdfa_failures_text(failures);
     EXPECT_EQ(widths, c.widths_fail) << c.what << ": " << pdfa_failures_text(failures);
+  }
+}
+
+// ---- the width of each code shown ------------------------------------------------------------
+
+struct WidthCase {
+  std::string what;
+  std::string bytes;
+  bool widths_fail;
+  bool outside_judges = true;  // preflight checks text of this kind
+};
+
+bool fails_widths(const std::vector<vx::pdf::PdfaFailure>& failures) {
+  for (const auto& f : failures)
+    if (f.rule == vx::pdf::kRuleFontWidths) return true;
+  return false;
+}
+
+// Each wrong row beside its correct control: the encoding that applies, the
+// codes outside /FirstChar../LastChar, text in a soft mask's group, and the
+// CIDs of TrueType and CFF CIDFonts (through /W, then /DW; CID 0).
+std::vector<WidthCase> width_cases() {
+  std::vector<WidthCase> cases;
+  // MacRomanEncoding: code 138 is adieresis (556 wide), where WinAnsi has
+  // Scaron (667).
+  for (const auto& [width, fails] : {std::pair{556, false}, std::pair{667, true}})
+    cases.push_back({"Type 1, MacRomanEncoding, code 138 with width " + std::to_string(width),
+                     type1_font_pdf_bytes("StandardEncoding", {{"adieresis", 556}, {"Scaron", 667}}, 32,
+                                          "/MacRomanEncoding", 138, {width}, "(\\212)"),
+                     fails});
+  const std::string sans = vx::test::width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  if (!sans.empty()) {
+    const double a = vx::test::width_font_advance(sans, vx::test::width_font_glyph(sans, U'a'));
+    const double b = vx::test::width_font_advance(sans, vx::test::width_font_glyph(sans, U'b'));
+    vx::test::SimpleFontPdf spec;
+    spec.program = sans;
+    spec.first_char = 97;
+    spec.widths = {a};
+    spec.shown = "(ab)";  // b is outside /FirstChar../LastChar
+    cases.push_back({"TrueType, b beyond /LastChar, no /MissingWidth", vx::test::simple_font_pdf_bytes(spec), true});
+    spec.descriptor_entries = "/MissingWidth " + std::to_string(b);
+    cases.push_back({"TrueType, b beyond /LastChar, its /MissingWidth", vx::test::simple_font_pdf_bytes(spec), false});
+    spec.descriptor_entries.clear();
+    spec.in_soft_mask = true;
+    spec.widths = {a, b};
+    spec.shown = "(ab)";
+    // Preflight does not look into soft masks.
+    cases.push_back(
+        {"TrueType in a soft mask's group, its widths", vx::test::simple_font_pdf_bytes(spec), false, false});
+    spec.widths = {a, b + 40};
+    cases.push_back(
+        {"TrueType in a soft mask's group, b 40 wider", vx::test::simple_font_pdf_bytes(spec), true, false});
+  }
+  const std::string dejavu = vx::test::width_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!dejavu.empty()) {
+    const uint32_t x = vx::test::width_font_glyph(dejavu, U'x'), m = vx::test::width_font_glyph(dejavu, U'm');
+    const double wx = vx::test::width_font_advance(dejavu, x), wm = vx::test::width_font_advance(dejavu, m);
+    auto w = [](uint32_t cid, double width) { return std::to_string(cid) + " [" + std::to_string(width) + "]"; };
+    struct Row {
+      std::string what, w, dw;
+      std::vector<uint16_t> shown;
+      bool fails;
+    };
+    const std::vector<Row> rows = {
+        {"x and m with their /W", "[" + w(x, wx) + " " + w(m, wm) + "]", "", {uint16_t(x), uint16_t(m)}, false},
+        {"x with its /W, m 30 wider", "[" + w(x, wx) + " " + w(m, wm + 30) + "]", "", {uint16_t(x), uint16_t(m)},
+         true},
+        {"x shown, only m (not shown) wrong", "[" + w(x, wx) + " " + w(m, wm + 30) + "]", "", {uint16_t(x)}, false},
+        {"m not in /W, /DW 1000", "[" + w(x, wx) + "]", "", {uint16_t(x), uint16_t(m)}, true},
+        {"m not in /W, /DW its width", "[" + w(x, wx) + "]", std::to_string(wm), {uint16_t(x), uint16_t(m)}, false},
+        {"CID 0 shown", "[0 [" + std::to_string(vx::test::width_font_advance(dejavu, 0)) + "]]", "", {0}, true},
+    };
+    for (const Row& row : rows) {
+      vx::test::CidFontPdf spec;
+      spec.program = dejavu;
+      spec.w = row.w;
+      spec.dw = row.dw;
+      spec.shown = row.shown;
+      cases.push_back({"CIDFontType2: " + row.what, vx::test::cid_font_pdf_bytes(spec), row.fails});
+    }
+  }
+  // A CID-keyed CFF: CID 1 600 wide, 2 700, 3 250.
+  struct Row {
+    std::string what, w, dw, cmap;
+    std::vector<uint16_t> shown;
+    bool fails;
+  };
+  const std::string two_byte = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  const std::vector<Row> rows = {
+      {"CIDs 1 and 2 with their /W", "[1 [600 700]]", "", "", {1, 2}, false},
+      {"CID 2 50 narrower", "[1 [600 650]]", "", "", {1, 2}, true},
+      {"CID 1 shown, only 2 (not shown) wrong", "[1 [600 650]]", "", "", {1}, false},
+      {"CID 3 not in /W, /DW 1000", "[1 [600 700]]", "", "", {3}, true},
+      {"CID 3 not in /W, /DW its width", "[1 [600 700]]", "250", "", {3}, false},
+      {"CID 0 shown", "[0 [500]]", "", "", {0}, true},
+      {"CID 4 shown, not in the program", "[4 [500]]", "", "", {4}, true},
+      {"a CMap maps code 0102 to CID 2, its /W", "[2 [700]]", "", two_byte + "1 begincidrange <0100> <01FF> 0 endcidrange",
+       {0x0102}, false},
+      {"a CMap maps code 0102 to CID 2, 50 narrower", "[2 [650]]", "", two_byte + "1 begincidrange <0100> <01FF> 0 endcidrange",
+       {0x0102}, true},
+      {"a later mapping of the CMap gives code 0102 CID 3, its /W", "[3 [250]]", "",
+       two_byte + "1 begincidrange <0100> <01FF> 0 endcidrange\n1 begincidchar <0102> 3 endcidchar", {0x0102}, false},
+  };
+  for (const Row& row : rows) {
+    vx::test::CidFontPdf spec;
+    spec.cid_subtype = "/CIDFontType0";
+    spec.program = vx::test::cid_cff_program({500, 600, 700, 250});
+    spec.file_key = "/FontFile3";
+    spec.file_entries = "/Subtype /CIDFontType0C";
+    spec.w = row.w;
+    spec.dw = row.dw;
+    if (!row.cmap.empty()) {
+      spec.encoding = "9 0 R";
+      spec.cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName /VxCodes def\n" +
+                  row.cmap + "\nendcmap\n";
+    }
+    spec.shown = row.shown;
+    cases.push_back({"CIDFontType0: " + row.what, vx::test::cid_font_pdf_bytes(spec), row.fails});
+  }
+  return cases;
+}
+
+TEST(PdfaCheck, WidthsAreThoseThatApplyToEachCodeOrCidShown) {
+  const std::vector<WidthCase> cases = width_cases();
+  EXPECT_GE(cases.size(), 20u) << "an installed font is missing";
+  for (const WidthCase& c : cases) {
+    const auto failures = vx::pdf::check_pdfa(c.bytes);
+    EXPECT_EQ(fails_widths(failures), c.widths_fail) << c.what << ": " << pdfa_failures_text(failures);
+    for (const auto& f : failures)
+      EXPECT_TRUE(f.rule != vx::pdf::kRuleFontProgram && f.rule != vx::pdf::kRuleFontsEmbedded && f.rule != vx::pdf::kRuleSyntax)
+          << c.what << ": " << pdfa_failures_text(failures);
+  }
+  // The outside validator agrees on the width and glyph findings.
+  const std::string missing = vx::test::preflight_missing();
+  if (!missing.empty()) GTEST_SKIP() << "preflight cannot run: " << missing;
+  vx::test::TempDir dir;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir / ("case" + std::to_string(i) + ".pdf"));
+    vx::test::write_bytes_file(paths.back(), cases[i].bytes);
+  }
+  const std::vector<vx::test::PreflightResult> results = vx::test::preflight_files(paths);
+  ASSERT_EQ(results.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto findings = vx::test::preflight_findings_of(results[i], {"3.1.6", "3.3.1"});
+    if (cases[i].outside_judges) {
+      EXPECT_EQ(!findings.empty(), cases[i].widths_fail) << cases[i].what << ":\n" << vx::test::preflight_text(findings);
+    }
   }
 }
 

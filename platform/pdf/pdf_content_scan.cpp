@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_cmap.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 
@@ -380,25 +381,54 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
   void show(Frame& f, QPDFObjectHandle shown) {
     QPDFObjectHandle font = f.state.font;
     if (!font.isDictionary()) return;
-    std::bitset<256> codes;
+    std::vector<std::string> strings;
     if (shown.isString()) {
-      for (unsigned char c : shown.getStringValue()) codes.set(c);
+      strings.push_back(shown.getStringValue());
     } else if (shown.isArray()) {
       const int n = std::min(shown.getArrayNItems(), static_cast<int>(kMaxOperands));
       for (int i = 0; i < n; ++i)
-        if (shown.getArrayItem(i).isString())
-          for (unsigned char c : shown.getArrayItem(i).getStringValue()) codes.set(c);
+        if (shown.getArrayItem(i).isString()) strings.push_back(shown.getArrayItem(i).getStringValue());
     }
+    std::bitset<256> codes;
+    for (const std::string& s : strings)
+      for (unsigned char c : s) codes.set(c);
     if (codes.none()) return;
     ScanFacts::ShownCodes* entry = nullptr;
     for (ScanFacts::ShownCodes& s : facts_.shown)
       if (s.font.isSameObjectAs(font)) entry = &s;
     if (!entry && facts_.shown.size() < 10'000) {
-      facts_.shown.push_back({font, {}});
+      ScanFacts::ShownCodes made;
+      made.font = font;
+      facts_.shown.push_back(std::move(made));
       entry = &facts_.shown.back();
     }
-    if (entry) entry->codes |= codes;
+    if (entry) {
+      entry->codes |= codes;
+      if (font.getKey("/Subtype").isNameAndEquals("/Type0")) {
+        const CidCMap& cmap = cmap_of(font);
+        if (!cmap.known()) entry->cids_known = false;
+        for (const std::string& s : strings) cmap.decode(s, entry->cids);
+      }
+    }
     if (font.getKey("/Subtype").isNameAndEquals("/Type3")) show_type3(f, font, codes);
+  }
+
+  // The CMap of a Type 0 font, read once per scan and charged as content
+  // parsed.
+  const CidCMap& cmap_of(QPDFObjectHandle font) {
+    for (const auto& [known, cmap] : cmaps_)
+      if (known.isSameObjectAs(font)) return *cmap;
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    auto cmap = std::make_unique<CidCMap>(encoding);
+    if (cmap->bytes_read() > 0) {
+      ContentWork work;
+      work.units = kContentReadWork + cmap->bytes_read() / kContentBytesPerUnit;
+      work.bytes = work.object_bytes = cmap->bytes_read();
+      if (!budget_.charge_parse(encoding, work)) refuse();
+    }
+    const CidCMap& made = *cmap;
+    cmaps_.emplace_back(font, std::move(cmap));
+    return made;
   }
 
   // A Type 3 font's glyphs are content streams, named through its
@@ -572,6 +602,7 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
   // Every content is parsed from this stream, its data released after.
   QPDFObjectHandle scratch_stream_;
   std::map<QPDFObjGen, JpxHeader> jpx_headers_;
+  std::vector<std::pair<QPDFObjectHandle, std::unique_ptr<CidCMap>>> cmaps_;
   // A deque: a form's frame is pushed while the caller's frame is in use.
   std::deque<Frame> frames_;
   std::vector<QPDFObjGen> open_forms_;
@@ -582,6 +613,15 @@ class Scanner : public QPDFObjectHandle::ParserCallbacks {
 };
 
 }  // namespace
+
+void ScanFacts::ShownCodes::merge(const ShownCodes& other) {
+  codes |= other.codes;
+  cids_known = cids_known && other.cids_known;
+  if (other.cids.empty()) return;
+  if (cids.size() < other.cids.size()) cids.resize(other.cids.size());
+  for (size_t i = 0; i < other.cids.size(); ++i)
+    if (other.cids[i]) cids[i] = true;
+}
 
 ColourSpaceInfo describe_colour_space(QPDFObjectHandle space, QPDFObjectHandle resources, int depth) {
   ColourSpaceInfo info;

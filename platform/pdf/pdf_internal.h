@@ -169,6 +169,12 @@ struct ScanFacts {
   struct ShownCodes {
     QPDFObjectHandle font;
     std::bitset<256> codes;
+    // A Type 0 font's CIDs (65,536 flags, empty for a simple font), decoded
+    // through its CMap; cids_known is false when the CMap could not be read.
+    std::vector<bool> cids;
+    bool cids_known = true;
+    // Adds what `other` holds.
+    void merge(const ShownCodes& other);
   };
   std::vector<ShownCodes> shown;
   std::vector<ImageSource> sources;  // one per content.images entry, same order
@@ -211,6 +217,10 @@ bool annotation_paints(QPDF& qpdf, QPDFObjectHandle annotation, ContentBudget& b
 
 // The glyph name StandardEncoding gives a code; null where it names none.
 const char* standard_encoding_name(uint32_t code);
+// The glyph name and the character MacRomanEncoding gives a code; null and
+// 0 where it names none.
+const char* mac_roman_encoding_name(uint32_t code);
+char32_t mac_roman_unicode(uint32_t code);
 
 }  // namespace vx::pdf::detail
 

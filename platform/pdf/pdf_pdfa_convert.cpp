@@ -15,6 +15,7 @@
 #include "platform/files/file_io.h"
 #include "platform/image/image_limits.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_font_width_repair.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdf_pdfa_annotations.h"
@@ -621,6 +622,12 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     return detail::qpdf_failure(e);
   }
 
+  // Font programs take the widths the text is laid out by.
+  try {
+    detail::repair_font_widths(qpdf, target.pages);
+  } catch (const std::exception& e) {
+    report_library_message("qpdf", e.what());
+  }
   std::string bytes;
   status = detail::pdfa_save_bytes(*copy, target, path, bytes);
   if (status != kStatusOk) return status;

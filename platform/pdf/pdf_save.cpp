@@ -18,6 +18,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_font_width_repair.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdfa_check.h"
@@ -131,6 +132,15 @@ GdPictureStatus prepare_save(Document& document, Document::Impl& impl, const std
     }
   }
   if (claim.part == 0) return kStatusOk;
+  // Fonts drawn in from other files keep their layout under a claim of
+  // ours: their programs take the widths the text is placed by.
+  if (claim.ours) {
+    try {
+      detail::repair_font_widths(*impl.qpdf, impl.pages);
+    } catch (const std::exception& e) {
+      report_library_message("qpdf", e.what());
+    }
+  }
   return detail::assemble_pdfa(impl, claim.part, claim.level, claim.ua, path);
 }
 

@@ -1,9 +1,6 @@
 // The PDF/A structural checker (see pdfa_check.h).
 #include "platform/pdf/pdfa_check.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 
@@ -12,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_font_widths.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_pdfa_annotations.h"
 #include "platform/pdf/pdfa_stream_keywords.h"
@@ -66,18 +65,6 @@ constexpr char16_t kPdfUri[] = u"http://ns.adobe.com/pdf/1.3/";
 constexpr char16_t kXmpUri[] = u"http://ns.adobe.com/xap/1.0/";
 constexpr char16_t kRdfUri[] = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr char16_t kCheckPdfaIdUri[] = u"http://www.aiim.org/pdfa/ns/id/";
-
-// Windows-1252 bytes 0x80-0x9F as Unicode (WinAnsiEncoding); 0 where the
-// encoding has no character.
-constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t win_ansi_to_unicode(uint32_t code) {
-  if (code >= 0x80 && code < 0xA0) return kWinAnsiHigh[code - 0x80];
-  return code;
-}
 
 class PdfaFailures {
  public:
@@ -293,158 +280,6 @@ bool same_date(const std::string& pdf, const std::string& xmp) {
     if (a.fields[i] != b.fields[i]) return false;
   return true;
 }
-
-// ---- fonts ------------------------------------------------------------------------------------
-
-class FreeTypeLibrary {
- public:
-  FreeTypeLibrary() {
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-  }
-  ~FreeTypeLibrary() {
-    if (library_) FT_Done_FreeType(library_);
-  }
-  FT_Library get() const { return library_; }
-
- private:
-  FT_Library library_ = nullptr;
-};
-
-class FontFace {
- public:
-  FontFace(FT_Library library, const std::string& bytes) : bytes_(bytes) {
-    if (!library || bytes_.empty() ||
-        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()),
-                           static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0)
-      face_ = nullptr;
-  }
-  ~FontFace() {
-    if (face_) FT_Done_Face(face_);
-  }
-  FT_Face get() const { return face_; }
-
- private:
-  std::string bytes_;  // FreeType reads the program from here while the face lives
-  FT_Face face_ = nullptr;
-};
-
-// The advance of a glyph in thousandths of the em; -1 when it has none.
-double advance_of(FT_Face face, FT_UInt glyph) {
-  if (!face || face->units_per_EM == 0) return -1;
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0) return -1;
-  return face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM;
-}
-
-bool select_charmap(FT_Face face, FT_UShort platform, FT_UShort encoding) {
-  for (int i = 0; i < face->num_charmaps; ++i) {
-    FT_CharMap map = face->charmaps[i];
-    if (map->platform_id == platform && map->encoding_id == encoding) return FT_Set_Charmap(face, map) == 0;
-  }
-  return false;
-}
-
-FT_UInt glyph_named(FT_Face face, std::string name) {
-  return FT_HAS_GLYPH_NAMES(face) ? FT_Get_Name_Index(face, name.data()) : 0;
-}
-
-// The glyph a simple font shows for a code; 0 (.notdef) when none is found.
-FT_UInt glyph_for_code(FT_Face face, bool truetype, bool symbolic, uint32_t code,
-                       const std::map<uint32_t, std::string>& differences, const std::string& base_encoding) {
-  const auto named = differences.find(code);
-  if (truetype) {
-    if (named != differences.end())
-      if (FT_UInt glyph = glyph_named(face, named->second)) return glyph;
-    // A symbolic TrueType font maps codes through its (3,0) table.
-    if (select_charmap(face, 3, 0)) {
-      for (uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u})
-        if (FT_UInt glyph = FT_Get_Char_Index(face, base + code)) return glyph;
-      return 0;
-    }
-    if (base_encoding == "/MacRomanEncoding" && select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
-    if (select_charmap(face, 3, 1)) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
-    if (select_charmap(face, 1, 0)) return FT_Get_Char_Index(face, code);
-    return 0;
-  }
-  // Type 1 and CFF: a code /Differences names shows that glyph. Else a
-  // symbolic font, or one without a base encoding we know, shows its codes
-  // through the program's own encoding (the charmap FreeType makes of it:
-  // custom, standard, expert or Latin-1); StandardEncoding by its glyph
-  // names; WinAnsiEncoding and MacRomanEncoding through the Unicode charmap
-  // FreeType makes from the glyph names. A code the applicable encoding
-  // does not name shows .notdef: no other encoding stands in.
-  if (named != differences.end()) return glyph_named(face, named->second);
-  const bool by_name = base_encoding == "/StandardEncoding" || base_encoding == "/WinAnsiEncoding" ||
-                       base_encoding == "/MacRomanEncoding";
-  if (symbolic || !by_name) {
-    for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT,
-                                 FT_ENCODING_ADOBE_LATIN_1})
-      if (FT_Select_Charmap(face, encoding) == 0) return FT_Get_Char_Index(face, code);
-    return 0;
-  }
-  if (base_encoding == "/StandardEncoding") {
-    const char* name = detail::standard_encoding_name(code);
-    return name ? glyph_named(face, name) : 0;
-  }
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return FT_Get_Char_Index(face, win_ansi_to_unicode(code));
-  return 0;
-}
-
-// A simple font's program with its widths and encoding, and the verdict on
-// each code shown so far.
-class SimpleFontCodes {
- public:
-  SimpleFontCodes(FT_Library library, const std::string& program, bool truetype, bool symbolic,
-                  QPDFObjectHandle font)
-      : face_(library, program), truetype_(truetype), symbolic_(symbolic) {
-    widths_ = font.getKey("/Widths");
-    first_ = font.getKey("/FirstChar").isNumber() && std::isfinite(font.getKey("/FirstChar").getNumericValue())
-                 ? static_cast<int32_t>(std::clamp(font.getKey("/FirstChar").getNumericValue(), -1e6, 1e6))
-                 : 0;
-    QPDFObjectHandle encoding = font.getKey("/Encoding");
-    if (encoding.isName()) base_ = encoding.getName();
-    if (encoding.isDictionary()) {
-      if (encoding.getKey("/BaseEncoding").isName()) base_ = encoding.getKey("/BaseEncoding").getName();
-      QPDFObjectHandle diff = encoding.getKey("/Differences");
-      uint32_t code = 0;
-      if (diff.isArray())
-        for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
-          QPDFObjectHandle item = diff.getArrayItem(i);
-          if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
-          if (item.isName()) differences_[code++] = item.getName().substr(1);
-        }
-    }
-  }
-  bool reads() const { return face_.get() != nullptr; }
-
-  // False when the code shows .notdef or its width in /Widths is not the
-  // glyph's advance (by more than one unit).
-  bool code_passes(uint32_t code) {
-    if (code > 255) return true;
-    if (verdicts_[code] == 0) verdicts_[code] = judge(code) ? 1 : 2;
-    return verdicts_[code] == 1;
-  }
-
- private:
-  bool judge(uint32_t code) {
-    const FT_UInt glyph = glyph_for_code(face_.get(), truetype_, symbolic_, code, differences_, base_);
-    if (glyph == 0) return false;
-    const int64_t index = static_cast<int64_t>(code) - first_;
-    if (!widths_.isArray() || index < 0 || index >= std::min(widths_.getArrayNItems(), 256)) return true;
-    QPDFObjectHandle w = widths_.getArrayItem(static_cast<int>(index));
-    if (!w.isNumber()) return true;
-    const double advance = advance_of(face_.get(), glyph);
-    return advance < 0 || std::fabs(advance - w.getNumericValue()) <= 1.0;
-  }
-
-  FontFace face_;
-  bool truetype_;
-  bool symbolic_;
-  QPDFObjectHandle widths_;
-  int32_t first_ = 0;
-  std::map<uint32_t, std::string> differences_;
-  std::string base_;
-  uint8_t verdicts_[256] = {};  // 0 not judged, 1 passes, 2 fails
-};
 
 int32_t pdfa_int(QPDFObjectHandle v, int32_t fallback) {
   if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return fallback;
@@ -721,16 +556,17 @@ class Checker {
         return s.font.isSameObjectAs(shown.font);
       });
       if (same != shown_.end())
-        same->codes |= shown.codes;
+        same->merge(shown);
       else
         shown_.push_back(shown);
     }
   }
 
-  std::bitset<256> codes_shown(QPDFObjectHandle font) const {
+  // What the page shows with a font; null when it shows nothing.
+  const detail::ScanFacts::ShownCodes* shown_with(QPDFObjectHandle font) const {
     for (const detail::ScanFacts::ShownCodes& s : shown_)
-      if (s.font.isSameObjectAs(font)) return s.codes;
-    return {};
+      if (s.font.isSameObjectAs(font)) return &s;
+    return nullptr;
   }
 
   static QPDFObjectHandle inherited_resources(QPDFObjectHandle page) {
@@ -797,7 +633,7 @@ class Checker {
         if (key != "/DefaultGray" && key != "/DefaultRGB" && key != "/DefaultCMYK") colour_space(spaces.getKey(key), 0);
     QPDFObjectHandle states = resources.getKey("/ExtGState");
     if (states.isDictionary())
-      for (const std::string& key : states.getKeys()) check_graphics_state(states.getKey(key));
+      for (const std::string& key : states.getKeys()) check_graphics_state(states.getKey(key), depth);
     QPDFObjectHandle shadings = resources.getKey("/Shading");
     if (shadings.isDictionary())
       for (const std::string& key : shadings.getKeys()) {
@@ -879,8 +715,13 @@ class Checker {
     return forms_.emplace(form.getObjGen(), std::move(facts)).first->second;
   }
 
-  void check_graphics_state(QPDFObjectHandle state) {
+  void check_graphics_state(QPDFObjectHandle state, int depth) {
     if (!state.isDictionary()) return;
+    // A soft mask's group is content like a form's: its fonts and colours
+    // count.
+    QPDFObjectHandle mask = state.getKey("/SMask");
+    QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle();
+    if (group.isStream()) check_form(group, depth + 1);
     QPDFObjectHandle tr2 = state.getKey("/TR2");
     if (state.hasKey("/TR") || (state.hasKey("/TR2") && !tr2.isNameAndEquals("/Default")))
       failures_.add(kRuleGraphics, page_number_);
@@ -911,36 +752,61 @@ class Checker {
   }
 
   // What a font is, once per document: the rules that fail whatever it
-  // shows, and a simple font's program for the codes shown.
+  // shows, and its program with the verdict on each code (or CID) judged.
   struct FontEntry {
     std::vector<int32_t> failed;
-    std::unique_ptr<SimpleFontCodes> simple;
+    std::unique_ptr<detail::FontWidths> widths;
+    std::vector<uint8_t> verdicts;  // 0 not judged, 1 passes, 2 fails
   };
 
-  void build_font(QPDFObjectHandle font, FontEntry& entry) {
+  static void build_font(QPDFObjectHandle font, FontEntry& entry) {
     if (font.getKey("/Subtype").isNameAndEquals("/Type0")) {
       QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-      QPDFObjectHandle cid =
-          descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : QPDFObjectHandle();
-      check_cid_font(cid, entry.failed);
-      return;
+      if (!descendants.isArray() || descendants.getArrayNItems() == 0 ||
+          !descendants.getArrayItem(0).isDictionary()) {
+        entry.failed.push_back(kRuleFontsEmbedded);
+        return;
+      }
     }
-    std::string program, kind;
-    if (!font_program(font.getKey("/FontDescriptor"), program, kind)) {
+    auto widths = std::make_unique<detail::FontWidths>(font);
+    if (!widths->embedded()) {
       entry.failed.push_back(kRuleFontsEmbedded);
       return;
     }
-    QPDFObjectHandle flags = font.getKey("/FontDescriptor").getKey("/Flags");
-    const bool symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
-    entry.simple = std::make_unique<SimpleFontCodes>(freetype_.get(), program, kind == "/FontFile2", symbolic, font);
-    if (!entry.simple->reads()) {
+    if (!widths->reads()) {
       entry.failed.push_back(kRuleFontProgram);
-      entry.simple.reset();
+      return;
     }
+    entry.verdicts.assign(widths->composite() ? 65536 : 256, 0);
+    entry.widths = std::move(widths);
   }
 
-  // Rules 11 to 13 for one font: a simple font's widths for the codes the
-  // page shows with it.
+  // A code of a simple font passes when it shows a glyph whose advance is
+  // its width (within one unit); a CID passes when it is not 0 and shows a
+  // glyph of the program whose advance is its width.
+  static bool code_passes(FontEntry& entry, uint32_t code) {
+    if (code >= entry.verdicts.size()) return false;
+    uint8_t& verdict = entry.verdicts[code];
+    if (verdict == 0) {
+      const detail::FontWidths& font = *entry.widths;
+      const uint32_t glyph = font.glyph(code);
+      bool passes = glyph != 0;
+      if (passes) {
+        const std::optional<double> width = font.width(code);
+        const double advance = font.advance(glyph);
+        if (font.composite())
+          passes = advance >= 0 && width && std::fabs(advance - *width) <= 1.0;
+        else
+          passes = !width || advance < 0 || std::fabs(advance - *width) <= 1.0;
+      }
+      verdict = passes ? 1 : 2;
+    }
+    return verdict == 1;
+  }
+
+  // Rules 11 to 13 for one font: its widths for the codes (or CIDs) the
+  // page shows with it. A composite font whose CMap is not known here has
+  // each width its /W lists compared.
   void check_font(QPDFObjectHandle font) {
     FontEntry direct;
     FontEntry* entry = &direct;
@@ -955,88 +821,27 @@ class Checker {
       build_font(font, direct);
     }
     for (int32_t rule : entry->failed) failures_.add(rule, page_number_);
-    if (!entry->simple) return;
-    const std::bitset<256> codes = codes_shown(font);
-    for (uint32_t code = 0; code < 256; ++code)
-      if (codes.test(code) && !entry->simple->code_passes(code)) {
-        failures_.add(kRuleFontWidths, page_number_);
-        return;
+    const detail::ScanFacts::ShownCodes* shown = shown_with(font);
+    if (!entry->widths || !shown) return;
+    bool passes = true;
+    if (!entry->widths->composite()) {
+      for (uint32_t code = 0; code < 256 && passes; ++code)
+        if (shown->codes.test(code)) passes = code_passes(*entry, code);
+    } else if (!shown->cids_known) {
+      const detail::FontWidths& widths = *entry->widths;
+      for (uint32_t cid : widths.listed_cids()) {
+        const uint32_t glyph = widths.glyph(cid);
+        const double advance = glyph ? widths.advance(glyph) : -1;
+        if (advance >= 0 && std::fabs(advance - widths.width(cid).value_or(advance)) > 1.0) {
+          passes = false;
+          break;
+        }
       }
-  }
-
-  // The font program of a descriptor; false when it has none.
-  bool font_program(QPDFObjectHandle descriptor, std::string& program, std::string& kind) {
-    if (!descriptor.isDictionary()) return false;
-    for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
-      QPDFObjectHandle file = descriptor.getKey(key);
-      if (!file.isStream()) continue;
-      kind = key;
-      if (detail::read_stream(file, qpdf_dl_specialized, program) != detail::StreamRead::ok) program.clear();
-      return true;
+    } else {
+      for (uint32_t cid = 0; cid < shown->cids.size() && passes; ++cid)
+        if (shown->cids[cid]) passes = code_passes(*entry, cid);
     }
-    return false;
-  }
-
-  void check_cid_font(QPDFObjectHandle cid, std::vector<int32_t>& failed) {
-    if (!cid.isDictionary()) {
-      failed.push_back(kRuleFontsEmbedded);
-      return;
-    }
-    std::string program, kind;
-    if (!font_program(cid.getKey("/FontDescriptor"), program, kind)) {
-      failed.push_back(kRuleFontsEmbedded);
-      return;
-    }
-    FontFace face(freetype_.get(), program);
-    if (!face.get()) {
-      failed.push_back(kRuleFontProgram);
-      return;
-    }
-    // Widths are compared for TrueType programs, whose glyphs the
-    // CIDToGIDMap names.
-    if (!cid.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) return;
-    QPDFObjectHandle map = cid.getKey("/CIDToGIDMap");
-    std::string gid_map;
-    if (map.isStream()) detail::read_stream(map, qpdf_dl_specialized, gid_map, nullptr, 1u << 18);
-    auto glyph_of = [&](uint32_t c) -> FT_UInt {
-      if (!map.isStream()) return c;
-      if (2 * static_cast<size_t>(c) + 1 >= gid_map.size()) return 0;
-      return (static_cast<unsigned char>(gid_map[2 * c]) << 8) | static_cast<unsigned char>(gid_map[2 * c + 1]);
-    };
-    auto mismatch = [&](uint32_t c, double width) {
-      const FT_UInt glyph = glyph_of(c);
-      if (glyph == 0 || glyph >= static_cast<FT_UInt>(face.get()->num_glyphs)) return false;
-      const double advance = advance_of(face.get(), glyph);
-      return advance >= 0 && std::fabs(advance - width) > 1.0;
-    };
-    QPDFObjectHandle w = cid.getKey("/W");
-    if (!w.isArray()) return;
-    const int n = std::min(w.getArrayNItems(), 100'000);
-    int checked = 0;
-    for (int i = 0; i < n && checked < 65536;) {
-      QPDFObjectHandle start = w.getArrayItem(i);
-      if (!start.isInteger() || i + 1 >= n) break;
-      QPDFObjectHandle next = w.getArrayItem(i + 1);
-      const uint32_t c0 = static_cast<uint32_t>(std::clamp<long long>(start.getIntValue(), 0, 65535));
-      if (next.isArray()) {
-        for (int k = 0; k < std::min(next.getArrayNItems(), 65536); ++k, ++checked)
-          if (next.getArrayItem(k).isNumber() && mismatch(c0 + k, next.getArrayItem(k).getNumericValue())) {
-            failed.push_back(kRuleFontWidths);
-            return;
-          }
-        i += 2;
-      } else {
-        if (i + 2 >= n || !next.isInteger() || !w.getArrayItem(i + 2).isNumber()) break;
-        const uint32_t c1 = static_cast<uint32_t>(std::clamp<long long>(next.getIntValue(), 0, 65535));
-        const double width = w.getArrayItem(i + 2).getNumericValue();
-        for (uint32_t c = c0; c <= c1 && checked < 65536; ++c, ++checked)
-          if (mismatch(c, width)) {
-            failed.push_back(kRuleFontWidths);
-            return;
-          }
-        i += 3;
-      }
-    }
+    if (!passes) failures_.add(kRuleFontWidths, page_number_);
   }
 
   // Rules 19 and 20, and the appearance streams' resources.
@@ -1121,7 +926,6 @@ class Checker {
   std::string_view bytes_;
   PdfaFailures& failures_;
   bool load_warnings_;
-  FreeTypeLibrary freetype_;
   QPDFObjectHandle root_;
   int32_t part_ = 2;
   std::string intent_space_;

@@ -1,0 +1,262 @@
+// Fonts and PDFs for the tests of the width rule and repair (see
+// pdf_width_fixtures_test_util.h).
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+
+#include "imaging/testing/pdf_fixtures_test_util.h"
+#include "platform/files/file_io.h"
+
+namespace vx::test {
+
+namespace {
+
+// FreeType over a program for one question.
+class WidthFace {
+ public:
+  explicit WidthFace(const std::string& program) : program_(program) {
+    if (FT_Init_FreeType(&library_) != 0) return;
+    if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(program_.data()),
+                           static_cast<FT_Long>(program_.size()), 0, &face_) != 0)
+      face_ = nullptr;
+  }
+  ~WidthFace() {
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  FT_Face get() const { return face_; }
+
+ private:
+  std::string program_;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+// A CFF DICT integer in its five-byte form, so offsets have a fixed size.
+std::string cff_int(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  return {static_cast<char>(29), static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+          static_cast<char>(u)};
+}
+
+std::string cff_index(const std::vector<std::string>& items) {
+  std::string out;
+  out.push_back(static_cast<char>(items.size() >> 8));
+  out.push_back(static_cast<char>(items.size() & 0xFF));
+  if (items.empty()) return out;
+  out.push_back(4);
+  uint32_t offset = 1;
+  auto put = [&](uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(offset);
+  for (const std::string& item : items) put(offset += static_cast<uint32_t>(item.size()));
+  for (const std::string& item : items) out += item;
+  return out;
+}
+
+// "width endchar" in Type 2 charstring numbers.
+std::string cff_charstring(int32_t width) {
+  std::string out;
+  if (width >= -107 && width <= 107) {
+    out.push_back(static_cast<char>(width + 139));
+  } else if (width >= 108 && width <= 1131) {
+    out.push_back(static_cast<char>((width - 108) / 256 + 247));
+    out.push_back(static_cast<char>((width - 108) % 256));
+  } else {
+    out.push_back(28);
+    out.push_back(static_cast<char>((width >> 8) & 0xFF));
+    out.push_back(static_cast<char>(width & 0xFF));
+  }
+  out.push_back(14);
+  return out;
+}
+
+std::string hex4(uint32_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
+  return text;
+}
+
+std::string widths_text(const std::vector<double>& widths) {
+  std::string out;
+  for (double w : widths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", w);
+    out += (out.empty() ? "" : " ") + std::string(text);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string width_font_file(const std::string& path) {
+  std::string bytes;
+  if (!vx::read_whole_file(path, bytes).ok()) bytes.clear();
+  return bytes;
+}
+
+uint32_t width_font_glyph(const std::string& program, char32_t c) {
+  WidthFace face(program);
+  return face.get() ? FT_Get_Char_Index(face.get(), c) : 0;
+}
+
+double width_font_advance(const std::string& program, uint32_t glyph) {
+  WidthFace face(program);
+  if (!face.get() || face.get()->units_per_EM == 0 ||
+      FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+    return -1;
+  return face.get()->glyph->metrics.horiAdvance * 1000.0 / face.get()->units_per_EM;
+}
+
+std::string cid_cff_program(const std::vector<int32_t>& widths) {
+  const int32_t glyphs = static_cast<int32_t>(widths.size());
+  const std::string header("\x01\x00\x04\x04", 4);
+  const std::string names = cff_index({"VxCidFixture"});
+  const std::string strings = cff_index({"Adobe", "Identity"});
+  const std::string global_subrs = cff_index({});
+  std::string charset(1, '\0');  // format 0: the CID of each glyph after .notdef
+  for (int32_t g = 1; g < glyphs; ++g) {
+    charset.push_back(static_cast<char>(g >> 8));
+    charset.push_back(static_cast<char>(g & 0xFF));
+  }
+  std::string fd_select(1, '\0');  // format 0: every glyph in font DICT 0
+  fd_select.append(static_cast<size_t>(glyphs), '\0');
+  std::vector<std::string> charstrings;
+  for (int32_t w : widths) charstrings.push_back(cff_charstring(w));
+  const std::string charstring_index = cff_index(charstrings);
+  const std::string private_dict = cff_int(0) + "\x14" + cff_int(0) + "\x15";  // defaultWidthX, nominalWidthX
+  // The top DICT has one size whatever its offsets: lay out with zeros, then fill.
+  auto top = [&](int32_t charset_at, int32_t charstrings_at, int32_t fd_array_at, int32_t fd_select_at) {
+    return cff_int(391) + cff_int(392) + cff_int(0) + "\x0c\x1e" + cff_int(glyphs) + "\x0c\x22" +
+           cff_int(charset_at) + "\x0f" + cff_int(charstrings_at) + "\x11" + cff_int(fd_array_at) + "\x0c\x24" +
+           cff_int(fd_select_at) + "\x0c\x25";
+  };
+  const size_t top_size = cff_index({top(0, 0, 0, 0)}).size();
+  const int32_t charset_at = static_cast<int32_t>(header.size() + names.size() + top_size + strings.size() +
+                                                  global_subrs.size());
+  const int32_t fd_select_at = charset_at + static_cast<int32_t>(charset.size());
+  const int32_t charstrings_at = fd_select_at + static_cast<int32_t>(fd_select.size());
+  const int32_t private_at = charstrings_at + static_cast<int32_t>(charstring_index.size());
+  const int32_t fd_array_at = private_at + static_cast<int32_t>(private_dict.size());
+  const std::string fd_array =
+      cff_index({cff_int(static_cast<int32_t>(private_dict.size())) + cff_int(private_at) + "\x12"});
+  return header + names + cff_index({top(charset_at, charstrings_at, fd_array_at, fd_select_at)}) + strings +
+         global_subrs + charset + fd_select + charstring_index + private_dict + fd_array;
+}
+
+std::string simple_font_pdf_bytes(const SimpleFontPdf& spec) {
+  const std::string text = "BT /F1 12 Tf 72 720 Td " + spec.shown + " Tj ET";
+  const std::string page_resources =
+      spec.in_soft_mask ? "<< /ExtGState << /GS1 << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 8 0 R "
+                          ">> >> >> >>"
+                        : "<< /Font << /F1 5 0 R >> >>";
+  const std::string page_content = spec.in_soft_mask ? "/GS1 gs 0 0 1 rg 72 700 200 40 re f" : text;
+  return raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources " + page_resources + " >>",
+      raw_pdf_stream("", page_content),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /VxWidths /FirstChar " + std::to_string(spec.first_char) +
+          " /LastChar " + std::to_string(spec.first_char + static_cast<int32_t>(spec.widths.size()) - 1) +
+          " /Widths [" + widths_text(spec.widths) + "] /FontDescriptor 6 0 R" +
+          (spec.encoding.empty() ? "" : " /Encoding " + spec.encoding) + " >>",
+      "<< /Type /FontDescriptor /FontName /VxWidths /Flags " + std::to_string(spec.flags) +
+          " /FontBBox [0 -250 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 "
+          "/FontFile2 7 0 R " + spec.descriptor_entries + " >>",
+      raw_pdf_stream("/Length1 " + std::to_string(spec.program.size()), spec.program),
+      raw_pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency /CS /DeviceGray "
+                     ">> /Resources << /Font << /F1 5 0 R >> >>",
+                     "1 g " + text),
+  });
+}
+
+std::string cid_font_pdf_bytes(const CidFontPdf& spec) {
+  std::string shown;
+  for (uint16_t code : spec.shown) shown += hex4(code);
+  std::string to_unicode;
+  if (!spec.unicode.empty()) {
+    std::string chars;
+    for (const auto& [code, c] : spec.unicode) chars += "<" + hex4(code) + "> <" + hex4(c) + ">\n";
+    to_unicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                 "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                 "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                 std::to_string(spec.unicode.size()) + " beginbfchar\n" + chars +
+                 "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      ">> >>",
+      raw_pdf_stream("", "BT /F1 12 Tf 72 720 Td <" + shown + "> Tj ET"),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /VxCidWidths /Encoding " + spec.encoding +
+          " /DescendantFonts [6 0 R]" + (to_unicode.empty() ? "" : " /ToUnicode 10 0 R") + " >>",
+      "<< /Type /Font /Subtype " + spec.cid_subtype +
+          " /BaseFont /VxCidWidths /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+          "/FontDescriptor 7 0 R" +
+          (spec.w.empty() ? "" : " /W " + spec.w) + (spec.dw.empty() ? "" : " /DW " + spec.dw) +
+          (spec.cid_subtype == "/CIDFontType2" ? " /CIDToGIDMap /Identity" : "") + " >>",
+      "<< /Type /FontDescriptor /FontName /VxCidWidths /Flags 4 /FontBBox [0 -250 1000 1000] /ItalicAngle 0 "
+      "/Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 " +
+          spec.file_key + " 8 0 R >>",
+      raw_pdf_stream(spec.file_entries, spec.program),
+      raw_pdf_stream("/Type /CMap /CMapName /VxCodes /WMode 0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                     "/Supplement 0 >>",
+                     spec.cmap.empty() ? std::string("%") : spec.cmap),
+      raw_pdf_stream("", to_unicode.empty() ? std::string("%") : to_unicode),
+  };
+  return raw_pdf_bytes(objects);
+}
+
+std::string width_repair_pdf_bytes() {
+  const std::string sans = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string dejavu = width_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (sans.empty() || dejavu.empty()) return {};
+  std::vector<double> widths;
+  for (char32_t c = 32; c <= 126; ++c) widths.push_back(width_font_advance(sans, width_font_glyph(sans, c)));
+  widths['e' - 32] += 40;
+  widths['r' - 32] += 25;
+  const std::u16string line = u"Composite glyphs stay";
+  std::string shown, chars;
+  for (char16_t c : line) {
+    const uint32_t glyph = width_font_glyph(dejavu, c);
+    shown += hex4(glyph);
+    chars += "<" + hex4(glyph) + "> <" + hex4(c) + ">\n";
+  }
+  const uint32_t capital_c = width_font_glyph(dejavu, U'C');
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+      std::to_string(line.size()) + " beginbfchar\n" + chars +
+      "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  return raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      "/F2 8 0 R >> >> >>",
+      raw_pdf_stream("", "BT /F1 14 Tf 72 760 Td (Widths repaired; every word remains) Tj ET\n"
+                         "BT /F2 14 Tf 72 720 Td <" + shown + "> Tj ET"),
+      "<< /Type /Font /Subtype /TrueType /BaseFont /VxSans /FirstChar 32 /LastChar 126 /Widths [" +
+          widths_text(widths) + "] /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+      "<< /Type /FontDescriptor /FontName /VxSans /Flags 32 /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 "
+      "/Ascent 900 /Descent -210 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+      raw_pdf_stream("/Length1 " + std::to_string(sans.size()), sans),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /VxDejaVu /Encoding /Identity-H /DescendantFonts [9 0 R] "
+      "/ToUnicode 12 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VxDejaVu /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 10 0 R /CIDToGIDMap /Identity /W [" +
+          std::to_string(capital_c) + " [" + std::to_string(width_font_advance(dejavu, capital_c) + 30) + "]] >>",
+      "<< /Type /FontDescriptor /FontName /VxDejaVu /Flags 4 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+      "/Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 11 0 R >>",
+      raw_pdf_stream("/Length1 " + std::to_string(dejavu.size()), dejavu),
+      raw_pdf_stream("", to_unicode),
+  });
+}
+
+}  // namespace vx::test
