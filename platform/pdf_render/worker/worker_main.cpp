@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
     RenderRequest request;
     if (!decode_request(frame, request)) return 3;
     request.descriptor = descriptor;
-    if (request.op == RenderOp::crash) raise(SIGSEGV);
+    if (request.op == RenderOp::crash) {
+      // As a crash of poppler ends the process, without a sanitizer's report.
+      signal(SIGSEGV, SIG_DFL);
+      raise(SIGSEGV);
+    }
     messages.clear();
     RenderAnswer answer = session.handle(request);
     if (request.op == RenderOp::close) continue;
