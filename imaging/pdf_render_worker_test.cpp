@@ -314,6 +314,20 @@ TEST_F(PdfRenderWorker, OneWorkerServesAThreadsDocumentsAndNoneOutlivesItsThread
   EXPECT_EQ(documents[2]->text(0, text), vx::image::kStatusOk);
   EXPECT_NE(text.find(u"Seite 1 Zeile 1"), std::u16string::npos);
   EXPECT_EQ(worker_children(), 1);
+  // A document whose thread has ended, and with it the worker it was open
+  // in, answers on this thread.
+  std::unique_ptr<RenderDocument> orphan;
+  std::thread opener([&] {
+    EXPECT_EQ(RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), orphan), vx::image::kStatusOk);
+  });
+  opener.join();
+  ASSERT_NE(orphan, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    std::u16string orphan_text;
+    EXPECT_EQ(orphan->text(0, orphan_text), vx::image::kStatusOk);
+    EXPECT_NE(orphan_text.find(u"Seite 1 Zeile 1"), std::u16string::npos);
+  }
+  EXPECT_EQ(worker_children(), 2);
 }
 
 TEST_F(PdfRenderWorker, AMissingWorkerFailsTheOpenNamingThePath) {

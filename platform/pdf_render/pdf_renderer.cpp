@@ -59,6 +59,7 @@ GdPictureStatus report_end(WorkerEnd end, const RenderLimits& limits, const std:
                 " a call and was ended";
       break;
     case WorkerEnd::died:
+    case WorkerEnd::lost:
       message = what + ": the renderer ended unexpectedly";
       status = died;
       break;
@@ -89,7 +90,7 @@ struct RenderDocument::Impl {
   ~Impl() {
     if (worker) {
       std::lock_guard<std::mutex> guard(worker->lock());
-      if (worker->running() && worker->generation() == generation) {
+      if (worker->alive() && worker->generation() == generation) {
         RenderRequest request;
         request.op = RenderOp::close;
         request.document = number;
@@ -111,6 +112,16 @@ struct RenderDocument::Impl {
     return r;
   }
 
+  // One call, made again once in a new worker when the worker was killed
+  // from outside before it answered (the thread that started it ended:
+  // PR_SET_PDEATHSIG), which is no fault of the document's.
+  WorkerEnd call(const RenderRequest& r, RenderAnswer& answer, const RenderLimits& limits, std::string& detail) {
+    WorkerEnd end = worker->call(r, answer, limits, detail);
+    if (end == WorkerEnd::lost && open(limits, kStatusPdfRenderingError) == kStatusOk)
+      end = worker->call(r, answer, limits, detail);
+    return end;
+  }
+
   // Opens the document in the worker (the worker's lock held).
   GdPictureStatus open(const RenderLimits& limits, GdPictureStatus died) {
     RenderRequest r = request(memfd >= 0 ? RenderOp::open_bytes : RenderOp::open_file);
@@ -119,7 +130,8 @@ struct RenderDocument::Impl {
     r.descriptor = memfd;
     RenderAnswer answer;
     std::string detail;
-    const WorkerEnd end = worker->call(r, answer, limits, detail);
+    WorkerEnd end = worker->call(r, answer, limits, detail);
+    if (end == WorkerEnd::lost) end = worker->call(r, answer, limits, detail);
     if (end != WorkerEnd::answered) return report_end(end, limits, "opening the document", detail, died);
     for (const std::string& message : answer.messages) report_library_message("poppler", message);
     if (answer.status == kStatusOk) {
@@ -133,13 +145,13 @@ struct RenderDocument::Impl {
   GdPictureStatus page_call(RenderRequest& r, RenderAnswer& answer) {
     const RenderLimits limits = render_limits();
     std::lock_guard<std::mutex> guard(worker->lock());
-    if (!worker->running() || worker->generation() != generation) {
+    if (!worker->alive() || worker->generation() != generation) {
       const GdPictureStatus opened = open(limits, kStatusPdfRenderingError);
       if (opened != kStatusOk) return opened == kStatusMaxDocumentSizeReached ? opened : kStatusPdfRenderingError;
     }
     if (limits.crash_on_page_call) r.op = RenderOp::crash;
     std::string detail;
-    const WorkerEnd end = worker->call(r, answer, limits, detail);
+    const WorkerEnd end = call(r, answer, limits, detail);
     if (end != WorkerEnd::answered)
       return report_end(end, limits, "page " + std::to_string(r.page + 1), detail, kStatusPdfRenderingError);
     for (const std::string& message : answer.messages) report_library_message("poppler", message);

@@ -91,6 +91,7 @@ bool RenderWorker::start(const RenderLimits& limits, std::string& detail) {
   {
     std::lock_guard<std::mutex> guard(handle_lock_);
     child_ = std::move(child);
+    stopped_ = false;
   }
   generation_ = ++generations;
   return true;
@@ -127,6 +128,14 @@ uint64_t RenderWorker::resident_bytes() const {
   std::strtoull(text, &end, 10);  // the size of the address space
   const uint64_t pages = std::strtoull(end, nullptr, 10);
   return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool RenderWorker::alive() {
+  if (!child_.valid()) return false;
+  pollfd ended{child_.pidfd(), POLLIN, 0};
+  if (poll(&ended, 1, 0) == 0) return true;
+  finish(false);
+  return false;
 }
 
 void RenderWorker::send(const RenderRequest& request) {
@@ -174,12 +183,19 @@ WorkerEnd RenderWorker::call(const RenderRequest& request, RenderAnswer& answer,
   }
   const uint32_t code = finish(end != WorkerEnd::died);
   if (end == WorkerEnd::died && code == static_cast<uint32_t>(kWorkerOutOfMemoryExit)) end = WorkerEnd::memory;
+  bool stopped;
+  {
+    std::lock_guard<std::mutex> guard(handle_lock_);
+    stopped = stopped_;
+  }
+  if (end == WorkerEnd::died && code == 128u + SIGKILL && !stopped) end = WorkerEnd::lost;
   answer = RenderAnswer{};
   return end;
 }
 
-void RenderWorker::kill() {
+void RenderWorker::kill(bool stop) {
   std::lock_guard<std::mutex> guard(handle_lock_);
+  if (stop && child_.valid()) stopped_ = true;
   kill_child(child_);
 }
 
@@ -187,7 +203,7 @@ void RenderWorker::end_all() {
   std::lock_guard<std::mutex> guard(registry_lock);
   // Killed first, so that a call in progress on another thread ends at
   // once; then each is reaped once its caller has let go.
-  for (RenderWorker* worker : registry()) worker->kill();
+  for (RenderWorker* worker : registry()) worker->kill(true);
   for (RenderWorker* worker : registry()) {
     std::lock_guard<std::mutex> call(worker->call_lock_);
     if (worker->child_.valid()) worker->finish(true);

@@ -26,6 +26,7 @@ enum class WorkerEnd {
   cpu_time,     // past max_call_cpu
   wall_time,    // past max_call_wall
   died,         // crashed or broke the protocol
+  lost,         // killed from outside: the thread that started it ended
   not_started,  // no program found, or it could not be started
 };
 
@@ -39,7 +40,9 @@ class RenderWorker {
   std::mutex& lock() { return call_lock_; }
   // The process serving now: changes with every start; 0 before the first.
   uint64_t generation() const { return generation_; }
-  bool running() const { return child_.valid(); }
+  // True while a process runs; one that has ended (killed with the thread
+  // that started it, say) is reaped first.
+  bool alive();
 
   // Sends `request` and waits for its answer under `limits`, starting a
   // process when none runs. Past a bound the process is ended. `detail`
@@ -49,8 +52,8 @@ class RenderWorker {
   // A request that has no answer (closing a document).
   void send(const RenderRequest& request);
 
-  // Kills the process now (any thread).
-  void kill();
+  // Kills the process now (any thread); `stop`: for the daemon's stop.
+  void kill(bool stop = false);
   // Ends every worker of the process and reaps them (the daemon's stop).
   static void end_all();
 
@@ -68,6 +71,8 @@ class RenderWorker {
   int statm_ = -1;
   clockid_t cpu_clock_{};
   uint64_t generation_ = 0;
+  // end_all() killed the process: not "lost", the daemon stops.
+  bool stopped_ = false;
 };
 
 }  // namespace vx::pdf_render
