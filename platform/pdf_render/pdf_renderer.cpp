@@ -229,8 +229,11 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
   r.xres = xres;
   r.yres = yres;
   r.pixels = pixels;
+  r.descriptor = impl_->worker->take_spare_page();
   RenderAnswer answer;
   const GdPictureStatus status = impl_->page_call(r, answer);
+  // The worker has its own copy of a page memfd sent for reuse.
+  if (r.descriptor >= 0) close(r.descriptor);
   const int fd = answer.descriptor;
   if (status != kStatusOk || fd < 0 || answer.width <= 0 || answer.height <= 0 ||
       answer.stride < static_cast<uint64_t>(answer.width) * (pixels == PagePixels::grey ? 1 : 4)) {
@@ -241,15 +244,27 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
   struct stat info;
   void* data = MAP_FAILED;
   if (fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) >= bytes)
-    data = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
-  close(fd);
-  if (data == MAP_FAILED) return kStatusPdfRenderingError;
+    data = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (data == MAP_FAILED) {
+    close(fd);
+    return kStatusPdfRenderingError;
+  }
   out.width = answer.width;
   out.height = answer.height;
   out.stride = answer.stride;
   out.pixels = pixels;
   out.data = static_cast<const uint8_t*>(data);
-  out.owner = std::shared_ptr<const void>(data, [bytes](const void* p) { munmap(const_cast<void*>(p), bytes); });
+  // When the caller lets go of the page, its memfd goes back to the worker
+  // for the next page.
+  std::weak_ptr<RenderWorker> worker = impl_->worker;
+  out.owner = std::shared_ptr<const void>(data, [bytes, fd, worker](const void* p) {
+    munmap(const_cast<void*>(p), bytes);
+    if (const std::shared_ptr<RenderWorker> kept = worker.lock()) {
+      kept->give_back_page(fd);
+    } else {
+      close(fd);
+    }
+  });
   return kStatusOk;
 }
 

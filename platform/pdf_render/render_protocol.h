@@ -40,7 +40,9 @@ struct RenderRequest {
   uint32_t max_messages = 0;
   std::string path;
   uint64_t size = 0;
-  int descriptor = -1;  // open_bytes: the document's memfd
+  // open_bytes: the document's memfd; render: the memfd of an earlier page
+  // to fill again, or -1.
+  int descriptor = -1;
 };
 
 struct RenderAnswer {

@@ -57,6 +57,20 @@ RenderWorker::~RenderWorker() {
   }
   std::lock_guard<std::mutex> guard(call_lock_);
   if (child_.valid()) finish(true);
+  if (spare_page_ >= 0) close(spare_page_);
+}
+
+void RenderWorker::give_back_page(int memfd) {
+  std::lock_guard<std::mutex> guard(spare_lock_);
+  if (spare_page_ >= 0) close(spare_page_);
+  spare_page_ = memfd;
+}
+
+int RenderWorker::take_spare_page() {
+  std::lock_guard<std::mutex> guard(spare_lock_);
+  const int fd = spare_page_;
+  spare_page_ = -1;
+  return fd;
 }
 
 bool RenderWorker::start(const RenderLimits& limits, std::string& detail) {

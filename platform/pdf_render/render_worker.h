@@ -52,6 +52,12 @@ class RenderWorker {
   // A request that has no answer (closing a document).
   void send(const RenderRequest& request);
 
+  // The memfd of a rendered page that its user let go of, kept for the
+  // next page (mapping pages that exist is far cheaper than making new
+  // ones); any thread. take_spare_page gives -1 when there is none.
+  void give_back_page(int memfd);
+  int take_spare_page();
+
   // Kills the process now (any thread); `stop`: for the daemon's stop.
   void kill(bool stop = false);
   // Ends every worker of the process and reaps them (the daemon's stop).
@@ -71,6 +77,8 @@ class RenderWorker {
   int statm_ = -1;
   clockid_t cpu_clock_{};
   uint64_t generation_ = 0;
+  std::mutex spare_lock_;
+  int spare_page_ = -1;
   // end_all() killed the process: not "lost", the daemon stops.
   bool stopped_ = false;
 };

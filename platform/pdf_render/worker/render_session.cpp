@@ -22,14 +22,28 @@ std::shared_ptr<const void> map_document(int descriptor, uint64_t size) {
   return std::shared_ptr<const void>(data, [size](const void* p) { munmap(const_cast<void*>(p), size); });
 }
 
-// The rendered rows in a new memfd; -1 when none can be made.
-int page_memfd(const RenderedPage& page) {
+// The rendered rows in `reuse` (a memfd of an earlier page that the caller
+// gave back, grown when too small) or else in a new memfd; -1 when neither
+// can be had. Takes over `reuse`.
+int page_memfd(const RenderedPage& page, int reuse) {
   const size_t bytes = page.stride * static_cast<size_t>(page.height);
-  const int fd = memfd_create("vx-page", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  void* data = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-    data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  int fd = reuse;
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 ||
+                  (static_cast<uint64_t>(info.st_size) < bytes && ftruncate(fd, static_cast<off_t>(bytes)) != 0))) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    fd = memfd_create("vx-page", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
+  // Populated at once: one call instead of a fault per 4 KiB page.
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) {
     close(fd);
     return -1;
@@ -48,7 +62,7 @@ LocalDocument* RenderSession::document(uint32_t number) {
 
 RenderAnswer RenderSession::handle(RenderRequest& request) {
   RenderAnswer answer;
-  const int descriptor = request.descriptor;
+  int descriptor = request.descriptor;
   request.descriptor = -1;
   vx::image::ImageLimits limits = vx::image::image_limits();
   limits.max_pixels = request.max_pixels;
@@ -81,7 +95,8 @@ RenderAnswer RenderSession::handle(RenderRequest& request) {
         RenderedPage page;
         answer.status = d->render(request.page, request.xres, request.yres, page, request.pixels);
         if (answer.status == vx::image::kStatusOk) {
-          answer.descriptor = page_memfd(page);
+          answer.descriptor = page_memfd(page, descriptor);
+          descriptor = -1;
           if (answer.descriptor < 0) {
             answer.status = vx::image::kStatusPdfRenderingError;
           } else {

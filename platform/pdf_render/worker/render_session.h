@@ -18,7 +18,8 @@ class RenderSession {
  public:
   // Serves `request` (its descriptor is taken over and closed when done
   // with). The answer of a render holds a memfd of the pixels, which the
-  // caller closes. The image layer's caps of this process are set to those
+  // caller closes: the request's descriptor when it brought one (the memfd
+  // of an earlier page given back for reuse), else a new one. The image layer's caps of this process are set to those
   // the request carries.
   RenderAnswer handle(RenderRequest& request);
 

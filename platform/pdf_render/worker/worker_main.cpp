@@ -22,6 +22,7 @@
 #include "platform/image/library_messages.h"
 #include "platform/pdf_render/render_protocol.h"
 #include "platform/pdf_render/worker/render_session.h"
+#include "platform/process/heap_policy.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VX_WORKER_SANITIZED 1
@@ -45,6 +46,9 @@ std::vector<std::string>* pending_messages = nullptr;
 
 int main(int argc, char** argv) {
   using namespace vx::pdf_render;
+  // The daemon's heap policy: a page's buffers (tens of megabytes) are
+  // reused from page to page rather than mapped and faulted in again.
+  vx::keep_freed_heap_for_reuse();
   // Killed with the thread that started it, whatever else happens; a
   // parent that ended before this took effect leaves it with another one.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
