@@ -19,9 +19,14 @@
 // peer: the statements of the second document of the run (hand-over
 // included), replayed once per document the pipeline processed against a
 // copy of the seeded database taken before the run; the ratio of the two
-// rates (goal: at least 60 % with 1 blob, 50 % with 10). A figure whose
-// budget ends first is computed over the documents done by then, its replay
-// over as many (at least one).
+// rates (goal: at least 60 % with 1 blob, 50 % with 10). Beside it the fair
+// replay, in the same run on a second copy: the same statements and, per
+// blob, the file calls the pipeline cannot do without as bare system calls
+// on files made before its timing (pipeline_bench_file_calls.h); the ratio
+// of the pipeline's rate to it (goal: at least 65 % with 1 and with 10
+// blobs). The two replays share the rest of the figure's budget. A figure
+// whose budget ends first is computed over the documents done by then, its
+// replays over as many (at least one).
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
@@ -47,12 +52,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/pipeline_bench_cluster.h"
+#include "bench/pipeline_bench_file_calls.h"
 #include "bench/pipeline_bench_install.h"
 #include "bench/pipeline_bench_latency.h"
 #include "bench/pipeline_bench_postgres.h"
@@ -133,6 +140,7 @@ bool print_replay(const DaemonRunResult& run, const vx::bench::ReplayResult& rep
 struct MainFigure {
   bool measured = false;
   double ratio = 0;
+  double fair_ratio = 0;
 };
 
 // One main figure: capture, seeding, the pipeline, the replay; `goal`: the
@@ -148,6 +156,8 @@ MainFigure main_figure(int documents, int blobs, double goal, Clock::time_point 
   const std::vector<SeededDocument> seeded = install.seed(documents, blobs, 1000001, 1, after(start, budget * 0.3));
   const std::string copy = install.root() + "replay.db";
   install.copy_database(copy);
+  const std::string fair_copy = install.root() + "fair-replay.db";
+  install.copy_database(fair_copy);
   DaemonRunOptions options;
   options.expected = static_cast<int>(seeded.size());
   options.capture_second_document = true;
@@ -171,12 +181,46 @@ MainFigure main_figure(int documents, int blobs, double goal, Clock::time_point 
 
   const std::vector<SeededDocument> replayed(seeded.begin(),
                                              seeded.begin() + std::min<size_t>(run.done, seeded.size()));
-  const vx::bench::ReplayResult replay =
-      vx::bench::replay_sqlite(copy, run.capture, captured, replayed, run_deadline(start, end));
+  // The two replays share the rest of the budget.
+  const Clock::time_point replays_end = run_deadline(start, end);
+  const Clock::time_point replayed_at = Clock::now();
+  const vx::bench::ReplayResult replay = vx::bench::replay_sqlite(
+      copy, run.capture, captured, replayed, replayed_at + (replays_end - replayed_at) / 2);
   figure.measured = print_replay(run, replay, &figure.ratio);
   if (figure.measured)
     std::printf("  pipeline/replay ratio: %s %% (goal >= %s %%: %s)\n", fixed(figure.ratio * 100).c_str(),
                 fixed(goal * 100, 0).c_str(), figure.ratio >= goal ? "met" : "missed");
+
+  // The fair replay: the same statements and, per blob, the file calls the
+  // pipeline cannot do without (pipeline_bench_file_calls.h).
+  const std::string folder = install.root() + "fair-replay/";
+  std::filesystem::create_directories(folder);
+  vx::bench::ReplayResult fair;
+  {
+    vx::bench::BareBlobFiles files(folder, static_cast<int>(replayed.size()), blobs);
+    fair = vx::bench::replay_sqlite(fair_copy, run.capture, captured, replayed, replays_end,
+                                    [&](int document, std::string& failure) {
+                                      if (files.run(document)) return true;
+                                      failure = files.failure();
+                                      return false;
+                                    });
+  }
+  std::filesystem::remove_all(folder);
+  if (fair.documents == 0 || fair.seconds <= 0) {
+    std::printf("  fair replay: not measured (time cap) %s\n", fair.first_failure.c_str());
+    figure.measured = false;
+    return figure;
+  }
+  const double fair_rate = fair.documents / fair.seconds;
+  std::printf("  fair replay: %s docs/s (%d docs in %s s), the statements and %d bare file calls a blob",
+              fixed(fair_rate).c_str(), fair.documents, fixed(fair.seconds, 2).c_str(),
+              vx::bench::BareBlobFiles::kCallsPerBlob);
+  if (fair.failed_statements > 0)
+    std::printf(", %d statements failed (first: %s)", fair.failed_statements, fair.first_failure.c_str());
+  std::printf("\n");
+  figure.fair_ratio = (run.done / run.seconds) / fair_rate;
+  std::printf("  pipeline/fair replay ratio: %s %% (goal >= 65 %%: %s)\n", fixed(figure.fair_ratio * 100).c_str(),
+              figure.fair_ratio >= 0.65 ? "met" : "missed");
   return figure;
 }
 

@@ -1,9 +1,10 @@
 // pdfa_survey: the PDF/A-2b conversion run over a list of PDF files, one
 // line per file: pages, status, the pages that became image pages with
-// their rules or reasons (the conversion's trace), the words pdftotext
-// reads from the source and how many of them the output keeps, the
-// project's checker and PDFBox's preflight on the shared rules. The figures
-// of the conversion's notes come from it; no test runs it.
+// their rules or reasons (the conversion's trace), the fonts it embedded,
+// the words pdftotext reads from the source and how many of them the
+// output keeps, the project's checker and PDFBox's preflight on the shared
+// rules. The figures of the conversion's notes come from it; no test runs
+// it.
 //
 //   pdfa_survey <output folder> <file.pdf>...
 #include <unistd.h>
@@ -57,6 +58,7 @@ std::map<std::string, int64_t> survey_pdftotext(const std::string& path) {
 
 std::mutex g_survey_mutex;
 std::vector<std::string> g_survey_pages;  // "page N becomes an image page: reasons" of the current file
+int64_t g_survey_fonts = 0;               // fonts the conversion embedded in the current file
 
 }  // namespace
 
@@ -71,13 +73,14 @@ int main(int argc, char** argv) {
   vx::image::image_limits_setting().set(limits);
   vx::image::library_message_hook_setting().set([](const std::string& library, const std::string& text) {
     const std::string marker = "conversion: page ";
-    if (library != "pdfa" || text.rfind(marker, 0) != 0) return;
+    if (library != "pdfa") return;
     std::lock_guard<std::mutex> lock(g_survey_mutex);
-    g_survey_pages.push_back(text.substr(marker.size()));
+    if (text.rfind("conversion: font ", 0) == 0) ++g_survey_fonts;
+    if (text.rfind(marker, 0) == 0) g_survey_pages.push_back(text.substr(marker.size()));
   });
   const std::string folder = argv[1];
   std::filesystem::create_directories(folder);
-  std::printf("file\tpages\tstatus\timage pages\twords\tkept\tchecker\treasons\n");
+  std::printf("file\tpages\tstatus\timage pages\tfonts embedded\twords\tkept\tchecker\treasons\n");
   std::vector<std::string> outputs;
   std::vector<std::string> names;
   int64_t all_words = 0, all_kept = 0, all_pages = 0, all_raster = 0, converted = 0, files = 0;
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
     ++files;
     vx::imaging_sdk::GdPicturePDF pdf;
     if (pdf.LoadFromFile(vx::utf8_to_utf16(path), true) != 0) {
-      std::printf("%s\t-\tload %d\t\t\t\t\t\n", name.c_str(), static_cast<int>(pdf.GetStat()));
+      std::printf("%s\t-\tload %d\t\t\t\t\t\t\n", name.c_str(), static_cast<int>(pdf.GetStat()));
       std::fflush(stdout);
       continue;
     }
@@ -96,12 +99,15 @@ int main(int argc, char** argv) {
     {
       std::lock_guard<std::mutex> lock(g_survey_mutex);
       g_survey_pages.clear();
+      g_survey_fonts = 0;
     }
     const int32_t status = pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true);
     std::vector<std::string> raster;
+    int64_t fonts = 0;
     {
       std::lock_guard<std::mutex> lock(g_survey_mutex);
       raster = g_survey_pages;
+      fonts = g_survey_fonts;
     }
     const auto source_words = survey_pdftotext(path);
     const int64_t words = survey_count(source_words);
@@ -126,8 +132,9 @@ int main(int argc, char** argv) {
     }
     std::string reasons;
     for (const std::string& r : raster) reasons += (reasons.empty() ? "" : "; ") + r;
-    std::printf("%s\t%d\t%d\t%zu\t%lld\t%lld\t%s\t%s\n", name.c_str(), pages, status, raster.size(),
-                static_cast<long long>(words), static_cast<long long>(kept), checker.c_str(), reasons.c_str());
+    std::printf("%s\t%d\t%d\t%zu\t%lld\t%lld\t%lld\t%s\t%s\n", name.c_str(), pages, status, raster.size(),
+                static_cast<long long>(fonts), static_cast<long long>(words), static_cast<long long>(kept),
+                checker.c_str(), reasons.c_str());
     std::fflush(stdout);
   }
   std::printf("# %lld files, %lld converted, %lld pages of which %lld image pages, words %lld kept %lld\n",

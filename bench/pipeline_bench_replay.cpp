@@ -155,7 +155,8 @@ std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& 
 
 ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
                            const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                           Clock::time_point deadline) {
+                           Clock::time_point deadline,
+                           const std::function<bool(int document, std::string& failure)>& after_document) {
   ReplayResult result;
   // The steps, with one index per captured connection.
   std::vector<Step> steps;
@@ -243,6 +244,11 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
       }
+    }
+    if (after_document) {
+      std::string failure;
+      if (!after_document(result.documents, failure) && result.failed_statements++ == 0)
+        result.first_failure = failure;
     }
     ++result.documents;
   }

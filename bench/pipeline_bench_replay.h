@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,11 @@ std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& 
 bool holds_any(const std::u16string& text, const std::vector<std::u16string>& keys);
 void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to);
 
+// `after_document`, when given, runs after the statements of each document
+// (its 0-based number) inside the timing; false counts as a failure.
 ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
                            const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                           std::chrono::steady_clock::time_point deadline);
+                           std::chrono::steady_clock::time_point deadline,
+                           const std::function<bool(int document, std::string& failure)>& after_document = {});
 
 }  // namespace vx::bench

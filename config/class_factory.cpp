@@ -152,6 +152,7 @@ void TvxClassFactory::LoadV4Configuration() {
   server.MaxConnectionsPerAddress = node.integer(u"MaxConnectionsPerAddress", server.MaxConnectionsPerAddress);
   server.HeaderTimeOut = node.cardinal(u"HeaderTimeOut", server.HeaderTimeOut);
   server.MaxBodyMemory = node.cardinal(u"MaxBodyMemory", server.MaxBodyMemory);
+  server.MaxRequestParameters = node.cardinal(u"MaxRequestParameters", server.MaxRequestParameters);
   server.Bindings.clear();
   for (const TProperty& property : properties) {
     if (property.Name.rfind(u"Binding", 0) != 0) continue;
@@ -198,6 +199,7 @@ std::unique_ptr<vx::HttpServer> TvxClassFactory::CreateHttpServer(int32_t Port, 
   settings.max_connections_per_peer = options.MaxConnectionsPerAddress;
   settings.header_timeout_ms = options.HeaderTimeOut;
   settings.max_body_memory_bytes = uint64_t {options.MaxBodyMemory} << 20;
+  settings.max_parameters = options.MaxRequestParameters;
   for (const TvxSocketBinding& binding : options.Bindings) settings.bindings.push_back({binding.IP, binding.IPVersion});
   if (options.SSL.Active) settings.tls = tls_settings(options.SSL);
   auto server = std::make_unique<vx::HttpServer>(std::move(settings));

@@ -40,6 +40,7 @@ struct TvxHttpServerOptions {
   int32_t MaxConnectionsPerAddress = 0;  // 0: a quarter of MaxConnections
   uint32_t HeaderTimeOut = 0;  // ms for request line and header; 0: the idle time-out
   uint32_t MaxBodyMemory = 0;  // MiB of request bodies in memory at once; 0: a quarter of the memory
+  uint32_t MaxRequestParameters = 10000;  // parameters of one request (query and form body together)
   TvxSocketBindings Bindings;
   TvxSSLOptions SSL;
 };

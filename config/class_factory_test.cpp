@@ -138,6 +138,7 @@ TEST_F(ClassFactoryTest, StoreOptionsLoadOnTopOfTheDefaults) {
   set_store_value(http, u"MaxConnectionsPerAddress", Variant(int32_t {3}));
   set_store_value(http, u"HeaderTimeOut", Variant(int32_t {5000}));
   set_store_value(http, u"MaxBodyMemory", Variant(int32_t {64}));
+  set_store_value(http, u"MaxRequestParameters", Variant(int32_t {25}));
   set_store_value(http + u"/SSL", u"Password", Variant(logon("server secret")));
   set_store_value(http + u"/SSL", u"VerifyMode", Variant(u"[sslvrfPeer]"));
   TvxClassFactory factory;
@@ -178,6 +179,7 @@ TEST_F(ClassFactoryTest, StoreOptionsLoadOnTopOfTheDefaults) {
   EXPECT_EQ(built->settings().max_connections_per_peer, 3);
   EXPECT_EQ(built->settings().header_timeout_ms, 5000u);
   EXPECT_EQ(built->settings().max_body_memory_bytes, uint64_t {64} << 20);
+  EXPECT_EQ(built->settings().max_parameters, 25u);
   EXPECT_EQ(built->settings().bindings.size(), 2u);
   EXPECT_FALSE(built->settings().tls.has_value());
 

@@ -1,5 +1,6 @@
 // TvxNet: URL building, URL parameters and percent-encoding.
 #include "config/cipher_encoding_map.h"
+#include "config/request_params.h"
 #include "config/vx_net.h"
 #include "foundation/case_copy.h"
 #include "foundation/vx_strings.h"
@@ -95,15 +96,7 @@ std::string TvxNet::BuildUrl(bool HTTPS, const std::u16string& Host, int32_t Por
 std::u16string TvxNet::CheckRootUrlSuffix(const std::u16string& Url) { return TvxStrings::CheckStringSuffixW(Url, u"/"); }
 
 TvxUrlParams TvxNet::ParseUrlParams(const std::string& UrlParamStr, TvxEncoding& Encoding) {
-  TvxCipherEncoding kind = vxCIPHENC_None;
-  TvxCipherUrlParams decoded = TvxCipher::DecodeUrlParams(UrlParamStr, kind);
-  Encoding = vx::CipherEncodingToEncoding(kind);
-  TvxUrlParams params;
-  params.reserve(decoded.size());
-  for (TvxCipherUrlParam& d : decoded)
-    params.push_back({std::move(d.Param), std::move(d.Value), std::move(d.RawValue),
-                      vx::CipherEncodingToEncoding(d.Encoding)});
-  return params;
+  return ParseUrlParamsChecked(UrlParamStr, Encoding, nullptr);
 }
 
 std::u16string TvxNet::GetUrlParamValue(const std::u16string& Param, const TvxUrlParams& UrlParams,

@@ -14,6 +14,7 @@
 #include "daemon/request_guard.h"
 #include "daemon/worker_thread.h"
 #include "platform/http/http_server.h"
+#include "platform/http/request_budget.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/last_error.h"
 #include "platform/text/case_fold.h"
@@ -30,6 +31,11 @@ bool is_command_get_method(const std::string& method) {
   return method == "GET" || method == "HEAD" || method == "POST";
 }
 
+// A form body: its parameters come before those of the request line.
+bool is_form_body(const vx::HttpServerRequest& request) {
+  return vx::ascii_lower_copy(request.content_type).rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
 }  // namespace
 
 TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_(Context) {
@@ -43,9 +49,15 @@ TClientManager::TClientManager(TDaemonContext& Context, int32_t Port) : context_
     HttpServer->set_header_handler([this](const vx::HttpServerRequest& head, vx::HttpServerResponse& response) {
       return ScreenRequest(head, response);
     });
+    // GET, HEAD and POST read no body but a form's parameters: any other
+    // body of theirs is dropped as it arrives, so it holds no memory.
+    HttpServer->set_keep_body_test([](const vx::HttpServerRequest& head) {
+      return !is_command_get_method(head.method) || is_form_body(head);
+    });
     HttpServer->set_notice_handler([this](const vx::HttpServerNotice& notice) { HttpServerNotice(notice); });
-    // The peers of TrustedAddresses keep connections that other addresses
-    // cannot take, however many of them flood the server.
+    // The peers of TrustedAddresses keep connections, and a part of the
+    // body budget, that other addresses cannot take, however many of them
+    // flood the server.
     HttpServer->set_trusted_peer_test([this](const std::string& address) {
       const std::shared_ptr<const TDaemonSettings> settings = context_.Settings.Get();
       return settings && IsTrustedPeer(*settings, vx::utf8_to_utf16(address));
@@ -99,10 +111,11 @@ bool TClientManager::ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpSe
     }
     if (!refused && screen.Settings->UploadEnabled) {
       // A form body adds parameters: then the rest waits for it.
-      if (vx::ascii_lower_copy(Head.content_type).rfind("application/x-www-form-urlencoded", 0) == 0) return false;
+      if (is_form_body(Head)) return false;
+      vx::RequestBudget::Hold params_memory;
       TvxUrlParams params;
-      const TUploadTest test = TestUpload(Head, screen, params);
-      if (test.Failure.empty() && !test.Unauthorized) return false;
+      const TUploadTest test = TestUpload(Head, screen, params, params_memory);
+      if (test.Failure.empty() && !test.Unauthorized && test.Refused == 0) return false;
     }
     // The head has no body: the copy costs its header lines only.
     vx::HttpServerRequest head = Head;

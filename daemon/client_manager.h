@@ -4,7 +4,9 @@
 // other method to the upload handler (the PUT commands: blob and document
 // upload, direct processing). Both share the source test and the token
 // check; the tests that need no body also run on the request's header
-// alone, before the body is read, so a refused request costs no body. It
+// alone, before the body is read, so a refused request costs no body (a
+// form body, whose parameters the tests read, excepted). A body no command
+// reads (GET, HEAD and POST but a form's) is dropped as it arrives. It
 // also runs the end notice of the worker threads (ThreadTerminated) in the
 // main thread.
 // The handlers run on the server's connection threads; creation,
@@ -17,6 +19,7 @@
 
 #include "foundation/enumerations.h"
 #include "foundation/records_basic.h"
+#include "platform/http/request_budget.h"
 
 namespace vx {
 class HttpServer;
@@ -70,6 +73,7 @@ class TClientManager {
   struct TUploadTest {
     std::u16string Failure;     // answered 500 with this text
     bool Unauthorized = false;  // answered 401
+    int32_t Refused = 0;        // the parameters refused unparsed: answered with this status
   };
 
   TRequestScreen Screen(const vx::HttpServerRequest& Request) const;
@@ -89,9 +93,10 @@ class TClientManager {
   // document commands move the body out of the request.
   void HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
                         const TRequestScreen& Screen);
-  // Steps 5 to 8 of HttpCommandOther; Params receives the parsed parameters.
-  TUploadTest TestUpload(const vx::HttpServerRequest& Request, const TRequestScreen& Screen,
-                         TvxUrlParams& Params) const;
+  // Steps 5 to 8 of HttpCommandOther; Params receives the parsed
+  // parameters, ParamsMemory their share of the request's budget.
+  TUploadTest TestUpload(const vx::HttpServerRequest& Request, const TRequestScreen& Screen, TvxUrlParams& Params,
+                         vx::RequestBudget::Hold& ParamsMemory) const;
   // /VXBLOBUPLOAD: the body becomes a new file in TempPath; 201 with
   // "BlobId" and "BlobHash". Raises on failure.
   void UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params, vx::HttpServerResponse& Response);
@@ -119,6 +124,11 @@ class TClientManager {
   bool MatchesInstanceToken(const std::u16string& AuthCode) const;
   // "https" with TLS, else "http".
   std::string RequestScheme() const;
+  // Parameters refused unparsed (ParseRequestParams): logs the warning
+  // "too many request parameters - request refused" (413, 414) or "no room
+  // for the request parameters - request refused" (503), address the peer,
+  // and answers Code without content, closing the connection.
+  void RefuseRequestParameters(int32_t Code, const std::u16string& Peer, vx::HttpServerResponse& Response);
   // A browser request from another site that would have an effect: logs
   // "browser request refused" (debug) and answers 403.
   void RefuseBrowserRequest(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);

@@ -33,6 +33,7 @@
 #include "daemon/worker_thread.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
+#include "platform/rtl/unique_fd.h"
 
 class TvxClassFactory;
 class TvxConsoleTools;
@@ -92,6 +93,10 @@ class TDaemonContext {
   std::u16string EngineFolder;  // ends with "/"
   std::u16string PubRootPath;
   std::u16string TempPath;  // mode 0700
+  // This process's use of TempPath (a shared flock on the folder, from the
+  // start-up cleanup to the end of the process): a start of another
+  // installation sharing the folder leaves the files of this one alone.
+  vx::UniqueFd TempFolderUse;
   // A processed record whose deletion failed; empty when none. Read at
   // start-up, then written only by the processing thread.
   std::string UnfinishedDocId;

@@ -28,12 +28,15 @@
 #include "platform/db/database_waits.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_backend.h"
+#include "platform/db/db_error.h"
 #include "platform/db/statement.h"
 #include "platform/process/service_notify.h"
 #include "platform/rtl/last_error.h"
+#include "platform/rtl/test_seams.h"
 #include "platform/text/text_convert.h"
 #include "queue/vx_queue_manager.h"
 #include "runtime/database_link.h"
+#include "runtime/doc_log_connection.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
@@ -44,6 +47,9 @@ using vx::daemon_internal::kLocalhost;
 using vx::daemon_internal::log_line;
 
 constexpr auto kMainLoopStep = std::chrono::milliseconds(10);
+// The store probe before the start reads its configuration: a lock held
+// longer than this is left to the load.
+constexpr int kStoreProbeSecs = 1;
 
 // A failure before logging works: the message to standard error.
 int fail_before_logging(const std::string& message) {
@@ -101,31 +107,72 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
 // such table: vx_configuration", with "the database is empty" when it has
 // no tables at all, as a 0-byte file). Empty when none of these holds.
 // Only a SQLite store is probed unless `any_engine` (a server that was not
-// reached would only be waited for once more).
-std::u16string store_open_failure(bool any_engine) {
+// reached would only be waited for once more). With `opened_only`, only a
+// database that opens and lacks the tables gives a reason: a store that
+// cannot be opened, a lock or a time-out are left to the load, which
+// reports them. The probe changes nothing in the database.
+std::u16string store_open_failure(bool any_engine, bool opened_only = false) {
+  vx::Connection probe;
+  vx::DbEngine engine = vx::DbEngine::sqlite;
   try {
     const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
-    const vx::DbEngine engine = vx::system_connection_settings(connection_string).engine;
+    engine = vx::system_connection_settings(connection_string).engine;
     if (engine != vx::DbEngine::sqlite && !any_engine) return u"";
-    vx::Connection probe;
     vx::OpenOptions options;
     options.set_journal_mode = false;
+    if (opened_only) options.command_timeout_secs = kStoreProbeSecs;
     vx::open_system_database(probe, connection_string, options);
+  } catch (const std::exception& e) {
+    return opened_only ? u"" : vx::utf8_to_utf16(e.what());
+  }
+  try {
+    vx::Statement(probe, "SELECT 1 FROM vx_configuration WHERE 1 = 0").query();
+    return u"";
+  } catch (const vx::EDatabaseError& e) {
+    if (opened_only && (e.lock_conflict() || e.timed_out())) return u"";
+    const std::u16string reason = vx::utf8_to_utf16(e.what());
     try {
-      vx::Statement(probe, "SELECT 1 FROM vx_configuration WHERE 1 = 0").query();
-      return u"";
-    } catch (const std::exception& e) {
       const char* tables = engine == vx::DbEngine::sqlite
                                ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
                                : "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()";
-      const std::u16string reason = vx::utf8_to_utf16(e.what());
       if (vx::Statement(probe, tables).query().value(0, 0).to_int64() == 0)
         return u"the database is empty (" + reason + u")";
-      return reason;
+    } catch (const std::exception&) {
+      if (opened_only) return u"";
     }
+    return reason;
   } catch (const std::exception& e) {
-    return vx::utf8_to_utf16(e.what());
+    return opened_only ? u"" : vx::utf8_to_utf16(e.what());
   }
+}
+
+// Console tools that only log (to the daily log of the instance and the
+// console), for a start that ends before the configuration is read.
+std::unique_ptr<TvxConsoleTools> log_only_console_tools(bool svc_mode) {
+  auto tools = std::make_unique<TvxConsoleTools>(false);
+  tools->ServerName = vx::utf8_to_utf16(TDaemonContext::kServerName);
+  tools->ServerTechName = vx::utf8_to_utf16(TDaemonContext::kTechAppName);
+  tools->AsService = svc_mode;
+  tools->InstanceId = tools->GetStartParameter(u"instanceid", Variant(int32_t{0}), "--", "=").to_int32();
+  tools->MutexName = tools->ServerTechName + u"-" + vx::daemon_internal::number(tools->InstanceId);
+  tools->LogFile = TvxVelmo::GetLogPath() + tools->MutexName;
+  tools->LogToFile = true;
+  return tools;
+}
+
+// A start that ends for a store that cannot serve it, before or while the
+// configuration is read: the reason and "initialization failed" go to the
+// daily log and the console, and the run ends with exit code 0 like every
+// other failed start.
+int end_for_store(TDaemonContext& c, bool svc_mode, const std::u16string& reason) {
+  c.ConsoleTools.reset();
+  c.ClassFactory.reset();
+  c.ConsoleTools = log_only_console_tools(svc_mode);
+  ApplyStartParameters(c);
+  log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
+  log_line(c, vxLog_Error, u"initialization failed");
+  c.ConsoleTools.reset();  // writes the lines
+  return 0;
 }
 
 // A lock wait on the database longer than the daemon's command time-out
@@ -321,6 +368,12 @@ int DaemonMain(TDaemonContext& Context) {
   if (!svc_mode) vx::set_terminal_title(TDaemonContext::kServerName);
   ConsoleCtrlRegistration console_ctrl;
 
+  // A SQLite store that opens but lacks the system tables (a 0-byte file,
+  // another program's database) ends the start before any read of the
+  // configuration, each of which would be tried again after a pause.
+  if (const std::u16string reason = store_open_failure(false, true); !reason.empty())
+    return end_for_store(c, svc_mode, reason);
+
   // 2, 3
   try {
     c.ClassFactory = std::make_unique<TvxClassFactory>();
@@ -333,7 +386,7 @@ int DaemonMain(TDaemonContext& Context) {
     // After a failed read the store's message is the text of its connection
     // check ("... successful restored"), not the database's reason.
     if (const std::u16string reason = store_open_failure(true); !reason.empty())
-      return fail_before_logging("unable to start (config manager database error (" + vx::utf16_to_utf8(reason) + "))");
+      return end_for_store(c, svc_mode, reason);
     return fail_before_logging(std::string("unable to start (") + e.what() + ")");
   }
   if (!ReadHttpPort(c, error)) return fail_before_logging(error);
@@ -380,6 +433,9 @@ int DaemonMain(TDaemonContext& Context) {
   // 5
   log_line(c, vxLog_Shutdown, u"done");
   c.ConsoleTools.reset();
+  const vx::DatabaseWaitsGivenUp given_up = vx::database_waits_given_up();
+  vx::test_wait_report("at_grace=" + std::to_string(given_up.at_grace) + " later=" + std::to_string(given_up.later) +
+                       " audit_opened=" + std::to_string(vx::AuditConnection::opened()));
   vx::resume_database_waits();
   return 0;
 }

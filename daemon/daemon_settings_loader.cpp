@@ -1,6 +1,8 @@
 // The settings loaders of the daemon: see daemon_settings_loader.h.
 #include "daemon/daemon_settings_loader.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,7 +13,9 @@
 #include "foundation/case_copy.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
+#include "platform/files/path_parts.h"
 #include "platform/rtl/last_error.h"
+#include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/queue_record.h"
 #include "runtime/vx_console_tools.h"
@@ -275,6 +279,18 @@ void LoadHotFolders(TDaemonContext& Context) {
     apply_path_rule(folder);
     return folder;
   });
+
+  // A folder that does not exist is said once a load (a placeholder left in
+  // an imported path, a typing error); the scans stay as they are.
+  for (const TvxKESPHotFolder& folder : table) {
+    if (!folder.Active) continue;
+    const std::u16string path = vx::extract_file_path(folder.Path);
+    struct stat st {};
+    if (path.empty() || (::stat(vx::utf16_to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))) continue;
+    Context.ConsoleTools->Log(vxLog_Warning,
+                              u"hot folder " + folder.Name + u": folder " + path + u" does not exist",
+                              u"localhost", 0, vxLOT_System);
+  }
 
   std::lock_guard<TDaemonLock> guard(Context.HotFolderLock);
   Context.HotFolders.swap(table);

@@ -17,7 +17,8 @@ class TDaemonContext;
 // UseTrustedIpList off.
 void LoadBaseConfiguration(TDaemonContext& Context);
 // The hot folders of the legacy form (properties of "Hot folders") followed
-// by those of the child nodes at any depth below it.
+// by those of the child nodes at any depth below it; a warning for each
+// active one whose folder does not exist.
 void LoadHotFolders(TDaemonContext& Context);
 // The instance task filters of the nodes at any depth below "Tasks".
 void LoadInstanceTasks(TDaemonContext& Context);

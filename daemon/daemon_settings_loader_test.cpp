@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -310,6 +311,28 @@ TEST_F(SettingsLoaderTest, HotFoldersOfBothFormsWithThePathRule) {
                                                          {"ZUVGentableField", ""}}));
   // Values the node had keep their names and values.
   EXPECT_EQ(node_values(std::u16string(kHotFolders) + u"/Group/Mail")["queuetask"], " dreva ");
+}
+
+// Each active hot folder whose folder does not exist is named once a load
+// (an imported path with its placeholder left in, too); existing and
+// inactive folders are not.
+TEST_F(SettingsLoaderTest, AMissingHotFolderIsSaidOnceALoad) {
+  std::filesystem::create_directories(base_ + "/in");
+  set(kHotFolders, u"Present", Variant(vx::utf8_to_utf16(base_ + "/in/")));
+  set(kHotFolders, u"Placeholder", Variant(u"${ROOT}in/*.xml"));
+  set((std::u16string(kHotFolders) + u"/Missing").c_str(), u"Path", Variant(vx::utf8_to_utf16(base_ + "/gone")));
+  set((std::u16string(kHotFolders) + u"/Idle").c_str(), u"Path", Variant(vx::utf8_to_utf16(base_ + "/idle")));
+  set((std::u16string(kHotFolders) + u"/Idle").c_str(), u"Active", Variant(false));
+  const std::vector<std::string> said = {"hot folder Placeholder: folder ${ROOT}in/ does not exist",
+                                         "hot folder /Missing: folder " + base_ + "/gone/ does not exist"};
+  for (int load = 1; load <= 2; ++load) {
+    context_->ConsoleTools->ClearIntLog();
+    LoadHotFolders(*context_);
+    std::vector<std::string> warnings;
+    for (const std::string& text : vx::test::logged_texts(*context_->ConsoleTools))
+      if (text.find("does not exist") != std::string::npos) warnings.push_back(text);
+    EXPECT_EQ(warnings, said) << "load " << load;
+  }
 }
 
 TEST_F(SettingsLoaderTest, InstanceTasksWithTheirDefaults) {

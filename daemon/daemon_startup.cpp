@@ -124,7 +124,7 @@ void InitializeContextValues(TDaemonContext& Context) {
 }
 
 void DeleteEarlierRunsWorkingFiles(TDaemonContext& Context) {
-  const int32_t deleted = DeleteEarlierWorkingFiles(Context.TempPath);
+  const int32_t deleted = DeleteEarlierWorkingFiles(Context.TempPath, &Context.TempFolderUse);
   if (deleted > 0)
     log_line(Context, vxLog_Warning,
              u"deleted " + number(deleted) + u" working file" + (deleted == 1 ? u"" : u"s") +

@@ -35,7 +35,9 @@ void InitializeContextValues(TDaemonContext& Context);
 // With the instance lock held and before any thread runs: deletes from
 // TempPath what earlier runs of the instance left of documents in process
 // (see working_file_notes.h) and logs their number once, when there were
-// any. Uploaded blob files waiting for their document stay.
+// any; from then on TempFolderUse holds the process's use of the folder.
+// Live files of another process sharing the folder and uploaded blob files
+// waiting for their document stay.
 void DeleteEarlierRunsWorkingFiles(TDaemonContext& Context);
 
 // Tries the context's address lookup until it finds addresses (every 5 s

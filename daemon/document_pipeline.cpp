@@ -209,7 +209,12 @@ void TDocumentPipeline::RunConversion() {
   if (Record.ConvertScheme.empty()) return;
   TvxEngineManager& engines = *context_.EngineManager;
   Log(vxLog_Debug, u"processing conversion scheme " + Record.ConvertScheme);
-  if (!engines.ExecuteConversionScheme(Record.ConvertScheme, context_.TempPath, u"", Fields, Record.MetaTableData,
+  // The engines write their results into a folder of the document's own,
+  // noted before the call: a kill during the conversion leaves nothing the
+  // next start does not remove. Where it cannot be made, the temp folder.
+  std::u16string out_path = working_note_.MakeFolder();
+  if (out_path.empty()) out_path = context_.TempPath;
+  if (!engines.ExecuteConversionScheme(Record.ConvertScheme, out_path, u"", Fields, Record.MetaTableData,
                                        Blobs, index_ == 0, IsStackEnd(), settings_->AllowNoBlobsConversion))
     throw Exception(u"exception during conversion (" + engines.Message.get() + u")");
   Log(vxLog_Debug, engines.Message.get());

@@ -27,6 +27,7 @@ class TDaemonContext;
 struct TDaemonSettings;
 namespace vx {
 class ResultSet;
+struct WorkCopy;
 }
 
 // Runs the pipeline on Job.Records[Index]; every failure of the document
@@ -121,7 +122,7 @@ class TDocumentPipeline {
              const TvxMetaData& MetaData) const;
   void AddTempFile(const TvxDocumentBlob& Blob);
   void AddLoadedBlob(const std::u16string& File, const std::u16string& BlobName, const std::u16string& DocType,
-                     TvxDataOrigin Origin);
+                     TvxDataOrigin Origin, const vx::WorkCopy* Copy);
 
   TDaemonContext& context_;
   TProcessQueueEntry& job_;

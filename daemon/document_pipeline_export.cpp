@@ -13,6 +13,7 @@
 #include "foundation/vx_files.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_types.h"
+#include "foundation/work_copy.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
@@ -165,8 +166,7 @@ bool TDocumentPipeline::DeleteTempBlobFiles(bool All) {
   try {
     for (const TvxDocumentBlob& file : TempFileList) {
       if (file.FileName.empty() || (!All && file.Origin == vxDO_FileSystem)) continue;
-      if (TvxFiles::FileExists(file.FileName) && !TvxFiles::ForceDeleteFile(file.FileName))
-        Log(vxLog_Warning, u"unable to delete blobfile " + file.FileName);
+      if (!vx::remove_work_file(file.FileName)) Log(vxLog_Warning, u"unable to delete blobfile " + file.FileName);
     }
   } catch (const std::exception&) {
     return false;

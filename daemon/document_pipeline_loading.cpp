@@ -12,10 +12,12 @@
 #include "daemon/job_loop.h"
 #include "daemon/script_scheme_runner.h"
 #include "engines/vx_engine_manager.h"
+#include "foundation/document_blob_slots.h"
 #include "foundation/text_search.h"
 #include "foundation/vx_date_time.h"
 #include "foundation/vx_files.h"
 #include "foundation/vx_strings.h"
+#include "foundation/work_copy.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/result_set.h"
@@ -243,32 +245,59 @@ void TDocumentPipeline::WriteTableBlob(std::string_view Data, const std::u16stri
   working_note_.Add(file);
   if (!vx::write_exclusive_file(vx::utf16_to_utf8(file), Data, 0600).ok())
     throw Exception(u"streaming object to " + file + u" failed");
-  AddLoadedBlob(file, BlobName, DocType, vxDO_Database);
+  AddLoadedBlob(file, BlobName, DocType, vxDO_Database, nullptr);
 }
 
+// The copy takes the first free name in the temp folder and is dated now
+// as it is made (vx::copy_to_free_name): the source's existence comes from
+// its open, the free name from the rename, the blob's size and permission
+// bits from the copy. A name no plain file can have (a pattern) takes the
+// general functions.
 void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const std::u16string& BlobName,
                                            const std::u16string& DocType) {
   const std::u16string name = link_file_name(BlobLink);
   const std::u16string source = settings_->BlobPath + name;
-  if (name.empty() || name == u"." || name == u".." || !TvxFiles::FileExists(source))
+  const bool plain = vx::is_plain_work_name(source);
+  if (name.empty() || name == u"." || name == u".." || (!plain && !TvxFiles::FileExists(source)))
     throw Exception(u"referenced file " + BlobLink + u" not found");
-  const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
-  working_note_.Add(target);
-  if (!TvxFiles::CopyFile32(source, target))
-    throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
-  AddLoadedBlob(target, BlobName, DocType, vxDO_TempData);
+  if (!plain) {
+    const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
+    working_note_.Add(target);
+    if (!TvxFiles::CopyFile32(source, target))
+      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
+    AddLoadedBlob(target, BlobName, DocType, vxDO_TempData, nullptr);
+    return;
+  }
+  const std::u16string target = context_.TempPath + name;
+  vx::WorkCopy copy;
+  switch (vx::copy_to_free_name(source, target, [&](const std::u16string& file) { working_note_.Add(file); }, copy)) {
+    case vx::WorkCopyResult::copied:
+      break;
+    case vx::WorkCopyResult::source_missing:
+      throw Exception(u"referenced file " + BlobLink + u" not found");
+    case vx::WorkCopyResult::failed:
+      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
+  }
+  AddLoadedBlob(copy.file, BlobName, DocType, vxDO_TempData, &copy);
 }
 
 // A file written or copied for a blob: into the temp list at once (a later
-// failure still deletes it), then into the blob list, its date set to now.
+// failure still deletes it), then into the blob list, its date set to now
+// (a copy made by vx::copy_to_free_name, `Copy`, is described and dated
+// already).
 void TDocumentPipeline::AddLoadedBlob(const std::u16string& File, const std::u16string& BlobName,
-                                      const std::u16string& DocType, TvxDataOrigin Origin) {
+                                      const std::u16string& DocType, TvxDataOrigin Origin, const vx::WorkCopy* Copy) {
   TvxDocumentBlob temp;
   temp.FileName = File;
   temp.Name = BlobName;
   temp.DocType = DocType;
   temp.Origin = Origin;
   AddTempFile(temp);
+  if (Copy) {
+    vx::add_described_blob(Blobs, File, BlobName, DocType, Origin, Copy->size, Copy->mode);
+    if (!Copy->dated) Log(vxLog_Warning, u"unable to set last write date on file " + File);
+    return;
+  }
   context_.EngineManager->AddBlob(Blobs, File, BlobName, DocType, "", Origin);
   if (!TvxFiles::TouchFile(File)) Log(vxLog_Warning, u"unable to set last write date on file " + File);
 }

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/document_pipeline_test_util.h"
+#include "engines/vx_engine_manager.h"
 #include "daemon/process_queue.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_strings.h"
@@ -56,6 +60,49 @@ TEST_P(Pipeline, ExportsTheDocumentAndDeletesItsRows) {
   EXPECT_TRUE(has(audit, "blob TOKEN7-DOC1-001.pdf [blob1] (9 byte)"));
   EXPECT_EQ(context().ProcessedDocuments.load(), 1u);
   EXPECT_GE(context().ProcessedData.load(), 15u);
+}
+
+// A conversion writes its results into a folder of the document's own in
+// the temp folder, named in the run's note before the engine is called (so
+// a kill during the call leaves nothing the next start does not take); the
+// run's end removes the folder with what is in it. The engine holds its
+// results for a while (code 200) so that the test sees them and the note.
+TEST_P(Pipeline, AConversionWritesIntoANotedFolderOfTheDocumentsOwn) {
+  store_conversion_engine(u"Conv", u"results=1;sleep=200:1500");
+  put(u"/velmo/Schemes/Conversion/Pdf", u"Steps", u"pdf");
+  put(u"/velmo/Schemes/Conversion/Pdf/pdf", u"SourceExtension", u".PDF");
+  put(u"/velmo/Schemes/Conversion/Pdf/pdf", u"ConversionEngine", u"Conv");
+  PipelineDocument document{.id = "DOC9"};
+  document.convert_scheme = u"Pdf";
+  std::string result_seen, notes_seen;
+  std::atomic<bool> running{true};
+  std::thread watcher([&] {
+    while (running && result_seen.empty()) {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_path_, error)) {
+        if (entry.path().filename() != "result-0.pdf") continue;
+        result_seen = entry.path().string();
+        for (const auto& note : std::filesystem::directory_iterator(temp_path_, error))
+          if (note.path().filename().string().rfind(".vxwork-", 0) == 0) notes_seen += vx::test::read_file(note.path().string());
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  write_and_process(document);
+  running = false;
+  watcher.join();
+
+  const std::vector<std::string> out = engine_lines(u"Conv", "130|");
+  ASSERT_EQ(out.size(), 1u) << ::testing::PrintToString(new_lines());
+  EXPECT_EQ(out[0].rfind(temp_path_ + ".vxconv-", 0), 0u) << out[0];
+  EXPECT_EQ(out[0].back(), '/') << out[0];
+  EXPECT_EQ(result_seen, out[0] + "result-0.pdf");
+  EXPECT_NE(notes_seen.find(out[0] + "\n"), std::string::npos) << notes_seen;
+  EXPECT_EQ(engine_lines(u"Exp", "500|"), std::vector<std::string>{out[0] + "result-0.pdf"});
+  EXPECT_EQ(count_rows("DOC9"), 0);
+  EXPECT_FALSE(std::filesystem::exists(out[0]));
+  EXPECT_TRUE(std::filesystem::is_empty(temp_path_));
 }
 
 // The id becomes part of the temp file's name and of the backup folder.

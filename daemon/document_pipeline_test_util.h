@@ -52,6 +52,7 @@ struct PipelineDocument {
   std::u16string export_service = u"Exp";
   std::u16string export_scheme{};
   std::u16string script_scheme{};
+  std::u16string convert_scheme{};
   std::u16string destination = u"dest";
 };
 
@@ -95,6 +96,14 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
     std::u16string text = u"log=" + utf8_to_utf16(engine_log(name));
     if (!config.empty()) text += u";" + config;
     store_engine_library(*store_, node, bytes, text);
+  }
+  // The fake as a conversion engine logging into engine_log(name), with
+  // `config` added ("results=1").
+  void store_conversion_engine(const std::u16string& name, const std::u16string& config) {
+    const std::u16string node = TvxEngineManager::GetEngineConfigPathFromType(vxET_ConversionEngine) + name + u"/";
+    const std::string bytes = read_file(VX_FAKE_ENGINE_PATH);
+    ASSERT_FALSE(bytes.empty());
+    store_engine_library(*store_, node, bytes, u"log=" + utf8_to_utf16(engine_log(name)) + u";" + config);
   }
   void put(const std::u16string& node, const std::u16string& name, const std::u16string& value) {
     ASSERT_TRUE(store_->SetConfigValue(node, name, Variant(value))) << u8(node) << " " << u8(name);
@@ -163,6 +172,7 @@ class DocumentPipelineTest : public InstalledLayoutTest, public ::testing::WithP
     record.ExportService = document.export_service;
     record.ExportScheme = document.export_scheme;
     record.ScriptScheme = document.script_scheme;
+    record.ConvertScheme = document.convert_scheme;
     record.Destination = document.destination;
     for (const auto& [name, value] : document.fields) AddQueueRecordMetaField(record, name, value, 100, false);
     int n = 0;

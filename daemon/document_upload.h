@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/records_basic.h"
 
@@ -29,8 +30,15 @@ bool ImportDocumentXml(TDaemonContext& Context, const std::u16string& PeerAddres
 // The bytes of the first entry of the zip archive Archive: the archive is
 // written to TempPath + "vxdoc-" + a new id + "~~~.zip" and the entry
 // extracted to TempPath + "vxdoc-" + another new id + "~~~.xml" (within
-// the limits of vx::zip_limits()); both files are deleted before the call
+// the limits of vx::zip_limits()); both files are named in a working-file
+// note of their own while they exist and deleted before the call
 // returns, also on failure. Raises "unzip operation failed!" when the
 // archive has no readable first entry, and the file error's text when a
 // temporary file cannot be written or read.
 std::string ExtractZippedDocument(const std::u16string& TempPath, const std::string& Archive);
+
+// The name rule of those two files, made and recognised in one place: a
+// leaf "vxdoc-" + an id + "~~~" + Extension (".zip" or ".xml"). The start
+// deletes files of this name that killed uploads left.
+std::u16string ZipUploadTempName(const std::u16string& Extension);
+bool IsZipUploadTempName(std::string_view Leaf);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "config/request_params.h"
 #include "config/vx_html.h"
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
@@ -66,6 +67,15 @@ void TClientManager::RefuseBrowserRequest(const vx::HttpServerRequest& Request, 
   Response.close_connection = true;
 }
 
+void TClientManager::RefuseRequestParameters(int32_t Code, const std::u16string& Peer,
+                                             vx::HttpServerResponse& Response) {
+  LogRequestLine(vxLog_Warning,
+                 Code == 503 ? u"no room for the request parameters - request refused"
+                             : u"too many request parameters - request refused",
+                 Peer);
+  SetParameterRefusal(Response, Code);
+}
+
 void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
                                     const TRequestScreen& Screen) {
   TDaemonContext& c = context_;
@@ -81,10 +91,13 @@ void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::Ht
     const std::shared_ptr<const TDaemonSettings>& settings = Screen.Settings;
     const bool trusted = Screen.Trusted;
     if (RefuseUntrustedSource(*settings, trusted, peer, Response)) return;
-    // 4
+    // 4: parsed only where the request's budget has room for them.
     const std::string command = vx::ascii_upper_copy(Request.document);
     TvxEncoding encoding = vxENC_None;
-    const TvxUrlParams params = TvxNet::ParseUrlParams(Request.query, encoding);
+    vx::RequestBudget::Hold params_memory;
+    TvxUrlParams params;
+    if (const int32_t refused = ParseRequestParams(Request, params, params_memory, encoding))
+      return RefuseRequestParameters(refused, peer, Response);
     const bool authorised = trusted || MatchesInstanceToken(TvxNet::GetUrlParamValue(u"AuthCode", params, u"", false));
     // 5
     if (Request.document.rfind("/pub/", 0) == 0 && Request.document.find('.') != std::string::npos) {

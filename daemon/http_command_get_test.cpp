@@ -113,6 +113,69 @@ TEST_F(HttpCommandGetTest, SourceTestAndAuthorisationOfAnUntrustedPeer) {
   EXPECT_FALSE(daemon->finished());
 }
 
+// `count` parameters "a", joined with "&".
+std::string many_a(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += i == 0 ? "a" : "&a";
+  return text;
+}
+
+// The parameters of a command are parsed only where the request's budget
+// has room for them: past the cap (here 50) a request is answered 414 when
+// its request line alone passes it and 413 otherwise, past the free body
+// budget (here 1 MiB) 503, each before any record is made and after the
+// source test. A peer that the source test refuses gets its 401 first.
+TEST_F(HttpCommandGetTest, ParametersPastTheCapOrTheBudgetAreRefusedAfterTheSourceTest) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxRequestParameters", Variant(int32_t {50}));
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxBodyMemory", Variant(int32_t {1}));
+  const TDaemonOptions options = daemon_options(0);
+  const std::string token = *options.InstanceToken;
+  auto daemon = start_daemon(options);
+  const std::string status = daemon->base_url() + "/VXGETSTATUSXML";
+  const std::vector<std::string> form = {"Content-Type: application/x-www-form-urlencoded", "Expect:"};
+  const std::string long_value = "v=" + std::string(200000, 'x');
+
+  EXPECT_EQ(http_get(status + "?" + many_a(51), {}, kUntrusted).code, 401);
+  refresh_with(*daemon, u"AcceptExternalRequests", Variant(true));
+
+  struct Case {
+    const char* what;
+    std::string line;  // the request line's parameters
+    const std::string* body;  // a form body, or none
+    const char* peer;
+    long code;
+  };
+  const std::string body_past = many_a(51);
+  const std::string body_within = many_a(40);
+  const std::string body_long = long_value;
+  const std::string body_token = "AuthCode=" + token + "&" + many_a(38);
+  const Case cases[] = {
+      {"the request line past the cap", many_a(51), nullptr, kUntrusted, 414},
+      {"a form body past the cap", "", &body_past, kUntrusted, 413},
+      {"form and line together past the cap", many_a(11), &body_within, kUntrusted, 413},
+      {"the request line past the cap beside a form", many_a(51), &body_within, kUntrusted, 414},
+      {"a long value past the budget", long_value, nullptr, kUntrusted, 503},
+      {"a long form value past the budget", "", &body_long, "", 503},
+      {"the cap reached", "AuthCode=" + token + "&" + many_a(49), nullptr, kUntrusted, 200},
+      {"form and line at the cap", many_a(11), &body_token, kUntrusted, 200},
+      {"a trusted peer at the cap", many_a(50), nullptr, "", 200},
+  };
+  for (const Case& c : cases) {
+    const std::string url = c.line.empty() ? status : status + "?" + c.line;
+    const HttpGetAnswer answer = c.body == nullptr ? http_get(url, {}, c.peer)
+                                                   : vx::test::http_request(url, "POST", form, c.peer, c.body, 30000L);
+    EXPECT_EQ(answer.code, c.code) << c.what << " " << answer.error;
+    EXPECT_EQ(answer.body.empty(), c.code != 200) << c.what;
+  }
+  EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 4, 5s));
+  EXPECT_TRUE(daemon->wait_for("no room for the request parameters - request refused", 2, 5s));
+  TvxLogRecord refused;
+  ASSERT_TRUE(daemon->find("too many request parameters - request refused", refused));
+  EXPECT_EQ(refused.LogInfoType, vxLog_Warning);
+  EXPECT_EQ(refused.Address, u"127.0.0.2");
+  EXPECT_FALSE(daemon->finished());
+}
+
 // A peer outside the trusted addresses opens every connection the server
 // takes and sends a header that never ends: it holds only its share of the
 // connections, a trusted "GET /" is served meanwhile, and the limit it

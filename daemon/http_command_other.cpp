@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/request_params.h"
 #include "config/vx_indy.h"
 #include "config/vx_net.h"
 #include "daemon/client_manager.h"
@@ -94,8 +95,10 @@ void TClientManager::HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpSe
   }
   try {
     // 5 to 8
+    vx::RequestBudget::Hold params_memory;
     TvxUrlParams params;
-    const TUploadTest test = TestUpload(Request, Screen, params);
+    const TUploadTest test = TestUpload(Request, Screen, params, params_memory);
+    if (test.Refused != 0) return RefuseRequestParameters(test.Refused, peer, Response);
     if (!test.Failure.empty()) throw Exception(test.Failure);
     if (test.Unauthorized) {
       LogRequestLine(vxLog_Warning, u"unauthorized request", kLocalhost);
@@ -124,12 +127,14 @@ void TClientManager::HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpSe
 }
 
 TClientManager::TUploadTest TClientManager::TestUpload(const vx::HttpServerRequest& Request,
-                                                       const TRequestScreen& Screen, TvxUrlParams& Params) const {
+                                                       const TRequestScreen& Screen, TvxUrlParams& Params,
+                                                       vx::RequestBudget::Hold& ParamsMemory) const {
   TUploadTest test;
   try {
-    // 5
+    // 5: parsed only where the request's budget has room for them.
     TvxEncoding encoding = vxENC_None;
-    Params = TvxNet::ParseUrlParams(Request.query, encoding);
+    test.Refused = ParseRequestParams(Request, Params, ParamsMemory, encoding);
+    if (test.Refused != 0) return test;
     // 6
     if (vx::ascii_upper_copy(Request.method) != "PUT")
       throw Exception(u"unsupported http command (" + vx::utf8_to_utf16(Request.method) + u")");

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "daemon/daemon_context_test_util.h"
@@ -393,6 +394,58 @@ TEST_F(HttpCommandOtherTest, MethodsSwitchesAndPeers) {
   EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 2, 5s));
 }
 
+// The parameters of an upload take the parse's place among its tests: the
+// source test and the upload switch answer first, then a request line past
+// the cap (here 50) is answered 414 on its header, before the body is
+// read, and a form body that takes the list past it 413; nothing is
+// written.
+TEST_F(HttpCommandOtherTest, UploadParametersPastTheCapAreRefusedAfterTheSourceAndUploadTests) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxRequestParameters", Variant(int32_t {50}));
+  auto daemon = start_quiet_daemon();
+  std::string many = "Extension=.txt";
+  for (int i = 1; i < 50; ++i) many += "&a";
+  const std::string blob = url_ + "/VXBLOBUPLOAD?";
+  const std::string form = "application/x-www-form-urlencoded";
+
+  const HttpGetAnswer at_cap = http_send(blob + many, "PUT", "abc", "text/plain");
+  EXPECT_EQ(at_cap.code, 201) << header_value(at_cap, "Error-Message");
+  const std::vector<std::string> before = temp_files();
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string url, body, type;
+    const char* peer;
+    long code;
+  };
+  const Case cases[] = {
+      {"the source test first", "PUT", blob + many + "&a", "abc", "text/plain", kUntrusted, 401},
+      {"the request line past the cap", "PUT", blob + many + "&a", "abc", "text/plain", "", 414},
+      // The parse comes before the method test.
+      {"another method past the cap", "DELETE", blob + many + "&a", "abc", "text/plain", "", 414},
+      {"a form body past the cap", "PUT", blob + "Extension=.txt", "a&" + many, form, "", 413},
+  };
+  for (const Case& c : cases) {
+    const HttpGetAnswer answer = http_send(c.url, c.method, c.body, c.type, c.peer);
+    EXPECT_EQ(answer.code, c.code) << c.what << " " << answer.error;
+    EXPECT_TRUE(answer.body.empty()) << c.what;
+  }
+  // A large body behind a request line past the cap is not read: the
+  // answer comes while the client still sends.
+  const int fd = connect_from("127.0.0.1", daemon->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(vx::test::write_fully(fd, "PUT /VXBLOBUPLOAD?" + many + "&a HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                        "Content-Type: text/plain\r\nContent-Length: 1000000000\r\n\r\n"));
+  EXPECT_EQ(vx::test::read_message(fd, 20000).substr(0, 12), "HTTP/1.1 414");
+  ::close(fd);
+  EXPECT_EQ(temp_files(), before);
+  EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 4, 5s));
+
+  // Uploads disabled: the switch answers before the parameters are looked at.
+  refresh_with(*daemon, u"UploadEnabled", Variant(false));
+  EXPECT_EQ(http_send(blob + many + "&a", "PUT", "abc", "text/plain").code, 401);
+  EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 1, 5s));
+}
+
 // A large body from a peer outside the trusted addresses is refused on its
 // header: 401 comes while the client still sends, and none of the body is
 // held in memory (a 768 MiB upload once raised the process's peak to twice
@@ -422,6 +475,57 @@ TEST_F(HttpCommandOtherTest, ALargeBodyFromAnUntrustedPeerIsRefusedBeforeItIsRea
   EXPECT_LT(peak_resident_kib() - peak_before, 64 * 1024);
   EXPECT_TRUE(daemon->wait_for("source is not trustworthy - request denied", 1, 5s));
   EXPECT_TRUE(temp_files().empty());
+}
+
+// Under AcceptExternalRequests a form PUT from an address outside the
+// trusted list is read before its upload test answers (its parameters are
+// in the body), but the bodies of such addresses together hold at most
+// their share of "MaxBodyMemory" (48 of 64 MiB): with two of them taken
+// and trickling, a third that would pass the share is answered 503, a
+// trusted upload beside them gets its 201, and the first, once complete,
+// gets the upload test's 401. A body no command reads (a POST that is no
+// form) is dropped as it arrives: one larger than the budget is served.
+TEST_F(HttpCommandOtherTest, UntrustedBodiesLeaveTrustedUploadsTheirRoom) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxBodyMemory", Variant(int32_t {64}));
+  set_basics_value(u"AcceptExternalRequests", Variant(true));
+  auto daemon = start_quiet_daemon();
+  const auto form_put = [&](const char* from, size_t length) {
+    const int fd = connect_from(from, daemon->port());
+    EXPECT_GE(fd, 0) << from;
+    vx::test::write_fully(fd, "PUT /VXBLOBUPLOAD HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                              "Content-Length: " +
+                                  std::to_string(length) + "\r\n\r\n");
+    // "100 Continue" once the body has its share; the refusal otherwise.
+    const std::string answer = vx::test::read_message(fd, 20000);
+    vx::test::write_fully(fd, "Extension=.bin&a=");
+    return std::make_pair(fd, answer);
+  };
+  constexpr size_t kFirst = 4 << 20;
+  const auto [first, first_answer] = form_put(kUntrusted, kFirst);
+  EXPECT_EQ(first_answer, "HTTP/1.1 100 Continue\r\n\r\n");
+  const auto [second, second_answer] = form_put("127.0.0.3", size_t {40} << 20);
+  EXPECT_EQ(second_answer, "HTTP/1.1 100 Continue\r\n\r\n");
+  // Both are taken: the third finds the share spent.
+  const auto [third, refused] = form_put("127.0.0.4", size_t {8} << 20);
+  ::close(third);
+  EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
+
+  const HttpGetAnswer trusted =
+      http_send(url_ + "/VXBLOBUPLOAD?Extension=.bin", "PUT", std::string(size_t {16} << 20, 't'), "");
+  EXPECT_EQ(trusted.code, 201) << header_value(trusted, "Error-Message");
+  ::close(second);
+
+  const std::string sent = "Extension=.bin&a=";
+  ASSERT_TRUE(vx::test::write_fully(first, std::string(kFirst - sent.size(), 'u')));
+  const std::string answer = vx::test::read_message(first, 20000);
+  ::close(first);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 401") << answer;
+  EXPECT_TRUE(daemon->wait_for("unauthorized request", 1, 5s));
+
+  const HttpGetAnswer page = http_send(url_ + "/", "POST", std::string(size_t {80} << 20, 'p'),
+                                       "application/octet-stream", kUntrusted);
+  EXPECT_EQ(page.code, 200) << page.error;
 }
 
 // The system clock, with a record of the waits of 100 ms and more that go

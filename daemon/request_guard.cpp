@@ -16,6 +16,11 @@ namespace {
 constexpr std::string_view kEffectCommands[] = {"/VXREFRESH",  "/VXTRIGGER",     "/VXSHUTDOWN",
                                                 "/VXGETJOBID", "/VXFINISHJOBID", "/VXREGISTER"};
 constexpr std::string_view kSecretNames[] = {"AUTHCODE", "INSTANCETOKEN", "PASSWORD"};
+// The most of a parameter text the log line shows: the line is written
+// before the source test and costs several copies of what it shows (a
+// decoded list many times its text), so a longer text is cut there and
+// not decoded.
+constexpr size_t kMostShownBytes = 64 * 1024;
 
 // The value of the first header line of that name (any case), trimmed;
 // empty when there is none.
@@ -55,14 +60,14 @@ std::string lookup_name(std::string raw) {
 
 // The received text with the values of the secret parameters replaced;
 // `declared` tells whether a parameter "encoding" is there.
-std::string mask_received(const std::string& text, bool& declared) {
+std::string mask_received(std::string_view text, bool& declared) {
   declared = false;
   std::string masked;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('&', start);
     if (end == std::string::npos) end = text.size();
-    const std::string piece = text.substr(start, end - start);
+    const std::string piece(text.substr(start, end - start));
     const size_t eq = piece.find('=');
     const std::string name = lookup_name(piece.substr(0, eq));
     if (name == "ENCODING") declared = true;
@@ -97,6 +102,8 @@ bool IsRefusedBrowserRequest(const vx::HttpServerRequest& Request, const std::st
 
 std::string MaskedParameterText(const std::string& ParameterText) {
   bool declared = false;
+  if (ParameterText.size() > kMostShownBytes)
+    return mask_received(std::string_view(ParameterText).substr(0, kMostShownBytes), declared) + "...";
   const std::string received = mask_received(ParameterText, declared);
   if (!declared) return received;
   try {

@@ -31,7 +31,8 @@ bool IsRefusedBrowserRequest(const vx::HttpServerRequest& Request, const std::st
 
 // The parameter text for the log. A text that declares "encoding=" is
 // shown as its decoded parameter list ("NAME=value&..."); any other text as
-// received. Either way the values of "authcode", "instancetoken" and
+// received. A text longer than 64 KiB is shown as received up to there,
+// followed by "...". Either way the values of "authcode", "instancetoken" and
 // "password" (any case) read "***". A text that does not decode (or decodes
 // to nothing) is shown as received, masked the same way. Never raises.
 std::string MaskedParameterText(const std::string& ParameterText);

@@ -82,6 +82,23 @@ TEST(RequestGuard, MasksSecretsOfAPlainParameterText) {
   for (const auto& c : cases) EXPECT_EQ(MaskedParameterText(c.text), c.masked) << c.text;
 }
 
+// The line is written before the source test: a long text costs no more
+// than its first 64 KiB, cut there and masked, and is not decoded.
+TEST(RequestGuard, ALongParameterTextIsShownCutAndMasked) {
+  const struct {
+    std::string before, secret;
+  } cases[] = {{"", "SECRET"}, {"encoding=base64&", "U0VDUkVU"}};
+  for (const auto& c : cases) {
+    const std::string text = c.before + "authcode=" + c.secret + "&" + std::string(100000, 'a') + "&password=LATE";
+    const std::string masked = MaskedParameterText(text);
+    const std::string start = c.before + "authcode=***&aaa";
+    EXPECT_EQ(masked.substr(0, start.size()), start) << c.before;
+    // The first 64 KiB, "***" for the secret, and "...".
+    EXPECT_EQ(masked.size(), 64 * 1024 - c.secret.size() + 3 + 3) << c.before;
+    EXPECT_EQ(masked.substr(masked.size() - 6), "aaa...") << c.before;
+  }
+}
+
 class RequestGuardEncodedTest : public ::testing::Test {
  protected:
   vx::test::ScopedTestKeyRing key_ring_;

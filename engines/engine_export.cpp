@@ -1,5 +1,8 @@
 // TvxEngineManager: the export of a document by an export engine (see
 // vx_engine_manager.h).
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -9,6 +12,7 @@
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_conversion.h"
 #include "foundation/vx_files.h"
+#include "foundation/work_copy.h"
 #include "platform/datetime/clock.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_search.h"
@@ -20,6 +24,35 @@ namespace {
 constexpr const char16_t* kFailed = u"library returned an error ";
 
 using vx::engine_internal::error_text;
+
+// The permission bits of a blob file while an engine has it: read-only.
+uint32_t read_only_mode(uint32_t mode) { return mode & ~uint32_t(S_IWUSR | S_IWGRP | S_IWOTH); }
+
+// Makes a blob's file read-only for the export: 0 when it is, -1 when there
+// is no such file, else the system error. A slot that knows the file's
+// permission bits (it made the file) changes them without looking first;
+// chmod tells a missing file.
+int32_t make_read_only(const TvxDocumentBlob& blob) {
+  if (blob.Mode != 0 && vx::is_plain_work_name(blob.FileName) && read_only_mode(blob.Mode) != blob.Mode) {
+    if (::chmod(vx::utf16_to_utf8(blob.FileName).c_str(), read_only_mode(blob.Mode)) == 0) return 0;
+    const int error = errno;
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ? -1 : error;
+  }
+  if (!TvxFiles::FileExists(blob.FileName)) return -1;
+  return FileSetAttr(blob.FileName, blob.Attributes | static_cast<int32_t>(vx::faReadOnly));
+}
+
+// Gives the blob's file its recorded attributes back after the export.
+void restore_attributes(const TvxDocumentBlob& blob) {
+  if (blob.Mode != 0 && vx::is_plain_work_name(blob.FileName) && read_only_mode(blob.Mode) != blob.Mode) {
+    // From the read-only bits the export set: only the owner's write bit
+    // comes back, as FileSetAttr gives it.
+    if ((blob.Attributes & vx::faReadOnly) == 0)
+      ::chmod(vx::utf16_to_utf8(blob.FileName).c_str(), read_only_mode(blob.Mode) | S_IWUSR);
+    return;
+  }
+  FileSetAttr(blob.FileName, blob.Attributes);
+}
 
 }  // namespace
 
@@ -72,8 +105,9 @@ bool TvxEngineManager::ExecuteExport(int32_t EngineId, TvxDocumentFields& IndexL
 
     for (const TvxDocumentBlob& blob : BlobList) {
       if (!blob.Active) continue;
-      if (!TvxFiles::FileExists(blob.FileName)) throw Exception(u"file " + blob.FileName + u" not found!");
-      if (FileSetAttr(blob.FileName, blob.Attributes | static_cast<int32_t>(vx::faReadOnly)) != 0)
+      const int32_t made = make_read_only(blob);
+      if (made < 0) throw Exception(u"file " + blob.FileName + u" not found!");
+      if (made != 0)
         throw Exception(u"not enough rights on file " + blob.FileName + u" - please verify permissions!");
       sequence_call(EngineId, 500, blob.FileName, kFailed);
       sequence_call(EngineId, 510, blob.Name, kFailed);
@@ -109,7 +143,7 @@ bool TvxEngineManager::ExecuteExport(int32_t EngineId, TvxDocumentFields& IndexL
     if (StackEnd) last = sequence_call(EngineId, 650, stack_id, kFailed);
 
     for (const TvxDocumentBlob& blob : BlobList) {
-      if (blob.Active) FileSetAttr(blob.FileName, blob.Attributes);
+      if (blob.Active) restore_attributes(blob);
     }
     delete_files();
     Message = u"successfully exported: " + last + u" (" + vx::utf8_to_utf16(std::to_string(vx::tick_count() - start)) +

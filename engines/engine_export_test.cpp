@@ -1,10 +1,15 @@
 // Exports, user exits, the export folder and the refusals of the engine
 // jobs, on the fake plug-in.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "engines/engine_jobs_test_util.h"
 #include "engines/vx_engine_manager.h"
+#include "foundation/document_blob_slots.h"
+#include "foundation/text_search.h"
 #include "testing/basic_test_util.h"
 
 namespace vx::test {
@@ -63,6 +68,52 @@ TEST_F(EngineExport, SendsTheDocumentInOrder) {
   // Without the stack end the last answer is the engine buffer.
   ASSERT_TRUE(e.run(id, false, false, "", false));
   EXPECT_EQ(m.Message.get(), u"successfully exported: new buffer (0ms)");
+}
+
+// A slot that knows its file's permission bits (the pipeline made the file)
+// gives the engine and the file what a looked-up slot gives: read-only while
+// the engine has it, the bits back afterwards, and the same refusal of a
+// file that is gone.
+TEST_F(EngineExport, DescribedBlobsAnswerAsLookedUpOnes) {
+  TvxEngineManager& m = manager();
+  const int32_t id = add_engine(u"Exp", u"modes=1", u"", true, VX_FAKE_ENGINE_PATH, vxET_ExportService);
+  ASSERT_GE(id, 0);
+  struct Case {
+    unsigned mode;
+    bool gone;
+  } cases[] = {{0644, false}, {0640, false}, {0664, false}, {0444, false}, {0644, true}};
+  for (const Case& c : cases) {
+    struct Outcome {
+      bool result;
+      std::u16string message;
+      std::vector<std::string> engine_saw;
+      unsigned mode_after;
+    } outcomes[2];
+    for (int described = 0; described < 2; ++described) {
+      ExportRun e(m, put_test_file("doc/blob.pdf"));
+      const std::string file = u8(e.blob);
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+      e.blobs.clear();
+      if (described)
+        vx::add_described_blob(e.blobs, e.blob, u"Blob", u"Invoice", vxDO_TempData, 4, c.mode);
+      else
+        m.AddBlob(e.blobs, e.blob, u"Blob", u"Invoice", "", vxDO_TempData);
+      if (c.gone) ::unlink(file.c_str());
+      clear_log();
+      Outcome& o = outcomes[described];
+      o.result = e.run(id, false, false);
+      o.message = m.Message.get();
+      vx::replace_all(o.message, e.blob, u"<blob>");
+      o.engine_saw = lines_with({"500|"});
+      for (std::string& line : o.engine_saw) line = line.substr(line.rfind('|'));
+      o.mode_after = c.gone ? 0 : mode_of(e.blob);
+    }
+    const std::string label = "mode " + std::to_string(c.mode) + (c.gone ? " gone" : "");
+    EXPECT_EQ(outcomes[1].result, outcomes[0].result) << label;
+    EXPECT_EQ(u8(outcomes[1].message), u8(outcomes[0].message)) << label;
+    EXPECT_EQ(outcomes[1].engine_saw, outcomes[0].engine_saw) << label;
+    EXPECT_EQ(outcomes[1].mode_after, outcomes[0].mode_after) << label;
+  }
 }
 
 TEST_F(EngineExport, FailedRunIsRolledBack) {

@@ -23,6 +23,13 @@ bool add_document_blob(TvxDocumentBlobs& blobs, const std::u16string& file_name,
                        const std::u16string* doc_type, const std::string& data, TvxDataOrigin origin,
                        uint16_t missing_file_attributes);
 
+// As add_document_blob without Data, for a file the caller has just made:
+// Size is `size`, Attributes come from the permission bits `mode`
+// (read-only without the owner's write bit), which the slot keeps as Mode;
+// the file is not looked at.
+bool add_described_blob(TvxDocumentBlobs& blobs, const std::u16string& file_name, const std::u16string& name,
+                        const std::u16string& doc_type, TvxDataOrigin origin, int64_t size, uint32_t mode);
+
 // Marks the slot free: texts and Data emptied, Origin vxDO_Unknown, Size 0;
 // DocType and Attributes stay, the list keeps its length. False, and
 // nothing changed, when index is no index of the list.

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <tuple>
+
 #include "foundation/files_test_util.h"
 #include "platform/files/file_search.h"
 
@@ -43,6 +45,31 @@ TEST_F(DocumentBlobSlots, SizeAndAttributesComeFromTheFile) {
     ASSERT_EQ(blobs.size(), 1u);
     EXPECT_EQ(blobs[0].Size, c.size) << c.name;
     EXPECT_EQ(blobs[0].Attributes, c.attributes) << c.name;
+  }
+}
+
+// A slot described by the one who made the file holds what a slot that
+// looks the file up holds, and keeps the permission bits.
+TEST_F(DocumentBlobSlots, DescribedSlotHoldsWhatTheLookUpGives) {
+  for (const unsigned mode : {0644u, 0600u, 0444u, 0400u}) {
+    write("made.PDF", "12345");
+    ASSERT_EQ(::chmod((os_dir() + "made.PDF").c_str(), mode), 0);
+    TvxDocumentBlobs looked_up(2), described(2);
+    looked_up[0].Active = described[0].Active = true;  // the second slot is the free one
+    const std::u16string doc_type = u"Invoice";
+    ASSERT_TRUE(vx::add_document_blob(looked_up, dir() + u"made.PDF", u"", &doc_type, "", vxDO_TempData, 0));
+    ASSERT_TRUE(vx::add_described_blob(described, dir() + u"made.PDF", u"", doc_type, vxDO_TempData, 5, mode));
+    const TvxDocumentBlob& a = looked_up[1];
+    const TvxDocumentBlob& b = described[1];
+    EXPECT_EQ(std::make_tuple(a.Active, a.Name, a.FileName, a.Size, a.Origin, a.Extension, a.MimeType, a.DocType,
+                              a.Attributes),
+              std::make_tuple(b.Active, b.Name, b.FileName, b.Size, b.Origin, b.Extension, b.MimeType, b.DocType,
+                              b.Attributes))
+        << std::oct << mode;
+    EXPECT_EQ(b.Mode, mode);
+    EXPECT_EQ(a.Mode, 0u);  // a looked-up slot does not know them
+    EXPECT_EQ(described.size(), 2u);
+    ::chmod((os_dir() + "made.PDF").c_str(), 0644);
   }
 }
 

@@ -464,7 +464,14 @@ bool TvxFiles::SetFileDate(const std::u16string& FileName, TDateTime NewDate) {
 bool TvxFiles::TouchFile(const std::u16string& FileName) {
   vx::UniqueFd fd(::open(os_path(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd.valid()) return false;
-  return set_packed_write_time(fd.get(), Now());
+  try {
+    int64_t now;
+    return vx::packed_now_file_time(now) && set_one_time(fd.get(), now, true);
+  } catch (...) {
+    // The interface answers false on any error; the reason stays as this
+    // thread's last error (vx::last_error_text).
+    return vx::record_current_exception("TouchFile");
+  }
 }
 
 bool TvxFiles::CopyFileDateAttribute(const std::u16string& SourceFilePath, const std::u16string& DestinationFilePath) {

@@ -36,4 +36,22 @@ bool file_time_to_local_packed(int64_t unix_ns, TDateTime& value) {
 
 int64_t local_to_file_time(TDateTime local) { return DateTimeToUnixMSecs(LocalToUTC(local)) * 1000000; }
 
+bool packed_now_file_time(int64_t& unix_ns) {
+  // Local seconds of 1980-01-01 and 2108-01-01, counted as if they were UTC.
+  constexpr int64_t kFirstPacked = 315532800;
+  constexpr int64_t kPastLastPacked = 4354819200;
+  const int64_t utc_secs = floor_div(now_unix_msecs(), 1000);
+  const int64_t offset = local_offset_seconds_at(utc_secs);
+  const int64_t packed = floor_div(utc_secs + offset, 2) * 2;
+  if (packed < kFirstPacked || packed >= kPastLastPacked) return false;
+  // The packed instant is at most two seconds back: a change of the offset
+  // in between (clocks going back or forward) takes the general way.
+  if (local_offset_seconds_at(packed - offset) == offset) {
+    unix_ns = (packed - offset) * 1000000000;
+    return true;
+  }
+  unix_ns = local_to_file_time(UnixMSecsToDateTime(packed * 1000));
+  return true;
+}
+
 }  // namespace vx

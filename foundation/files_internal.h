@@ -33,6 +33,11 @@ int64_t local_to_file_time(TDateTime local);
 // A local date-time cut to the packed 2-second precision; false outside
 // the years 1980 to 2107.
 bool pack_local_date_time(TDateTime local, TDateTime& packed);
+// The clock's current local time cut to the packed 2-second precision, as
+// Unix nanoseconds (UTC): the time TvxFiles::TouchFile sets. Reads the
+// time-zone rules the C library holds, not the zone file each time; false
+// outside the years 1980 to 2107, raises when the zone cannot be read.
+bool packed_now_file_time(int64_t& unix_ns);
 
 
 }  // namespace vx

@@ -133,6 +133,9 @@ struct TvxDocumentBlob {
   std::u16string MimeType;
   std::u16string DocType;
   uint16_t Attributes = 0;  // the file's attributes; 0 when held in memory
+  // The file's permission bits where the one who added the blob had just
+  // made the file (vx::add_described_blob); 0: unknown.
+  uint32_t Mode = 0;
 };
 using TvxDocumentBlobs = std::vector<TvxDocumentBlob>;
 

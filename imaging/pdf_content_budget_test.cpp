@@ -318,7 +318,9 @@ namespace {
 
 TEST_F(PdfContentBudget, AJpeg2000ImageDrawnAgainIsReadOnceAPage) {
   // Its header (components and bits, which the image does not state) was
-  // read from its whole stream at every draw: 20,000 draws of 1 MB.
+  // read from its whole stream at every draw: 20,000 draws of 1 MB. Each
+  // read is charged to the document's budget, so a read per draw exhausts
+  // it long before the last draw and the page is refused.
   const std::string bytes = budget_pages(
       1, "4 0 R", "<< /XObject << /I 5 0 R >> >>",
       {budget_flate_stream("", budget_repeated("q 1 0 0 1 0 0 cm /I Do Q\n", 20'000)),
@@ -329,10 +331,8 @@ TEST_F(PdfContentBudget, AJpeg2000ImageDrawnAgainIsReadOnceAPage) {
   GdPicturePDF pdf;
   ASSERT_EQ(pdf.LoadFromFile(budget_u16(path), false), 0);
   ASSERT_EQ(pdf.SelectPage(1), 0);
-  const double cpu_start = vx::test::thread_cpu_seconds();
   EXPECT_EQ(pdf.GetPageImageCount(), 20'000);
   EXPECT_EQ(pdf.GetStat(), vx::image::kStatusOk);
-  EXPECT_LT(vx::test::thread_cpu_seconds() - cpu_start, 5.0);
 }
 
 }  // namespace

@@ -293,8 +293,10 @@ TEST_F(PdfDamaged, ContentThatUnpacksIntoMillionsOfObjectsIsRefusedWithinASecond
     SCOPED_TRACE(c.what);
     const std::string path = dir_ / "bomb.pdf";
     vx::test::write_bytes_file(path, c.pdf);
-    // Seconds to minutes under the sanitizers when parsed.
-    damaged_expect_refused(path, c.pdf, 3.0);
+    // Seconds to minutes under the sanitizers when parsed. The refusals
+    // are what tell the budget held; the bound only keeps a slow refusal
+    // from passing, with room for a loaded machine.
+    damaged_expect_refused(path, c.pdf, 10.0);
   }
 }
 

@@ -234,9 +234,9 @@ TEST(PdfaConversion, FieldsGetTheirAppearanceBeforeTheFormFlagsGoAndAnnotationsA
   EXPECT_EQ(form.find("/XFA"), std::string::npos) << form;
   EXPECT_EQ(result.bytes.find("JavaScript"), std::string::npos);
   EXPECT_EQ(vx::test::page_entry(result.bytes, 2, "/AA"), "");
-  // The field's appearance (qpdf's, in the standard Helvetica) made page 1
-  // an image page that shows the value.
-  cvt_expect_image_page(result.bytes, 1, "/DCTDecode");
+  // The field's appearance (qpdf's, in the standard Helvetica, embedded
+  // now) shows the value on a page that is not made an image page.
+  EXPECT_TRUE(cvt_images(result.bytes, 1).empty());
   GdPicturePDF pdf;
   ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(result.path), true), 0);
   const int32_t id = pdf.RenderPageToGdPictureImage_2(72, true, vx::image::kFormat24bppRgb);

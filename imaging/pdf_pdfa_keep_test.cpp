@@ -1,14 +1,16 @@
 // The PDF/A conversion keeps pages as they are where a rule-keeping change
 // fits: an annotated page, a form with text fields and check boxes, a page
-// in process colours. Each converts with status 0, no page becomes an
-// image page, the output passes the checker and PDFBox's preflight on the
-// shared rules, keeps every word pdftotext reads from the source and looks
-// as before at 72 dpi.
+// in process colours, and pages in the standard fonts that it embeds. Each
+// converts with status 0, no page becomes an image page, the output passes
+// the checker and PDFBox's preflight on the shared rules, keeps every word
+// pdftotext reads from the source and looks as before at 72 dpi.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +73,36 @@ std::shared_ptr<vx::image::Image> keep_render(const std::string& path, int32_t p
   return image;
 }
 
+// The names of the fonts pdffonts lists as not embedded, one a line.
+std::string keep_fonts_not_embedded(const std::string& listing) {
+  std::istringstream in(listing);
+  std::string line, names;
+  for (int i = 0; std::getline(in, line); ++i) {
+    if (i < 2) continue;  // the heading and its rule
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    // name, type (one or more words), encoding, emb, sub, uni, object, generation
+    if (words.size() >= 7 && words[words.size() - 5] != "yes") names += words[0] + "\n";
+  }
+  return names;
+}
+
+// The words pdftotext places on a page, each with its left and right edge.
+struct PlacedWord {
+  std::string word;
+  double left = 0, right = 0;
+};
+std::vector<PlacedWord> keep_placed_words(const std::string& path) {
+  std::string html;
+  EXPECT_EQ(vx::test::run_program({"pdftotext", "-bbox", path, "-"}, html), 0) << html;
+  std::vector<PlacedWord> words;
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[3].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+  return words;
+}
+
 TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
   vx::imaging::install_sdk_hooks();
@@ -80,7 +112,10 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   };
   const Case cases[] = {{"annotated", vx::test::pdfa_keep_annotated_bytes()},
                         {"form", vx::test::pdfa_keep_form_bytes()},
-                        {"cmyk", vx::test::pdfa_keep_cmyk_bytes()}};
+                        {"cmyk", vx::test::pdfa_keep_cmyk_bytes()},
+                        {"standard-fonts", vx::test::pdfa_standard_fonts_bytes()},
+                        {"standard-form", vx::test::pdfa_standard_form_bytes()},
+                        {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
@@ -102,6 +137,10 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
     // A few pixels of antialiased edges at most.
     EXPECT_GE(differing, 0);
     EXPECT_LT(differing, static_cast<int64_t>(before->width()) * before->height() / 500) << differing;
+    // Every font the output names carries its program.
+    std::string fonts;
+    ASSERT_EQ(vx::test::run_program({"pdffonts", out}, fonts), 0) << fonts;
+    EXPECT_EQ(keep_fonts_not_embedded(fonts), "") << fonts;
     outputs.push_back(out);
   }
   const std::string missing = vx::test::preflight_missing();
@@ -109,6 +148,78 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   for (const auto& result : vx::test::preflight_files(outputs)) {
     const auto shared = vx::test::preflight_findings_of(result);
     EXPECT_TRUE(shared.empty()) << result.path << ":\n" << vx::test::preflight_text(shared);
+  }
+}
+
+TEST(PdfaConversionKeeps, StandardFontsKeepEveryGlyphWhereItWas) {
+  // The widths a reader used for the fonts not embedded (the standard
+  // metrics where a font has no /Widths) are those of the embedded program:
+  // every word keeps its left and right edge.
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  const std::string in = dir / "standard.pdf", out = dir / "standard-pdfa.pdf";
+  vx::test::write_bytes_file(in, vx::test::pdfa_standard_fonts_bytes());
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+  ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+  const std::vector<PlacedWord> before = keep_placed_words(in), after = keep_placed_words(out);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_GE(before.size(), 20u);
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].word, before[i].word);
+    EXPECT_NEAR(after[i].left, before[i].left, 0.01) << before[i].word;
+    EXPECT_NEAR(after[i].right, before[i].right, 0.01) << before[i].word;
+  }
+}
+
+TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
+  // A page of text in one font not embedded: a substitute is embedded where
+  // the set has one (a TrueType look-alike's name and style included), and
+  // its advances meet the font's own /Widths like any program's: widths
+  // that no substitute has, or a font outside the set, still make an image
+  // page.
+  std::string narrow = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int code = 32; code <= 126; ++code) narrow += " 500";
+  narrow += " ]";
+  struct Case {
+    const char* what;
+    std::string font;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"Helvetica", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding", ""},
+      {"a bold TrueType Arial by its name",
+       "/Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor "
+       "/FontName /Arial,Bold /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+       "/CapHeight 716 /StemV 80 >>",
+       ""},
+      {"Helvetica with widths of its own", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + narrow,
+       "conversion: page 1 becomes an image page: rule 12\n"},
+      {"a font outside the set", "/Subtype /Type1 /BaseFont /Verdana /Encoding /WinAnsiEncoding",
+       "conversion: page 1 becomes an image page: rule 11\n"},
+  };
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>",
+        vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 760 Td (Invoice number 4711 paid) Tj ET"),
+        "<< /Type /Font " + c.font + " >>",
+    });
+    const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+    vx::test::write_bytes_file(in, source);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+    EXPECT_EQ(trace.pages(), c.trace);
+    const std::string bytes = vx::test::read_file(out);
+    EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
   }
 }
 

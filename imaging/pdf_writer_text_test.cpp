@@ -145,6 +145,10 @@ TEST_F(PdfWriterText, FontsAreFoundByFamilyStyleAndKind) {
   EXPECT_TRUE(pdf.AddTrueTypeFontU_2(u"No Such Family Anywhere", false, false, true).empty());
   EXPECT_EQ(pdf.GetStat(), 14u);
   EXPECT_FALSE(pdf.AddTrueTypeFontU_2(u"Liberation Mono", true, true, false).empty()) << pdf.GetStat();
+  // The standard fonts' names give their TrueType twins also where the
+  // Type 1 fonts of the same metrics are the closest match.
+  for (const char16_t* standard : {u"Helvetica", u"Times", u"Courier"})
+    EXPECT_FALSE(pdf.AddTrueTypeFontU_2(standard, false, false, true).empty()) << pdf.GetStat();
   // A family without a bold face, and a font that is not TrueType, where installed.
   std::string listing;
   vx::test::run_program({"fc-list", ":style=Regular", "family"}, listing);

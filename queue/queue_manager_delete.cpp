@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/vx_files.h"
+#include "foundation/work_copy.h"
 #include "platform/datetime/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
@@ -76,8 +77,7 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16str
           .bind("KEYNAME", ansi_value(Id))
           .execute();
       vx::test_pause_point("pipeline.in_delete");
-      for (const std::u16string& file : files)
-        if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
+      for (const std::u16string& file : files) vx::remove_work_file(file);
       audit(vxLog_Delete, u"document deleted from processing queue", Id, "", u"localhost", UserName, u"", {});
       return true;
     } catch (const std::exception& e) {
@@ -115,8 +115,7 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& StackId, const std::s
       remove.bind("ID", ansi_value(id)).execute();
       audit(vxLog_Delete, u"document deleted from processing queue", id, "", u"localhost", UserName, u"", {});
     }
-    for (const std::u16string& file : files)
-      if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
+    for (const std::u16string& file : files) vx::remove_work_file(file);
     return true;
   } catch (const std::exception& e) {
     fail(u"error deleting queue records with stackid " + vx::ansi_to_utf16(StackId) + u" and keyhash " +

@@ -1,5 +1,7 @@
 // TvxCipher: the URL-parameter encodings.
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/vx_base64.h"
 #include "foundation/case_copy.h"
@@ -9,6 +11,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "runtime/key_ring.h"
+#include "runtime/url_param_check.h"
 #include "runtime/url_percent.h"
 #include "runtime/vx_cipher.h"
 
@@ -74,23 +77,40 @@ std::string encode_pairs(const std::vector<std::u16string>& parameters, TvxCiphe
   return prefix + body;
 }
 
-TvxCipherUrlParams split_query(const std::string& query) {
-  std::string text = query;
-  for (char& c : text)
-    if (c == '+') c = ' ';
-  text += '&';
+// Trims as vx::trim_copy does, without a second copy of a long value.
+void trim_in_place(std::u16string& text) {
+  const std::u16string_view kept = vx::trim_view(text);
+  const size_t front = static_cast<size_t>(kept.data() - text.data());
+  text.erase(front + kept.size());
+  text.erase(0, front);
+}
+
+// A piece of the query with "+" read as a blank, percent-decoded.
+std::string decoded_piece(std::string_view piece) {
+  std::string text(piece);
+  std::replace(text.begin(), text.end(), '+', ' ');
+  return vx::url_decode_all(std::move(text));
+}
+
+// The records of the query's "&"-separated pieces. Only the "encoding"
+// parameters get their Value here (decode_values leaves them): every other
+// Value is made once, by decode_values.
+TvxCipherUrlParams split_query(std::string_view query) {
   TvxCipherUrlParams params;
+  params.reserve(static_cast<size_t>(vx::url_param_count(query)));
   size_t start = 0;
-  for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', start)) {
-    std::string_view piece(text.data() + start, amp - start);
-    start = amp + 1;
-    size_t eq = piece.find('=');
+  for (;;) {
+    const size_t amp = query.find('&', start);
+    const std::string_view piece = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
+    const size_t eq = piece.find('=');
     TvxCipherUrlParam p;
-    p.Param = vx::trim_copy(UpperCaseCopy(vx::utf8_to_utf16(vx::url_decode_all(std::string(piece.substr(0, eq))))));
-    if (eq != std::string_view::npos) p.RawValue = vx::url_decode_all(std::string(piece.substr(eq + 1)));
-    p.Value = vx::ansi_to_utf16(p.RawValue);
+    p.Param = vx::trim_copy(UpperCaseCopy(vx::utf8_to_utf16(decoded_piece(piece.substr(0, eq)))));
+    if (eq != std::string_view::npos) p.RawValue = decoded_piece(piece.substr(eq + 1));
+    if (p.Param == u"ENCODING") p.Value = vx::ansi_to_utf16(p.RawValue);
     p.Encoding = vxCIPHENC_None;
     params.push_back(std::move(p));
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
   }
   return params;
 }
@@ -105,14 +125,17 @@ void decode_values(TvxCipherUrlParams& params, TvxCipherEncoding kind) {
   for (TvxCipherUrlParam& p : params) {
     if (p.Param == u"ENCODING") continue;
     p.Encoding = kind;
-    std::string bytes;
+    // The plain value is read where it lies; the others are decoded first.
+    std::string decoded;
     switch (kind) {
-      case vxCIPHENC_Base64: bytes = TvxBase64::Base64ToStr(p.RawValue); break;
-      case vxCIPHENC_Strong: bytes = TvxCipher::DecodeLogon(TvxBase64::Base64ToStr(p.RawValue)); break;
-      case vxCIPHENC_DCW: bytes = TvxCipher::DCWEncDecoder(p.RawValue); break;
-      default: bytes = p.RawValue; break;
+      case vxCIPHENC_Base64: decoded = TvxBase64::Base64ToStr(p.RawValue); break;
+      case vxCIPHENC_Strong: decoded = TvxCipher::DecodeLogon(TvxBase64::Base64ToStr(p.RawValue)); break;
+      case vxCIPHENC_DCW: decoded = TvxCipher::DCWEncDecoder(p.RawValue); break;
+      default: break;
     }
-    p.Value = vx::trim_copy(vx::utf8_to_utf16(bytes));
+    p.Value = vx::utf8_to_utf16(kind == vxCIPHENC_None ? p.RawValue : decoded);
+    decoded = std::string();
+    trim_in_place(p.Value);
   }
 }
 
@@ -123,6 +146,30 @@ void check_age(const TvxCipherUrlParams& params, int64_t max_age) {
   TDateTime built = vx::url::TvxDateTime::TimeStampStrToDateTime(stamp ? stamp->Value : std::u16string());
   double age_msecs = std::round((Now() - built) * 86400000.0);
   if (age_msecs >= static_cast<double>(max_age) * 1000.0) throw Exception("url expired");
+}
+
+// The parameters of a received text or, `deciphered`, of the list a "data"
+// value held; each text is checked before it is split.
+TvxCipherUrlParams decode_list(const std::string& text, TvxCipherEncoding& Encoding,
+                               const vx::UrlParamTextCheck& check, bool deciphered) {
+  if (text.empty()) return {};
+  if (check) check(text, deciphered);
+  TvxCipherUrlParams params = split_query(text);
+  const TvxCipherUrlParam* encoding = find_param(params, u"ENCODING");
+  TvxCipherEncoding kind = encoding ? kind_of(UpperCaseCopy(encoding->Value)) : vxCIPHENC_None;
+  Encoding = kind;
+  if (!is_enciphered(kind)) {
+    decode_values(params, kind);
+    return params;
+  }
+  if (params.size() < 2) return params;
+  const TvxCipherUrlParam* data = find_param(params, u"DATA");
+  const std::string plain =
+      TvxCipher::DecodeString(TvxBase64::Base64ToStr(data ? data->RawValue : std::string()), pass_key(kind));
+  TvxCipherEncoding inner_kind = vxCIPHENC_None;
+  TvxCipherUrlParams inner = decode_list(plain, inner_kind, check, true);
+  if (int64_t max_age = max_age_seconds(kind); max_age > 0) check_age(inner, max_age);
+  return inner;
 }
 
 }  // namespace
@@ -137,20 +184,10 @@ std::string TvxCipher::EncodeUrlParams(const std::vector<std::u16string>& Parame
 }
 
 TvxCipherUrlParams TvxCipher::DecodeUrlParams(const std::string& UrlParamStr, TvxCipherEncoding& Encoding) {
-  if (UrlParamStr.empty()) return {};
-  TvxCipherUrlParams params = split_query(UrlParamStr);
-  const TvxCipherUrlParam* encoding = find_param(params, u"ENCODING");
-  TvxCipherEncoding kind = encoding ? kind_of(UpperCaseCopy(encoding->Value)) : vxCIPHENC_None;
-  Encoding = kind;
-  if (!is_enciphered(kind)) {
-    decode_values(params, kind);
-    return params;
-  }
-  if (params.size() < 2) return params;
-  const TvxCipherUrlParam* data = find_param(params, u"DATA");
-  std::string plain = DecodeString(TvxBase64::Base64ToStr(data ? data->RawValue : std::string()), pass_key(kind));
-  TvxCipherEncoding inner_kind = vxCIPHENC_None;
-  TvxCipherUrlParams inner = DecodeUrlParams(plain, inner_kind);
-  if (int64_t max_age = max_age_seconds(kind); max_age > 0) check_age(inner, max_age);
-  return inner;
+  return vx::decode_url_params_checked(UrlParamStr, Encoding, nullptr);
+}
+
+TvxCipherUrlParams vx::decode_url_params_checked(const std::string& UrlParamStr, TvxCipherEncoding& Encoding,
+                                                 const UrlParamTextCheck& check) {
+  return decode_list(UrlParamStr, Encoding, check, false);
 }

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "foundation/vx_files.h"
 #include "foundation/vx_tools.h"
 #include "platform/db/db_error.h"
 #include "platform/text/text_convert.h"
@@ -52,6 +53,8 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
   constexpr std::u16string_view kFileName = u"FILE NAME=";
   if (starts_with_ascii_case_ignored(text, kFileName)) {
     const std::u16string file = trimmed(text.substr(kFileName.size()));
+    // A missing link file is named: before the first start it is the usual cause.
+    if (!TvxFiles::FileExists(file)) throw EDatabaseError("no database link (" + utf16_to_utf8(file) + " not found)");
     text = TvxTools::GetConnectionstringFromUdlFile(file);
   }
   ConnectionSettings settings = parse_with_install_root(text);
@@ -68,7 +71,9 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
 
 void open_system_database(Connection& connection, const std::u16string& connection_string,
                           const OpenOptions& options) {
-  connection.open(system_connection_settings(connection_string), options);
+  OpenOptions own = options;
+  if (!own.create_missing && own.journal_mode_table.empty()) own.journal_mode_table = kSystemTable;
+  connection.open(system_connection_settings(connection_string), own);
 }
 
 }  // namespace vx

@@ -2,7 +2,10 @@
 // writes them: "FILE NAME=" followed by a link file is read through that
 // file (TvxTools::GetConnectionstringFromUdlFile), a relative SQLite data
 // source lies below the install root (TvxVelmo::GetSysPath), and a logon
-// password ("$$$...") needs the key ring of the cipher layer. Connection
+// password ("$$$...") needs the key ring of the cipher layer. A SQLite
+// file is put into WAL mode only when it holds the system's configuration
+// table (or the caller creates missing files, as the database set-up does):
+// an empty file or another program's database stays as it is. Connection
 // strings never appear in messages. Stateless; safe on any thread.
 #pragma once
 
@@ -12,7 +15,11 @@
 
 namespace vx {
 
-// The settings of a connection string; raises EDatabaseError.
+// The table every system database holds.
+inline constexpr char kSystemTable[] = "vx_configuration";
+
+// The settings of a connection string; raises EDatabaseError ("no database
+// link (<file> not found)" for a link file that does not exist).
 ConnectionSettings system_connection_settings(const std::u16string& connection_string);
 
 // Opens `connection` on the connection string; raises EDatabaseError.

@@ -5,11 +5,13 @@
 #include "platform/db/db_error.h"
 #include "platform/process/child_process.h"
 #include "platform/db/db_test_support.h"
+#include "platform/db/statement.h"
 #include "runtime/database_link.h"
 #include "runtime/installed_layout_test_util.h"
 #include "runtime/key_ring_test_util.h"
 #include "runtime/vx_cipher.h"
 #include "runtime/vx_sql.h"
+#include "testing/file_test_util.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
     std::u16string text;
     std::string error;
   } cases[] = {
-      {u"FILE NAME=/nonexistent/vxsyscfg.udl", "no database link"},
+      {u"FILE NAME=/nonexistent/vxsyscfg.udl", "no database link (/nonexistent/vxsyscfg.udl not found)"},
       {u"Provider=PostgreSQL;Database=d;Password=$$$ABCDEF", "logon password cannot be deciphered"},
       {u"Provider=SQLOLEDB.1;Persist Security Info=False", "unsupported provider (SQLOLEDB.1)"},
   };
@@ -63,6 +65,48 @@ TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
       ADD_FAILURE() << c.error;
     } catch (const vx::EDatabaseError& e) {
       EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
+// Opening a store changes no database that lacks the system's tables (an
+// empty file, another program's database): only a system database is put
+// into WAL mode (byte 18 of the header: 1 rollback journal, 2 WAL).
+TEST_F(DatabaseLink, OnlyASystemDatabaseIsPutIntoWalMode) {
+  const struct {
+    const char* name;
+    const char* script;  // run on the file in rollback-journal mode; nullptr: 0 bytes
+    bool wal;
+  } cases[] = {
+      {"0-byte file", nullptr, false},
+      {"another program's database", "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (1)", false},
+      {"system database", "CREATE TABLE VX_Configuration (x INTEGER)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = base_ + "/" + c.name + ".db";
+    ASSERT_TRUE(vx::test::write_file(file, ""));
+    if (c.script) {
+      vx::ConnectionSettings settings;
+      settings.file = file;
+      vx::OpenOptions options;
+      options.set_journal_mode = false;
+      vx::Connection setup;
+      setup.open(settings, options);
+      setup.run_script(c.script);
+    }
+    const std::string before = vx::test::read_file(file);
+    {
+      vx::Connection connection;
+      vx::open_system_database(connection, u"Provider=SQLite;Data Source=" + vx::utf8_to_utf16(file), {});
+      vx::Statement(connection, "SELECT COUNT(*) FROM sqlite_master").query();
+    }
+    const std::string after = vx::test::read_file(file);
+    if (c.wal) {
+      ASSERT_GT(after.size(), 18u);
+      EXPECT_EQ(after[18], 2);
+    } else {
+      EXPECT_TRUE(after == before) << after.size() << " bytes, " << before.size() << " before";
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/database_waits.h"
 #include "platform/db/db_error.h"
 #include "platform/db/result_set.h"
 #include "platform/db/statement.h"
@@ -32,7 +33,7 @@ vx::ResultSet read_log_shape(vx::AuditConnection& audit) {
     // call, and PostgreSQL refuses a statement prepared on it before vx_log
     // changed its columns. Nothing is written yet: a fresh connection does
     // what one opened for this call would have done.
-    if (!audit.reused()) throw;
+    if (!audit.reused() || vx::database_wait_given_up_for_stop()) throw;
     audit.discard();
     return vx::Statement(audit.get(), kLogShapeQuery).query();
   }
@@ -62,6 +63,7 @@ void TvxConsoleTools::LoadDocLogSettings() {
 bool TvxConsoleTools::DocLog(TvxLogInfoType LogType, const std::u16string& Msg, const TIdType& DocId,
                              const TIdType& StackId, const std::u16string& Address, const std::u16string& User,
                              const std::u16string& Application, const TvxMetaData& MetaData) {
+  if (vx::database_wait_given_up_for_stop()) return false;
   int32_t level;
   {
     std::lock_guard<std::mutex> guard(doc_log_lock_);
@@ -76,6 +78,9 @@ bool TvxConsoleTools::DocLog(const std::u16string& LogTypeStr, const std::u16str
                              const TIdType& StackId, const std::u16string& Address, const std::u16string& User,
                              const std::u16string& Application, const TvxMetaData& MetaData,
                              TvxLogInfoType LogType) {
+  // The stop gave up a wait on the database already: a line would wait,
+  // be cancelled and cost its connection, on every call until the end.
+  if (vx::database_wait_given_up_for_stop()) return false;
   bool result = false;
   try {
     vx::AuditConnection audit(ConnectionString);

@@ -12,6 +12,7 @@
 #include "foundation/vx_registry.h"
 #include "foundation/vx_tools.h"
 #include "platform/datetime/clock.h"
+#include "platform/db/database_waits.h"
 #include "platform/db/db_test_support.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_schema.h"
@@ -342,6 +343,34 @@ TEST_P(DocLogTest, ThreadsWriteConcurrentlyEachOnItsOwnConnection) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM pg_stat_activity "
                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"), 0);
   }
+}
+
+// A stop while another session holds vx_log: the line that waits gives up
+// at the stop's grace and answers false; from then on every call, on any
+// thread, answers false without touching the database (no check, no new
+// connection, no statement to cancel) until the stop is taken back.
+TEST_P(DocLogTest, AfterAWaitGivenUpForTheStopCallsAnswerFalseWithoutTheDatabase) {
+  ASSERT_TRUE(log(u"before"));
+  connection_.run_script(GetParam() == vx::DbEngine::sqlite ? "BEGIN EXCLUSIVE"
+                                                            : "BEGIN; LOCK TABLE vx_log IN ACCESS EXCLUSIVE MODE");
+  vx::abandon_database_waits();
+  const bool waited = log(u"waits for the lock");
+  const uint64_t opened = vx::AuditConnection::opened();
+  const uint64_t checks = vx::AuditConnection::checks();
+  std::vector<bool> later;
+  for (int i = 0; i < 3; ++i) later.push_back(log(u"later"));
+  std::thread([&] { later.push_back(log(u"another thread")); }).join();
+  later.push_back(tools_->DocLog(u"INFO", u"by its text", TIdType("D"), TIdType(""), u"", u"", u"", {}, vxLog_Info));
+  const uint64_t opened_later = vx::AuditConnection::opened() - opened;
+  const uint64_t checks_later = vx::AuditConnection::checks() - checks;
+  vx::resume_database_waits();
+  connection_.run_script("ROLLBACK");
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(later, std::vector<bool>(5, false));
+  EXPECT_EQ(opened_later, 0u);
+  EXPECT_EQ(checks_later, 0u);
+  EXPECT_TRUE(log(u"after"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vx_log"), 2);
 }
 
 VX_INSTANTIATE_DB_ENGINES(DocLogTest);

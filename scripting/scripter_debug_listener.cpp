@@ -4,6 +4,7 @@
 // host, with the runner's id.
 #include <mutex>
 
+#include "config/request_params.h"
 #include "config/vx_class_factory.h"
 #include "config/vx_net.h"
 #include "platform/net/host_addresses.h"
@@ -80,7 +81,15 @@ void TvxScripter::DebugCommandGet(const vx::HttpServerRequest& request, vx::Http
     return;
   }
   try {
-    run_command(vx::upper_copy(vx::utf8_to_utf16(request.document)), vx::utf8_to_utf16(request.query));
+    // Parsed only where the request's budget has room for them.
+    vx::RequestBudget::Hold params_memory;
+    TvxUrlParams params;
+    TvxEncoding encoding = vxENC_None;
+    if (const int32_t refused = ParseRequestParams(request, params, params_memory, encoding)) {
+      SetParameterRefusal(response, refused);
+      return;
+    }
+    run_command(vx::upper_copy(vx::utf8_to_utf16(request.document)), params);
     response.code = 200;
     response.reason = "OK";
     response.body.clear();
@@ -94,9 +103,7 @@ void TvxScripter::DebugCommandGet(const vx::HttpServerRequest& request, vx::Http
   response.charset = "UTF-8";
 }
 
-void TvxScripter::run_command(const std::u16string& path, const std::u16string& query) {
-  TvxEncoding encoding = vxENC_None;
-  const TvxUrlParams params = TvxNet::ParseUrlParams(vx::utf16_to_utf8(query), encoding);
+void TvxScripter::run_command(const std::u16string& path, const TvxUrlParams& params) {
   if (!same_id(TvxNet::GetUrlParamValue(u"SessionId", params, u"", false), FSessionId.text())) return;
   vx::script::Engine* engine = FScripter;
   if (!engine) throw Exception("scripter engine not assigned");

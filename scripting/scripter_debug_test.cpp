@@ -346,6 +346,14 @@ TEST_F(ScripterDebugTest, ListenerAnswersAndPeers) {
   for (const std::string& h : nope.raw_headers) plain = plain || h.find("text/plain") != std::string::npos;
   EXPECT_TRUE(plain);
 
+  // More parameters than the server's cap (10,000): refused before they
+  // are parsed, nothing done.
+  std::string many = "a";
+  for (int i = 1; i < 10000; ++i) many += "&a";
+  EXPECT_EQ(command(*r, "/VXEXECUTE", many).status_code, 414);
+  EXPECT_TRUE(r->Scripter()->Paused());
+  EXPECT_EQ(run.wait_for(0ms), std::future_status::timeout);
+
   // Line that is no number: the toggle got -1, line 3 stays without a
   // breakpoint.
   EXPECT_EQ(command(*r, "/VXTOGGLEBREAKPOINT", "Line=abc").status_code, 200);

@@ -194,7 +194,7 @@ class TvxScripter {
   void on_script_error(const vx::script::ScriptError& error, const std::u16string& type);
   // The listener's request handler.
   void DebugCommandGet(const vx::HttpServerRequest& request, vx::HttpServerResponse& response);
-  void run_command(const std::u16string& path, const std::u16string& query);
+  void run_command(const std::u16string& path, const TvxUrlParams& params);
   bool peer_allowed(const std::string& ip) const;
   // Watch expressions the listener queued for the heartbeat thread.
   std::vector<std::string> take_watch_requests();

@@ -15,7 +15,7 @@ PACKAGES=(
   libtiff-tools libjpeg-turbo-progs
   jbig2dec webp
   libqpdf-dev libpoppler-cpp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 icc-profiles-free
-  fonts-droid-fallback
+  fonts-droid-fallback fonts-urw-base35
   libcairo2-dev poppler-utils qpdf img2pdf
   libcups2-dev
   clang libclang-rt-14-dev

@@ -3,8 +3,9 @@
 // uses (VELMOSYS, VX_REGISTRY_DIR). Values already in the store are
 // overwritten, so a file imported again replaces what it set before.
 //   vxcfgimport FILE
-// Exit codes: 0 imported, 1 not imported (the reason on standard error),
-// 2 usage. The daemon reads its configuration when it starts.
+// Exit codes: 0 imported, 1 not imported (the reason on standard error;
+// before the daemon's first start, the link file it looked for), 2 usage.
+// The daemon reads its configuration when it starts.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "config/vx_config_manager.h"
 #include "platform/text/text_convert.h"
+#include "runtime/database_link.h"
+#include "runtime/vx_velmo.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
+    // The link to the store first: without it the store would only be
+    // tried again and again ("no database link (<root>cfg/vxsyscfg.udl not
+    // found)" before the first start).
+    vx::system_connection_settings(TvxVelmo::GetConnectionString(true));
     TvxConfigManager store(true, u"", u"vx_configuration");
     std::u16string info;
     if (!store.Import(u"", vx::utf8_to_utf16(file.string()), info, {}, true, false, false, false, false)) {

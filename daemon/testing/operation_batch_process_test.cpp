@@ -1,7 +1,8 @@
 // The daemon in operation with more than one file at a time: a stop while
 // another process or session holds the store's lock during a batch of the
-// hot folder (SQLite and PostgreSQL), a batch that meets the import
-// reserve partway, and a start on a store without its tables.
+// hot folder and clients upload (SQLite and PostgreSQL), a batch that
+// meets the import reserve partway, and a start on a store without its
+// tables.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +27,10 @@
 #include "foundation/vx_base64.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/result_set.h"
+#include "platform/db/statement.h"
 #include "platform/files/file_io.h"
-#include "queue/vx_queue_manager.h"
+#include "platform/http/loopback_test_util.h"
 
 namespace vx::test {
 namespace {
@@ -90,10 +95,14 @@ class BatchRoot {
     std::sort(names.begin(), names.end());
     return names;
   }
-  bool queued(const std::string& id) const {
-    AsDaemonRoot as_root(root_);
-    TvxQueueManager queue;
-    return queue.QueueRecordExists(id);
+  // The ids of the queue's documents.
+  std::set<std::string> queued() const {
+    Connection connection;
+    open_store(connection);
+    const ResultSet rows = Statement(connection, "SELECT ID FROM vx_queue WHERE SUBID = 0").query();
+    std::set<std::string> ids;
+    for (size_t row = 0; row < rows.row_count(); ++row) ids.insert(utf16_to_utf8(rows.value(row, 0).to_string()));
+    return ids;
   }
   // A connection of the test's own to the store.
   void open_store(Connection& connection) const {
@@ -113,58 +122,174 @@ size_t count_batch_lines(const DaemonProcess& process, const std::string& start)
 
 std::string batch_port_argument() { return "--port=" + std::to_string(free_tcp_port()); }
 
-// 40 files in the hot folder while another process (SQLite: BEGIN
-// EXCLUSIVE) or session (PostgreSQL: the queue's, log's and meta tables)
-// holds the store's lock: SIGTERM during the batch ends the process within
-// about one grace per thread. Each remaining file's insert fails at once
-// and is logged, every file stays, and the next start with the lock gone
-// imports each once.
-class BoundedStopTest : public ::testing::TestWithParam<DbEngine> {};
+// One client's PUT /VXDOCUPLOAD in a loop, on loopback: a new connection
+// per upload, or one kept alive while the daemon keeps it. Every answer
+// is kept; the loop ends when no connection can be made (the server has
+// stopped) or the test asks.
+class UploadLoop {
+ public:
+  struct Answer {
+    std::string id;
+    int code = 0;  // 0: the connection closed without an answer
+    bool error_message = false;  // the header "Error-Message" came
+  };
 
-TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreEndsWithinAGracePerThread) {
+  UploadLoop(uint16_t port, std::string prefix, bool keep_alive)
+      : port_(port), prefix_(std::move(prefix)), keep_alive_(keep_alive), thread_([this] { run(); }) {}
+  ~UploadLoop() { finish(); }
+  void finish() {
+    ending_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  size_t sent() const { return sent_; }
+  // After finish().
+  const std::vector<Answer>& answers() const { return answers_; }
+
+ private:
+  void run() {
+    std::unique_ptr<RawConnection> connection;
+    for (int i = 0; !ending_; ++i) {
+      if (!connection) {
+        connection = std::make_unique<RawConnection>("127.0.0.1", port_);
+        if (!connection->connected()) return;
+      }
+      Answer answer;
+      char id[32];
+      std::snprintf(id, sizeof id, "%s%04d", prefix_.c_str(), i);
+      answer.id = id;
+      const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"" + answer.id +
+                               "\">\n  <Options></Options>\n  <Content>\n    <Index><Field Name=\"DocNo\">" +
+                               answer.id + "</Field></Index>\n    <Blobs></Blobs>\n  </Content>\n</vxDocument>\n";
+      // On hold, so that nothing takes the document from the queue.
+      connection->send("PUT /VXDOCUPLOAD?QueueState=ONHOLD HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" +
+                       std::string(keep_alive_ ? "" : "Connection: close\r\n") +
+                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      ++sent_;
+      // Uploads wait for the lock until the stop gives them up.
+      std::string text = connection->read_answer(150000);
+      std::string head = text.substr(0, text.find("\r\n\r\n"));
+      for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (head.rfind("http/1.1 ", 0) == 0) answer.code = std::atoi(head.c_str() + 9);
+      answer.error_message = head.find("\r\nerror-message:") != std::string::npos;
+      answers_.push_back(answer);
+      if (!keep_alive_ || answer.code == 0 || head.find("\r\nconnection: close") != std::string::npos)
+        connection.reset();
+    }
+  }
+
+  uint16_t port_;
+  std::string prefix_;
+  bool keep_alive_;
+  std::atomic<bool> ending_{false};
+  std::atomic<size_t> sent_{0};
+  std::vector<Answer> answers_;
+  std::thread thread_;
+};
+
+struct LockedStoreCase {
+  const char* name;
+  DbEngine engine;
+  const char* hold;  // what the test's own session holds during the stop
+  bool queue_locked;  // the imports fail (else only the audit log waits)
+};
+
+void PrintTo(const LockedStoreCase& c, std::ostream* out) { *out << c.name; }
+
+// At most this many waits can run at once when the stop gives up its
+// first: one per worker thread (four), the two clients' uploads and the
+// audit lines beside them. Each wait that begins later gives up at once.
+constexpr uint64_t kWaitsAtOnce = 8;
+
+// 40 files in the hot folder while another process (SQLite: BEGIN
+// EXCLUSIVE) or session (PostgreSQL: the queue's, log's and meta tables,
+// or the log's alone) holds the store's lock, and two clients upload in a
+// loop (a new connection each time, and one kept alive): SIGTERM during
+// the batch gives up the waits running then after one grace and every
+// later one at once, however many requests arrive; the audit log leaves
+// the database alone from then on (PostgreSQL: no session opened per
+// line). The scan goes through its listing, the uploads end with their
+// answers (201, or 500 with "Error-Message"), and after the restart each
+// file and each upload answered 201 is in the queue once.
+class BoundedStopTest : public ::testing::TestWithParam<LockedStoreCase> {};
+
+TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreGivesOneGraceWhateverTheClientsSend) {
   constexpr int kFiles = 40;
+  const LockedStoreCase& c = GetParam();
   BatchRoot root;
   std::string skip;
-  if (!root.install(GetParam(), skip, [](TvxConfigManager& store) {
+  if (!root.install(c.engine, skip, [](TvxConfigManager& store) {
         set_store_value(store, kBatchFolder, u"QueueTask", Variant(u"Dreva"));
       }))
     GTEST_SKIP() << skip;
+  const std::string wait_report = root.root_.temp_folder() + "waits.txt";
+  const uint16_t port = free_tcp_port();
+  std::vector<UploadLoop::Answer> uploads;
   {
-    DaemonProcess process(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
+    DaemonProcess process(root.root_, {"--port=" + std::to_string(port)}, 0,
+                          {kBatchCycles, "VX_TEST_WAIT_REPORT=" + wait_report});
     ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
     Connection holder;
     root.open_store(holder);
-    holder.run_script(GetParam() == DbEngine::sqlite
-                          ? "BEGIN EXCLUSIVE"
-                          : "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE");
+    holder.run_script(c.hold);
     root.drop_files(kFiles, 0);
     const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
     ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
         << process.report();
+    UploadLoop fresh(port, "DOCUPLOADF", false), kept(port, "DOCUPLOADK", true);
+    while (fresh.sent() == 0 || kept.sent() == 0) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(3s);
     const SteadyClock::time_point begin = SteadyClock::now();
     ASSERT_TRUE(process.send_signal(SIGTERM));
     uint32_t code = 99;
-    // Without the bound the stop takes about 2 s per file (80 s on
-    // SQLite, twice that on PostgreSQL).
-    const bool ended = process.wait_exit(60s, code);
+    // A guard against a hang only: the waits counted below are the test.
+    const bool ended = process.wait_exit(100s, code);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
+    fresh.finish();
+    kept.finish();
     holder.run_script("ROLLBACK");
-    std::printf("stop during a batch of %d files on a locked store took %lld ms\n", kFiles,
+    holder.close();
+    std::printf("stop during a batch of %d files on a locked store (%s) took %lld ms\n", kFiles, c.name,
                 static_cast<long long>(took.count()));
     ASSERT_TRUE(ended) << process.report();
     EXPECT_EQ(code, 0u) << process.report();
-    EXPECT_LT(took, 30s) << process.report();
-    // The scan went through its listing: each file was tried and its
-    // insert failed, the later ones at once.
+    for (const UploadLoop* loop : {&fresh, &kept})
+      uploads.insert(uploads.end(), loop->answers().begin(), loop->answers().end());
+
+    const std::string waits = fs::exists(wait_report) ? read_file(wait_report) : std::string();
+    unsigned long long at_grace = 0, later = 0, audit_opened = 0;
+    ASSERT_EQ(std::sscanf(waits.c_str(), "at_grace=%llu later=%llu audit_opened=%llu", &at_grace, &later,
+                          &audit_opened),
+              3)
+        << waits;
+    std::printf("waits given up: %llu at the grace, %llu later; audit connections opened: %llu; "
+                "%zu uploads answered\n",
+                at_grace, later, audit_opened, uploads.size());
+    EXPECT_GE(at_grace, 1u) << waits;
+    EXPECT_LE(at_grace, kWaitsAtOnce) << waits << process.report();
+    // One audit connection per thread that wrote a line before the first
+    // give-up, none after it (the fault: one per line given up, hundreds).
+    EXPECT_LE(audit_opened, 2 * kWaitsAtOnce) << waits;
+    // Without the imports' own waits, the audit log left the database
+    // alone: nothing waited to be cancelled.
+    if (!c.queue_locked) {
+      EXPECT_LE(later, kWaitsAtOnce) << waits;
+    }
+
+    // The scan went through its listing: each file was tried, and where
+    // the queue was locked each insert failed and the file stayed.
     EXPECT_EQ(count_batch_lines(process, "uploading " + root.hot_), size_t{kFiles}) << process.report();
-    std::vector<TDateTime> failed;
-    for (const TvxLogRecord& record : process.own_log())
-      if (utf16_to_utf8(record.Text).rfind("uploading document xml exception (", 0) == 0)
-        failed.push_back(record.TimeStamp);
-    ASSERT_EQ(failed.size(), size_t{kFiles}) << process.report();
-    EXPECT_LT((failed.back() - failed[1]) * 86400.0, 15.0) << process.report();
-    EXPECT_EQ(root.hot_files().size(), size_t{kFiles});
+    EXPECT_EQ(count_batch_lines(process, "uploading document xml exception ("), c.queue_locked ? size_t{kFiles} : 0u)
+        << process.report();
+    EXPECT_EQ(root.hot_files().size(), c.queue_locked ? size_t{kFiles} : 0u);
+    size_t failed = 0;
+    for (const UploadLoop::Answer& answer : uploads) {
+      EXPECT_TRUE(answer.code == 0 || answer.code == 201 || (answer.code == 500 && answer.error_message))
+          << answer.id << " " << answer.code;
+      failed += answer.code == 500 ? 1 : 0;
+    }
+    if (c.queue_locked) {
+      EXPECT_GE(failed, 1u);
+    }
   }
   DaemonProcess restarted(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
   ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
@@ -172,16 +297,30 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreEndsWithinAGracePerThread
   while (!root.hot_files().empty() && SteadyClock::now() < deadline) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(root.hot_files().empty()) << restarted.report();
   expect_clean_stop(restarted);
-  for (int i = 0; i < kFiles; ++i) {
-    EXPECT_TRUE(root.queued(batch_id(i))) << batch_id(i);
-    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)), 1u) << batch_id(i);
+  const std::set<std::string> queued = root.queued();
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(queued.count(batch_id(i)), 1u) << batch_id(i);
+  if (c.queue_locked) {
+    for (int i = 0; i < kFiles; ++i)
+      EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)), 1u)
+          << batch_id(i);
+  } else {
+    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id "), 0u) << restarted.report();
   }
+  for (const UploadLoop::Answer& answer : uploads)
+    if (answer.code == 201) {
+      EXPECT_EQ(queued.count(answer.id), 1u) << answer.id;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BoundedStopTest, ::testing::Values(DbEngine::sqlite, DbEngine::postgresql),
-                         [](const ::testing::TestParamInfo<DbEngine>& info) {
-                           return std::string(info.param == DbEngine::sqlite ? "SQLite" : "PostgreSQL");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Engines, BoundedStopTest,
+    ::testing::Values(
+        LockedStoreCase{"SQLite", DbEngine::sqlite, "BEGIN EXCLUSIVE", true},
+        LockedStoreCase{"PostgreSQL", DbEngine::postgresql,
+                        "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE", true},
+        LockedStoreCase{"PostgreSQLLogOnly", DbEngine::postgresql, "BEGIN; LOCK TABLE vx_log IN ACCESS EXCLUSIVE MODE",
+                        false}),
+    [](const ::testing::TestParamInfo<LockedStoreCase>& info) { return std::string(info.param.name); });
 
 // The free space of the blob folder's volume falls with each import (the
 // free-space seam: a volume 4.5 documents above the reserve that the blob
@@ -278,18 +417,22 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
   for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], i % 2 == 0 ? "paused" : "resumed") << i;
 }
 
-// A store without the system tables at start (a 0-byte file, a database
-// without the configuration table): the start ends
-// with the database's reason, and no line offers the store's "connection
-// ... successful restored" as the cause.
-TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
+// A store without the system tables at start (a 0-byte file, another
+// program's database): the start ends with the database's reason in the
+// daily log (no line offers the store's "connection ... successful
+// restored" as the cause), exit code 0, and the file as it was, byte for
+// byte. It ends before any read of the configuration: each of those is
+// tried again after a pause, together more than 20 s, while the probe
+// alone takes a fraction of a second even under the sanitizers.
+TEST(StoreWithoutTables, TheStartEndsAtOnceWithTheReasonInTheLogAndLeavesTheFileAsItWas) {
   const struct {
     const char* name;
     const char* script;  // run on the store's file, nullptr: 0 bytes
     std::string reason;
   } cases[] = {
       {"0-byte file", nullptr, "the database is empty (no such table: vx_configuration)"},
-      {"other tables", "CREATE TABLE other (x INTEGER)", "no such table: vx_configuration"},
+      {"other tables", "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (7)",
+       "no such table: vx_configuration"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,18 +445,28 @@ TEST(StoreWithoutTables, TheStartNamesTheDatabasesReason) {
       ConnectionSettings settings;
       settings.engine = DbEngine::sqlite;
       settings.file = store;
-      connection.open(settings, OpenOptions());
+      OpenOptions options;
+      options.set_journal_mode = false;  // another program's file in its own journal mode
+      connection.open(settings, options);
       connection.run_script(c.script);
     }
+    const std::string before = read_file(store);
+    const auto started = SteadyClock::now();
     DaemonProcess process(root, {batch_port_argument()});
     uint32_t code = 99;
     ASSERT_TRUE(process.wait_exit(55s, code)) << process.report();
-    EXPECT_EQ(code, 1u) << process.report();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
+    std::printf("%s: the start ended after %lld ms\n", c.name, static_cast<long long>(took.count()));
+    EXPECT_EQ(code, 0u) << process.report();
+    EXPECT_LT(took, 20s) << process.report();
     const std::string report = process.report();
-    EXPECT_NE(process.console().find("unable to start (config manager database error (" + c.reason + "))"),
-              std::string::npos)
+    EXPECT_EQ(root.log_texts(0),
+              (std::vector<std::string>{"config manager database error (" + c.reason + ")", "initialization failed"}))
+        << report;
+    EXPECT_NE(process.console().find("config manager database error (" + c.reason + ")"), std::string::npos)
         << report;
     EXPECT_EQ(report.find("restored"), std::string::npos) << report;
+    EXPECT_TRUE(read_file(store) == before) << "the store's file was changed";
   }
 }
 

@@ -462,6 +462,25 @@ TEST(FirstDocumentExample, TheExampleValuesPutADocumentThrough) {
   EXPECT_EQ(done, 1);
 }
 
+// vxcfgimport before the first start: the link file it looked for is
+// named at once, and nothing is imported.
+TEST(FirstDocumentExample, AnImportBeforeTheFirstStartNamesTheLinkFile) {
+  DaemonRoot root;  // nothing installed yet
+  const std::string settings = root.temp_folder() + "settings.xml";
+  write_file(settings, read_file(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document-settings.xml"));
+  SpawnOptions options;
+  options.std_handles = StdHandles::file;
+  options.output_file = root.temp_folder() + "vxcfgimport.txt";
+  options.environment = root.environment();
+  ChildProcess child;
+  ASSERT_TRUE(start_process({VX_CFGIMPORT_PROGRAM, settings}, options, child));
+  uint32_t code = 99;
+  ASSERT_TRUE(child.wait(60s, code));
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(read_file(options.output_file),
+            "vxcfgimport: no database link (" + root.root() + "cfg/vxsyscfg.udl not found)\n");
+}
+
 // Names outside the 8-bit code page: document XMLs named in Cyrillic and in
 // Chinese dropped into the hot folder, and a document uploaded over HTTP,
 // each with a blob named in its script, are imported and exported once

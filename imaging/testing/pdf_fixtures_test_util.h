@@ -176,10 +176,10 @@ std::string pdfa_fixture_bytes(int32_t broken_rule = 0);
 
 // The source of the PDF/A conversion: five A4 pages, 1 to 4 the text PDF
 // (cairo, embedded subsets) of pdfa_conversion_text_lines, page 2 with a
-// further line in the standard Helvetica (not embedded), page 3 with a
-// rectangle filled in DeviceCMYK, page 5 a Group 4 scan (1240 x 1754, 150
-// dpi) with an invisible text layer in that Helvetica; a JavaScript open
-// action.
+// further line in Verdana (not embedded, and not one that the conversion
+// can embed), page 3 with a rectangle filled in DeviceCMYK, page 5 a Group 4
+// scan (1240 x 1754, 150 dpi) with an invisible text layer in that Verdana;
+// a JavaScript open action.
 std::string pdfa_conversion_source_bytes();
 std::vector<std::u16string> pdfa_conversion_text_lines(int32_t page);
 // Two A4 pages for the clean-up of the conversion: 1 a text field (value
@@ -200,6 +200,17 @@ std::string pdfa_conversion_form_bytes();
 std::string pdfa_keep_annotated_bytes();
 std::string pdfa_keep_form_bytes();
 std::string pdfa_keep_cmyk_bytes();
+// The same kinds of page in the standard fonts, none embedded: a page of
+// Helvetica (WinAnsiEncoding, no /Widths), Helvetica-Bold, Times-Roman (no
+// /Encoding, no /Widths), Times-Italic and Courier with their standard
+// /Widths, Symbol and ZapfDingbats; a form whose text fields (one without
+// appearance) draw in the form's Helvetica and whose check box draws in
+// ZapfDingbats; an annotated page in Times with a free text remark in
+// Helvetica, a stamp in Helvetica-Bold and a media player's poster (a kind
+// that is drawn into the page) captioned in Courier.
+std::string pdfa_standard_fonts_bytes();
+std::string pdfa_standard_form_bytes();
+std::string pdfa_standard_annotated_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------
 

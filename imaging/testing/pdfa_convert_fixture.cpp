@@ -16,6 +16,11 @@ QPDFObjectHandle convert_standard_font() {
   return QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
 }
 
+// A font not embedded that no installed font stands in for.
+QPDFObjectHandle convert_unmatched_font() {
+  return QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Verdana /Encoding /WinAnsiEncoding >>");
+}
+
 void convert_add_content(QPDF& pdf, QPDFObjectHandle page, const std::string& content) {
   QPDFPageObjectHelper(page).addPageContents(pdf.newStream(content), false);
 }
@@ -38,20 +43,20 @@ std::string pdfa_conversion_source_bytes() {
   QPDF pdf;
   pdf.processMemoryFile("text", text.data(), text.size());
   std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
-  // Page 2: a line in the standard Helvetica.
+  // Page 2: a line in a font not embedded.
   // The page's own copies of its resources, so that no other page names
   // the font.
   QPDFObjectHandle own = pages[1].getKey("/Resources").shallowCopy();
   QPDFObjectHandle fonts =
       own.getKey("/Font").isDictionary() ? own.getKey("/Font").shallowCopy() : QPDFObjectHandle::newDictionary();
-  fonts.replaceKey("/VxStd", pdf.makeIndirectObject(convert_standard_font()));
+  fonts.replaceKey("/VxStd", pdf.makeIndirectObject(convert_unmatched_font()));
   own.replaceKey("/Font", fonts);
   pages[1].replaceKey("/Resources", own);
   convert_add_content(pdf, pages[1], "q BT /VxStd 12 Tf 72 100 Td (Standard font line) Tj ET Q\n");
   // Page 3: a rectangle filled in DeviceCMYK.
   convert_add_content(pdf, pages[2], "q 0 0 0 1 k 72 72 200 50 re f Q\n");
   // Page 5: a Group 4 scan over the whole page with an invisible text layer
-  // in the standard Helvetica.
+  // in that font.
   const int32_t width = 1240, height = 1754;
   QPDFObjectHandle image = pdf.newStream(group4_page_bytes(width, height, 7));
   image.getDict().replaceKey(
@@ -70,7 +75,7 @@ std::string pdfa_conversion_source_bytes() {
   resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
   resources.getKey("/XObject").replaceKey("/Scan", image);
   resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-  resources.getKey("/Font").replaceKey("/VxStd", pdf.makeIndirectObject(convert_standard_font()));
+  resources.getKey("/Font").replaceKey("/VxStd", pdf.makeIndirectObject(convert_unmatched_font()));
   QPDFObjectHandle scan = QPDFObjectHandle::newDictionary();
   scan.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
   scan.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595.276 841.89]"));

@@ -1,7 +1,8 @@
 // The sources of the PDF/A conversion tests whose pages keep their text
 // (see pdf_fixtures_test_util.h): an annotated page, a form and a page in
 // process colours, made with qpdf, their text in the embedded Liberation
-// Sans of the PDF/A fixture.
+// Sans of the PDF/A fixture; and the same kinds of page in the standard
+// fonts, not embedded.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -56,6 +57,13 @@ QPDFObjectHandle keep_annotation(QPDF& pdf, const std::string& entries, QPDFObje
   }
   annotation.replaceKey("/AP", ap);
   return annotation;
+}
+
+// A standard font, not embedded, with its extra entries ("/Encoding
+// /WinAnsiEncoding").
+QPDFObjectHandle keep_standard_font(QPDF& pdf, const std::string& name, const std::string& entries) {
+  return pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " " + entries + " >>"));
 }
 
 }  // namespace
@@ -173,6 +181,98 @@ std::string pdfa_keep_cmyk_bytes() {
     xobjects.replaceKey(name, image);
   }
   resources.replaceKey("/XObject", xobjects);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_standard_fonts_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::string courier_widths = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int code = 32; code <= 126; ++code) courier_widths += " 600";
+  courier_widths += " ]";
+  const std::pair<const char*, QPDFObjectHandle> fonts[] = {
+      {"/F1", keep_standard_font(pdf, "Helvetica", "/Encoding /WinAnsiEncoding")},
+      {"/F2", keep_standard_font(pdf, "Helvetica-Bold", "/Encoding /WinAnsiEncoding")},
+      {"/F3", keep_standard_font(pdf, "Times-Roman", "")},
+      {"/F4", keep_standard_font(pdf, "Times-Italic", "/Encoding /WinAnsiEncoding")},
+      {"/F5", keep_standard_font(pdf, "Courier", "/Encoding /WinAnsiEncoding " + courier_widths)},
+      {"/F6", keep_standard_font(pdf, "Symbol", "")},
+      {"/F7", keep_standard_font(pdf, "ZapfDingbats", "")},
+  };
+  QPDFObjectHandle page = keep_page(pdf, fonts[0].second,
+                                    "BT /F2 16 Tf 72 760 Td (Quarterly statement) Tj ET\n"
+                                    "BT /F1 12 Tf 72 730 Td (Gr\\374\\337e aus K\\366ln \\226 Preis 12 \\200 netto) Tj ET\n"
+                                    "BT /F3 12 Tf 72 700 Td (The reader\\047s copy, Times without widths) Tj ET\n"
+                                    "BT /F4 12 Tf 72 670 Td (An italic remark) Tj ET\n"
+                                    "BT /F5 11 Tf 72 640 Td (Courier 10 pitch code) Tj ET\n"
+                                    "BT /F6 14 Tf 72 610 Td (abgd) Tj ET BT /F7 14 Tf 150 610 Td (4) Tj ET\n");
+  QPDFObjectHandle resources = page.getKey("/Resources").getKey("/Font");
+  for (const auto& [name, font] : fonts) resources.replaceKey(name, font);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_standard_form_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle helvetica = keep_standard_font(pdf, "Helvetica", "/Encoding /WinAnsiEncoding");
+  QPDFObjectHandle dingbats = keep_standard_font(pdf, "ZapfDingbats", "");
+  QPDFObjectHandle page = keep_page(pdf, helvetica,
+                                    "BT /F1 16 Tf 72 760 Td (Membership application) Tj ET\n"
+                                    "BT /F1 12 Tf 72 697 Td (Name) Tj ET BT /F1 12 Tf 72 657 Td (City) Tj ET\n"
+                                    "BT /F1 12 Tf 72 612 Td (Member) Tj ET\n");
+  QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+  QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+  auto add = [&](QPDFObjectHandle widget) {
+    widget.replaceKey("/P", page);
+    annotations.appendItem(widget);
+    fields.appendItem(widget);
+  };
+  // A text field with its value drawn in the form's Helvetica, and one
+  // without appearance.
+  QPDFObjectHandle name_field = keep_annotation(
+      pdf, "/Subtype /Widget /FT /Tx /T (name) /V (J\\374rgen M\\374ller) /Rect [150 690 400 715] /F 4 /DA (/Helv 12 Tf 0 g)",
+      keep_form(pdf, helvetica, 250, 25, "/Tx BMC q BT 0 g /F1 12 Tf 2 8 Td (J\\374rgen M\\374ller) Tj ET Q EMC\n"));
+  add(name_field);
+  add(pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /V (Stadtmitte) /Rect [150 650 400 675] /F 4 "
+      "/DA (/Helv 12 Tf 0 g) >>")));
+  // A check box that is on, its mark a dingbat.
+  QPDFObjectHandle on = keep_form(pdf, dingbats, 15, 15, "0 g 1 w 0.5 0.5 14 14 re S BT /F1 12 Tf 2 3 Td (4) Tj ET\n");
+  QPDFObjectHandle member = keep_annotation(
+      pdf, "/Subtype /Widget /FT /Btn /T (member) /V /Yes /Rect [150 608 165 623] /F 4 /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >>",
+      on, "/Yes");
+  member.getKey("/AP").getKey("/N").replaceKey("/Off", keep_form(pdf, dingbats, 15, 15, "0 g 1 w 0.5 0.5 14 14 re S\n"));
+  add(member);
+  page.replaceKey("/Annots", annotations);
+  QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) /NeedAppearances true /DR << /Font << >> >> >>");
+  form.getKey("/DR").getKey("/Font").replaceKey("/Helv", helvetica);
+  form.getKey("/DR").getKey("/Font").replaceKey("/ZaDb", dingbats);
+  form.replaceKey("/Fields", fields);
+  pdf.getRoot().replaceKey("/AcroForm", form);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_standard_annotated_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle times = keep_standard_font(pdf, "Times-Roman", "/Encoding /WinAnsiEncoding");
+  QPDFObjectHandle helvetica = keep_standard_font(pdf, "Helvetica", "/Encoding /WinAnsiEncoding");
+  QPDFObjectHandle bold = keep_standard_font(pdf, "Helvetica-Bold", "/Encoding /WinAnsiEncoding");
+  QPDFObjectHandle courier = keep_standard_font(pdf, "Courier", "/Encoding /WinAnsiEncoding");
+  QPDFObjectHandle page =
+      keep_page(pdf, times, "BT /F1 14 Tf 72 760 Td (Quarterly report with reviewer notes) Tj ET\n");
+  QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+  annotations.appendItem(keep_annotation(
+      pdf, "/Subtype /FreeText /Rect [72 600 372 640] /F 4 /Contents (Reviewer remark approved) /DA (/Helv 12 Tf 0 g)",
+      keep_form(pdf, helvetica, 300, 40, "BT /F1 12 Tf 4 14 Td (Reviewer remark approved) Tj ET\n")));
+  annotations.appendItem(keep_annotation(
+      pdf, "/Subtype /Stamp /Rect [400 600 520 640] /F 4",
+      keep_form(pdf, bold, 120, 40, "0 0.5 0 RG 2 w 1 1 118 38 re S BT 0 0.5 0 rg /F1 16 Tf 10 13 Td (CHECKED) Tj ET\n")));
+  annotations.appendItem(keep_annotation(
+      pdf, "/Subtype /Screen /Rect [72 300 372 400] /F 4",
+      keep_form(pdf, courier, 300, 100, "0.85 g 0 0 300 100 re f BT 0 g /F1 12 Tf 10 45 Td (Poster caption stays) Tj ET\n")));
+  page.replaceKey("/Annots", annotations);
+  for (int i = 0; i < annotations.getArrayNItems(); ++i) annotations.getArrayItem(i).replaceKey("/P", page);
   return written_pdf(pdf);
 }
 

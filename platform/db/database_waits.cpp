@@ -18,6 +18,14 @@ namespace {
 std::atomic<int64_t> stop_at_ns{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free, "a signal handler stores the stop time");
 
+// Monotonic nanoseconds at which the first wait was given up for the stop
+// of stop_at_ns; 0 while none was (or it belongs to an earlier stop).
+std::atomic<int64_t> first_given_up_ns{0};
+
+// The waits given up for the current stop: at the grace, and later ones.
+std::atomic<uint64_t> given_up_at_grace{0};
+std::atomic<uint64_t> given_up_later{0};
+
 // The stop (its stop_at_ns) for which the thread gave up a wait; 0: none.
 thread_local int64_t gave_up_for_stop = 0;
 
@@ -68,16 +76,49 @@ void abandon_database_waits() noexcept {
   stop_at_ns.compare_exchange_strong(expected, now > 0 ? now : 1);
 }
 
-void resume_database_waits() noexcept { stop_at_ns.store(0); }
+void resume_database_waits() noexcept {
+  stop_at_ns.store(0);
+  first_given_up_ns.store(0);
+  given_up_at_grace.store(0);
+  given_up_later.store(0);
+}
 
 bool database_waits_abandoned(std::chrono::nanoseconds waited) noexcept {
-  const int64_t at = stop_at_ns.load(std::memory_order_relaxed);
+  const int64_t at = stop_at_ns.load();
   if (at == 0) return false;
-  if (gave_up_for_stop == at) return waited >= kGivenUpWait;
+  if (gave_up_for_stop == at) {
+    if (waited < kGivenUpWait) return false;
+    given_up_later.fetch_add(1);
+    return true;
+  }
+  const int64_t now = monotonic_ns();
+  // A wait that began after the stop's first give-up is one of the later
+  // waits on whatever thread it runs.
+  const int64_t first = first_given_up_ns.load();
+  if (first >= at && now - waited.count() >= first) {
+    if (waited < kGivenUpWait) return false;
+    gave_up_for_stop = at;
+    given_up_later.fetch_add(1);
+    return true;
+  }
   const std::chrono::nanoseconds grace = kStopGrace;
-  if (waited < grace || monotonic_ns() - at < grace.count()) return false;
+  if (waited < grace || now - at < grace.count()) return false;
   gave_up_for_stop = at;
+  given_up_at_grace.fetch_add(1);
+  // The first of this stop: unset, or left by an earlier stop.
+  int64_t seen = first_given_up_ns.load();
+  while (seen < at && !first_given_up_ns.compare_exchange_weak(seen, now)) {
+  }
   return true;
+}
+
+DatabaseWaitsGivenUp database_waits_given_up() noexcept {
+  return DatabaseWaitsGivenUp{given_up_at_grace.load(), given_up_later.load()};
+}
+
+bool database_wait_given_up_for_stop() noexcept {
+  const int64_t at = stop_at_ns.load();
+  return at != 0 && first_given_up_ns.load() >= at;
 }
 
 void report_long_database_waits(std::chrono::milliseconds threshold, DatabaseWaitReport report) {

@@ -7,12 +7,14 @@
 // server) give up, with or without a command time-out,
 // once both the stop and the wait are kStopGrace old: the process's own
 // short statements and transactions during its shutdown end normally,
-// a wait that nothing else would end ends. A thread that gave up a wait
-// so gives up its later waits of the same stop once they are
-// kGivenUpWait old, so a thread that goes on through a list of statements
-// after the stop costs one grace, not one per statement; threads that
-// never met the long wait are not touched. The call then fails as any
-// failed statement does. resume_database_waits() takes it back (a new
+// a wait that nothing else would end ends. Once one wait was so given up,
+// every later wait of the same stop gives up once it is kGivenUpWait old:
+// the later waits of the thread that gave it up, and a wait on any thread
+// that begins after it. A thread that goes on through a list of
+// statements after the stop, and each request that arrives during it, so
+// cost nothing beyond the stop's one grace; the waits already running
+// when the first was given up keep their grace. The call then fails as
+// any failed statement does. resume_database_waits() takes it back (a new
 // run in the same process). Both are async-signal-safe.
 //
 // Long waits: a SQLite lock wait that lasts the set threshold or longer
@@ -47,10 +49,22 @@ void abandon_database_waits() noexcept;
 void resume_database_waits() noexcept;
 // True when a wait of the calling thread that has lasted `waited` gives
 // up: a stop was requested kStopGrace or longer ago and `waited` is
-// kStopGrace or longer, or this thread gave up a wait of the same stop
-// before and `waited` is kGivenUpWait or longer. The caller ends the wait
-// when it is true.
+// kStopGrace or longer, or `waited` is kGivenUpWait or longer and this
+// thread gave up a wait of the same stop before, or the wait began after
+// the stop's first give-up. The caller ends the wait when it is true.
 bool database_waits_abandoned(std::chrono::nanoseconds waited) noexcept;
+// The waits given up for the current stop (since the last
+// resume_database_waits): at the grace, and the later ones at
+// kGivenUpWait. A PostgreSQL statement asked to cancel again counts again.
+struct DatabaseWaitsGivenUp {
+  uint64_t at_grace = 0;
+  uint64_t later = 0;
+};
+DatabaseWaitsGivenUp database_waits_given_up() noexcept;
+// True once a wait was given up for the current stop (on any thread):
+// callers whose work is best effort (the document audit log) then leave
+// the database alone.
+bool database_wait_given_up_for_stop() noexcept;
 
 // `locked` true: the condition of `file` begins; false: it has ended.
 using DatabaseWaitReport = std::function<void(bool locked, const std::string& file)>;

@@ -2,10 +2,10 @@
 // as long as the lock, a stop ends any wait, a long wait is reported once
 // per condition, and a connection that leaves the journal mode alone opens
 // while a reader of a rollback-journal database holds its lock. A stop also
-// ends a PostgreSQL statement that waits for a lock of another session; a
-// thread that gave up one wait gives up its later waits of the same stop at
-// once (both engines). A database file that cannot be written has its
-// cause reported once.
+// ends a PostgreSQL statement that waits for a lock of another session;
+// once one wait was given up, the later waits of the same stop on any
+// thread give up at once (both engines). A database file that cannot be
+// written has its cause reported once.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -348,12 +348,13 @@ TimedRun run_timed(Connection& connection, const std::string& sql) {
   return run;
 }
 
-// A stop while `blocked` waits for the lock that `hold` takes: the thread
-// that gave up one wait gives up its next five at once (else each would
-// wait its own grace); a thread that never waited still runs a statement
-// that meets no lock and waits its own grace for the lock; after
-// resume_database_waits and a new stop the first thread waits its grace
-// again. `waiter` and `other` have no command time-out.
+// A stop while `blocked` waits for the lock that `hold` takes: a statement
+// that meets no lock still runs after the stop; the thread that gave up
+// one wait gives up its next five at once (else each would wait its own
+// grace), and so does a wait that begins on another thread after that
+// (else each thread, each request of a server, would wait a grace of its
+// own); after resume_database_waits and a new stop the first thread waits
+// its grace again. `waiter` and `other` have no command time-out.
 void expect_later_waits_give_up_at_once(Connection& holder, Connection& waiter, Connection& other,
                                         const std::string& hold, const std::string& blocked) {
   OneThread waiting;
@@ -362,6 +363,9 @@ void expect_later_waits_give_up_at_once(Connection& holder, Connection& waiter, 
     SCOPED_TRACE("stop " + std::to_string(stop));
     holder.run_script(hold);
     abandon_database_waits();
+    const TimedRun free_statement =
+        std::async(std::launch::async, [&other] { return run_timed(other, "SELECT 1"); }).get();
+    EXPECT_EQ(free_statement.failure, "");
     std::future<std::vector<TimedRun>> runs = waiting.run([&waiter, &blocked] {
       std::vector<TimedRun> timed;
       for (int i = 0; i < 6; ++i) timed.push_back(run_timed(waiter, blocked));
@@ -382,12 +386,10 @@ void expect_later_waits_give_up_at_once(Connection& holder, Connection& waiter, 
     EXPECT_LT(later, kStopGrace) << "5 later waits took " << later.count() << " ms";
     std::printf("5 later waits of a thread that gave up took %lld ms\n", static_cast<long long>(later.count()));
 
-    const TimedRun free_statement =
-        std::async(std::launch::async, [&other] { return run_timed(other, "SELECT 1"); }).get();
-    EXPECT_EQ(free_statement.failure, "");
     const TimedRun other_wait = std::async(std::launch::async, [&] { return run_timed(other, blocked); }).get();
     EXPECT_NE(other_wait.failure, "");
-    EXPECT_GE(other_wait.took, kLong);
+    // The fault gives kStopGrace or more.
+    EXPECT_LT(other_wait.took, kStopGrace) << "a wait of another thread took " << other_wait.took.count() << " ms";
     resume_database_waits();
     holder.run_script("ROLLBACK");
     // No stop: the thread's statements run as ever.

@@ -28,6 +28,10 @@ struct OpenOptions {
   // the exclusive lock); off for connections that only use a database
   // others of the process have opened.
   bool set_journal_mode = true;
+  // SQLite: when not empty, that switch is made only in a database that
+  // holds this table, so an empty file or another program's database stays
+  // byte for byte as it is.
+  std::string journal_mode_table;
 };
 
 class DbBackend {

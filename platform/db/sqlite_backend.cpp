@@ -4,7 +4,9 @@
 // and a statement deadline (progress handler) equal to the command
 // time-out. The journal mode is written only when the file is not in WAL
 // mode yet (that write needs the exclusive lock, which a reader of the
-// process may hold). Lock waits and statements give up once the process
+// process may hold), and, where the caller names a table, only when the
+// database holds it: an empty file or another program's database is left as
+// it is. Lock waits and statements give up once the process
 // stops, a long lock wait is reported, and so is the cause of a file that
 // cannot be written (database_waits.h). Prepared statements are kept per text. Texts of a UTF-8
 // database are read as UTF-8 and made UTF-16 once, as SQLite's own UTF-16
@@ -124,7 +126,8 @@ class SqliteBackend : public DbBackend {
     sqlite3_busy_handler(db_, &SqliteBackend::busy, this);
     set_command_timeout(options.command_timeout_secs);
     try {
-      if (options.set_journal_mode && pragma_text("PRAGMA journal_mode") != "wal")
+      if (options.set_journal_mode && pragma_text("PRAGMA journal_mode") != "wal" &&
+          holds_table(options.journal_mode_table))
         run_script("PRAGMA journal_mode=WAL");
       run_script("PRAGMA synchronous=FULL");
       utf8_texts_ = text_encoding() == "UTF-8";
@@ -241,11 +244,14 @@ class SqliteBackend : public DbBackend {
     return 1;
   }
 
-  // The text of a pragma's first column (empty when it gives no row).
-  std::string pragma_text(const char* sql) {
+  // The text of a pragma's (or a query's) first column, `bound` as its one
+  // parameter when given; empty when it gives no row.
+  std::string pragma_text(const char* sql, const std::string* bound = nullptr) {
     sqlite3_stmt* stmt = nullptr;
     start_deadline();
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && bound)
+      rc = sqlite3_bind_text(stmt, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     deadline_ = SteadyClock::time_point::max();
     std::string text;
@@ -386,6 +392,13 @@ class SqliteBackend : public DbBackend {
   }
 
   // The database's text encoding ("UTF-8", "UTF-16le", "UTF-16be").
+  // Whether the database holds the table `name` (true for no name).
+  bool holds_table(const std::string& name) {
+    if (name.empty()) return true;
+    return !pragma_text("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", &name)
+                .empty();
+  }
+
   std::string text_encoding() {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA encoding", -1, &stmt, nullptr) != SQLITE_OK) {

@@ -35,6 +35,28 @@ bool range_locked_by_other(int fd, off_t start, off_t len) {
   return fl.l_type != F_UNLCK;
 }
 
+// True when another open file description holds one of the share bytes
+// marked in `tested` (indexed by ShareByte). The marked bytes are tested in
+// one look over the span from the first to the last of them; only a lock
+// found there in a span with unmarked bytes between is looked at byte by
+// byte, so the usual answer (no conflict) costs one call.
+bool share_conflict(int fd, const bool (&tested)[4]) {
+  int first = -1, last = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (!tested[i]) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  if (first < 0) return false;
+  if (!range_locked_by_other(fd, kShareBase + first, last - first + 1)) return false;
+  bool gaps = false;
+  for (int i = first; i <= last; ++i) gaps = gaps || !tested[i];
+  if (!gaps) return true;
+  for (int i = first; i <= last; ++i)
+    if (tested[i] && range_locked_by_other(fd, kShareBase + i, 1)) return true;
+  return false;
+}
+
 // Tries a lease of `type` and gives it back at once. 1: granted, 0: refused
 // because of other opens, -1: leases not possible here (not the owner, file
 // system without leases). A lease break in the short window is signalled
@@ -82,10 +104,9 @@ UniqueFd open_shared(const std::string& os_path, uint16_t access_mode, int open_
       return fd;
     }
     if (ok) {
-      bool conflict = (reads && range_locked_by_other(fd.get(), kShareBase + kDeniesRead, 1)) ||
-                      (writes && range_locked_by_other(fd.get(), kShareBase + kDeniesWrite, 1)) ||
-                      (deny_read && range_locked_by_other(fd.get(), kShareBase + kReads, 1)) ||
-                      (deny_write && range_locked_by_other(fd.get(), kShareBase + kWrites, 1));
+      // The bytes whose holders conflict with this open.
+      const bool tested[4] = {deny_read, deny_write, reads, writes};
+      bool conflict = share_conflict(fd.get(), tested);
       // Writers that do not take part in the share locks (other programs).
       if (!conflict && deny_write && access == 0) conflict = probe_lease(fd.get(), F_RDLCK) == 0;
       if (conflict) {

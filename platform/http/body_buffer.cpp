@@ -6,22 +6,28 @@
 #include <cstring>
 #include <new>
 
+#include "platform/http/body_mapping.h"
+
 namespace vx::http_server_internal {
 
-void BodyBuffer::grow(uint64_t bytes) {
+bool BodyBuffer::grow(uint64_t bytes) {
   const uint64_t wanted = capacity_for(bytes);
-  if (wanted <= capacity_) return;
-  if (wanted > capacity_for(most_)) throw std::bad_alloc();
-  if (base_ == nullptr) {
-    // Address space only: it costs no memory until a step is made usable.
-    const uint64_t reserve = capacity_for(most_);
-    void* base = ::mmap(nullptr, reserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
+  if (wanted <= capacity_) return true;
+  const uint64_t most = capacity_for(most_);
+  if (wanted > most) return false;
+  if (wanted > mapped_) {
+    // Twice what is mapped, or what is wanted where that is more: a body
+    // that grows step by step is moved a few times only, and its address
+    // space stays within twice its capacity.
+    const uint64_t size = std::min(most, std::max(wanted, 2 * mapped_));
+    const BodyMapping mapping = body_mapping();
+    void* base = base_ == nullptr ? mapping.map(size) : mapping.remap(base_, mapped_, size);
+    if (base == nullptr) return false;
     base_ = static_cast<char*>(base);
-    reserved_ = reserve;
+    mapped_ = size;
   }
-  if (::mprotect(base_ + capacity_, wanted - capacity_, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
   capacity_ = wanted;
+  return true;
 }
 
 void BodyBuffer::append(const char* data, size_t size) {
@@ -46,9 +52,9 @@ std::string BodyBuffer::take() {
 }
 
 void BodyBuffer::clear() {
-  if (base_ != nullptr) ::munmap(base_, reserved_);
+  if (base_ != nullptr) ::munmap(base_, mapped_);
   base_ = nullptr;
-  reserved_ = capacity_ = size_ = 0;
+  mapped_ = capacity_ = size_ = 0;
 }
 
 }  // namespace vx::http_server_internal

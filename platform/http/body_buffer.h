@@ -1,11 +1,11 @@
 // BodyBuffer: a request body of unknown length (a chunked one) as it
 // arrives, for the HTTP server's request reader (http_server.cpp). It lives
-// on a memory mapping of its own: address space for the longest body is
-// reserved at the first growth, and the capacity is made usable in steps of
-// 64 KiB, so the bytes already in never move and the capacity is all the
-// memory the body holds. take() hands the body over as a string and gives
-// each part back as soon as it is copied, so the body is not held twice.
-// One owner; not thread-safe.
+// on a memory mapping of its own whose address space grows with the body:
+// at most twice the capacity, grown with mremap, which moves the pages and
+// copies none of the bytes already in. The capacity is made usable in steps
+// of 64 KiB and is all the memory the body holds. take() hands the body over
+// as a string and gives each part back as soon as it is copied, so the body
+// is not held twice. One owner; not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +26,15 @@ class BodyBuffer {
 
   uint64_t size() const { return size_; }
   uint64_t capacity() const { return capacity_; }
+  // The address space the body's mapping takes.
+  uint64_t mapped() const { return mapped_; }
   // The capacity that holds `bytes` in all: `bytes` rounded up to the step.
   static uint64_t capacity_for(uint64_t bytes) { return (bytes + kStep - 1) / kStep * kStep; }
-  // Makes the capacity at least `bytes` (rounded up to the step); std::bad_alloc
-  // when that is more than `most` or the memory cannot be had.
-  void grow(uint64_t bytes);
-  // Within the capacity.
+  // Makes the capacity at least `bytes` (rounded up to the step). False,
+  // nothing changed, when that is more than `most` or the address space
+  // cannot be had (body_mapping.h).
+  [[nodiscard]] bool grow(uint64_t bytes);
+  // Within the capacity; std::bad_alloc beyond it.
   void append(const char* data, size_t size);
   // The body as a string; the buffer is empty afterwards and holds nothing.
   std::string take();
@@ -41,7 +44,7 @@ class BodyBuffer {
  private:
   const uint64_t most_;
   char* base_ = nullptr;
-  uint64_t reserved_ = 0;  // address space mapped (usable up to capacity_)
+  uint64_t mapped_ = 0;
   uint64_t capacity_ = 0;
   uint64_t size_ = 0;
 };

@@ -31,6 +31,7 @@
 
 #include "platform/http/body_buffer.h"
 #include "platform/http/body_reservation.h"
+#include "platform/http/request_budget.h"
 #include "platform/http/tls_context.h"
 
 namespace vx {
@@ -56,6 +57,10 @@ constexpr auto kTlsTimeout = std::chrono::seconds(10);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // The most one read of the socket takes in.
 constexpr size_t kReadBytes = 64 * 1024;
+// The refusal wait: how long a chunked body that finds no room waits for
+// another body of the same server that is being refused for want of room
+// to give its memory back, before it is refused too.
+constexpr auto kRefusalWait = std::chrono::seconds(2);
 
 // Starts one asynchronous operation on the connection's own io_context and
 // runs it to its end; the stream's expiry turns a stall into an error.
@@ -207,12 +212,16 @@ TransferCoding judge_transfer_coding(std::string_view value) {
 // length is reserved once, after the session took its share (see
 // reserve_body); a chunked body grows in a BodyBuffer, each step of its
 // capacity taken from the share when a chunk's header asks for it, and
-// becomes request.body when it is complete. One reader per request.
+// becomes request.body when it is complete. A body no handler reads
+// (drop_body_as_read) is parsed and dropped as it arrives. One reader per
+// request.
 class RequestReader final : public http::basic_parser<true> {
  public:
-  // `most_chunked`: the longest chunked body it may hold.
-  RequestReader(int32_t max_lines, uint64_t max_body, uint64_t most_chunked)
-      : max_lines_(max_lines), chunked_(most_chunked) {
+  // `most_chunked`: the longest chunked body it may hold. `refusal`: the
+  // server's flag of a chunked body being refused for want of room (see
+  // take_or_become_the_refusal).
+  RequestReader(int32_t max_lines, uint64_t max_body, uint64_t most_chunked, std::atomic<bool>& refusal)
+      : max_lines_(max_lines), refusal_in_progress_(refusal), chunked_(most_chunked) {
     header_limit(kHeaderBytesLimit);
     body_limit(max_body);
   }
@@ -225,11 +234,17 @@ class RequestReader final : public http::basic_parser<true> {
   // room for it. A body longer than the limit takes nothing; the parser
   // refuses it with 413.
   bool reserve_body(BodyReservation& reservation, uint64_t max_body) {
-    if (is_done()) return true;
+    if (is_done() || dropping_) return true;
     if (const boost::optional<uint64_t> length = content_length()) {
       if (*length > max_body) return true;
       if (!reservation.take(*length)) return false;
-      request.body.reserve(static_cast<size_t>(*length));
+      try {
+        request.body.reserve(static_cast<size_t>(*length));
+      } catch (const std::bad_alloc&) {
+        // No memory (or address space) for it: refused as for want of room.
+        drop_body(reservation);
+        return false;
+      }
       // The string may hold a few bytes more than asked for.
       if (request.body.capacity() > *length && !reservation.take(request.body.capacity() - *length)) {
         drop_body(reservation);
@@ -240,6 +255,10 @@ class RequestReader final : public http::basic_parser<true> {
     reservation_ = &reservation;
     return reservation.room_left();
   }
+  // The body is read to its end and dropped as it arrives: it takes no
+  // memory and no share of the budget, and the handler sees it empty.
+  // Before reserve_body.
+  void drop_body_as_read() { dropping_ = true; }
   // Gives the body and its share of the budget back (a refused request).
   void drop_body(BodyReservation& reservation) {
     request.body = std::string();
@@ -255,15 +274,27 @@ class RequestReader final : public http::basic_parser<true> {
   bool expects_continue = false;  // "Expect: 100-continue"
 
   // Completes the request once the body is in: the parameters of a form
-  // body come first, then those of the request line.
-  void finish_request() {
+  // body come first, then those of the request line. The query's copy of
+  // a form body counts as the body does: false, holding nothing more, when
+  // the budget has no room for it.
+  bool finish_request(BodyReservation& reservation) {
     if (reservation_ != nullptr) {
       // What the string holds is no more than the buffer held.
       request.body = chunked_.take();
       reservation_->shrink_to(request.body.capacity());
     }
-    if (starts_with_no_case(request.content_type, "application/x-www-form-urlencoded"))
-      request.query = line_query_.empty() ? request.body : request.body + "&" + line_query_;
+    if (dropping_ || !starts_with_no_case(request.content_type, "application/x-www-form-urlencoded")) return true;
+    // The query holds the request line's parameters until here.
+    const std::string& line_query = request.query;
+    const size_t size = request.body.size() + (line_query.empty() ? 0 : 1 + line_query.size());
+    if (!reservation.take(size)) return false;
+    std::string query;
+    query.reserve(size);
+    if (query.capacity() > size && !reservation.take(query.capacity() - size)) return false;
+    query.append(request.body);
+    if (!line_query.empty()) query.append("&").append(line_query);
+    request.query = std::move(query);
+    return true;
   }
   // The status of the server's answer to a parse error.
   int32_t refusal_code(const beast::error_code& ec) const {
@@ -285,8 +316,8 @@ class RequestReader final : public http::basic_parser<true> {
     const size_t question = text.find('?');
     request.raw_path = std::string(text.substr(0, question));
     request.document = percent_decode(request.raw_path);
-    if (question != std::string_view::npos) line_query_ = std::string(text.substr(question + 1));
-    request.query = line_query_;
+    if (question != std::string_view::npos) request.query = std::string(text.substr(question + 1));
+    request.line_query_bytes = request.query.size();
   }
   void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override { ec = http::error::bad_version; }
   void on_field_impl(http::field name, beast::string_view name_text, beast::string_view value,
@@ -342,7 +373,7 @@ class RequestReader final : public http::basic_parser<true> {
   }
   void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
   size_t on_body_impl(beast::string_view body, beast::error_code&) override {
-    request.body.append(body.data(), body.size());
+    if (!dropping_) request.body.append(body.data(), body.size());
     return body.size();
   }
   // The capacity for the whole chunk is made (and taken from the share)
@@ -351,12 +382,13 @@ class RequestReader final : public http::basic_parser<true> {
     if (reservation_ == nullptr || size == 0) return;
     const uint64_t capacity = BodyBuffer::capacity_for(chunked_.size() + size);
     if (capacity <= chunked_.capacity()) return;
-    if (!take_or_become_the_refusal(capacity - chunked_.capacity())) {
+    if (!take_or_become_the_refusal(capacity - chunked_.capacity()) || !chunked_.grow(capacity)) {
+      // No room in the budget, or no address space for the mapping: 503,
+      // and what the body holds goes back with it.
       over_budget_ = true;
       ec = http::error::body_limit;
       return;
     }
-    chunked_.grow(capacity);
   }
   // Chunked bodies that run out of room are refused one at a time: a body
   // that finds another being refused waits until that one has given its
@@ -364,15 +396,15 @@ class RequestReader final : public http::basic_parser<true> {
   // budget together are not all refused. False: this body is the one
   // refused (drop_body, or the reader's end, lets the next one go).
   bool take_or_become_the_refusal(uint64_t bytes) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto give_up = std::chrono::steady_clock::now() + kRefusalWait;
     for (;;) {
       if (reservation_->take(bytes)) return true;
       bool idle = false;
-      if (chunked_refusal_in_progress().compare_exchange_strong(idle, true)) {
+      if (refusal_in_progress_.compare_exchange_strong(idle, true)) {
         refusing_ = true;
         return false;
       }
-      while (chunked_refusal_in_progress().load() && std::chrono::steady_clock::now() < give_up)
+      while (refusal_in_progress_.load() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (std::chrono::steady_clock::now() >= give_up) return false;
     }
@@ -380,26 +412,23 @@ class RequestReader final : public http::basic_parser<true> {
   void end_refusal() {
     if (!refusing_) return;
     refusing_ = false;
-    chunked_refusal_in_progress().store(false);
-  }
-  static std::atomic<bool>& chunked_refusal_in_progress() {
-    static std::atomic<bool> in_progress{false};
-    return in_progress;
+    refusal_in_progress_.store(false);
   }
   size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
-    chunked_.append(body.data(), body.size());
+    if (!dropping_) chunked_.append(body.data(), body.size());
     return body.size();
   }
   void on_finish_impl(beast::error_code&) override {}
 
   const int32_t max_lines_;
-  std::string line_query_;
+  std::atomic<bool>& refusal_in_progress_;
   BodyReservation* reservation_ = nullptr;  // set for a chunked body
   BodyBuffer chunked_;
   std::string transfer_codings_;
   size_t trailer_bytes_ = 0;
   bool over_budget_ = false;
   bool refusing_ = false;  // this body is the one refused for want of room
+  bool dropping_ = false;  // the body is dropped as it is read
   bool not_decoded_ = false;
   bool field_too_long_ = false;
   bool host_seen_ = false, type_seen_ = false, encoding_seen_ = false;
@@ -486,6 +515,14 @@ struct HttpServer::State {
   // most there may be (set at start).
   std::atomic<uint64_t> bodies_in_memory {0};
   uint64_t body_budget = 0;
+  // The part of them that belongs to untrusted peers, and the most that may
+  // be (set at start: the budget less the trusted reserve's share of it).
+  std::atomic<uint64_t> untrusted_bodies_in_memory {0};
+  uint64_t untrusted_body_budget = 0;
+  // A chunked body is being refused for want of room; the others wait
+  // for it (the refusal wait, RequestReader::take_or_become_the_refusal).
+  std::atomic<bool> chunked_refusal {false};
+  KeepBodyTest keep_body;
 
   Status bind_all();
   void accept_loop(tcp::acceptor& acceptor);
@@ -507,6 +544,10 @@ struct HttpServer::State {
     return trusted_peer ? std::min(peer_share(), connection_limit() / 4) : 0;
   }
   bool is_trusted(const std::string& address) const;
+  // Whether the connection's peer passed the trusted test when it came.
+  bool connection_trusted(uint64_t id);
+  // False when the keep-body test says no handler reads the request's body.
+  bool keeps_body(const HttpServerRequest& request) const;
   void serve(uint64_t id, std::shared_ptr<asio::io_context> io, tcp::socket socket, tcp::endpoint peer);
   // Runs the session of one stream; every exception ends it and is
   // reported, never more than this connection.
@@ -678,6 +719,20 @@ bool HttpServer::State::is_trusted(const std::string& address) const {
   }
 }
 
+bool HttpServer::State::connection_trusted(uint64_t id) {
+  std::lock_guard<std::mutex> guard(lock);
+  return connections[id].trusted;
+}
+
+bool HttpServer::State::keeps_body(const HttpServerRequest& request) const {
+  if (!keep_body) return true;
+  try {
+    return keep_body(request);
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 void HttpServer::State::reap_finished() {
   for (auto it = connections.begin(); it != connections.end();) {
     if (it->second.done) {
@@ -741,27 +796,34 @@ void HttpServer::State::guarded_session(Stream& stream, asio::io_context& io, ui
 template <class Stream>
 void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t id, const tcp::endpoint& peer) {
   beast::flat_buffer buffer;
+  // Without a trusted test every peer passes it.
+  const bool trusted = !trusted_peer || connection_trusted(id);
   for (;;) {
     if (!set_busy(id, false)) return;
     // Declared before the reader: the body's share goes back after the body.
-    BodyReservation reservation(bodies_in_memory, body_budget);
+    BodyReservation reservation(bodies_in_memory, body_budget, trusted ? nullptr : &untrusted_bodies_in_memory,
+                                untrusted_body_budget);
     RequestReader reader(settings.max_header_lines, settings.max_body_bytes,
-                         std::min(settings.max_body_bytes, body_budget));
+                         std::min(settings.max_body_bytes, trusted ? body_budget : untrusted_body_budget),
+                         chunked_refusal);
     beast::error_code ec = read_request(stream, io, buffer, reader, true);
     if (ec && !is_parse_error(ec)) return;  // closed, reset or idle
-    set_busy(id, true);
     // The server's own refusals: the connection closes after the answer.
     // What the body holds goes back first, not after the answer and the
     // linger: the other bodies may use it meanwhile.
     const auto refuse = [&](int32_t code) {
       reader.drop_body(reservation);
       HttpServerResponse response = refusal(code);
-      if (!write_answer(stream, io, response, reader, false)) linger_close(stream, io);
+      if (!write_answer(stream, io, response, reader, false) && set_busy(id, false)) linger_close(stream, io);
     };
     if (ec) return refuse(reader.refusal_code(ec));
     reader.request.peer_ip = peer_text(peer.address());
     reader.request.peer_port = peer.port();
+    RequestBudget budget(settings.max_parameters, &reservation);
+    reader.request.budget = &budget;
 
+    // A request whose header came in after the stop began is not taken.
+    if (!set_busy(id, true)) return;
     HttpServerResponse response;
     bool answered = false;
     if (header_handler) {
@@ -773,9 +835,13 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       }
     }
     if (!answered) {
+      if (!keeps_body(reader.request)) reader.drop_body_as_read();
       // No room for the body among those in memory: refused before any of
       // it is read (and before a client waiting for "100 Continue" sends it).
       if (!reader.reserve_body(reservation, settings.max_body_bytes)) return refuse(503);
+      // A stop does not wait for a body still arriving, nor runs the
+      // handler of a request complete only after it began.
+      if (!reader.is_done() && !set_busy(id, false)) return;
       if (!reader.is_done() && reader.expects_continue) {
         http::response<http::empty_body> proceed {http::status::continue_, reader.version};
         if (write_message(stream, io, proceed)) return;
@@ -783,7 +849,13 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       ec = read_request(stream, io, buffer, reader, false);
       if (ec && !is_parse_error(ec)) return;
       if (ec) return refuse(reader.refusal_code(ec));
-      reader.finish_request();
+      if (!set_busy(id, true)) return;
+      try {
+        if (!reader.finish_request(reservation)) return refuse(503);
+      } catch (const std::bad_alloc&) {
+        // No memory for the body's string: refused as for want of room.
+        return refuse(503);
+      }
       bool out_of_memory = false;
       try {
         if (handler) handler(reader.request, response);
@@ -812,7 +884,8 @@ void HttpServer::State::session(Stream& stream, asio::io_context& io, uint64_t i
       keep_alive = keep_alive && !stopping;
     }
     if (write_answer(stream, io, response, reader, keep_alive)) return;
-    if (body_left || response.close_connection) linger_close(stream, io);
+    // What the client still sends is dropped as idle time: a stop closes it.
+    if ((body_left || response.close_connection) && set_busy(id, false)) linger_close(stream, io);
     if (!keep_alive) return;
   }
 }
@@ -964,6 +1037,8 @@ void HttpServer::set_notice_handler(NoticeHandler handler) { state_->notice_hand
 
 void HttpServer::set_trusted_peer_test(PeerTest test) { state_->trusted_peer = std::move(test); }
 
+void HttpServer::set_keep_body_test(KeepBodyTest test) { state_->keep_body = std::move(test); }
+
 Status HttpServer::start() {
   State& state = *state_;
   if (state.active) return Status::Ok();
@@ -979,6 +1054,10 @@ Status HttpServer::start() {
   if (Status status = state.bind_all(); !status) return status;
   state.body_budget = state.settings.max_body_memory_bytes > 0 ? state.settings.max_body_memory_bytes
                                                                : physical_memory_bytes() / 4;
+  // The untrusted peers' share of the bodies is theirs of the connections.
+  state.untrusted_body_budget =
+      state.body_budget - state.body_budget / static_cast<uint64_t>(state.connection_limit()) *
+                              static_cast<uint64_t>(state.trusted_reserve());
   state.active = true;
   for (tcp::acceptor& acceptor : state.acceptors)
     state.accept_threads.emplace_back(&State::accept_loop, &state, std::ref(acceptor));

@@ -4,8 +4,9 @@
 // peer address, a reserve of them for trusted peers) with keep-alive; the
 // request line and header end at a deadline, bodies and answers only on
 // inactivity. The request bodies in memory together stay within a budget,
-// each counting what it holds. The handler runs in the connection's thread
-// and may block for long. It sees the request as received (any method
+// each counting what it holds, and those of untrusted peers within their
+// part of it. The handler runs in the connection's thread and may block
+// for long. It sees the request as received (any method
 // token, the raw and the decoded path, the raw header lines) and its answer
 // is sent as set, status text included, with nothing added but framing
 // (Content-Length, Connection). A header handler may refuse a request
@@ -15,10 +16,14 @@
 // longer than max_body_bytes, 431 for a header (trailer included) over
 // 1 MiB or a field name or value over 65,533 bytes, 501 for transfer
 // codings before "chunked" (not decoded), 503 for a body beyond the
-// budget; each closes its connection. An exception of one connection ends
-// that connection only and is reported to the notice handler. start/stop
-// and the set_ calls from one owner thread, before start; the handlers run
-// on many threads at once.
+// budget (or its peer's share of it) or one for which no memory or
+// address space can be had (a form-urlencoded body counts twice: its
+// parameters are copied into the query); each closes its connection. What
+// a handler holds for a request beyond its body (its parsed parameters) it
+// takes from the same budget through the request's RequestBudget. An
+// exception of one connection ends that connection only and is reported to
+// the notice handler. start/stop and the set_ calls from one owner thread,
+// before start; the handlers run on many threads at once.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,12 @@ class HttpServer {
   // may take the connections kept for trusted peers; runs on the accept
   // threads.
   using PeerTest = std::function<bool(const std::string& address)>;
+  // Runs once a request's header is in and the header handler let it
+  // through, on the request as the header handler saw it: false when no
+  // handler reads its body, which is then read to its end and dropped as
+  // it arrives (no memory, no share of the budget; the handler sees an
+  // empty body). An exception counts as true.
+  using KeepBodyTest = std::function<bool(const HttpServerRequest&)>;
 
   explicit HttpServer(HttpServerSettings settings);
   // Stops first.
@@ -68,15 +79,22 @@ class HttpServer {
   // With a test, a reserve of the connections (a quarter of the limit, or
   // one address's share where that is less) is kept for the peers that
   // pass it: the others, from however many addresses, cannot take the
-  // last connections from them. Without one every peer is alike.
+  // last connections from them. The same part of the body budget is kept
+  // for them: the bodies of the others together take at most the share of
+  // the budget that they have of the connections. Without one every peer
+  // is alike.
   void set_trusted_peer_test(PeerTest test);
+  // Without one every body the header handler lets through is kept.
+  void set_keep_body_test(KeepBodyTest test);
 
   // Loads the TLS settings and binds every acceptor; on a failure nothing
   // stays bound. Ok when already active.
   Status start();
-  // Ends accepting, closes idle connections, waits up to terminate_wait_ms
-  // for running handlers, then closes their sockets and waits until their
-  // handlers have returned.
+  // Ends accepting, closes every connection that runs no handler (idle
+  // kept-alive ones, those whose request or body is still arriving), waits
+  // up to terminate_wait_ms for running handlers, then closes their sockets
+  // and waits until their handlers have returned. A request complete only
+  // after the stop began is not handed to the handler.
   void stop();
   bool active() const;
   // The port bound by the last start (the ephemeral one for port 0).

@@ -4,6 +4,7 @@
 // values; safe to copy between threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +14,15 @@
 
 namespace vx {
 
+class RequestBudget;
+
 struct HttpServerRequest {
   std::string method;             // the token as sent ("GET", "PROPFIND", "FOO")
   std::string version;            // "HTTP/1.1"
   std::string raw_path;           // request-line path up to "?", not decoded
   std::string document;           // raw_path percent-decoded
   std::string query;              // form-urlencoded body parameters, "&", request-line query
+  size_t line_query_bytes = 0;    // the request line's parameters: the last bytes of query
   std::vector<std::string> raw_headers;  // "Name: value", in received order
   std::string host;
   std::string content_type;
@@ -26,6 +30,10 @@ struct HttpServerRequest {
   std::string body;
   std::string peer_ip;  // an IPv4-mapped IPv6 peer as dotted IPv4
   uint16_t peer_port = 0;
+  // What the handlers hold for the request beyond its body (its parsed
+  // parameters) is taken here: set by the server while they run, null for
+  // a request made elsewhere.
+  RequestBudget* budget = nullptr;
 };
 
 struct HttpServerResponse {
@@ -74,6 +82,9 @@ struct HttpServerSettings {
   // that would go beyond it is answered 503 before it is read (a chunked
   // body once it grows past it). 0: a quarter of the physical memory.
   uint64_t max_body_memory_bytes = 0;
+  // The most parameters a request may have (its query and form body
+  // together), for the handlers that parse them (RequestBudget).
+  uint64_t max_parameters = 10000;
   std::vector<HttpBinding> bindings;  // none: every IPv4 interface
   std::optional<TlsSettings> tls;
 };

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http/body_mapping.h"
 #include "platform/http/loopback_test_util.h"
+#include "platform/http/request_budget.h"
 #include "testing/basic_test_util.h"
 
 namespace vx {
@@ -265,6 +267,50 @@ TEST_F(HttpServerTest, StopClosesAHandlerSocketAfterTheTerminateWait) {
   release = true;
   stopper.join();
   EXPECT_FALSE(server.active());
+}
+
+// While a handler runs, a stop closes at once what runs no handler: a
+// kept-alive connection between requests and one whose body is still
+// arriving (the terminate wait, far longer than the test, is left to the
+// handler). The arriving request is never handed to the handler; the
+// running one still answers.
+TEST_F(HttpServerTest, StopClosesWhatRunsNoHandlerAtOnce) {
+  std::atomic<bool> entered {false}, release {false};
+  std::atomic<int> headers {0}, bodies {0};
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.terminate_wait_ms = 120000; }));
+  server.set_header_handler([&](const HttpServerRequest&, HttpServerResponse&) {
+    ++headers;
+    return false;
+  });
+  server.set_handler([&](const HttpServerRequest& request, HttpServerResponse& response) {
+    if (request.raw_path == "/body") ++bodies;
+    if (request.raw_path != "/hold") return;
+    entered = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    response.body = "late";
+  });
+  ASSERT_TRUE(server.start());
+  RawConnection kept("127.0.0.1", server.bound_port());
+  EXPECT_EQ(kept.exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n"), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  RawConnection arriving("127.0.0.1", server.bound_port());
+  arriving.send("PUT /body HTTP/1.1\r\nHost: h\r\nContent-Length: 1000\r\n\r\n" + std::string(10, 'b'));
+  RawConnection busy("127.0.0.1", server.bound_port());
+  busy.send("GET /hold HTTP/1.1\r\nHost: h\r\n\r\n");
+  while (!entered || headers < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread stopper([&] { server.stop(); });
+  // Closed while the handler still runs, so before any terminate wait.
+  const bool kept_closed = kept.closed_by_peer(30000);
+  const bool arriving_closed = arriving.closed_by_peer(30000);
+  // A stop that waits for them ends when their clients go.
+  ::shutdown(kept.fd(), SHUT_RDWR);
+  ::shutdown(arriving.fd(), SHUT_RDWR);
+  release = true;
+  stopper.join();
+  EXPECT_TRUE(kept_closed);
+  EXPECT_TRUE(arriving_closed);
+  const std::string answer = busy.read_answer();
+  EXPECT_EQ(answer.substr(answer.size() < 4 ? 0 : answer.size() - 4), "late") << answer;
+  EXPECT_EQ(bodies.load(), 0);
 }
 
 // The server's own refusals: each is answered, closes its connection, and
@@ -640,6 +686,54 @@ TEST_F(HttpServerTest, BodiesBeyondTheMemoryBudgetAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(again.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\ntaken");
 }
 
+// A form body is held twice, as the body and as the query it is copied
+// into: both count against the body budget. What a handler holds beyond the
+// body it takes from the same budget through the request's RequestBudget,
+// which also tells the cap on parameters; the request line's parameters are
+// the tail of the query.
+TEST_F(HttpServerTest, FormParametersAndWhatHandlersHoldCountAgainstTheBodyBudget) {
+  constexpr size_t kLarge = 600 << 10;
+  HttpServer server(on_loopback([](HttpServerSettings& s) {
+    s.max_body_memory_bytes = 1 << 20;
+    s.max_parameters = 7;
+  }));
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse& response) {
+    RequestBudget::Hold hold;
+    const bool first = request.budget->take(kLarge, hold);
+    const bool second = request.budget->take(kLarge, hold);
+    response.body = request.query.substr(0, 16) + " " + std::to_string(request.line_query_bytes) + " " +
+                    std::to_string(request.budget->max_parameters()) + " " + (first ? "1" : "0") +
+                    (second ? "1" : "0");
+  });
+  ASSERT_TRUE(server.start());
+  const auto post = [](const std::string& type, const std::string& body) {
+    return "POST /cmd?q=1 HTTP/1.1\r\nHost: h\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string form = "application/x-www-form-urlencoded";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string status_line, body;
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"a small form", post(form, "a=1&b=2"), ok, "a=1&b=2&q=1 3 7 10"},
+      {"a form whose copy does not fit", post(form, std::string(kLarge, 'a')),
+       "HTTP/1.1 503 Service Unavailable\r\n", ""},
+      {"the same body as text", post("text/plain", std::string(kLarge, 'a')), ok, "q=1 3 7 00"},
+      // Every share of the requests before came back.
+      {"a small form again", post(form, "a=1&b=2"), ok, "a=1&b=2&q=1 3 7 10"},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection("127.0.0.1", server.bound_port());
+    const std::string answer = connection.exchange(c.request);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << c.what << ": " << answer;
+    const size_t end = answer.find("\r\n\r\n");
+    EXPECT_EQ(end == std::string::npos ? answer : answer.substr(end + 4), c.body) << c.what;
+  }
+}
+
 // Addresses that flood the server cannot take the last connections from a
 // trusted peer: the reserve stays for those that pass the trusted test,
 // however many other addresses (IPv4 or IPv6) fill the rest.
@@ -785,6 +879,138 @@ TEST_F(HttpServerTest, ChunkedBodiesCountWhatTheyHoldAndARefusedOneGivesItBack) 
   }
   EXPECT_GE(whole, 1u);
   EXPECT_LT(whole, 3u);
+}
+
+// The bodies of untrusted peers together take at most their share of the
+// budget, the share they have of the connections (three quarters by
+// default): two of them from two addresses cannot hold what a trusted
+// upload beside them needs. A body of theirs within the share is taken
+// whole; one beyond it, announced or chunked, is answered 503.
+TEST_F(HttpServerTest, UntrustedBodiesTogetherStayWithinTheirShareOfTheBudget) {
+  constexpr size_t kBudget = 8 << 20;    // the untrusted peers' share: 6 MiB
+  constexpr size_t kUntrusted = 7 << 19;  // 3.5 MiB
+  constexpr size_t kTrusted = 4 << 20;
+  std::mutex lock;
+  std::vector<std::string> bodies;  // peer and size of each body taken
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.max_body_memory_bytes = kBudget; }));
+  server.set_trusted_peer_test([](const std::string& address) { return address == "127.0.0.1"; });
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse&) {
+    std::lock_guard<std::mutex> guard(lock);
+    bodies.push_back(request.peer_ip + " " + std::to_string(request.body.size()));
+  });
+  ASSERT_TRUE(server.start());
+  const auto put = [](size_t length) {
+    return "PUT /up HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+  };
+  const std::string continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::string refused = "HTTP/1.1 503 Service Unavailable\r\n";
+
+  // The first untrusted body is taken and trickles in.
+  RawConnection first("127.0.0.1", server.bound_port(), "127.0.0.2");
+  first.send(put(kUntrusted));
+  ASSERT_EQ(first.read_answer(), continue_line);
+  first.send(std::string(1000, 'u'));
+  // A second one, of another address, would pass the share: refused, and
+  // so is a chunked one that would grow past it.
+  RawConnection second("127.0.0.1", server.bound_port(), "127.0.0.3");
+  second.send(put(kUntrusted));
+  EXPECT_EQ(second.read_answer().substr(0, refused.size()), refused);
+  RawConnection chunked("127.0.0.1", server.bound_port(), "127.0.0.3");
+  chunked.send("PUT /up HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n300000\r\n");
+  EXPECT_EQ(chunked.read_answer().substr(0, refused.size()), refused);
+  // The trusted upload beside the first finds its room.
+  RawConnection trusted("127.0.0.1", server.bound_port());
+  trusted.send(put(kTrusted));
+  ASSERT_EQ(trusted.read_answer(), continue_line);
+  trusted.send(std::string(kTrusted, 't'));
+  EXPECT_EQ(trusted.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  // The untrusted one ends as any other.
+  first.send(std::string(kUntrusted - 1000, 'u'));
+  EXPECT_EQ(first.read_answer(), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(bodies, (std::vector<std::string> {"127.0.0.1 " + std::to_string(kTrusted),
+                                               "127.0.0.2 " + std::to_string(kUntrusted)}));
+}
+
+// A body the keep-body test says no handler reads is read to its end and
+// dropped: it passes a budget it would not fit in, announced or chunked,
+// the handler sees it empty, and the connection goes on with the next
+// request. A body kept is held (and refused beyond the budget) as before.
+TEST_F(HttpServerTest, ABodyNoHandlerReadsIsDroppedAsItArrives) {
+  std::mutex lock;
+  std::vector<std::string> seen;  // path and body size of each request
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.max_body_memory_bytes = 1 << 20; }));
+  server.set_keep_body_test([](const HttpServerRequest& head) { return head.raw_path != "/drop"; });
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse&) {
+    std::lock_guard<std::mutex> guard(lock);
+    seen.push_back(request.raw_path + " " + std::to_string(request.body.size()));
+  });
+  ASSERT_TRUE(server.start());
+  constexpr size_t kBody = 4 << 20;
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  std::string chunked_body;
+  for (size_t sent = 0; sent < kBody; sent += 0x10000) chunked_body += "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+  chunked_body += "0\r\n\r\n";
+
+  RawConnection connection("127.0.0.1", server.bound_port());
+  EXPECT_EQ(connection.exchange("POST /drop HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(kBody) +
+                                "\r\n\r\n" + std::string(kBody, 'b')),
+            ok);
+  EXPECT_EQ(connection.exchange("POST /drop HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                chunked_body),
+            ok);
+  EXPECT_EQ(connection.exchange("POST /kept HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc"), ok);
+  RawConnection kept("127.0.0.1", server.bound_port());
+  const std::string refused = kept.exchange("POST /kept HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+                                            std::to_string(kBody) + "\r\n\r\n");
+  EXPECT_EQ(refused.substr(0, 34), "HTTP/1.1 503 Service Unavailable\r\n") << refused;
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(seen, (std::vector<std::string> {"/drop 0", "/drop 0", "/kept 3"}));
+}
+
+// A chunked body whose mapping cannot be had or grown (an address-space
+// limit) is answered 503, as one beyond the budget: not an exception in
+// the parser that ends the connection without an answer. What it took of
+// the budget goes back: a body of nearly the whole budget is taken after.
+TEST_F(HttpServerTest, AChunkedBodyWithoutAddressSpaceIsAnswered503) {
+  constexpr size_t kBudget = 1 << 20;
+  std::atomic<size_t> taken {0};
+  HttpServer server(on_loopback([](HttpServerSettings& s) { s.max_body_memory_bytes = kBudget; }));
+  server.set_handler([&](HttpServerRequest& request, HttpServerResponse&) { taken = request.body.size(); });
+  ASSERT_TRUE(server.start());
+  const std::string head = "PUT /up HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string large_chunk = "40000\r\n" + std::string(0x40000, 'c') + "\r\n";  // 256 KiB
+
+  struct Case {
+    const char* name;
+    bool map_fails;
+    std::string body;  // sent after the header
+  };
+  const Case cases[] = {
+      {"the first chunk cannot be mapped", true, "1\r\nx\r\n"},
+      {"a later chunk cannot grow the mapping", false, "1\r\nx\r\n" + large_chunk},
+  };
+  for (const Case& c : cases) {
+    http_server_internal::BodyMapping refusing = http_server_internal::system_body_mapping();
+    refusing.remap = [](void*, size_t, size_t) -> void* { return nullptr; };
+    if (c.map_fails) refusing.map = [](size_t) -> void* { return nullptr; };
+    ProcessSetting<http_server_internal::BodyMapping>::Scoped no_address_space(
+        http_server_internal::body_mapping_setting(), refusing);
+    for (int i = 0; i < 4; ++i) {
+      RawConnection connection("127.0.0.1", server.bound_port());
+      connection.send(head + c.body);
+      const std::string answer = connection.read_answer();
+      EXPECT_EQ(answer.substr(0, 34), "HTTP/1.1 503 Service Unavailable\r\n") << c.name << ": " << answer;
+      EXPECT_TRUE(connection.closed_by_peer(5000)) << c.name;
+    }
+  }
+  const size_t body = kBudget - 0x10000;
+  std::string chunks;
+  for (size_t sent = 0; sent < body; sent += 0x10000) chunks += "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+  RawConnection connection("127.0.0.1", server.bound_port());
+  EXPECT_EQ(connection.exchange(head + chunks + "0\r\n\r\n"), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(taken.load(), body);
 }
 
 }  // namespace

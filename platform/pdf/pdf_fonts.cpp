@@ -225,7 +225,12 @@ QPDFObjectHandle font_dict_key(QPDF& qpdf, QPDFObjectHandle owner, const char* k
   return value;
 }
 
-// fontconfig's configuration, read once for the process.
+// A font program read from a file of fontconfig's: 16 when it is not
+// TrueType with outlines and a Unicode map.
+GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name, FontProgramPtr& program);
+
+}  // namespace
+
 bool fontconfig_ready() {
   static std::once_flag once;
   static bool initialised = false;
@@ -233,15 +238,38 @@ bool fontconfig_ready() {
   return initialised;
 }
 
-// A font program read from a file of fontconfig's: 16 when it is not
-// TrueType with outlines and a Unicode map.
-GdPictureStatus load_font_program(const std::string& file, int index, const std::string& name, FontProgramPtr& program);
+namespace {
+
+// The TrueType twins with the same metrics of the standard fonts whose
+// closest match is the Type 1 program of the same name (once the URW fonts
+// are installed, their configuration binds Liberation to these names only
+// weakly).
+const char* truetype_twin(const std::string& name) {
+  static const std::pair<const char*, const char*> kTwins[] = {
+      {"helvetica", "Liberation Sans"}, {"times", "Liberation Serif"}, {"courier", "Liberation Mono"}};
+  const std::string lower = lower_ascii(name);
+  for (const auto& [standard, twin] : kTwins)
+    if (lower == standard) return twin;
+  return nullptr;
+}
+
+GdPictureStatus find_truetype_font_named(const std::string& name, bool bold, bool italic, FontProgramPtr& program);
 
 }  // namespace
 
 GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program) {
   program.reset();
   const std::string name = vx::utf16_to_utf8(family);
+  const GdPictureStatus status = find_truetype_font_named(name, bold, italic, program);
+  const char* twin = status == kStatusNotTrueTypeFont ? truetype_twin(name) : nullptr;
+  if (!twin) return status;
+  return find_truetype_font_named(twin, bold, italic, program) == kStatusOk ? kStatusOk : status;
+}
+
+namespace {
+
+GdPictureStatus find_truetype_font_named(const std::string& name, bool bold, bool italic, FontProgramPtr& program) {
+  program.reset();
   if (name.empty() || name.find('\0') != std::string::npos) return kStatusFontFamilyNotFound;
   if (!fontconfig_ready()) return kStatusFontFamilyNotFound;
   FcPatternHolder pattern;
@@ -286,6 +314,8 @@ GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool
   FcPatternGetInteger(match.pattern, FC_INDEX, 0, &index);
   return load_font_program(reinterpret_cast<const char*>(file), index, name, program);
 }
+
+}  // namespace
 
 GdPictureStatus find_fallback_font(char32_t character, FontProgramPtr& program) {
   program.reset();

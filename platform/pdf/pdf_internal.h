@@ -230,6 +230,10 @@ struct FontProgramDeleter {
 };
 using FontProgramPtr = std::unique_ptr<FontProgram, FontProgramDeleter>;
 
+// fontconfig's configuration, read once for the process; false when it
+// cannot be read (pdf_fonts.cpp).
+bool fontconfig_ready();
+
 // 14 no family of that name or a metric-compatible alias, 15 no such
 // style, 16 not TrueType.
 GdPictureStatus find_truetype_font(const std::u16string& family, bool bold, bool italic, FontProgramPtr& program);

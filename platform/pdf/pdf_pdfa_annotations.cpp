@@ -177,4 +177,40 @@ void convert_page_annotations(QPDF& qpdf, QPDFObjectHandle page, std::set<QPDFOb
   page.replaceKey("/Annots", kept);
 }
 
+namespace {
+
+QPDFObjectHandle appearance_fixed(QPDF& qpdf, QPDFObjectHandle stream) {
+  if (!stream.isStream() || !stream.isDataModified()) return stream;
+  std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+  QPDFObjectHandle fixed =
+      qpdf.newStream(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+  QPDFObjectHandle dict = stream.getDict();
+  for (const std::string& key : dict.getKeys())
+    if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") fixed.getDict().replaceKey(key, dict.getKey(key));
+  return fixed;
+}
+
+}  // namespace
+
+void fix_generated_appearances(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages) {
+  for (QPDFObjectHandle page : pages) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) continue;
+    const int n = std::min(annotations.getArrayNItems(), 100'000);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle a = annotations.getArrayItem(i);
+      if (!a.isDictionary() || !a.getKey("/Subtype").isNameAndEquals("/Widget")) continue;
+      QPDFObjectHandle ap = a.getKey("/AP");
+      if (!ap.isDictionary()) continue;
+      QPDFObjectHandle normal = ap.getKey("/N");
+      if (normal.isStream()) {
+        ap.replaceKey("/N", appearance_fixed(qpdf, normal));
+      } else if (normal.isDictionary()) {
+        for (const std::string& state : normal.getKeys())
+          normal.replaceKey(state, appearance_fixed(qpdf, normal.getKey(state)));
+      }
+    }
+  }
+}
+
 }  // namespace vx::pdf::detail

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "platform/pdf/pdf_internal.h"
 
@@ -16,6 +17,13 @@ namespace vx::pdf::detail {
 // Cleans the page's /Annots; the annotations that went (and the popups of
 // those) are added to `removed`, for the form's field list.
 void convert_page_annotations(QPDF& qpdf, QPDFObjectHandle page, std::set<QPDFObjGen>& removed);
+
+// The appearances qpdf generated for fields hold their text only through a
+// token filter that writes it once, at the first read of the stream: the
+// page scans read it before the save, which then wrote an empty field.
+// Each such appearance of the pages' widgets is replaced by a stream of
+// the text it gives.
+void fix_generated_appearances(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages);
 
 // The annotation kinds PDF/A allows: those of the PDF standard but 3D,
 // Sound, Screen and Movie.

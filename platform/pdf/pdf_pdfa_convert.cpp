@@ -19,6 +19,7 @@
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdf_pdfa_annotations.h"
 #include "platform/pdf/pdf_pdfa_colours.h"
+#include "platform/pdf/pdf_pdfa_font_embed.h"
 #include "platform/pdf/pdfa_check.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
@@ -552,6 +553,7 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
       QPDFAcroFormDocumentHelper helper(qpdf);
       try {
         helper.generateAppearancesIfNeeded();
+        detail::fix_generated_appearances(qpdf, target.pages);
       } catch (const std::exception& e) {
         report_library_message("qpdf", e.what());
       }
@@ -571,6 +573,10 @@ GdPictureStatus Document::convert_to_pdfa(const std::string& path, const PdfaCon
     }
     for (QPDFObjectHandle& page : target.pages) detail::convert_page_annotations(qpdf, page, removed);
     if (form.isDictionary()) convert_clean_fields(form.getKey("/Fields"), removed, 0);
+    // Fonts left out get a program of the same metrics (those of flattened
+    // annotations included).
+    for (const detail::EmbeddedFont& font : detail::embed_missing_fonts(qpdf, target.pages))
+      report_library_message("pdfa", "conversion: font " + font.base_font + " embedded from " + font.file);
     if (convert_attachments(qpdf, target.pages, conversion, false)) {
       part = 3;
       convert_attachments(qpdf, target.pages, conversion, true);

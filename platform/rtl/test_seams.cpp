@@ -89,6 +89,17 @@ bool test_free_space(int64_t& bytes) {
 #endif
 }
 
+void test_wait_report(const std::string& text) {
+#ifdef VX_TEST_SEAMS
+  const char* file = std::getenv("VX_TEST_WAIT_REPORT");
+  if (file == nullptr || *file == '\0') return;
+  std::ofstream out(file, std::ios::trunc);
+  out << text << '\n';
+#else
+  (void)text;
+#endif
+}
+
 bool test_unlinked_blob_age(int64_t& secs) {
 #ifdef VX_TEST_SEAMS
   const char* text = std::getenv("VX_TEST_UNLINKED_BLOB_AGE_S");

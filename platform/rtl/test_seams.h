@@ -16,10 +16,15 @@
 //   VX_TEST_UNLINKED_BLOB_AGE_S: the age in seconds from which the queue
 //     check deletes a blob file that no row links (an hour without it), so
 //     a test need not wait that long for a file a kill left.
+//   VX_TEST_WAIT_REPORT: a file the daemon writes at the end of each run:
+//     the database waits its stop gave up (platform/db/database_waits.h)
+//     and the audit log's connections opened, "at_grace=<n> later=<m>
+//     audit_opened=<k>", so a test counts them instead of timing the stop.
 // Safe on any thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -31,6 +36,10 @@ void test_pause_point(const char* name);
 // The free bytes VX_TEST_FREE_SPACE_FILE gives (see above); false when no
 // such file is named or readable.
 bool test_free_space(int64_t& bytes);
+
+// Writes `text` to the file VX_TEST_WAIT_REPORT names (replaced); nothing
+// when none is named.
+void test_wait_report(const std::string& text);
 
 // The age VX_TEST_UNLINKED_BLOB_AGE_S gives (see above); false when it is
 // not set to a number of 0 or more.
