@@ -18,8 +18,9 @@ TSAN_DIR  := build/tsan
 # files of the named mutexes, and as home and temp folder (the engines' work
 # folder, the instance's temp folder) the root and its sys/temp/.
 RUN_ROOT  := $(CURDIR)/build/run/
-# `make install`: the program to $(DESTDIR)$(PREFIX)/bin, the service unit to
-# $(DESTDIR)/etc/systemd/system. INSTALL_FROM is the build folder it copies.
+# `make install`: the program and its PDF render worker (vxpdfrender) to
+# $(DESTDIR)$(PREFIX)/bin, the service unit to $(DESTDIR)/etc/systemd/system.
+# INSTALL_FROM is the build folder it copies.
 PREFIX       ?= /usr/local
 INSTALL_FROM ?= $(RUN_DIR)
 
@@ -61,7 +62,7 @@ tsan: deps
 RUN_ARGS ?=
 run: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
-	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv vx_fake_engine vxcfgimport
+	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv vxpdfrender vx_fake_engine vxcfgimport
 	VELMOSYS=$(RUN_ROOT) VX_REGISTRY_DIR=$(RUN_ROOT)registry/ VX_LOCK_DIR=$(RUN_ROOT)lock/ \
 	  HOME=$(CURDIR)/build/run XDG_DATA_HOME= TMPDIR=$(RUN_ROOT)sys/temp/ ./$(RUN_DIR)/daemon/vxkespsrv $(RUN_ARGS)
 
@@ -69,7 +70,7 @@ run: deps
 # nothing. systemd reloads its units only for a real installation.
 install: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DVX_TESTS=OFF
-	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv
+	cmake --build $(RUN_DIR) -j $(JOBS) --target vxkespsrv vxpdfrender
 	@$(MAKE) --no-print-directory install-only
 
 # The copying of `make install` from a build folder that holds the program.

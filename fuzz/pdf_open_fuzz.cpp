@@ -3,7 +3,11 @@
 // images, its text and its words, a rendering at 18 dpi, the embedded files
 // listed and extracted, the XMP and the PDF/A claim, and the structural
 // checker over the same bytes. Every call ends with a status or a value;
-// what was found holds to the caps.
+// what was found holds to the caps. The pages are read and rendered by the
+// render worker's serving code in this process, so the fuzzer sees poppler.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -14,7 +18,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdfa_check.h"
-#include "platform/pdf_render/pdf_renderer.h"
+#include "platform/pdf_render/worker/render_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool configured = [] {
@@ -28,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pdf_limits.max_stream_bytes = 8u << 20;
     vx::pdf::pdf_limits_setting().set(pdf_limits);
     vx::image::library_message_hook_setting().set([](const std::string&, const std::string&) {});
-    vx::pdf_render::initialise();
+    vx::pdf_render::initialise_engine();
     return true;
   }();
   (void)configured;
@@ -72,19 +76,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document->xmp();
     document->pdfa_claim();
   }
-  std::unique_ptr<vx::pdf_render::RenderDocument> rendering;
-  if (vx::pdf_render::RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), rendering) ==
-          vx::image::kStatusOk &&
-      rendering->page_count() > 0) {
+  // The worker's calls as the daemon makes them: the bytes in a memfd.
+  using vx::pdf_render::RenderOp;
+  vx::pdf_render::RenderSession session;
+  const auto request = [](RenderOp op) {
+    vx::pdf_render::RenderRequest r;
+    r.op = op;
+    r.document = 1;
+    r.max_pixels = 4'000'000;
+    r.max_image_bytes = 32u << 20;
+    r.max_messages = 5;
+    return r;
+  };
+  vx::pdf_render::RenderRequest open = request(RenderOp::open_bytes);
+  open.descriptor = memfd_create("pdf", MFD_CLOEXEC);
+  open.size = size;
+  fuzz_check(open.descriptor >= 0 && write(open.descriptor, data, size) == static_cast<ssize_t>(size),
+             "the bytes in a memfd");
+  const vx::pdf_render::RenderAnswer opened = session.handle(open);
+  if (opened.status == vx::image::kStatusOk && opened.pages > 0) {
     if (content_parsed) {
-      std::u16string text;
-      rendering->text(0, text);
-      std::vector<vx::pdf_render::Word> words;
-      rendering->words(0, words);
+      vx::pdf_render::RenderRequest text = request(RenderOp::text);
+      session.handle(text);
+      vx::pdf_render::RenderRequest words = request(RenderOp::words);
+      session.handle(words);
     }
-    vx::pdf_render::RenderedPage page;
-    if (renderable && rendering->render(0, 18, 18, page) == vx::image::kStatusOk)
-      fuzz_check(page.width > 0 && page.height > 0 && page.data != nullptr, "a rendered page");
+    vx::pdf_render::RenderRequest render = request(RenderOp::render);
+    render.xres = render.yres = 18;
+    if (renderable) {
+      const vx::pdf_render::RenderAnswer page = session.handle(render);
+      if (page.status == vx::image::kStatusOk) {
+        fuzz_check(page.width > 0 && page.height > 0 && page.descriptor >= 0, "a rendered page");
+        const size_t bytes = page.stride * static_cast<size_t>(page.height);
+        void* pixels = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, page.descriptor, 0);
+        fuzz_check(pixels != MAP_FAILED, "the page's pixels");
+        munmap(pixels, bytes);
+        close(page.descriptor);
+      }
+    }
   }
   vx::pdf::check_pdfa(bytes);
   return 0;

@@ -5,6 +5,7 @@
 #include "imaging/imaging_startup.h"
 #include "platform/http/http_client.h"
 #include "platform/imaging_sdk/gd_picture_imaging.h"
+#include "platform/pdf_render/pdf_renderer.h"
 #include "platform/process/heap_policy.h"
 
 int main() {
@@ -24,6 +25,8 @@ int main() {
   // Every start parameter comes from the command line. DaemonMain runs the
   // start-up self-tests after the first start (daemon/startup_checks.h).
   const int exit_code = DaemonMain(TDaemonOptions{});
+  // The PDF render workers end with the daemon's stop.
+  vx::pdf_render::end_render_workers();
   vx::free_process_class_factory();
   return exit_code;
 }

@@ -1,20 +1,20 @@
-// The page renderer on poppler-cpp (see pdf_renderer.h).
+// The PDF renderer's daemon side: each document lives in the render worker
+// of the thread that opened it (see pdf_renderer.h, render_worker.h).
 #include "platform/pdf_render/pdf_renderer.h"
 
 #include <fcntl.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "platform/image/image_limits.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf_render/render_limits.h"
+#include "platform/pdf_render/render_protocol.h"
+#include "platform/pdf_render/render_worker.h"
 
 namespace vx::pdf_render {
 
@@ -22,38 +22,141 @@ using namespace vx::image;
 
 namespace {
 
-// A one-page document kept for the life of the process: poppler-cpp makes
-// its global state with the first document and frees it with the last, so
-// without one document always open, threads would make and free it under
-// each other.
-constexpr char kKeeperPdf[] =
-    "%PDF-1.4\n"
-    "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-    "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj\n"
-    "trailer << /Root 1 0 R >>\n"
-    "%%EOF\n";
+std::atomic<uint32_t> document_numbers{0};
 
-void poppler_message(const std::string& text, void*) { report_library_message("poppler", text); }
+// The worker of this thread, made on its first use; it ends with the thread
+// and its last document.
+std::shared_ptr<RenderWorker> thread_worker() {
+  thread_local std::shared_ptr<RenderWorker> worker;
+  if (!worker) worker = std::make_shared<RenderWorker>();
+  return worker;
+}
+
+std::string limit_text(const std::chrono::milliseconds& limit) {
+  const auto ms = limit.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// What the caller is told when the worker gave no answer: the status, and
+// the message naming the bound and the page (or the open).
+GdPictureStatus report_end(WorkerEnd end, const RenderLimits& limits, const std::string& what,
+                           const std::string& detail, GdPictureStatus died) {
+  std::string message;
+  GdPictureStatus status = kStatusMaxDocumentSizeReached;
+  switch (end) {
+    case WorkerEnd::answered:
+      return kStatusOk;
+    case WorkerEnd::memory:
+      message = what + ": the renderer passed its memory limit of " +
+                std::to_string(limits.max_worker_memory >> 20) + " MiB and was ended";
+      break;
+    case WorkerEnd::cpu_time:
+      message = what + ": the renderer passed its processor time limit of " + limit_text(limits.max_call_cpu) +
+                " a call and was ended";
+      break;
+    case WorkerEnd::wall_time:
+      message = what + ": the renderer passed its time limit of " + limit_text(limits.max_call_wall) +
+                " a call and was ended";
+      break;
+    case WorkerEnd::died:
+    case WorkerEnd::lost:
+      message = what + ": the renderer ended unexpectedly";
+      status = died;
+      break;
+    case WorkerEnd::not_started:
+      message = what + ": " + detail;
+      status = died;
+      break;
+  }
+  report_library_message("renderer", message);
+  return status;
+}
 
 }  // namespace
 
-void initialise() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    install_library_message_handlers();
-    poppler::set_debug_error_function(poppler_message, nullptr);
-    // Reachable from this static for the whole run, never freed.
-    static poppler::document* volatile keeper =
-        poppler::document::load_from_raw_data(kKeeperPdf, static_cast<int>(sizeof kKeeperPdf - 1));
-    (void)keeper;
-  });
-}
+void initialise() { install_library_message_handlers(); }
+
+void end_render_workers() { RenderWorker::end_all(); }
 
 struct RenderDocument::Impl {
-  std::shared_ptr<const std::string> bytes;
-  std::unique_ptr<poppler::document> document;
+  std::shared_ptr<RenderWorker> worker;
+  uint32_t number = 0;
+  uint64_t generation = 0;  // the worker process the document is open in
+  std::string path;         // a document opened from a file
+  int memfd = -1;           // one opened from bytes
+  uint64_t size = 0;
   int32_t pages = 0;
+
+  ~Impl() {
+    if (worker) {
+      std::lock_guard<std::mutex> guard(worker->lock());
+      if (worker->alive() && worker->generation() == generation) {
+        RenderRequest request;
+        request.op = RenderOp::close;
+        request.document = number;
+        worker->send(request);
+      }
+    }
+    if (memfd >= 0) close(memfd);
+  }
+
+  // A request carrying the caller's image caps.
+  RenderRequest request(RenderOp op) const {
+    RenderRequest r;
+    r.op = op;
+    r.document = number;
+    const ImageLimits limits = image_limits();
+    r.max_pixels = limits.max_pixels;
+    r.max_image_bytes = limits.max_image_bytes;
+    r.max_messages = limits.max_messages_per_call;
+    return r;
+  }
+
+  // One call, made again once in a new worker when the worker was killed
+  // from outside before it answered (the thread that started it ended:
+  // PR_SET_PDEATHSIG), which is no fault of the document's.
+  WorkerEnd call(const RenderRequest& r, RenderAnswer& answer, const RenderLimits& limits, std::string& detail) {
+    WorkerEnd end = worker->call(r, answer, limits, detail);
+    if (end == WorkerEnd::lost && open(limits, kStatusPdfRenderingError) == kStatusOk)
+      end = worker->call(r, answer, limits, detail);
+    return end;
+  }
+
+  // Opens the document in the worker (the worker's lock held).
+  GdPictureStatus open(const RenderLimits& limits, GdPictureStatus died) {
+    RenderRequest r = request(memfd >= 0 ? RenderOp::open_bytes : RenderOp::open_file);
+    r.path = path;
+    r.size = size;
+    r.descriptor = memfd;
+    RenderAnswer answer;
+    std::string detail;
+    WorkerEnd end = worker->call(r, answer, limits, detail);
+    if (end == WorkerEnd::lost) end = worker->call(r, answer, limits, detail);
+    if (end != WorkerEnd::answered) return report_end(end, limits, "opening the document", detail, died);
+    for (const std::string& message : answer.messages) report_library_message("poppler", message);
+    if (answer.status == kStatusOk) {
+      generation = worker->generation();
+      pages = answer.pages;
+    }
+    return static_cast<GdPictureStatus>(answer.status);
+  }
+
+  // One page call, in a new worker when the last one was ended.
+  GdPictureStatus page_call(RenderRequest& r, RenderAnswer& answer) {
+    const RenderLimits limits = render_limits();
+    std::lock_guard<std::mutex> guard(worker->lock());
+    if (!worker->alive() || worker->generation() != generation) {
+      const GdPictureStatus opened = open(limits, kStatusPdfRenderingError);
+      if (opened != kStatusOk) return opened == kStatusMaxDocumentSizeReached ? opened : kStatusPdfRenderingError;
+    }
+    if (limits.crash_on_page_call) r.op = RenderOp::crash;
+    std::string detail;
+    const WorkerEnd end = call(r, answer, limits, detail);
+    if (end != WorkerEnd::answered)
+      return report_end(end, limits, "page " + std::to_string(r.page + 1), detail, kStatusPdfRenderingError);
+    for (const std::string& message : answer.messages) report_library_message("poppler", message);
+    return static_cast<GdPictureStatus>(answer.status);
+  }
 };
 
 RenderDocument::RenderDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -61,12 +164,17 @@ RenderDocument::~RenderDocument() = default;
 
 namespace {
 
-GdPictureStatus finish_open(std::unique_ptr<RenderDocument::Impl>& impl, poppler::document* opened) {
-  impl->document.reset(opened);
-  if (!impl->document) return kStatusPdfCannotOpen;
-  if (impl->document->is_locked()) return kStatusPdfPasswordNeeded;
-  impl->pages = impl->document->pages();
-  return kStatusOk;
+GdPictureStatus open_in_worker(std::unique_ptr<RenderDocument::Impl> impl, std::unique_ptr<RenderDocument>& document,
+                               std::unique_ptr<RenderDocument> (*make)(std::unique_ptr<RenderDocument::Impl>)) {
+  impl->worker = thread_worker();
+  impl->number = ++document_numbers;
+  GdPictureStatus status;
+  {
+    std::lock_guard<std::mutex> guard(impl->worker->lock());
+    status = impl->open(render_limits(), kStatusPdfCannotOpen);
+  }
+  if (status == kStatusOk) document = make(std::move(impl));
+  return status;
 }
 
 }  // namespace
@@ -78,10 +186,10 @@ GdPictureStatus RenderDocument::open_file(const std::string& path, std::unique_p
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kStatusFileNotFound;
   auto impl = std::make_unique<Impl>();
-  const GdPictureStatus status = finish_open(impl, poppler::document::load_from_file(path));
-  if (status != kStatusOk) return status;
-  document.reset(new RenderDocument(std::move(impl)));
-  return kStatusOk;
+  impl->path = path;
+  return open_in_worker(std::move(impl), document, [](std::unique_ptr<Impl> i) {
+    return std::unique_ptr<RenderDocument>(new RenderDocument(std::move(i)));
+  });
 }
 
 GdPictureStatus RenderDocument::open_bytes(std::shared_ptr<const std::string> bytes,
@@ -89,14 +197,23 @@ GdPictureStatus RenderDocument::open_bytes(std::shared_ptr<const std::string> by
   initialise();
   LibraryMessageScope scope;
   document.reset();
-  if (!bytes || bytes->size() > static_cast<size_t>(INT32_MAX)) return kStatusPdfCannotOpen;
+  if (!bytes || bytes->empty() || bytes->size() > static_cast<size_t>(INT32_MAX)) return kStatusPdfCannotOpen;
   auto impl = std::make_unique<Impl>();
-  impl->bytes = std::move(bytes);
-  const GdPictureStatus status = finish_open(
-      impl, poppler::document::load_from_raw_data(impl->bytes->data(), static_cast<int>(impl->bytes->size())));
-  if (status != kStatusOk) return status;
-  document.reset(new RenderDocument(std::move(impl)));
-  return kStatusOk;
+  impl->memfd = memfd_create("vx-pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (impl->memfd < 0) return kStatusPdfCannotOpen;
+  size_t written = 0;
+  while (written < bytes->size()) {
+    const ssize_t got = write(impl->memfd, bytes->data() + written, bytes->size() - written);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return kStatusPdfCannotOpen;
+    written += static_cast<size_t>(got);
+  }
+  // The worker reads what was given, and nothing can change it after.
+  fcntl(impl->memfd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+  impl->size = bytes->size();
+  return open_in_worker(std::move(impl), document, [](std::unique_ptr<Impl> i) {
+    return std::unique_ptr<RenderDocument>(new RenderDocument(std::move(i)));
+  });
 }
 
 int32_t RenderDocument::page_count() const { return impl_->pages; }
@@ -107,33 +224,47 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
   if (page < 0 || page >= impl_->pages || !(xres > 0) || !(yres > 0) || !std::isfinite(xres) || !std::isfinite(yres))
     return kStatusInvalidParameter;
   LibraryMessageScope scope;
-  std::unique_ptr<poppler::page> p(impl_->document->create_page(page));
-  if (!p) return kStatusPdfRenderingError;
-  // The size poppler will make, checked against the caps first.
-  const poppler::rectf box = p->page_rect(poppler::crop_box);
-  double width = box.width() * xres / 72, height = box.height() * yres / 72;
-  const poppler::page::orientation_enum orientation = p->orientation();
-  if (orientation == poppler::page::landscape || orientation == poppler::page::seascape) {
-    width = box.height() * xres / 72;
-    height = box.width() * yres / 72;
+  RenderRequest r = impl_->request(RenderOp::render);
+  r.page = page;
+  r.xres = xres;
+  r.yres = yres;
+  r.pixels = pixels;
+  r.descriptor = impl_->worker->take_spare_page();
+  RenderAnswer answer;
+  const GdPictureStatus status = impl_->page_call(r, answer);
+  // The worker has its own copy of a page memfd sent for reuse.
+  if (r.descriptor >= 0) close(r.descriptor);
+  const int fd = answer.descriptor;
+  if (status != kStatusOk || fd < 0 || answer.width <= 0 || answer.height <= 0 ||
+      answer.stride < static_cast<uint64_t>(answer.width) * (pixels == PagePixels::grey ? 1 : 4)) {
+    if (fd >= 0) close(fd);
+    return status != kStatusOk ? status : kStatusPdfRenderingError;
   }
-  const ImageLimits limits = image_limits();
-  if (!(width >= 0) || !(height >= 0) || width > 1e9 || height > 1e9 ||
-      (width + 1) * (height + 1) > static_cast<double>(limits.max_pixels) ||
-      (width + 1) * (height + 1) * 4 > static_cast<double>(limits.max_image_bytes))
-    return kStatusMaxDocumentSizeReached;
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  renderer.set_image_format(pixels == PagePixels::grey ? poppler::image::format_gray8 : poppler::image::format_argb32);
-  auto image = std::make_shared<poppler::image>(renderer.render_page(p.get(), xres, yres));
-  if (!image->is_valid() || image->width() <= 0 || image->height() <= 0) return kStatusPdfRenderingError;
-  out.width = image->width();
-  out.height = image->height();
-  out.stride = static_cast<size_t>(image->bytes_per_row());
+  const size_t bytes = answer.stride * static_cast<size_t>(answer.height);
+  struct stat info;
+  void* data = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) >= bytes)
+    data = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (data == MAP_FAILED) {
+    close(fd);
+    return kStatusPdfRenderingError;
+  }
+  out.width = answer.width;
+  out.height = answer.height;
+  out.stride = answer.stride;
   out.pixels = pixels;
-  out.data = reinterpret_cast<const uint8_t*>(image->const_data());
-  out.owner = std::move(image);
+  out.data = static_cast<const uint8_t*>(data);
+  // When the caller lets go of the page, its memfd goes back to the worker
+  // for the next page.
+  std::weak_ptr<RenderWorker> worker = impl_->worker;
+  out.owner = std::shared_ptr<const void>(data, [bytes, fd, worker](const void* p) {
+    munmap(const_cast<void*>(p), bytes);
+    if (const std::shared_ptr<RenderWorker> kept = worker.lock()) {
+      kept->give_back_page(fd);
+    } else {
+      close(fd);
+    }
+  });
   return kStatusOk;
 }
 
@@ -141,55 +272,24 @@ GdPictureStatus RenderDocument::text(int32_t page, std::u16string& out) {
   out.clear();
   if (page < 0 || page >= impl_->pages) return kStatusInvalidParameter;
   LibraryMessageScope scope;
-  std::unique_ptr<poppler::page> p(impl_->document->create_page(page));
-  if (!p) return kStatusPdfRenderingError;
-  // An empty rectangle stands for the whole page as displayed (a rotated
-  // page's text lies outside its unrotated box).
-  const poppler::ustring text = p->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout);
-  out.reserve(text.size() + text.size() / 16);
-  for (const auto unit : text) {
-    if (unit == u'\n') {
-      out += u"\r\n";
-    } else if (unit != u'\f') {
-      out += static_cast<char16_t>(unit);
-    }
-  }
-  return kStatusOk;
+  RenderRequest r = impl_->request(RenderOp::text);
+  r.page = page;
+  RenderAnswer answer;
+  const GdPictureStatus status = impl_->page_call(r, answer);
+  if (status == kStatusOk) out = std::move(answer.text);
+  return status;
 }
 
 GdPictureStatus RenderDocument::words(int32_t page, std::vector<Word>& out) {
   out.clear();
   if (page < 0 || page >= impl_->pages) return kStatusInvalidParameter;
   LibraryMessageScope scope;
-  std::unique_ptr<poppler::page> p(impl_->document->create_page(page));
-  if (!p) return kStatusPdfRenderingError;
-  for (const poppler::text_box& box : p->text_list()) {
-    Word word;
-    const poppler::ustring text = box.text();
-    word.text.assign(text.begin(), text.end());
-    word.rotation = box.rotation() & 3;
-    out.push_back(std::move(word));
-  }
-  return kStatusOk;
+  RenderRequest r = impl_->request(RenderOp::words);
+  r.page = page;
+  RenderAnswer answer;
+  const GdPictureStatus status = impl_->page_call(r, answer);
+  if (status == kStatusOk) out = std::move(answer.words);
+  return status;
 }
 
 }  // namespace vx::pdf_render
-
-// g++ says -fsanitize=address with __SANITIZE_ADDRESS__, clang (make fuzz)
-// through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_RENDERER_WITH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_RENDERER_WITH_ASAN 1
-#endif
-#endif
-
-#if defined(VX_RENDERER_WITH_ASAN)
-// fontconfig, which poppler asks for a system font in place of one a PDF
-// does not embed, keeps 288 bytes of its parsed configuration where the
-// leak checker cannot see them, once per process. Every program that can
-// render links this file, so the suppression comes with it (sanitizer
-// builds only).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

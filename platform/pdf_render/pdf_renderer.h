@@ -1,12 +1,18 @@
-// The page renderer and text reader of PDFs, on poppler-cpp, behind a
-// narrow interface that can later move behind a process boundary: open a
-// document from a path or from bytes, render a page at a resolution (the
-// page's rotation applied) into a 32-bit buffer, read a page's text in
-// reading order, and its words with their rotation. poppler's headers stay
-// in this folder's .cpp file. poppler is set up once per process
-// (initialise, before any thread renders) and its error lines go to the
-// image layer's message hook within its caps. One thread at a time per
-// document; documents on different threads are independent.
+// The page renderer and text reader of PDFs, behind a narrow interface: open
+// a document from a path or from bytes, render a page at a resolution (the
+// page's rotation applied) into a 32-bit or grey buffer, read a page's text
+// in reading order, and its words with their rotation. The work runs in a
+// worker process (vxpdfrender, worker/) that links poppler, one per thread
+// that renders, started on the thread's first call and kept; every document
+// opened on the thread is open in it. The worker is bounded by
+// render_limits.h: past its memory, the processor time or the wall time of
+// a call it is ended, the call gives 65 and says so through the image
+// layer's message hook, and the next call starts a new worker (documents
+// are opened in it again). A worker that crashes gives 504 for an open and
+// 505 for a page call. poppler's error lines reach the message hook within
+// the image layer's caps; the caller's image caps travel with each call. One
+// thread at a time per document; documents on different threads are
+// independent.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +26,16 @@ namespace vx::pdf_render {
 
 using vx::image::GdPictureStatus;
 
-// poppler's global state and its error hook, once per process; every
-// document calls it, and the program calls it at start.
+// The image layer's message handlers, once per process; the program calls
+// it at start.
 void initialise();
 
+// Ends every worker of the process and waits for them (the daemon's stop;
+// a later call starts a new one).
+void end_render_workers();
+
 // The pixels a page is rendered into.
-enum class PagePixels {
+enum class PagePixels : uint8_t {
   bgra,  // B G R A (a 32-bit ARGB word on a little-endian machine), opaque
   grey,  // one byte, 0 black: a quarter of the memory, for 1-bit results
 };
@@ -56,9 +66,10 @@ class RenderDocument {
   RenderDocument& operator=(const RenderDocument&) = delete;
 
   // Opens with empty passwords. 10 a missing file, 502 a locked document,
-  // 504 a file poppler refuses.
+  // 504 a file poppler refuses, a worker that crashed or that is not found
+  // (the message names the paths looked at), 65 past a worker's bound.
   static GdPictureStatus open_file(const std::string& path, std::unique_ptr<RenderDocument>& document);
-  // The bytes are kept by the document.
+  // The bytes go to the worker once (a memfd, kept by the document).
   static GdPictureStatus open_bytes(std::shared_ptr<const std::string> bytes,
                                     std::unique_ptr<RenderDocument>& document);
 
@@ -66,7 +77,9 @@ class RenderDocument {
   // Renders page `page` (from 0) at the resolutions in pixels per inch,
   // rotated as the page says. 2 for a bad page or resolution, 65 when the
   // page would exceed the image layer's pixel caps (counted as 32-bit
-  // pixels whatever `pixels` says), 505 when poppler fails.
+  // pixels whatever `pixels` says) or the worker's bounds, 505 when poppler
+  // fails or the worker crashes. The pixels are shared memory the worker
+  // filled, mapped here.
   GdPictureStatus render(int32_t page, double xres, double yres, RenderedPage& out,
                          PagePixels pixels = PagePixels::bgra);
   // The page's text in reading order, each line ending in CR LF.

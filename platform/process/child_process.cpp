@@ -79,9 +79,13 @@ struct SpawnSetup {
 
 // Spawns with the prepared setup; the child's pid, or -1 with errno set.
 pid_t spawn(const std::vector<std::string>& argv, SpawnSetup& setup, bool new_session,
-            const std::optional<std::vector<std::string>>& environment) {
+            const std::optional<std::vector<std::string>>& environment, int pass_descriptor = -1) {
   if (argv.empty() || argv[0].empty()) {
     errno = ENOENT;
+    return -1;
+  }
+  if (pass_descriptor >= 0 && pass_descriptor < 3) {
+    errno = EBADF;
     return -1;
   }
   // Fresh signal state: the caller may block or ignore signals (a daemon
@@ -94,8 +98,11 @@ pid_t spawn(const std::vector<std::string>& argv, SpawnSetup& setup, bool new_se
   posix_spawnattr_setflags(&setup.attr, flags);
   posix_spawnattr_setsigmask(&setup.attr, &empty);
   posix_spawnattr_setsigdefault(&setup.attr, &all);
-  // Like a Windows start without handle inheritance: only 0, 1 and 2 pass.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  // Like a Windows start without handle inheritance: only 0, 1 and 2 pass,
+  // and the one descriptor the caller hands over, as 3 (dup2 onto itself
+  // clears its close-on-exec flag).
+  if (pass_descriptor >= 0) posix_spawn_file_actions_adddup2(&setup.actions, pass_descriptor, 3);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, pass_descriptor >= 0 ? 4 : 3);
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -223,7 +230,7 @@ bool start_process(const std::vector<std::string>& argv, const SpawnOptions& opt
   }
   if (!options.working_folder.empty())
     posix_spawn_file_actions_addchdir_np(&setup.actions, options.working_folder.c_str());
-  pid_t pid = spawn(argv, setup, options.new_session, options.environment);
+  pid_t pid = spawn(argv, setup, options.new_session, options.environment, options.pass_descriptor);
   if (pid < 0) return false;
   int fd = open_child(pid);
   if (fd < 0) return false;
@@ -312,6 +319,10 @@ bool terminate_process(int pidfd, std::chrono::milliseconds grace) {
 bool kill_process_group(const ChildProcess& child) {
   if (!child.valid() || child.pid() <= 1) return false;
   return ::kill(-child.pid(), SIGKILL) == 0;
+}
+
+bool kill_child(const ChildProcess& child) {
+  return child.valid() && pidfd_send_signal(child.pidfd(), SIGKILL, nullptr, 0) == 0;
 }
 
 void close_process_handle(int pidfd) {

@@ -17,7 +17,8 @@
 namespace vx {
 
 // How the standard handles 0, 1 and 2 of the child are set up. Every other
-// descriptor of the caller is closed in the child.
+// descriptor of the caller is closed in the child, but the one given as
+// SpawnOptions::pass_descriptor.
 enum class StdHandles {
   inherit,    // the caller's standard handles
   null,       // all three on /dev/null (a hidden window)
@@ -40,6 +41,9 @@ struct SpawnOptions {
   std::string error_file;
   // "NAME=value" entries; none: the caller's environment.
   std::optional<std::vector<std::string>> environment;
+  // A descriptor of the caller (3 or above) that the child gets as its
+  // descriptor 3, for instance one end of a socket pair; -1: none.
+  int pass_descriptor = -1;
 };
 
 // The Windows priority-class flags in a creation-flags word.
@@ -131,6 +135,11 @@ bool terminate_process(int pidfd, std::chrono::milliseconds grace);
 // group's, cannot have gone to another process. False when there is no
 // child or the signal could not be sent.
 bool kill_process_group(const ChildProcess& child);
+
+// Sends SIGKILL to the child (through its pidfd, so never to a process
+// that took over its id). False when there is no child or it has been
+// reaped.
+bool kill_child(const ChildProcess& child);
 
 // Closes a handle given out by release_handle or open_process; 0 and
 // negative values are ignored.

@@ -198,6 +198,44 @@ TEST(StartProcess, OptionsReachTheChild) {
   EXPECT_EQ(code, 128u + SIGTERM);
 }
 
+// The passed descriptor arrives as 3, whatever number it has in the
+// caller, and is the only one beyond 0-2: a close-on-exec descriptor and an
+// inheritable one stay behind.
+TEST(StartProcess, PassedDescriptorArrivesAsThreeAndAloneBesideTheStandardHandles) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  // A number well above 3, as a daemon's descriptors have.
+  const int passed = fcntl(pipe_fds[1], F_DUPFD_CLOEXEC, 40);
+  ASSERT_GE(passed, 40);
+  close(pipe_fds[1]);
+  int inheritable = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(inheritable, 0);
+  SpawnOptions options;
+  options.pass_descriptor = passed;
+  ChildProcess child;
+  ASSERT_TRUE(start_process({"/bin/sh", "-c", "ls /proc/self/fd >&3"}, options, child));
+  close(passed);
+  close(inheritable);
+  std::string listing;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, static_cast<size_t>(got));
+  close(pipe_fds[0]);
+  uint32_t code = 1;
+  ASSERT_TRUE(child.wait(10s, code));
+  EXPECT_EQ(code, 0u);
+  // ls itself holds one more descriptor for the folder it lists.
+  std::istringstream lines(listing);
+  std::vector<int> fds;
+  for (int fd; lines >> fd;) fds.push_back(fd);
+  ASSERT_GE(fds.size(), 4u) << listing;
+  EXPECT_EQ(std::vector<int>(fds.begin(), fds.begin() + 4), (std::vector<int>{0, 1, 2, 3})) << listing;
+  EXPECT_LE(fds.size(), 5u) << listing;
+
+  // A standard handle cannot be passed: it would replace the child's own.
+  options.pass_descriptor = 2;
+  EXPECT_FALSE(start_process({kFixture, "0", "0", "-"}, options, child));
+}
+
 TEST(StartProcess, RaisingPriorityWithoutPrivilegeStillStarts) {
   SpawnOptions options;
   options.nice = *nice_for_priority_class(kRealtimePriorityClass | 0x10);
