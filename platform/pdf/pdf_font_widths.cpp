@@ -150,19 +150,7 @@ struct FontWidths::Impl {
     last = static_cast<int64_t>(
         std::clamp(finite_number(font.getKey("/LastChar")).value_or(static_cast<double>(first + count - 1)), -1e6,
                    1e6));
-    QPDFObjectHandle encoding = font.getKey("/Encoding");
-    if (encoding.isName()) base = encoding.getName();
-    if (encoding.isDictionary()) {
-      if (encoding.getKey("/BaseEncoding").isName()) base = encoding.getKey("/BaseEncoding").getName();
-      QPDFObjectHandle diff = encoding.getKey("/Differences");
-      uint32_t code = 0;
-      if (diff.isArray())
-        for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
-          QPDFObjectHandle item = diff.getArrayItem(i);
-          if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
-          if (item.isName()) differences[code++] = item.getName().substr(1);
-        }
-    }
+    read_simple_encoding(font.getKey("/Encoding"), base, differences);
   }
 
   void read_cid(QPDFObjectHandle cid) {
@@ -292,6 +280,20 @@ std::vector<uint32_t> FontWidths::listed_cids() const {
   for (const auto& [first, entry] : impl_->w)
     for (uint32_t c = first; c <= entry.first && cids.size() <= kMaxCid; ++c) cids.push_back(c);
   return cids;
+}
+
+void read_simple_encoding(QPDFObjectHandle encoding, std::string& base, std::map<uint32_t, std::string>& differences) {
+  if (encoding.isName()) base = encoding.getName();
+  if (!encoding.isDictionary()) return;
+  if (encoding.getKey("/BaseEncoding").isName()) base = encoding.getKey("/BaseEncoding").getName();
+  QPDFObjectHandle diff = encoding.getKey("/Differences");
+  uint32_t code = 0;
+  if (diff.isArray())
+    for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
+      QPDFObjectHandle item = diff.getArrayItem(i);
+      if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
+      if (item.isName() && code <= 255) differences[code++] = item.getName().substr(1);
+    }
 }
 
 }  // namespace vx::pdf::detail

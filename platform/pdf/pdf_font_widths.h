@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,5 +58,10 @@ class FontWidths {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A simple font's /Encoding: the base encoding's name ("/WinAnsiEncoding",
+// empty for the font's own) and the glyph names /Differences gives codes
+// 0 to 255.
+void read_simple_encoding(QPDFObjectHandle encoding, std::string& base, std::map<uint32_t, std::string>& differences);
 
 }  // namespace vx::pdf::detail

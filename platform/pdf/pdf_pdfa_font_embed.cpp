@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/files/file_io.h"
+#include "platform/pdf/pdf_font_widths.h"
 #include "platform/image/library_messages.h"
 
 namespace vx::pdf::detail {
@@ -305,18 +306,7 @@ FT_UInt glyph_for_code(FT_Face face, uint32_t code, const std::map<uint32_t, std
 QPDFObjectHandle standard_widths(FT_Face face, QPDFObjectHandle encoding) {
   std::string base;
   std::map<uint32_t, std::string> differences;
-  if (encoding.isName()) base = encoding.getName();
-  if (encoding.isDictionary()) {
-    if (encoding.getKey("/BaseEncoding").isName()) base = encoding.getKey("/BaseEncoding").getName();
-    QPDFObjectHandle diff = encoding.getKey("/Differences");
-    uint32_t code = 0;
-    if (diff.isArray())
-      for (int i = 0; i < std::min(diff.getArrayNItems(), 1024); ++i) {
-        QPDFObjectHandle item = diff.getArrayItem(i);
-        if (item.isInteger()) code = static_cast<uint32_t>(std::clamp<long long>(item.getIntValue(), 0, 255));
-        if (item.isName() && code <= 255) differences[code++] = item.getName().substr(1);
-      }
-  }
+  read_simple_encoding(encoding, base, differences);
   QPDFObjectHandle widths = QPDFObjectHandle::newArray();
   for (uint32_t code = 0; code < 256; ++code)
     widths.appendItem(QPDFObjectHandle::newInteger(glyph_width(face, glyph_for_code(face, code, differences, base))));
