@@ -501,7 +501,7 @@ TEST_F(HttpCommandOtherTest, UntrustedBodiesLeaveTrustedUploadsTheirRoom) {
     vx::test::write_fully(fd, "Extension=.bin&a=");
     return std::make_pair(fd, answer);
   };
-  constexpr size_t kFirst = 4 << 20;
+  constexpr size_t kFirst = 1 << 20;
   const auto [first, first_answer] = form_put(kUntrusted, kFirst);
   EXPECT_EQ(first_answer, "HTTP/1.1 100 Continue\r\n\r\n");
   const auto [second, second_answer] = form_put("127.0.0.3", size_t {40} << 20);
@@ -515,6 +515,16 @@ TEST_F(HttpCommandOtherTest, UntrustedBodiesLeaveTrustedUploadsTheirRoom) {
       http_send(url_ + "/VXBLOBUPLOAD?Extension=.bin", "PUT", std::string(size_t {16} << 20, 't'), "");
   EXPECT_EQ(trusted.code, 201) << header_value(trusted, "Error-Message");
   ::close(second);
+  // The second body's share comes back once the server sees the close; the
+  // first needs room for its parameters beside its body.
+  bool released = false;
+  for (int i = 0; i < 200 && !released; ++i) {
+    const auto [probe, probe_answer] = form_put("127.0.0.5", size_t {8} << 20);
+    ::close(probe);
+    released = probe_answer == "HTTP/1.1 100 Continue\r\n\r\n";
+    if (!released) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(released);
 
   const std::string sent = "Extension=.bin&a=";
   ASSERT_TRUE(vx::test::write_fully(first, std::string(kFirst - sent.size(), 'u')));

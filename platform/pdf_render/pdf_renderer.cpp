@@ -293,3 +293,20 @@ GdPictureStatus RenderDocument::words(int32_t page, std::vector<Word>& out) {
 }
 
 }  // namespace vx::pdf_render
+
+// fontconfig keeps 288 bytes of its parsed configuration where the leak
+// checker cannot see them, once per process: the programs that render
+// also find fonts through it in their own process (the PDF writer's
+// fonts, the PDF/A conversion's substitutes). Weak, as the worker's own
+// (worker/render_engine.cpp); sanitizer builds only.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_RENDER_CLIENT_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_RENDER_CLIENT_WITH_ASAN 1
+#endif
+#endif
+
+#if defined(VX_RENDER_CLIENT_WITH_ASAN)
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

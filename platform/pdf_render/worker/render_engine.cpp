@@ -190,6 +190,8 @@ GdPictureStatus LocalDocument::words(int32_t page, std::vector<Word>& out) {
 // does not embed, keeps 288 bytes of its parsed configuration where the
 // leak checker cannot see them, once per process. Every program that runs
 // poppler (the render worker, the fuzz targets) links this file, so the
-// suppression comes with it (sanitizer builds only).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// suppression comes with it (sanitizer builds only). Weak: the daemon's
+// side of the renderer (pdf_renderer.cpp) says the same for the programs
+// that use fontconfig in their own process, and a program may link both.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
