@@ -18,16 +18,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/peer_ratio.h"
+#include "bench/pipeline_bench_file_calls.h"
 #include "foundation/document_blob_slots.h"
 #include "foundation/vx_files.h"
 #include "foundation/work_copy.h"
 #include "platform/files/file_attributes.h"
+#include "platform/files/file_io.h"
 #include "platform/files/file_search.h"
 #include "platform/text/text_convert.h"
 
@@ -44,6 +45,7 @@ class Folders {
     root_ = tmpl + "/";
     std::filesystem::create_directories(root_ + "blobs");
     std::filesystem::create_directories(root_ + "temp");
+    std::filesystem::create_directories(root_ + "bare");
     bytes_.assign(kBlobBytes, '\0');
     for (size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<char>(i * 131 + 7);
   }
@@ -53,14 +55,15 @@ class Folders {
   }
   std::string source() const { return root_ + "blobs/d1b1.pdf"; }
   std::string target() const { return root_ + "temp/d1b1.pdf"; }
-  std::string temp() const { return root_ + "temp/.~vxcopy-bare"; }
   // The queue's file, made anew.
   bool make_source() const {
-    const int fd = ::open(source().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, bytes_.data(), bytes_.size()) == static_cast<ssize_t>(bytes_.size());
-    return ::close(fd) == 0 && ok;
+    vx::ReplaceOptions options;
+    options.durability = vx::Durability::none;
+    options.mode = 0644;
+    return vx::replace_file(source(), bytes_, options).ok();
   }
+  // The bare calls' own folder (they make their files in it).
+  std::string bare() const { return root_ + "bare/"; }
 
  private:
   std::string root_;
@@ -122,43 +125,19 @@ void BM_BlobFileSteps_General(benchmark::State& state) {
   }
 }
 
-bool lock_byte(int fd, off_t start, off_t len, int command) {
-  struct flock fl {};
-  fl.l_type = command == F_OFD_GETLK ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return fcntl(fd, command, &fl) == 0;
-}
-
 void BM_BlobFileSteps_Bare(benchmark::State& state) {
-  const std::string source = folders().source();
-  const std::string target = folders().target();
-  const std::string temp = folders().temp();
-  constexpr off_t kShareBase = INT64_MAX - 8;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!folders().make_source()) state.SkipWithError("cannot make the source");
+    std::optional<vx::bench::BareBlobFiles> files;
+    files.emplace(folders().bare(), 1, 1);
     state.ResumeTiming();
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    bool ok = in >= 0 && lock_byte(in, kShareBase, 1, F_OFD_SETLK) && lock_byte(in, kShareBase + 3, 1, F_OFD_SETLK) &&
-              lock_byte(in, kShareBase + 1, 2, F_OFD_GETLK) && fcntl(in, F_SETSIG, SIGURG) == 0 &&
-              fcntl(in, F_SETLEASE, F_RDLCK) == 0 && fcntl(in, F_SETLEASE, F_UNLCK) == 0;
-    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    ok = ok && out >= 0 &&
-         ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0) == static_cast<ssize_t>(kBlobBytes);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    ok = ok && ::futimens(out, times) == 0;
-    ::close(out);
-    ::close(in);
-    ok = ok && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
-    struct stat st {};
-    ok = ok && ::stat(target.c_str(), &st) == 0 && ::chmod(target.c_str(), 0444) == 0 &&
-         ::chmod(target.c_str(), 0644) == 0 && ::unlink(target.c_str()) == 0 && ::unlink(source.c_str()) == 0;
-    if (!ok) {
-      state.SkipWithError("a bare call failed");
+    if (!files->run(0)) {
+      state.SkipWithError(files->failure().c_str());
       break;
     }
+    state.PauseTiming();
+    files.reset();
+    state.ResumeTiming();
   }
 }
 

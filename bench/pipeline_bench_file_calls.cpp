@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/files/file_io.h"
+
 namespace vx::bench {
 namespace {
 
@@ -34,14 +36,15 @@ BareBlobFiles::BareBlobFiles(const std::string& folder, int documents, int blobs
   if (::mkdir((folder_ + "temp").c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot make " + folder_ + "temp");
   std::string bytes(kBareBlobBytes, '\0');
+  // The files are made untimed, through the project's one way of writing.
+  vx::ReplaceOptions options;
+  options.durability = vx::Durability::none;
+  options.mode = 0644;
   for (int d = 0; d < documents_; ++d)
     for (int b = 0; b < blobs_; ++b) {
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((d * 31 + b * 7 + i) & 0xFF);
       const std::string path = source(d, b);
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("cannot write " + path);
-      ::close(fd);
+      if (!vx::replace_file(path, bytes, options).ok()) throw std::runtime_error("cannot write " + path);
     }
 }
 
