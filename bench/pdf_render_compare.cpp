@@ -125,7 +125,12 @@ int main(int argc, char** argv) {
       if (!line.empty()) files.push_back(line);
   vx::pdf_render::initialise();
   size_t messages = 0;
-  vx::image::library_message_hook_setting().set([&](const std::string&, const std::string&) { ++messages; });
+  // poppler's lines are counted; the worker's own (a bound reached, a
+  // crash) are shown.
+  vx::image::library_message_hook_setting().set([&](const std::string& library, const std::string& text) {
+    ++messages;
+    if (library == "renderer") std::fprintf(stderr, "renderer: %s\n", text.c_str());
+  });
 
   int files_same = 0, files_differing = 0, pages = 0, pages_differing = 0, pages_refused = 0;
   double local_seconds = 0, worker_seconds = 0;

@@ -1,17 +1,23 @@
-// The PDF renderer's worker process: files whose pages make poppler work
-// for minutes or take gigabytes end with status 65 on every route within
-// the worker's bounds (set low here), a crashing worker gives its status,
-// the next call works in a new worker, one worker serves a thread's
-// documents, and no worker outlives its thread or the daemon's stop.
+// The PDF renderer's worker process: every page reads and draws through
+// the worker as poppler gives it in this process, files whose pages make
+// poppler work for minutes or take gigabytes end with status 65 on every
+// route within the worker's bounds (set low here), a crashing worker gives
+// its status, the next call works in a new worker, one worker serves a
+// thread's documents, and no worker outlives its thread or the daemon's
+// stop.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "platform/pdf_render/pdf_renderer.h"
 #include "platform/pdf_render/render_limits.h"
 #include "platform/pdf_render/render_worker_program.h"
+#include "platform/pdf_render/worker/render_engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -328,6 +335,170 @@ TEST_F(PdfRenderWorker, OneWorkerServesAThreadsDocumentsAndNoneOutlivesItsThread
     EXPECT_NE(orphan_text.find(u"Seite 1 Zeile 1"), std::u16string::npos);
   }
   EXPECT_EQ(worker_children(), 2);
+}
+
+// What poppler makes of one page: its text, its words with their
+// rotations, and its pixels in the formats asked, each with its call's
+// status.
+struct PageImage {
+  vx::image::GdPictureStatus status = vx::image::kStatusOk;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rows;  // the pixels of each row, without the padding up to the stride
+};
+
+// Each part present when it was asked for: its call's status, and the value.
+struct PageReading {
+  std::optional<vx::image::GdPictureStatus> text;
+  std::u16string text_value;
+  std::optional<vx::image::GdPictureStatus> words;
+  std::optional<std::vector<std::pair<std::u16string, int32_t>>> words_value;
+  std::optional<PageImage> grey;
+  std::optional<PageImage> bgra;
+};
+
+template <class Document>
+PageImage draw_page(Document& document, int32_t page, vx::pdf_render::PagePixels pixels) {
+  PageImage image;
+  vx::pdf_render::RenderedPage out;
+  // Unequal resolutions, so that the two changing places shows.
+  image.status = document.render(page, 24, 16, out, pixels);
+  if (image.status != vx::image::kStatusOk) return image;
+  image.width = out.width;
+  image.height = out.height;
+  const size_t row = static_cast<size_t>(out.width) * (pixels == vx::pdf_render::PagePixels::grey ? 1 : 4);
+  if (!out.data || out.stride < row || out.pixels != pixels) {
+    image.height = -1;  // no page to compare
+    return image;
+  }
+  for (int32_t y = 0; y < out.height; ++y)
+    image.rows.insert(image.rows.end(), out.data + y * out.stride, out.data + y * out.stride + row);
+  return image;
+}
+
+// The parts of a page asked for.
+struct Parts {
+  bool text = false;
+  bool words = false;
+  bool grey = false;
+  bool bgra = false;
+};
+
+template <class Document>
+PageReading read_page(Document& document, int32_t page, Parts parts) {
+  PageReading reading;
+  if (parts.text) reading.text = document.text(page, reading.text_value);
+  if (parts.words) {
+    std::vector<vx::pdf_render::Word> words;
+    reading.words = document.words(page, words);
+    reading.words_value.emplace();
+    for (const vx::pdf_render::Word& word : words) reading.words_value->emplace_back(word.text, word.rotation);
+  }
+  if (parts.grey) reading.grey = draw_page(document, page, vx::pdf_render::PagePixels::grey);
+  if (parts.bgra) reading.bgra = draw_page(document, page, vx::pdf_render::PagePixels::bgra);
+  return reading;
+}
+
+// The bytes in which two pages' pixels differ.
+size_t differing_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// The worker's reading against poppler's here, in the parts the worker read.
+void expect_same_page(const PageReading& worker, const PageReading& local) {
+  if (worker.text) {
+    EXPECT_EQ(worker.text, local.text);
+    EXPECT_EQ(worker.text_value, local.text_value);
+  }
+  if (worker.words) {
+    EXPECT_EQ(worker.words, local.words);
+    EXPECT_EQ(worker.words_value, local.words_value);
+  }
+  const auto same_image = [](const char* name, const std::optional<PageImage>& w, const std::optional<PageImage>& l) {
+    if (!w) return;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(w->status, l->status);
+    EXPECT_EQ(w->width, l->width);
+    EXPECT_EQ(w->height, l->height);
+    EXPECT_EQ(differing_bytes(w->rows, l->rows), 0u);
+  };
+  same_image("grey", worker.grey, local.grey);
+  same_image("BGRA", worker.bgra, local.bgra);
+}
+
+TEST_F(PdfRenderWorker, EveryPageReadsAndDrawsAsPopplerDoesInThisProcess) {
+  // The documents made here (pages turned by /Rotate and text running
+  // every way, scans, a form field, the page of a million drawing objects
+  // that the content scan lets through) and every PDF among the test data,
+  // damaged ones included, but for the reproducers of work without bound
+  // ("regress-"), which poppler takes minutes over.
+  std::string plot;
+  uint32_t y = 1;
+  for (int i = 0; i < 200'000; ++i) {
+    y = y * 1103515245u + 12345u;
+    plot += std::to_string(i % 595) + "." + std::to_string(i % 7) + " " + std::to_string((y >> 16) % 842) + " l\n";
+  }
+  const std::vector<std::pair<std::string, std::string>> made = {
+      {"text.pdf", vx::test::default_text_pdf_bytes()},
+      {"scan.pdf", vx::test::default_scan_pdf_bytes()},
+      {"form.pdf", vx::test::form_pdf_bytes()},
+      {"dense-drawing.pdf",
+       one_page_pdf("[0 0 595 842]", "/Fm0 Do\n", "<< /XObject << /Fm0 5 0 R >> >>",
+                    {vx::test::raw_pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Filter /FlateDecode",
+                                              vx::test::flate_encoded("0 0 m\n" + plot + "S\n"))})},
+  };
+  // Pages that take poppler seconds to minutes to draw, even this small
+  // (images of 10^10 pixels or of megabytes scaled down, 200,000 segments
+  // each crossing the page): their text and words are compared.
+  const std::vector<std::string> slow_to_draw = {"dense-drawing.pdf", "damaged-10-huge-image.pdf", "invalidPDF.pdf"};
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : made) {
+    paths.push_back(dir_ / name);
+    vx::test::write_bytes_file(paths.back(), bytes);
+  }
+  const size_t made_count = paths.size();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VX_SOURCE_DIR) + "/testdata"))
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf" &&
+        entry.path().filename().string().rfind("regress-", 0) != 0)
+      paths.push_back(entry.path().string());
+  std::sort(paths.begin() + static_cast<std::ptrdiff_t>(made_count), paths.end());
+  ASSERT_GT(paths.size(), made_count + 20);
+
+  int32_t pages_compared = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    const bool draw = std::find(slow_to_draw.begin(), slow_to_draw.end(), name) == slow_to_draw.end();
+    std::unique_ptr<vx::pdf_render::LocalDocument> local;
+    const vx::image::GdPictureStatus local_status = vx::pdf_render::LocalDocument::open_file(path, local);
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Both ways into the worker: a path it opens, bytes it maps.
+    std::unique_ptr<RenderDocument> by_path, by_bytes;
+    EXPECT_EQ(RenderDocument::open_file(path, by_path), local_status);
+    EXPECT_EQ(RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), by_bytes), local_status);
+    if (!local || !by_path || !by_bytes) {
+      EXPECT_TRUE(!local && !by_path && !by_bytes);
+      continue;
+    }
+    ASSERT_EQ(by_path->page_count(), local->page_count());
+    ASSERT_EQ(by_bytes->page_count(), local->page_count());
+    for (int32_t page = 0; page < local->page_count(); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      const PageReading expected = read_page(*local, page, {true, true, draw, draw});
+      expect_same_page(read_page(*by_path, page, {.text = true, .grey = draw}), expected);
+      expect_same_page(read_page(*by_bytes, page, {.words = true, .bgra = draw}), expected);
+      ++pages_compared;
+    }
+  }
+  EXPECT_GT(pages_compared, 60);
+  EXPECT_EQ(worker_children(), 1);
 }
 
 TEST_F(PdfRenderWorker, AMissingWorkerFailsTheOpenNamingThePath) {
