@@ -103,6 +103,90 @@ std::string fine_tiling_pdf() {
 // image layer's caps.
 std::string large_page_pdf() { return one_page_pdf("[0 0 7200 7200]", "0 0 1 rg 0 0 100 100 re f\n", "<< >>"); }
 
+// A Type 3 font /F1 of the glyphs in `procedures` (name, content), for the
+// codes from 'a' on, its glyphs free to show text in /F1 themselves; the
+// page shows `shown` in it.
+std::string type3_pdf(const std::vector<std::pair<std::string, std::string>>& procedures, const std::string& shown) {
+  std::string char_procs, differences, widths;
+  std::vector<std::string> more = {""};
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    char_procs += " /" + procedures[i].first + " " + std::to_string(6 + i) + " 0 R";
+    differences += " /" + procedures[i].first;
+    widths += " 1000";
+    more.push_back(vx::test::raw_pdf_stream("", procedures[i].second));
+  }
+  more[0] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs <<" +
+            char_procs + " >> /Encoding << /Type /Encoding /Differences [97" + differences + "] >> /FirstChar 97 " +
+            "/LastChar " + std::to_string(96 + procedures.size()) + " /Widths [" + widths +
+            "] /Resources << /Font << /F1 5 0 R >> >> >>";
+  return one_page_pdf("[0 0 200 200]", "BT /F1 12 Tf 10 100 Td (" + shown + ") Tj ET\n",
+                      "<< /Font << /F1 5 0 R >> >>", more);
+}
+
+// A glyph that shows itself ten times.
+std::string type3_recursive_pdf() {
+  return type3_pdf({{"a", "1000 0 0 0 1000 1000 d1 BT /F1 100 Tf (aaaaaaaaaa) Tj ET\n"}}, "a");
+}
+
+// Nine glyphs, each showing the next ten times, the last a square: 10^8
+// squares for one character.
+std::string type3_chain_pdf() {
+  std::vector<std::pair<std::string, std::string>> procedures;
+  for (char glyph = 'a'; glyph < 'i'; ++glyph)
+    procedures.push_back({std::string(1, glyph), "1000 0 0 0 1000 1000 d1 BT /F1 100 Tf (" +
+                                                     std::string(10, static_cast<char>(glyph + 1)) + ") Tj ET\n"});
+  procedures.push_back({"i", "1000 0 0 0 1000 1000 d1 0 0 500 500 re f\n"});
+  return type3_pdf(procedures, "a");
+}
+
+// A mesh shading of type 4 (free-form triangles) of `vertices` vertices or of
+// type 6 (Coons patches) of `vertices` / 12 patches, one byte per flag,
+// coordinate and colour component: megabytes of vertices that poppler
+// holds at about 150 bytes each, from kilobytes stored.
+std::string mesh_shading_pdf(int type, size_t vertices) {
+  std::string data;
+  if (type == 4) {
+    data.reserve(vertices * 6);
+    for (size_t i = 0; i < vertices; ++i) {
+      const char vertex[6] = {0, static_cast<char>(i % 200), static_cast<char>(i * 7 % 200), static_cast<char>(i % 3),
+                              0, 0};
+      data.append(vertex, sizeof vertex);
+    }
+  } else {
+    for (size_t i = 0; i < vertices / 12; ++i) {
+      data += '\0';
+      for (int point = 0; point < 12; ++point) {
+        data += static_cast<char>((i + point * 13) % 200);
+        data += static_cast<char>((i + point * 29) % 200);
+      }
+      for (int colour = 0; colour < 12; ++colour) data += static_cast<char>(colour);
+    }
+  }
+  return one_page_pdf(
+      "[0 0 200 200]", "/Sh0 sh\n", "<< /Shading << /Sh0 5 0 R >> >>",
+      {vx::test::raw_pdf_stream("/ShadingType " + std::to_string(type) +
+                                    " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                    "/BitsPerFlag 8 /Decode [0 200 0 200 0 1 0 1 0 1] /Filter /FlateDecode",
+                                vx::test::flate_encoded(data))});
+}
+
+// An image of 100 by 100 pixels whose JBIG2 data gives its page 60,000
+// pixels square (450 MB as a bitmap) in 40 bytes: the page's information
+// segment and its end.
+std::string jbig2_huge_page_pdf() {
+  const auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string segments = be32(0) + "\x30" + std::string(1, '\0') + "\x01" + be32(19) + be32(60'000) +
+                               be32(60'000) + be32(0) + be32(0) + std::string(3, '\0') + be32(1) + "\x31" +
+                               std::string(1, '\0') + "\x01" + be32(0);
+  return one_page_pdf("[0 0 200 200]", "q 200 0 0 200 0 0 cm /Im0 Do Q\n", "<< /XObject << /Im0 5 0 R >> >>",
+                      {vx::test::raw_pdf_stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 "
+                                                "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                                                segments)});
+}
+
 class PdfRenderWorker : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,42 +234,57 @@ std::u16string first_page_text(const std::string& bytes, vx::image::GdPictureSta
   return text;
 }
 
-bool refused(GdPicturePDF& pdf) { return pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached; }
-
 TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
-  using Route = std::function<bool(const std::string& path)>;
-  const auto first_page = [](const std::string& path, const std::function<bool(GdPicturePDF&)>& call) {
+  // Each route gives the status it ends with: 0 when the page was read or
+  // drawn.
+  using Route = std::function<int32_t(const std::string& path)>;
+  constexpr int32_t k65 = vx::image::kStatusMaxDocumentSizeReached;
+  // The object's last status; -1 for a failure that set none.
+  const auto failed = [](const GdPicturePDF& pdf) { return pdf.GetStat() ? static_cast<int32_t>(pdf.GetStat()) : -1; };
+  const auto first_page = [&](const std::string& path, const std::function<int32_t(GdPicturePDF&)>& call) -> int32_t {
     GdPicturePDF pdf;
-    return pdf.LoadFromFile(vx::utf8_to_utf16(path), false) == 0 && pdf.SelectPage(1) == 0 && call(pdf);
+    if (pdf.LoadFromFile(vx::utf8_to_utf16(path), false) != 0 || pdf.SelectPage(1) != 0) return failed(pdf);
+    return call(pdf);
   };
   const Route text = [&](const std::string& path) {
-    return first_page(path, [](GdPicturePDF& pdf) { return pdf.GetPageText().empty() && refused(pdf); });
+    return first_page(path, [](GdPicturePDF& pdf) {
+      const bool empty = pdf.GetPageText().empty();
+      return pdf.GetStat() && !empty ? -1 : static_cast<int32_t>(pdf.GetStat());  // no text from a refused page
+    });
   };
   const Route words = [&](const std::string& path) {
-    return first_page(path, [](GdPicturePDF& pdf) { return pdf.GuessPageTextRotation() == 0 && refused(pdf); });
+    return first_page(path, [](GdPicturePDF& pdf) {
+      pdf.GuessPageTextRotation();
+      return static_cast<int32_t>(pdf.GetStat());
+    });
   };
   const auto render = [&](float dpi) {
     return Route([&, dpi](const std::string& path) {
-      return first_page(path, [dpi](GdPicturePDF& pdf) {
+      return first_page(path, [&, dpi](GdPicturePDF& pdf) -> int32_t {
         const int32_t id = pdf.RenderPageToGdPictureImage(dpi, true);
         if (id) vx::image::ImageRegistry::instance().release(id);
-        return id == 0 && refused(pdf);
+        if (!id) return failed(pdf);
+        return pdf.GetStat() ? -1 : 0;
       });
     });
   };
-  const Route convert = [&](const std::string& path) {
+  const Route convert = [&](const std::string& path) -> int32_t {
     try {
-      return !TvxImaging::ConvertPDFtoTIFF(vx::utf8_to_utf16(path), vx::utf8_to_utf16(dir_ / "out.tif"), 18, false,
-                                           false, 0, vxBM_Default, 80);
+      return TvxImaging::ConvertPDFtoTIFF(vx::utf8_to_utf16(path), vx::utf8_to_utf16(dir_ / "out.tif"), 18, false,
+                                          false, 0, vxBM_Default, 80)
+                 ? 0
+                 : k65;
     } catch (const Exception& e) {
-      return std::string(e.what()).find("max document size") != std::string::npos;
+      return std::string(e.what()).find("max document size") != std::string::npos
+                 ? k65
+                 : -1;
     }
   };
   struct Case {
     const char* what;
     std::string bytes;
     vx::pdf_render::RenderLimits limits;
-    const char* said;  // the bound the message names
+    const char* said;  // the bound the message names; null where the page is read within the bounds
     std::vector<std::pair<const char*, Route>> routes;
   };
   const auto limits = [](std::chrono::milliseconds cpu, std::chrono::milliseconds wall, uint64_t memory) {
@@ -195,6 +294,8 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
     if (memory) l.max_worker_memory = memory;
     return l;
   };
+  const std::vector<std::pair<const char*, Route>> every_route = {
+      {"text", text}, {"words", words}, {"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}};
   // Processor time and memory far below what these pages take; the wall
   // limit far above what the bound needs, but for the case that tests it.
   const Case cases[] = {
@@ -202,7 +303,7 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
        postscript_shading_pdf(),
        limits(1s, 10min, 0),
        "processor time",
-       {{"text", text}, {"words", words}, {"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+       every_route},
       {"a tiling pattern with a step of 0.01",
        fine_tiling_pdf(),
        limits(1s, 10min, 0),
@@ -214,6 +315,21 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
        "time limit of 2 s",
        {{"rendering", render(18)}}},
       {"a page of 400 MB at 100 dpi", large_page_pdf(), limits(10min, 10min, 192u << 20), "memory", {{"rendering", render(100)}}},
+      // poppler ends a glyph's showing of glyphs after a few levels.
+      {"a Type 3 glyph that shows itself", type3_recursive_pdf(), limits(1s, 10min, 192u << 20), nullptr,
+       every_route},
+      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 192u << 20), nullptr,
+       every_route},
+      // poppler holds every vertex of a mesh before it draws or skips it.
+      {"a free-form triangle mesh of 2 million vertices", mesh_shading_pdf(4, 2'000'000),
+       limits(10min, 10min, 192u << 20), "memory", every_route},
+      {"a Coons patch mesh of 150,000 patches", mesh_shading_pdf(6, 1'800'000), limits(10min, 10min, 192u << 20),
+       "memory", every_route},
+      // The text does not decode images.
+      {"a JBIG2 image of a page 60,000 pixels square", jbig2_huge_page_pdf(), limits(10min, 10min, 192u << 20),
+       "memory", {{"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+      {"a JBIG2 image of a page 60,000 pixels square, its text", jbig2_huge_page_pdf(),
+       limits(10min, 10min, 192u << 20), nullptr, {{"text", text}, {"words", words}}},
   };
   const std::string small = vx::test::default_text_pdf_bytes();
   for (const Case& c : cases) {
@@ -223,20 +339,25 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
     for (const auto& [name, route] : c.routes) {
       SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(c.bytes.size()) + " bytes), " + name);
       forget_messages();
-      bool was_refused = false;
+      int32_t ended = -1;
       const double cpu_start = vx::test::thread_cpu_seconds();
-      const int64_t peak = vx::test::peak_growth_bytes([&] { was_refused = route(path); });
+      const int64_t peak = vx::test::peak_growth_bytes([&] { ended = route(path); });
       const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
-      EXPECT_TRUE(was_refused);
-      EXPECT_TRUE(said({"renderer: page 1: ", c.said})) << all_messages();
+      if (c.said) {
+        EXPECT_EQ(ended, k65);
+        EXPECT_TRUE(said({"renderer: page 1: ", c.said})) << all_messages();
+      } else {
+        EXPECT_EQ(ended, 0) << all_messages();
+      }
       // poppler's work is the worker's: this thread waits, and this
       // process holds no page.
       EXPECT_LT(cpu, 10.0);
       if (peak >= 0) {
         EXPECT_LT(peak, int64_t{100} << 20);
       }
-      // The ended worker is gone; the next call starts another one.
-      EXPECT_EQ(worker_children(), 0);
+      // The ended worker is gone; the next call starts another one. A
+      // worker that read the page stays for the thread's next call.
+      EXPECT_EQ(worker_children(), c.said ? 0 : 1);
       vx::image::GdPictureStatus status;
       EXPECT_NE(first_page_text(small, status).find(u"Seite 1 Zeile 1"), std::u16string::npos);
       EXPECT_EQ(status, vx::image::kStatusOk);
