@@ -129,13 +129,14 @@ std::string type3_recursive_pdf() {
 }
 
 // Nine glyphs, each showing the next ten times, the last a square: 10^8
-// squares for one character.
+// squares for one character. Coloured glyphs (d0), which poppler draws
+// each time rather than from its glyph cache.
 std::string type3_chain_pdf() {
   std::vector<std::pair<std::string, std::string>> procedures;
   for (char glyph = 'a'; glyph < 'i'; ++glyph)
-    procedures.push_back({std::string(1, glyph), "1000 0 0 0 1000 1000 d1 BT /F1 100 Tf (" +
-                                                     std::string(10, static_cast<char>(glyph + 1)) + ") Tj ET\n"});
-  procedures.push_back({"i", "1000 0 0 0 1000 1000 d1 0 0 500 500 re f\n"});
+    procedures.push_back(
+        {std::string(1, glyph), "1000 0 d0 BT /F1 100 Tf (" + std::string(10, static_cast<char>(glyph + 1)) + ") Tj ET\n"});
+  procedures.push_back({"i", "1000 0 d0 0 0 500 500 re f\n"});
   return type3_pdf(procedures, "a");
 }
 
@@ -254,8 +255,8 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
   };
   const Route words = [&](const std::string& path) {
     return first_page(path, [](GdPicturePDF& pdf) {
-      pdf.GuessPageTextRotation();
-      return static_cast<int32_t>(pdf.GetStat());
+      const int32_t rotation = pdf.GuessPageTextRotation();
+      return pdf.GetStat() && rotation ? -1 : static_cast<int32_t>(pdf.GetStat());  // no rotation from a refused page
     });
   };
   const auto render = [&](float dpi) {
@@ -315,11 +316,14 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
        "time limit of 2 s",
        {{"rendering", render(18)}}},
       {"a page of 400 MB at 100 dpi", large_page_pdf(), limits(10min, 10min, 192u << 20), "memory", {{"rendering", render(100)}}},
-      // poppler ends a glyph's showing of glyphs after a few levels.
+      // poppler refuses a glyph that shows itself; the text does not draw
+      // glyphs.
       {"a Type 3 glyph that shows itself", type3_recursive_pdf(), limits(1s, 10min, 192u << 20), nullptr,
        every_route},
-      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 192u << 20), nullptr,
-       every_route},
+      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
+       "processor time", {{"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+      {"Type 3 glyphs showing each other 10^8 times, their text", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
+       nullptr, {{"text", text}, {"words", words}}},
       // poppler holds every vertex of a mesh before it draws or skips it.
       {"a free-form triangle mesh of 2 million vertices", mesh_shading_pdf(4, 2'000'000),
        limits(10min, 10min, 192u << 20), "memory", every_route},
