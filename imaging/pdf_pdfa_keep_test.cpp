@@ -114,10 +114,12 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   const Case cases[] = {{"annotated", vx::test::pdfa_keep_annotated_bytes()},
                         {"form", vx::test::pdfa_keep_form_bytes()},
                         {"cmyk", vx::test::pdfa_keep_cmyk_bytes()},
+                        {"cmyk-filtered", vx::test::pdfa_keep_cmyk_filtered_bytes()},
                         {"standard-fonts", vx::test::pdfa_standard_fonts_bytes()},
                         {"standard-form", vx::test::pdfa_standard_form_bytes()},
                         {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()},
-                        {"widths", vx::test::width_repair_pdf_bytes()}};
+                        {"widths", vx::test::width_repair_pdf_bytes()},
+                        {"installed-form", vx::test::pdfa_installed_form_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
@@ -181,7 +183,9 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
   // the set has one (a TrueType look-alike's name and style included), and
   // its advances meet the font's own /Widths like any program's: widths
   // that no substitute has, or a font outside the set, still make an image
-  // page.
+  // page. A font named after an installed TrueType program gets that
+  // program, whose advances are then made the font's widths like those of
+  // any embedded TrueType program.
   std::string narrow = "/FirstChar 32 /LastChar 126 /Widths [";
   for (int code = 32; code <= 126; ++code) narrow += " 500";
   narrow += " ]";
@@ -199,6 +203,10 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
        ""},
       {"Helvetica with widths of its own", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + narrow,
        "conversion: page 1 becomes an image page: rule 12\n"},
+      {"an installed TrueType font by its name and style, without widths",
+       "/Subtype /TrueType /BaseFont /LiberationSerif,Italic /Encoding /WinAnsiEncoding", ""},
+      {"an installed TrueType font whose widths are not its program's",
+       "/Subtype /TrueType /BaseFont /LiberationSerif /Encoding /WinAnsiEncoding " + narrow, ""},
       {"a font outside the set", "/Subtype /Type1 /BaseFont /Verdana /Encoding /WinAnsiEncoding",
        "conversion: page 1 becomes an image page: rule 11\n"},
   };

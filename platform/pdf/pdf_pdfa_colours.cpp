@@ -451,8 +451,9 @@ class CmykMender {
     return !dict.isDictionary() || plan_space_free(dict.getKey("/ColorSpace"), 0);
   }
 
-  // An image in DeviceCMYK: 8-bit samples qpdf decodes, turned into RGB;
-  // other colour spaces are checked like a resource's.
+  // An image in DeviceCMYK: 8-bit samples qpdf decodes (JPEG and run
+  // length among them), turned into RGB; other colour spaces are checked
+  // like a resource's.
   bool plan_image(QPDFObjectHandle image) {
     QPDFObjectHandle dict = image.getDict();
     QPDFObjectHandle space = dict.getKey("/ColorSpace");
@@ -467,7 +468,7 @@ class CmykMender {
     const int64_t height = dict.getKey("/Height").isInteger() ? dict.getKey("/Height").getIntValue() : 0;
     std::string samples;
     bool decoded = false;
-    if (width <= 0 || height <= 0 || read_stream(image, qpdf_dl_generalized, samples, &decoded) != StreamRead::ok ||
+    if (width <= 0 || height <= 0 || read_stream(image, qpdf_dl_all, samples, &decoded) != StreamRead::ok ||
         !decoded || samples.size() / 4 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height))
       return false;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
