@@ -200,8 +200,9 @@ std::string pdfa_conversion_form_bytes();
 std::string pdfa_keep_annotated_bytes();
 std::string pdfa_keep_form_bytes();
 std::string pdfa_keep_cmyk_bytes();
-// A page of two DeviceCMYK images of four flat colours, one in DCTDecode
-// and one in RunLengthDecode.
+// A page of three DeviceCMYK images of four flat colours: one in
+// DCTDecode, one in RunLengthDecode, and one in DCTDecode whose inks are
+// stored inverted under /Decode [1 0 1 0 1 0 1 0].
 std::string pdfa_keep_cmyk_filtered_bytes();
 // The same kinds of page in the standard fonts, none embedded: a page of
 // Helvetica (WinAnsiEncoding, no /Widths), Helvetica-Bold, Times-Roman (no

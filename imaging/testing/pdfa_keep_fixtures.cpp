@@ -232,7 +232,8 @@ std::string pdfa_keep_cmyk_filtered_bytes() {
   QPDFObjectHandle font = pdfa_sans_font(pdf);
   QPDFObjectHandle page = keep_page(pdf, font,
                                     "BT 0 g /F1 16 Tf 72 760 Td (Proof images in process colours) Tj ET\n"
-                                    "q 160 0 0 160 72 450 cm /Im1 Do Q q 160 0 0 160 300 450 cm /Im2 Do Q\n");
+                                    "q 140 0 0 140 40 450 cm /Im1 Do Q q 140 0 0 140 220 450 cm /Im2 Do Q\n"
+                                    "q 140 0 0 140 400 450 cm /Im3 Do Q\n");
   // 16 x 16 samples in four blocks of flat colour: cyan, magenta, yellow
   // and a dark grey of all four inks.
   constexpr uint32_t kSide = 16;
@@ -244,10 +245,17 @@ std::string pdfa_keep_cmyk_filtered_bytes() {
       samples.append(reinterpret_cast<const char*>(inks[block]), 4);
     }
   QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-  const std::pair<const char*, bool> images[] = {{"/Im1", true}, {"/Im2", false}};
-  for (const auto& [name, dct] : images) {
+  std::string inverted = samples;
+  for (char& sample : inverted) sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
+  struct Image {
+    const char* name;
+    bool dct;
+    bool inverted;  // the inks stored inverted, with a /Decode that turns them back
+  };
+  const Image images[] = {{"/Im1", true, false}, {"/Im2", false, false}, {"/Im3", true, true}};
+  for (const auto& [name, dct, invert] : images) {
     QPDFObjectHandle image = pdf.newStream();
-    image.replaceStreamData(keep_encoded(samples, dct, kSide, kSide),
+    image.replaceStreamData(keep_encoded(invert ? inverted : samples, dct, kSide, kSide),
                             QPDFObjectHandle::newName(dct ? "/DCTDecode" : "/RunLengthDecode"),
                             QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = image.getDict();
@@ -257,6 +265,7 @@ std::string pdfa_keep_cmyk_filtered_bytes() {
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(kSide));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceCMYK"));
+    if (invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
     xobjects.replaceKey(name, image);
   }
   page.getKey("/Resources").replaceKey("/XObject", xobjects);
