@@ -219,8 +219,8 @@ std::string pdfa_standard_annotated_bytes();
 // installed on the system, none embedded, in WinAnsiEncoding with their
 // programs' widths cut to whole units: "LiberationSans" (flagged symbolic)
 // for the page and a field showing a name with umlauts, "LiberationMono"
-// for a line of the page, "DejaVuSans,Bold" for a second field. Empty when
-// a font is not installed.
+// for a line of the page, "LiberationSerif,Bold" for a second field. Empty
+// when a font is not installed.
 std::string pdfa_installed_form_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------

@@ -367,8 +367,8 @@ std::string pdfa_standard_annotated_bytes() {
 std::string pdfa_installed_form_bytes() {
   const std::string sans = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
   const std::string mono = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
-  const std::string dejavu = width_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  if (sans.empty() || mono.empty() || dejavu.empty()) return {};
+  const std::string serif = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf");
+  if (sans.empty() || mono.empty() || serif.empty()) return {};
   QPDF pdf;
   pdf.emptyPDF();
   // Symbolic by its flags though it names an encoding, as office programs
@@ -378,7 +378,7 @@ std::string pdfa_installed_form_bytes() {
       "/FontDescriptor << /Type /FontDescriptor /FontName /LiberationSans /Flags 4 /FontBBox [-543 -303 1300 979] "
       "/ItalicAngle 0 /Ascent 905 /Descent -211 /CapHeight 979 /StemV 80 >>");
   QPDFObjectHandle monospaced = keep_installed_font(pdf, "LiberationMono", mono, true, "");
-  QPDFObjectHandle bold = keep_installed_font(pdf, "DejaVuSans,Bold", dejavu, true, "");
+  QPDFObjectHandle bold = keep_installed_font(pdf, "LiberationSerif,Bold", serif, true, "");
   QPDFObjectHandle page = keep_page(pdf, liberation,
                                     "BT /F1 16 Tf 72 760 Td (Membership application) Tj ET\n"
                                     "BT /F1 12 Tf 72 697 Td (Name) Tj ET BT /F1 12 Tf 72 657 Td (City) Tj ET\n"
@@ -396,12 +396,12 @@ std::string pdfa_installed_form_bytes() {
       keep_form(pdf, liberation, 250, 25,
                 "/Tx BMC q BT 0 g /F1 12 Tf 2 8 Td (J\\374rgen M\\374ller) Tj ET Q EMC\n")));
   add(keep_annotation(
-      pdf, "/Subtype /Widget /FT /Tx /T (city) /V (Stadtmitte) /Rect [150 650 400 675] /F 4 /DA (/DeBo 12 Tf 0 g)",
+      pdf, "/Subtype /Widget /FT /Tx /T (city) /V (Stadtmitte) /Rect [150 650 400 675] /F 4 /DA (/LiSB 12 Tf 0 g)",
       keep_form(pdf, bold, 250, 25, "/Tx BMC q BT 0 g /F1 12 Tf 2 8 Td (Stadtmitte) Tj ET Q EMC\n")));
   page.replaceKey("/Annots", annotations);
   QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/LiSa 0 Tf 0 g) /DR << /Font << >> >> >>");
   form.getKey("/DR").getKey("/Font").replaceKey("/LiSa", liberation);
-  form.getKey("/DR").getKey("/Font").replaceKey("/DeBo", bold);
+  form.getKey("/DR").getKey("/Font").replaceKey("/LiSB", bold);
   form.replaceKey("/Fields", fields);
   pdf.getRoot().replaceKey("/AcroForm", form);
   return written_pdf(pdf);
