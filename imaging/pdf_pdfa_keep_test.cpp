@@ -205,6 +205,7 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
        "conversion: page 1 becomes an image page: rule 12\n"},
       {"an installed TrueType font by its name and style, without widths",
        "/Subtype /TrueType /BaseFont /LiberationSerif,Italic /Encoding /WinAnsiEncoding", ""},
+      {"an installed TrueType font without an encoding", "/Subtype /TrueType /BaseFont /LiberationSans", ""},
       {"an installed TrueType font whose widths are not its program's",
        "/Subtype /TrueType /BaseFont /LiberationSerif /Encoding /WinAnsiEncoding " + narrow, ""},
       {"a font outside the set", "/Subtype /Type1 /BaseFont /Verdana /Encoding /WinAnsiEncoding",

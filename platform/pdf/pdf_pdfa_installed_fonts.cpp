@@ -247,8 +247,14 @@ InstalledTrueTypeFonts::~InstalledTrueTypeFonts() = default;
 
 std::string InstalledTrueTypeFonts::embed(QPDFObjectHandle font, const std::string& name, bool bold, bool italic) {
   Impl& m = *impl_;
-  const std::string base = truetype_base_encoding(font.getKey("/Encoding"));
-  if (base.empty()) return {};
+  // A TrueType font without /Encoding that is not flagged symbolic shows
+  // its codes by WinAnsiEncoding in the renderer; it says so from now on.
+  QPDFObjectHandle old_descriptor = font.getKey("/FontDescriptor");
+  QPDFObjectHandle old_flags = old_descriptor.isDictionary() ? old_descriptor.getKey("/Flags") : QPDFObjectHandle();
+  const bool flagged_symbolic = old_flags.isInteger() && (old_flags.getIntValue() & 4) != 0;
+  const bool encoding_added = !font.hasKey("/Encoding") && font.getKey("/Subtype").isNameAndEquals("/TrueType") &&
+                              !flagged_symbolic;
+  if (!encoding_added && truetype_base_encoding(font.getKey("/Encoding")).empty()) return {};
   std::string path;
   for (const std::string& candidate : installed_postscript_names(name, bold, italic)) {
     path = m.file_of(candidate);
@@ -260,8 +266,8 @@ std::string InstalledTrueTypeFonts::embed(QPDFObjectHandle font, const std::stri
 
   // The codes' glyphs read through the whole program in the form the font
   // will have, then the subset of them.
-  QPDFObjectHandle old_descriptor = font.getKey("/FontDescriptor");
   QPDFObjectHandle old_subtype = font.getKey("/Subtype");
+  if (encoding_added) font.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
   QPDFObjectHandle descriptor = old_descriptor.isDictionary() ? old_descriptor.shallowCopy()
                                                              : installed_truetype_descriptor(m.qpdf, program->face, "/" + name);
   QPDFObjectHandle flags = descriptor.getKey("/Flags");
@@ -276,6 +282,7 @@ std::string InstalledTrueTypeFonts::embed(QPDFObjectHandle font, const std::stri
     if (old_descriptor.isNull()) font.removeKey("/FontDescriptor");
     else font.replaceKey("/FontDescriptor", old_descriptor);
     font.replaceKey("/Subtype", old_subtype);
+    if (encoding_added) font.removeKey("/Encoding");
     return std::string();
   };
   if (glyphs.size() < 2) return restore();

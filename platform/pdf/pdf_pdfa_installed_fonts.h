@@ -31,7 +31,9 @@ class InstalledTrueTypeFonts {
   // from; empty, with the font untouched, when no installed TrueType
   // program has that name (a font collection or CFF outlines do not count)
   // or the font's encoding is not WinAnsiEncoding or MacRomanEncoding (with
-  // or without /Differences).
+  // or without /Differences). A TrueType font without /Encoding that is not
+  // flagged symbolic gets /WinAnsiEncoding, the encoding the renderer gives
+  // it.
   std::string embed(QPDFObjectHandle font, const std::string& name, bool bold, bool italic);
 
  private:
