@@ -181,11 +181,12 @@ TEST(PdfaConversionKeeps, StandardFontsKeepEveryGlyphWhereItWas) {
 TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
   // A page of text in one font not embedded: a substitute is embedded where
   // the set has one (a TrueType look-alike's name and style included), and
-  // its advances meet the font's own /Widths like any program's: widths
-  // that no substitute has, or a font outside the set, still make an image
-  // page. A font named after an installed TrueType program gets that
-  // program, whose advances are then made the font's widths like those of
-  // any embedded TrueType program.
+  // its advances meet the font's own /Widths like any program's: where they
+  // differ, the Type 1 program's charstring widths are made the font's
+  // widths, so the checker finds them equal. A font named after an
+  // installed TrueType program gets that program, whose advances are then
+  // made the font's widths like those of any embedded TrueType program. A
+  // font outside the set that is not installed still makes an image page.
   std::string narrow = "/FirstChar 32 /LastChar 126 /Widths [";
   for (int code = 32; code <= 126; ++code) narrow += " 500";
   narrow += " ]";
@@ -202,7 +203,7 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
        "/CapHeight 716 /StemV 80 >>",
        ""},
       {"Helvetica with widths of its own", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + narrow,
-       "conversion: page 1 becomes an image page: rule 12\n"},
+       ""},
       {"an installed TrueType font by its name and style, without widths",
        "/Subtype /TrueType /BaseFont /LiberationSerif,Italic /Encoding /WinAnsiEncoding", ""},
       {"an installed TrueType font without an encoding", "/Subtype /TrueType /BaseFont /LiberationSans", ""},
