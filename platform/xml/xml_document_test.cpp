@@ -498,9 +498,9 @@ TEST(XmlDocument, FindsRepeatedAttributesAmongNamesThatLookAlike) {
   }
 }
 
-// A start tag that names its attributes as the tag before did is checked
-// as fully as the first: a name that only begins like one of those, or
-// repeats one, is read as it stands.
+// A start tag that repeats the element and attribute names of the tag
+// before is checked as fully as the first: a name that only begins like
+// one of those, or repeats one, is read as it stands.
 TEST(XmlDocument, ChecksAttributeNamesLikeThoseOfTheTagBefore) {
   const std::string first = "<r><e ab='1' cd='2'/>";
   const std::string after = "<p/><p/><p/><p/><p/></r>";  // room for a block after every name
@@ -519,6 +519,10 @@ TEST(XmlDocument, ChecksAttributeNamesLikeThoseOfTheTagBefore) {
       {"<e ab='1' cd='2' ab='3'/>", "duplicate attribute \"ab\"", 17},
       {"<e ab#='1' cd='2'/>", "invalid character in an attribute name", 5},
       {"<e ab='1' cd#='2'/>", "invalid character in an attribute name", 12},
+      {"<ef ab='1' cd='2'/>", ""},
+      {"<e\xC3\xA4 ab='1'/>", ""},
+      {"<e/>", ""},
+      {"<e# ab='1'/>", "invalid character in an element name", 2},
   };
   for (const Case& c : cases) {
     const std::string bytes = first + c.second + after;

@@ -468,7 +468,14 @@ class WellFormedScan {
     };
     const size_t begin = at;
     bool plain = false;
-    size_t i = name_end(at + 1, kNameEnds, name_ends, plain);
+    size_t i = at + 1;
+    if (const size_t repeated = repeated_name(kElementPlace, i, kNameEnds); repeated != 0) {
+      i += repeated;
+      plain = true;
+    } else {
+      i = name_end(i, kNameEnds, name_ends, plain);
+      remember_name(kElementPlace, at + 1, plain ? i - at - 1 : 0);
+    }
     if (i == begin + 1) return fail("malformed start tag", begin);
     if (const size_t bad =
             plain ? std::string_view::npos : invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_);
@@ -488,13 +495,13 @@ class WellFormedScan {
         return true;
       }
       const size_t name_begin = i;
-      if (const size_t repeated = repeated_name(place, i); repeated != 0) {
+      if (const size_t repeated = place < kKeptNames ? repeated_name(place, i, kEquals) : 0; repeated != 0) {
         i += repeated;
         plain = true;
       } else {
         i = name_end(
             i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); }, plain);
-        remember_name(place, name_begin, plain ? i - name_begin : 0);
+        if (place < kKeptNames) remember_name(place, name_begin, plain ? i - name_begin : 0);
       }
       const std::string_view name(text_.data() + name_begin, i - name_begin);  // i is within the text
       if (i < text_.size() && text_[i] != '=') skip_blanks(i);
@@ -523,30 +530,36 @@ class WellFormedScan {
     }
   }
 
-  // Start tags mostly name their attributes as the start tag before did
-  // (the zones of a page, the lines of an invoice): the plain attribute
-  // names of earlier tags are kept by their place in the tag, short ones
-  // only, and a name at i of the same bytes followed by "=" is the same
-  // plain name without a scan. Gives its size, or 0 when it is none.
-  size_t repeated_name(size_t place, size_t i) const {
-    if (place >= kKeptNames) return 0;
+  // Start tags mostly repeat the element name and the attribute names of
+  // the start tag before (the zones of a page, the lines of an invoice):
+  // the plain names of earlier tags are kept by their place (the element
+  // name, then the attributes in order), short ones only, and a name at i
+  // of the same bytes followed by a byte in ends is the same plain name
+  // without a scan. Gives its size, or 0 when it is none.
+  size_t repeated_name(size_t place, size_t i, const ByteSet& ends) const {
     const size_t size = kept_name_size_[place];
     const size_t at = kept_name_at_[place];
     if (size == 0 || i + kBlockBytes > text_.size() || at + kBlockBytes > text_.size()) return 0;
     const Marks different =
         std::bit_cast<Marks>(load_block(text_.data() + i)) != std::bit_cast<Marks>(load_block(text_.data() + at));
-    return first_marked(different) >= size && text_[i + size] == '=' ? size : 0;
+    return first_marked(different) >= size && ends[static_cast<unsigned char>(text_[i + size])] ? size : 0;
   }
   // Keeps the plain name of size bytes at at for its place (0: none).
   void remember_name(size_t place, size_t at, size_t size) {
-    if (place >= kKeptNames) return;
     kept_name_at_[place] = at;
     kept_name_size_[place] = size < kBlockBytes ? size : 0;
   }
 
+  // The places of the attribute names kept, then that of the element name.
   static constexpr size_t kKeptNames = 16;
-  std::array<size_t, kKeptNames> kept_name_at_{};
-  std::array<size_t, kKeptNames> kept_name_size_{};
+  static constexpr size_t kElementPlace = kKeptNames;
+  static constexpr ByteSet kEquals = [] {
+    ByteSet s{};
+    s['='] = true;
+    return s;
+  }();
+  std::array<size_t, kKeptNames + 1> kept_name_at_{};
+  std::array<size_t, kKeptNames + 1> kept_name_size_{};
 
   std::string_view text_;
   bool utf8_;
