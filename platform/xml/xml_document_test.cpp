@@ -517,12 +517,12 @@ TEST(XmlDocument, ChecksAttributeNamesLikeThoseOfTheTagBefore) {
       {"<e ab\xC3\xA4='1' cd='2'/>", ""},
       {"<e ab='1' ab='2'/>", "duplicate attribute \"ab\"", 10},
       {"<e ab='1' cd='2' ab='3'/>", "duplicate attribute \"ab\"", 17},
-      {"<e ab#='1' cd='2'/>", "invalid character in an attribute name", 5},
-      {"<e ab='1' cd#='2'/>", "invalid character in an attribute name", 12},
+      {"<e ab\xC3\x97='1' cd='2'/>", "invalid character in an attribute name", 5},
+      {"<e ab='1' cd\xC3\x97='2'/>", "invalid character in an attribute name", 12},
       {"<ef ab='1' cd='2'/>", ""},
       {"<e\xC3\xA4 ab='1'/>", ""},
       {"<e/>", ""},
-      {"<e# ab='1'/>", "invalid character in an element name", 2},
+      {"<e\xC3\x97 ab='1'/>", "invalid character in an element name", 2},
   };
   for (const Case& c : cases) {
     const std::string bytes = first + c.second + after;
