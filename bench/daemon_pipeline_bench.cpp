@@ -41,7 +41,7 @@
 // included. A figure not finished within its budget prints "not measured
 // (time cap)". Where PostgreSQL is installed one more figure with two
 // shares of its own: the 1-blob pipeline on a fresh database of the throwaway
-// cluster, N/4 documents, in slices as above, beside its captured statements
+// cluster, N/2 documents, in slices as above, beside its captured statements
 // replayed through libpq against a copy of the seeded database (goal: at
 // least 70 %). The cluster is the CTest fixture's when VX_PG_FIXTURE names
 // one; run on its own, the program starts one with the fixture's script (scripts/pg-test-cluster.sh) once
@@ -517,7 +517,7 @@ int main(int argc, char** argv) {
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else
-      postgres_figure(cluster, std::max(1, documents / 4), settings, share_end(2));
+      postgres_figure(cluster, std::max(1, documents / 2), settings, share_end(2));
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;
