@@ -181,6 +181,13 @@ SlicedFigure run_sliced(const PipelineInstall& install, const std::vector<Seeded
   SlicedFigure figure;
   figure.replay_seconds.resize(makers.size());
   const int seeded_count = static_cast<int>(seeded.size());
+  // The last document of a slice must come: without one after the warm-up
+  // there is no slice.
+  if (seeded_count <= kWarmUpDocuments) {
+    figure.failure = std::to_string(seeded_count) + " documents seeded, the warm-up takes " +
+                     std::to_string(kWarmUpDocuments);
+    return figure;
+  }
   figure.slice = std::max(1, (seeded_count - kWarmUpDocuments) / kSlices);
   DaemonRunOptions options;
   options.capture_second_document = true;
@@ -232,7 +239,7 @@ SlicedFigure run_sliced(const PipelineInstall& install, const std::vector<Seeded
 std::string sliced_text(const SlicedFigure& figure) {
   const DaemonRunResult& run = figure.run;
   if (!run.failure.empty()) return "failed: " + run.failure;
-  if (figure.rounds() == 0) return "not measured (time cap" + (figure.failure.empty() ? "" : ": " + figure.failure) + ")";
+  if (figure.rounds() == 0) return "not measured (" + (figure.failure.empty() ? "time cap" : figure.failure) + ")";
   const size_t documents = figure.rounds() * static_cast<size_t>(figure.slice);
   std::string text = fixed(figure.pipeline_rate()) + " docs/s (" + std::to_string(documents) + " docs in " +
                      std::to_string(figure.rounds()) + " slices of " + std::to_string(figure.slice) + ", " +
