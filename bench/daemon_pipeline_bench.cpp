@@ -249,14 +249,22 @@ std::string sliced_text(const SlicedFigure& figure) {
   return text;
 }
 
-// The line of replay `index` and its ratio line `label`; true when measured.
-bool print_replay(const SlicedFigure& figure, size_t index, const std::string& name, const std::string& detail,
-                  const std::string& label, double goal) {
+std::string statements_detail(const vx::bench::ReplayResult& replay) {
+  return std::to_string(replay.statements_per_document) + " statements/doc (" +
+         std::to_string(replay.audit_statements_per_document) + " of them the audit log's)";
+}
+
+// The line of replay `index` and its ratio line `label`; `detail` says what
+// it replays (default: its statements); true when measured.
+bool print_replay(const SlicedFigure& figure, size_t index, const std::string& name, const std::string& label,
+                  double goal, std::string detail = "") {
   if (figure.rounds() == 0) {
-    std::printf("  %s not measured (time cap)\n", name.c_str());
+    std::printf("  %s not measured (%s)\n", name.c_str(),
+                figure.failure.empty() ? "time cap" : figure.failure.c_str());
     return false;
   }
   const vx::bench::ReplayResult& replay = figure.replays[index]->result();
+  if (detail.empty()) detail = statements_detail(replay);
   double seconds = 0;
   for (size_t i = 0; i < figure.rounds(); ++i) seconds += figure.replay_seconds[index][i];
   const size_t documents = figure.rounds() * static_cast<size_t>(figure.slice);
@@ -270,11 +278,6 @@ bool print_replay(const SlicedFigure& figure, size_t index, const std::string& n
               fixed(ratio.median * 100).c_str(), fixed(ratio.least * 100).c_str(), fixed(ratio.most * 100).c_str(),
               figure.rounds(), fixed(goal * 100, 0).c_str(), ratio.median >= goal ? "met" : "missed");
   return true;
-}
-
-std::string statements_detail(const vx::bench::ReplayResult& replay) {
-  return std::to_string(replay.statements_per_document) + " statements/doc (" +
-         std::to_string(replay.audit_statements_per_document) + " of them the audit log's)";
 }
 
 // One main figure: seeding, then the pipeline in slices, each followed by
@@ -313,13 +316,12 @@ bool main_figure(int documents, int blobs, double goal, Clock::time_point start,
   const SlicedFigure figure = run_sliced(install, seeded, makers, run_deadline(start, end));
   std::printf("  seeded:   %zu documents\n", seeded.size());
   std::printf("  pipeline: %s\n", sliced_text(figure).c_str());
-  if (figure.rounds() == 0) return false;
-  print_replay(figure, 0, "replay:  ", statements_detail(figure.replays[0]->result()), "pipeline/replay ratio", goal);
+  print_replay(figure, 0, "replay:  ", "pipeline/replay ratio", goal);
   print_replay(figure, 1, "fair replay:",
+               "pipeline/fair replay ratio", 0.65,
                "the statements and " + std::to_string(vx::bench::BareBlobFiles::kCallsPerBlob) +
-                   " bare file calls a blob",
-               "pipeline/fair replay ratio", 0.65);
-  return true;
+                   " bare file calls a blob");
+  return figure.rounds() > 0;
 }
 
 // A further figure of the pipeline with other settings.
@@ -401,8 +403,7 @@ void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, Pi
   }
   std::printf("  seeded:   %zu documents\n", seeded.size());
   std::printf("  pipeline: %s\n", sliced_text(figure).c_str());
-  if (figure.rounds() == 0) return;
-  print_replay(figure, 0, "replay:  ", statements_detail(figure.replays[0]->result()), "pipeline/replay ratio", 0.7);
+  print_replay(figure, 0, "replay:  ", "pipeline/replay ratio", 0.7);
 }
 
 // One part of the cluster figure: the rate of one run, or why there is none.
