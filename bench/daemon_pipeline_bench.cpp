@@ -20,10 +20,10 @@
 // pipeline cannot do without as bare system calls on files made before any
 // timing (pipeline_bench_file_calls.h). After three documents of warm-up
 // the pipeline runs in slices of (N - 3) / 10 documents (at least one),
-// as many as the documents fill (10 for N of 100 or more, up to 19 below);
-// after each slice it pauses while the replay and then the fair replay do
-// as many documents, so the three rates of a round are taken within a fraction of
-// a second of each other. Printed: the rates over the slices, p50 and p95
+// as many as the documents fill (10 once N is 103 or more, at most 19
+// below); after each slice it pauses while the replay and then the fair
+// replay do as many documents, so the three rates of a round are taken
+// within a fraction of a second of each other. Printed: the rates over the slices, p50 and p95
 // of the documents' own times, statements per document (every connection
 // of the process during the processing cycles, the audit log's included),
 // and each ratio of the pipeline's rate to a replay's as the median of the
