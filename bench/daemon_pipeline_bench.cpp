@@ -40,7 +40,7 @@
 // half of the share for each of the two runs): documents per second from
 // the seeded documents' commit until the queue is empty, the cycles of 1 s
 // included. A figure not finished within its budget prints "not measured
-// (time cap)". Where PostgreSQL is installed one more figure with two
+// (time cap)". Where PostgreSQL is installed one more figure with three
 // shares of its own: the 1-blob pipeline on a fresh database of the throwaway
 // cluster, N/2 documents, in slices as above, beside its captured statements
 // replayed through libpq against a copy of the seeded database (goal: at
@@ -473,11 +473,11 @@ int main(int argc, char** argv) {
 
     // The rest in equal shares, from the moment the cluster runs.
     const int few = std::max(1, documents / 10);
-    // The PostgreSQL figure takes two shares (its set-up, seeding through
+    // The PostgreSQL figure takes three shares (its set-up, seeding through
     // the queue manager, run and replay) only where there is a cluster.
     const vx::test::PostgresCluster cluster = postgres.start();
     const bool with_postgres = cluster.skip_reason.empty();
-    const int shares = with_postgres ? 8 : 6;
+    const int shares = with_postgres ? 9 : 6;
     int share = 0;
     const Clock::time_point rest = Clock::now();
     const double rest_seconds = std::max(0.0, seconds_between(rest, after(start, usable)));
@@ -526,7 +526,7 @@ int main(int argc, char** argv) {
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else
-      postgres_figure(cluster, std::max(1, documents / 2), settings, share_end(2));
+      postgres_figure(cluster, std::max(1, documents / 2), settings, share_end(3));
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;
