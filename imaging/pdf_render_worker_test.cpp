@@ -320,7 +320,10 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
       // glyphs.
       {"a Type 3 glyph that shows itself", type3_recursive_pdf(), limits(1s, 10min, 192u << 20), nullptr,
        every_route},
-      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
+      // The processor time alone: poppler's memory grows with the glyphs
+      // drawn as well (and faster under the sanitizers), so a low memory
+      // bound could end the call first.
+      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 0),
        "processor time", {{"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
       {"Type 3 glyphs showing each other 10^8 times, their text", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
        nullptr, {{"text", text}, {"words", words}}},
