@@ -288,6 +288,7 @@ class Resolver {
       case ExprKind::Unary:
         e.pure = e.a->pure;
         e.boolean = e.op == Op::Not && e.a->boolean;
+        choose_forms(e);
         return;
       case ExprKind::Binary:
         if (e.op == Op::Is || e.op == Op::As) return;

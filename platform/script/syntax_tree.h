@@ -62,7 +62,8 @@ struct Expr {
   bool boolean = false;
   // The evaluators chosen for this operator and the kinds of its operands
   // (expr_forms.h) when the unit is compiled; null where the evaluator's
-  // general path serves. test_form gives a comparison's truth.
+  // general path serves. test_form gives the truth of a comparison, and of
+  // and, or and not of conditions.
   void (*value_form)(Runtime&, const Expr&, Variant&) = nullptr;
   bool (*test_form)(Runtime&, const Expr&) = nullptr;
   int line = 0;
