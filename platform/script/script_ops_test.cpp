@@ -529,7 +529,7 @@ TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
        "EVariantBadIndexError", 4},
       {"function F;\nvar J;\nbegin J := 0;\nif (J > 0) and (10 div J > 1) then J := 1;\nend; F;", "EDivByZero", 4,
        true},
-      {"function F;\nvar J;\nbegin J := 0;\nwhile (J = 0) or (10 div J > 1) do J := 1;\nend; F;", "EDivByZero", 4,
+      {"function F;\nvar J;\nbegin J := 0;\nwhile (J = 0) or (10 div J > 1) do J := J + 100;\nend; F;", "EDivByZero", 4,
        true},
       {"function F;\nvar J; A: array[1..2, 1..2] of Integer;\nbegin J := 2;\n"
        "while not (J < 0) and not (A[J, 1] > 0) do\nJ := J - 1;\nend; F;",
