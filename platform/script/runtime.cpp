@@ -1428,7 +1428,7 @@ Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
 [[gnu::always_inline]] inline Flow Runtime::dispatch(const Stmt& s) {
   switch (s.kind) {
     case StmtKind::Assign: return exec_assign_stmt(s);
-    case StmtKind::AppendAssign: return exec_append_stmt(s);
+    case StmtKind::AppendAssign: return s.append_one_variable ? exec_append_stmt(s) : exec_append_operands(s);
     case StmtKind::Expr: return exec_expr_stmt(s);
     case StmtKind::Block: return exec_block(s);
     case StmtKind::If: return exec_if(s);
@@ -1502,30 +1502,24 @@ Flow Runtime::exec_assign_element(const Stmt& s) {
   return Flow::Normal;
 }
 
-// Each operand is added to the target in place, in order: numbers by
-// their kinds (operand_kinds.h), texts appended.
-//
-// A variable or a literal holding an integer, added to an integer variable
-// where the sum fits, needs nothing of the general path's: this first part
-// keeps no stack frame.
+// An append of one local or literal: an integer added to an integer
+// variable where the sum fits needs nothing of the general path's, so this
+// part keeps no stack frame.
 Flow Runtime::exec_append_stmt(const Stmt& s) {
-  if (!s.append_concat && s.appended.size() == 1) {
-    const Expr& o = *s.appended.front();
-    Variant& dst = variable_of(*s.target).deref_target();
-    const Variant* y = o.kind == ExprKind::Local ? &frame_.slots[o.index].deref()
-                       : o.kind == ExprKind::Literal ? &o.value
-                                                     : nullptr;
-    int64_t sum;
-    if (y && dst.is_plain_int() && y->is_plain_int() &&
-        !__builtin_add_overflow(dst.plain_int(), y->plain_int(), &sum)) {
-      const bool wide = ((dst.VarType() | y->VarType()) & 0x10) != 0 || sum != static_cast<int32_t>(sum);
-      dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
-      return Flow::Normal;
-    }
+  const Expr& o = *s.appended.front();
+  Variant& dst = variable_of(*s.target).deref_target();
+  const Variant& y = o.kind == ExprKind::Local ? frame_.slots[o.index].deref() : o.value;
+  int64_t sum;
+  if (dst.is_plain_int() && y.is_plain_int() && !__builtin_add_overflow(dst.plain_int(), y.plain_int(), &sum)) {
+    const bool wide = ((dst.VarType() | y.VarType()) & 0x10) != 0 || sum != static_cast<int32_t>(sum);
+    dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
+    return Flow::Normal;
   }
   return exec_append_operands(s);
 }
 
+// Each operand is added to the target in place, in order: numbers by
+// their kinds (operand_kinds.h), texts appended.
 Flow Runtime::exec_append_operands(const Stmt& s) {
   if (s.append_concat) {
     exec_concat(s);

@@ -390,6 +390,7 @@ class Runtime {
   Flow exec_assign_general(const Stmt& s);
   // An assignment to an indexed variable.
   Flow exec_assign_element(const Stmt& s);
+  // Appends (S := S + a + b): of one local or literal, and of any operands.
   Flow exec_append_stmt(const Stmt& s);
   [[gnu::noinline]] Flow exec_append_operands(const Stmt& s);
   Flow exec_expr_stmt(const Stmt& s);

@@ -118,6 +118,8 @@ struct Stmt {
   // append_concat), appended the operands a, b in order, within value.
   std::vector<const Expr*> appended;
   bool append_concat = false;
+  // AppendAssign of one operand that is a local or a literal.
+  bool append_one_variable = false;
   StmtList body;
   StmtList else_body;       // if/case/except else
   std::vector<CaseBranch> branches;
