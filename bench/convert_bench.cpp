@@ -71,11 +71,7 @@ VX_BENCH_PEER(BM_Convert, BM_LeptonicaReadScaleWrite);
 int main(int argc, char** argv) {
   vx::keep_freed_heap_for_reuse();  // as the daemon runs
   page_folder();                    // the page is written before the runs
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int code = vx::bench::run_with_ratios(argc, argv);
   std::filesystem::remove_all(page_folder());
-  return 0;
+  return code;
 }

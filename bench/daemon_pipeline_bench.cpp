@@ -13,20 +13,23 @@
 // (see pipeline_bench_run.h for why) with the fake export engine answering at
 // once, the pre- and post-processing schemes, IndexLog on, QueueStackSize at
 // least N (one filling holds every document), ProcessInterval and
-// HotFolderInterval 1. Printed: documents per second, p50 and p95 of the
-// documents' own times, statements per document (every connection of the
-// process during the processing cycles, the audit log's included). The
-// peer: the statements of the second document of the run (hand-over
-// included), replayed once per document the pipeline processed against a
-// copy of the seeded database taken before the run; the ratio of the two
-// rates (goal: at least 60 % with 1 blob, 50 % with 10). Beside it the fair
-// replay, in the same run on a second copy: the same statements and, per
-// blob, the file calls the pipeline cannot do without as bare system calls
-// on files made before its timing (pipeline_bench_file_calls.h); the ratio
-// of the pipeline's rate to it (goal: at least 65 % with 1 and with 10
-// blobs). The two replays share the rest of the figure's budget. A figure
-// whose budget ends first is computed over the documents done by then, its
-// replays over as many (at least one).
+// HotFolderInterval 1. The peers: the statements of the second document of
+// the run (hand-over included), replayed once per document against a copy
+// of the seeded database taken before the run; and the fair replay on a
+// second copy: the same statements and, per blob, the file calls the
+// pipeline cannot do without as bare system calls on files made before any
+// timing (pipeline_bench_file_calls.h). After three documents of warm-up
+// the pipeline runs in slices of (N - 3) / 10 documents (at least one),
+// as many as the documents fill (10 once N is 103 or more, at most 19
+// below); after each slice it pauses while the replay and then the fair
+// replay do as many documents, so the three rates of a round are taken
+// within a fraction of a second of each other. Printed: the rates over the slices, p50 and p95
+// of the documents' own times, statements per document (every connection
+// of the process during the processing cycles, the audit log's included),
+// and each ratio of the pipeline's rate to a replay's as the median of the
+// slices' ratios with their range (goals: at least 60 % of the replay with
+// 1 blob, 50 % with 10; at least 65 % of the fair replay with 1 and with
+// 10). Rounds that cannot end before the figure's budget are left out.
 //
 // Further figures, no goal, the rest of the cap in equal shares, N/10
 // documents each, at most 20 latency samples: IndexLog off; StackProcessing
@@ -37,12 +40,12 @@
 // half of the share for each of the two runs): documents per second from
 // the seeded documents' commit until the queue is empty, the cycles of 1 s
 // included. A figure not finished within its budget prints "not measured
-// (time cap)". Where PostgreSQL is installed one more figure with two
+// (time cap)". Where PostgreSQL is installed one more figure with three
 // shares of its own: the 1-blob pipeline on a fresh database of the throwaway
-// cluster beside its captured statements replayed through libpq against a
-// copy of the seeded database (goal: at least 70 %). The cluster is the
-// CTest fixture's when VX_PG_FIXTURE names one; run on its own, the program
-// starts one with the fixture's script (scripts/pg-test-cluster.sh) once
+// cluster, N/2 documents, in slices as above, beside its captured statements
+// replayed through libpq against a copy of the seeded database (goal: at
+// least 70 %). The cluster is the CTest fixture's when VX_PG_FIXTURE names
+// one; run on its own, the program starts one with the fixture's script (scripts/pg-test-cluster.sh) once
 // the main figures are done and stops it at the end (see
 // pipeline_bench_postgres.h). Without PostgreSQL the line says why.
 #include <curl/curl.h>
@@ -119,34 +122,169 @@ std::string run_text(const DaemonRunResult& run) {
   return text;
 }
 
-// The replay's line; true (and the ratio of the two rates) when it has one.
-bool print_replay(const DaemonRunResult& run, const vx::bench::ReplayResult& replay, double* ratio) {
-  if (replay.documents == 0 || replay.seconds <= 0) {
-    std::printf("  replay:   not measured (time cap) %s\n", replay.first_failure.c_str());
+// The median of `values` with their range.
+struct Spread {
+  double median = 0, least = 0, most = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+  Spread spread;
+  if (values.empty()) return spread;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  spread.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  spread.least = values.front();
+  spread.most = values.back();
+  return spread;
+}
+
+// A replay beside the pipeline, made once the capture is known (nullptr
+// when it cannot be).
+using ReplayMaker = std::function<std::unique_ptr<vx::bench::DocumentReplay>(
+    const std::vector<vx::CapturedStatement>& capture, const SeededDocument& captured)>;
+
+// The pipeline in slices, each replay after each slice of the pipeline
+// replaying as many documents (the seeded documents in order, the same
+// ones for every replay); so the rates of a round are taken close together
+// and a ratio is the median of the rounds' ratios.
+struct SlicedFigure {
+  DaemonRunResult run;
+  int slice = 0;  // documents per slice
+  std::vector<std::unique_ptr<vx::bench::DocumentReplay>> replays;
+  std::vector<std::vector<double>> replay_seconds;  // per replay, per slice
+  std::string failure;                              // why the replays could not run
+
+  // Slices that every side measured.
+  size_t rounds() const {
+    size_t n = run.slice_seconds.size();
+    for (const std::vector<double>& seconds : replay_seconds) n = std::min(n, seconds.size());
+    return replay_seconds.empty() ? 0 : n;
+  }
+  double pipeline_rate() const {
+    double seconds = 0;
+    for (size_t i = 0; i < rounds(); ++i) seconds += run.slice_seconds[i];
+    return seconds > 0 ? static_cast<double>(rounds()) * slice / seconds : 0;
+  }
+  // The pipeline's rate against replay `index`'s, per round.
+  Spread ratio(size_t index) const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < rounds(); ++i)
+      if (run.slice_seconds[i] > 0) ratios.push_back(replay_seconds[index][i] / run.slice_seconds[i]);
+    return spread_of(ratios);
+  }
+};
+
+constexpr int kWarmUpDocuments = 3;
+constexpr int kSlices = 10;
+
+SlicedFigure run_sliced(const PipelineInstall& install, const std::vector<SeededDocument>& seeded,
+                        const std::vector<ReplayMaker>& makers, Clock::time_point deadline) {
+  SlicedFigure figure;
+  figure.replay_seconds.resize(makers.size());
+  const int seeded_count = static_cast<int>(seeded.size());
+  // The last document of a slice must come: without one after the warm-up
+  // there is no slice.
+  if (seeded_count <= kWarmUpDocuments) {
+    figure.failure = std::to_string(seeded_count) + " documents seeded, the warm-up takes " +
+                     std::to_string(kWarmUpDocuments);
+    return figure;
+  }
+  figure.slice = std::max(1, (seeded_count - kWarmUpDocuments) / kSlices);
+  DaemonRunOptions options;
+  options.capture_second_document = true;
+  options.warm_up_documents = kWarmUpDocuments;
+  options.slice_documents = figure.slice;
+  options.expected =
+      kWarmUpDocuments + std::max(0, (seeded_count - kWarmUpDocuments) / figure.slice) * figure.slice;
+  options.deadline = deadline;
+  size_t next = 0;  // the next seeded document the replays take
+  Clock::duration round_time{};
+  Clock::time_point round_start = Clock::now();
+  options.between_slices = [&](const std::vector<vx::CapturedStatement>& capture, const std::string& captured_id,
+                               int slices) {
+    if (slices == 0) {
+      SeededDocument captured;
+      for (const SeededDocument& document : seeded)
+        if (document.id == captured_id) captured = document;
+      if (capture.empty() || captured.id.empty()) {
+        figure.failure = "no second document was captured";
+        return false;
+      }
+      for (const ReplayMaker& make : makers) {
+        figure.replays.push_back(make(capture, captured));
+        if (!figure.replays.back() || !figure.replays.back()->ready()) {
+          figure.failure = figure.replays.back() ? figure.replays.back()->result().first_failure : "no replay";
+          return false;
+        }
+      }
+      round_start = Clock::now();
+      return true;
+    }
+    if (next + static_cast<size_t>(figure.slice) > seeded.size()) return false;
+    const std::vector<SeededDocument> documents(seeded.begin() + static_cast<ptrdiff_t>(next),
+                                                seeded.begin() + static_cast<ptrdiff_t>(next) + figure.slice);
+    next += static_cast<size_t>(figure.slice);
+    for (size_t i = 0; i < figure.replays.size(); ++i)
+      figure.replay_seconds[i].push_back(figure.replays[i]->run(documents));
+    // One more round only where it can end before the deadline.
+    const Clock::time_point now = Clock::now();
+    round_time = std::max(round_time, now - round_start);
+    round_start = now;
+    return now + round_time < deadline;
+  };
+  figure.run = vx::bench::run_daemon(install, options);
+  return figure;
+}
+
+// The pipeline's line over its slices.
+std::string sliced_text(const SlicedFigure& figure) {
+  const DaemonRunResult& run = figure.run;
+  if (!run.failure.empty()) return "failed: " + run.failure;
+  if (figure.rounds() == 0) return "not measured (" + (figure.failure.empty() ? "time cap" : figure.failure) + ")";
+  const size_t documents = figure.rounds() * static_cast<size_t>(figure.slice);
+  std::string text = fixed(figure.pipeline_rate()) + " docs/s (" + std::to_string(documents) + " docs in " +
+                     std::to_string(figure.rounds()) + " slices of " + std::to_string(figure.slice) + ", " +
+                     std::to_string(run.done) + " processed in all), " + latency_text(run.document_msecs) + ", " +
+                     fixed(run.done > 0 ? static_cast<double>(run.statements) / run.done : 0) + " statements/doc";
+  if (run.errors > 0) text += ", " + std::to_string(run.errors) + " errors (first: " + run.first_error + ")";
+  return text;
+}
+
+std::string statements_detail(const vx::bench::ReplayResult& replay) {
+  return std::to_string(replay.statements_per_document) + " statements/doc (" +
+         std::to_string(replay.audit_statements_per_document) + " of them the audit log's)";
+}
+
+// The line of replay `index` and its ratio line `label`; `detail` says what
+// it replays (default: its statements); true when measured.
+bool print_replay(const SlicedFigure& figure, size_t index, const std::string& name, const std::string& label,
+                  double goal, std::string detail = "") {
+  if (figure.rounds() == 0) {
+    std::printf("  %s not measured (%s)\n", name.c_str(),
+                figure.failure.empty() ? "time cap" : figure.failure.c_str());
     return false;
   }
-  const double pipeline_rate = run.done / run.seconds;
-  const double replay_rate = replay.documents / replay.seconds;
-  std::printf("  replay:   %s docs/s (%d docs in %s s), %zu statements/doc (%zu of them the audit log's)",
-              fixed(replay_rate).c_str(), replay.documents, fixed(replay.seconds, 2).c_str(),
-              replay.statements_per_document, replay.audit_statements_per_document);
+  const vx::bench::ReplayResult& replay = figure.replays[index]->result();
+  if (detail.empty()) detail = statements_detail(replay);
+  double seconds = 0;
+  for (size_t i = 0; i < figure.rounds(); ++i) seconds += figure.replay_seconds[index][i];
+  const size_t documents = figure.rounds() * static_cast<size_t>(figure.slice);
+  std::printf("  %s %s docs/s (%zu docs in %s s), %s", name.c_str(), fixed(documents / seconds).c_str(), documents,
+              fixed(seconds, 2).c_str(), detail.c_str());
   if (replay.failed_statements > 0)
     std::printf(", %d statements failed (first: %s)", replay.failed_statements, replay.first_failure.c_str());
   std::printf("\n");
-  *ratio = pipeline_rate / replay_rate;
+  const Spread ratio = figure.ratio(index);
+  std::printf("  %s: %s %% [%s-%s] (median of %zu slices; goal >= %s %%: %s)\n", label.c_str(),
+              fixed(ratio.median * 100).c_str(), fixed(ratio.least * 100).c_str(), fixed(ratio.most * 100).c_str(),
+              figure.rounds(), fixed(goal * 100, 0).c_str(), ratio.median >= goal ? "met" : "missed");
   return true;
 }
 
-struct MainFigure {
-  bool measured = false;
-  double ratio = 0;
-  double fair_ratio = 0;
-};
-
-// One main figure: capture, seeding, the pipeline, the replay; `goal`: the
-// least ratio.
-MainFigure main_figure(int documents, int blobs, double goal, Clock::time_point start, Clock::time_point end) {
-  MainFigure figure;
+// One main figure: seeding, then the pipeline in slices, each followed by
+// the replay and the fair replay of as many documents; `goal`: the least
+// ratio against the replay.
+bool main_figure(int documents, int blobs, double goal, Clock::time_point start, Clock::time_point end) {
   const double budget = seconds_between(start, end);
   std::printf("SQLite, %d blob%s of 64 KiB per document, %d documents:\n", blobs, blobs == 1 ? "" : "s", documents);
   PipelineSettings settings;
@@ -158,70 +296,33 @@ MainFigure main_figure(int documents, int blobs, double goal, Clock::time_point 
   install.copy_database(copy);
   const std::string fair_copy = install.root() + "fair-replay.db";
   install.copy_database(fair_copy);
-  DaemonRunOptions options;
-  options.expected = static_cast<int>(seeded.size());
-  options.capture_second_document = true;
-  // The replay of as many documents gets the rest of the budget.
-  const Clock::time_point seeded_at = Clock::now();
-  options.deadline = after(seeded_at, 0.65 * seconds_between(seeded_at, end));
-  const DaemonRunResult run = vx::bench::run_daemon(install, options);
-  std::printf("  seeded:   %zu documents\n", seeded.size());
-  std::printf("  pipeline: %s\n", run_text(run).c_str());
-  if (run.done == 0 || run.seconds <= 0) {
-    std::printf("  replay:   not measured (time cap)\n");
-    return figure;
-  }
-  SeededDocument captured;
-  for (const SeededDocument& document : seeded)
-    if (document.id == run.captured_id) captured = document;
-  if (run.capture.empty() || captured.id.empty()) {
-    std::printf("  replay:   not measured (time cap: no second document was processed)\n");
-    return figure;
-  }
-
-  const std::vector<SeededDocument> replayed(seeded.begin(),
-                                             seeded.begin() + std::min<size_t>(run.done, seeded.size()));
-  // The two replays share the rest of the budget.
-  const Clock::time_point replays_end = run_deadline(start, end);
-  const Clock::time_point replayed_at = Clock::now();
-  const vx::bench::ReplayResult replay = vx::bench::replay_sqlite(
-      copy, run.capture, captured, replayed, replayed_at + (replays_end - replayed_at) / 2);
-  figure.measured = print_replay(run, replay, &figure.ratio);
-  if (figure.measured)
-    std::printf("  pipeline/replay ratio: %s %% (goal >= %s %%: %s)\n", fixed(figure.ratio * 100).c_str(),
-                fixed(goal * 100, 0).c_str(), figure.ratio >= goal ? "met" : "missed");
-
-  // The fair replay: the same statements and, per blob, the file calls the
-  // pipeline cannot do without (pipeline_bench_file_calls.h).
+  // The fair replay's files, made before any timing.
   const std::string folder = install.root() + "fair-replay/";
   std::filesystem::create_directories(folder);
-  vx::bench::ReplayResult fair;
-  {
-    vx::bench::BareBlobFiles files(folder, static_cast<int>(replayed.size()), blobs);
-    fair = vx::bench::replay_sqlite(fair_copy, run.capture, captured, replayed, replays_end,
-                                    [&](int document, std::string& failure) {
-                                      if (files.run(document)) return true;
-                                      failure = files.failure();
-                                      return false;
-                                    });
-  }
-  std::filesystem::remove_all(folder);
-  if (fair.documents == 0 || fair.seconds <= 0) {
-    std::printf("  fair replay: not measured (time cap) %s\n", fair.first_failure.c_str());
-    figure.measured = false;
-    return figure;
-  }
-  const double fair_rate = fair.documents / fair.seconds;
-  std::printf("  fair replay: %s docs/s (%d docs in %s s), the statements and %d bare file calls a blob",
-              fixed(fair_rate).c_str(), fair.documents, fixed(fair.seconds, 2).c_str(),
-              vx::bench::BareBlobFiles::kCallsPerBlob);
-  if (fair.failed_statements > 0)
-    std::printf(", %d statements failed (first: %s)", fair.failed_statements, fair.first_failure.c_str());
-  std::printf("\n");
-  figure.fair_ratio = (run.done / run.seconds) / fair_rate;
-  std::printf("  pipeline/fair replay ratio: %s %% (goal >= 65 %%: %s)\n", fixed(figure.fair_ratio * 100).c_str(),
-              figure.fair_ratio >= 0.65 ? "met" : "missed");
-  return figure;
+  vx::bench::BareBlobFiles files(folder, static_cast<int>(seeded.size()), blobs);
+  const std::vector<ReplayMaker> makers = {
+      [&](const std::vector<vx::CapturedStatement>& capture, const SeededDocument& captured) {
+        return std::make_unique<vx::bench::SqliteReplay>(copy, capture, captured);
+      },
+      // The same statements and, per blob, the file calls the pipeline
+      // cannot do without (pipeline_bench_file_calls.h).
+      [&](const std::vector<vx::CapturedStatement>& capture, const SeededDocument& captured) {
+        return std::make_unique<vx::bench::SqliteReplay>(fair_copy, capture, captured,
+                                                         [&files](int document, std::string& failure) {
+                                                           if (files.run(document)) return true;
+                                                           failure = files.failure();
+                                                           return false;
+                                                         });
+      }};
+  const SlicedFigure figure = run_sliced(install, seeded, makers, run_deadline(start, end));
+  std::printf("  seeded:   %zu documents\n", seeded.size());
+  std::printf("  pipeline: %s\n", sliced_text(figure).c_str());
+  print_replay(figure, 0, "replay:  ", "pipeline/replay ratio", goal);
+  print_replay(figure, 1, "fair replay:",
+               "pipeline/fair replay ratio", 0.65,
+               "the statements and " + std::to_string(vx::bench::BareBlobFiles::kCallsPerBlob) +
+                   " bare file calls a blob");
+  return figure.rounds() > 0;
 }
 
 // A further figure of the pipeline with other settings.
@@ -271,16 +372,19 @@ void latency_figure(const std::string& name, const PipelineSettings& settings, C
 }
 
 // The PostgreSQL figure: the 1-blob pipeline on a fresh database of the
-// cluster beside its statements replayed through libpq on a copy of the
-// seeded database.
-void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, const PipelineSettings& settings,
+// cluster in slices, each followed by its statements replayed through
+// libpq on a copy of the seeded database.
+void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, PipelineSettings settings,
                      Clock::time_point end) {
   const Clock::time_point start = Clock::now();
   std::printf("PostgreSQL beside a replay through libpq, 1 blob of 64 KiB per document, %d documents:\n", documents);
+  // One filling holds every document.
+  settings.queue_stack_size = std::max(documents, 10);
   const vx::bench::BenchDatabase database(cluster);
   std::vector<SeededDocument> seeded;
-  DaemonRunResult run;
+  // The replay's connections go before the copy is dropped.
   std::unique_ptr<vx::bench::BenchDatabase> copy;
+  SlicedFigure figure;
   {
     PipelineInstall install("pipebench-pg", settings, database.connection_string());
     // The database and its system tables are made; the seeding gets a
@@ -291,34 +395,16 @@ void postgres_figure(const vx::test::PostgresCluster& cluster, int documents, co
     // audit entries left this thread's audit connection open.
     vx::AuditConnection::close_kept();
     copy = std::make_unique<vx::bench::BenchDatabase>(cluster, database.name());
-    DaemonRunOptions options;
-    options.expected = static_cast<int>(seeded.size());
-    options.capture_second_document = true;
-    const Clock::time_point seeded_at = Clock::now();
-    options.deadline = after(seeded_at, 0.65 * seconds_between(seeded_at, end));
-    run = vx::bench::run_daemon(install, options);
+    const vx::ConnectionSettings copy_settings = copy->settings();
+    const std::vector<ReplayMaker> makers = {
+        [&](const std::vector<vx::CapturedStatement>& capture, const SeededDocument& captured) {
+          return std::make_unique<vx::bench::PostgresReplay>(copy_settings, capture, captured);
+        }};
+    figure = run_sliced(install, seeded, makers, run_deadline(start, end));
   }
   std::printf("  seeded:   %zu documents\n", seeded.size());
-  std::printf("  pipeline: %s\n", run_text(run).c_str());
-  if (run.done == 0 || run.seconds <= 0) {
-    std::printf("  replay:   not measured (time cap)\n");
-    return;
-  }
-  SeededDocument captured;
-  for (const SeededDocument& document : seeded)
-    if (document.id == run.captured_id) captured = document;
-  if (run.capture.empty() || captured.id.empty()) {
-    std::printf("  replay:   not measured (time cap: no second document was processed)\n");
-    return;
-  }
-  const std::vector<SeededDocument> replayed(seeded.begin(),
-                                             seeded.begin() + std::min<size_t>(run.done, seeded.size()));
-  const vx::bench::ReplayResult replay =
-      vx::bench::replay_postgres(copy->settings(), run.capture, captured, replayed, run_deadline(start, end));
-  double ratio = 0;
-  if (print_replay(run, replay, &ratio))
-    std::printf("  pipeline/replay ratio: %s %% (goal >= 70 %%: %s)\n", fixed(ratio * 100).c_str(),
-                ratio >= 0.7 ? "met" : "missed");
+  std::printf("  pipeline: %s\n", sliced_text(figure).c_str());
+  print_replay(figure, 0, "replay:  ", "pipeline/replay ratio", 0.7);
 }
 
 // One part of the cluster figure: the rate of one run, or why there is none.
@@ -379,20 +465,19 @@ int main(int argc, char** argv) {
   try {
     // Half of the cap for the main figures, a quarter each.
     bool measured = true;
-    for (int i = 0; i < 2; ++i) {
-      const MainFigure figure = main_figure(documents, i == 0 ? 1 : 10, i == 0 ? 0.6 : 0.5,
-                                            after(start, usable * 0.25 * i), after(start, usable * 0.25 * (i + 1)));
-      measured = measured && figure.measured;
-    }
+    for (int i = 0; i < 2; ++i)
+      measured = main_figure(documents, i == 0 ? 1 : 10, i == 0 ? 0.6 : 0.5, after(start, usable * 0.25 * i),
+                             after(start, usable * 0.25 * (i + 1))) &&
+                 measured;
     if (!measured) result = 1;
 
     // The rest in equal shares, from the moment the cluster runs.
     const int few = std::max(1, documents / 10);
-    // The PostgreSQL figure takes two shares (its set-up, seeding through
+    // The PostgreSQL figure takes three shares (its set-up, seeding through
     // the queue manager, run and replay) only where there is a cluster.
     const vx::test::PostgresCluster cluster = postgres.start();
     const bool with_postgres = cluster.skip_reason.empty();
-    const int shares = with_postgres ? 8 : 6;
+    const int shares = with_postgres ? 9 : 6;
     int share = 0;
     const Clock::time_point rest = Clock::now();
     const double rest_seconds = std::max(0.0, seconds_between(rest, after(start, usable)));
@@ -441,7 +526,7 @@ int main(int argc, char** argv) {
     else if (!cluster.failure.empty())
       std::printf("PostgreSQL beside a replay through libpq: failed: %s\n", cluster.failure.c_str());
     else
-      postgres_figure(cluster, few, settings, share_end(2));
+      postgres_figure(cluster, std::max(1, documents / 2), settings, share_end(3));
   } catch (const std::exception& error) {
     std::printf("failed: %s\n", error.what());
     result = 1;

@@ -272,11 +272,5 @@ int main(int argc, char** argv) {
     std::printf("%.6f %lld\n", seconds, static_cast<long long>(page_faults_so_far() - faults));
     return 0;
   }
-  vx::keep_freed_heap_for_reuse();  // as the daemon runs
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vx::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vx::bench::run_with_ratios_as_the_daemon_runs(argc, argv);
 }

@@ -13,7 +13,7 @@
 #include "platform/variant/variant.h"
 
 namespace vx::bench {
-namespace {
+namespace sqlite_replay {
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,7 +110,9 @@ ptrdiff_t find_value(const std::vector<NamedValue>& params, const std::string& n
   return position < params.size() ? static_cast<ptrdiff_t>(position) : -1;
 }
 
-}  // namespace
+}  // namespace sqlite_replay
+
+using namespace sqlite_replay;
 
 bool is_id_text(const std::u16string& text) {
   if (text.size() != 32) return false;
@@ -153,57 +155,71 @@ std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& 
   return generated;
 }
 
-ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
-                           const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                           Clock::time_point deadline,
-                           const std::function<bool(int document, std::string& failure)>& after_document) {
+struct SqliteReplay::State {
   ReplayResult result;
-  // The steps, with one index per captured connection.
   std::vector<Step> steps;
+  std::vector<std::u16string> captured_keys;
+  std::vector<std::u16string> generated;
+  std::function<bool(int document, std::string& failure)> after_document;
+  Handles handles;
+  bool ready = false;
+};
+
+SqliteReplay::SqliteReplay(const std::string& database_file, const std::vector<CapturedStatement>& capture,
+                           const SeededDocument& captured,
+                           std::function<bool(int document, std::string& failure)> after_document)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.after_document = std::move(after_document);
+  // The steps, with one index per captured connection.
   std::map<const Connection*, size_t> connections;
   for (const CapturedStatement& statement : capture) {
     if (statement.sql.rfind("PRAGMA", 0) == 0) continue;
     const auto [it, added] = connections.try_emplace(statement.connection, connections.size());
-    Step& step = steps.emplace_back();
+    Step& step = s.steps.emplace_back();
     step.connection = it->second;
     step.sql = statement.sql;
     step.params = statement.params;
   }
-  result.statements_per_document = steps.size();
-  for (const Step& step : steps)
+  s.result.statements_per_document = s.steps.size();
+  for (const Step& step : s.steps)
     if (step.sql.find("vx_log") != std::string::npos || step.sql.find("vx_meta") != std::string::npos)
-      ++result.audit_statements_per_document;
+      ++s.result.audit_statements_per_document;
   // Captured 32-digit ids that are not the document's own: generated keys.
-  const std::vector<std::u16string> captured_keys = document_keys(captured);
-  const std::vector<std::u16string> generated = generated_ids(capture, captured_keys);
+  s.captured_keys = document_keys(captured);
+  s.generated = generated_ids(capture, s.captured_keys);
 
-  std::vector<std::u16string> replaced = captured_keys;
-  replaced.insert(replaced.end(), generated.begin(), generated.end());
-  for (Step& step : steps) {
+  std::vector<std::u16string> replaced = s.captured_keys;
+  replaced.insert(replaced.end(), s.generated.begin(), s.generated.end());
+  for (Step& step : s.steps) {
     step.sql_varies = holds_any(vx::utf8_to_utf16(step.sql), replaced);
     for (const NamedValue& param : step.params) {
       const std::u16string* text = param.value.deref().text();
       step.param_varies.push_back(text && holds_any(*text, replaced));
     }
   }
+  s.ready = s.handles.open(database_file, connections.size(), s.result.first_failure);
+}
 
-  Handles handles;
-  std::string failure;
-  if (!handles.open(database_file, connections.size(), failure)) {
-    result.first_failure = failure;
-    return result;
-  }
+SqliteReplay::~SqliteReplay() = default;
+
+bool SqliteReplay::ready() const { return state_->ready; }
+
+const ReplayResult& SqliteReplay::result() const { return state_->result; }
+
+double SqliteReplay::run(const std::vector<SeededDocument>& documents) {
+  State& s = *state_;
+  ReplayResult& result = s.result;
+  if (!s.ready) return 0;
   const Clock::time_point start = Clock::now();
   for (const SeededDocument& document : documents) {
-    // At least one document, so that a figure squeezed by its budget
-    // still has a peer.
-    if (result.documents > 0 && Clock::now() >= deadline) break;
     // This document's texts in place of the captured one's.
     std::vector<std::pair<std::u16string, std::u16string>> swaps;
     const std::vector<std::u16string> keys = document_keys(document);
-    for (size_t i = 0; i < captured_keys.size() && i < keys.size(); ++i) swaps.emplace_back(captured_keys[i], keys[i]);
-    for (const std::u16string& key : generated) swaps.emplace_back(key, TvxTools::CreateId().text());
-    for (Step& step : steps) {
+    for (size_t i = 0; i < s.captured_keys.size() && i < keys.size(); ++i)
+      swaps.emplace_back(s.captured_keys[i], keys[i]);
+    for (const std::u16string& key : s.generated) swaps.emplace_back(key, TvxTools::CreateId().text());
+    for (Step& step : s.steps) {
       const std::vector<sqlite3_stmt*>* statements = step.prepared;
       if (!statements) {
         std::string sql = step.sql;
@@ -212,7 +228,7 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
           for (const auto& [from, to] : swaps) replace_all(sql16, from, to);
           sql = vx::utf16_to_utf8(sql16);
         }
-        statements = &handles.statements(step.connection, sql, result.first_failure);
+        statements = &s.handles.statements(step.connection, sql, result.first_failure);
         if (!step.sql_varies) step.prepared = statements;
       }
       for (sqlite3_stmt* statement : *statements) {
@@ -239,21 +255,22 @@ ReplayResult replay_sqlite(const std::string& database_file, const std::vector<C
         }
         if (rc != SQLITE_DONE) {
           if (result.failed_statements++ == 0)
-            result.first_failure = sqlite3_errmsg(handles.db(step.connection)) + std::string(" (") + step.sql + ")";
+            result.first_failure = sqlite3_errmsg(s.handles.db(step.connection)) + std::string(" (") + step.sql + ")";
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
       }
     }
-    if (after_document) {
+    if (s.after_document) {
       std::string failure;
-      if (!after_document(result.documents, failure) && result.failed_statements++ == 0)
+      if (!s.after_document(result.documents, failure) && result.failed_statements++ == 0)
         result.first_failure = failure;
     }
     ++result.documents;
   }
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return result;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.seconds += seconds;
+  return seconds;
 }
 
 }  // namespace vx::bench

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 namespace vx::bench {
 
 struct ReplayResult {
-  int documents = 0;  // replayed before the end or the deadline (at least one)
+  int documents = 0;  // replayed so far
   double seconds = 0;
   size_t statements_per_document = 0;
   // Of those, the audit log's (vx_log, vx_meta).
@@ -42,11 +43,39 @@ std::vector<std::u16string> generated_ids(const std::vector<CapturedStatement>& 
 bool holds_any(const std::u16string& text, const std::vector<std::u16string>& keys);
 void replace_all(std::u16string& text, const std::u16string& from, const std::u16string& to);
 
-// `after_document`, when given, runs after the statements of each document
-// (its 0-based number) inside the timing; false counts as a failure.
-ReplayResult replay_sqlite(const std::string& database_file, const std::vector<CapturedStatement>& capture,
-                           const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                           std::chrono::steady_clock::time_point deadline,
-                           const std::function<bool(int document, std::string& failure)>& after_document = {});
+// A replay run in slices (SqliteReplay, PostgresReplay).
+class DocumentReplay {
+ public:
+  virtual ~DocumentReplay() = default;
+  // False when the copy could not be opened or set up (result().first_failure says why).
+  virtual bool ready() const = 0;
+  // Replays each of `documents` once, in order; the seconds it took (also
+  // added to result()).
+  virtual double run(const std::vector<SeededDocument>& documents) = 0;
+  virtual const ReplayResult& result() const = 0;
+};
+
+// The replay of one capture on one copy of the database, run in slices:
+// the handles are opened and the capture worked out once, before the
+// first slice. `after_document`, when given, runs after the statements of
+// each document (its 0-based number over all slices) inside the timing;
+// false counts as a failure. One thread at a time.
+class SqliteReplay : public DocumentReplay {
+ public:
+  SqliteReplay(const std::string& database_file, const std::vector<CapturedStatement>& capture,
+               const SeededDocument& captured,
+               std::function<bool(int document, std::string& failure)> after_document = {});
+  ~SqliteReplay() override;
+  SqliteReplay(const SqliteReplay&) = delete;
+  SqliteReplay& operator=(const SqliteReplay&) = delete;
+
+  bool ready() const override;
+  double run(const std::vector<SeededDocument>& documents) override;
+  const ReplayResult& result() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vx::bench

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,7 +16,7 @@
 #include "platform/variant/variant.h"
 
 namespace vx::bench {
-namespace {
+namespace pg_replay {
 
 using Clock = std::chrono::steady_clock;
 
@@ -136,13 +137,24 @@ bool to_parameter(const Variant& value, std::string& out, int& format) {
   return true;
 }
 
-}  // namespace
+}  // namespace pg_replay
 
-ReplayResult replay_postgres(const ConnectionSettings& database, const std::vector<CapturedStatement>& capture,
-                             const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                             Clock::time_point deadline) {
+using namespace pg_replay;
+
+struct PostgresReplay::State {
   ReplayResult result;
   std::vector<PgStep> steps;
+  std::vector<std::u16string> captured_keys;
+  std::vector<std::u16string> generated;
+  PgHandles handles;
+  bool ready = false;
+};
+
+PostgresReplay::PostgresReplay(const ConnectionSettings& database, const std::vector<CapturedStatement>& capture,
+                               const SeededDocument& captured)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  ReplayResult& result = s.result;
   std::vector<std::pair<size_t, std::string>> set_up;
   std::map<const Connection*, size_t> connections;
   for (const CapturedStatement& statement : capture) {
@@ -151,44 +163,55 @@ ReplayResult replay_postgres(const ConnectionSettings& database, const std::vect
       set_up.emplace_back(it->second, statement.sql);
       continue;
     }
-    PgStep& step = steps.emplace_back();
+    PgStep& step = s.steps.emplace_back();
     step.connection = it->second;
     step.sql = statement.sql;
     step.params = statement.params;
   }
-  result.statements_per_document = steps.size();
-  for (const PgStep& step : steps)
+  result.statements_per_document = s.steps.size();
+  for (const PgStep& step : s.steps)
     if (step.sql.find("vx_log") != std::string::npos || step.sql.find("vx_meta") != std::string::npos)
       ++result.audit_statements_per_document;
-  const std::vector<std::u16string> captured_keys = document_keys(captured);
-  const std::vector<std::u16string> generated = generated_ids(capture, captured_keys);
-  std::vector<std::u16string> replaced = captured_keys;
-  replaced.insert(replaced.end(), generated.begin(), generated.end());
-  for (PgStep& step : steps) {
+  s.captured_keys = document_keys(captured);
+  s.generated = generated_ids(capture, s.captured_keys);
+  std::vector<std::u16string> replaced = s.captured_keys;
+  replaced.insert(replaced.end(), s.generated.begin(), s.generated.end());
+  for (PgStep& step : s.steps) {
     step.sql_varies = holds_any(vx::utf8_to_utf16(step.sql), replaced);
     for (const NamedValue& param : step.params) {
       const std::u16string* text = param.value.deref().text();
       step.param_varies.push_back(text && holds_any(*text, replaced));
     }
   }
-
-  PgHandles handles;
-  if (!handles.open(database, connections.size(), result.first_failure)) return result;
+  if (!s.handles.open(database, connections.size(), result.first_failure)) return;
   for (const auto& [index, sql] : set_up)
-    if (!handles.command(index, sql, result.first_failure)) return result;
+    if (!s.handles.command(index, sql, result.first_failure)) return;
+  s.ready = true;
+}
+
+PostgresReplay::~PostgresReplay() = default;
+
+bool PostgresReplay::ready() const { return state_->ready; }
+
+const ReplayResult& PostgresReplay::result() const { return state_->result; }
+
+double PostgresReplay::run(const std::vector<SeededDocument>& documents) {
+  State& s = *state_;
+  ReplayResult& result = s.result;
+  if (!s.ready) return 0;
+  PgHandles& handles = s.handles;
+  const std::vector<std::u16string>& captured_keys = s.captured_keys;
+  const std::vector<std::u16string>& generated = s.generated;
   std::vector<std::string> texts;
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   const Clock::time_point start = Clock::now();
   for (const SeededDocument& document : documents) {
-    // At least one document, so that a figure squeezed by its budget
-    // still has a peer.
-    if (result.documents > 0 && Clock::now() >= deadline) break;
     std::vector<std::pair<std::u16string, std::u16string>> swaps;
     const std::vector<std::u16string> keys = document_keys(document);
     for (size_t i = 0; i < captured_keys.size() && i < keys.size(); ++i) swaps.emplace_back(captured_keys[i], keys[i]);
     for (const std::u16string& key : generated) swaps.emplace_back(key, TvxTools::CreateId().text());
-    for (const PgStep& step : steps) {
+    for (const PgStep& step : s.steps) {
       std::string sql = step.sql;
       if (step.sql_varies) {
         std::u16string sql16 = vx::utf8_to_utf16(step.sql);
@@ -234,8 +257,9 @@ ReplayResult replay_postgres(const ConnectionSettings& database, const std::vect
     }
     ++result.documents;
   }
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return result;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.seconds += seconds;
+  return seconds;
 }
 
 }  // namespace vx::bench

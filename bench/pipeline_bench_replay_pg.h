@@ -13,7 +13,7 @@
 // the capture set up their connection once, before the timing.
 #pragma once
 
-#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "bench/pipeline_bench_install.h"
@@ -23,8 +23,23 @@
 
 namespace vx::bench {
 
-ReplayResult replay_postgres(const ConnectionSettings& database, const std::vector<CapturedStatement>& capture,
-                             const SeededDocument& captured, const std::vector<SeededDocument>& documents,
-                             std::chrono::steady_clock::time_point deadline);
+// The replay on one copy, run in slices as SqliteReplay is: the
+// connections are opened and set up once, before the first slice.
+class PostgresReplay : public DocumentReplay {
+ public:
+  PostgresReplay(const ConnectionSettings& database, const std::vector<CapturedStatement>& capture,
+                 const SeededDocument& captured);
+  ~PostgresReplay() override;
+  PostgresReplay(const PostgresReplay&) = delete;
+  PostgresReplay& operator=(const PostgresReplay&) = delete;
+
+  bool ready() const override;
+  double run(const std::vector<SeededDocument>& documents) override;
+  const ReplayResult& result() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vx::bench

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "bench/pipeline_bench_install.h"
@@ -58,6 +60,39 @@ void measured_cycle(TDaemonContext& c, CycleWindows& windows, const TJobEntryRun
   windows.any = true;
   windows.last_end = Clock::now();
 }
+
+// Where the processing thread and the calling thread meet between slices
+// (DaemonRunOptions::slice_documents).
+struct SliceGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entries = 0;       // documents processed, counted at their end
+  bool paused = false;   // the processing thread waits for the calling one
+  bool open = false;     // no more pauses (the run is ending)
+  Clock::time_point resumed_at;
+  std::vector<double> seconds;
+
+  // On the processing thread after each document: the pause at a slice's
+  // end, until the calling thread lets it go on.
+  void document_done(int warm_up, int slice) {
+    const Clock::time_point end = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex);
+    ++entries;
+    if (open || entries < warm_up || (entries - warm_up) % slice != 0) return;
+    if (entries > warm_up) seconds.push_back(std::chrono::duration<double>(end - resumed_at).count());
+    paused = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !paused; });
+    resumed_at = Clock::now();
+  }
+  // On the calling thread: lets the processing thread go on.
+  void resume(bool for_good) {
+    std::lock_guard<std::mutex> lock(mutex);
+    paused = false;
+    open = open || for_good;
+    changed.notify_all();
+  }
+};
 
 void read_log(const std::string& root, DaemonRunResult& result) {
   const std::string done = "job successfully processed (";
@@ -122,9 +157,12 @@ DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOption
   TDaemonContext context(daemon_options);
 
   CycleWindows windows;
+  SliceGate gate;
+  const bool slicing = options.capture_second_document && options.slice_documents > 0 && options.between_slices;
+  const int warm_up = std::max(options.warm_up_documents, 3);
   if (options.capture_second_document) {
-    context.TestCycleBodies.Process = [&context, &windows] {
-      measured_cycle(context, windows, [&context, &windows](TProcessQueueEntry& job, int32_t index) {
+    context.TestCycleBodies.Process = [&context, &windows, &gate, &options, slicing, warm_up] {
+      measured_cycle(context, windows, [&](TProcessQueueEntry& job, int32_t index) {
         ++windows.entries;
         if (windows.entries == 2) {
           windows.captured_id = job.Records.at(static_cast<size_t>(index)).DocId.str();
@@ -133,6 +171,7 @@ DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOption
           windows.capture = StatementCounter::stop_capture();
         }
         ProcessJobRecord(context, job, index);
+        if (slicing) gate.document_done(warm_up, options.slice_documents);
       });
     };
   } else {
@@ -155,9 +194,37 @@ DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOption
     if (const auto queue = context.Connections.QUAdoConnection.Get())
       queue->Use([&](vx::Connection& connection) { queue_connection = &connection; });
   if (result.started && options.while_running) options.while_running(context, port);
-  while (result.started && !ended && Clock::now() < options.deadline &&
-         (options.expected <= 0 || context.ProcessedDocuments.load() < static_cast<uint64_t>(options.expected)))
-    std::this_thread::sleep_for(2ms);
+  // The wait ends with the run; it wakes at each pause of the slices and
+  // otherwise seldom, so that it takes no time from the threads measured.
+  int slices = 0;
+  std::vector<CapturedStatement> capture;
+  while (result.started && !ended) {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.changed.wait_for(lock, 20ms, [&gate] { return gate.paused; });
+    if (gate.paused) {
+      const bool last = options.expected > 0 && gate.entries >= options.expected;
+      const bool first = gate.entries == warm_up;
+      lock.unlock();
+      if (first)
+        for (const CapturedStatement& statement : windows.capture)
+          if (statement.connection != queue_connection) capture.push_back(statement);
+      if (!first) ++slices;
+      const bool go_on = options.between_slices(capture, windows.captured_id, slices) && !last &&
+                         Clock::now() < options.deadline;
+      // Stopped before the thread goes on: no further document is taken.
+      if (!go_on) ConsoleCtrlHandler(CTRL_C_EVENT);
+      gate.resume(!go_on);
+      if (!go_on) break;
+      continue;
+    }
+    lock.unlock();
+    if (Clock::now() >= options.deadline ||
+        (options.expected > 0 && context.ProcessedDocuments.load() >= static_cast<uint64_t>(options.expected) &&
+         !slicing))
+      break;
+  }
+  // A pause still to come is let through.
+  gate.resume(true);
   // The stop a signal gives; repeated, since a start-up still running
   // clears the flag when it installs the handler.
   while (!ended) {
@@ -175,6 +242,7 @@ DaemonRunResult run_daemon(const PipelineInstall& install, const DaemonRunOption
   for (CapturedStatement& statement : windows.capture)
     if (statement.connection != queue_connection) result.capture.push_back(std::move(statement));
   result.captured_id = windows.captured_id;
+  result.slice_seconds = gate.seconds;
   read_log(install.root(), result);
   return result;
 }

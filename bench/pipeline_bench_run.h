@@ -42,6 +42,18 @@ struct DaemonRunOptions {
   // other worker threads run no statements on a primary without hot
   // folders and without requests.
   bool capture_second_document = false;
+  // Slices (with capture_second_document): the processing thread pauses
+  // after the first `warm_up_documents` (at least 3, so that the capture
+  // is complete) and then after every `slice_documents`; during each pause
+  // `between_slices` runs on the calling thread (the daemon's other
+  // threads keep running) with the capture and the number of slices done.
+  // It returns false to end the run: the daemon is then stopped before the
+  // processing thread goes on. The run also ends at the pause after
+  // `expected` documents.
+  int warm_up_documents = 0;
+  int slice_documents = 0;
+  std::function<bool(const std::vector<CapturedStatement>& capture, const std::string& captured_id, int slices)>
+      between_slices;
   // Runs on the calling thread once the worker threads are running; gets
   // the context and the instance's HTTP port.
   std::function<void(TDaemonContext& context, uint16_t port)> while_running;
@@ -63,6 +75,9 @@ struct DaemonRunResult {
   std::vector<double> document_msecs;
   std::vector<CapturedStatement> capture;
   std::string captured_id;
+  // The seconds of each slice: from the end of the pause before it until
+  // its last document was processed (the job hand-overs included).
+  std::vector<double> slice_seconds;
   std::string failure;
 };
 

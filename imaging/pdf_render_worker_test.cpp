@@ -346,4 +346,66 @@ TEST_F(PdfRenderWorker, AMissingWorkerFailsTheOpenNamingThePath) {
   EXPECT_FALSE(vx::pdf_render::find_render_worker(looked_at).empty());
 }
 
+// Pages of very different sizes, rendered one after another on one worker
+// while some are still held: each keeps its own pixels though the worker and
+// this side reuse their page buffers (grown, cut down, or new while the last
+// one is still read).
+TEST_F(PdfRenderWorker, EachPageKeepsItsPixelsWhilePageBuffersAreReused) {
+  struct Sheet {
+    int points;
+    const char* fill;
+    uint8_t bgr[3];
+  };
+  const Sheet sheets[] = {{200, "1 0 0", {0, 0, 255}}, {600, "0 1 0", {0, 255, 0}}, {50, "0 0 1", {255, 0, 0}}};
+  std::vector<std::unique_ptr<RenderDocument>> documents(3);
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const std::string side = std::to_string(sheets[i].points);
+    const std::string bytes = one_page_pdf("[0 0 " + side + " " + side + "]",
+                                           std::string(sheets[i].fill) + " rg -10 -10 " + std::to_string(sheets[i].points + 20) +
+                                               " " + std::to_string(sheets[i].points + 20) + " re f\n",
+                                           "<< >>");
+    ASSERT_EQ(RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), documents[i]),
+              vx::image::kStatusOk);
+  }
+  // Every pixel of the page in its sheet's colour; grey pages in its grey.
+  const auto filled = [&](size_t sheet, const vx::pdf_render::RenderedPage& page) {
+    const bool grey = page.pixels == vx::pdf_render::PagePixels::grey;
+    if (page.width != sheets[sheet].points || page.height != sheets[sheet].points) return false;
+    uint8_t expected = 0;
+    for (int y = 0; y < page.height; ++y) {
+      const uint8_t* row = page.data + page.stride * static_cast<size_t>(y);
+      for (int x = 0; x < page.width; ++x) {
+        if (grey) {
+          if (x == 0 && y == 0) expected = row[0];
+          if (row[x] != expected || expected == 255) return false;
+        } else if (row[4 * x] != sheets[sheet].bgr[0] || row[4 * x + 1] != sheets[sheet].bgr[1] ||
+                   row[4 * x + 2] != sheets[sheet].bgr[2]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  const auto render = [&](size_t sheet, vx::pdf_render::RenderedPage& page,
+                          vx::pdf_render::PagePixels pixels = vx::pdf_render::PagePixels::bgra) {
+    return documents[sheet]->render(0, 72, 72, page, pixels) == vx::image::kStatusOk && filled(sheet, page);
+  };
+  vx::pdf_render::RenderedPage small, large, tiny;
+  EXPECT_TRUE(render(0, small));
+  small = {};
+  EXPECT_TRUE(render(1, large));  // grows the buffer given back
+  EXPECT_TRUE(render(2, tiny));   // a new one: the large page is still read
+  EXPECT_TRUE(filled(1, large));
+  tiny = {};
+  large = {};
+  EXPECT_TRUE(render(0, small));  // the large page's buffer, cut down
+  small = {};
+  EXPECT_TRUE(render(1, large));
+  large = {};
+  EXPECT_TRUE(render(2, tiny, vx::pdf_render::PagePixels::grey));
+  EXPECT_TRUE(render(0, small));
+  EXPECT_TRUE(filled(2, tiny));
+  EXPECT_EQ(worker_children(), 1);
+}
+
 }  // namespace

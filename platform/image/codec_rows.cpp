@@ -2,6 +2,7 @@
 // codec_internal.h).
 #include <leptonica/allheaders.h>
 
+#include <bit>
 #include <cstring>
 
 #include "platform/image/codec_internal.h"
@@ -186,6 +187,31 @@ void RowReader::read(uint32_t y, uint8_t* out) const {
       }
     }
     return;
+  }
+  if (kind_ == RowKind::rgb) {
+    // The common case (rendered and decoded colour pages) in a loop of its
+    // own; a row with translucent pixels to compose over white is read again
+    // the general way below.
+    uint32_t translucent = 0;
+    uint32_t x = 0;
+    // Four pixels (twelve bytes) at a time: each word's bytes in file order
+    // are R G B A, and three of them fill three output words.
+    for (; std::endian::native == std::endian::little && x + 4 <= width; x += 4) {
+      const uint32_t w0 = line[x], w1 = line[x + 1], w2 = line[x + 2], w3 = line[x + 3];
+      translucent |= ~(w0 & w1 & w2 & w3) & 0xFF;
+      const uint32_t p0 = __builtin_bswap32(w0) & 0xFFFFFF, p1 = __builtin_bswap32(w1) & 0xFFFFFF;
+      const uint32_t p2 = __builtin_bswap32(w2) & 0xFFFFFF, p3 = __builtin_bswap32(w3) & 0xFFFFFF;
+      const uint32_t words[3] = {p0 | p1 << 24, p1 >> 8 | p2 << 16, p2 >> 16 | p3 << 8};
+      std::memcpy(out + 3 * static_cast<size_t>(x), words, sizeof(words));
+    }
+    for (; x < width; ++x) {
+      const uint32_t w = line[x];
+      out[3 * x] = static_cast<uint8_t>(w >> 24);
+      out[3 * x + 1] = static_cast<uint8_t>(w >> 16);
+      out[3 * x + 2] = static_cast<uint8_t>(w >> 8);
+      translucent |= ~w & 0xFF;
+    }
+    if (!has_alpha_ || !compose_ || translucent == 0) return;
   }
   for (uint32_t x = 0; x < width; ++x) {
     const uint32_t w = line[x];

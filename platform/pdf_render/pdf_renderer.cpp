@@ -229,11 +229,10 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
   r.xres = xres;
   r.yres = yres;
   r.pixels = pixels;
-  r.descriptor = impl_->worker->take_spare_page();
+  PageBuffer buffer = impl_->worker->take_spare_page();
+  r.descriptor = buffer.fd();  // sent for reuse; the buffer keeps its own
   RenderAnswer answer;
   const GdPictureStatus status = impl_->page_call(r, answer);
-  // The worker has its own copy of a page memfd sent for reuse.
-  if (r.descriptor >= 0) close(r.descriptor);
   const int fd = answer.descriptor;
   if (status != kStatusOk || fd < 0 || answer.width <= 0 || answer.height <= 0 ||
       answer.stride < static_cast<uint64_t>(answer.width) * (pixels == PagePixels::grey ? 1 : 4)) {
@@ -241,29 +240,20 @@ GdPictureStatus RenderDocument::render(int32_t page, double xres, double yres, R
     return status != kStatusOk ? status : kStatusPdfRenderingError;
   }
   const size_t bytes = answer.stride * static_cast<size_t>(answer.height);
-  struct stat info;
-  void* data = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) >= bytes)
-    data = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (data == MAP_FAILED) {
-    close(fd);
-    return kStatusPdfRenderingError;
-  }
+  // The worker's answer is usually the buffer sent, whose mapping stays.
+  const void* data = buffer.adopt(fd) ? buffer.map(bytes, false) : nullptr;
+  if (!data) return kStatusPdfRenderingError;
   out.width = answer.width;
   out.height = answer.height;
   out.stride = answer.stride;
   out.pixels = pixels;
   out.data = static_cast<const uint8_t*>(data);
-  // When the caller lets go of the page, its memfd goes back to the worker
+  // When the caller lets go of the page, its buffer goes back to the worker
   // for the next page.
   std::weak_ptr<RenderWorker> worker = impl_->worker;
-  out.owner = std::shared_ptr<const void>(data, [bytes, fd, worker](const void* p) {
-    munmap(const_cast<void*>(p), bytes);
-    if (const std::shared_ptr<RenderWorker> kept = worker.lock()) {
-      kept->give_back_page(fd);
-    } else {
-      close(fd);
-    }
+  out.owner = std::shared_ptr<PageBuffer>(new PageBuffer(std::move(buffer)), [worker](PageBuffer* kept_page) {
+    if (const std::shared_ptr<RenderWorker> kept = worker.lock()) kept->give_back_page(std::move(*kept_page));
+    delete kept_page;
   });
   return kStatusOk;
 }

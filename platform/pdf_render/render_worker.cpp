@@ -57,20 +57,16 @@ RenderWorker::~RenderWorker() {
   }
   std::lock_guard<std::mutex> guard(call_lock_);
   if (child_.valid()) finish(true);
-  if (spare_page_ >= 0) close(spare_page_);
 }
 
-void RenderWorker::give_back_page(int memfd) {
+void RenderWorker::give_back_page(PageBuffer page) {
   std::lock_guard<std::mutex> guard(spare_lock_);
-  if (spare_page_ >= 0) close(spare_page_);
-  spare_page_ = memfd;
+  spare_page_ = std::move(page);
 }
 
-int RenderWorker::take_spare_page() {
+PageBuffer RenderWorker::take_spare_page() {
   std::lock_guard<std::mutex> guard(spare_lock_);
-  const int fd = spare_page_;
-  spare_page_ = -1;
-  return fd;
+  return std::move(spare_page_);
 }
 
 bool RenderWorker::start(const RenderLimits& limits, std::string& detail) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/pdf_render/render_limits.h"
+#include "platform/pdf_render/page_buffer.h"
 #include "platform/pdf_render/render_protocol.h"
 #include "platform/process/child_process.h"
 
@@ -52,11 +53,11 @@ class RenderWorker {
   // A request that has no answer (closing a document).
   void send(const RenderRequest& request);
 
-  // The memfd of a rendered page that its user let go of, kept for the
-  // next page (mapping pages that exist is far cheaper than making new
-  // ones); any thread. take_spare_page gives -1 when there is none.
-  void give_back_page(int memfd);
-  int take_spare_page();
+  // The buffer of a rendered page that its user let go of, kept mapped for
+  // the next page (see page_buffer.h); any thread. take_spare_page gives an
+  // empty one when there is none.
+  void give_back_page(PageBuffer page);
+  PageBuffer take_spare_page();
 
   // Kills the process now (any thread); `stop`: for the daemon's stop.
   void kill(bool stop = false);
@@ -78,7 +79,7 @@ class RenderWorker {
   clockid_t cpu_clock_{};
   uint64_t generation_ = 0;
   std::mutex spare_lock_;
-  int spare_page_ = -1;
+  PageBuffer spare_page_;
   // end_all() killed the process: not "lost", the daemon stops.
   bool stopped_ = false;
 };

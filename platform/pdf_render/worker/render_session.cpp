@@ -1,6 +1,7 @@
 // The render worker's calls (see render_session.h).
 #include "platform/pdf_render/worker/render_session.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,38 +23,19 @@ std::shared_ptr<const void> map_document(int descriptor, uint64_t size) {
   return std::shared_ptr<const void>(data, [size](const void* p) { munmap(const_cast<void*>(p), size); });
 }
 
-// The rendered rows in `reuse` (a memfd of an earlier page that the caller
-// gave back, grown when too small) or else in a new memfd; -1 when neither
-// can be had. Takes over `reuse`.
-int page_memfd(const RenderedPage& page, int reuse) {
-  const size_t bytes = page.stride * static_cast<size_t>(page.height);
-  int fd = reuse;
-  struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 ||
-                  (static_cast<uint64_t>(info.st_size) < bytes && ftruncate(fd, static_cast<off_t>(bytes)) != 0))) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd < 0) {
-    fd = memfd_create("vx-page", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-      close(fd);
-      return -1;
-    }
-  }
-  // Populated at once: one call instead of a fault per 4 KiB page.
-  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (data == MAP_FAILED) {
-    close(fd);
-    return -1;
-  }
-  std::memcpy(data, page.data, bytes);
-  munmap(data, bytes);
-  return fd;
-}
-
 }  // namespace
+
+int RenderSession::page_memfd(const RenderedPage& page, int reuse) {
+  const size_t bytes = page.stride * static_cast<size_t>(page.height);
+  // A memfd given back is the one of an earlier page (usually this
+  // session's own, still mapped); without one the caller still reads the
+  // last page and this one gets a new memfd.
+  if (reuse >= 0 ? !page_.adopt(reuse) : !page_.create(bytes)) return -1;
+  void* data = page_.map(bytes, true);
+  if (!data) return -1;
+  std::memcpy(data, page.data, bytes);
+  return fcntl(page_.fd(), F_DUPFD_CLOEXEC, 0);
+}
 
 LocalDocument* RenderSession::document(uint32_t number) {
   const auto found = documents_.find(number);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/pdf_render/page_buffer.h"
 #include "platform/pdf_render/render_protocol.h"
 #include "platform/pdf_render/worker/render_engine.h"
 
@@ -16,15 +17,21 @@ namespace vx::pdf_render {
 
 class RenderSession {
  public:
-  // Serves `request` (its descriptor is taken over and closed when done
-  // with). The answer of a render holds a memfd of the pixels, which the
-  // caller closes: the request's descriptor when it brought one (the memfd
-  // of an earlier page given back for reuse), else a new one. The image layer's caps of this process are set to those
+  // Serves `request` (its descriptor is taken over). The answer of a render
+  // holds a memfd of the pixels, which the caller closes: the request's
+  // descriptor when it brought one (the memfd of an earlier page given back
+  // for reuse), else a new one; the session keeps its own mapping of it for
+  // the next page. The image layer's caps of this process are set to those
   // the request carries.
   RenderAnswer handle(RenderRequest& request);
 
  private:
   LocalDocument* document(uint32_t number);
+  // The page's rows in the page buffer; a descriptor of it for the answer,
+  // -1 on failure. Takes over `reuse`.
+  int page_memfd(const RenderedPage& page, int reuse);
+
+  PageBuffer page_;
   std::map<uint32_t, std::unique_ptr<LocalDocument>> documents_;
 };
 
