@@ -105,10 +105,19 @@ class ZoneAttributes {
     present_ = zone.attributes_utf8(kNames, values_);
   }
   bool present(Name name) const { return (present_ >> name) & 1u; }
-  std::string_view value(Name name) const { return present(name) ? values_[name] : std::string_view(); }
+  std::string_view value(Name name) const { return present(name) ? std::string_view(values_[name]) : std::string_view(); }
+  // Whether the value is text, without measuring the value first: the type
+  // and subtype of a zone are mostly those of the zone before.
+  bool equals(Name name, std::string_view text) const {
+    if (!present(name)) return text.empty();
+    const char* value = values_[name];
+    for (char c : text)
+      if (*value++ != c) return false;
+    return *value == '\0';
+  }
 
  private:
-  std::string_view values_[kCount];
+  const char* values_[kCount] = {};
   uint32_t present_ = 0;
 };
 
@@ -177,11 +186,27 @@ class ZoneBudget {
 
  private:
   static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-  // Start tags: a "<" not followed by "/", "?" or "!".
+  // Start tags: a "<" not followed by "/", "?" or "!" (a "<" at the very
+  // end is none). Every byte pair is tested, in blocks of a fixed size whose
+  // count fits a byte, which the compiler turns into vector code: a file
+  // holds a tag every few dozen bytes, too often for a search call per "<".
   static uint64_t count_start_tags(std::string_view bytes) {
+    const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto starts_tag = [b](size_t at) {
+      const unsigned char next = b[at + 1];
+      return static_cast<uint8_t>((b[at] == '<') & (next != '/') & (next != '?') & (next != '!'));
+    };
+    // Positions with a byte after them.
+    const size_t pairs = bytes.empty() ? 0 : bytes.size() - 1;
+    constexpr size_t kBlock = 240;
     uint64_t elements = 0;
-    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1))
-      if (at + 1 < bytes.size() && bytes[at + 1] != '/' && bytes[at + 1] != '?' && bytes[at + 1] != '!') ++elements;
+    size_t at = 0;
+    for (; at + kBlock <= pairs; at += kBlock) {
+      uint8_t block_count = 0;
+      for (size_t i = 0; i < kBlock; ++i) block_count += starts_tag(at + i);
+      elements += block_count;
+    }
+    for (; at < pairs; ++at) elements += starts_tag(at);
     return elements;
   }
 
@@ -254,14 +279,14 @@ void read_result_page(TvxDrevaTools& tools, const vx::XmlElement& element, TvxDr
     if (!vx::read_plain_zone(area, zone.Rect)) zone.Rect = tools.ParseDrevaZoneStr(vx::utf8_to_utf16(area));
     // Zones of a page mostly share their type and subtype: the last ones
     // read are kept.
-    const std::string_view type = found.value(ZoneAttributes::kType);
-    if (!last_type || *last_type != type) {
+    if (!last_type || !found.equals(ZoneAttributes::kType, *last_type)) {
+      const std::string_view type = found.value(ZoneAttributes::kType);
       last_type_value = tools.GetDrevaZoneTypeFromStr(vx::utf8_to_utf16(type), vxRZT_Object);
       last_type = type;
     }
     zone.ZoneType = last_type_value;
-    const std::string_view sub_type = found.value(ZoneAttributes::kSubType);
-    if (!last_sub_type || *last_sub_type != sub_type) {
+    if (!last_sub_type || !found.equals(ZoneAttributes::kSubType, *last_sub_type)) {
+      const std::string_view sub_type = found.value(ZoneAttributes::kSubType);
       last_sub_type_value = vx::utf16_to_ansi(vx::utf8_to_utf16(sub_type).substr(0, 10));
       last_sub_type = sub_type;
     }

@@ -81,12 +81,12 @@ int32_t cvt_conformance(const std::string& path) {
 }
 
 TEST(PdfaConversion, EachCheckerVariantComesOutAsPassingPdfA2b) {
-  // The variants whose page breaks a page rule that only an image page
-  // mends: a font not embedded, an unreadable font program. The rest is
-  // mended in place (device CMYK turned into RGB, the image whose data lay
-  // in another file drawing nothing, the TrueType program taking the
-  // widths its font declares).
-  const std::set<int32_t> rasterised = {vx::pdf::kRuleFontsEmbedded, vx::pdf::kRuleFontProgram};
+  // The variant whose page breaks a page rule that only an image page
+  // mends: an unreadable font program. The rest is mended in place (device
+  // CMYK turned into RGB, the image whose data lay in another file drawing
+  // nothing, the TrueType program taking the widths its font declares, the
+  // font not embedded getting the installed Liberation Sans it names).
+  const std::set<int32_t> rasterised = {vx::pdf::kRuleFontProgram};
   vx::test::TempDir dir;
   for (int32_t rule = 0; rule <= vx::pdf::kPdfaRuleCount; ++rule) {
     SCOPED_TRACE("variant " + std::to_string(rule));

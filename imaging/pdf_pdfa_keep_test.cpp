@@ -104,6 +104,41 @@ std::vector<PlacedWord> keep_placed_words(const std::string& path) {
   return words;
 }
 
+// The /Widths of codes 32 to 126 from a URW font's metrics file, with "e"
+// and "r" wider than the program's glyphs; empty when the file is not
+// installed.
+std::string keep_wider_e_and_r(const std::string& afm_name) {
+  const std::string afm = vx::test::read_file("/usr/share/fonts/type1/urw-base35/" + afm_name);
+  std::map<int, int> widths;
+  const std::regex metric(R"re(\nC (\d+) ; WX (\d+) ;)re");
+  for (auto it = std::sregex_iterator(afm.begin(), afm.end(), metric); it != std::sregex_iterator(); ++it)
+    widths[std::stoi((*it)[1].str())] = std::stoi((*it)[2].str());
+  if (widths.size() < 95) return {};
+  widths['e'] += 40;
+  widths['r'] += 25;
+  std::string entry = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int code = 32; code <= 126; ++code) entry += " " + std::to_string(widths[code]);
+  return entry + " ]";
+}
+
+// A page in Helvetica and Times-Bold, not embedded, whose /Widths make "e"
+// and "r" wider than the standard metrics.
+std::string keep_wide_standard_fonts_bytes() {
+  const std::string sans = keep_wider_e_and_r("NimbusSans-Regular.afm");
+  const std::string serif = keep_wider_e_and_r("NimbusRoman-Bold.afm");
+  if (sans.empty() || serif.empty()) return {};
+  return vx::test::raw_pdf_bytes({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      "/F2 6 0 R >> >> >>",
+      vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 760 Td (Invoice number 4711 paid for the order) Tj ET\n"
+                                   "BT /F2 14 Tf 72 730 Td (Reminder: the remaining amount) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + sans + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding " + serif + " >>",
+  });
+}
+
 TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
   vx::imaging::install_sdk_hooks();
@@ -114,10 +149,13 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   const Case cases[] = {{"annotated", vx::test::pdfa_keep_annotated_bytes()},
                         {"form", vx::test::pdfa_keep_form_bytes()},
                         {"cmyk", vx::test::pdfa_keep_cmyk_bytes()},
+                        {"cmyk-filtered", vx::test::pdfa_keep_cmyk_filtered_bytes()},
                         {"standard-fonts", vx::test::pdfa_standard_fonts_bytes()},
                         {"standard-form", vx::test::pdfa_standard_form_bytes()},
                         {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()},
-                        {"widths", vx::test::width_repair_pdf_bytes()}};
+                        {"widths", vx::test::width_repair_pdf_bytes()},
+                        {"type1-widths", keep_wide_standard_fonts_bytes()},
+                        {"installed-form", vx::test::pdfa_installed_form_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
@@ -179,9 +217,12 @@ TEST(PdfaConversionKeeps, StandardFontsKeepEveryGlyphWhereItWas) {
 TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
   // A page of text in one font not embedded: a substitute is embedded where
   // the set has one (a TrueType look-alike's name and style included), and
-  // its advances meet the font's own /Widths like any program's: widths
-  // that no substitute has, or a font outside the set, still make an image
-  // page.
+  // its advances meet the font's own /Widths like any program's: where they
+  // differ, the Type 1 program's charstring widths are made the font's
+  // widths, so the checker finds them equal. A font named after an
+  // installed TrueType program gets that program, whose advances are then
+  // made the font's widths like those of any embedded TrueType program. A
+  // font outside the set that is not installed still makes an image page.
   std::string narrow = "/FirstChar 32 /LastChar 126 /Widths [";
   for (int code = 32; code <= 126; ++code) narrow += " 500";
   narrow += " ]";
@@ -198,7 +239,12 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
        "/CapHeight 716 /StemV 80 >>",
        ""},
       {"Helvetica with widths of its own", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + narrow,
-       "conversion: page 1 becomes an image page: rule 12\n"},
+       ""},
+      {"an installed TrueType font by its name and style, without widths",
+       "/Subtype /TrueType /BaseFont /LiberationSerif,Italic /Encoding /WinAnsiEncoding", ""},
+      {"an installed TrueType font without an encoding", "/Subtype /TrueType /BaseFont /LiberationSans", ""},
+      {"an installed TrueType font whose widths are not its program's",
+       "/Subtype /TrueType /BaseFont /LiberationSerif /Encoding /WinAnsiEncoding " + narrow, ""},
       {"a font outside the set", "/Subtype /Type1 /BaseFont /Verdana /Encoding /WinAnsiEncoding",
        "conversion: page 1 becomes an image page: rule 11\n"},
   };

@@ -1,17 +1,23 @@
-// The PDF renderer's worker process: files whose pages make poppler work
-// for minutes or take gigabytes end with status 65 on every route within
-// the worker's bounds (set low here), a crashing worker gives its status,
-// the next call works in a new worker, one worker serves a thread's
-// documents, and no worker outlives its thread or the daemon's stop.
+// The PDF renderer's worker process: every page reads and draws through
+// the worker as poppler gives it in this process, files whose pages make
+// poppler work for minutes or take gigabytes end with status 65 on every
+// route within the worker's bounds (set low here), a crashing worker gives
+// its status, the next call works in a new worker, one worker serves a
+// thread's documents, and no worker outlives its thread or the daemon's
+// stop.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "platform/pdf_render/pdf_renderer.h"
 #include "platform/pdf_render/render_limits.h"
 #include "platform/pdf_render/render_worker_program.h"
+#include "platform/pdf_render/worker/render_engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -96,6 +103,91 @@ std::string fine_tiling_pdf() {
 // image layer's caps.
 std::string large_page_pdf() { return one_page_pdf("[0 0 7200 7200]", "0 0 1 rg 0 0 100 100 re f\n", "<< >>"); }
 
+// A Type 3 font /F1 of the glyphs in `procedures` (name, content), for the
+// codes from 'a' on, its glyphs free to show text in /F1 themselves; the
+// page shows `shown` in it.
+std::string type3_pdf(const std::vector<std::pair<std::string, std::string>>& procedures, const std::string& shown) {
+  std::string char_procs, differences, widths;
+  std::vector<std::string> more = {""};
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    char_procs += " /" + procedures[i].first + " " + std::to_string(6 + i) + " 0 R";
+    differences += " /" + procedures[i].first;
+    widths += " 1000";
+    more.push_back(vx::test::raw_pdf_stream("", procedures[i].second));
+  }
+  more[0] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs <<" +
+            char_procs + " >> /Encoding << /Type /Encoding /Differences [97" + differences + "] >> /FirstChar 97 " +
+            "/LastChar " + std::to_string(96 + procedures.size()) + " /Widths [" + widths +
+            "] /Resources << /Font << /F1 5 0 R >> >> >>";
+  return one_page_pdf("[0 0 200 200]", "BT /F1 12 Tf 10 100 Td (" + shown + ") Tj ET\n",
+                      "<< /Font << /F1 5 0 R >> >>", more);
+}
+
+// A glyph that shows itself ten times.
+std::string type3_recursive_pdf() {
+  return type3_pdf({{"a", "1000 0 0 0 1000 1000 d1 BT /F1 100 Tf (aaaaaaaaaa) Tj ET\n"}}, "a");
+}
+
+// Nine glyphs, each showing the next ten times, the last a square: 10^8
+// squares for one character. Coloured glyphs (d0), which poppler draws
+// each time rather than from its glyph cache.
+std::string type3_chain_pdf() {
+  std::vector<std::pair<std::string, std::string>> procedures;
+  for (char glyph = 'a'; glyph < 'i'; ++glyph)
+    procedures.push_back(
+        {std::string(1, glyph), "1000 0 d0 BT /F1 100 Tf (" + std::string(10, static_cast<char>(glyph + 1)) + ") Tj ET\n"});
+  procedures.push_back({"i", "1000 0 d0 0 0 500 500 re f\n"});
+  return type3_pdf(procedures, "a");
+}
+
+// A mesh shading of type 4 (free-form triangles) of `vertices` vertices or of
+// type 6 (Coons patches) of `vertices` / 12 patches, one byte per flag,
+// coordinate and colour component: megabytes of vertices that poppler
+// holds at about 150 bytes each, from kilobytes stored.
+std::string mesh_shading_pdf(int type, size_t vertices) {
+  std::string data;
+  if (type == 4) {
+    data.reserve(vertices * 6);
+    for (size_t i = 0; i < vertices; ++i) {
+      const char vertex[6] = {0, static_cast<char>(i % 200), static_cast<char>(i * 7 % 200), static_cast<char>(i % 3),
+                              0, 0};
+      data.append(vertex, sizeof vertex);
+    }
+  } else {
+    for (size_t i = 0; i < vertices / 12; ++i) {
+      data += '\0';
+      for (int point = 0; point < 12; ++point) {
+        data += static_cast<char>((i + point * 13) % 200);
+        data += static_cast<char>((i + point * 29) % 200);
+      }
+      for (int colour = 0; colour < 12; ++colour) data += static_cast<char>(colour);
+    }
+  }
+  return one_page_pdf(
+      "[0 0 200 200]", "/Sh0 sh\n", "<< /Shading << /Sh0 5 0 R >> >>",
+      {vx::test::raw_pdf_stream("/ShadingType " + std::to_string(type) +
+                                    " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                    "/BitsPerFlag 8 /Decode [0 200 0 200 0 1 0 1 0 1] /Filter /FlateDecode",
+                                vx::test::flate_encoded(data))});
+}
+
+// An image of 100 by 100 pixels whose JBIG2 data gives its page 60,000
+// pixels square (450 MB as a bitmap) in 40 bytes: the page's information
+// segment and its end.
+std::string jbig2_huge_page_pdf() {
+  const auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string segments = be32(0) + "\x30" + std::string(1, '\0') + "\x01" + be32(19) + be32(60'000) +
+                               be32(60'000) + be32(0) + be32(0) + std::string(3, '\0') + be32(1) + "\x31" +
+                               std::string(1, '\0') + "\x01" + be32(0);
+  return one_page_pdf("[0 0 200 200]", "q 200 0 0 200 0 0 cm /Im0 Do Q\n", "<< /XObject << /Im0 5 0 R >> >>",
+                      {vx::test::raw_pdf_stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 "
+                                                "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                                                segments)});
+}
+
 class PdfRenderWorker : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,42 +235,57 @@ std::u16string first_page_text(const std::string& bytes, vx::image::GdPictureSta
   return text;
 }
 
-bool refused(GdPicturePDF& pdf) { return pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached; }
-
 TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
-  using Route = std::function<bool(const std::string& path)>;
-  const auto first_page = [](const std::string& path, const std::function<bool(GdPicturePDF&)>& call) {
+  // Each route gives the status it ends with: 0 when the page was read or
+  // drawn.
+  using Route = std::function<int32_t(const std::string& path)>;
+  constexpr int32_t k65 = vx::image::kStatusMaxDocumentSizeReached;
+  // The object's last status; -1 for a failure that set none.
+  const auto failed = [](const GdPicturePDF& pdf) { return pdf.GetStat() ? static_cast<int32_t>(pdf.GetStat()) : -1; };
+  const auto first_page = [&](const std::string& path, const std::function<int32_t(GdPicturePDF&)>& call) -> int32_t {
     GdPicturePDF pdf;
-    return pdf.LoadFromFile(vx::utf8_to_utf16(path), false) == 0 && pdf.SelectPage(1) == 0 && call(pdf);
+    if (pdf.LoadFromFile(vx::utf8_to_utf16(path), false) != 0 || pdf.SelectPage(1) != 0) return failed(pdf);
+    return call(pdf);
   };
   const Route text = [&](const std::string& path) {
-    return first_page(path, [](GdPicturePDF& pdf) { return pdf.GetPageText().empty() && refused(pdf); });
+    return first_page(path, [](GdPicturePDF& pdf) {
+      const bool empty = pdf.GetPageText().empty();
+      return pdf.GetStat() && !empty ? -1 : static_cast<int32_t>(pdf.GetStat());  // no text from a refused page
+    });
   };
   const Route words = [&](const std::string& path) {
-    return first_page(path, [](GdPicturePDF& pdf) { return pdf.GuessPageTextRotation() == 0 && refused(pdf); });
+    return first_page(path, [](GdPicturePDF& pdf) {
+      const int32_t rotation = pdf.GuessPageTextRotation();
+      return pdf.GetStat() && rotation ? -1 : static_cast<int32_t>(pdf.GetStat());  // no rotation from a refused page
+    });
   };
   const auto render = [&](float dpi) {
     return Route([&, dpi](const std::string& path) {
-      return first_page(path, [dpi](GdPicturePDF& pdf) {
+      return first_page(path, [&, dpi](GdPicturePDF& pdf) -> int32_t {
         const int32_t id = pdf.RenderPageToGdPictureImage(dpi, true);
         if (id) vx::image::ImageRegistry::instance().release(id);
-        return id == 0 && refused(pdf);
+        if (!id) return failed(pdf);
+        return pdf.GetStat() ? -1 : 0;
       });
     });
   };
-  const Route convert = [&](const std::string& path) {
+  const Route convert = [&](const std::string& path) -> int32_t {
     try {
-      return !TvxImaging::ConvertPDFtoTIFF(vx::utf8_to_utf16(path), vx::utf8_to_utf16(dir_ / "out.tif"), 18, false,
-                                           false, 0, vxBM_Default, 80);
+      return TvxImaging::ConvertPDFtoTIFF(vx::utf8_to_utf16(path), vx::utf8_to_utf16(dir_ / "out.tif"), 18, false,
+                                          false, 0, vxBM_Default, 80)
+                 ? 0
+                 : k65;
     } catch (const Exception& e) {
-      return std::string(e.what()).find("max document size") != std::string::npos;
+      return std::string(e.what()).find("max document size") != std::string::npos
+                 ? k65
+                 : -1;
     }
   };
   struct Case {
     const char* what;
     std::string bytes;
     vx::pdf_render::RenderLimits limits;
-    const char* said;  // the bound the message names
+    const char* said;  // the bound the message names; null where the page is read within the bounds
     std::vector<std::pair<const char*, Route>> routes;
   };
   const auto limits = [](std::chrono::milliseconds cpu, std::chrono::milliseconds wall, uint64_t memory) {
@@ -188,6 +295,8 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
     if (memory) l.max_worker_memory = memory;
     return l;
   };
+  const std::vector<std::pair<const char*, Route>> every_route = {
+      {"text", text}, {"words", words}, {"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}};
   // Processor time and memory far below what these pages take; the wall
   // limit far above what the bound needs, but for the case that tests it.
   const Case cases[] = {
@@ -195,7 +304,7 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
        postscript_shading_pdf(),
        limits(1s, 10min, 0),
        "processor time",
-       {{"text", text}, {"words", words}, {"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+       every_route},
       {"a tiling pattern with a step of 0.01",
        fine_tiling_pdf(),
        limits(1s, 10min, 0),
@@ -207,6 +316,24 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
        "time limit of 2 s",
        {{"rendering", render(18)}}},
       {"a page of 400 MB at 100 dpi", large_page_pdf(), limits(10min, 10min, 192u << 20), "memory", {{"rendering", render(100)}}},
+      // poppler refuses a glyph that shows itself; the text does not draw
+      // glyphs.
+      {"a Type 3 glyph that shows itself", type3_recursive_pdf(), limits(1s, 10min, 192u << 20), nullptr,
+       every_route},
+      {"Type 3 glyphs showing each other 10^8 times", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
+       "processor time", {{"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+      {"Type 3 glyphs showing each other 10^8 times, their text", type3_chain_pdf(), limits(1s, 10min, 192u << 20),
+       nullptr, {{"text", text}, {"words", words}}},
+      // poppler holds every vertex of a mesh before it draws or skips it.
+      {"a free-form triangle mesh of 2 million vertices", mesh_shading_pdf(4, 2'000'000),
+       limits(10min, 10min, 192u << 20), "memory", every_route},
+      {"a Coons patch mesh of 150,000 patches", mesh_shading_pdf(6, 1'800'000), limits(10min, 10min, 192u << 20),
+       "memory", every_route},
+      // The text does not decode images.
+      {"a JBIG2 image of a page 60,000 pixels square", jbig2_huge_page_pdf(), limits(10min, 10min, 192u << 20),
+       "memory", {{"rendering", render(18)}, {"ConvertPDFtoTIFF", convert}}},
+      {"a JBIG2 image of a page 60,000 pixels square, its text", jbig2_huge_page_pdf(),
+       limits(10min, 10min, 192u << 20), nullptr, {{"text", text}, {"words", words}}},
   };
   const std::string small = vx::test::default_text_pdf_bytes();
   for (const Case& c : cases) {
@@ -216,20 +343,25 @@ TEST_F(PdfRenderWorker, WorkBeyondTheWorkersBoundsEndsWith65OnEveryRoute) {
     for (const auto& [name, route] : c.routes) {
       SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(c.bytes.size()) + " bytes), " + name);
       forget_messages();
-      bool was_refused = false;
+      int32_t ended = -1;
       const double cpu_start = vx::test::thread_cpu_seconds();
-      const int64_t peak = vx::test::peak_growth_bytes([&] { was_refused = route(path); });
+      const int64_t peak = vx::test::peak_growth_bytes([&] { ended = route(path); });
       const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
-      EXPECT_TRUE(was_refused);
-      EXPECT_TRUE(said({"renderer: page 1: ", c.said})) << all_messages();
+      if (c.said) {
+        EXPECT_EQ(ended, k65);
+        EXPECT_TRUE(said({"renderer: page 1: ", c.said})) << all_messages();
+      } else {
+        EXPECT_EQ(ended, 0) << all_messages();
+      }
       // poppler's work is the worker's: this thread waits, and this
       // process holds no page.
       EXPECT_LT(cpu, 10.0);
       if (peak >= 0) {
         EXPECT_LT(peak, int64_t{100} << 20);
       }
-      // The ended worker is gone; the next call starts another one.
-      EXPECT_EQ(worker_children(), 0);
+      // The ended worker is gone; the next call starts another one. A
+      // worker that read the page stays for the thread's next call.
+      EXPECT_EQ(worker_children(), c.said ? 0 : 1);
       vx::image::GdPictureStatus status;
       EXPECT_NE(first_page_text(small, status).find(u"Seite 1 Zeile 1"), std::u16string::npos);
       EXPECT_EQ(status, vx::image::kStatusOk);
@@ -328,6 +460,170 @@ TEST_F(PdfRenderWorker, OneWorkerServesAThreadsDocumentsAndNoneOutlivesItsThread
     EXPECT_NE(orphan_text.find(u"Seite 1 Zeile 1"), std::u16string::npos);
   }
   EXPECT_EQ(worker_children(), 2);
+}
+
+// What poppler makes of one page: its text, its words with their
+// rotations, and its pixels in the formats asked, each with its call's
+// status.
+struct PageImage {
+  vx::image::GdPictureStatus status = vx::image::kStatusOk;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rows;  // the pixels of each row, without the padding up to the stride
+};
+
+// Each part present when it was asked for: its call's status, and the value.
+struct PageReading {
+  std::optional<vx::image::GdPictureStatus> text;
+  std::u16string text_value;
+  std::optional<vx::image::GdPictureStatus> words;
+  std::optional<std::vector<std::pair<std::u16string, int32_t>>> words_value;
+  std::optional<PageImage> grey;
+  std::optional<PageImage> bgra;
+};
+
+template <class Document>
+PageImage draw_page(Document& document, int32_t page, vx::pdf_render::PagePixels pixels) {
+  PageImage image;
+  vx::pdf_render::RenderedPage out;
+  // Unequal resolutions, so that the two changing places shows.
+  image.status = document.render(page, 24, 16, out, pixels);
+  if (image.status != vx::image::kStatusOk) return image;
+  image.width = out.width;
+  image.height = out.height;
+  const size_t row = static_cast<size_t>(out.width) * (pixels == vx::pdf_render::PagePixels::grey ? 1 : 4);
+  if (!out.data || out.stride < row || out.pixels != pixels) {
+    image.height = -1;  // no page to compare
+    return image;
+  }
+  for (int32_t y = 0; y < out.height; ++y)
+    image.rows.insert(image.rows.end(), out.data + y * out.stride, out.data + y * out.stride + row);
+  return image;
+}
+
+// The parts of a page asked for.
+struct Parts {
+  bool text = false;
+  bool words = false;
+  bool grey = false;
+  bool bgra = false;
+};
+
+template <class Document>
+PageReading read_page(Document& document, int32_t page, Parts parts) {
+  PageReading reading;
+  if (parts.text) reading.text = document.text(page, reading.text_value);
+  if (parts.words) {
+    std::vector<vx::pdf_render::Word> words;
+    reading.words = document.words(page, words);
+    reading.words_value.emplace();
+    for (const vx::pdf_render::Word& word : words) reading.words_value->emplace_back(word.text, word.rotation);
+  }
+  if (parts.grey) reading.grey = draw_page(document, page, vx::pdf_render::PagePixels::grey);
+  if (parts.bgra) reading.bgra = draw_page(document, page, vx::pdf_render::PagePixels::bgra);
+  return reading;
+}
+
+// The bytes in which two pages' pixels differ.
+size_t differing_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// The worker's reading against poppler's here, in the parts the worker read.
+void expect_same_page(const PageReading& worker, const PageReading& local) {
+  if (worker.text) {
+    EXPECT_EQ(worker.text, local.text);
+    EXPECT_EQ(worker.text_value, local.text_value);
+  }
+  if (worker.words) {
+    EXPECT_EQ(worker.words, local.words);
+    EXPECT_EQ(worker.words_value, local.words_value);
+  }
+  const auto same_image = [](const char* name, const std::optional<PageImage>& w, const std::optional<PageImage>& l) {
+    if (!w) return;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(w->status, l->status);
+    EXPECT_EQ(w->width, l->width);
+    EXPECT_EQ(w->height, l->height);
+    EXPECT_EQ(differing_bytes(w->rows, l->rows), 0u);
+  };
+  same_image("grey", worker.grey, local.grey);
+  same_image("BGRA", worker.bgra, local.bgra);
+}
+
+TEST_F(PdfRenderWorker, EveryPageReadsAndDrawsAsPopplerDoesInThisProcess) {
+  // The documents made here (pages turned by /Rotate and text running
+  // every way, scans, a form field, the page of a million drawing objects
+  // that the content scan lets through) and every PDF among the test data,
+  // damaged ones included, but for the reproducers of work without bound
+  // ("regress-"), which poppler takes minutes over.
+  std::string plot;
+  uint32_t y = 1;
+  for (int i = 0; i < 200'000; ++i) {
+    y = y * 1103515245u + 12345u;
+    plot += std::to_string(i % 595) + "." + std::to_string(i % 7) + " " + std::to_string((y >> 16) % 842) + " l\n";
+  }
+  const std::vector<std::pair<std::string, std::string>> made = {
+      {"text.pdf", vx::test::default_text_pdf_bytes()},
+      {"scan.pdf", vx::test::default_scan_pdf_bytes()},
+      {"form.pdf", vx::test::form_pdf_bytes()},
+      {"dense-drawing.pdf",
+       one_page_pdf("[0 0 595 842]", "/Fm0 Do\n", "<< /XObject << /Fm0 5 0 R >> >>",
+                    {vx::test::raw_pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Filter /FlateDecode",
+                                              vx::test::flate_encoded("0 0 m\n" + plot + "S\n"))})},
+  };
+  // Pages that take poppler seconds to minutes to draw, even this small
+  // (images of 10^10 pixels or of megabytes scaled down, 200,000 segments
+  // each crossing the page): their text and words are compared.
+  const std::vector<std::string> slow_to_draw = {"dense-drawing.pdf", "damaged-10-huge-image.pdf", "invalidPDF.pdf"};
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : made) {
+    paths.push_back(dir_ / name);
+    vx::test::write_bytes_file(paths.back(), bytes);
+  }
+  const size_t made_count = paths.size();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VX_SOURCE_DIR) + "/testdata"))
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf" &&
+        entry.path().filename().string().rfind("regress-", 0) != 0)
+      paths.push_back(entry.path().string());
+  std::sort(paths.begin() + static_cast<std::ptrdiff_t>(made_count), paths.end());
+  ASSERT_GT(paths.size(), made_count + 20);
+
+  int32_t pages_compared = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const std::string name = std::filesystem::path(path).filename().string();
+    const bool draw = std::find(slow_to_draw.begin(), slow_to_draw.end(), name) == slow_to_draw.end();
+    std::unique_ptr<vx::pdf_render::LocalDocument> local;
+    const vx::image::GdPictureStatus local_status = vx::pdf_render::LocalDocument::open_file(path, local);
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Both ways into the worker: a path it opens, bytes it maps.
+    std::unique_ptr<RenderDocument> by_path, by_bytes;
+    EXPECT_EQ(RenderDocument::open_file(path, by_path), local_status);
+    EXPECT_EQ(RenderDocument::open_bytes(std::make_shared<const std::string>(bytes), by_bytes), local_status);
+    if (!local || !by_path || !by_bytes) {
+      EXPECT_TRUE(!local && !by_path && !by_bytes);
+      continue;
+    }
+    ASSERT_EQ(by_path->page_count(), local->page_count());
+    ASSERT_EQ(by_bytes->page_count(), local->page_count());
+    for (int32_t page = 0; page < local->page_count(); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      const PageReading expected = read_page(*local, page, {true, true, draw, draw});
+      expect_same_page(read_page(*by_path, page, {.text = true, .grey = draw}), expected);
+      expect_same_page(read_page(*by_bytes, page, {.words = true, .bgra = draw}), expected);
+      ++pages_compared;
+    }
+  }
+  EXPECT_GT(pages_compared, 60);
+  EXPECT_EQ(worker_children(), 1);
 }
 
 TEST_F(PdfRenderWorker, AMissingWorkerFailsTheOpenNamingThePath) {

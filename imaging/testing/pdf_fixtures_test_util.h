@@ -200,6 +200,10 @@ std::string pdfa_conversion_form_bytes();
 std::string pdfa_keep_annotated_bytes();
 std::string pdfa_keep_form_bytes();
 std::string pdfa_keep_cmyk_bytes();
+// A page of three DeviceCMYK images of four flat colours: one in
+// DCTDecode, one in RunLengthDecode, and one in DCTDecode whose inks are
+// stored inverted under /Decode [1 0 1 0 1 0 1 0].
+std::string pdfa_keep_cmyk_filtered_bytes();
 // The same kinds of page in the standard fonts, none embedded: a page of
 // Helvetica (WinAnsiEncoding, no /Widths), Helvetica-Bold, Times-Roman (no
 // /Encoding, no /Widths), Times-Italic and Courier with their standard
@@ -211,6 +215,13 @@ std::string pdfa_keep_cmyk_bytes();
 std::string pdfa_standard_fonts_bytes();
 std::string pdfa_standard_form_bytes();
 std::string pdfa_standard_annotated_bytes();
+// A form page whose text and field appearances draw in TrueType fonts
+// installed on the system, none embedded, in WinAnsiEncoding with their
+// programs' widths cut to whole units: "LiberationSans" (flagged symbolic)
+// for the page and a field showing a name with umlauts, "LiberationMono"
+// for a line of the page, "LiberationSerif,Bold" for a second field. Empty
+// when a font is not installed.
+std::string pdfa_installed_form_bytes();
 
 // ---- shared copies -------------------------------------------------------------------------
 

@@ -2,12 +2,20 @@
 // (see pdf_fixtures_test_util.h): an annotated page, a form and a page in
 // process colours, made with qpdf, their text in the embedded Liberation
 // Sans of the PDF/A fixture; and the same kinds of page in the standard
-// fonts, not embedded.
+// fonts, not embedded; and a form in TrueType fonts installed on the
+// system, not embedded.
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_DCT.hh>
+#include <qpdf/Pl_RunLength.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <memory>
+
 #include "imaging/testing/pdf_fixtures_test_util.h"
+#include "imaging/testing/pdf_width_fixtures_test_util.h"
 #include "imaging/testing/qpdf_write_internal.h"
 
 namespace vx::test {
@@ -64,6 +72,40 @@ QPDFObjectHandle keep_annotation(QPDF& pdf, const std::string& entries, QPDFObje
 QPDFObjectHandle keep_standard_font(QPDF& pdf, const std::string& name, const std::string& entries) {
   return pdf.makeIndirectObject(
       QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " " + entries + " >>"));
+}
+
+// A TrueType font of an installed program, not embedded, in
+// WinAnsiEncoding; with the program's widths cut to whole units from 32 to
+// 255 (as office programs write them) unless `widths` is false.
+QPDFObjectHandle keep_installed_font(QPDF& pdf, const std::string& name, const std::string& program, bool widths,
+                                     const std::string& entries) {
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /Encoding /WinAnsiEncoding " + entries + " >>"));
+  if (!widths) return font;
+  QPDFObjectHandle array = QPDFObjectHandle::newArray();
+  for (char32_t code = 32; code <= 255; ++code) {
+    const bool named = code < 127 || code >= 160;
+    const double advance = named ? width_font_advance(program, width_font_glyph(program, code)) : 0;
+    array.appendItem(QPDFObjectHandle::newInteger(static_cast<long long>(advance > 0 ? advance : 0)));
+  }
+  font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(32));
+  font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(255));
+  font.replaceKey("/Widths", array);
+  return font;
+}
+
+// The bytes a pipeline's encoder makes of `data`.
+std::string keep_encoded(const std::string& data, bool dct, uint32_t width, uint32_t height) {
+  Pl_Buffer buffer("encoded");
+  std::unique_ptr<Pipeline> encoder;
+  if (dct)
+    encoder = std::make_unique<Pl_DCT>("dct", &buffer, width, height, 4, JCS_CMYK);
+  else
+    encoder = std::make_unique<Pl_RunLength>("run length", &buffer, Pl_RunLength::a_encode);
+  encoder->write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  encoder->finish();
+  std::shared_ptr<Buffer> bytes = buffer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
 }
 
 }  // namespace
@@ -184,6 +226,52 @@ std::string pdfa_keep_cmyk_bytes() {
   return written_pdf(pdf);
 }
 
+std::string pdfa_keep_cmyk_filtered_bytes() {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdfa_sans_font(pdf);
+  QPDFObjectHandle page = keep_page(pdf, font,
+                                    "BT 0 g /F1 16 Tf 72 760 Td (Proof images in process colours) Tj ET\n"
+                                    "q 140 0 0 140 40 450 cm /Im1 Do Q q 140 0 0 140 220 450 cm /Im2 Do Q\n"
+                                    "q 140 0 0 140 400 450 cm /Im3 Do Q\n");
+  // 16 x 16 samples in four blocks of flat colour: cyan, magenta, yellow
+  // and a dark grey of all four inks.
+  constexpr uint32_t kSide = 16;
+  std::string samples;
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const int block = (y < kSide / 2 ? 0 : 2) + (x < kSide / 2 ? 0 : 1);
+      const unsigned char inks[4][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {90, 90, 90, 120}};
+      samples.append(reinterpret_cast<const char*>(inks[block]), 4);
+    }
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  std::string inverted = samples;
+  for (char& sample : inverted) sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
+  struct Image {
+    const char* name;
+    bool dct;
+    bool inverted;  // the inks stored inverted, with a /Decode that turns them back
+  };
+  const Image images[] = {{"/Im1", true, false}, {"/Im2", false, false}, {"/Im3", true, true}};
+  for (const auto& [name, dct, invert] : images) {
+    QPDFObjectHandle image = pdf.newStream();
+    image.replaceStreamData(keep_encoded(invert ? inverted : samples, dct, kSide, kSide),
+                            QPDFObjectHandle::newName(dct ? "/DCTDecode" : "/RunLengthDecode"),
+                            QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(kSide));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(kSide));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceCMYK"));
+    if (invert) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+    xobjects.replaceKey(name, image);
+  }
+  page.getKey("/Resources").replaceKey("/XObject", xobjects);
+  return written_pdf(pdf);
+}
+
 std::string pdfa_standard_fonts_bytes() {
   QPDF pdf;
   pdf.emptyPDF();
@@ -273,6 +361,49 @@ std::string pdfa_standard_annotated_bytes() {
       keep_form(pdf, courier, 300, 100, "0.85 g 0 0 300 100 re f BT 0 g /F1 12 Tf 10 45 Td (Poster caption stays) Tj ET\n")));
   page.replaceKey("/Annots", annotations);
   for (int i = 0; i < annotations.getArrayNItems(); ++i) annotations.getArrayItem(i).replaceKey("/P", page);
+  return written_pdf(pdf);
+}
+
+std::string pdfa_installed_form_bytes() {
+  const std::string sans = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string mono = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  const std::string serif = width_font_file("/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf");
+  if (sans.empty() || mono.empty() || serif.empty()) return {};
+  QPDF pdf;
+  pdf.emptyPDF();
+  // Symbolic by its flags though it names an encoding, as office programs
+  // write it.
+  QPDFObjectHandle liberation = keep_installed_font(
+      pdf, "LiberationSans", sans, true,
+      "/FontDescriptor << /Type /FontDescriptor /FontName /LiberationSans /Flags 4 /FontBBox [-543 -303 1300 979] "
+      "/ItalicAngle 0 /Ascent 905 /Descent -211 /CapHeight 979 /StemV 80 >>");
+  QPDFObjectHandle monospaced = keep_installed_font(pdf, "LiberationMono", mono, true, "");
+  QPDFObjectHandle bold = keep_installed_font(pdf, "LiberationSerif,Bold", serif, true, "");
+  QPDFObjectHandle page = keep_page(pdf, liberation,
+                                    "BT /F1 16 Tf 72 760 Td (Membership application) Tj ET\n"
+                                    "BT /F1 12 Tf 72 697 Td (Name) Tj ET BT /F1 12 Tf 72 657 Td (City) Tj ET\n"
+                                    "BT /F2 10 Tf 72 612 Td (Reference K\\366ln-0042) Tj ET\n");
+  page.getKey("/Resources").getKey("/Font").replaceKey("/F2", monospaced);
+  QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+  QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+  auto add = [&](QPDFObjectHandle widget) {
+    widget.replaceKey("/P", page);
+    annotations.appendItem(widget);
+    fields.appendItem(widget);
+  };
+  add(keep_annotation(
+      pdf, "/Subtype /Widget /FT /Tx /T (name) /V (J\\374rgen M\\374ller) /Rect [150 690 400 715] /F 4 /DA (/LiSa 12 Tf 0 g)",
+      keep_form(pdf, liberation, 250, 25,
+                "/Tx BMC q BT 0 g /F1 12 Tf 2 8 Td (J\\374rgen M\\374ller) Tj ET Q EMC\n")));
+  add(keep_annotation(
+      pdf, "/Subtype /Widget /FT /Tx /T (city) /V (Stadtmitte) /Rect [150 650 400 675] /F 4 /DA (/LiSB 12 Tf 0 g)",
+      keep_form(pdf, bold, 250, 25, "/Tx BMC q BT 0 g /F1 12 Tf 2 8 Td (Stadtmitte) Tj ET Q EMC\n")));
+  page.replaceKey("/Annots", annotations);
+  QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/LiSa 0 Tf 0 g) /DR << /Font << >> >> >>");
+  form.getKey("/DR").getKey("/Font").replaceKey("/LiSa", liberation);
+  form.getKey("/DR").getKey("/Font").replaceKey("/LiSB", bold);
+  form.replaceKey("/Fields", fields);
+  pdf.getRoot().replaceKey("/AcroForm", form);
   return written_pdf(pdf);
 }
 

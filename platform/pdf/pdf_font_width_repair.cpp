@@ -1,5 +1,6 @@
-// The width repair (see pdf_font_width_repair.h): hmtx rewritten in place of
-// rasterising a page whose font widths disagree with the font program.
+// The width repair (see pdf_font_width_repair.h): hmtx (or a Type 1
+// program's charstring widths) rewritten in place of rasterising a page
+// whose font widths disagree with the font program.
 #include "platform/pdf/pdf_font_width_repair.h"
 
 #include <algorithm>
@@ -7,8 +8,12 @@
 #include <set>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_font_widths.h"
+#include "platform/pdf/pdf_type1_advances.h"
 
 namespace vx::pdf::detail {
 
@@ -70,6 +75,7 @@ struct ProgramWish {
   QPDFObjectHandle stream;
   std::string program;
   uint16_t units_per_em = 0;
+  bool type1 = false;                      // a /FontFile: advances in its charstrings
   std::map<uint32_t, uint16_t> advances;  // glyph -> units, for each glyph shown
   std::set<uint32_t> torn;                 // glyphs two codes want differently
   bool differs = false;
@@ -130,6 +136,52 @@ std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf, const std::vector<QPD
     }
   }
   return all;
+}
+
+// The em of a Type 1 program and the names of its glyphs, read with
+// FreeType (whose glyph indexes the checker's glyphs are).
+uint16_t type1_units_per_em(const std::string& program) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 0;
+  FT_Face face = nullptr;
+  uint16_t units = 0;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()),
+                         0, &face) == 0) {
+    units = face->units_per_EM;
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return units;
+}
+
+bool type1_glyph_names(const std::string& program, const std::map<uint32_t, uint16_t>& advances,
+                       std::map<std::string, int32_t>& named) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                               static_cast<FT_Long>(program.size()), 0, &face) == 0;
+  if (ok && !FT_HAS_GLYPH_NAMES(face)) ok = false;
+  for (auto it = advances.begin(); ok && it != advances.end(); ++it) {
+    char name[128] = {};
+    ok = FT_Get_Glyph_Name(face, it->first, name, sizeof(name)) == 0 && name[0] != '\0';
+    if (ok) named[name] = it->second;
+  }
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+// A /FontFile with the advances set; false when it cannot be rewritten.
+bool type1_program_with_advances(ProgramWish& wish, std::string& out, size_t& binary) {
+  QPDFObjectHandle dict = wish.stream.getDict();
+  QPDFObjectHandle length1 = dict.getKey("/Length1"), length2 = dict.getKey("/Length2");
+  if (!length1.isInteger() || !length2.isInteger() || length1.getIntValue() < 0 || length2.getIntValue() < 0)
+    return false;
+  std::map<std::string, int32_t> named;
+  if (!type1_glyph_names(wish.program, wish.advances, named)) return false;
+  return type1_with_advances(wish.program, static_cast<size_t>(length1.getIntValue()),
+                             static_cast<size_t>(length2.getIntValue()), named, out, binary);
 }
 
 }  // namespace
@@ -227,13 +279,15 @@ int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& page
       ProgramWish wish;
       wish.stream = stream;
       wish.program = font.program();
-      wish.units_per_em = units_per_em_of(wish.program);
+      wish.type1 = font.program_key() == "/FontFile";
+      wish.units_per_em = wish.type1 ? type1_units_per_em(wish.program) : units_per_em_of(wish.program);
       found = wishes.emplace(stream.getObjGen(), std::move(wish)).first;
     }
     ProgramWish& wish = found->second;
     // Advances in units of an em under 1000 cannot hold each width within
-    // a thousandth.
-    if (wish.units_per_em < 1000) continue;
+    // a thousandth; a Type 1 program's charstring units are those of its
+    // em only at the usual 1000.
+    if (wish.units_per_em < 1000 || (wish.type1 && wish.units_per_em != 1000)) continue;
     if (!font.composite()) {
       for (uint32_t code = 0; code < 256; ++code)
         if (shown.codes.test(code)) wish_code(font, code, wish);
@@ -249,12 +303,16 @@ int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& page
     if (!wish.differs) continue;
     for (uint32_t glyph : wish.torn) wish.advances.erase(glyph);
     std::string repaired;
-    if (!sfnt_with_advances(wish.program, wish.advances, repaired)) continue;
+    size_t binary = 0;
+    if (wish.type1 ? !type1_program_with_advances(wish, repaired, binary)
+                   : !sfnt_with_advances(wish.program, wish.advances, repaired))
+      continue;
     QPDFObjectHandle dict = wish.stream.getDict();
+    if (wish.type1) dict.replaceKey("/Length2", QPDFObjectHandle::newInteger(static_cast<long long>(binary)));
     const bool length1 = dict.hasKey("/Length1");
     wish.stream.replaceStreamData(flate_bytes(repaired), QPDFObjectHandle::newName("/FlateDecode"),
                                   QPDFObjectHandle::newNull());
-    if (length1) dict.replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(repaired.size())));
+    if (length1 && !wish.type1) dict.replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(repaired.size())));
     ++rewritten;
   }
   if (rewritten > 0)

@@ -451,33 +451,43 @@ class CmykMender {
     return !dict.isDictionary() || plan_space_free(dict.getKey("/ColorSpace"), 0);
   }
 
-  // An image in DeviceCMYK: 8-bit samples qpdf decodes, turned into RGB;
-  // other colour spaces are checked like a resource's.
+  // An image in DeviceCMYK: 8-bit samples qpdf decodes (JPEG and run
+  // length among them), turned into RGB; other colour spaces are checked
+  // like a resource's.
   bool plan_image(QPDFObjectHandle image) {
     QPDFObjectHandle dict = image.getDict();
     QPDFObjectHandle space = dict.getKey("/ColorSpace");
     if (!cmyk_is_device_name(space)) return plan_space(space) && plan_image_mask(dict);
     if (seen(image)) return true;
-    QPDFObjectHandle decode = dict.getKey("/Decode");
     QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
-    if (!bits.isInteger() || bits.getIntValue() != 8 ||
-        (decode.isArray() && decode.unparse() != "[ 0 1 0 1 0 1 0 1 ]"))
-      return false;
+    if (!bits.isInteger() || bits.getIntValue() != 8) return false;
+    // The range of each ink: /Decode's pair (JPEGs of Adobe's inverted
+    // CMYK come with [1 0 1 0 1 0 1 0]), else 0 to 1.
+    double range[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+    QPDFObjectHandle decode = dict.getKey("/Decode");
+    if (decode.isArray()) {
+      if (decode.getArrayNItems() != 8) return false;
+      for (int i = 0; i < 8; ++i) {
+        QPDFObjectHandle value = decode.getArrayItem(i);
+        if (!value.isNumber() || !std::isfinite(value.getNumericValue())) return false;
+        range[i] = std::clamp(value.getNumericValue(), 0.0, 1.0);
+      }
+    }
     const int64_t width = dict.getKey("/Width").isInteger() ? dict.getKey("/Width").getIntValue() : 0;
     const int64_t height = dict.getKey("/Height").isInteger() ? dict.getKey("/Height").getIntValue() : 0;
     std::string samples;
     bool decoded = false;
-    if (width <= 0 || height <= 0 || read_stream(image, qpdf_dl_generalized, samples, &decoded) != StreamRead::ok ||
+    if (width <= 0 || height <= 0 || read_stream(image, qpdf_dl_all, samples, &decoded) != StreamRead::ok ||
         !decoded || samples.size() / 4 / static_cast<uint64_t>(width) < static_cast<uint64_t>(height))
       return false;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::string rgb_samples(pixels * 3, '\0');
     for (size_t i = 0; i < pixels; ++i) {
       double rgb[3];
-      cmyk_to_rgb(static_cast<unsigned char>(samples[4 * i]) / 255.0,
-                  static_cast<unsigned char>(samples[4 * i + 1]) / 255.0,
-                  static_cast<unsigned char>(samples[4 * i + 2]) / 255.0,
-                  static_cast<unsigned char>(samples[4 * i + 3]) / 255.0, rgb);
+      double inks[4];
+      for (int c = 0; c < 4; ++c)
+        inks[c] = range[2 * c] + static_cast<unsigned char>(samples[4 * i + c]) / 255.0 * (range[2 * c + 1] - range[2 * c]);
+      cmyk_to_rgb(inks[0], inks[1], inks[2], inks[3], rgb);
       for (int c = 0; c < 3; ++c) rgb_samples[3 * i + c] = static_cast<char>(std::lround(rgb[c] * 255));
     }
     plan_.images.emplace_back(image, std::move(rgb_samples));

@@ -19,6 +19,7 @@
 
 #include "platform/files/file_io.h"
 #include "platform/pdf/pdf_font_widths.h"
+#include "platform/pdf/pdf_pdfa_installed_fonts.h"
 #include "platform/image/library_messages.h"
 
 namespace vx::pdf::detail {
@@ -83,13 +84,16 @@ std::string lower_without_spaces(const std::string& text) {
   return out;
 }
 
+// A font's name without a subset's tag (six capitals and a plus).
+std::string without_subset_tag(const std::string& base_font) {
+  if (base_font.size() > 7 && base_font[6] == '+' &&
+      std::all_of(base_font.begin(), base_font.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+    return base_font.substr(7);
+  return base_font;
+}
+
 const UrwFamily* family_of(const std::string& base_font, bool& bold, bool& italic) {
-  std::string name = base_font;
-  // A subset's tag: six capitals and a plus.
-  if (name.size() > 7 && name[6] == '+' &&
-      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
-    name = name.substr(7);
-  name = lower_without_spaces(name);
+  std::string name = lower_without_spaces(without_subset_tag(base_font));
   // "Helvetica-Narrow-Bold": the narrow family before its style.
   if (name.rfind("helvetica-narrow", 0) == 0) name = "helveticanarrow" + name.substr(16);
   const size_t cut = name.find_first_of(",-");
@@ -432,6 +436,7 @@ std::vector<EmbeddedFont> embed_missing_fonts(QPDF& qpdf, const std::vector<QPDF
   FreeType freetype;
   std::map<std::string, std::unique_ptr<LoadedProgram>> loaded;  // by file
   std::map<std::pair<std::string, std::string>, std::string> files;  // by family and style
+  InstalledTrueTypeFonts installed(qpdf);
   for (QPDFObjectHandle font : reached_fonts(pages)) {
     QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
     if (has_program(descriptor)) continue;
@@ -443,7 +448,12 @@ std::vector<EmbeddedFont> embed_missing_fonts(QPDF& qpdf, const std::vector<QPDF
                       (weight.isNumber() && weight.getNumericValue() >= 600);
     const bool italic = flags.isInteger() && (flags.getIntValue() & 64) != 0;
     std::string family, style;
-    if (!standard_font_substitute(base_font, bold, italic, family, style)) continue;
+    if (!standard_font_substitute(base_font, bold, italic, family, style)) {
+      // Else the installed TrueType program of that name, where there is one.
+      const std::string installed_file = installed.embed(font, without_subset_tag(base_font), bold, italic);
+      if (!installed_file.empty()) embedded.push_back({base_font, installed_file});
+      continue;
+    }
     auto file = files.find({family, style});
     if (file == files.end()) file = files.emplace(std::make_pair(family, style), urw_file(family.c_str(), style.c_str())).first;
     if (file->second.empty()) continue;

@@ -498,6 +498,46 @@ TEST(XmlDocument, FindsRepeatedAttributesAmongNamesThatLookAlike) {
   }
 }
 
+// A start tag that repeats the element and attribute names of the tag
+// before is checked as fully as the first: a name that only begins like
+// one of those, or repeats one, is read as it stands.
+TEST(XmlDocument, ChecksAttributeNamesLikeThoseOfTheTagBefore) {
+  const std::string first = "<r><e ab='1' cd='2'/>";
+  const std::string after = "<p/><p/><p/><p/><p/></r>";  // room for a block after every name
+  struct Case {
+    std::string second;
+    std::string error;  // empty: loads
+    size_t at = 0;      // of the error in second
+  } cases[] = {
+      {"<e ab='1' cd='2'/>", ""},
+      {"<e abc='1' cd='2'/>", ""},
+      {"<e a='1' cd='2'/>", ""},
+      {"<e ab ='1' cd='2'/>", ""},
+      {"<e cd='1' ab='2'/>", ""},
+      {"<e ab\xC3\xA4='1' cd='2'/>", ""},
+      {"<e ab='1' ab='2'/>", "duplicate attribute \"ab\"", 10},
+      {"<e ab='1' cd='2' ab='3'/>", "duplicate attribute \"ab\"", 17},
+      {"<e ab\xC3\x97='1' cd='2'/>", "invalid character in an attribute name", 5},
+      {"<e ab='1' cd\xC3\x97='2'/>", "invalid character in an attribute name", 12},
+      {"<ef ab='1' cd='2'/>", ""},
+      {"<e\xC3\xA4 ab='1'/>", ""},
+      {"<e/>", ""},
+      {"<e\xC3\x97 ab='1'/>", "invalid character in an element name", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = first + c.second + after;
+    vx::XmlDocument doc;
+    std::string error;
+    const bool loaded = doc.load_owned(bytes, vx::XmlLoadOptions{}, error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(loaded) << bytes << ": " << error;
+    } else {
+      EXPECT_FALSE(loaded) << bytes;
+      EXPECT_EQ(error, c.error + " at offset " + std::to_string(first.size() + c.at)) << bytes;
+    }
+  }
+}
+
 // What those rules allow still loads, with its references resolved.
 TEST(XmlDocument, LoadsWhatIsWellFormedNearThoseRules) {
   struct Case {

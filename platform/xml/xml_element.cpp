@@ -63,6 +63,37 @@ std::string_view local_part(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// The attributes of element named in names, each value given to
+// store(i, value) for the first attribute named names[i]; bit i of the
+// result set for each.
+template <class Store>
+uint32_t find_attributes(pugi::xml_node element, std::span<const std::string_view> names, Store store) {
+  if (names.size() > 32) throw EXmlError("more than 32 attribute names asked at once");
+  if (!element) return 0;
+  const uint32_t all = names.size() == 32 ? ~0u : (1u << names.size()) - 1;
+  uint32_t found = 0;
+  // Elements mostly list their attributes in the order asked: the search
+  // starts at the name after the last one found.
+  size_t next = 0;
+  for (pugi::xml_attribute a = element.first_attribute(); found != all; a = a.next_attribute()) {
+    // No attribute has the empty name (it cannot be read or set): the name
+    // tells the end of the list in the same call.
+    const char* name = a.name();
+    if (*name == '\0') break;
+    for (size_t k = 0; k < names.size(); ++k) {
+      const size_t i = next + k < names.size() ? next + k : next + k - names.size();
+      if ((found >> i) & 1u) continue;
+      if (same_name(name, names[i])) {
+        store(i, a.value());
+        found |= 1u << i;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 XmlElement::XmlElement(const XmlNode& node) : node_(is_element(wrap(node.node_)) ? node.node_ : nullptr) {}
@@ -182,30 +213,11 @@ bool XmlElement::attribute(std::u16string_view name, std::u16string& value) cons
 }
 
 uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, std::string_view* values) const {
-  if (names.size() > 32) throw EXmlError("more than 32 attribute names asked at once");
-  if (!node_) return 0;
-  const uint32_t all = names.size() == 32 ? ~0u : (1u << names.size()) - 1;
-  uint32_t found = 0;
-  // Elements mostly list their attributes in the order asked: the search
-  // starts at the name after the last one found.
-  size_t next = 0;
-  for (pugi::xml_attribute a = wrap(node_).first_attribute(); found != all; a = a.next_attribute()) {
-    // No attribute has the empty name (it cannot be read or set): the name
-    // tells the end of the list in the same call.
-    const char* name = a.name();
-    if (*name == '\0') break;
-    for (size_t k = 0; k < names.size(); ++k) {
-      const size_t i = next + k < names.size() ? next + k : next + k - names.size();
-      if ((found >> i) & 1u) continue;
-      if (same_name(name, names[i])) {
-        values[i] = a.value();
-        found |= 1u << i;
-        next = i + 1;
-        break;
-      }
-    }
-  }
-  return found;
+  return find_attributes(wrap(node_), names, [values](size_t i, const char* value) { values[i] = value; });
+}
+
+uint32_t XmlElement::attributes_utf8(std::span<const std::string_view> names, const char** values) const {
+  return find_attributes(wrap(node_), names, [values](size_t i, const char* value) { values[i] = value; });
 }
 
 std::vector<XmlElement::AttributeUtf8> XmlElement::attributes_utf8() const {

@@ -71,6 +71,10 @@ class XmlElement {
   // element); values of names not found are left as they were. One call
   // per element for readers that take a few attributes of many elements.
   uint32_t attributes_utf8(std::span<const std::string_view> names, std::string_view* values) const;
+  // The same with each value as the document holds it, NUL-terminated and
+  // not measured: for readers that compare or parse most values without
+  // needing their size first.
+  uint32_t attributes_utf8(std::span<const std::string_view> names, const char** values) const;
   // All attributes in document order, UTF-8 as the document holds them,
   // without a copy: valid until the element changes or its document goes
   // (none on no element). For readers that look at every attribute but

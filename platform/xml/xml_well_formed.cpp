@@ -468,14 +468,21 @@ class WellFormedScan {
     };
     const size_t begin = at;
     bool plain = false;
-    size_t i = name_end(at + 1, kNameEnds, name_ends, plain);
+    size_t i = at + 1;
+    if (const size_t repeated = repeated_name(kElementPlace, i, kNameEnds); repeated != 0) {
+      i += repeated;
+      plain = true;
+    } else {
+      i = name_end(i, kNameEnds, name_ends, plain);
+      remember_name(kElementPlace, at + 1, plain ? i - at - 1 : 0);
+    }
     if (i == begin + 1) return fail("malformed start tag", begin);
     if (const size_t bad =
             plain ? std::string_view::npos : invalid_name_char(text_.substr(begin + 1, i - begin - 1), utf8_);
         bad != std::string_view::npos)
       return fail("invalid character in an element name", begin + 1 + bad);
     names_.clear();
-    for (;;) {
+    for (size_t place = 0;; ++place) {
       skip_blanks(i);
       if (i >= text_.size()) return fail("start tag without its end", begin);
       if (text_[i] == '>') {
@@ -483,14 +490,20 @@ class WellFormedScan {
         at = i + 1;
         return true;
       }
-      if (starts_with(i, "/>")) {
+      if (text_[i] == '/' && starts_with(i, "/>")) {
         at = i + 2;
         return true;
       }
       const size_t name_begin = i;
-      i = name_end(
-          i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); }, plain);
-      const std::string_view name = text_.substr(name_begin, i - name_begin);
+      if (const size_t repeated = place < kKeptNames ? repeated_name(place, i, kEquals) : 0; repeated != 0) {
+        i += repeated;
+        plain = true;
+      } else {
+        i = name_end(
+            i, kAttributeNameEnds, [&name_ends](Block b) { return Marks(name_ends(b) | (b == '=')); }, plain);
+        if (place < kKeptNames) remember_name(place, name_begin, plain ? i - name_begin : 0);
+      }
+      const std::string_view name(text_.data() + name_begin, i - name_begin);  // i is within the text
       if (i < text_.size() && text_[i] != '=') skip_blanks(i);
       if (name.empty() || i >= text_.size() || text_[i] != '=') return fail("malformed attribute", name_begin);
       if (const size_t bad = plain ? std::string_view::npos : invalid_name_char(name, utf8_);
@@ -516,6 +529,37 @@ class WellFormedScan {
       if (!names_.add(name)) return fail("duplicate attribute \"" + std::string(name) + "\"", name_begin);
     }
   }
+
+  // Start tags mostly repeat the element name and the attribute names of
+  // the start tag before (the zones of a page, the lines of an invoice):
+  // the plain names of earlier tags are kept by their place (the element
+  // name, then the attributes in order), short ones only, and a name at i
+  // of the same bytes followed by a byte in ends is the same plain name
+  // without a scan. Gives its size, or 0 when it is none.
+  size_t repeated_name(size_t place, size_t i, const ByteSet& ends) const {
+    const size_t size = kept_name_size_[place];
+    const size_t at = kept_name_at_[place];
+    if (size == 0 || i + kBlockBytes > text_.size() || at + kBlockBytes > text_.size()) return 0;
+    const Marks different =
+        std::bit_cast<Marks>(load_block(text_.data() + i)) != std::bit_cast<Marks>(load_block(text_.data() + at));
+    return first_marked(different) >= size && ends[static_cast<unsigned char>(text_[i + size])] ? size : 0;
+  }
+  // Keeps the plain name of size bytes at at for its place (0: none).
+  void remember_name(size_t place, size_t at, size_t size) {
+    kept_name_at_[place] = at;
+    kept_name_size_[place] = size < kBlockBytes ? size : 0;
+  }
+
+  // The places of the attribute names kept, then that of the element name.
+  static constexpr size_t kKeptNames = 16;
+  static constexpr size_t kElementPlace = kKeptNames;
+  static constexpr ByteSet kEquals = [] {
+    ByteSet s{};
+    s['='] = true;
+    return s;
+  }();
+  std::array<size_t, kKeptNames + 1> kept_name_at_{};
+  std::array<size_t, kKeptNames + 1> kept_name_size_{};
 
   std::string_view text_;
   bool utf8_;
