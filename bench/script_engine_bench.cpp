@@ -193,6 +193,21 @@ const char* const kLuaTextSearch =
     "return function(n) local t = 'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda' local s = 0 "
     "for i = 1, n do local k = i % 50 local w = string.sub(t, k + 1, k + 3) s = s + string.find(t, w, 1, true) end "
     "return s end";
+const char* const kLuaBubbleRows =
+    "return function(n) local a = {} local x = 7 for i = 1, n do x = (x * 31 + 11) % 1009 a[i] = {x, i} end "
+    "for i = n - 1, 1, -1 do for j = 1, i do if a[j][1] > a[j + 1][1] then "
+    "local t = a[j][1] a[j][1] = a[j + 1][1] a[j + 1][1] = t "
+    "t = a[j][2] a[j][2] = a[j + 1][2] a[j + 1][2] = t end end end "
+    "local s = 0 for i = 1, n do s = s + a[i][1] * i + a[i][2] % 7 end return s end";
+const char* const kLuaMatrixProduct =
+    "return function(n) local a, b, c = {}, {}, {} for i = 1, n do a[i], b[i], c[i] = {}, {}, {} "
+    "for j = 1, n do a[i][j] = (i + j) % 5 b[i][j] = (i * j) % 3 end end "
+    "for i = 1, n do for j = 1, n do local t = 0 for k = 1, n do t = t + a[i][k] * b[k][j] end c[i][j] = t end end "
+    "local s = 0 for i = 1, n do for j = 1, n do s = s + c[i][j] * ((i + j) % 3 + 1) end end return s end";
+const char* const kLuaDigitSums =
+    "return function(n) local c, i = 0, 1 while i <= n do local k, d = i, 0 "
+    "while k > 0 and d < 100 do d = d + k % 10 k = k // 10 end "
+    "if d % 3 == 0 or (i % 7 == 3 and not (d % 2 == 0)) then c = c + d end i = i + 1 end return c end";
 const char* const kLuaMainBlock = "return function(n) local s = 0 for i = 1, n do s = s + i % 3 * 2 end return s end";
 
 // One program of the set: its Lua twin and its Pascal and Basic forms (no
@@ -231,6 +246,9 @@ const Program kPrograms[] = {
     {"record_fields", kLuaRecordFields, samples::kRecordFields, samples::kRecordFieldsBasic, 1000000, 500000833334},
     {"host_fields", kLuaHostFields, samples::kHostFields, samples::kHostFieldsBasic, 1000000, 5500000},
     {"main_block", kLuaMainBlock, samples::kMainBlock, samples::kMainBlockBasic, 3000000, 6000000},
+    {"bubble_rows", kLuaBubbleRows, samples::kBubbleRows, samples::kBubbleRowsBasic, 1000, 336025445},
+    {"matrix_product", kLuaMatrixProduct, samples::kMatrixProduct, samples::kMatrixProductBasic, 100, 2693539},
+    {"digit_sums", kLuaDigitSums, samples::kDigitSums, samples::kDigitSumsBasic, 300000, 2685650},
     {"strings", kLuaStrings, samples::kStrings, samples::kStringsBasic, 200000, 1288895, true},
     {"text_search", kLuaTextSearch, samples::kTextSearch, samples::kTextSearchBasic, 1000000, 20640000, true},
 };

@@ -288,6 +288,7 @@ class Resolver {
       case ExprKind::Unary:
         e.pure = e.a->pure;
         e.boolean = e.op == Op::Not && e.a->boolean;
+        choose_forms(e);
         return;
       case ExprKind::Binary:
         if (e.op == Op::Is || e.op == Op::As) return;
@@ -567,6 +568,8 @@ class Resolver {
     s.kind = StmtKind::AppendAssign;
     s.append_concat = op == Op::Concat;
     s.appended.assign(chain.rbegin(), chain.rend());  // leftmost first
+    s.append_one_variable = !s.append_concat && chain.size() == 1 &&
+                            (chain[0]->kind == ExprKind::Local || chain[0]->kind == ExprKind::Literal);
   }
 
   void statement(Stmt& s) {

@@ -358,6 +358,9 @@ TEST(EngineSamples, BenchmarkProgramsGiveTheirResultsAtReducedSize) {
       {samples::kHostFields, samples::kHostFieldsBasic, 1000, 5500},
       {samples::kTextSearch, samples::kTextSearchBasic, 1000, 20640},
       {samples::kMainBlock, samples::kMainBlockBasic, 1000, 2000},
+      {samples::kBubbleRows, samples::kBubbleRowsBasic, 30, 289433},
+      {samples::kMatrixProduct, samples::kMatrixProductBasic, 10, 2959},
+      {samples::kDigitSums, samples::kDigitSumsBasic, 1000, 5153},
   };
   for (const Twins& c : twins) {
     for (ScriptLanguage language : {ScriptLanguage::Pascal, ScriptLanguage::Basic}) {

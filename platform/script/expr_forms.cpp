@@ -1,6 +1,8 @@
 #include "platform/script/expr_forms.h"
 
+#include <array>
 #include <type_traits>
+#include <utility>
 
 #include "platform/script/operand_kinds.h"
 #include "platform/script/runtime.h"
@@ -11,7 +13,9 @@ namespace vx::script {
 struct ExprForms {
   // A free name is read in place when it stands for a plain variable (an
   // implicit variable of the main block, another unit's variable).
-  enum Mode { kLocal, kLiteral, kFree, kOther };
+  // An element is a pure read of an array element of a variable, read in
+  // place where its indexes are plain integers inside the bounds.
+  enum Mode { kLocal, kLiteral, kFree, kElement, kOther, kModes };
 
   // What an operand of mode M needs to be read: room for its value when it
   // is evaluated (or copied), nothing when it is read in place.
@@ -28,6 +32,9 @@ struct ExprForms {
     } else if constexpr (M == kFree) {
       if (const Variant* v = rt.free_variable(e)) return v->deref();
       return rt.value_elsewhere(e, scratch);
+    } else if constexpr (M == kElement) {
+      if (const Variant* v = rt.element_in_place(e)) return *v;
+      return rt.value_elsewhere(e, scratch);
     } else {
       return rt.value(e, scratch);
     }
@@ -39,8 +46,8 @@ struct ExprForms {
   [[gnu::always_inline]] static auto with_operands(Runtime& rt, const Expr& e, F f) {
     constexpr bool kRightMayRun = B == kOther || B == kFree;  // a call, a free routine
     if constexpr (A == kOther || kRightMayRun) rt.check_stack();
-    Scratch<A == kOther || A == kFree || (A == kLocal && kRightMayRun)> sx;
-    Scratch<kRightMayRun> sy;
+    Scratch<A == kOther || A == kFree || A == kElement || (A == kLocal && kRightMayRun)> sx;
+    Scratch<kRightMayRun || B == kElement> sy;
     const Variant* x = &operand<A>(rt, *e.a, sx);
     if constexpr (A != kLiteral && kRightMayRun) {
       if (!e.b->pure && x != &sx) {  // read in place: a local, a global, an element
@@ -66,39 +73,86 @@ struct ExprForms {
       case ExprKind::Local: return kLocal;
       case ExprKind::Literal: return kLiteral;
       case ExprKind::Free: return kFree;
+      case ExprKind::Index: return e.pure ? kElement : kOther;
       default: return kOther;
     }
+  }
+
+  // The table of one evaluator over the kinds of both operands.
+  template <template <int, int> class F, class P>
+  static constexpr auto table() {
+    return []<int... A>(std::integer_sequence<int, A...>) {
+      return std::array<std::array<P, kModes>, kModes>{row<F, P, A>()...};
+    }(std::make_integer_sequence<int, kModes>());
+  }
+  template <template <int, int> class F, class P, int A>
+  static constexpr std::array<P, kModes> row() {
+    return []<int... B>(std::integer_sequence<int, B...>) {
+      return std::array<P, kModes>{&F<A, B>::run...};
+    }(std::make_integer_sequence<int, kModes>());
+  }
+  template <Op O>
+  struct Values {
+    template <int A, int B>
+    struct Form {
+      static void run(Runtime& rt, const Expr& e, Variant& out) { value<O, A, B>(rt, e, out); }
+    };
+  };
+  template <Op O>
+  struct Tests {
+    template <int A, int B>
+    struct Form {
+      static bool run(Runtime& rt, const Expr& e) { return test<O, A, B>(rt, e); }
+    };
+  };
+
+  // `a and b`, `a or b` of two conditions, `not a` of one: their truth
+  // without building the Booleans (short-circuit as the engine's option
+  // says).
+  static bool test_and(Runtime& rt, const Expr& e) {
+    rt.check_stack();
+    const bool l = rt.condition(*e.a);
+    if (!l && rt.engine_.Options.ShortBooleanEval) return false;
+    return rt.condition(*e.b) && l;
+  }
+  static bool test_or(Runtime& rt, const Expr& e) {
+    rt.check_stack();
+    const bool l = rt.condition(*e.a);
+    if (l && rt.engine_.Options.ShortBooleanEval) return true;
+    return rt.condition(*e.b) || l;
+  }
+  static bool test_not(Runtime& rt, const Expr& e) {
+    rt.check_stack();
+    return !rt.condition(*e.a);
   }
 
   template <Op O>
   static void choose(Expr& e) {
     using V = void (*)(Runtime&, const Expr&, Variant&);
     using T = bool (*)(Runtime&, const Expr&);
-    static constexpr V kValues[4][4] = {
-        {&value<O, kLocal, kLocal>, &value<O, kLocal, kLiteral>, &value<O, kLocal, kFree>, &value<O, kLocal, kOther>},
-        {&value<O, kLiteral, kLocal>, &value<O, kLiteral, kLiteral>, &value<O, kLiteral, kFree>,
-         &value<O, kLiteral, kOther>},
-        {&value<O, kFree, kLocal>, &value<O, kFree, kLiteral>, &value<O, kFree, kFree>, &value<O, kFree, kOther>},
-        {&value<O, kOther, kLocal>, &value<O, kOther, kLiteral>, &value<O, kOther, kFree>, &value<O, kOther, kOther>},
-    };
+    static constexpr auto kValues = table<Values<O>::template Form, V>();
     const int a = mode(*e.a), b = mode(*e.b);
     e.value_form = kValues[a][b];
     if constexpr (O >= Op::Eq && O <= Op::Ge) {
-      static constexpr T kTests[4][4] = {
-          {&test<O, kLocal, kLocal>, &test<O, kLocal, kLiteral>, &test<O, kLocal, kFree>, &test<O, kLocal, kOther>},
-          {&test<O, kLiteral, kLocal>, &test<O, kLiteral, kLiteral>, &test<O, kLiteral, kFree>,
-           &test<O, kLiteral, kOther>},
-          {&test<O, kFree, kLocal>, &test<O, kFree, kLiteral>, &test<O, kFree, kFree>, &test<O, kFree, kOther>},
-          {&test<O, kOther, kLocal>, &test<O, kOther, kLiteral>, &test<O, kOther, kFree>, &test<O, kOther, kOther>},
-      };
+      static constexpr auto kTests = table<Tests<O>::template Form, T>();
       e.test_form = kTests[a][b];
     }
   }
 };
 
 void choose_forms(Expr& e) {
+  if (e.kind == ExprKind::Unary) {
+    if (e.op == Op::Not && e.a->boolean) e.test_form = &ExprForms::test_not;
+    return;
+  }
   if (e.kind != ExprKind::Binary) return;
   switch (e.op) {
+    case Op::And:
+      if (e.a->boolean && e.b->boolean) e.test_form = &ExprForms::test_and;
+      return;
+    case Op::Or:
+      if (e.a->boolean && e.b->boolean) e.test_form = &ExprForms::test_or;
+      return;
     case Op::Add: return ExprForms::choose<Op::Add>(e);
     case Op::Sub: return ExprForms::choose<Op::Sub>(e);
     case Op::Mul: return ExprForms::choose<Op::Mul>(e);

@@ -753,6 +753,7 @@ bool Runtime::truth_of(const Expr& e) {
 }
 
 bool Runtime::position_elsewhere(const Expr& index, int32_t& pos) {
+  check_stack();  // an index may hold an element read of its own
   Variant scratch;
   const Variant& v = value(index, scratch);
   if (!v.is_plain_int() || v.plain_int() != static_cast<int32_t>(v.plain_int())) return false;
@@ -760,7 +761,7 @@ bool Runtime::position_elsewhere(const Expr& index, int32_t& pos) {
   return true;
 }
 
-const Variant* Runtime::element_in_place(const Expr& e) {
+const Variant* Runtime::element_in_place_general(const Expr& e) {
   check_stack();
   const size_t n = e.args.size();
   int32_t pos[4];
@@ -776,7 +777,7 @@ const Variant* Runtime::element_in_place(const Expr& e) {
   return &base.array_element(std::span<const int32_t>(pos, n));  // raises outside the bounds
 }
 
-Variant* Runtime::element_place(const Expr& t) {
+Variant* Runtime::element_place_general(const Expr& t) {
   const Expr& base_expr = *t.a;
   const size_t n = t.args.size();
   if ((base_expr.kind != ExprKind::Local && base_expr.kind != ExprKind::Global) || n == 0 || n > 4) return nullptr;
@@ -1427,7 +1428,7 @@ Flow Runtime::exec_attended(const Stmt& s, const Stmt* prev) {
 [[gnu::always_inline]] inline Flow Runtime::dispatch(const Stmt& s) {
   switch (s.kind) {
     case StmtKind::Assign: return exec_assign_stmt(s);
-    case StmtKind::AppendAssign: return exec_append_stmt(s);
+    case StmtKind::AppendAssign: return s.append_one_variable ? exec_append_stmt(s) : exec_append_operands(s);
     case StmtKind::Expr: return exec_expr_stmt(s);
     case StmtKind::Block: return exec_block(s);
     case StmtKind::If: return exec_if(s);
@@ -1492,24 +1493,39 @@ Flow Runtime::exec_assign_general(const Stmt& s) {
 // again.
 Flow Runtime::exec_assign_element(const Stmt& s) {
   Variant v;
-  store(v, *s.value);  // the value first, as assign has it
+  // The value first, as assign has it.
+  if (const Expr& value_expr = *s.value; value_expr.value_form) value_expr.value_form(*this, value_expr, v);
+  else store(v, value_expr);
   Variant* element = element_place(*s.target);
   if (element) *element = std::move(v);
   else assign(*s.target, std::move(v));
   return Flow::Normal;
 }
 
+// An append of one local or literal: an integer added to an integer
+// variable where the sum fits needs nothing of the general path's, so this
+// part keeps no stack frame.
+Flow Runtime::exec_append_stmt(const Stmt& s) {
+  const Expr& o = *s.appended.front();
+  Variant& dst = variable_of(*s.target).deref_target();
+  const Variant& y = o.kind == ExprKind::Local ? frame_.slots[o.index].deref() : o.value;
+  int64_t sum;
+  if (dst.is_plain_int() && y.is_plain_int() && !__builtin_add_overflow(dst.plain_int(), y.plain_int(), &sum)) {
+    const bool wide = ((dst.VarType() | y.VarType()) & 0x10) != 0 || sum != static_cast<int32_t>(sum);
+    dst.replace_plain_int(wide ? varInt64 : varInteger, sum);
+    return Flow::Normal;
+  }
+  return exec_append_operands(s);
+}
+
 // Each operand is added to the target in place, in order: numbers by
 // their kinds (operand_kinds.h), texts appended.
-Flow Runtime::exec_append_stmt(const Stmt& s) {
+Flow Runtime::exec_append_operands(const Stmt& s) {
   if (s.append_concat) {
     exec_concat(s);
     return Flow::Normal;
   }
-  const Expr& t = *s.target;
-  Variant* dst = &(t.kind == ExprKind::Local ? frame_.slots[t.index]
-                                              : frame_.unit->globals[static_cast<size_t>(t.index)])
-                      .deref_target();
+  Variant* dst = &variable_of(*s.target).deref_target();
   for (const Expr* operand_expr : s.appended) {
     if (!dst->is_plain_int() && dst->VarType() != varDouble) [[unlikely]]
       return exec_append(s, operand_expr);

@@ -237,8 +237,30 @@ class Runtime {
   }
   // A pure read of an element of an array of variants held by a local or a
   // global, in place; nullptr where the general path decides (any other
-  // base or index kind, an index outside the bounds).
-  const Variant* element_in_place(const Expr& e);
+  // base or index kind, an index outside the bounds). Arrays of one and two
+  // dimensions are read here without a list of positions.
+  [[gnu::always_inline]] const Variant* element_in_place(const Expr& e) {
+    const Variant& base = variable_of(*e.a).deref();
+    int32_t row, column;
+    switch (e.args.size()) {
+      case 1:
+        if (!position_of(*e.args[0], row) || base.VarType() != (varArray | varVariant)) return nullptr;
+        return base.vector_element(row);
+      case 2:
+        if (!position_of(*e.args[0], row) || !position_of(*e.args[1], column) ||
+            base.VarType() != (varArray | varVariant))
+          return nullptr;
+        if (const Variant* v = base.matrix_element(row, column)) return v;
+        return element_in_place_general(e);  // raises outside the bounds
+      default:
+        return element_in_place_general(e);
+    }
+  }
+  const Variant* element_in_place_general(const Expr& e);
+  // The variable a local or a global expression names.
+  [[gnu::always_inline]] Variant& variable_of(const Expr& e) {
+    return e.kind == ExprKind::Local ? frame_.slots[e.index] : frame_.unit->globals[static_cast<size_t>(e.index)];
+  }
   // The 32-bit position an index gives when it is a plain integer; false
   // for any other value.
   [[gnu::always_inline]] bool position_of(const Expr& index, int32_t& pos) {
@@ -253,7 +275,31 @@ class Runtime {
   bool position_elsewhere(const Expr& index, int32_t& pos);
   // The element of such an array that `target` names, for writing: nullptr
   // where the general path decides.
-  Variant* element_place(const Expr& target);
+  [[gnu::always_inline]] Variant* element_place(const Expr& t) {
+    const Expr& base_expr = *t.a;
+    if (base_expr.kind != ExprKind::Local && base_expr.kind != ExprKind::Global) return nullptr;
+    int32_t row, column;
+    switch (t.args.size()) {
+      case 1: {
+        if (!t.args[0]->pure || !position_of(*t.args[0], row)) return nullptr;
+        Variant& base = variable_of(base_expr).deref_target();
+        if (base.VarType() != (varArray | varVariant)) return nullptr;
+        return base.vector_element_mut(row);
+      }
+      case 2: {
+        if (!t.args[0]->pure || !t.args[1]->pure || !position_of(*t.args[0], row) ||
+            !position_of(*t.args[1], column))
+          return nullptr;
+        Variant& base = variable_of(base_expr).deref_target();
+        if (base.VarType() != (varArray | varVariant)) return nullptr;
+        if (Variant* v = base.matrix_element_mut(row, column)) return v;
+        return element_place_general(t);  // raises outside the bounds
+      }
+      default:
+        return element_place_general(t);
+    }
+  }
+  Variant* element_place_general(const Expr& target);
   // `slot` := `e` for a fresh or plain variable; records are copied.
   void store(Variant& slot, const Expr& e) {
     eval_into(e, slot);
@@ -344,7 +390,9 @@ class Runtime {
   Flow exec_assign_general(const Stmt& s);
   // An assignment to an indexed variable.
   Flow exec_assign_element(const Stmt& s);
+  // Appends (S := S + a + b): of one local or literal, and of any operands.
   Flow exec_append_stmt(const Stmt& s);
+  [[gnu::noinline]] Flow exec_append_operands(const Stmt& s);
   Flow exec_expr_stmt(const Stmt& s);
   Flow exec_block(const Stmt& s);
   Flow exec_if(const Stmt& s);

@@ -201,6 +201,53 @@ inline const char16_t* const kTextSearchBasic =
 inline const char16_t* const kMainBlock = u"S := 0;\nfor I := 1 to Size do S := S + I mod 3 * 2;\nResult := S;";
 inline const char16_t* const kMainBlockBasic = u"S = 0\nFor I = 1 To Size\n  S = S + (I Mod 3) * 2\nNext\nResult = S\n";
 
+// Programs written after the engine's operator forms, to see whether their
+// speed carries over to code it was not tuned on: a bubble sort of the rows
+// of a two-dimensional array by their first column, a product of two
+// integer matrices, and digit sums in while loops with mod, div, and, or
+// and not.
+inline const char16_t* const kBubbleRows =
+    u"function F(N); var I, J, T, S, X; A: array[1..Size, 1..2] of Integer;\n"
+    u"begin\n  X := 7;\n  for I := 1 to N do begin X := (X * 31 + 11) mod 1009; A[I, 1] := X; A[I, 2] := I; end;\n"
+    u"  for I := N - 1 downto 1 do\n    for J := 1 to I do\n      if A[J, 1] > A[J + 1, 1] then begin\n"
+    u"        T := A[J, 1]; A[J, 1] := A[J + 1, 1]; A[J + 1, 1] := T;\n"
+    u"        T := A[J, 2]; A[J, 2] := A[J + 1, 2]; A[J + 1, 2] := T;\n      end;\n"
+    u"  S := 0;\n  for I := 1 to N do S := S + A[I, 1] * I + A[I, 2] mod 7;\n  Result := S;\nend;\n"
+    u"Result := F(Size);";
+inline const char16_t* const kBubbleRowsBasic =
+    u"Function F(N)\n  Dim I, J, T, S, X\n  Dim A(Size, 2)\n  X = 7\n  For I = 1 To N\n"
+    u"    X = (X * 31 + 11) Mod 1009\n    A(I, 1) = X\n    A(I, 2) = I\n  Next\n"
+    u"  For I = N - 1 To 1 Step -1\n    For J = 1 To I\n      If A(J, 1) > A(J + 1, 1) Then\n"
+    u"        T = A(J, 1)\n        A(J, 1) = A(J + 1, 1)\n        A(J + 1, 1) = T\n"
+    u"        T = A(J, 2)\n        A(J, 2) = A(J + 1, 2)\n        A(J + 1, 2) = T\n      End If\n    Next\n  Next\n"
+    u"  S = 0\n  For I = 1 To N\n    S = S + A(I, 1) * I + A(I, 2) Mod 7\n  Next\n  F = S\nEnd Function\n"
+    u"Result = F(Size)\n";
+inline const char16_t* const kMatrixProduct =
+    u"function F(N); var I, J, K, T, S; A: array[1..Size, 1..Size] of Integer;\n"
+    u"  B: array[1..Size, 1..Size] of Integer; C: array[1..Size, 1..Size] of Integer;\n"
+    u"begin\n  for I := 1 to N do\n    for J := 1 to N do begin A[I, J] := (I + J) mod 5; B[I, J] := (I * J) mod 3; end;\n"
+    u"  for I := 1 to N do\n    for J := 1 to N do begin\n      T := 0;\n"
+    u"      for K := 1 to N do T := T + A[I, K] * B[K, J];\n      C[I, J] := T;\n    end;\n"
+    u"  S := 0;\n  for I := 1 to N do\n    for J := 1 to N do S := S + C[I, J] * ((I + J) mod 3 + 1);\n"
+    u"  Result := S;\nend;\nResult := F(Size);";
+inline const char16_t* const kMatrixProductBasic =
+    u"Function F(N)\n  Dim I, J, K, T, S\n  Dim A(Size, Size), B(Size, Size), C(Size, Size)\n"
+    u"  For I = 1 To N\n    For J = 1 To N\n      A(I, J) = (I + J) Mod 5\n      B(I, J) = (I * J) Mod 3\n"
+    u"    Next\n  Next\n  For I = 1 To N\n    For J = 1 To N\n      T = 0\n      For K = 1 To N\n"
+    u"        T = T + A(I, K) * B(K, J)\n      Next\n      C(I, J) = T\n    Next\n  Next\n  S = 0\n"
+    u"  For I = 1 To N\n    For J = 1 To N\n      S = S + C(I, J) * ((I + J) Mod 3 + 1)\n    Next\n  Next\n"
+    u"  F = S\nEnd Function\nResult = F(Size)\n";
+inline const char16_t* const kDigitSums =
+    u"function F(N); var I, K, D, C;\nbegin\n  C := 0;\n  I := 1;\n  while I <= N do begin\n"
+    u"    K := I;\n    D := 0;\n    while (K > 0) and (D < 100) do begin D := D + K mod 10; K := K div 10; end;\n"
+    u"    if (D mod 3 = 0) or ((I mod 7 = 3) and not (D mod 2 = 0)) then C := C + D;\n    I := I + 1;\n"
+    u"  end;\n  Result := C;\nend;\nResult := F(Size);";
+inline const char16_t* const kDigitSumsBasic =
+    u"Function F(N)\n  Dim I, K, D, C\n  C = 0\n  I = 1\n  Do While I <= N\n    K = I\n    D = 0\n"
+    u"    Do While K > 0 And D < 100\n      D = D + K Mod 10\n      K = K \\ 10\n    Loop\n"
+    u"    If D Mod 3 = 0 Or (I Mod 7 = 3 And Not (D Mod 2 = 0)) Then C = C + D\n    I = I + 1\n  Loop\n"
+    u"  F = C\nEnd Function\nResult = F(Size)\n";
+
 // Method calls on a bound C++ object: 1 + 2 + ... + Size through Add.
 inline const char16_t* const kCounter =
     u"C := TBenchCounter.Create; for I := 1 to Size do C.Add(I); Result := C.Total; C.Free;";

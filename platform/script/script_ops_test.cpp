@@ -474,6 +474,29 @@ TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
        Variant(34)},
       {"function F; var S, I; begin S := 'abc'; I := 2; S[I] := 'X'; Result := S + S[I + 1]; end; Result := F;",
        Variant(u"aXcc")},
+      // Two dimensions with bounds of other lengths and below zero: each
+      // element written and read at its own place, the same that indexes
+      // given by calls find.
+      {"function Id(X); begin Result := X; end; function F; var I, J, S; A: array[-1..1, 2..5] of Integer; "
+       "begin for I := -1 to 1 do for J := 2 to 5 do A[I, J] := (I + 2) * 10 + J; S := 0; "
+       "for I := -1 to 1 do for J := 2 to 5 do S := S * 3 + A[I, J] - A[I, J] div 10 * 10 + A[I, J] div 10; "
+       "A[Id(0), Id(4)] := A[Id(0), Id(4)] + 50; "
+       "Result := [S, A[Id(1), Id(5)] * 100 + A[Id(-1), Id(3)], A[0, 4]]; end; Result := F;",
+       Variant::FromArray({Variant(920054), Variant(3513), Variant(74)})},
+      // Elements holding texts, Null and nothing, compared and added.
+      {"function F; var I, J; A: array[1..2, 1..2] of Integer; begin I := 1; J := 2; A[I, I] := 'b'; "
+       "A[J, I] := Null; Result := [A[I, I] + A[I, J], A[I, I] > 'a', VarIsNull(A[J, I] + 1), A[I, J] = 0]; end; "
+       "Result := F;",
+       Variant::FromArray({Variant(u"b"), Variant(true), Variant(true), Variant(true)})},
+      // Two indexes into an array of arrays step from one to the next.
+      {"function F; var A, I, J; begin A := [[1, 2], [3, 4]]; I := 1; J := 0; A[I, J] := A[I, J] * 10 + A[J, I]; "
+       "Result := A[1, 0] + A[I, J + 1]; end; Result := F;",
+       Variant(36)},
+      // An integer added to a var parameter that aliases the operand.
+      {"procedure P(var X, Y); begin X := X + Y; X := X + Y; end; var V; V := 5; P(V, V); Result := V;",
+       Variant(20)},
+      {"procedure P(var X; Y); begin X := X + Y; end; var V; V := 2147483647; P(V, 1); Result := V;",
+       Variant(int64_t{2147483648})},
   };
   for (const Case& c : cases) EXPECT_EQ(run(u(c.source)), c.value) << c.source;
 
@@ -506,6 +529,11 @@ TEST(ScriptOperators, OperatorsOnEveryOperandKindKeepTheGeneralRules) {
        "EVariantBadIndexError", 4},
       {"function F;\nvar J;\nbegin J := 0;\nif (J > 0) and (10 div J > 1) then J := 1;\nend; F;", "EDivByZero", 4,
        true},
+      {"function F;\nvar J;\nbegin J := 0;\nwhile (J = 0) or (10 div J > 1) do J := J + 100;\nend; F;", "EDivByZero", 4,
+       true},
+      {"function F;\nvar J; A: array[1..2, 1..2] of Integer;\nbegin J := 2;\n"
+       "while not (J < 0) and not (A[J, 1] > 0) do\nJ := J - 1;\nend; F;",
+       "EVariantBadIndexError", 4},
   };
   for (const Error& c : errors) {
     Engine e;

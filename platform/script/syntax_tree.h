@@ -62,7 +62,8 @@ struct Expr {
   bool boolean = false;
   // The evaluators chosen for this operator and the kinds of its operands
   // (expr_forms.h) when the unit is compiled; null where the evaluator's
-  // general path serves. test_form gives a comparison's truth.
+  // general path serves. test_form gives the truth of a comparison, and of
+  // and, or and not of conditions.
   void (*value_form)(Runtime&, const Expr&, Variant&) = nullptr;
   bool (*test_form)(Runtime&, const Expr&) = nullptr;
   int line = 0;
@@ -117,6 +118,8 @@ struct Stmt {
   // append_concat), appended the operands a, b in order, within value.
   std::vector<const Expr*> appended;
   bool append_concat = false;
+  // AppendAssign of one operand that is a local or a literal.
+  bool append_one_variable = false;
   StmtList body;
   StmtList else_body;       // if/case/except else
   std::vector<CaseBranch> branches;

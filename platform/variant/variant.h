@@ -255,6 +255,11 @@ class Variant {
   const Variant* vector_element(int32_t index) const noexcept;
   // The same, writable: storage shared with other copies is copied first.
   Variant* vector_element_mut(int32_t index);
+  // The element at (`row`, `column`) of a variant array of two dimensions,
+  // in place; nullptr for any other variant or indexes outside the bounds.
+  const Variant* matrix_element(int32_t row, int32_t column) const noexcept;
+  // The same, writable: storage shared with other copies is copied first.
+  Variant* matrix_element_mut(int32_t row, int32_t column);
   // The scaled currency value (value * 10000) of a varCurrency.
   int64_t currency_scaled() const noexcept;
   // The decimal digits of a BCD number ("-12.5", "." as the separator);
@@ -470,6 +475,27 @@ std::string VarTypeAsText(uint16_t code);
 
 [[gnu::always_inline]] inline Variant* Variant::vector_element_mut(int32_t index) {
   const Variant* item = vector_element(index);
+  if (!item) return nullptr;
+  const auto& array = *value_.get_if<std::shared_ptr<const Array>>();
+  auto offset = static_cast<size_t>(item - array->items.data());
+  if (array.use_count() > 1) return &array_items_mut()[offset];
+  return const_cast<Variant*>(item);  // unshared storage made by this class
+}
+
+[[gnu::always_inline]] inline const Variant* Variant::matrix_element(int32_t row, int32_t column) const noexcept {
+  auto* array = value_.get_if<std::shared_ptr<const Array>>();
+  if (!array || (*array)->bounds.size() != 2) return nullptr;
+  const Array& a = **array;
+  const auto [row_low, row_high] = a.bounds[0];
+  const auto [column_low, column_high] = a.bounds[1];
+  if (row < row_low || row > row_high || column < column_low || column > column_high) return nullptr;
+  const auto columns = static_cast<size_t>(static_cast<int64_t>(column_high) - column_low + 1);
+  return &a.items[static_cast<size_t>(static_cast<int64_t>(row) - row_low) * columns +
+                  static_cast<size_t>(static_cast<int64_t>(column) - column_low)];
+}
+
+[[gnu::always_inline]] inline Variant* Variant::matrix_element_mut(int32_t row, int32_t column) {
+  const Variant* item = matrix_element(row, column);
   if (!item) return nullptr;
   const auto& array = *value_.get_if<std::shared_ptr<const Array>>();
   auto offset = static_cast<size_t>(item - array->items.data());

@@ -367,6 +367,43 @@ TEST(Variant, ArraysOfSeveralDimensionsKeepTheirBounds) {
   EXPECT_EQ(list.array_bounds(1), std::make_pair(5, 6));
 }
 
+// The in-place reads of one and two dimensions find the element the
+// general read finds, and nothing where it raises.
+TEST(Variant, InPlaceElementsAreTheGeneralReadsElements) {
+  const std::pair<int32_t, int32_t> bounds[] = {{-1, 1}, {2, 5}};
+  Variant matrix = Variant::FromArrayBounds(bounds);
+  for (int32_t i = -1; i <= 1; ++i)
+    for (int32_t j = 2; j <= 5; ++j) {
+      const int32_t at[] = {i, j};
+      matrix.array_element_mut(at) = Variant(i * 10 + j);
+    }
+  for (int32_t i = -2; i <= 2; ++i)
+    for (int32_t j = 1; j <= 6; ++j) {
+      const int32_t at[] = {i, j};
+      const Variant* in_place = matrix.matrix_element(i, j);
+      if (i < -1 || i > 1 || j < 2 || j > 5) {
+        EXPECT_EQ(in_place, nullptr) << i << ", " << j;
+        EXPECT_THROW(matrix.array_element(at), EVariantBadIndexError);
+      } else {
+        EXPECT_EQ(in_place, &matrix.array_element(at)) << i << ", " << j;
+      }
+    }
+  // Arrays of other dimensions and other values have no such element.
+  const Variant list = Variant::FromArray({Variant(1), Variant(2)}, 5);
+  EXPECT_EQ(list.matrix_element(5, 5), nullptr);
+  EXPECT_EQ(Variant(1).matrix_element(0, 0), nullptr);
+  EXPECT_EQ(matrix.vector_element(0), nullptr);
+
+  // The writable form copies storage a copy shares first.
+  Variant copy = matrix;
+  Variant* place = matrix.matrix_element_mut(1, 5);
+  ASSERT_NE(place, nullptr);
+  *place = Variant(u"x");
+  EXPECT_EQ(*matrix.matrix_element(1, 5), Variant(u"x"));
+  EXPECT_EQ(*copy.matrix_element(1, 5), Variant(15));
+  EXPECT_EQ(matrix.matrix_element_mut(2, 5), nullptr);
+}
+
 TEST(Variant, NumbersUseTheDecimalSeparatorOfTheFormatSettings) {
   ScopedFormatSettings german(TFormatSettings::FromLocaleName(u"de-DE"));
   EXPECT_EQ(Variant(1.5).to_string(), u"1,5");
