@@ -24,6 +24,7 @@
 #include "platform/image/image_registry.h"
 #include "platform/image/library_messages.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
+#include "platform/pdf/pdf_font_licence.h"
 #include "platform/pdf/pdfa_check.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -306,6 +307,38 @@ std::string keep_lzw(const std::string& data, bool broken) {
   emit(257);
   if (count > 0) out.push_back(static_cast<char>((bits << (8 - count)) & 0xFF));
   return out;
+}
+
+// An installed font is embedded only where its licence bits allow it: the
+// installed Liberation Sans with its OS/2 fsType set to each value.
+TEST(PdfaConversionKeeps, InstalledFontsAreEmbeddedOnlyWhereTheirLicenceAllows) {
+  std::string program = vx::test::read_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  ASSERT_GT(program.size(), 12u);
+  size_t fs_type_at = 0;
+  const auto number = [&](size_t at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(program[at + i]);
+    return value;
+  };
+  for (uint32_t i = 0; i < number(4, 2); ++i)
+    if (program.compare(12 + 16 * i, 4, "OS/2") == 0) fs_type_at = number(12 + 16 * i + 8, 4) + 8;
+  ASSERT_NE(fs_type_at, 0u);
+  const struct {
+    uint16_t fs_type;
+    bool permitted;
+  } rows[] = {{0x0000, true},  {0x0002, false}, {0x0004, true},  {0x0008, true},  {0x000A, true},
+              {0x0104, false}, {0x0200, false}, {0x0208, false}, {0x0006, true}};
+  for (const auto& row : rows) {
+    program[fs_type_at] = static_cast<char>(row.fs_type >> 8);
+    program[fs_type_at + 1] = static_cast<char>(row.fs_type & 0xFF);
+    EXPECT_EQ(vx::pdf::detail::installed_font_embedding_permitted(program), row.permitted) << std::hex << row.fs_type;
+  }
+  // Without an OS/2 table: installable; a cut file: not.
+  std::string without = program;
+  for (uint32_t i = 0; i < number(4, 2); ++i)
+    if (without.compare(12 + 16 * i, 4, "OS/2") == 0) without.replace(12 + 16 * i, 4, "OS/3");
+  EXPECT_TRUE(vx::pdf::detail::installed_font_embedding_permitted(without));
+  EXPECT_FALSE(vx::pdf::detail::installed_font_embedding_permitted(program.substr(0, fs_type_at)));
 }
 
 TEST(PdfaConversionKeeps, PagesWithOutsideImageDataOrLzwKeepTheirContent) {

@@ -8,6 +8,7 @@
 // MacRoman), the form in which readers and the checker both map its codes
 // through the program's Unicode table.
 #include "platform/pdf/pdf_pdfa_installed_fonts.h"
+#include "platform/pdf/pdf_font_licence.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -220,6 +221,10 @@ struct InstalledTrueTypeFonts::Impl {
     auto program = std::make_unique<InstalledProgram>();
     if (library && vx::read_whole_file(path, file, kMaxInstalledProgram, larger).ok() && !larger)
       program->bytes.assign(file.view());
+    if (is_installed_truetype_file(program->bytes) && !installed_font_embedding_permitted(program->bytes)) {
+      report_library_message("pdfa", "conversion: the licence of the font program " + path + " does not allow embedding it");
+      return nullptr;
+    }
     if (!is_installed_truetype_file(program->bytes) ||
         FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program->bytes.data()),
                            static_cast<FT_Long>(program->bytes.size()), 0, &program->face) != 0) {

@@ -29,7 +29,8 @@ class InstalledTrueTypeFonts {
   // through the program's Unicode table; `bold` and `italic` are what its
   // descriptor says, used where the name gives no style. The file embedded
   // from; empty, with the font untouched, when no installed TrueType
-  // program has that name (a font collection or CFF outlines do not count)
+  // program has that name (a font collection or CFF outlines do not count),
+  // when its licence bits do not allow embedding it,
   // or the font's encoding is not WinAnsiEncoding or MacRomanEncoding (with
   // or without /Differences). A TrueType font without /Encoding that is not
   // flagged symbolic gets /WinAnsiEncoding, the encoding the renderer gives
