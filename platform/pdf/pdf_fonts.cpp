@@ -18,6 +18,7 @@
 
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_font_subset.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/text/text_convert.h"
@@ -92,29 +93,8 @@ std::string subset_tag(const FontProgram& program, const std::set<uint32_t>& gly
 // The subset of the face: the glyphs given (and what composite glyphs
 // use), ids kept, no hinting. Empty on failure.
 std::string subset_bytes(const FontProgram& program, const std::set<uint32_t>& glyphs) {
-  hb_blob_t* blob = hb_blob_create(program.bytes.data(), static_cast<unsigned int>(program.bytes.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, static_cast<unsigned int>(program.index));
-  hb_blob_destroy(blob);
-  std::string out;
-  hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  if (input) {
-    hb_set_t* set = hb_subset_input_glyph_set(input);
-    for (uint32_t glyph : glyphs) hb_set_add(set, glyph);
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    hb_face_t* subset = hb_subset_or_fail(face, input);
-    if (subset) {
-      hb_blob_t* result = hb_face_reference_blob(subset);
-      unsigned int length = 0;
-      const char* data = hb_blob_get_data(result, &length);
-      if (data && length > 0) out.assign(data, length);
-      hb_blob_destroy(result);
-      hb_face_destroy(subset);
-    }
-    hb_subset_input_destroy(input);
-  }
-  hb_face_destroy(face);
-  return out;
+  return subset_font_program(program.bytes, static_cast<unsigned int>(program.index), glyphs, {},
+                             HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
 }
 
 // The glyphs the font program holds: those with outline data in its

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/files/file_io.h"
+#include "platform/pdf/pdf_font_files.h"
 #include "platform/pdf/pdf_font_widths.h"
 #include "platform/pdf/pdf_pdfa_installed_fonts.h"
 #include "platform/image/library_messages.h"
@@ -221,25 +222,12 @@ bool read_type1(const std::string& file, Type1Program& program) {
 std::string urw_file(const char* family, const char* style) {
   if (!fontconfig_ready()) return {};
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-  std::string found;
-  if (pattern && objects) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("Type 1"));
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-      // The first by path, whatever order fontconfig lists them in.
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        const std::string path = reinterpret_cast<const char*>(file);
-        if (found.empty() || path < found) found = path;
-      }
-      FcFontSetDestroy(set);
-    }
-  }
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+  if (!pattern) return {};
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+  FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("Type 1"));
+  const std::string found = first_listed_font_file(pattern, false);
+  FcPatternDestroy(pattern);
   return found;
 }
 

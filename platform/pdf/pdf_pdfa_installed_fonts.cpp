@@ -8,7 +8,9 @@
 // MacRoman), the form in which readers and the checker both map its codes
 // through the program's Unicode table.
 #include "platform/pdf/pdf_pdfa_installed_fonts.h"
+#include "platform/pdf/pdf_font_files.h"
 #include "platform/pdf/pdf_font_licence.h"
+#include "platform/pdf/pdf_font_subset.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -37,25 +39,11 @@ constexpr int64_t kMaxInstalledProgram = 32 << 20;
 std::string installed_truetype_file(const std::string& name) {
   if (name.empty() || !fontconfig_ready()) return {};
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-  std::string found;
-  if (pattern && objects) {
-    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index != 0) continue;
-        const std::string path = reinterpret_cast<const char*>(file);
-        if (found.empty() || path < found) found = path;
-      }
-      FcFontSetDestroy(set);
-    }
-  }
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+  if (!pattern) return {};
+  FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+  const std::string found = first_listed_font_file(pattern, true);
+  FcPatternDestroy(pattern);
   return found;
 }
 
@@ -103,34 +91,15 @@ std::string truetype_base_encoding(QPDFObjectHandle encoding) {
 // its Unicode table maps to them; glyph indexes and names kept. Empty on
 // failure.
 std::string truetype_subset(const std::string& program, FT_Face face, const std::set<uint32_t>& glyphs) {
-  hb_blob_t* blob = hb_blob_create(program.data(), static_cast<unsigned int>(program.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* hb_face = hb_face_create(blob, 0);
-  hb_blob_destroy(blob);
-  std::string out;
-  if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
-    hb_set_t* glyph_set = hb_subset_input_glyph_set(input);
-    for (uint32_t glyph : glyphs) hb_set_add(glyph_set, glyph);
-    hb_set_t* unicodes = hb_subset_input_unicode_set(input);
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
-      FT_UInt glyph = 0;
-      for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
-        if (glyphs.count(glyph)) hb_set_add(unicodes, static_cast<hb_codepoint_t>(c));
-    }
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_GLYPH_NAMES |
-                                         HB_SUBSET_FLAGS_NOTDEF_OUTLINE | HB_SUBSET_FLAGS_NAME_LEGACY);
-    if (hb_face_t* subset = hb_subset_or_fail(hb_face, input)) {
-      hb_blob_t* result = hb_face_reference_blob(subset);
-      unsigned int length = 0;
-      const char* data = hb_blob_get_data(result, &length);
-      if (data && length > 0) out.assign(data, length);
-      hb_blob_destroy(result);
-      hb_face_destroy(subset);
-    }
-    hb_subset_input_destroy(input);
+  std::set<uint32_t> characters;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
+      if (glyphs.count(glyph)) characters.insert(static_cast<uint32_t>(c));
   }
-  hb_face_destroy(hb_face);
-  return out;
+  return subset_font_program(program, 0, glyphs, characters,
+                             HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_GLYPH_NAMES |
+                                 HB_SUBSET_FLAGS_NOTDEF_OUTLINE | HB_SUBSET_FLAGS_NAME_LEGACY);
 }
 
 // A six-letter subset tag of the file and the glyphs kept.
