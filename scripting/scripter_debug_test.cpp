@@ -248,7 +248,9 @@ TEST_F(ScripterDebugTest, RegistrationDebugOffAndServerUrl) {
     r.SetSourceCode(kThreeLines);
     EXPECT_EQ(r.Execute(), Variant(3));
     EXPECT_TRUE(server.requests(true).empty());
-    EXPECT_TRUE(TvxNet::PortIsFree(4651));
+    // No listener was started (the port itself may be held by another test
+    // running beside this one).
+    EXPECT_EQ(r.ServerPort(), 0);
   }
 
   // The address from the services file, written back; -1 without the name.
