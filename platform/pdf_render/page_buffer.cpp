@@ -13,6 +13,7 @@ void PageBuffer::take(PageBuffer& other) {
   data_ = other.data_;
   mapped_ = other.mapped_;
   writable_ = other.writable_;
+  size_ = other.size_;
   other.fd_ = -1;
   other.data_ = nullptr;
   other.mapped_ = 0;
@@ -39,12 +40,14 @@ bool PageBuffer::adopt(int fd) {
   }
   if (fd_ >= 0 && info.st_dev == device_ && info.st_ino == inode_) {
     close(fd);
-    return true;
+  } else {
+    release();
+    fd_ = fd;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
   }
-  release();
-  fd_ = fd;
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  // The other side may have sized the file anew since it was mapped here.
+  size_ = static_cast<size_t>(info.st_size);
   return true;
 }
 
@@ -61,12 +64,7 @@ bool PageBuffer::create(size_t bytes) {
 
 void* PageBuffer::map(size_t bytes, bool writable) {
   if (fd_ < 0 || bytes == 0) return nullptr;
-  struct stat info;
-  if (fstat(fd_, &info) != 0) {
-    release();
-    return nullptr;
-  }
-  auto size = static_cast<size_t>(info.st_size);
+  size_t size = size_;
   if (size < bytes || size / 2 > bytes) {
     // The writer sizes the file to the page: grown for a larger one, cut
     // for one far smaller (a huge page's memory is not held for small ones).
@@ -74,7 +72,7 @@ void* PageBuffer::map(size_t bytes, bool writable) {
       release();
       return nullptr;
     }
-    size = bytes;
+    size = size_ = bytes;
   }
   if (data_ && mapped_ == size && writable_ == writable) return data_;
   unmap();

@@ -26,7 +26,8 @@ class PageBuffer {
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
 
-  // Takes over `fd`: a memfd that is this buffer's own file again (sent
+  // Takes over `fd` (and reads the file's size, which the other side may
+  // have changed): a memfd that is this buffer's own file again (sent
   // back and forth) is closed and the mapping stays; another one replaces
   // the buffer. False (and `fd` closed, the buffer empty) when it cannot be
   // looked at.
@@ -50,6 +51,7 @@ class PageBuffer {
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  size_t size_ = 0;  // the file's, as adopt read it or map set it
   void* data_ = nullptr;
   size_t mapped_ = 0;
   bool writable_ = false;
