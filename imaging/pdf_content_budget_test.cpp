@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "imaging/vx_imaging.h"
 #include "platform/image/image_registry.h"
+#include "platform/image/library_messages.h"
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/pdf/pdfa_check.h"
@@ -26,6 +29,7 @@
 
 namespace {
 
+using vx::image::GdPictureStatus;
 using vx::imaging_sdk::GdPicturePDF;
 
 std::u16string budget_u16(const std::string& text) { return vx::utf8_to_utf16(text); }
@@ -175,9 +179,13 @@ class PdfContentBudget : public ::testing::Test {
 // refused.
 using BudgetRoute = std::function<bool(const std::string& path, const std::string& bytes)>;
 
-bool budget_each_page(const std::string& path, const std::function<bool(GdPicturePDF&, int32_t)>& refused) {
+// Each page of the document at `path` until `refused` says one was; with
+// `at_open`, a load that answers 65 is a refusal too.
+bool budget_each_page(const std::string& path, const std::function<bool(GdPicturePDF&, int32_t)>& refused,
+                      bool at_open = false) {
   GdPicturePDF pdf;
-  if (pdf.LoadFromFile(budget_u16(path), false) != 0) return false;
+  const GdPictureStatus loaded = pdf.LoadFromFile(budget_u16(path), false);
+  if (loaded != 0) return at_open && loaded == vx::image::kStatusMaxDocumentSizeReached;
   for (int32_t page = 1; page <= pdf.GetPageCount(); ++page) {
     if (pdf.SelectPage(page) != 0) return false;
     if (refused(pdf, page)) return true;
@@ -185,61 +193,80 @@ bool budget_each_page(const std::string& path, const std::function<bool(GdPictur
   return false;
 }
 
-TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
-  const std::pair<const char*, BudgetRoute> routes[] = {
+// The routes that read a page of an outside PDF, each with its refusal;
+// with `at_open`, a document refused when it is opened counts (and for the
+// checker, a syntax failure of the whole file).
+std::vector<std::pair<const char*, BudgetRoute>> budget_routes(const vx::test::TempDir& dir, bool at_open) {
+  return {
       {"page facts",
-       [](const std::string& path, const std::string&) {
-         return budget_each_page(path, [](GdPicturePDF& pdf, int32_t) {
-           pdf.PageHasText();
-           return pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
-         });
+       [at_open](const std::string& path, const std::string&) {
+         return budget_each_page(
+             path,
+             [](GdPicturePDF& pdf, int32_t) {
+               pdf.PageHasText();
+               return pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
+             },
+             at_open);
        }},
       {"page text",
-       [](const std::string& path, const std::string&) {
-         return budget_each_page(path, [](GdPicturePDF& pdf, int32_t) {
-           const std::u16string text = pdf.GetPageText();
-           return text.empty() && pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
-         });
+       [at_open](const std::string& path, const std::string&) {
+         return budget_each_page(
+             path,
+             [](GdPicturePDF& pdf, int32_t) {
+               const std::u16string text = pdf.GetPageText();
+               return text.empty() && pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
+             },
+             at_open);
        }},
       {"rendering",
-       [](const std::string& path, const std::string&) {
-         return budget_each_page(path, [](GdPicturePDF& pdf, int32_t) {
-           const int32_t id = pdf.RenderPageToGdPictureImage(18, true);
-           if (id) vx::image::ImageRegistry::instance().release(id);
-           return id == 0 && pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
-         });
+       [at_open](const std::string& path, const std::string&) {
+         return budget_each_page(
+             path,
+             [](GdPicturePDF& pdf, int32_t) {
+               const int32_t id = pdf.RenderPageToGdPictureImage(18, true);
+               if (id) vx::image::ImageRegistry::instance().release(id);
+               return id == 0 && pdf.GetStat() == vx::image::kStatusMaxDocumentSizeReached;
+             },
+             at_open);
        }},
       {"a page drawn into a tagged document",
-       [](const std::string& path, const std::string&) {
+       [at_open](const std::string& path, const std::string&) {
          GdPicturePDF tagged;
          if (tagged.NewPDF_3(1) != 0 || tagged.NewPage(100, 100) != 0) return false;
-         return budget_each_page(path, [&](GdPicturePDF& pdf, int32_t page) {
-           return tagged.DrawPage(pdf, page, 0, 0, 100, 100) ==
-                  vx::image::kStatusMaxDocumentSizeReached;
-         });
+         return budget_each_page(
+             path,
+             [&](GdPicturePDF& pdf, int32_t page) {
+               return tagged.DrawPage(pdf, page, 0, 0, 100, 100) == vx::image::kStatusMaxDocumentSizeReached;
+             },
+             at_open);
        }},
       {"ConvertPDFtoTIFF",
-       [this](const std::string& path, const std::string&) {
+       [&dir](const std::string& path, const std::string&) {
          try {
-           return !TvxImaging::ConvertPDFtoTIFF(budget_u16(path), budget_u16(dir_ / "out.tif"), 18, false, false, 0,
+           return !TvxImaging::ConvertPDFtoTIFF(budget_u16(path), budget_u16(dir / "out.tif"), 18, false, false, 0,
                                                 vxBM_Default, 80);
          } catch (const Exception& e) {
            return std::string(e.what()).find("max document size") != std::string::npos;
          }
        }},
       {"the PDF/A conversion",
-       [this](const std::string& path, const std::string&) {
+       [&dir, at_open](const std::string& path, const std::string&) {
          GdPicturePDF pdf;
-         if (pdf.LoadFromFile(budget_u16(path), false) != 0) return false;
-         return pdf.ConvertToPDFA(budget_u16(dir_ / "out.pdf"), 5, true, true) != 0;
+         const GdPictureStatus loaded = pdf.LoadFromFile(budget_u16(path), false);
+         if (loaded != 0) return at_open && loaded == vx::image::kStatusMaxDocumentSizeReached;
+         return pdf.ConvertToPDFA(budget_u16(dir / "out.pdf"), 5, true, true) != 0;
        }},
       {"the PDF/A checker",
-       [](const std::string&, const std::string& bytes) {
+       [at_open](const std::string&, const std::string& bytes) {
          for (const vx::pdf::PdfaFailure& failure : vx::pdf::check_pdfa(bytes))
-           if (failure.rule == vx::pdf::kRuleSyntax && !failure.pages.empty()) return true;
+           if (failure.rule == vx::pdf::kRuleSyntax && (at_open || !failure.pages.empty())) return true;
          return false;
        }},
   };
+}
+
+TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
+  const auto routes = budget_routes(dir_, false);
   for (const BudgetCase& c : kBudgetCases) {
     vx::pdf::PdfLimits limits;
     if (c.low) {
@@ -333,6 +360,285 @@ TEST_F(PdfContentBudget, AJpeg2000ImageDrawnAgainIsReadOnceAPage) {
   ASSERT_EQ(pdf.SelectPage(1), 0);
   EXPECT_EQ(pdf.GetPageImageCount(), 20'000);
   EXPECT_EQ(pdf.GetStat(), vx::image::kStatusOk);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- qpdf's own parse of the objects that are not content ----------------
+
+// An array of `count` numbers, 0 and 1 in turn: the most objects a file
+// can store in a byte.
+std::string parse_numbers(size_t count) {
+  std::string out = "[";
+  out.reserve(2 * count + 2);
+  for (size_t i = 0; i < count; ++i) out += i % 2 ? "1 " : "0 ";
+  return out + "]";
+}
+
+// How parse_pdf lays out the objects: a cross-reference table (its trailer
+// with `trailer_extra`) or stream (its dictionary with them), the objects
+// numbered in `packed` in one compressed object stream (with a stream;
+// `aliases` more object numbers of that stream name the first packed
+// object's place), and a startxref that points at nothing with `broken`.
+struct ParseLayout {
+  bool xref_stream = false;
+  std::set<size_t> packed;
+  size_t aliases = 0;
+  std::string trailer_extra;
+  bool broken = false;
+};
+
+std::string parse_pdf(const std::vector<std::string>& objects, const ParseLayout& layout) {
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  const size_t n = objects.size();
+  // Entries 1..n, then the object stream, then the cross-reference stream.
+  std::vector<size_t> offsets(n + 3, 0);
+  std::vector<size_t> index_in_stream(n + 1, 0);
+  std::string header, body;
+  size_t packed = 0;
+  for (const size_t number : layout.packed) {
+    header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+    body += objects[number - 1] + "\n";
+    index_in_stream[number] = packed++;
+  }
+  // The aliases follow the cross-reference stream's number.
+  const size_t first_alias = n + 3;
+  for (size_t i = 0; i < layout.aliases; ++i) {
+    header += std::to_string(first_alias + i) + " 0 ";
+    ++packed;
+  }
+  for (size_t i = 1; i <= n; ++i) {
+    if (layout.packed.count(i)) continue;
+    offsets[i] = out.size();
+    out += std::to_string(i) + " 0 obj\n" + objects[i - 1] + "\nendobj\n";
+  }
+  const size_t stream_number = n + 1;
+  if (packed > 0) {
+    offsets[stream_number] = out.size();
+    out += std::to_string(stream_number) + " 0 obj\n" +
+           budget_flate_stream("/Type /ObjStm /N " + std::to_string(packed) + " /First " +
+                                   std::to_string(header.size()),
+                               header + body) +
+           "\nendobj\n";
+  }
+  const size_t xref_at = out.size();
+  if (!layout.xref_stream) {
+    out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i <= n; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
+      out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R " + layout.trailer_extra + " >>\n";
+  } else {
+    const size_t xref_number = n + 2;
+    offsets[xref_number] = xref_at;
+    std::string entries;
+    const auto entry = [&entries](int type, size_t field2, size_t field3) {
+      entries += static_cast<char>(type);
+      for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field2 >> shift) & 0xFF);
+      entries += static_cast<char>((field3 >> 8) & 0xFF);
+      entries += static_cast<char>(field3 & 0xFF);
+    };
+    entry(0, 0, 65535);
+    for (size_t i = 1; i <= xref_number; ++i) {
+      if (i <= n && layout.packed.count(i))
+        entry(2, stream_number, index_in_stream[i]);
+      else if (i == stream_number && packed == 0)
+        entry(0, 0, 0);
+      else
+        entry(1, offsets[i], 0);
+    }
+    for (size_t i = 0; i < layout.aliases; ++i) entry(2, stream_number, layout.packed.size() + i);
+    out += std::to_string(xref_number) + " 0 obj\n" +
+           budget_flate_stream("/Type /XRef /Size " + std::to_string(first_alias + layout.aliases) +
+                                   " /W [1 4 2] /Root 1 0 R " + layout.trailer_extra,
+                               entries) +
+           "\nendobj\n";
+  }
+  out += "startxref\n" + std::to_string(layout.broken ? xref_at / 2 : xref_at) + "\n%%EOF\n";
+  return out;
+}
+
+// A page that draws one 10 x 10 image whose dictionary ends with
+// `image_extra`, its page dictionary with `page_extra`; `more` from object
+// 6 on.
+std::vector<std::string> parse_image_page(const std::string& image_extra, const std::string& page_extra = "",
+                                          const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 "
+      "R >> >> " +
+          page_extra + " >>",
+      vx::test::raw_pdf_stream("", "q 100 0 0 100 0 0 cm /Im0 Do Q"),
+      vx::test::raw_pdf_stream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 " +
+                                   image_extra,
+                               std::string(100, '\x80'))};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return objects;
+}
+
+// Arrays nested 400 deep, a number at every fourth level, `blocks` times.
+std::string parse_nested_arrays(int blocks) {
+  std::string out = "[";
+  for (int block = 0; block < blocks; ++block) {
+    for (int level = 0; level < 400; ++level) out += level % 4 == 0 ? "[1 " : "[";
+    out += std::string(400, ']') + "\n";
+  }
+  return out + "]";
+}
+
+// `count` square annotations written in the page's /Annots.
+std::string parse_annotations(int count) {
+  std::string out = "/Annots [";
+  for (int i = 0; i < count; ++i) out += "<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /F 4 >>\n";
+  return out + "]";
+}
+
+struct ParseCase {
+  const char* what;
+  std::function<std::string()> make;
+  // The allowance set low (50,000 objects and 10 a kilobyte): at the
+  // default one these take seconds of qpdf's parsing under the sanitizers
+  // before they are refused.
+  bool low = true;
+};
+
+const ParseCase kParseCases[] = {
+    {"an image's /Decode of 300,000 numbers",
+     [] { return parse_pdf(parse_image_page("/Decode " + parse_numbers(300'000)), {}); }},
+    {"an image's /Decode of 2 million numbers in a compressed object stream",
+     [] {
+       ParseLayout layout;
+       layout.xref_stream = true;
+       layout.packed = {6};
+       return parse_pdf(parse_image_page("/Decode 6 0 R", "", {parse_numbers(2'000'000)}), layout);
+     },
+     false},
+    {"an image's /Decode of 3,000 numbers that 1,000 objects of its object stream name too",
+     [] {
+       ParseLayout layout;
+       layout.xref_stream = true;
+       layout.packed = {6};
+       layout.aliases = 1000;
+       return parse_pdf(parse_image_page("/Decode 6 0 R", "", {parse_numbers(3'000)}), layout);
+     },
+     false},
+    {"an array of 300,000 numbers in the trailer",
+     [] {
+       ParseLayout layout;
+       layout.trailer_extra = "/VxExtra " + parse_numbers(300'000);
+       return parse_pdf(parse_image_page(""), layout);
+     }},
+    {"an array of 300,000 numbers in the cross-reference stream's dictionary",
+     [] {
+       ParseLayout layout;
+       layout.xref_stream = true;
+       layout.trailer_extra = "/VxExtra " + parse_numbers(300'000);
+       return parse_pdf(parse_image_page(""), layout);
+     }},
+    {"an image's /Decode of 300,000 numbers in a file whose cross-reference qpdf rebuilds",
+     [] {
+       ParseLayout layout;
+       layout.broken = true;
+       return parse_pdf(parse_image_page("/Decode " + parse_numbers(300'000)), layout);
+     }},
+    {"arrays nested 400 deep in the page dictionary",
+     [] { return parse_pdf(parse_image_page("", "/VxExtra " + parse_nested_arrays(400)), {}); }},
+    {"30,000 annotations as direct dictionaries",
+     [] { return parse_pdf(parse_image_page("", parse_annotations(30'000)), {}); }},
+};
+
+TEST_F(PdfContentBudget, QpdfsParseOfTheOtherObjectsIsBoundedOnEveryRoute) {
+  const auto routes = budget_routes(dir_, true);
+  for (const ParseCase& c : kParseCases) {
+    vx::pdf::PdfLimits limits;
+    if (c.low) {
+      limits.parsed_objects_floor = 50'000;
+      limits.parsed_objects_per_kilobyte = 10;
+    }
+    vx::pdf::pdf_limits_setting().set(limits);
+    const std::string bytes = c.make();
+    const std::string path = dir_ / "parse.pdf";
+    vx::test::write_bytes_file(path, bytes);
+    for (const auto& [name, route] : routes) {
+      SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(bytes.size()) + " bytes), " + name);
+      bool refused = false;
+      const double cpu_start = vx::test::thread_cpu_seconds();
+      const int64_t peak = vx::test::peak_growth_bytes([&] { refused = route(path, bytes); });
+      const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
+      EXPECT_TRUE(refused);
+      // qpdf held every object it parsed: some 300 bytes and a few
+      // microseconds each (gigabytes and tens of seconds under the
+      // sanitizers for the object stream's 2 million numbers).
+      EXPECT_LT(cpu, 10.0);
+      if (peak >= 0) {
+        EXPECT_LT(peak, int64_t{300} << 20);
+      }
+    }
+  }
+  // A document earns its allowance with its stored bytes: 1,000 pages of
+  // some 37 objects each, twice the floor set here.
+  vx::pdf::PdfLimits limits;
+  limits.parsed_objects_floor = 20'000;
+  vx::pdf::pdf_limits_setting().set(limits);
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  constexpr int kPages = 1000;
+  for (int page = 0; page < kPages; ++page) {
+    objects.push_back(vx::test::raw_pdf_stream("", "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(page) + ") Tj ET"));
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(objects.size()) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    kids += " " + std::to_string(objects.size()) + " 0 R";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const std::string path = dir_ / "pages.pdf";
+  vx::test::write_bytes_file(path, parse_pdf(objects, {}));
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(budget_u16(path), false), 0);
+  for (int32_t page = 1; page <= kPages; ++page) {
+    ASSERT_EQ(pdf.SelectPage(page), 0);
+    EXPECT_TRUE(pdf.PageHasText()) << "page " << page;
+    ASSERT_EQ(pdf.GetStat(), vx::image::kStatusOk) << "page " << page;
+  }
+}
+
+TEST_F(PdfContentBudget, ADocumentPastItsParseAllowanceAnswers65ToEveryLaterCall) {
+  // The image's dictionary is read when the page is first scanned, after
+  // the open.
+  vx::pdf::PdfLimits limits;
+  limits.parsed_objects_floor = 50'000;
+  limits.parsed_objects_per_kilobyte = 10;
+  vx::pdf::pdf_limits_setting().set(limits);
+  std::vector<std::string> messages;
+  vx::image::library_message_hook_setting().set(
+      [&messages](const std::string&, const std::string& text) { messages.push_back(text); });
+  const std::string path = dir_ / "late.pdf";
+  vx::test::write_bytes_file(path, parse_pdf(parse_image_page("/Decode " + parse_numbers(300'000)), {}));
+  GdPicturePDF pdf;
+  ASSERT_EQ(pdf.LoadFromFile(budget_u16(path), false), 0);
+  ASSERT_EQ(pdf.SelectPage(1), 0);
+  pdf.GetPageImageCount();
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  bool named = false;
+  for (const std::string& text : messages) named = named || text.find("max_parsed_objects") != std::string::npos;
+  EXPECT_TRUE(named) << "no message names the cap";
+  // Nothing that qpdf did not read is given as the document's.
+  EXPECT_EQ(pdf.SelectPage(1), vx::image::kStatusMaxDocumentSizeReached);
+  pdf.GetPageCount();
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  pdf.GetPageWidth();
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_FALSE(pdf.PageHasText());
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_EQ(pdf.RenderPageToGdPictureImage(18, true), 0);
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
+  EXPECT_TRUE(pdf.GetPageText().empty());
+  EXPECT_EQ(pdf.GetStat(), vx::image::kStatusMaxDocumentSizeReached);
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ int32_t pdf_register(std::unique_ptr<Image> image, GdPictureStatus& status) {
 }  // namespace
 
 GdPicturePDF::GdPicturePDF() { initialise(); }
+
+GdPictureStatus GdPicturePDF::set(GdPictureStatus status) {
+  if (document_ && document_->parse_refused()) status = vx::image::kStatusMaxDocumentSizeReached;
+  return status_ = status;
+}
 GdPicturePDF::~GdPicturePDF() = default;
 
 void GdPicturePDF::Dispose() {

@@ -290,11 +290,13 @@ class GdPicturePDF {
   bool PrintDialogFit();
 
  private:
-  GdPictureStatus set(GdPictureStatus status) { return status_ = status; }
+  // Sets the status of a call: 65 on a document whose objects passed the
+  // parse cap (PdfLimits::max_parsed_objects), whatever the call found.
+  GdPictureStatus set(GdPictureStatus status);
   // Sets the status of a failed call and gives its empty result.
   template <class T>
   T fail(GdPictureStatus status, T empty) {
-    status_ = status;
+    set(status);
     return empty;
   }
   // The document (status 8 without one).

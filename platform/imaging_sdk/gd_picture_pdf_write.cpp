@@ -72,7 +72,10 @@ GdPictureStatus GdPicturePDF::NewPDF_3(int32_t PdfConformance) {
 GdPictureStatus GdPicturePDF::Merge2Documents_2(GdPicturePDF& PDF1, GdPicturePDF& PDF2) {
   if (!PDF1.document_ || !PDF2.document_) return set(vx::image::kStatusWrongState);
   std::unique_ptr<Document> merged;
-  const GdPictureStatus status = Document::merge(*PDF1.document_, *PDF2.document_, merged);
+  GdPictureStatus status = Document::merge(*PDF1.document_, *PDF2.document_, merged);
+  // A source whose objects passed the parse cap gave a part of its pages.
+  if (PDF1.document_->parse_refused() || PDF2.document_->parse_refused())
+    status = vx::image::kStatusMaxDocumentSizeReached;
   if (status != vx::image::kStatusOk) return set(status);
   // The merged document keeps what it copied from alive, also this
   // object's document when it was a source.
@@ -138,7 +141,9 @@ GdPictureStatus GdPicturePDF::DrawPage(GdPicturePDF& SourcePDF, int32_t SourcePa
       while (!alternate.empty() && alternate.back() == u' ') alternate.pop_back();
     }
   }
-  return set(document_->draw_page(page_ - 1, *SourcePDF.document_, SourcePage - 1, target, alternate));
+  const GdPictureStatus status = document_->draw_page(page_ - 1, *SourcePDF.document_, SourcePage - 1, target, alternate);
+  // A source whose objects passed the parse cap gave a part of its page.
+  return set(SourcePDF.document_->parse_refused() ? vx::image::kStatusMaxDocumentSizeReached : status);
 }
 
 // ---- images -------------------------------------------------------------------------------

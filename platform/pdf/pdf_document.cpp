@@ -14,6 +14,7 @@
 
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_budget_input.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
 #include "platform/rtl/unique_fd.h"
@@ -90,14 +91,22 @@ void forward_warnings(QPDF& qpdf) {
 }
 
 GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std::unique_ptr<QPDF>& qpdf,
-                          bool* repaired, UniqueFd* second_descriptor) {
+                          bool* repaired, UniqueFd* second_descriptor, std::shared_ptr<ParseBudget>* parse_budget) {
   if (repaired) *repaired = false;
+  // The allowance grows with the file's size, known before qpdf reads it.
+  auto budget = std::make_shared<ParseBudget>(0);
+  if (parse_budget) *parse_budget = budget;
   qpdf = std::make_unique<QPDF>();
   qpdf->setSuppressWarnings(true);
   qpdf->setAttemptRecovery(true);
+  // The objects qpdf parses are charged as it reads them, and those of the
+  // object streams before it reads any (a few kilobytes of Flate make
+  // millions of numbers).
+  bool within_budget = true;
   try {
     if (bytes) {
-      qpdf->processMemoryFile(path.empty() ? "memory" : path.c_str(), bytes->data(), bytes->size(), "");
+      *budget = ParseBudget(ParseBudget::cap_for(bytes->size()));
+      qpdf->processInputSource(budget_bytes_input(path.empty() ? "memory" : path, *bytes, budget), "");
     } else {
       UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
       if (!fd.valid()) {
@@ -117,19 +126,17 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
           return kStatusPdfCannotOpen;
         }
       }
-      FILE* file = ::fdopen(fd.get(), "rb");
-      if (!file) {
-        qpdf.reset();
-        return kStatusPdfCannotOpen;
-      }
-      fd.release();
-      qpdf->processFile(path.c_str(), file, true, "");
+      const uint64_t size = static_cast<uint64_t>(info.st_size);
+      *budget = ParseBudget(ParseBudget::cap_for(size));
+      qpdf->processInputSource(budget_file_input(path, std::move(fd), size, budget), "");
     }
+    within_budget = !budget->spent() && charge_object_streams(*qpdf, *budget);
   } catch (const QPDFExc& e) {
     forward_warnings(*qpdf);
     report_library_message("qpdf", e.what());
     const qpdf_error_code_e code = e.getErrorCode();
     qpdf.reset();
+    if (budget->spent()) return kStatusMaxDocumentSizeReached;
     if (code == qpdf_e_password) return kStatusPdfPasswordNeeded;
     if (code == qpdf_e_unsupported) return kStatusPdfCannotDecrypt;
     return kStatusPdfCannotOpen;
@@ -140,7 +147,12 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
     forward_warnings(*qpdf);
     report_library_message("qpdf", e.what());
     qpdf.reset();
-    return kStatusPdfCannotOpen;
+    return budget->spent() ? kStatusMaxDocumentSizeReached : kStatusPdfCannotOpen;
+  }
+  if (!within_budget) {
+    forward_warnings(*qpdf);
+    qpdf.reset();
+    return kStatusMaxDocumentSizeReached;
   }
   if (repaired) *repaired = qpdf->anyWarnings();
   forward_warnings(*qpdf);
@@ -307,9 +319,10 @@ GdPictureStatus Document::open_file(const std::string& path, bool in_memory, std
     impl->bytes = std::move(bytes);
   }
   std::unique_ptr<QPDF> qpdf;
-  GdPictureStatus status =
-      detail::open_qpdf(path, impl->bytes.get(), qpdf, nullptr, impl->bytes ? nullptr : &impl->file);
+  GdPictureStatus status = detail::open_qpdf(path, impl->bytes.get(), qpdf, nullptr,
+                                             impl->bytes ? nullptr : &impl->file, &impl->parse_budget);
   if (status == kStatusOk) status = collect_pages(*qpdf, impl->pages);
+  if (impl->parse_budget->spent()) status = kStatusMaxDocumentSizeReached;
   if (status != kStatusOk) return status;
   impl->qpdf = std::move(qpdf);
   document.reset(new Document(std::move(impl)));
@@ -323,13 +336,16 @@ GdPictureStatus Document::open_bytes(std::string bytes, std::unique_ptr<Document
   auto impl = std::make_unique<Impl>();
   impl->bytes = std::make_shared<std::string>(std::move(bytes));
   std::unique_ptr<QPDF> qpdf;
-  GdPictureStatus status = detail::open_qpdf("", impl->bytes.get(), qpdf);
+  GdPictureStatus status = detail::open_qpdf("", impl->bytes.get(), qpdf, nullptr, nullptr, &impl->parse_budget);
   if (status == kStatusOk) status = collect_pages(*qpdf, impl->pages);
+  if (impl->parse_budget->spent()) status = kStatusMaxDocumentSizeReached;
   if (status != kStatusOk) return status;
   impl->qpdf = std::move(qpdf);
   document.reset(new Document(std::move(impl)));
   return kStatusOk;
 }
+
+bool Document::parse_refused() const { return impl_->parse_budget && impl_->parse_budget->spent(); }
 
 int32_t Document::page_count() const { return static_cast<int32_t>(impl_->pages.size()); }
 
@@ -371,6 +387,7 @@ GdPictureStatus scan_page_facts(Document::Impl& impl, int32_t page, ScanFacts& f
                impl.content_budget);
   if (!facts.over_limits) scan_annotation_appearances(*impl.qpdf, object, facts, impl.content_budget);
   forward_warnings(*impl.qpdf);
+  if (impl.parse_budget && impl.parse_budget->spent()) facts.over_limits = true;
   return facts.over_limits ? kStatusMaxDocumentSizeReached : kStatusOk;
 }
 
@@ -409,6 +426,10 @@ bool Document::annotations_paint(int32_t page, GdPictureStatus& status) {
   detail::forward_warnings(*impl_->qpdf);
   // An appearance beyond the budget was not looked at: no answer.
   if (!paints && budget.exceeded()) status = kStatusMaxDocumentSizeReached;
+  if (parse_refused()) {
+    status = kStatusMaxDocumentSizeReached;
+    paints = false;
+  }
   return paints;
 }
 
@@ -530,7 +551,7 @@ GdPictureStatus Document::embedded_file_bytes(int32_t index, std::string& bytes)
       read = detail::read_stream(stream, qpdf_dl_specialized, bytes);
   }
   detail::forward_warnings(*impl_->qpdf);
-  if (read == detail::StreamRead::over_cap) {
+  if (read == detail::StreamRead::over_cap || parse_refused()) {
     bytes.clear();
     return kStatusMaxDocumentSizeReached;
   }
@@ -556,7 +577,8 @@ GdPictureStatus Document::write_without_widgets(std::string& bytes) {
     if (written != kStatusOk) return written;
   }
   std::unique_ptr<QPDF> copy;
-  GdPictureStatus status = detail::open_qpdf(impl_->path, source.get(), copy);
+  std::shared_ptr<detail::ParseBudget> copy_budget;
+  GdPictureStatus status = detail::open_qpdf(impl_->path, source.get(), copy, nullptr, nullptr, &copy_budget);
   if (status != kStatusOk) return status;
   try {
     std::vector<QPDFObjectHandle> pages;
@@ -586,9 +608,13 @@ GdPictureStatus Document::write_without_widgets(std::string& bytes) {
   } catch (const std::exception& e) {
     report_library_message("qpdf", e.what());
     bytes.clear();
-    return kStatusGenericError;
+    return copy_budget->spent() ? kStatusMaxDocumentSizeReached : kStatusGenericError;
   }
   detail::forward_warnings(*copy);
+  if (copy_budget->spent() || parse_refused()) {
+    bytes.clear();
+    return kStatusMaxDocumentSizeReached;
+  }
   return kStatusOk;
 }
 

@@ -156,6 +156,10 @@ class Document {
   // The same for bytes in memory (kept by the document).
   static GdPictureStatus open_bytes(std::string bytes, std::unique_ptr<Document>& document);
 
+  // qpdf's parse of the opened file's objects passed its cap
+  // (PdfLimits::max_parsed_objects): qpdf reads nothing more of the file,
+  // and the image layer answers 65 to every call on the document.
+  bool parse_refused() const;
   int32_t page_count() const;
   // The page's box: the CropBox within the MediaBox, in the page's own
   // unrotated coordinates. Pages count from 0.

@@ -22,6 +22,7 @@
 #include "platform/rtl/unique_fd.h"
 
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_parse_budget.h"
 
 namespace vx::pdf::detail {
 
@@ -131,9 +132,14 @@ QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& k
 // Opens a QPDF with the empty password from a file (lazily, the file kept
 // open) or from bytes the caller keeps alive. The status of a failure;
 // `repaired` tells whether qpdf warned while it read the file;
-// `second_descriptor` gets a duplicate of the file's descriptor.
+// `second_descriptor` gets a duplicate of the file's descriptor. qpdf's
+// parse of the file's objects, at the open and later, is charged to a
+// budget of PdfLimits::max_parsed_objects (pdf_parse_budget.h), given in
+// `parse_budget`: 65 when the open spends it; once spent, qpdf reads
+// nothing more of the file.
 GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std::unique_ptr<QPDF>& qpdf,
-                          bool* repaired = nullptr, UniqueFd* second_descriptor = nullptr);
+                          bool* repaired = nullptr, UniqueFd* second_descriptor = nullptr,
+                          std::shared_ptr<ParseBudget>* parse_budget = nullptr);
 
 // Where an image's data lies.
 struct ImageSource {
@@ -430,6 +436,9 @@ namespace vx::pdf {
 struct Document::Impl {
   // What the scans of this document's content have cost.
   detail::ContentBudget content_budget;
+  // What qpdf's parse of the opened file's objects has cost (none for a
+  // document made here).
+  std::shared_ptr<detail::ParseBudget> parse_budget;
   std::string path;
   std::shared_ptr<const std::string> bytes;  // kept for qpdf while it reads them
   // A file read as needed: a second descriptor of it, from which an

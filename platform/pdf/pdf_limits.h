@@ -39,6 +39,27 @@ struct PdfLimits {
   uint64_t content_work_floor = 2'000'000;
   uint32_t content_work_per_byte = 32;
   uint64_t max_content_work = 1'000'000'000;
+  // The objects qpdf may parse of one outside PDF (status 65): every
+  // number, name, string, keyword and array or dictionary its tokenizer
+  // reads of the file's objects outside content streams (the page tree,
+  // resources, annotations, image dictionaries, trailers, cross-reference
+  // stream dictionaries, a damaged file's reconstruction) and of the
+  // object streams the cross-reference names (charged at the open, each
+  // object as often as qpdf parses it). Counted as qpdf reads, at the open
+  // and at every later call on the document; once past the allowance, qpdf
+  // reads nothing more of the file and every call on the document answers
+  // 65. The allowance is parsed_objects_floor and parsed_objects_per_kilobyte
+  // for each 1,000 bytes of the file, at most max_parsed_objects. qpdf
+  // holds some 130 to 280 bytes and spends some 3 us (release build) per
+  // object: a file of packed numbers (0.5 objects a byte, 137 bytes of
+  // qpdf's memory per stored byte) is refused from 2.5 MB on, and at most
+  // some 1.4 GB are spent at the ceiling. Real documents hold at most 0.12
+  // objects a stored byte (60 sample files: at most 42,000 objects); a
+  // document of 100,000 one-line pages needs 3.7 million (28 MB; 13 MB
+  // with object streams, 0.25 a byte).
+  uint64_t parsed_objects_floor = 500'000;
+  uint32_t parsed_objects_per_kilobyte = 300;
+  uint64_t max_parsed_objects = 5'000'000;
 };
 
 ProcessSetting<PdfLimits>& pdf_limits_setting();

@@ -16,7 +16,7 @@ struct MacRomanHigh {
 };
 
 // Codes 128 to 255; a null name where the encoding has none.
-constexpr MacRomanHigh kMacRomanHigh[128] = {
+constexpr MacRomanHigh kMacRomanHighCodes[128] = {
     {"Adieresis", 0x00C4},     {"Aring", 0x00C5},          {"Ccedilla", 0x00C7},      {"Eacute", 0x00C9},
     {"Ntilde", 0x00D1},        {"Odieresis", 0x00D6},      {"Udieresis", 0x00DC},     {"aacute", 0x00E1},
     {"agrave", 0x00E0},        {"acircumflex", 0x00E2},    {"adieresis", 0x00E4},     {"atilde", 0x00E3},
@@ -59,13 +59,13 @@ const char* mac_roman_encoding_name(uint32_t code) {
   if (code == 39) return "quotesingle";
   if (code == 96) return "grave";
   if (code >= 32 && code <= 126) return standard_encoding_name(code);
-  if (code >= 128 && code <= 255) return kMacRomanHigh[code - 128].name;
+  if (code >= 128 && code <= 255) return kMacRomanHighCodes[code - 128].name;
   return nullptr;
 }
 
 char32_t mac_roman_unicode(uint32_t code) {
   if (code >= 32 && code <= 126) return code;
-  if (code >= 128 && code <= 255) return kMacRomanHigh[code - 128].unicode;
+  if (code >= 128 && code <= 255) return kMacRomanHighCodes[code - 128].unicode;
   return 0;
 }
 

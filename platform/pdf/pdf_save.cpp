@@ -18,6 +18,7 @@
 #include "platform/datetime/clock.h"
 #include "platform/files/file_io.h"
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_budget_input.h"
 #include "platform/pdf/pdf_font_width_repair.h"
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
@@ -272,27 +273,31 @@ GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bo
   QPDF reread;
   reread.setSuppressWarnings(true);
   reread.setAttemptRecovery(repair);
+  // What was written holds objects of outside files: its reading is bounded
+  // as theirs is.
+  auto budget = std::make_shared<ParseBudget>(0);
   size_t found = 0;
   try {
     if (bytes) {
-      reread.processMemoryFile("written", bytes->data(), bytes->size(), "");
+      *budget = ParseBudget(ParseBudget::cap_for(bytes->size()));
+      reread.processInputSource(budget_bytes_input("written", *bytes, budget), "");
     } else {
       // The descriptor may be open for writing only: the file opened again.
-      const int copy = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-      FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
-      if (!file) {
-        if (copy >= 0) ::close(copy);
-        return kStatusGenericError;
-      }
-      reread.processFile("written", file, true, "");
+      UniqueFd copy(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+      struct stat info;
+      if (!copy.valid() || ::fstat(copy.get(), &info) != 0) return kStatusGenericError;
+      const uint64_t size = static_cast<uint64_t>(info.st_size);
+      *budget = ParseBudget(ParseBudget::cap_for(size));
+      reread.processInputSource(budget_file_input("written", std::move(copy), size, budget), "");
     }
-    found = reread.getAllPages().size();
+    if (!budget->spent() && charge_object_streams(reread, *budget)) found = reread.getAllPages().size();
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
   } catch (const std::exception& e) {
     report_library_message("qpdf", std::string("the written file does not read: ") + e.what());
-    return kStatusGenericError;
+    return budget->spent() ? kStatusMaxDocumentSizeReached : kStatusGenericError;
   }
+  if (budget->spent()) return kStatusMaxDocumentSizeReached;
   if (found != pages) {
     report_library_message(
         "qpdf", "the written file reads with " + std::to_string(found) + " pages instead of " + std::to_string(pages));
@@ -448,7 +453,8 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
     // The loaded revision read again: an object whose text differs from
     // its text there, or that is new, goes into the update.
     std::unique_ptr<QPDF> before;
-    status = detail::open_qpdf("", &original, before, &repaired);
+    std::shared_ptr<detail::ParseBudget> before_budget;
+    status = detail::open_qpdf("", &original, before, &repaired, nullptr, &before_budget);
     if (status != kStatusOk) return status;
     const std::map<QPDFObjGen, QPDFXRefEntry> xref = before->getXRefTable();
     int max_object = 0;
@@ -472,6 +478,8 @@ GdPictureStatus Document::save_incremental(const std::string& path) {
     std::sort(written.begin(), written.end(),
               [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjGen() < b.getObjGen(); });
     detail::forward_warnings(*before);
+    // A comparison with objects qpdf did not read would write them all.
+    if (before_budget->spent()) return kStatusMaxDocumentSizeReached;
 
     const LastSection last = last_section(original);
     const bool newline = !original.empty() && original.back() != '\n' && original.back() != '\r';

@@ -954,7 +954,8 @@ std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
   const std::string copy(bytes);
   std::unique_ptr<QPDF> qpdf;
   bool repaired = false;
-  const vx::image::GdPictureStatus status = detail::open_qpdf("", &copy, qpdf, &repaired);
+  std::shared_ptr<detail::ParseBudget> parse_budget;
+  const vx::image::GdPictureStatus status = detail::open_qpdf("", &copy, qpdf, &repaired, nullptr, &parse_budget);
   if (status != vx::image::kStatusOk) {
     failures.add(status == vx::image::kStatusPdfPasswordNeeded || status == vx::image::kStatusPdfCannotDecrypt
                      ? kRuleNotEncrypted
@@ -968,6 +969,8 @@ std::vector<PdfaFailure> check_pdfa(std::string_view bytes) {
     vx::image::report_library_message("qpdf", e.what());
     failures.add(kRuleSyntax);
   }
+  // Objects qpdf did not read were not checked.
+  if (parse_budget->spent()) failures.add(kRuleSyntax);
   return failures.list();
 }
 

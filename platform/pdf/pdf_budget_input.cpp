@@ -1,0 +1,298 @@
+// qpdf's input of an outside PDF under the document's parse budget (see
+// pdf_budget_input.h).
+//
+// qpdf's tokenizer reads through InputSource::fastRead, which refills a
+// small buffer of the input (or of an input wrapped around it) with one
+// read() of the buffer's size, and ends every token with a seek to where
+// the token ended. Stream data, cross-reference lines and searches are
+// read with other sizes. So a read of the tokenizer's size is parse work,
+// and the seeks that follow within the bytes it gave say how far the
+// tokenizer went: those bytes are charged when it moves on (a
+// reconstruction reads a buffer at every line and takes a token or three
+// of it).
+#include "platform/pdf/pdf_budget_input.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "platform/pdf/pdf_internal.h"
+
+namespace vx::pdf::detail {
+
+namespace {
+
+// The size of the tokenizer's reads, asked of qpdf once: a probe input
+// notes the size of the read that InputSource::fastTell makes.
+class ReadSizeProbe final : public InputSource {
+ public:
+  qpdf_offset_t findAndSkipNextEOL() override { return 0; }
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return 0; }
+  void seek(qpdf_offset_t, int) override {}
+  void rewind() override {}
+  size_t read(char*, size_t length) override {
+    size = length;
+    last_offset = 0;
+    return 0;
+  }
+  void unreadCh(char) override {}
+  size_t size = 0;
+
+ private:
+  std::string name_ = "probe";
+};
+
+size_t tokenizer_read_size() {
+  static size_t size = [] {
+    ReadSizeProbe probe;
+    probe.fastTell();
+    return probe.size;
+  }();
+  return size;
+}
+
+// The bytes qpdf reads: held by the caller, or a file read with pread
+// through a window of kWindowBytes (qpdf seeks before nearly every token:
+// on a stdio stream each seek is a system call and a refill).
+class InputBytes {
+ public:
+  InputBytes(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
+  InputBytes(UniqueFd fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  uint64_t size() const { return size_; }
+  // Copies up to `length` bytes from `at`; the number copied.
+  size_t copy(uint64_t at, char* out, size_t length) {
+    if (at >= size_) return 0;
+    length = static_cast<size_t>(std::min<uint64_t>(length, size_ - at));
+    if (!fd_.valid()) {
+      std::memcpy(out, bytes_.data() + at, length);
+      return length;
+    }
+    if (length >= kWindowBytes) return read_file(at, out, length);
+    if (at < window_at_ || at + length > window_at_ + window_.size()) {
+      window_.resize(kWindowBytes);
+      window_.resize(read_file(at, window_.data(), kWindowBytes));
+      window_at_ = at;
+    }
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(length, window_at_ + window_.size() - at));
+    std::memcpy(out, window_.data() + (at - window_at_), got);
+    return got;
+  }
+
+ private:
+  static constexpr size_t kWindowBytes = 64 << 10;
+  size_t read_file(uint64_t at, char* out, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t got = ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(at + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+  std::string_view bytes_;
+  UniqueFd fd_;
+  uint64_t size_;
+  std::string window_;
+  uint64_t window_at_ = 0;
+};
+
+class BudgetInput final : public InputSource {
+ public:
+  BudgetInput(std::string name, InputBytes bytes, std::shared_ptr<ParseBudget> budget)
+      : name_(std::move(name)),
+        bytes_(std::move(bytes)),
+        size_(static_cast<qpdf_offset_t>(bytes_.size())),
+        budget_(std::move(budget)),
+        read_size_(tokenizer_read_size()) {}
+
+  // As qpdf's own inputs: the offset of the next CR or LF, the input left
+  // after the run of them (at the end, the end).
+  qpdf_offset_t findAndSkipNextEOL() override {
+    if (budget_->spent() || position_ >= size_) {
+      position_ = size_;
+      last_offset = size_;
+      return size_;
+    }
+    char chunk[4096];
+    while (position_ < size_) {
+      const size_t got = bytes_.copy(static_cast<uint64_t>(position_), chunk, sizeof chunk);
+      if (got == 0) break;
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\r' && chunk[i] != '\n') continue;
+        const qpdf_offset_t eol = position_ + static_cast<qpdf_offset_t>(i);
+        position_ = eol + 1;
+        char c = 0;
+        while (position_ < size_ && bytes_.copy(static_cast<uint64_t>(position_), &c, 1) == 1 &&
+               (c == '\r' || c == '\n'))
+          ++position_;
+        return eol;
+      }
+      position_ += static_cast<qpdf_offset_t>(got);
+    }
+    position_ = size_;
+    return size_;
+  }
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return position_; }
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t to = offset;
+    if (whence == SEEK_END) to = size_ + offset;
+    if (whence == SEEK_CUR) to = position_ + offset;
+    if (to < 0) throw std::runtime_error(name_ + ": seek before the beginning of the file");
+    position_ = to;
+    if (whence == SEEK_SET && !held_.empty() && to > held_at_ &&
+        to <= held_at_ + static_cast<qpdf_offset_t>(held_.size()))
+      reached_ = std::max(reached_, to);
+  }
+  void rewind() override { seek(0, SEEK_SET); }
+  size_t read(char* buffer, size_t length) override {
+    settle();
+    last_offset = std::min(position_, size_);
+    if (budget_->spent() || position_ >= size_) return 0;
+    const size_t got = bytes_.copy(static_cast<uint64_t>(position_), buffer, length);
+    position_ += static_cast<qpdf_offset_t>(got);
+    if (length == read_size_ && got > 0) {
+      held_.assign(buffer, got);
+      held_at_ = last_offset;
+      reached_ = held_at_;
+    }
+    return got;
+  }
+  void unreadCh(char) override {
+    if (position_ > 0) --position_;
+  }
+
+ private:
+  // Charges what the tokenizer took of the bytes of its last read.
+  void settle() {
+    if (held_.empty()) return;
+    if (reached_ > held_at_) {
+      if (held_at_ != counted_to_) counter_.reset();
+      const size_t taken = static_cast<size_t>(reached_ - held_at_);
+      budget_->charge(counter_.feed(std::string_view(held_).substr(0, taken)));
+      counted_to_ = reached_;
+    }
+    held_.clear();
+  }
+
+  std::string name_;
+  InputBytes bytes_;
+  qpdf_offset_t size_;
+  qpdf_offset_t position_ = 0;
+  std::shared_ptr<ParseBudget> budget_;
+  size_t read_size_;
+  // The bytes of the tokenizer's last read, where they lie, and how far a
+  // seek within them went.
+  std::string held_;
+  qpdf_offset_t held_at_ = 0;
+  qpdf_offset_t reached_ = 0;
+  // The counter goes on where it stopped when the tokenizer does.
+  ObjectTokenCounter counter_;
+  qpdf_offset_t counted_to_ = -1;
+};
+
+// An object stream's /N and /First, or false.
+bool object_stream_layout(QPDFObjectHandle stream, long long& count, long long& first) {
+  if (!stream.isStream()) return false;
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle n = dict.getKey("/N");
+  QPDFObjectHandle f = dict.getKey("/First");
+  if (!n.isInteger() || !f.isInteger()) return false;
+  count = n.getIntValue();
+  first = f.getIntValue();
+  return count >= 0 && first >= 0;
+}
+
+// Reads an integer token of the object stream's header at `at`.
+bool header_integer(std::string_view data, size_t& at, long long& value) {
+  while (at < data.size() && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t' ||
+                              data[at] == '\f' || data[at] == '\0'))
+    ++at;
+  const size_t start = at;
+  bool negative = false;
+  if (at < data.size() && (data[at] == '-' || data[at] == '+')) negative = data[at++] == '-';
+  value = 0;
+  while (at < data.size() && data[at] >= '0' && data[at] <= '9') {
+    if (value < (1ll << 40)) value = value * 10 + (data[at] - '0');
+    ++at;
+  }
+  if (negative) value = -value;
+  return at > start;
+}
+
+// Charges one object stream as qpdf resolves it: its header's pairs, and
+// for each object whose cross-reference entry names this stream, the
+// objects at its offset (the last pair of an object number counts).
+bool charge_object_stream(int number, QPDFObjectHandle stream, const std::map<QPDFObjGen, QPDFXRefEntry>& xref,
+                          ParseBudget& budget) {
+  long long count = 0, first = 0;
+  if (!object_stream_layout(stream, count, first)) return !budget.spent();
+  std::string data;
+  const StreamRead read = read_stream(stream, qpdf_dl_specialized, data);
+  if (read == StreamRead::over_cap || read == StreamRead::out_of_memory) {
+    budget.charge(budget.cap() + 1);
+    return false;
+  }
+  if (read != StreamRead::ok) return !budget.spent();
+  std::map<long long, long long> offsets;
+  size_t at = 0;
+  long long pairs = 0;
+  for (; pairs < count; ++pairs) {
+    long long object = 0, offset = 0;
+    if (!header_integer(data, at, object) || !header_integer(data, at, offset)) break;
+    offsets[object] = offset;
+    if (!budget.charge(2)) return false;
+  }
+  std::map<long long, uint64_t> objects_by_offset;
+  for (const auto& [object, offset] : offsets) {
+    if (object <= 0 || object > INT32_MAX) continue;
+    const auto entry = xref.find(QPDFObjGen(static_cast<int>(object), 0));
+    if (entry == xref.end() || entry->second.getType() != 2 || entry->second.getObjStreamNumber() != number)
+      continue;
+    const long long start = first + offset;
+    if (start < 0 || static_cast<unsigned long long>(start) >= data.size()) continue;
+    auto known = objects_by_offset.find(start);
+    if (known == objects_by_offset.end()) {
+      const uint64_t left = budget.cap() - std::min(budget.cap(), budget.charged());
+      known = objects_by_offset.emplace(start, objects_at(data, static_cast<size_t>(start), left + 1)).first;
+    }
+    if (!budget.charge(known->second)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<InputSource> budget_file_input(const std::string& name, UniqueFd file, uint64_t size,
+                                               std::shared_ptr<ParseBudget> budget) {
+  return std::make_shared<BudgetInput>(name, InputBytes(std::move(file), size), std::move(budget));
+}
+
+std::shared_ptr<InputSource> budget_bytes_input(const std::string& name, const std::string& bytes,
+                                                std::shared_ptr<ParseBudget> budget) {
+  return std::make_shared<BudgetInput>(name, InputBytes(std::string_view(bytes)), std::move(budget));
+}
+
+bool charge_object_streams(QPDF& qpdf, ParseBudget& budget) {
+  const std::map<QPDFObjGen, QPDFXRefEntry> xref = qpdf.getXRefTable();
+  std::set<int> streams;
+  for (const auto& [og, entry] : xref)
+    if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+  for (const int number : streams) {
+    if (budget.spent()) return false;
+    QPDFObjectHandle stream = qpdf.getObjectByID(number, 0);
+    if (!charge_object_stream(number, stream, xref, budget)) return false;
+  }
+  return !budget.spent();
+}
+
+}  // namespace vx::pdf::detail
