@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::pdf::PdfLimits pdf_limits;
     pdf_limits.max_pages = 1000;
     pdf_limits.max_stream_bytes = 8u << 20;
+    pdf_limits.parsed_objects_floor = 100'000;
     vx::pdf::pdf_limits_setting().set(pdf_limits);
     vx::image::library_message_hook_setting().set([](const std::string&, const std::string&) {});
     vx::pdf_render::initialise_engine();

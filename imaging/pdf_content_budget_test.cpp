@@ -386,6 +386,9 @@ struct ParseLayout {
   bool xref_stream = false;
   std::set<size_t> packed;
   size_t aliases = 0;
+  // Entries of the cross-reference stream past the objects, each naming an
+  // object of an object stream that is not there.
+  size_t more_entries = 0;
   std::string trailer_extra;
   bool broken = false;
 };
@@ -452,8 +455,10 @@ std::string parse_pdf(const std::vector<std::string>& objects, const ParseLayout
         entry(1, offsets[i], 0);
     }
     for (size_t i = 0; i < layout.aliases; ++i) entry(2, stream_number, layout.packed.size() + i);
+    for (size_t i = 0; i < layout.more_entries; ++i) entry(2, 999'999, 0);
     out += std::to_string(xref_number) + " 0 obj\n" +
-           budget_flate_stream("/Type /XRef /Size " + std::to_string(first_alias + layout.aliases) +
+           budget_flate_stream("/Type /XRef /Size " +
+                                   std::to_string(first_alias + layout.aliases + layout.more_entries) +
                                    " /W [1 4 2] /Root 1 0 R " + layout.trailer_extra,
                                entries) +
            "\nendobj\n";
@@ -525,6 +530,14 @@ const ParseCase kParseCases[] = {
        layout.packed = {6};
        layout.aliases = 1000;
        return parse_pdf(parse_image_page("/Decode 6 0 R", "", {parse_numbers(3'000)}), layout);
+     },
+     false},
+    {"a cross-reference stream of 2 million entries",
+     [] {
+       ParseLayout layout;
+       layout.xref_stream = true;
+       layout.more_entries = 2'000'000;
+       return parse_pdf(parse_image_page(""), layout);
      },
      false},
     {"an array of 300,000 numbers in the trailer",

@@ -179,6 +179,10 @@ class BudgetInput final : public InputSource {
       if (held_at_ != counted_to_) counter_.reset();
       const size_t taken = static_cast<size_t>(reached_ - held_at_);
       budget_->charge(counter_.feed(std::string_view(held_).substr(0, taken)));
+      // A cross-reference stream's entries are made before any object
+      // they name is parsed, from data that may store millions in a few
+      // kilobytes: its dictionary declares them.
+      budget_->charge(counter_.take_declared_entries());
       counted_to_ = reached_;
     }
     held_.clear();
