@@ -3,19 +3,21 @@
 //
 // qpdf's tokenizer reads through InputSource::fastRead, which refills a
 // small buffer of the input (or of an input wrapped around it) with one
-// read() of the buffer's size, and ends every token with a seek to where
-// the token ended. Stream data, cross-reference lines and searches are
-// read with other sizes. So a read of the tokenizer's size is parse work,
-// and the seeks that follow within the bytes it gave say how far the
-// tokenizer went: those bytes are charged when it moves on (a
-// reconstruction reads a buffer at every line and takes a token or three
-// of it).
+// read() of the buffer's size. Every token it reads starts with a tell()
+// (InputSource::fastTell) and ends with a seek to where the token ended
+// (fastUnread); stream data, cross-reference lines and searches are read
+// with other sizes. So each tell followed by a seek forward within the
+// bytes of the tokenizer's last read is one token read: its bytes go
+// through a counter that says whether it opens an object (charged), follows
+// the nesting and reads a cross-reference stream dictionary's declared
+// entries.
 #include "platform/pdf/pdf_budget_input.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <map>
@@ -117,6 +119,10 @@ class BudgetInput final : public InputSource {
   // As qpdf's own inputs: the offset of the next CR or LF, the input left
   // after the run of them (at the end, the end).
   qpdf_offset_t findAndSkipNextEOL() override {
+    // A reconstruction looks at the first tokens of every line (at most
+    // three of at most 100 bytes): work in proportion to the file's size,
+    // not charged.
+    line_tokens_ = 3;
     if (budget_->spent() || position_ >= size_) {
       position_ = size_;
       last_offset = size_;
@@ -142,29 +148,34 @@ class BudgetInput final : public InputSource {
     return size_;
   }
   std::string const& getName() const override { return name_; }
-  qpdf_offset_t tell() override { return position_; }
+  qpdf_offset_t tell() override {
+    told_ = position_;
+    return position_;
+  }
   void seek(qpdf_offset_t offset, int whence) override {
     qpdf_offset_t to = offset;
     if (whence == SEEK_END) to = size_ + offset;
     if (whence == SEEK_CUR) to = position_ + offset;
     if (to < 0) throw std::runtime_error(name_ + ": seek before the beginning of the file");
     position_ = to;
-    if (whence == SEEK_SET && !held_.empty() && to > held_at_ &&
-        to <= held_at_ + static_cast<qpdf_offset_t>(held_.size()))
-      reached_ = std::max(reached_, to);
+    if (whence == SEEK_SET) took(to);
+    told_ = -1;
   }
   void rewind() override { seek(0, SEEK_SET); }
   size_t read(char* buffer, size_t length) override {
-    settle();
     last_offset = std::min(position_, size_);
     if (budget_->spent() || position_ >= size_) return 0;
     const size_t got = bytes_.copy(static_cast<uint64_t>(position_), buffer, length);
-    position_ += static_cast<qpdf_offset_t>(got);
-    if (length == read_size_ && got > 0) {
+    if (length == read_size_) {
       held_.assign(buffer, got);
-      held_at_ = last_offset;
-      reached_ = held_at_;
+      held_at_ = position_;
+      const auto at = reinterpret_cast<uintptr_t>(buffer);
+      const auto self = reinterpret_cast<uintptr_t>(static_cast<InputSource*>(this));
+      own_buffer_ = at >= self && at < self + sizeof(InputSource);
+      // The tokenizer's first read of an input comes without a tell.
+      if (told_ < 0) told_ = position_;
     }
+    position_ += static_cast<qpdf_offset_t>(got);
     return got;
   }
   void unreadCh(char) override {
@@ -172,20 +183,31 @@ class BudgetInput final : public InputSource {
   }
 
  private:
-  // Charges what the tokenizer took of the bytes of its last read.
-  void settle() {
-    if (held_.empty()) return;
-    if (reached_ > held_at_) {
-      if (held_at_ != counted_to_) counter_.reset();
-      const size_t taken = static_cast<size_t>(reached_ - held_at_);
-      budget_->charge(counter_.feed(std::string_view(held_).substr(0, taken)));
-      // A cross-reference stream's entries are made before any object
-      // they name is parsed, from data that may store millions in a few
-      // kilobytes: its dictionary declares them.
-      budget_->charge(counter_.take_declared_entries());
-      counted_to_ = reached_;
-    }
-    held_.clear();
+  // A seek to `to` after a tell: when both lie in the bytes of the
+  // tokenizer's last read, with `to` ahead, a token was read between them.
+  // When the tokenizer reads through this input's own buffer, its seeks
+  // go to the offset it kept (last_offset): a seek elsewhere (a
+  // reconstruction going on to the next line) is not a token.
+  void took(qpdf_offset_t to) {
+    const qpdf_offset_t end = held_at_ + static_cast<qpdf_offset_t>(held_.size());
+    if (told_ < held_at_ || to <= told_ || to > end) return;
+    if (own_buffer_ && to != last_offset) return;
+    if (told_ != counted_to_) counter_.reset();
+    // One token at most: an object when it opens one (a closing bracket
+    // makes none).
+    const uint64_t started = std::min<uint64_t>(
+        counter_.feed(std::string_view(held_).substr(static_cast<size_t>(told_ - held_at_),
+                                                     static_cast<size_t>(to - told_))),
+        1);
+    counted_to_ = to;
+    if (started > 0 && line_tokens_ > 0)
+      --line_tokens_;
+    else
+      budget_->charge(started);
+    // A cross-reference stream's entries are made before any object they
+    // name is parsed, from data that may store millions in a few
+    // kilobytes: its dictionary declares them.
+    budget_->charge(counter_.take_declared_entries());
   }
 
   std::string name_;
@@ -194,11 +216,17 @@ class BudgetInput final : public InputSource {
   qpdf_offset_t position_ = 0;
   std::shared_ptr<ParseBudget> budget_;
   size_t read_size_;
-  // The bytes of the tokenizer's last read, where they lie, and how far a
-  // seek within them went.
+  // The bytes of the tokenizer's last read and where they lie (qpdf reads
+  // tokens from them until it reads there again), and the position of the
+  // last tell not yet followed by a seek.
   std::string held_;
   qpdf_offset_t held_at_ = 0;
-  qpdf_offset_t reached_ = 0;
+  qpdf_offset_t told_ = -1;
+  // Tokens after the last end of line found that are not charged.
+  int line_tokens_ = 0;
+  // Whether that read filled this input's own buffer (not that of an input
+  // qpdf wrapped around it, for a file with bytes before its header).
+  bool own_buffer_ = false;
   // The counter goes on where it stopped when the tokenizer does.
   ObjectTokenCounter counter_;
   qpdf_offset_t counted_to_ = -1;

@@ -18,10 +18,11 @@
 namespace vx::pdf::detail {
 
 // An input of the first `size` bytes of `file` (closed with the input) or
-// of `bytes` (kept alive by the caller) named `name`. Every read that fills
-// qpdf's tokenizer buffer is charged, when qpdf moves on, with the objects
-// it took from it; once the budget is spent, every read gives nothing (an
-// end of file) so that qpdf parses no further.
+// of `bytes` (kept alive by the caller) named `name`. Every token qpdf's
+// tokenizer reads that opens an object is charged as it is read, and the
+// entries a cross-reference stream's dictionary declares before qpdf reads
+// its data; once the budget is spent, every read gives nothing (an end of
+// file) so that qpdf parses no further.
 std::shared_ptr<InputSource> budget_file_input(const std::string& name, UniqueFd file, uint64_t size,
                                                std::shared_ptr<ParseBudget> budget);
 std::shared_ptr<InputSource> budget_bytes_input(const std::string& name, const std::string& bytes,

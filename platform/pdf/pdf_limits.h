@@ -51,16 +51,17 @@ struct PdfLimits {
   // 65. The allowance is parsed_objects_floor and parsed_objects_per_kilobyte
   // for each 1,000 bytes of the file, at most max_parsed_objects.
   // The trade-off, measured in the release build: qpdf holds some 200
-  // bytes and spends 1 to 2 us per object, so a file of packed numbers (0.5
-  // objects a stored byte) is refused from 2.5 MB on, after some 360 MB
-  // and 2 s at 4 MB, and the ceiling costs some 1 GB and 5 to 10 s. Real
-  // documents hold at most 0.12 objects a stored byte (60 sample files, at
-  // most 42,000 objects); a document of 100,000 one-line pages needs 3.7
-  // million (28 MB, 0.13 a byte; 3.3 million in 13 MB with object streams,
-  // 0.25 a byte), which the ceiling and the rate keep room for.
+  // bytes and spends about 1 us per object, so a file of packed numbers
+  // (0.5 objects a stored byte) is refused from 2.5 MB on (at 4 MB after
+  // some 360 MB and 2 s), and the ceiling costs some 1.2 GB and 6 s. Real
+  // documents hold at most 0.12 objects a stored byte (100 sample files
+  // over 50 KB, at most 57,000 objects); a document of 100,000 one-line
+  // pages needs 4.2 million (28 MB, 0.15 a byte; damaged, the same), with
+  // object streams 4.3 million in 13.4 MB (0.32 a byte, 4.5 % below its
+  // allowance: the densest real layout the rate keeps room for).
   uint64_t parsed_objects_floor = 500'000;
   uint32_t parsed_objects_per_kilobyte = 300;
-  uint64_t max_parsed_objects = 5'000'000;
+  uint64_t max_parsed_objects = 6'000'000;
 };
 
 ProcessSetting<PdfLimits>& pdf_limits_setting();

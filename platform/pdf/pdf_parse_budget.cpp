@@ -222,6 +222,7 @@ uint64_t ParseBudget::cap_for(uint64_t stored_bytes) {
   return std::min(limits.max_parsed_objects, limits.parsed_objects_floor + earned);
 }
 
+
 bool ParseBudget::charge(uint64_t objects) {
   if (spent_) return false;
   charged_ += objects;
