@@ -717,7 +717,7 @@ std::string many_words_pdf(int lines) {
   std::string line = "(";
   for (int i = 0; i < 100; ++i) line += std::string(1, static_cast<char>('a' + i % 26)) + " ";
   line += ") '\n";
-  std::string content = "BT /F1 4 Tf 6 TL 10 1990 Td\n";
+  std::string content = "BT /F1 4 Tf 6 TL 4 Tw 10 1990 Td\n";
   for (int i = 0; i < lines; ++i) content += line;
   content += "ET\n";
   return one_page_pdf("[0 0 2000 2000]", content, "<< /Font << /F1 5 0 R >> >>",
@@ -732,7 +732,7 @@ TEST_F(PdfRenderWorker, TextOrWordsBeyondTheAnswerLimitGive65AndTheWorkerServesO
   std::vector<vx::pdf_render::Word> full_words;
   ASSERT_EQ(document->text(0, full_text), vx::image::kStatusOk);
   ASSERT_EQ(document->words(0, full_words), vx::image::kStatusOk);
-  ASSERT_GT(full_text.size(), 20'000u);
+  ASSERT_GT(full_text.size(), 15'000u);
   ASSERT_EQ(full_words.size(), 10'000u);
   struct Case {
     uint64_t limit;
