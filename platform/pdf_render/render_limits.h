@@ -13,6 +13,8 @@
 
 namespace vx::pdf_render {
 
+inline constexpr uint64_t kDefaultMaxAnswerBytes = 32ull << 20;
+
 struct RenderLimits {
   // Resident memory of one worker, in bytes (checked by the daemon while a
   // call runs; outside sanitizer builds also the worker's address space).
@@ -30,7 +32,7 @@ struct RenderLimits {
   // densest real pages make tens of kilobytes); poppler's lines that do
   // not fit are left out. The daemon reads no larger answer: a worker that
   // sends one is ended.
-  uint64_t max_answer_bytes = 32ull << 20;
+  uint64_t max_answer_bytes = kDefaultMaxAnswerBytes;
   // For tests: each page call (render, text, words) makes the worker crash
   // with a segmentation fault in place of its work, as poppler would on a
   // damaged file.
