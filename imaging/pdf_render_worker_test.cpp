@@ -880,4 +880,97 @@ TEST_F(PdfRenderWorker, AWorkerThatOverrunsOrBreaksOffItsAnswerIsEndedWithinItsB
   }
 }
 
+// What the worker sends stays within what the daemon reads: an answer
+// bounded to a limit encodes to no more than it, a page's text or words
+// that do not fit are refused with 65 and the renderer's lines that do not
+// fit are left out; and the daemon takes a rendered page only within the
+// caps of its request.
+TEST(RenderProtocol, AnswersStayWithinTheLimitsTheDaemonReads) {
+  using vx::pdf_render::RenderAnswer;
+  const auto words = [](size_t count, size_t length) {
+    std::vector<vx::pdf_render::Word> out(count);
+    for (auto& word : out) word.text.assign(length, u'w');
+    return out;
+  };
+  struct Bounded {
+    const char* what;
+    std::u16string text;
+    std::vector<vx::pdf_render::Word> words;
+    size_t messages;  // lines of 100 bytes
+    size_t limit;
+    bool refused;
+    size_t messages_kept;
+  };
+  const Bounded bounded[] = {
+      {"a text that fits", std::u16string(1000, u't'), {}, 3, 4096, false, 3},
+      {"a text beyond the limit", std::u16string(3000, u't'), {}, 3, 4096, true, 3},
+      {"words beyond the limit, their text within it", {}, words(300, 1), 0, 4096, true, 0},
+      {"lines beyond the room the text leaves", std::u16string(1900, u't'), {}, 10, 4096, false, 2},
+      {"a limit below an empty answer's", u"x", {}, 1, 0, true, 0},
+  };
+  for (const Bounded& c : bounded) {
+    SCOPED_TRACE(c.what);
+    RenderAnswer answer;
+    answer.text = c.text;
+    answer.words = c.words;
+    answer.messages.assign(c.messages, std::string(100, 'm'));
+    const size_t limit = vx::pdf_render::answer_frame_limit(c.limit);
+    vx::pdf_render::bound_answer(answer, limit);
+    const std::string frame = vx::pdf_render::encode_answer(answer);
+    EXPECT_LE(frame.size(), limit);
+    EXPECT_EQ(answer.status, c.refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk);
+    EXPECT_EQ(answer.refused_bytes > c.limit, c.refused);
+    EXPECT_EQ(answer.text.empty() && answer.words.empty(), c.refused);
+    EXPECT_EQ(answer.messages.size(), c.messages_kept);
+    RenderAnswer decoded;
+    ASSERT_TRUE(vx::pdf_render::decode_answer(frame, decoded));
+    EXPECT_EQ(decoded.refused_bytes, answer.refused_bytes);
+    EXPECT_EQ(decoded.text, answer.text);
+  }
+
+  vx::pdf_render::RenderRequest render;
+  render.op = vx::pdf_render::RenderOp::render;
+  render.pixels = vx::pdf_render::PagePixels::grey;
+  render.max_pixels = 1'000'000;
+  render.max_image_bytes = 2'000'000;
+  const auto page = [](int32_t width, int32_t height, uint64_t stride, int descriptor = 7,
+                       vx::pdf_render::PagePixels pixels = vx::pdf_render::PagePixels::grey) {
+    RenderAnswer answer;
+    answer.width = width;
+    answer.height = height;
+    answer.stride = stride;
+    answer.descriptor = descriptor;
+    answer.pixels = pixels;
+    return answer;
+  };
+  vx::pdf_render::RenderRequest text = render;
+  text.op = vx::pdf_render::RenderOp::text;
+  RenderAnswer refused_page = page(0, 0, 0, -1);
+  refused_page.status = vx::image::kStatusMaxDocumentSizeReached;
+  struct Fits {
+    const char* what;
+    const vx::pdf_render::RenderRequest& request;
+    RenderAnswer answer;
+    bool fits;
+  };
+  const Fits fits[] = {
+      {"a page within the caps", render, page(1000, 1000, 1000), true},
+      {"a page at the byte cap", render, page(1000, 1000, 2000), true},
+      {"more pixels than the cap", render, page(1001, 1000, 1004), false},
+      {"rows beyond the byte cap", render, page(1000, 1000, 2001), false},
+      {"rows whose bytes wrap around", render, page(1000, 8, uint64_t{1} << 62), false},
+      {"rows shorter than the page", render, page(1000, 1000, 999), false},
+      {"no pixels", render, page(1000, 1000, 1000, -1), false},
+      {"pixels other than asked", render, page(100, 100, 400, 7, vx::pdf_render::PagePixels::bgra), false},
+      {"no page", render, page(0, 1000, 1000), false},
+      {"a refused page", render, refused_page, true},
+      {"a text", text, page(0, 0, 0, -1), true},
+      {"a descriptor with a text", text, page(0, 0, 0, 7), false},
+  };
+  for (const Fits& c : fits) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vx::pdf_render::answer_fits_request(c.request, c.answer), c.fits);
+  }
+}
+
 }  // namespace
