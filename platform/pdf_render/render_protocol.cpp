@@ -58,6 +58,7 @@ class Reader {
     return true;
   }
   bool done() const { return at_ == in_.size(); }
+  size_t left() const { return in_.size() - at_; }
 
  private:
   const std::string& in_;
@@ -166,6 +167,9 @@ bool decode_answer(const std::string& frame, RenderAnswer& answer) {
     return false;
   answer.pixels = static_cast<PagePixels>(pixels);
   answer.words.clear();
+  // Room for the words at once (each takes 12 bytes of the frame at
+  // least): a page's words are held once, not while their vector doubles.
+  answer.words.reserve(static_cast<size_t>(std::min<uint64_t>(count, r.left() / 12)));
   for (uint64_t i = 0; i < count; ++i) {
     Word word;
     if (!r.get_string(word.text) || !r.get(word.rotation)) return false;
