@@ -167,10 +167,10 @@ struct RenderDocument::Impl {
     for (const std::string& message : answer.messages) report_library_message("poppler", message);
     if (answer.refused_bytes > 0) {
       const bool words = r.op == RenderOp::words;
-      report_library_message("renderer", page + ": its " + (words ? "words" : "text") + " (" +
-                                             bytes_text(answer.refused_bytes) + ") passed the renderer's answer limit of " +
-                                             bytes_text(limits.max_answer_bytes) + " and " +
-                                             (words ? "were" : "was") + " not sent");
+      report_library_message(
+          "renderer", page + ": its " + (words ? "words" : "text") + " (" + bytes_text(answer.refused_bytes) +
+                          ") passed the renderer's answer limit of " + bytes_text(limits.max_answer_bytes) + " and " +
+                          (words ? "were" : "was") + " not sent");
     }
     return static_cast<GdPictureStatus>(answer.status);
   }

@@ -140,9 +140,9 @@ std::string encode_request(const RenderRequest& request) {
 bool decode_request(const std::string& frame, RenderRequest& request) {
   Reader r(frame);
   uint8_t op = 0, pixels = 0;
-  if (!r.get(op) || !r.get(request.document) || !r.get(request.page) || !r.get(request.xres) ||
-      !r.get(request.yres) || !r.get(pixels) || !r.get(request.max_pixels) || !r.get(request.max_image_bytes) ||
-      !r.get(request.max_messages) || !r.get(request.max_answer_bytes) || !r.get(request.size) || !r.get_string(request.path) || !r.done())
+  if (!r.get(op) || !r.get(request.document) || !r.get(request.page) || !r.get(request.xres) || !r.get(request.yres) ||
+      !r.get(pixels) || !r.get(request.max_pixels) || !r.get(request.max_image_bytes) || !r.get(request.max_messages) ||
+      !r.get(request.max_answer_bytes) || !r.get(request.size) || !r.get_string(request.path) || !r.done())
     return false;
   if (op < static_cast<uint8_t>(RenderOp::open_file) || op > static_cast<uint8_t>(RenderOp::crash)) return false;
   if (pixels > static_cast<uint8_t>(PagePixels::grey)) return false;

@@ -63,8 +63,9 @@ struct RenderAnswer {
   std::u16string text;                // text
   std::vector<Word> words;            // words
   std::vector<std::string> messages;  // the renderer's error lines of the call
-  // The bytes of a page's text or words that were not sent, being beyond
-  // the answer limit (the status is then 65); 0 when all was sent.
+  // When a page's text or words were left out for the answer limit (the
+  // status is then 65): the length the answer would have had without the
+  // renderer's lines; else 0.
   uint64_t refused_bytes = 0;
 };
 
@@ -79,8 +80,8 @@ bool decode_answer(const std::string& frame, RenderAnswer& answer);
 // messages.
 size_t answer_frame_limit(uint64_t max_answer_bytes);
 // The worker's side of that limit: the text or words of an answer whose
-// frame would pass `limit` are left out, and the status is 65 with their
-// size in refused_bytes; then the renderer's lines that do not fit are
+// frame would pass `limit` are left out, and the status is 65 with that
+// length in refused_bytes; then the renderer's lines that do not fit are
 // left out, the last first.
 void bound_answer(RenderAnswer& answer, size_t limit);
 // True when `answer` is one the worker may give to `request`: a descriptor

@@ -28,11 +28,11 @@ enum class WorkerEnd {
   cpu_time,     // past max_call_cpu
   wall_time,    // past max_call_wall
   died,         // crashed or ended
-  broken,       // answered beyond its answer limit or the request's caps, or
-                // what does not decode
-
+  broken,       // answered past its answer limit or the request's caps, or
+                // with what does not decode: ended
   lost,         // killed from outside: the thread that started it ended
-  not_started,  // no program found, or it could not be started
+  not_started,  // no program found, it could not be started, or the
+                // request is longer than the worker reads
 };
 
 class RenderWorker {
