@@ -842,11 +842,12 @@ TEST_F(PdfRenderWorker, AWorkerThatOverrunsOrBreaksOffItsAnswerIsEndedWithinItsB
   };
   const std::string pdf = dir_ / "text.pdf";
   vx::test::write_bytes_file(pdf, vx::test::default_text_pdf_bytes());
+  const vx::pdf_render::RenderLimits defaults = vx::pdf_render::render_limits();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vx::pdf_render::end_render_workers();
     forget_messages();
-    vx::pdf_render::RenderLimits limits = vx::pdf_render::render_limits();
+    vx::pdf_render::RenderLimits limits = defaults;
     limits.max_answer_bytes = kLimit;
     limits.max_call_wall = c.wall;
     vx::pdf_render::render_limits_setting().set(limits);
@@ -870,7 +871,7 @@ TEST_F(PdfRenderWorker, AWorkerThatOverrunsOrBreaksOffItsAnswerIsEndedWithinItsB
     EXPECT_TRUE(said(c.said)) << all_messages();
     // The next call works in a real worker.
     vx::pdf_render::render_worker_program_setting().set("");
-    vx::pdf_render::render_limits_setting().set(vx::pdf_render::RenderLimits{});
+    vx::pdf_render::render_limits_setting().set(defaults);
     std::u16string text;
     if (!document) {
       ASSERT_EQ(RenderDocument::open_file(pdf, document), vx::image::kStatusOk);
