@@ -24,8 +24,21 @@ double width_font_advance(const std::string& program, uint32_t glyph);
 // advance widths[i] (an empty outline); glyph 0 is .notdef.
 std::string cid_cff_program(const std::vector<int32_t>& widths);
 
-// A simple TrueType font (/FontFile2) shown on one page.
+// The bare CFF program of an installed OpenType font (its "CFF " table);
+// empty when the file is not there or holds no CFF.
+std::string opentype_cff_program(const std::string& path);
+// A bare name-keyed CFF program's glyphs as a CID-keyed program
+// (Adobe-Identity-0, one font DICT sharing the original's Private DICT and
+// subroutines): glyph g > 0 becomes CID g + `cid_shift`. Empty when the
+// program does not read.
+std::string cid_keyed_cff_program(const std::string& cff, uint32_t cid_shift);
+
+// A simple font shown on one page: TrueType (/FontFile2) unless told
+// otherwise.
 struct SimpleFontPdf {
+  std::string subtype = "/TrueType";   // or "/Type1"
+  std::string file_key = "/FontFile2";  // or "/FontFile3"
+  std::string file_entries;             // "/Subtype /Type1C" for a bare CFF
   std::string program;
   std::string encoding = "/WinAnsiEncoding";  // the /Encoding entry, none when empty
   int32_t flags = 32;
