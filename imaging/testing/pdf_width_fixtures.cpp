@@ -178,6 +178,23 @@ double width_font_advance(const std::string& program, uint32_t glyph) {
   return face.get()->glyph->metrics.horiAdvance * 1000.0 / face.get()->units_per_EM;
 }
 
+uint32_t width_font_glyph_count(const std::string& program) {
+  WidthFace face(program);
+  return face.get() ? static_cast<uint32_t>(face.get()->num_glyphs) : 0;
+}
+
+std::string width_font_outline(const std::string& program, uint32_t glyph) {
+  WidthFace face(program);
+  if (!face.get() || FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return {};
+  const FT_Outline& outline = face.get()->glyph->outline;
+  std::string text;
+  for (int i = 0; i < outline.n_points; ++i)
+    text += std::to_string(outline.points[i].x) + "," + std::to_string(outline.points[i].y) + ":" +
+            std::to_string(outline.tags[i] & 3) + " ";
+  for (int i = 0; i < outline.n_contours; ++i) text += "|" + std::to_string(outline.contours[i]);
+  return text;
+}
+
 std::string cid_cff_program(const std::vector<int32_t>& widths) {
   const int32_t glyphs = static_cast<int32_t>(widths.size());
   const std::string header("\x01\x00\x04\x04", 4);

@@ -19,6 +19,10 @@ std::string width_font_file(const std::string& path);
 // thousandths of the em (-1 when it does not load).
 uint32_t width_font_glyph(const std::string& program, char32_t c);
 double width_font_advance(const std::string& program, uint32_t glyph);
+// A program's glyph count, and a glyph's outline in font units as text
+// (its points, their tags and its contour ends; empty when it does not load).
+uint32_t width_font_glyph_count(const std::string& program);
+std::string width_font_outline(const std::string& program, uint32_t glyph);
 
 // A bare CID-keyed CFF program (Adobe-Identity-0): glyph i is CID i, with
 // advance widths[i] (an empty outline); glyph 0 is .notdef.
