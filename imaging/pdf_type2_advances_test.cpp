@@ -1,7 +1,7 @@
 // The charstring widths of a bare CFF program rewritten for the PDF/A width
-// repair: NimbusSans's program (subroutinised, name-keyed) and the same
-// glyphs made CID-keyed, read back with FreeType as the checker and the
-// renderers read them.
+// repair: the program of NimbusRoman (name-keyed, subroutinised; a quarter
+// of its widths pushed by subroutines) and the same glyphs made CID-keyed,
+// read back with FreeType as the checker and the renderers read them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,7 +17,7 @@ using vx::pdf::detail::cff_with_advances;
 
 const std::string& type2_nimbus_cff() {
   static const std::string cff =
-      vx::test::opentype_cff_program("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+      vx::test::opentype_cff_program("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf");
   return cff;
 }
 
@@ -25,10 +25,10 @@ constexpr uint32_t kType2CidShift = 100;
 
 TEST(CffAdvances, TheGlyphsAskedTakeTheirAdvancesAndEveryOutlineStays) {
   const std::string& cff = type2_nimbus_cff();
-  ASSERT_FALSE(cff.empty()) << "NimbusSans is not installed";
-  // The Private DICT's defaultWidthX is 1000 (a width operand dropped) and
-  // nominalWidthX 615 (an operand of 0); the others take each number form.
-  const std::vector<int32_t> widths = {1000, 615, 500, 722, 2000, 0, 278, 4000};
+  ASSERT_FALSE(cff.empty()) << "NimbusRoman is not installed";
+  // The Private DICT's defaultWidthX is 722 (a width operand dropped) and
+  // nominalWidthX 507 (an operand of 0); the others take each number form.
+  const std::vector<int32_t> widths = {722, 507, 500, 1000, 2000, 0, 278, 4000};
   struct Case {
     const char* what;
     std::string program;
@@ -70,7 +70,7 @@ TEST(CffAdvances, TheGlyphsAskedTakeTheirAdvancesAndEveryOutlineStays) {
 
 TEST(CffAdvances, ProgramsThatDoNotReadOrGlyphsMissingAreRefused) {
   const std::string& cff = type2_nimbus_cff();
-  ASSERT_FALSE(cff.empty()) << "NimbusSans is not installed";
+  ASSERT_FALSE(cff.empty()) << "NimbusRoman is not installed";
   const std::string cid = vx::test::cid_keyed_cff_program(cff, kType2CidShift);
   const uint32_t glyphs = vx::test::width_font_glyph_count(cff);
   std::string cff2 = cff;
@@ -82,7 +82,7 @@ TEST(CffAdvances, ProgramsThatDoNotReadOrGlyphsMissingAreRefused) {
   };
   const Case cases[] = {
       {"a CFF2 header", cff2, {{5, 600}}},
-      {"an OpenType program", vx::test::width_font_file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"),
+      {"an OpenType program", vx::test::width_font_file("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"),
        {{5, 600}}},
       {"a glyph beyond the last", cff, {{glyphs, 600}}},
       {"an advance beyond what a charstring number holds", cff, {{5, 40000}}},

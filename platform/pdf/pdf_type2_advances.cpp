@@ -335,11 +335,14 @@ bool cff_read_fd_select(std::string_view b, size_t at, size_t glyphs, size_t fds
 
 // Where a charstring's width operand lies, found by running it (and the
 // subroutines it calls) up to the first operator that clears the stack.
+// A width pushed by a subroutine comes with the charstring in which the
+// call that led to it is replaced by the bytes that subroutine ran.
 struct WidthSpot {
   bool present = false;
   bool in_charstring = false;  // pushed by the charstring itself, not by a subroutine
   size_t start = 0, length = 0;
   double value = 0;
+  std::string inlined;  // when pushed by a subroutine: the call replaced by what it ran
 };
 
 class WidthFinder {
@@ -349,28 +352,70 @@ class WidthFinder {
 
   bool find(std::string_view charstring, WidthSpot& spot) {
     stack_.clear();
+    calls_.clear();
     steps_ = 0;
-    if (run(charstring, true, 0) != Step::cleared) return false;
+    stems_ = 0;
+    known_ = false;
+    const Step step = run(charstring, 0);
+    if ((step != Step::settled && step != Step::ended) || !known_) return false;
     spot = WidthSpot{};
-    if (width_present_) {
-      spot.present = true;
-      spot.in_charstring = stack_[0].in_charstring;
-      spot.start = stack_[0].start;
-      spot.length = stack_[0].length;
-      spot.value = stack_[0].value;
+    if (!present_) return true;
+    spot.present = true;
+    spot.value = width_.value;
+    if (width_.call == kNoCall) {
+      spot.in_charstring = true;
+      spot.start = width_.start;
+      spot.length = width_.length;
+      return true;
     }
+    const Call& call = calls_[width_.call];
+    if (!call.complete || call.start == kNoCall) return false;
+    spot.inlined = std::string(charstring.substr(0, call.start)) + std::string(call.body.substr(0, call.body_end)) +
+                   (call.ended ? std::string() : std::string(charstring.substr(call.end)));
     return true;
   }
 
  private:
-  enum class Step { more, cleared, failed };
+  static constexpr size_t kNoCall = static_cast<size_t>(-1);
+  enum class Step { returned, settled, ended, failed };
   struct Operand {
-    bool in_charstring;
+    size_t call;  // the charstring's call whose subroutine pushed it, else kNoCall
     size_t start, length;
     double value;
   };
+  // A call of the charstring itself: the bytes of its number and operator,
+  // the subroutine's bytes and how far they ran (to its return, or through
+  // what ended the glyph).
+  struct Call {
+    size_t start = 0, end = 0;
+    std::string_view body;
+    size_t body_end = 0;
+    bool ended = false, complete = false;
+  };
 
-  Step run(std::string_view code, bool charstring, int depth) {
+  // The width is known, and so is everything needed to rewrite it.
+  bool settled() const {
+    return known_ && (!present_ || width_.call == kNoCall || calls_[width_.call].complete);
+  }
+
+  void decide(bool present) {
+    if (known_) return;
+    known_ = true;
+    present_ = present;
+    if (present) width_ = stack_[0];
+  }
+
+  // The operator clears the stack; the first one tells whether a width
+  // opens it (one operand more than the operator takes).
+  void clear_with_stems(bool width, bool stems) {
+    const bool first = !known_;
+    decide(width);
+    const size_t count = stack_.size() - (first && present_ ? 1 : 0);
+    if (stems) stems_ += count / 2;
+    stack_.clear();
+  }
+
+  Step run(std::string_view code, int depth) {
     for (size_t p = 0; p < code.size();) {
       if (++steps_ > kCffMaxSteps) return Step::failed;
       const uint8_t v = cff_byte(code, p);
@@ -394,7 +439,7 @@ class WidthFinder {
           value = static_cast<int32_t>(cff_big_endian(code, p + 1, 4)) / 65536.0;
         }
         if (stack_.size() >= kCffMaxOperands) return Step::failed;
-        stack_.push_back({charstring, p, length, value});
+        stack_.push_back({depth == 0 ? kNoCall : calls_.size() - 1, p, length, value});
         p += length;
         continue;
       }
@@ -404,32 +449,83 @@ class WidthFinder {
         case 29: {  // callgsubr
           const CffIndex* subrs = v == 10 ? local_ : &global_;
           if (!subrs || count == 0 || depth >= kCffMaxSubrDepth) return Step::failed;
-          const double number = stack_.back().value;
+          const Operand number = stack_.back();
           stack_.pop_back();
           const size_t n = subrs->count();
           const double bias = n < 1240 ? 107 : n < 33900 ? 1131 : 32768;
-          if (number != std::floor(number) || number + bias < 0 || number + bias >= static_cast<double>(n))
+          if (number.value != std::floor(number.value) || number.value + bias < 0 ||
+              number.value + bias >= static_cast<double>(n))
             return Step::failed;
-          const Step step = run(subrs->item(program_, static_cast<size_t>(number + bias)), false, depth + 1);
-          if (step != Step::more) return step;
+          const std::string_view body = subrs->item(program_, static_cast<size_t>(number.value + bias));
+          if (depth == 0) {
+            Call call;
+            // Only a number right before the call goes with it.
+            call.start = number.call == kNoCall && number.start + number.length == p ? number.start : kNoCall;
+            call.end = p + 1;
+            call.body = body;
+            calls_.push_back(call);
+          }
+          const Step step = run(body, depth + 1);
+          if (step == Step::ended && depth == 1) {
+            calls_.back().body_end = p + 1;
+            calls_.back().ended = calls_.back().complete = true;
+          }
+          if (step != Step::returned) return step;
+          if (depth == 0 && settled()) return Step::settled;
           p += 1;
           continue;
         }
         case 11:  // return
-          return charstring ? Step::failed : Step::more;
+          if (depth == 0) return Step::failed;
+          if (depth == 1) {
+            calls_.back().body_end = p;
+            calls_.back().complete = true;
+          }
+          return Step::returned;
+        case 14:  // endchar (4 operands of an accented glyph)
+          decide(count % 2 == 1);
+          if (depth == 1) {
+            calls_.back().body_end = p + 1;
+            calls_.back().ended = calls_.back().complete = true;
+          }
+          return Step::ended;
         case 1: case 3: case 18: case 23:  // the stem hints
-        case 19: case 20:                  // hintmask, cntrmask (their stems implied)
-        case 21:                           // rmoveto
-        case 14:                           // endchar (4 operands of an accented glyph)
-          width_present_ = count % 2 == 1;
-          return Step::cleared;
+          clear_with_stems(count % 2 == 1, true);
+          p += 1;
+          break;
+        case 19: case 20: {  // hintmask, cntrmask: their operands are vstems
+          clear_with_stems(count % 2 == 1, true);
+          const size_t mask = (stems_ + 7) / 8;
+          if (code.size() - p - 1 < mask) return Step::failed;
+          p += 1 + mask;
+          break;
+        }
+        case 21:  // rmoveto
+          clear_with_stems(count > 2, false);
+          p += 1;
+          break;
         case 4:   // vmoveto
         case 22:  // hmoveto
-          width_present_ = count > 1;
-          return Step::cleared;
+          clear_with_stems(count > 1, false);
+          p += 1;
+          break;
+        case 5: case 6: case 7: case 8: case 24: case 25: case 26: case 27: case 30: case 31:  // lines, curves
+          if (!known_) return Step::failed;
+          stack_.clear();
+          p += 1;
+          break;
+        case 12: {  // flex and its kin (12 34 to 12 37); other escapes are refused
+          if (!known_ || p + 1 >= code.size()) return Step::failed;
+          const uint8_t escape = cff_byte(code, p + 1);
+          if (escape < 34 || escape > 37) return Step::failed;
+          stack_.clear();
+          p += 2;
+          break;
+        }
         default:
           return Step::failed;
       }
+      if (settled()) return Step::settled;
     }
     return Step::failed;  // no endchar or return
   }
@@ -438,8 +534,11 @@ class WidthFinder {
   const CffIndex& global_;
   const CffIndex* local_;
   std::vector<Operand> stack_;
+  std::vector<Call> calls_;
   size_t steps_ = 0;
-  bool width_present_ = false;
+  size_t stems_ = 0;
+  bool known_ = false, present_ = false;
+  Operand width_{};
 };
 
 // A Type 2 number in its shortest exact form; false for one no form holds.
@@ -489,12 +588,18 @@ bool charstring_with_width(std::string_view code, WidthFinder& finder, const Cff
   }
   std::string operand;
   if (advance != block.default_width && !type2_number(advance - block.nominal_width, operand)) return false;
-  if (spot.present) {
-    if (!spot.in_charstring) return false;
-    out = std::string(code.substr(0, spot.start)) + operand + std::string(code.substr(spot.start + spot.length));
-  } else {
-    out = operand + std::string(code);
+  // A width a subroutine pushes: its call replaced by what it ran, until
+  // the charstring pushes the width itself.
+  std::string own(code);
+  for (int round = 0; spot.present && !spot.in_charstring; ++round) {
+    if (round >= kCffMaxSubrDepth) return false;
+    own = std::move(spot.inlined);
+    if (!finder.find(own, spot)) return false;
   }
+  if (spot.present)
+    out = own.substr(0, spot.start) + operand + own.substr(spot.start + spot.length);
+  else
+    out = operand + own;
   WidthSpot again;
   return finder.find(out, again) && cff_width_of(again, block) == advance;
 }
