@@ -82,7 +82,8 @@ TEST(CffAdvances, ProgramsThatDoNotReadOrGlyphsMissingAreRefused) {
   };
   const Case cases[] = {
       {"a CFF2 header", cff2, {{5, 600}}},
-      {"an OpenType program", vx::test::width_font_file("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"),
+      {"an OpenType program",
+       vx::test::width_font_file("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"),
        {{5, 600}}},
       {"a glyph beyond the last", cff, {{glyphs, 600}}},
       {"an advance beyond what a charstring number holds", cff, {{5, 40000}}},

@@ -94,7 +94,8 @@ bool fixture_index(const std::string& b, size_t at, std::vector<std::string>& it
   const size_t data = at + 3 + (count + 1) * size - 1;
   if (size < 1 || size > 4 || data >= b.size()) return false;
   for (size_t i = 0; i < count; ++i) {
-    const size_t from = fixture_number(b, at + 3 + i * size, size), to = fixture_number(b, at + 3 + (i + 1) * size, size);
+    const size_t from = fixture_number(b, at + 3 + i * size, size);
+    const size_t to = fixture_number(b, at + 3 + (i + 1) * size, size);
     if (from < 1 || to < from || data + to > b.size()) return false;
     items.push_back(b.substr(data + from, to - from));
   }

@@ -40,7 +40,7 @@ std::string cid_keyed_cff_program(const std::string& cff, uint32_t cid_shift);
 // A simple font shown on one page: TrueType (/FontFile2) unless told
 // otherwise.
 struct SimpleFontPdf {
-  std::string subtype = "/TrueType";   // or "/Type1"
+  std::string subtype = "/TrueType";    // or "/Type1"
   std::string file_key = "/FontFile2";  // or "/FontFile3"
   std::string file_entries;             // "/Subtype /Type1C" for a bare CFF
   std::string program;

@@ -306,7 +306,8 @@ int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& page
       wish.program = font.program();
       wish.type1 = font.program_key() == "/FontFile";
       wish.cff = font.program_key() == "/FontFile3" && looks_like_bare_cff(wish.program);
-      wish.units_per_em = wish.type1 || wish.cff ? freetype_units_per_em(wish.program) : units_per_em_of(wish.program);
+      wish.units_per_em =
+          wish.type1 || wish.cff ? freetype_units_per_em(wish.program) : units_per_em_of(wish.program);
       found = wishes.emplace(stream.getObjGen(), std::move(wish)).first;
     }
     ProgramWish& wish = found->second;

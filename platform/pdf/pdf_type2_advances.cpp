@@ -25,8 +25,8 @@ constexpr int kCffMaxSubrDepth = 10;
 constexpr size_t kCffMaxSteps = 1u << 16;  // charstring bytes read to find one width
 
 // Operators, as one number: the two-byte ones as 0x0C00 | second byte.
-constexpr uint16_t kCffOpCharset = 15, kCffOpEncoding = 16, kCffOpCharStrings = 17, kCffOpPrivate = 18, kCffOpSubrs = 19,
-                   kCffOpDefaultWidthX = 20, kCffOpNominalWidthX = 21;
+constexpr uint16_t kCffOpCharset = 15, kCffOpEncoding = 16, kCffOpCharStrings = 17, kCffOpPrivate = 18,
+                   kCffOpSubrs = 19, kCffOpDefaultWidthX = 20, kCffOpNominalWidthX = 21;
 constexpr uint16_t kCffOpCharstringType = 0x0C06, kCffOpFontMatrix = 0x0C07, kCffOpSyntheticBase = 0x0C14,
                    kCffOpRos = 0x0C1E, kCffOpFdArray = 0x0C24, kCffOpFdSelect = 0x0C25;
 
@@ -100,8 +100,8 @@ struct CffDictEntry {
 };
 
 bool cff_read_real(std::string_view b, size_t& p, size_t end, double& value) {
-  static constexpr const char* kCffNibbles[] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                             "8", "9", ".", "E", "E-", "",  "-", ""};
+  static constexpr const char* kCffNibbles[] = {"0", "1", "2", "3", "4",  "5", "6", "7",
+                                                "8", "9", ".", "E", "E-", "",  "-", ""};
   std::string text;
   ++p;
   while (p < end) {
@@ -197,7 +197,7 @@ std::string cff_op_bytes(uint16_t op) {
 // A DICT again: the operators in `replaced` with their new operands (five
 // bytes each), the others as they were.
 std::string cff_dict_bytes(std::string_view b, const std::vector<CffDictEntry>& entries,
-                       const std::vector<std::pair<uint16_t, std::vector<size_t>>>& replaced) {
+                           const std::vector<std::pair<uint16_t, std::vector<size_t>>>& replaced) {
   std::string out;
   for (const CffDictEntry& e : entries) {
     const std::vector<size_t>* operands = nullptr;
@@ -239,7 +239,8 @@ struct CffPrivate {
 bool cff_read_private(std::string_view b, const CffDictEntry& pointer, CffPrivate& block) {
   size_t size = 0, at = 0;
   if (pointer.operands.size() != 2 || !cff_offset_operand(pointer, 0, b.size(), size) ||
-      !cff_offset_operand(pointer, 1, b.size(), at) || size > b.size() - at || !cff_read_dict(b, at, at + size, block.entries))
+      !cff_offset_operand(pointer, 1, b.size(), at) || size > b.size() - at ||
+      !cff_read_dict(b, at, at + size, block.entries))
     return false;
   for (const CffDictEntry& e : block.entries) {
     if (e.op == kCffOpSubrs) {
@@ -308,7 +309,7 @@ bool cff_encoding_size(std::string_view b, size_t at, size_t& size) {
 }
 
 bool cff_read_fd_select(std::string_view b, size_t at, size_t glyphs, size_t fds, size_t& size,
-                    std::vector<uint8_t>& fd_of) {
+                        std::vector<uint8_t>& fd_of) {
   fd_of.assign(glyphs, 0);
   if (at >= b.size()) return false;
   const uint8_t format = cff_byte(b, at);
@@ -394,9 +395,7 @@ class WidthFinder {
   };
 
   // The width is known, and so is everything needed to rewrite it.
-  bool settled() const {
-    return known_ && (!present_ || width_.call == kNoCall || calls_[width_.call].complete);
-  }
+  bool settled() const { return known_ && (!present_ || width_.call == kNoCall || calls_[width_.call].complete); }
 
   void decide(bool present) {
     if (known_) return;
@@ -489,11 +488,15 @@ class WidthFinder {
             calls_.back().ended = calls_.back().complete = true;
           }
           return Step::ended;
-        case 1: case 3: case 18: case 23:  // the stem hints
+        case 1:
+        case 3:
+        case 18:
+        case 23:  // the stem hints
           clear_with_stems(count % 2 == 1, true);
           p += 1;
           break;
-        case 19: case 20: {  // hintmask, cntrmask: their operands are vstems
+        case 19:
+        case 20: {  // hintmask, cntrmask: their operands are vstems
           clear_with_stems(count % 2 == 1, true);
           const size_t mask = (stems_ + 7) / 8;
           if (code.size() - p - 1 < mask) return Step::failed;
@@ -509,7 +512,16 @@ class WidthFinder {
           clear_with_stems(count > 1, false);
           p += 1;
           break;
-        case 5: case 6: case 7: case 8: case 24: case 25: case 26: case 27: case 30: case 31:  // lines, curves
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 30:
+        case 31:  // lines, curves
           if (!known_) return Step::failed;
           stack_.clear();
           p += 1;
@@ -676,7 +688,8 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
       // A font DICT's matrix follows the Top DICT's: the usual pairs give
       // 1/1000 of the em.
       const CffFontMatrix fd_matrix = cff_font_matrix(fd);
-      if (fd_matrix == CffFontMatrix::other || (fd_matrix == CffFontMatrix::identity && matrix != CffFontMatrix::thousandth))
+      if (fd_matrix == CffFontMatrix::other ||
+          (fd_matrix == CffFontMatrix::identity && matrix != CffFontMatrix::thousandth))
         return false;
       const CffDictEntry* pointer = cff_find_entry(fd, kCffOpPrivate);
       CffPrivate block;
@@ -715,7 +728,8 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
   // the sizes are known before the places.
   const std::string charstring_index = cff_index_bytes(items);
   size_t private_dict_size = 0;
-  const std::string private_block = private_entry ? cff_private_bytes(b, top_private, private_dict_size) : std::string();
+  const std::string private_block =
+      private_entry ? cff_private_bytes(b, top_private, private_dict_size) : std::string();
   std::vector<std::string> fd_private_blocks;
   std::vector<size_t> fd_private_dict_sizes(fd_privates.size());
   for (size_t i = 0; i < fd_privates.size(); ++i)

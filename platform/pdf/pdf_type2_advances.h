@@ -3,8 +3,9 @@
 // (pdf_font_width_repair.cpp): a Type 2 glyph's advance is the optional
 // first operand of its charstring (nominalWidthX plus that operand, or
 // defaultWidthX without it), so those operands are set, dropped or added
-// for the glyphs asked and the program is written again with its offsets
-// recomputed. Inside platform/pdf only; stateless.
+// for the glyphs asked (a width a subroutine pushes first brought into the
+// charstring in place of the call) and the program is written again with
+// its offsets recomputed. Inside platform/pdf only; stateless.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,9 @@ bool looks_like_bare_cff(const std::string& program);
 // when the program does not read (its structure or a charstring asked for
 // breaks off or points outside it), is of another kind (CFF2, several
 // fonts, synthetic, another font matrix or charstring type), when a glyph
-// asked for is missing, or when its width lies in a subroutine or behind
-// an operator other than a subroutine call.
+// asked for is missing, or when its charstring draws or computes before
+// its width is known (an operator other than a hint, a moveto, endchar or
+// a subroutine call first).
 bool cff_with_advances(const std::string& program, const std::map<uint32_t, int32_t>& advances, std::string& out);
 
 }  // namespace vx::pdf::detail
