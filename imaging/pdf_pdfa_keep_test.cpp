@@ -370,6 +370,84 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
   }
 }
 
+TEST(PdfaConversionKeeps, DingbatsKeepTheirCharactersOnceEmbedded) {
+  // The glyph names of ZapfDingbats ("a71" for the black circle) are not in
+  // the common glyph list; a reader knows them at best by the font's name.
+  // The embedded substitute says the characters of the codes it shows,
+  // through the font's own encoding or its /Differences, in a /ToUnicode
+  // map where the font has none of its own: the level u conversion, which
+  // asks each font for its Unicode, keeps such a page as text, and
+  // pdftotext reads from the output what it reads from the source (a line
+  // in Helvetica beside it included). Symbol's glyph names are common ones.
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  struct Case {
+    const char* what;
+    std::string font;    // object 5, shown as /F1
+    std::string shown;   // the string /F1 shows
+    const char* expect;  // what pdftotext reads from it in the source
+    int32_t conformance;
+    std::string extra;  // object 7
+  };
+  const std::string own_map = vx::test::raw_pdf_stream(
+      "",
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Own def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n3 beginbfchar\n<6C> <2022>\n<33> <0078>\n<B6> <0031>\n"
+      "endbfchar\n"
+      "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  const Case cases[] = {
+      {"ZapfDingbats in its own encoding", "/Subtype /Type1 /BaseFont /ZapfDingbats", "l3\\266", "\u25CF\u2713\u2776",
+       5, ""},
+      {"ZapfDingbats through /Differences",
+       "/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Type /Encoding /Differences [65 /a71 /a19 /a130] >>",
+       "ABC", "\u25CF\u2713\u2776", 5, ""},
+      {"ZapfDingbats at level u", "/Subtype /Type1 /BaseFont /ZapfDingbats", "l3\\266", "\u25CF\u2713\u2776", 4, ""},
+      {"Symbol in its own encoding", "/Subtype /Type1 /BaseFont /Symbol", "abgd\\245\\326\\304",
+       "\u03B1\u03B2\u03B3\u03B4\u221E\u221A\u2297", 5, ""},
+      {"ZapfDingbats with a map of its own", "/Subtype /Type1 /BaseFont /ZapfDingbats /ToUnicode 7 0 R", "l3\\266",
+       "\u2022x1", 5, own_map},
+  };
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  std::vector<std::string> outputs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string source = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+        "/F2 6 0 R >> >> >>",
+        vx::test::raw_pdf_stream(
+            "", "BT /F2 12 Tf 72 760 Td (Approved) Tj ET\nBT /F1 14 Tf 72 730 Td (" + c.shown + ") Tj ET"),
+        "<< /Type /Font " + c.font + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        c.extra.empty() ? std::string("<< >>") : c.extra,
+    });
+    const std::string in = dir / ("source" + std::to_string(i) + ".pdf"),
+                      out = dir / ("out" + std::to_string(i) + ".pdf");
+    vx::test::write_bytes_file(in, source);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), c.conformance, true, true), 0);
+    EXPECT_EQ(trace.pages(), "");
+    const auto failures = vx::pdf::check_pdfa_file(out);
+    EXPECT_TRUE(failures.empty()) << vx::test::pdfa_failures_text(failures);
+    std::string before, after;
+    ASSERT_EQ(vx::test::run_program({"pdftotext", in, "-"}, before), 0) << before;
+    ASSERT_EQ(vx::test::run_program({"pdftotext", out, "-"}, after), 0) << after;
+    EXPECT_NE(before.find(std::string("Approved\n\n") + c.expect), std::string::npos) << before;
+    EXPECT_EQ(after, before);
+    outputs.push_back(out);
+  }
+  const std::string missing = vx::test::preflight_missing();
+  if (!missing.empty()) GTEST_SKIP() << "preflight cannot run: " << missing;
+  for (const auto& result : vx::test::preflight_files(outputs)) {
+    const auto shared = vx::test::preflight_findings_of(result);
+    EXPECT_TRUE(shared.empty()) << result.path << ":\n" << vx::test::preflight_text(shared);
+  }
+}
+
 // LZW as PDF writes it (early change), with a code no table holds before
 // the end when `broken`.
 std::string keep_lzw(const std::string& data, bool broken) {
