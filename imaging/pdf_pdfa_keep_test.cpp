@@ -144,13 +144,15 @@ std::string keep_wide_standard_fonts_bytes() {
   });
 }
 
-// NimbusSans as a bare CFF program: a simple Type 1 font (/FontFile3
-// /Type1C, WinAnsiEncoding) or a CIDFontType0 font over the program made
-// CID-keyed (CID = glyph + 100, /FontFile3 /CIDFontType0C). Its widths are
-// the program's advances, with "e" 40 and "r" 25 wider when `wrong`. Empty
-// when the font is not installed.
+// A bare CFF program: NimbusSans as a simple Type 1 font (/FontFile3
+// /Type1C, WinAnsiEncoding), or NimbusRoman (whose "e" has its width pushed
+// by a subroutine) as a CIDFontType0 font over the program made CID-keyed
+// (CID = glyph + 100, /FontFile3 /CIDFontType0C). Its widths are the
+// program's advances, with "e" 40 and "r" 25 wider when `wrong`. Empty when
+// the font is not installed.
 std::string keep_cff_widths_bytes(bool cid, bool wrong) {
-  const std::string cff = vx::test::opentype_cff_program("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  const std::string cff = vx::test::opentype_cff_program(std::string("/usr/share/fonts/opentype/urw-base35/") +
+                                                         (cid ? "NimbusRoman-Regular.otf" : "NimbusSans-Regular.otf"));
   if (cff.empty()) return {};
   const auto width = [&](char32_t c) {
     const double advance = vx::test::width_font_advance(cff, vx::test::width_font_glyph(cff, c));
@@ -286,7 +288,7 @@ TEST(PdfaConversionKeeps, ABareCffProgramTakesTheWidthsOfItsFontWithoutMovingAGl
   vx::test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(c.bytes.empty()) << "NimbusSans is not installed";
+    ASSERT_FALSE(c.bytes.empty()) << "NimbusSans or NimbusRoman is not installed";
     bool widths_fail = false;
     for (const auto& f : vx::pdf::check_pdfa(c.bytes)) widths_fail = widths_fail || f.rule == vx::pdf::kRuleFontWidths;
     EXPECT_EQ(widths_fail, c.wrong);
