@@ -6,6 +6,7 @@
 // pdftotext reads from the source and looks as before at 72 dpi.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -34,13 +35,15 @@ namespace {
 
 using vx::imaging_sdk::GdPicturePDF;
 
-// The conversion's trace of the pages it turns into images.
+// The conversion's trace of the pages it turns into images (or of its
+// other messages holding `part`); a trace set before still hears them.
 class ImagePageTrace {
  public:
-  ImagePageTrace() {
+  explicit ImagePageTrace(std::string part = "becomes an image page") : part_(std::move(part)) {
     previous_ = vx::image::library_message_hook_setting().get();
     vx::image::library_message_hook_setting().set([this](const std::string& library, const std::string& text) {
-      if (library != "pdfa" || text.find("becomes an image page") == std::string::npos) return;
+      if (previous_) previous_(library, text);
+      if (library != "pdfa" || text.find(part_) == std::string::npos) return;
       std::lock_guard<std::mutex> lock(mutex_);
       pages_ += text + "\n";
     });
@@ -52,6 +55,7 @@ class ImagePageTrace {
   }
 
  private:
+  std::string part_;
   vx::image::LibraryMessageHook previous_;
   std::mutex mutex_;
   std::string pages_;
@@ -140,6 +144,50 @@ std::string keep_wide_standard_fonts_bytes() {
   });
 }
 
+// A bare CFF program: NimbusSans as a simple Type 1 font (/FontFile3
+// /Type1C, WinAnsiEncoding), or NimbusRoman (whose "e" has its width pushed
+// by a subroutine) as a CIDFontType0 font over the program made CID-keyed
+// (CID = glyph + 100, /FontFile3 /CIDFontType0C). Its widths are the
+// program's advances, with "e" 40 and "r" 25 wider when `wrong`. Empty when
+// the font is not installed.
+std::string keep_cff_widths_bytes(bool cid, bool wrong) {
+  const std::string cff = vx::test::opentype_cff_program(std::string("/usr/share/fonts/opentype/urw-base35/") +
+                                                         (cid ? "NimbusRoman-Regular.otf" : "NimbusSans-Regular.otf"));
+  if (cff.empty()) return {};
+  const auto width = [&](char32_t c) {
+    const double advance = vx::test::width_font_advance(cff, vx::test::width_font_glyph(cff, c));
+    return advance + (wrong && c == U'e' ? 40 : wrong && c == U'r' ? 25 : 0);
+  };
+  const std::string line = "Invoice number 4711 paid for the order";
+  if (!cid) {
+    vx::test::SimpleFontPdf spec;
+    spec.subtype = "/Type1";
+    spec.file_key = "/FontFile3";
+    spec.file_entries = "/Subtype /Type1C";
+    spec.program = cff;
+    for (char32_t c = 32; c <= 126; ++c) spec.widths.push_back(width(c));
+    spec.shown = "(" + line + ")";
+    return vx::test::simple_font_pdf_bytes(spec);
+  }
+  constexpr uint32_t kShift = 100;
+  vx::test::CidFontPdf spec;
+  spec.cid_subtype = "/CIDFontType0";
+  spec.program = vx::test::cid_keyed_cff_program(cff, kShift);
+  spec.file_key = "/FontFile3";
+  spec.file_entries = "/Subtype /CIDFontType0C";
+  std::map<uint32_t, double> w;
+  for (char c : line) {
+    const uint32_t cid = vx::test::width_font_glyph(cff, static_cast<unsigned char>(c)) + kShift;
+    spec.shown.push_back(static_cast<uint16_t>(cid));
+    spec.unicode.emplace_back(static_cast<uint16_t>(cid), static_cast<char16_t>(c));
+    w[cid] = width(static_cast<unsigned char>(c));
+  }
+  spec.w = "[";
+  for (const auto& [cid, width] : w) spec.w += " " + std::to_string(cid) + " [" + std::to_string(width) + "]";
+  spec.w += " ]";
+  return vx::test::cid_font_pdf_bytes(spec);
+}
+
 TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
   if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
   vx::imaging::install_sdk_hooks();
@@ -156,6 +204,10 @@ TEST(PdfaConversionKeeps, AnnotationsFormsAndProcessColoursWithoutImagePages) {
                         {"standard-annotated", vx::test::pdfa_standard_annotated_bytes()},
                         {"widths", vx::test::width_repair_pdf_bytes()},
                         {"type1-widths", keep_wide_standard_fonts_bytes()},
+                        {"type1c-widths", keep_cff_widths_bytes(false, true)},
+                        {"type1c-widths-control", keep_cff_widths_bytes(false, false)},
+                        {"cid-cff-widths", keep_cff_widths_bytes(true, true)},
+                        {"cid-cff-widths-control", keep_cff_widths_bytes(true, false)},
                         {"installed-form", vx::test::pdfa_installed_form_bytes()}};
   vx::test::TempDir dir;
   std::vector<std::string> outputs;
@@ -215,6 +267,53 @@ TEST(PdfaConversionKeeps, StandardFontsKeepEveryGlyphWhereItWas) {
   }
 }
 
+TEST(PdfaConversionKeeps, ABareCffProgramTakesTheWidthsOfItsFontWithoutMovingAGlyph) {
+  // A simple Type1C font and a CID-keyed CIDFontType0C font whose widths
+  // make "e" and "r" wider than their glyphs fail the width rule; the
+  // conversion rewrites the charstring widths of the program, so every word
+  // keeps its edges, and leaves the programs of the correct controls alone.
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  vx::imaging::install_sdk_hooks();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool wrong;
+  };
+  const Case cases[] = {
+      {"Type1C, e and r wider", keep_cff_widths_bytes(false, true), true},
+      {"Type1C, its program's widths", keep_cff_widths_bytes(false, false), false},
+      {"CIDFontType0C, e and r wider", keep_cff_widths_bytes(true, true), true},
+      {"CIDFontType0C, its program's widths", keep_cff_widths_bytes(true, false), false},
+  };
+  vx::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty()) << "NimbusSans or NimbusRoman is not installed";
+    bool widths_fail = false;
+    for (const auto& f : vx::pdf::check_pdfa(c.bytes)) widths_fail = widths_fail || f.rule == vx::pdf::kRuleFontWidths;
+    EXPECT_EQ(widths_fail, c.wrong);
+    const std::string in = dir / "source.pdf", out = dir / "out.pdf";
+    vx::test::write_bytes_file(in, c.bytes);
+    ImagePageTrace images, rewrites("widths:");
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), 5, true, true), 0);
+    EXPECT_EQ(images.pages(), "");
+    EXPECT_EQ(rewrites.pages(),
+              c.wrong ? "widths: 1 font programs take the advances of their fonts' widths\n" : "");
+    const auto failures = vx::pdf::check_pdfa_file(out);
+    EXPECT_TRUE(failures.empty()) << vx::test::pdfa_failures_text(failures);
+    const std::vector<PlacedWord> before = keep_placed_words(in), after = keep_placed_words(out);
+    EXPECT_EQ(before.size(), 7u);
+    EXPECT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+      EXPECT_EQ(after[i].word, before[i].word);
+      EXPECT_NEAR(after[i].left, before[i].left, 0.01) << before[i].word;
+      EXPECT_NEAR(after[i].right, before[i].right, 0.01) << before[i].word;
+    }
+  }
+}
+
 TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
   // A page of text in one font not embedded: a substitute is embedded where
   // the set has one (a TrueType look-alike's name and style included), and
@@ -270,6 +369,84 @@ TEST(PdfaConversionKeeps, AnEmbeddedSubstituteIsHeldToTheWidthsOfItsFont) {
     EXPECT_EQ(trace.pages(), c.trace);
     const std::string bytes = vx::test::read_file(out);
     EXPECT_TRUE(vx::pdf::check_pdfa(bytes).empty()) << vx::test::pdfa_failures_text(vx::pdf::check_pdfa(bytes));
+  }
+}
+
+TEST(PdfaConversionKeeps, DingbatsKeepTheirCharactersOnceEmbedded) {
+  // The glyph names of ZapfDingbats ("a71" for the black circle) are not in
+  // the common glyph list; a reader knows them at best by the font's name.
+  // The embedded substitute says the characters of the codes it shows,
+  // through the font's own encoding or its /Differences, in a /ToUnicode
+  // map where the font has none of its own: the level u conversion, which
+  // asks each font for its Unicode, keeps such a page as text, and
+  // pdftotext reads from the output what it reads from the source (a line
+  // in Helvetica beside it included). Symbol's glyph names are common ones.
+  if (!vx::test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  struct Case {
+    const char* what;
+    std::string font;    // object 5, shown as /F1
+    std::string shown;   // the string /F1 shows
+    const char* expect;  // what pdftotext reads from it in the source
+    int32_t conformance;
+    std::string extra;  // object 7
+  };
+  const std::string own_map = vx::test::raw_pdf_stream(
+      "",
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Own def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n3 beginbfchar\n<6C> <2022>\n<33> <0078>\n<B6> <0031>\n"
+      "endbfchar\n"
+      "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  const Case cases[] = {
+      {"ZapfDingbats in its own encoding", "/Subtype /Type1 /BaseFont /ZapfDingbats", "l3\\266", "\u25CF\u2713\u2776",
+       5, ""},
+      {"ZapfDingbats through /Differences",
+       "/Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Type /Encoding /Differences [65 /a71 /a19 /a130] >>",
+       "ABC", "\u25CF\u2713\u2776", 5, ""},
+      {"ZapfDingbats at level u", "/Subtype /Type1 /BaseFont /ZapfDingbats", "l3\\266", "\u25CF\u2713\u2776", 4, ""},
+      {"Symbol in its own encoding", "/Subtype /Type1 /BaseFont /Symbol", "abgd\\245\\326\\304",
+       "\u03B1\u03B2\u03B3\u03B4\u221E\u221A\u2297", 5, ""},
+      {"ZapfDingbats with a map of its own", "/Subtype /Type1 /BaseFont /ZapfDingbats /ToUnicode 7 0 R", "l3\\266",
+       "\u2022x1", 5, own_map},
+  };
+  vx::imaging::install_sdk_hooks();
+  vx::test::TempDir dir;
+  std::vector<std::string> outputs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string source = vx::test::raw_pdf_bytes({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+        "/F2 6 0 R >> >> >>",
+        vx::test::raw_pdf_stream(
+            "", "BT /F2 12 Tf 72 760 Td (Approved) Tj ET\nBT /F1 14 Tf 72 730 Td (" + c.shown + ") Tj ET"),
+        "<< /Type /Font " + c.font + " >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        c.extra.empty() ? std::string("<< >>") : c.extra,
+    });
+    const std::string in = dir / ("source" + std::to_string(i) + ".pdf"),
+                      out = dir / ("out" + std::to_string(i) + ".pdf");
+    vx::test::write_bytes_file(in, source);
+    ImagePageTrace trace;
+    GdPicturePDF pdf;
+    ASSERT_EQ(pdf.LoadFromFile(vx::utf8_to_utf16(in), false), 0);
+    ASSERT_EQ(pdf.ConvertToPDFA(vx::utf8_to_utf16(out), c.conformance, true, true), 0);
+    EXPECT_EQ(trace.pages(), "");
+    const auto failures = vx::pdf::check_pdfa_file(out);
+    EXPECT_TRUE(failures.empty()) << vx::test::pdfa_failures_text(failures);
+    std::string before, after;
+    ASSERT_EQ(vx::test::run_program({"pdftotext", in, "-"}, before), 0) << before;
+    ASSERT_EQ(vx::test::run_program({"pdftotext", out, "-"}, after), 0) << after;
+    EXPECT_NE(before.find(std::string("Approved\n\n") + c.expect), std::string::npos) << before;
+    EXPECT_EQ(after, before);
+    outputs.push_back(out);
+  }
+  const std::string missing = vx::test::preflight_missing();
+  if (!missing.empty()) GTEST_SKIP() << "preflight cannot run: " << missing;
+  for (const auto& result : vx::test::preflight_files(outputs)) {
+    const auto shared = vx::test::preflight_findings_of(result);
+    EXPECT_TRUE(shared.empty()) << result.path << ":\n" << vx::test::preflight_text(shared);
   }
 }
 

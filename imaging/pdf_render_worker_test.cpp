@@ -6,6 +6,7 @@
 // thread's documents, and no worker outlives its thread or the daemon's
 // stop.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +32,7 @@
 #include "platform/imaging_sdk/gd_picture_pdf.h"
 #include "platform/pdf_render/pdf_renderer.h"
 #include "platform/pdf_render/render_limits.h"
+#include "platform/pdf_render/render_protocol.h"
 #include "platform/pdf_render/render_worker_program.h"
 #include "platform/pdf_render/worker/render_engine.h"
 #include "platform/rtl/exception.h"
@@ -705,6 +708,270 @@ TEST_F(PdfRenderWorker, EachPageKeepsItsPixelsWhilePageBuffersAreReused) {
   EXPECT_TRUE(render(0, small));
   EXPECT_TRUE(filled(2, tiny));
   EXPECT_EQ(worker_children(), 1);
+}
+
+// A page of `lines` lines of 100 one-letter words in a standard font: as
+// they travel to the daemon its text takes about 4 bytes a word, its words
+// about 14.
+std::string many_words_pdf(int lines) {
+  std::string line = "(";
+  for (int i = 0; i < 100; ++i) line += std::string(1, static_cast<char>('a' + i % 26)) + " ";
+  line += ") '\n";
+  std::string content = "BT /F1 4 Tf 6 TL 4 Tw 10 1990 Td\n";
+  for (int i = 0; i < lines; ++i) content += line;
+  content += "ET\n";
+  return one_page_pdf("[0 0 2000 2000]", content, "<< /Font << /F1 5 0 R >> >>",
+                      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+TEST_F(PdfRenderWorker, TextOrWordsBeyondTheAnswerLimitGive65AndTheWorkerServesOn) {
+  std::unique_ptr<RenderDocument> document;
+  ASSERT_EQ(RenderDocument::open_bytes(std::make_shared<const std::string>(many_words_pdf(100)), document),
+            vx::image::kStatusOk);
+  std::u16string full_text;
+  std::vector<vx::pdf_render::Word> full_words;
+  ASSERT_EQ(document->text(0, full_text), vx::image::kStatusOk);
+  ASSERT_EQ(document->words(0, full_words), vx::image::kStatusOk);
+  ASSERT_GT(full_text.size(), 15'000u);
+  ASSERT_EQ(full_words.size(), 10'000u);
+  struct Case {
+    uint64_t limit;
+    const char* said;  // the limit as the message names it
+    vx::image::GdPictureStatus text, words;
+  };
+  const Case cases[] = {
+      {16u << 10, "16 KiB", vx::image::kStatusMaxDocumentSizeReached, vx::image::kStatusMaxDocumentSizeReached},
+      {96u << 10, "96 KiB", vx::image::kStatusOk, vx::image::kStatusMaxDocumentSizeReached},
+      {1u << 20, "1 MiB", vx::image::kStatusOk, vx::image::kStatusOk},
+  };
+  const vx::pdf_render::RenderLimits defaults = vx::pdf_render::render_limits();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    vx::pdf_render::RenderLimits limits = defaults;
+    limits.max_answer_bytes = c.limit;
+    vx::pdf_render::render_limits_setting().set(limits);
+    const auto check = [&](const char* what, vx::image::GdPictureStatus status, vx::image::GdPictureStatus expected,
+                           bool empty) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(status, expected);
+      const bool refused = expected != vx::image::kStatusOk;
+      EXPECT_EQ(empty, refused);
+      EXPECT_EQ(said({"renderer: page 1: ", what, std::string("answer limit of ") + c.said}), refused)
+          << all_messages();
+      // The worker answered the limit and was not ended for it.
+      EXPECT_FALSE(said({"ended"})) << all_messages();
+      EXPECT_EQ(worker_children(), 1);
+    };
+    forget_messages();
+    std::u16string text;
+    const vx::image::GdPictureStatus text_status = document->text(0, text);
+    check("text", text_status, c.text, text.empty());
+    if (c.text == vx::image::kStatusOk) {
+      EXPECT_EQ(text, full_text);
+    }
+    forget_messages();
+    std::vector<vx::pdf_render::Word> words;
+    const vx::image::GdPictureStatus words_status = document->words(0, words);
+    check("words", words_status, c.words, words.empty());
+    if (c.words == vx::image::kStatusOk) {
+      EXPECT_EQ(words.size(), full_words.size());
+    }
+    // The next call within the limit gets the whole page.
+    vx::pdf_render::render_limits_setting().set(defaults);
+    text.clear();
+    EXPECT_EQ(document->text(0, text), vx::image::kStatusOk);
+    EXPECT_EQ(text, full_text);
+  }
+}
+
+// A stand-in for the worker (a shell script set as the worker's program):
+// it answers the open as the worker does, then writes `page_answer` for
+// the page call (or for the open, when `on_open`), and then keeps the
+// socket open without writing (`trickle` empty) or writes `trickle` a
+// byte at a time.
+std::string fake_worker(const vx::test::TempDir& dir, const std::string& page_answer, bool on_open,
+                        bool trickle) {
+  const auto octal = [](const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+      out += escaped;
+    }
+    return out;
+  };
+  const auto framed = [](const std::string& frame) {
+    const uint32_t size = static_cast<uint32_t>(frame.size());
+    return std::string(reinterpret_cast<const char*>(&size), sizeof size) + frame;
+  };
+  vx::pdf_render::RenderAnswer opened;
+  opened.pages = 1;
+  std::string script = "#!/bin/sh\n";
+  if (!on_open) script += "printf '" + octal(framed(vx::pdf_render::encode_answer(opened))) + "' >&3\n";
+  script += "printf '" + octal(page_answer) + "' >&3\n";
+  script += trickle ? "while :; do printf x >&3 || exit 0; sleep 0.05; done\n" : "exec sleep 600\n";
+  const std::string path = dir / "fake-worker";
+  vx::test::write_bytes_file(path, script);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST_F(PdfRenderWorker, AWorkerThatOverrunsOrBreaksOffItsAnswerIsEndedWithinItsBounds) {
+  const auto length = [](uint32_t size) { return std::string(reinterpret_cast<const char*>(&size), sizeof size); };
+  constexpr uint64_t kLimit = 64u << 10;
+  struct Case {
+    const char* what;
+    std::string answer;  // what the stand-in writes for the call
+    bool on_open;
+    bool trickle;
+    std::chrono::milliseconds wall;
+    vx::image::GdPictureStatus expected;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a length beyond the answer limit", length(kLimit + 1), false, false, 10min,
+       vx::image::kStatusPdfRenderingError, {"renderer: page 1: ", "broken answer"}},
+      {"a length beyond the answer limit, on the open", length(kLimit + 1), true, false, 10min,
+       vx::image::kStatusPdfCannotOpen, {"renderer: opening the document: ", "broken answer"}},
+      {"a length only", length(1000), false, false, 1s, vx::image::kStatusMaxDocumentSizeReached,
+       {"renderer: page 1: ", "time limit of 1 s"}},
+      {"a length and part of the frame", length(1000) + std::string(10, 'x'), false, false, 1s,
+       vx::image::kStatusMaxDocumentSizeReached, {"renderer: page 1: ", "time limit of 1 s"}},
+      {"the frame a byte at a time", length(1000), false, true, 1s, vx::image::kStatusMaxDocumentSizeReached,
+       {"renderer: page 1: ", "time limit of 1 s"}},
+  };
+  const std::string pdf = dir_ / "text.pdf";
+  vx::test::write_bytes_file(pdf, vx::test::default_text_pdf_bytes());
+  const vx::pdf_render::RenderLimits defaults = vx::pdf_render::render_limits();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vx::pdf_render::end_render_workers();
+    forget_messages();
+    vx::pdf_render::RenderLimits limits = defaults;
+    limits.max_answer_bytes = kLimit;
+    limits.max_call_wall = c.wall;
+    vx::pdf_render::render_limits_setting().set(limits);
+    vx::pdf_render::render_worker_program_setting().set(fake_worker(dir_, c.answer, c.on_open, c.trickle));
+    std::unique_ptr<RenderDocument> document;
+    // The call runs on a thread of its own, so that one that waits for
+    // ever fails here instead of holding the test.
+    const auto started = std::chrono::steady_clock::now();
+    std::future<vx::image::GdPictureStatus> call = std::async(std::launch::async, [&] {
+      vx::image::GdPictureStatus status = RenderDocument::open_file(pdf, document);
+      if (status != vx::image::kStatusOk || c.on_open) return status;
+      std::u16string text;
+      return document->text(0, text);
+    });
+    if (call.wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << "the call still waits after 60 s";
+      vx::pdf_render::end_render_workers();
+    }
+    EXPECT_EQ(call.get(), c.expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_TRUE(said(c.said)) << all_messages();
+    // The next call works in a real worker.
+    vx::pdf_render::render_worker_program_setting().set("");
+    vx::pdf_render::render_limits_setting().set(defaults);
+    std::u16string text;
+    if (!document) {
+      ASSERT_EQ(RenderDocument::open_file(pdf, document), vx::image::kStatusOk);
+    }
+    EXPECT_EQ(document->text(0, text), vx::image::kStatusOk);
+    EXPECT_NE(text.find(u"Seite 1 Zeile 1"), std::u16string::npos);
+  }
+}
+
+// What the worker sends stays within what the daemon reads: an answer
+// bounded to a limit encodes to no more than it, a page's text or words
+// that do not fit are refused with 65 and the renderer's lines that do not
+// fit are left out; and the daemon takes a rendered page only within the
+// caps of its request.
+TEST(RenderProtocol, AnswersStayWithinTheLimitsTheDaemonReads) {
+  using vx::pdf_render::RenderAnswer;
+  const auto words = [](size_t count, size_t length) {
+    std::vector<vx::pdf_render::Word> out(count);
+    for (auto& word : out) word.text.assign(length, u'w');
+    return out;
+  };
+  struct Bounded {
+    const char* what;
+    std::u16string text;
+    std::vector<vx::pdf_render::Word> words;
+    size_t messages;  // lines of 100 bytes
+    size_t limit;
+    bool refused;
+    size_t messages_kept;
+  };
+  const Bounded bounded[] = {
+      {"a text that fits", std::u16string(1000, u't'), {}, 3, 4096, false, 3},
+      {"a text beyond the limit", std::u16string(3000, u't'), {}, 3, 4096, true, 3},
+      {"words beyond the limit, their text within it", {}, words(300, 1), 0, 4096, true, 0},
+      {"lines beyond the room the text leaves", std::u16string(1900, u't'), {}, 10, 4096, false, 2},
+      {"a limit below an empty answer's", u"x", {}, 1, 0, true, 0},
+  };
+  for (const Bounded& c : bounded) {
+    SCOPED_TRACE(c.what);
+    RenderAnswer answer;
+    answer.text = c.text;
+    answer.words = c.words;
+    answer.messages.assign(c.messages, std::string(100, 'm'));
+    const size_t limit = vx::pdf_render::answer_frame_limit(c.limit);
+    vx::pdf_render::bound_answer(answer, limit);
+    const std::string frame = vx::pdf_render::encode_answer(answer);
+    EXPECT_LE(frame.size(), limit);
+    EXPECT_EQ(answer.status, c.refused ? vx::image::kStatusMaxDocumentSizeReached : vx::image::kStatusOk);
+    EXPECT_EQ(answer.refused_bytes > c.limit, c.refused);
+    EXPECT_EQ(answer.text.empty() && answer.words.empty(), c.refused);
+    EXPECT_EQ(answer.messages.size(), c.messages_kept);
+    RenderAnswer decoded;
+    ASSERT_TRUE(vx::pdf_render::decode_answer(frame, decoded));
+    EXPECT_EQ(decoded.refused_bytes, answer.refused_bytes);
+    EXPECT_EQ(decoded.text, answer.text);
+  }
+
+  vx::pdf_render::RenderRequest render;
+  render.op = vx::pdf_render::RenderOp::render;
+  render.pixels = vx::pdf_render::PagePixels::grey;
+  render.max_pixels = 1'000'000;
+  render.max_image_bytes = 2'000'000;
+  const auto page = [](int32_t width, int32_t height, uint64_t stride, int descriptor = 7,
+                       vx::pdf_render::PagePixels pixels = vx::pdf_render::PagePixels::grey) {
+    RenderAnswer answer;
+    answer.width = width;
+    answer.height = height;
+    answer.stride = stride;
+    answer.descriptor = descriptor;
+    answer.pixels = pixels;
+    return answer;
+  };
+  vx::pdf_render::RenderRequest text = render;
+  text.op = vx::pdf_render::RenderOp::text;
+  RenderAnswer refused_page = page(0, 0, 0, -1);
+  refused_page.status = vx::image::kStatusMaxDocumentSizeReached;
+  struct Fits {
+    const char* what;
+    const vx::pdf_render::RenderRequest& request;
+    RenderAnswer answer;
+    bool fits;
+  };
+  const Fits fits[] = {
+      {"a page within the caps", render, page(1000, 1000, 1000), true},
+      {"a page at the byte cap", render, page(1000, 1000, 2000), true},
+      {"more pixels than the cap", render, page(1001, 1000, 1004), false},
+      {"rows beyond the byte cap", render, page(1000, 1000, 2001), false},
+      {"rows whose bytes wrap around", render, page(1000, 8, uint64_t{1} << 62), false},
+      {"rows shorter than the page", render, page(1000, 1000, 999), false},
+      {"no pixels", render, page(1000, 1000, 1000, -1), false},
+      {"pixels other than asked", render, page(100, 100, 400, 7, vx::pdf_render::PagePixels::bgra), false},
+      {"no page", render, page(0, 1000, 1000), false},
+      {"a refused page", render, refused_page, true},
+      {"a text", text, page(0, 0, 0, -1), true},
+      {"a descriptor with a text", text, page(0, 0, 0, 7), false},
+  };
+  for (const Fits& c : fits) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vx::pdf_render::answer_fits_request(c.request, c.answer), c.fits);
+  }
 }
 
 }  // namespace

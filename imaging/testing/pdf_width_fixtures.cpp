@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <map>
 
 #include "imaging/testing/pdf_fixtures_test_util.h"
 #include "platform/files/file_io.h"
@@ -75,6 +76,72 @@ std::string cff_charstring(int32_t width) {
   return out;
 }
 
+size_t fixture_number(const std::string& b, size_t at, size_t count) {
+  size_t v = 0;
+  for (size_t i = 0; i < count && at + i < b.size(); ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// A CFF INDEX's items and where it ends; false when it does not fit.
+bool fixture_index(const std::string& b, size_t at, std::vector<std::string>& items, size_t& end) {
+  if (at + 2 > b.size()) return false;
+  const size_t count = fixture_number(b, at, 2);
+  if (count == 0) {
+    end = at + 2;
+    return true;
+  }
+  const size_t size = fixture_number(b, at + 2, 1);
+  const size_t data = at + 3 + (count + 1) * size - 1;
+  if (size < 1 || size > 4 || data >= b.size()) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t from = fixture_number(b, at + 3 + i * size, size);
+    const size_t to = fixture_number(b, at + 3 + (i + 1) * size, size);
+    if (from < 1 || to < from || data + to > b.size()) return false;
+    items.push_back(b.substr(data + from, to - from));
+  }
+  end = data + fixture_number(b, at + 3 + count * size, size);
+  return true;
+}
+
+// A CFF DICT's integer operands by operator (two-byte operators as
+// 1200 + second byte); real operands count as 0.
+std::map<int, std::vector<int32_t>> fixture_dict(const std::string& d) {
+  std::map<int, std::vector<int32_t>> entries;
+  std::vector<int32_t> operands;
+  for (size_t p = 0; p < d.size();) {
+    const int v = static_cast<unsigned char>(d[p]);
+    if (v <= 21) {
+      const int op = v == 12 && p + 1 < d.size() ? 1200 + static_cast<unsigned char>(d[p + 1]) : v;
+      p += v == 12 ? 2 : 1;
+      entries[op] = operands;
+      operands.clear();
+    } else if (v == 28) {
+      operands.push_back(static_cast<int16_t>(fixture_number(d, p + 1, 2)));
+      p += 3;
+    } else if (v == 29) {
+      operands.push_back(static_cast<int32_t>(fixture_number(d, p + 1, 4)));
+      p += 5;
+    } else if (v == 30) {
+      ++p;
+      while (p < d.size() && (static_cast<unsigned char>(d[p]) & 0x0F) != 0x0F &&
+             (static_cast<unsigned char>(d[p]) & 0xF0) != 0xF0)
+        ++p;
+      ++p;
+      operands.push_back(0);
+    } else if (v >= 32 && v <= 246) {
+      operands.push_back(v - 139);
+      ++p;
+    } else if (v >= 247 && v <= 254) {
+      const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + static_cast<unsigned char>(d[p + 1]) + 108;
+      operands.push_back(v < 251 ? magnitude : -magnitude);
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  return entries;
+}
+
 std::string hex4(uint32_t v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
@@ -110,6 +177,23 @@ double width_font_advance(const std::string& program, uint32_t glyph) {
       FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
     return -1;
   return face.get()->glyph->metrics.horiAdvance * 1000.0 / face.get()->units_per_EM;
+}
+
+uint32_t width_font_glyph_count(const std::string& program) {
+  WidthFace face(program);
+  return face.get() ? static_cast<uint32_t>(face.get()->num_glyphs) : 0;
+}
+
+std::string width_font_outline(const std::string& program, uint32_t glyph) {
+  WidthFace face(program);
+  if (!face.get() || FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return {};
+  const FT_Outline& outline = face.get()->glyph->outline;
+  std::string text;
+  for (int i = 0; i < outline.n_points; ++i)
+    text += std::to_string(outline.points[i].x) + "," + std::to_string(outline.points[i].y) + ":" +
+            std::to_string(outline.tags[i] & 3) + " ";
+  for (int i = 0; i < outline.n_contours; ++i) text += "|" + std::to_string(outline.contours[i]);
+  return text;
 }
 
 std::string cid_cff_program(const std::vector<int32_t>& widths) {
@@ -148,6 +232,70 @@ std::string cid_cff_program(const std::vector<int32_t>& widths) {
          global_subrs + charset + fd_select + charstring_index + private_dict + fd_array;
 }
 
+std::string opentype_cff_program(const std::string& path) {
+  const std::string font = width_font_file(path);
+  if (font.size() < 12 || font.compare(0, 4, "OTTO") != 0) return {};
+  const size_t tables = fixture_number(font, 4, 2);
+  for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+    const size_t record = 12 + 16 * i;
+    if (font.compare(record, 4, "CFF ") != 0) continue;
+    const size_t at = fixture_number(font, record + 8, 4), length = fixture_number(font, record + 12, 4);
+    return at <= font.size() && length <= font.size() - at ? font.substr(at, length) : std::string();
+  }
+  return {};
+}
+
+std::string cid_keyed_cff_program(const std::string& cff, uint32_t cid_shift) {
+  if (cff.size() < 4) return {};
+  const size_t names_at = static_cast<unsigned char>(cff[2]);
+  std::vector<std::string> names, tops, strings, global_subrs, charstrings;
+  size_t top_at = 0, strings_at = 0, global_at = 0, after = 0;
+  if (!fixture_index(cff, names_at, names, top_at) || !fixture_index(cff, top_at, tops, strings_at) ||
+      tops.size() != 1 || !fixture_index(cff, strings_at, strings, global_at) ||
+      !fixture_index(cff, global_at, global_subrs, after))
+    return {};
+  // The Top DICT's CharStrings offset and Private size and offset.
+  const std::map<int, std::vector<int32_t>> top = fixture_dict(tops[0]);
+  if (!top.count(17) || !top.count(18) || top.at(18).size() != 2) return {};
+  size_t charstrings_end = 0;
+  if (!fixture_index(cff, static_cast<size_t>(top.at(17)[0]), charstrings, charstrings_end)) return {};
+  const int32_t glyphs = static_cast<int32_t>(charstrings.size());
+  const size_t charstrings_at = static_cast<size_t>(top.at(17)[0]), private_at = static_cast<size_t>(top.at(18)[1]);
+  // The Private DICT and what follows it (its subroutines) as they are, so
+  // that its Subrs offset still holds.
+  if (private_at > cff.size()) return {};
+  const std::string private_and_subrs = cff.substr(private_at);
+  const int32_t private_size = top.at(18)[0];
+  const std::string charstring_index = cff.substr(charstrings_at, charstrings_end - charstrings_at);
+  const int32_t registry = 391 + static_cast<int32_t>(strings.size());
+  strings.push_back("Adobe");
+  strings.push_back("Identity");
+  std::string charset = std::string(1, '\2');  // format 2: one range of CIDs after .notdef
+  charset += {static_cast<char>((1 + cid_shift) >> 8), static_cast<char>((1 + cid_shift) & 0xFF),
+              static_cast<char>((glyphs - 2) >> 8), static_cast<char>((glyphs - 2) & 0xFF)};
+  std::string fd_select = std::string("\3\0\1\0\0\0", 6);  // format 3: one range, font DICT 0
+  fd_select += {static_cast<char>(glyphs >> 8), static_cast<char>(glyphs & 0xFF)};
+  auto top_dict = [&](int32_t charset_at, int32_t fd_select_at, int32_t charstrings_at_new, int32_t fd_array_at) {
+    return cff_int(registry) + cff_int(registry + 1) + cff_int(0) + "\x0c\x1e" +
+           cff_int(glyphs + static_cast<int32_t>(cid_shift)) + "\x0c\x22" + cff_int(charset_at) + "\x0f" +
+           cff_int(charstrings_at_new) + "\x11" + cff_int(fd_array_at) + "\x0c\x24" + cff_int(fd_select_at) +
+           "\x0c\x25";
+  };
+  const std::string head = cff.substr(0, names_at) + cff_index(names);
+  const std::string tail = cff_index(strings) + cff_index(global_subrs);
+  const int32_t charset_at =
+      static_cast<int32_t>(head.size() + cff_index({top_dict(0, 0, 0, 0)}).size() + tail.size());
+  const int32_t fd_select_at = charset_at + static_cast<int32_t>(charset.size());
+  const int32_t charstrings_at_new = fd_select_at + static_cast<int32_t>(fd_select.size());
+  const int32_t fd_array_at = charstrings_at_new + static_cast<int32_t>(charstring_index.size());
+  const int32_t fd_array_size =
+      static_cast<int32_t>(cff_index({cff_int(private_size) + cff_int(0) + "\x12"}).size());
+  const std::string fd_array =
+      cff_index({cff_int(private_size) + cff_int(fd_array_at + fd_array_size) + "\x12"});
+  return head + cff_index({top_dict(charset_at, fd_select_at, charstrings_at_new, fd_array_at)}) + tail + charset +
+         fd_select + charstring_index + fd_array + private_and_subrs;
+}
+
 std::string simple_font_pdf_bytes(const SimpleFontPdf& spec) {
   const std::string text = "BT /F1 12 Tf 72 720 Td " + spec.shown + " Tj ET";
   const std::string page_resources =
@@ -160,14 +308,16 @@ std::string simple_font_pdf_bytes(const SimpleFontPdf& spec) {
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources " + page_resources + " >>",
       raw_pdf_stream("", page_content),
-      "<< /Type /Font /Subtype /TrueType /BaseFont /VxWidths /FirstChar " + std::to_string(spec.first_char) +
+      "<< /Type /Font /Subtype " + spec.subtype + " /BaseFont /VxWidths /FirstChar " + std::to_string(spec.first_char) +
           " /LastChar " + std::to_string(spec.first_char + static_cast<int32_t>(spec.widths.size()) - 1) +
           " /Widths [" + widths_text(spec.widths) + "] /FontDescriptor 6 0 R" +
           (spec.encoding.empty() ? "" : " /Encoding " + spec.encoding) + " >>",
       "<< /Type /FontDescriptor /FontName /VxWidths /Flags " + std::to_string(spec.flags) +
-          " /FontBBox [0 -250 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 "
-          "/FontFile2 7 0 R " + spec.descriptor_entries + " >>",
-      raw_pdf_stream("/Length1 " + std::to_string(spec.program.size()), spec.program),
+          " /FontBBox [0 -250 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 " +
+          spec.file_key + " 7 0 R " + spec.descriptor_entries + " >>",
+      raw_pdf_stream(spec.file_key == "/FontFile2" ? "/Length1 " + std::to_string(spec.program.size())
+                                                   : spec.file_entries,
+                     spec.program),
       raw_pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency /CS /DeviceGray "
                      ">> /Resources << /Font << /F1 5 0 R >> >>",
                      "1 g " + text),

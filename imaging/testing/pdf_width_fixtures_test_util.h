@@ -19,13 +19,30 @@ std::string width_font_file(const std::string& path);
 // thousandths of the em (-1 when it does not load).
 uint32_t width_font_glyph(const std::string& program, char32_t c);
 double width_font_advance(const std::string& program, uint32_t glyph);
+// A program's glyph count, and a glyph's outline in font units as text
+// (its points, their tags and its contour ends; empty when it does not load).
+uint32_t width_font_glyph_count(const std::string& program);
+std::string width_font_outline(const std::string& program, uint32_t glyph);
 
 // A bare CID-keyed CFF program (Adobe-Identity-0): glyph i is CID i, with
 // advance widths[i] (an empty outline); glyph 0 is .notdef.
 std::string cid_cff_program(const std::vector<int32_t>& widths);
 
-// A simple TrueType font (/FontFile2) shown on one page.
+// The bare CFF program of an installed OpenType font (its "CFF " table);
+// empty when the file is not there or holds no CFF.
+std::string opentype_cff_program(const std::string& path);
+// A bare name-keyed CFF program's glyphs as a CID-keyed program
+// (Adobe-Identity-0, one font DICT sharing the original's Private DICT and
+// subroutines): glyph g > 0 becomes CID g + `cid_shift`. Empty when the
+// program does not read.
+std::string cid_keyed_cff_program(const std::string& cff, uint32_t cid_shift);
+
+// A simple font shown on one page: TrueType (/FontFile2) unless told
+// otherwise.
 struct SimpleFontPdf {
+  std::string subtype = "/TrueType";    // or "/Type1"
+  std::string file_key = "/FontFile2";  // or "/FontFile3"
+  std::string file_entries;             // "/Subtype /Type1C" for a bare CFF
   std::string program;
   std::string encoding = "/WinAnsiEncoding";  // the /Encoding entry, none when empty
   int32_t flags = 32;

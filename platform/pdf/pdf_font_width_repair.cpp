@@ -1,5 +1,5 @@
-// The width repair (see pdf_font_width_repair.h): hmtx (or a Type 1
-// program's charstring widths) rewritten in place of rasterising a page
+// The width repair (see pdf_font_width_repair.h): hmtx (or a Type 1 or
+// CFF program's charstring widths) rewritten in place of rasterising a page
 // whose font widths disagree with the font program.
 #include "platform/pdf/pdf_font_width_repair.h"
 
@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 
 #include "platform/image/library_messages.h"
+#include "platform/pdf/pdf_type2_advances.h"
 #include "platform/pdf/pdf_font_widths.h"
 #include "platform/pdf/pdf_type1_advances.h"
 
@@ -76,6 +77,7 @@ struct ProgramWish {
   std::string program;
   uint16_t units_per_em = 0;
   bool type1 = false;                      // a /FontFile: advances in its charstrings
+  bool cff = false;                        // a bare CFF /FontFile3: advances in its charstrings
   std::map<uint32_t, uint16_t> advances;  // glyph -> units, for each glyph shown
   std::set<uint32_t> torn;                 // glyphs two codes want differently
   bool differs = false;
@@ -138,9 +140,10 @@ std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf, const std::vector<QPD
   return all;
 }
 
-// The em of a Type 1 program and the names of its glyphs, read with
-// FreeType (whose glyph indexes the checker's glyphs are).
-uint16_t type1_units_per_em(const std::string& program) {
+// The em of a Type 1 or CFF program and the names of a Type 1 program's
+// glyphs, read with FreeType (whose glyph indexes the checker's glyphs
+// are).
+uint16_t freetype_units_per_em(const std::string& program) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return 0;
   FT_Face face = nullptr;
@@ -169,6 +172,28 @@ bool type1_glyph_names(const std::string& program, const std::map<uint32_t, uint
   }
   if (face) FT_Done_Face(face);
   FT_Done_FreeType(library);
+  return ok;
+}
+
+// A bare CFF program with the advances set, read back with FreeType (as
+// the checker reads it) before it is taken; false when it cannot be
+// rewritten.
+bool cff_program_with_advances(const ProgramWish& wish, std::string& out) {
+  std::map<uint32_t, int32_t> advances(wish.advances.begin(), wish.advances.end());
+  std::string repaired;
+  if (!cff_with_advances(wish.program, advances, repaired)) return false;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(repaired.data()),
+                               static_cast<FT_Long>(repaired.size()), 0, &face) == 0 &&
+            face->units_per_EM == wish.units_per_em;
+  for (auto it = advances.begin(); ok && it != advances.end(); ++it)
+    ok = FT_Load_Glyph(face, it->first, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) == 0 &&
+         std::fabs(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM - it->second) <= 0.5;
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  if (ok) out = std::move(repaired);
   return ok;
 }
 
@@ -280,14 +305,16 @@ int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& page
       wish.stream = stream;
       wish.program = font.program();
       wish.type1 = font.program_key() == "/FontFile";
-      wish.units_per_em = wish.type1 ? type1_units_per_em(wish.program) : units_per_em_of(wish.program);
+      wish.cff = font.program_key() == "/FontFile3" && looks_like_bare_cff(wish.program);
+      wish.units_per_em =
+          wish.type1 || wish.cff ? freetype_units_per_em(wish.program) : units_per_em_of(wish.program);
       found = wishes.emplace(stream.getObjGen(), std::move(wish)).first;
     }
     ProgramWish& wish = found->second;
     // Advances in units of an em under 1000 cannot hold each width within
-    // a thousandth; a Type 1 program's charstring units are those of its
-    // em only at the usual 1000.
-    if (wish.units_per_em < 1000 || (wish.type1 && wish.units_per_em != 1000)) continue;
+    // a thousandth; a Type 1 or CFF program's charstring units are those
+    // of its em only at the usual 1000.
+    if (wish.units_per_em < 1000 || ((wish.type1 || wish.cff) && wish.units_per_em != 1000)) continue;
     if (!font.composite()) {
       for (uint32_t code = 0; code < 256; ++code)
         if (shown.codes.test(code)) wish_code(font, code, wish);
@@ -304,9 +331,10 @@ int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& page
     for (uint32_t glyph : wish.torn) wish.advances.erase(glyph);
     std::string repaired;
     size_t binary = 0;
-    if (wish.type1 ? !type1_program_with_advances(wish, repaired, binary)
-                   : !sfnt_with_advances(wish.program, wish.advances, repaired))
-      continue;
+    const bool done = wish.type1 ? type1_program_with_advances(wish, repaired, binary)
+                      : wish.cff ? cff_program_with_advances(wish, repaired)
+                                 : sfnt_with_advances(wish.program, wish.advances, repaired);
+    if (!done) continue;
     QPDFObjectHandle dict = wish.stream.getDict();
     if (wish.type1) dict.replaceKey("/Length2", QPDFObjectHandle::newInteger(static_cast<long long>(binary)));
     const bool length1 = dict.hasKey("/Length1");

@@ -1,7 +1,7 @@
 // The width repair of PDF/A output: where a font's declared widths and its
-// embedded TrueType, OpenType or Type 1 program disagree, the program's
-// horizontal metrics (a Type 1 program's hsbw widths) are rewritten to the
-// widths. Readers place each glyph by the
+// embedded TrueType, OpenType, Type 1 or bare CFF program disagree, the
+// program's horizontal metrics (the charstring widths of a Type 1 or CFF
+// program) are rewritten to the widths. Readers place each glyph by the
 // declared widths, so no glyph moves and the text stays as it is laid out;
 // only the program's advances change. Used by the PDF/A conversion and by
 // the saves of created PDF/A documents. Inside platform/pdf only;
@@ -22,9 +22,10 @@ namespace vx::pdf::detail {
 // (their content, what it draws, their annotations' appearances); only the
 // glyphs shown change. Returns how many programs were rewritten. A glyph
 // two codes want at different widths, a width the program's units cannot
-// hold, a Type 1 program whose em is not 1000 units or whose private part
-// does not read (pdf_type1_advances.h), and bare CFF programs (whose
-// advances sit in their charstrings) are left as they are.
+// hold, a Type 1 or CFF program whose em is not 1000 units, a Type 1
+// program whose private part does not read (pdf_type1_advances.h) and a
+// CFF program this cannot rewrite (pdf_type2_advances.h) are left as they
+// are.
 int32_t repair_font_widths(QPDF& qpdf, const std::vector<QPDFObjectHandle>& pages);
 
 // An sfnt (TrueType or OpenType) program with the advances of these glyphs

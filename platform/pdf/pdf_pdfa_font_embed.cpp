@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/files/file_io.h"
+#include "platform/pdf/pdf_dingbats_unicode.h"
 #include "platform/pdf/pdf_font_files.h"
 #include "platform/pdf/pdf_font_widths.h"
 #include "platform/pdf/pdf_pdfa_installed_fonts.h"
@@ -42,6 +43,11 @@ struct UrwFamily {
   const char* family;
   const char* styles[4];
   int32_t flags;  // the descriptor's flags but italic
+  // The characters of the program's glyph names where they are outside the
+  // common glyph list, which a reader knows at best by the font's name: the
+  // embedded font says them in a /ToUnicode map. Null where the names are
+  // the common ones.
+  char32_t (*private_names)(std::string_view name) = nullptr;
 };
 
 constexpr UrwFamily kSans = {"Nimbus Sans", {"Regular", "Bold", "Italic", "Bold Italic"}, 32};
@@ -49,7 +55,7 @@ constexpr UrwFamily kNarrow = {"Nimbus Sans Narrow", {"Regular", "Bold", "Obliqu
 constexpr UrwFamily kSerif = {"Nimbus Roman", {"Regular", "Bold", "Italic", "Bold Italic"}, 32 | 2};
 constexpr UrwFamily kMono = {"Nimbus Mono PS", {"Regular", "Bold", "Italic", "Bold Italic"}, 32 | 2 | 1};
 constexpr UrwFamily kSymbol = {"Standard Symbols PS", {"Regular", "Regular", "Regular", "Regular"}, 4};
-constexpr UrwFamily kDingbats = {"D050000L", {"Regular", "Regular", "Regular", "Regular"}, 4};
+constexpr UrwFamily kDingbats = {"D050000L", {"Regular", "Regular", "Regular", "Regular"}, 4, dingbats_glyph_unicode};
 constexpr UrwFamily kGothic = {"URW Gothic", {"Book", "Demi", "Book Oblique", "Demi Oblique"}, 32};
 constexpr UrwFamily kBookman = {"URW Bookman", {"Light", "Demi", "Light Italic", "Demi Italic"}, 32 | 2};
 constexpr UrwFamily kSchoolbook = {"C059", {"Roman", "Bold", "Italic", "Bold Italic"}, 32 | 2};
@@ -121,7 +127,7 @@ constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0
 
 // Unicode of MacRomanEncoding's codes 0x80 to 0xFF as PDF defines it (0
 // where it names none: the Mac characters it leaves out).
-constexpr char16_t kMacRomanHigh[128] = {
+constexpr char16_t kMacRomanUnicodeHigh[128] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
     0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
     0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
@@ -136,7 +142,7 @@ constexpr char16_t kMacRomanHigh[128] = {
 // The Unicode a named base encoding gives a code; 0 where it names none.
 char32_t base_encoding_unicode(const std::string& base, uint32_t code) {
   if (code < 32 || code == 127 || code > 255) return 0;
-  if (base == "/MacRomanEncoding") return code < 128 ? code : kMacRomanHigh[code - 128];
+  if (base == "/MacRomanEncoding") return code < 128 ? code : kMacRomanUnicodeHigh[code - 128];
   // WinAnsiEncoding: its no-break space and soft hyphen are the space and
   // hyphen glyphs.
   if (code >= 0x80 && code < 0xA0) return kWinAnsiHigh[code - 0x80];
@@ -305,6 +311,50 @@ QPDFObjectHandle standard_widths(FT_Face face, QPDFObjectHandle encoding) {
   return widths;
 }
 
+// Four hexadecimal digits.
+std::string cmap_hex4(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  return text;
+}
+
+// A /ToUnicode map of the codes whose glyph in the program, through the
+// font's /Encoding, has a name `unicode_of` knows; empty where it knows none.
+std::string private_names_cmap(FT_Face face, QPDFObjectHandle encoding, char32_t (*unicode_of)(std::string_view name)) {
+  std::string base;
+  std::map<uint32_t, std::string> differences;
+  read_simple_encoding(encoding, base, differences);
+  std::string entries, block;
+  int in_block = 0;
+  const auto flush_block = [&] {
+    if (in_block == 0) return;
+    entries += std::to_string(in_block) + " beginbfchar\n" + block + "endbfchar\n";
+    block.clear();
+    in_block = 0;
+  };
+  for (uint32_t code = 0; code < 256; ++code) {
+    const FT_UInt glyph = glyph_for_code(face, code, differences, base);
+    char name[128];
+    if (glyph == 0 || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) continue;
+    const char32_t character = unicode_of(name);
+    if (character == 0 || character > 0x10FFFF) continue;
+    const std::string text = character < 0x10000 ? cmap_hex4(character)
+                                                 : cmap_hex4(0xD800 + ((character - 0x10000) >> 10)) +
+                                                       cmap_hex4(0xDC00 + ((character - 0x10000) & 0x3FF));
+    block += "<" + cmap_hex4(code).substr(2) + "> <" + text + ">\n";
+    // A block of a CMap holds 100 entries at most.
+    if (++in_block == 100) flush_block();
+  }
+  flush_block();
+  if (entries.empty()) return {};
+  return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+         "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+         entries + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
 // A descriptor of the program for a font of that name.
 QPDFObjectHandle program_descriptor(QPDF& qpdf, const LoadedProgram& program, const std::string& name, int32_t flags) {
   FT_Face face = program.face;
@@ -424,6 +474,7 @@ std::vector<EmbeddedFont> embed_missing_fonts(QPDF& qpdf, const std::vector<QPDF
   FreeType freetype;
   std::map<std::string, std::unique_ptr<LoadedProgram>> loaded;  // by file
   std::map<std::pair<std::string, std::string>, std::string> files;  // by family and style
+  std::map<std::string, QPDFObjectHandle> cmaps;  // /ToUnicode streams by their text
   InstalledTrueTypeFonts installed(qpdf);
   for (QPDFObjectHandle font : reached_fonts(pages)) {
     QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
@@ -448,9 +499,10 @@ std::vector<EmbeddedFont> embed_missing_fonts(QPDF& qpdf, const std::vector<QPDF
     LoadedProgram* program = load_program(qpdf, freetype.get(), file->second, loaded);
     if (!program) continue;
     bool italic_style = style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos;
-    int32_t font_flags = 0;
+    const UrwFamily* urw = nullptr;
     for (const FamilyName& entry : kFamilyNames)
-      if (family == entry.family->family) font_flags = entry.family->flags;
+      if (family == entry.family->family) urw = entry.family;
+    int32_t font_flags = urw ? urw->flags : 0;
     if (italic_style && (font_flags & 4) == 0) font_flags |= 64;
     if (!font.getKey("/Widths").isArray()) {
       font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(0));
@@ -460,6 +512,16 @@ std::vector<EmbeddedFont> embed_missing_fonts(QPDF& qpdf, const std::vector<QPDF
     // A TrueType name over a Type 1 program: the font is a Type 1 font now.
     font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
     font.replaceKey("/FontDescriptor", program_descriptor(qpdf, *program, "/" + base_font, font_flags));
+    // Glyph names outside the common list: the embedded font says their
+    // characters itself, unless it has a map of its own.
+    if (urw && urw->private_names && !font.getKey("/ToUnicode").isStream()) {
+      const std::string cmap = private_names_cmap(program->face, font.getKey("/Encoding"), urw->private_names);
+      if (!cmap.empty()) {
+        QPDFObjectHandle& stream = cmaps[cmap];
+        if (!stream.isInitialized()) stream = qpdf.newStream(cmap);
+        font.replaceKey("/ToUnicode", stream);
+      }
+    }
     embedded.push_back({base_font, file->second});
   }
   return embedded;

@@ -37,6 +37,12 @@ std::string limit_text(const std::chrono::milliseconds& limit) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+std::string bytes_text(uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 // What the caller is told when the worker gave no answer: the status, and
 // the message naming the bound and the page (or the open).
 GdPictureStatus report_end(WorkerEnd end, const RenderLimits& limits, const std::string& what,
@@ -61,6 +67,10 @@ GdPictureStatus report_end(WorkerEnd end, const RenderLimits& limits, const std:
     case WorkerEnd::died:
     case WorkerEnd::lost:
       message = what + ": the renderer ended unexpectedly";
+      status = died;
+      break;
+    case WorkerEnd::broken:
+      message = what + ": the renderer sent a broken answer and was ended";
       status = died;
       break;
     case WorkerEnd::not_started:
@@ -152,9 +162,16 @@ struct RenderDocument::Impl {
     if (limits.crash_on_page_call) r.op = RenderOp::crash;
     std::string detail;
     const WorkerEnd end = call(r, answer, limits, detail);
-    if (end != WorkerEnd::answered)
-      return report_end(end, limits, "page " + std::to_string(r.page + 1), detail, kStatusPdfRenderingError);
+    const std::string page = "page " + std::to_string(r.page + 1);
+    if (end != WorkerEnd::answered) return report_end(end, limits, page, detail, kStatusPdfRenderingError);
     for (const std::string& message : answer.messages) report_library_message("poppler", message);
+    if (answer.refused_bytes > 0) {
+      const bool words = r.op == RenderOp::words;
+      report_library_message(
+          "renderer", page + ": its " + (words ? "words" : "text") + " (" + bytes_text(answer.refused_bytes) +
+                          ") passed the renderer's answer limit of " + bytes_text(limits.max_answer_bytes) + " and " +
+                          (words ? "were" : "was") + " not sent");
+    }
     return static_cast<GdPictureStatus>(answer.status);
   }
 };

@@ -82,7 +82,9 @@ class RenderDocument {
   // filled, mapped here.
   GdPictureStatus render(int32_t page, double xres, double yres, RenderedPage& out,
                          PagePixels pixels = PagePixels::bgra);
-  // The page's text in reading order, each line ending in CR LF.
+  // The page's text in reading order, each line ending in CR LF; its
+  // words. 65 (nothing given) when they pass the worker's answer bound or
+  // its other bounds, 505 when the worker crashes or breaks its answer.
   GdPictureStatus text(int32_t page, std::u16string& out);
   GdPictureStatus words(int32_t page, std::vector<Word>& out);
 

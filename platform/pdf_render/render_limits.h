@@ -13,6 +13,8 @@
 
 namespace vx::pdf_render {
 
+inline constexpr uint64_t kDefaultMaxAnswerBytes = 32ull << 20;
+
 struct RenderLimits {
   // Resident memory of one worker, in bytes (checked by the daemon while a
   // call runs; outside sanitizer builds also the worker's address space).
@@ -25,6 +27,12 @@ struct RenderLimits {
   // and the time the caller waits for one call.
   std::chrono::milliseconds max_call_cpu{60'000};
   std::chrono::milliseconds max_call_wall{120'000};
+  // Bytes of one answer of the worker as it travels to the daemon: a
+  // page's text or its words beyond it give 65 and are not sent (the
+  // densest real pages make tens of kilobytes); poppler's lines that do
+  // not fit are left out. The daemon reads no larger answer: a worker that
+  // sends one is ended.
+  uint64_t max_answer_bytes = kDefaultMaxAnswerBytes;
   // For tests: each page call (render, text, words) makes the worker crash
   // with a segmentation fault in place of its work, as poppler would on a
   // damaged file.

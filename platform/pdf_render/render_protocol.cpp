@@ -1,30 +1,40 @@
 // The render worker's frames (see render_protocol.h).
 #include "platform/pdf_render/render_protocol.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/pdf_render/frame_receiver.h"
 
 namespace vx::pdf_render {
 
 namespace {
 
+// Writes a frame's fields, or only counts their bytes.
 class Writer {
  public:
+  explicit Writer(bool count_only = false) : count_only_(count_only) {}
   template <class T>
   void put(T value) {
-    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    if (!count_only_) out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    size_ += sizeof value;
   }
   void put_bytes(const void* data, size_t size) {
     put<uint64_t>(size);
-    out_.append(static_cast<const char*>(data), size);
+    if (!count_only_) out_.append(static_cast<const char*>(data), size);
+    size_ += size;
   }
+  size_t size() const { return size_; }
   std::string take() { return std::move(out_); }
 
  private:
+  const bool count_only_;
   std::string out_;
+  size_t size_ = 0;
 };
 
 class Reader {
@@ -48,6 +58,7 @@ class Reader {
     return true;
   }
   bool done() const { return at_ == in_.size(); }
+  size_t left() const { return in_.size() - at_; }
 
  private:
   const std::string& in_;
@@ -81,43 +92,31 @@ bool write_all(int socket, const char* data, size_t size, int descriptor) {
   return true;
 }
 
-// Reads exactly `size` bytes; the first read may bring a descriptor.
-bool read_all(int socket, char* data, size_t size, int* descriptor) {
-  while (size > 0) {
-    iovec part{data, size};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (descriptor) {
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
-    }
-    const ssize_t got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    if (descriptor) {
-      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
-        const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-          int fd;
-          std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-          if (*descriptor < 0) {
-            *descriptor = fd;
-          } else {
-            close(fd);
-          }
-        }
-      }
-      // A descriptor comes with a frame's first bytes only.
-      descriptor = nullptr;
-    }
-    data += got;
-    size -= static_cast<size_t>(got);
+void write_answer(Writer& w, const RenderAnswer& answer) {
+  w.put(answer.status);
+  w.put(answer.pages);
+  w.put(answer.width);
+  w.put(answer.height);
+  w.put(answer.stride);
+  w.put(static_cast<uint8_t>(answer.pixels));
+  w.put(answer.refused_bytes);
+  w.put_bytes(answer.text.data(), answer.text.size() * sizeof(char16_t));
+  w.put<uint64_t>(answer.words.size());
+  for (const Word& word : answer.words) {
+    w.put_bytes(word.text.data(), word.text.size() * sizeof(char16_t));
+    w.put(word.rotation);
   }
-  return true;
+  w.put<uint64_t>(answer.messages.size());
+  for (const std::string& message : answer.messages) w.put_bytes(message.data(), message.size());
 }
+
+size_t frame_bytes(const RenderAnswer& answer) {
+  Writer w(true);
+  write_answer(w, answer);
+  return w.size();
+}
+
+size_t message_bytes(const std::string& message) { return sizeof(uint64_t) + message.size(); }
 
 }  // namespace
 
@@ -132,6 +131,7 @@ std::string encode_request(const RenderRequest& request) {
   w.put(request.max_pixels);
   w.put(request.max_image_bytes);
   w.put(request.max_messages);
+  w.put(request.max_answer_bytes);
   w.put(request.size);
   w.put_bytes(request.path.data(), request.path.size());
   return w.take();
@@ -140,9 +140,9 @@ std::string encode_request(const RenderRequest& request) {
 bool decode_request(const std::string& frame, RenderRequest& request) {
   Reader r(frame);
   uint8_t op = 0, pixels = 0;
-  if (!r.get(op) || !r.get(request.document) || !r.get(request.page) || !r.get(request.xres) ||
-      !r.get(request.yres) || !r.get(pixels) || !r.get(request.max_pixels) || !r.get(request.max_image_bytes) ||
-      !r.get(request.max_messages) || !r.get(request.size) || !r.get_string(request.path) || !r.done())
+  if (!r.get(op) || !r.get(request.document) || !r.get(request.page) || !r.get(request.xres) || !r.get(request.yres) ||
+      !r.get(pixels) || !r.get(request.max_pixels) || !r.get(request.max_image_bytes) || !r.get(request.max_messages) ||
+      !r.get(request.max_answer_bytes) || !r.get(request.size) || !r.get_string(request.path) || !r.done())
     return false;
   if (op < static_cast<uint8_t>(RenderOp::open_file) || op > static_cast<uint8_t>(RenderOp::crash)) return false;
   if (pixels > static_cast<uint8_t>(PagePixels::grey)) return false;
@@ -153,20 +153,7 @@ bool decode_request(const std::string& frame, RenderRequest& request) {
 
 std::string encode_answer(const RenderAnswer& answer) {
   Writer w;
-  w.put(answer.status);
-  w.put(answer.pages);
-  w.put(answer.width);
-  w.put(answer.height);
-  w.put(answer.stride);
-  w.put(static_cast<uint8_t>(answer.pixels));
-  w.put_bytes(answer.text.data(), answer.text.size() * sizeof(char16_t));
-  w.put<uint64_t>(answer.words.size());
-  for (const Word& word : answer.words) {
-    w.put_bytes(word.text.data(), word.text.size() * sizeof(char16_t));
-    w.put(word.rotation);
-  }
-  w.put<uint64_t>(answer.messages.size());
-  for (const std::string& message : answer.messages) w.put_bytes(message.data(), message.size());
+  write_answer(w, answer);
   return w.take();
 }
 
@@ -176,10 +163,13 @@ bool decode_answer(const std::string& frame, RenderAnswer& answer) {
   uint64_t count = 0;
   if (!r.get(answer.status) || !r.get(answer.pages) || !r.get(answer.width) || !r.get(answer.height) ||
       !r.get(answer.stride) || !r.get(pixels) || pixels > static_cast<uint8_t>(PagePixels::grey) ||
-      !r.get_string(answer.text) || !r.get(count))
+      !r.get(answer.refused_bytes) || !r.get_string(answer.text) || !r.get(count))
     return false;
   answer.pixels = static_cast<PagePixels>(pixels);
   answer.words.clear();
+  // Room for the words at once (each takes 12 bytes of the frame at
+  // least): a page's words are held once, not while their vector doubles.
+  answer.words.reserve(static_cast<size_t>(std::min<uint64_t>(count, r.left() / 12)));
   for (uint64_t i = 0; i < count; ++i) {
     Word word;
     if (!r.get_string(word.text) || !r.get(word.rotation)) return false;
@@ -204,19 +194,57 @@ bool send_frame(int socket, const std::string& frame, int descriptor) {
   return frame.size() <= UINT32_MAX && write_all(socket, out.data(), out.size(), descriptor);
 }
 
+size_t answer_frame_limit(uint64_t max_answer_bytes) {
+  static const size_t least = frame_bytes(RenderAnswer{});
+  return static_cast<size_t>(std::clamp<uint64_t>(max_answer_bytes, least, UINT32_MAX));
+}
+
+void bound_answer(RenderAnswer& answer, size_t limit) {
+  size_t messages = 0;
+  for (const std::string& message : answer.messages) messages += message_bytes(message);
+  const size_t page = frame_bytes(answer) - messages;
+  if (page > limit && (!answer.text.empty() || !answer.words.empty())) {
+    answer.status = vx::image::kStatusMaxDocumentSizeReached;
+    answer.refused_bytes = page;
+    answer.text = std::u16string();
+    answer.words = std::vector<Word>();
+  }
+  size_t size = frame_bytes(answer);
+  while (size > limit && !answer.messages.empty()) {
+    size -= message_bytes(answer.messages.back());
+    answer.messages.pop_back();
+  }
+}
+
+bool answer_fits_request(const RenderRequest& request, const RenderAnswer& answer) {
+  if (request.op != RenderOp::render || answer.status != vx::image::kStatusOk) return answer.descriptor < 0;
+  if (answer.descriptor < 0 || answer.width <= 0 || answer.height <= 0 || answer.pixels != request.pixels)
+    return false;
+  const uint64_t width = static_cast<uint64_t>(answer.width), height = static_cast<uint64_t>(answer.height);
+  const uint64_t row = width * (answer.pixels == PagePixels::grey ? 1 : 4);
+  return width * height <= request.max_pixels && answer.stride >= row &&
+         answer.stride <= request.max_image_bytes / height;
+}
+
 bool receive_frame(int socket, size_t max_bytes, std::string& frame, int& descriptor) {
   descriptor = -1;
-  uint32_t size = 0;
-  bool ok = read_all(socket, reinterpret_cast<char*>(&size), sizeof size, &descriptor) && size <= max_bytes;
-  if (ok) {
-    frame.resize(size);
-    ok = read_all(socket, frame.data(), size, nullptr);
+  FrameReceiver receiver(max_bytes);
+  for (;;) {
+    switch (receiver.read_some(socket)) {
+      case FrameReceiver::Progress::more: {
+        pollfd ready{socket, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+        break;
+      }
+      case FrameReceiver::Progress::done:
+        frame = std::move(receiver.frame());
+        descriptor = receiver.take_descriptor();
+        return true;
+      case FrameReceiver::Progress::ended:
+      case FrameReceiver::Progress::broken:
+        return false;
+    }
   }
-  if (!ok && descriptor >= 0) {
-    close(descriptor);
-    descriptor = -1;
-  }
-  return ok;
 }
 
 }  // namespace vx::pdf_render

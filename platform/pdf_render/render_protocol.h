@@ -2,8 +2,10 @@
 // vxpdfrender, platform/pdf_render/worker/): one request, one answer, each a
 // frame of a 4-byte length and the fields, over a stream socket pair. A
 // document given as bytes travels once as a memfd; a rendered page comes
-// back as a memfd holding its pixels, which the daemon maps. Both sides
-// link this file; stateless.
+// back as a memfd holding its pixels, which the daemon maps. Each side
+// reads frames up to a length: a request up to kMaxRequestFrame, an answer
+// up to the answer limit the request carries. Both sides link this file;
+// stateless.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +13,15 @@
 #include <vector>
 
 #include "platform/pdf_render/pdf_renderer.h"
+#include "platform/pdf_render/render_limits.h"
 
 namespace vx::pdf_render {
 
 // The worker's exit code when an allocation fails (its memory limit).
 inline constexpr int kWorkerOutOfMemoryExit = 86;
+
+// The longest request: a few numbers and a path.
+inline constexpr size_t kMaxRequestFrame = 1 << 20;
 
 enum class RenderOp : uint8_t {
   open_file = 1,  // path
@@ -38,6 +44,8 @@ struct RenderRequest {
   uint64_t max_pixels = 0;
   uint64_t max_image_bytes = 0;
   uint32_t max_messages = 0;
+  // The longest answer the worker may send (see answer_frame_limit).
+  uint64_t max_answer_bytes = kDefaultMaxAnswerBytes;
   std::string path;
   uint64_t size = 0;
   // open_bytes: the document's memfd; render: the memfd of an earlier page
@@ -55,6 +63,10 @@ struct RenderAnswer {
   std::u16string text;                // text
   std::vector<Word> words;            // words
   std::vector<std::string> messages;  // the renderer's error lines of the call
+  // When a page's text or words were left out for the answer limit (the
+  // status is then 65): the length the answer would have had without the
+  // renderer's lines; else 0.
+  uint64_t refused_bytes = 0;
 };
 
 std::string encode_request(const RenderRequest& request);
@@ -62,12 +74,29 @@ bool decode_request(const std::string& frame, RenderRequest& request);
 std::string encode_answer(const RenderAnswer& answer);
 bool decode_answer(const std::string& frame, RenderAnswer& answer);
 
+// The length of an answer frame that the worker never passes and the
+// daemon never reads past, for a request's max_answer_bytes: that many
+// bytes, and never less than the room of an answer without text, words or
+// messages.
+size_t answer_frame_limit(uint64_t max_answer_bytes);
+// The worker's side of that limit: the text or words of an answer whose
+// frame would pass `limit` are left out, and the status is 65 with that
+// length in refused_bytes; then the renderer's lines that do not fit are
+// left out, the last first.
+void bound_answer(RenderAnswer& answer, size_t limit);
+// True when `answer` is one the worker may give to `request`: a descriptor
+// only with a rendered page, whose size and pixels are within the
+// request's caps. A worker that answers otherwise is broken.
+bool answer_fits_request(const RenderRequest& request, const RenderAnswer& answer);
+
 // Sends one frame and, when `descriptor` >= 0, that descriptor with it.
 // False when the peer is gone (no SIGPIPE is raised).
 bool send_frame(int socket, const std::string& frame, int descriptor);
-// Receives one frame (at most `max_bytes`) and the descriptor sent with it
-// (-1 when none; a descriptor received is close-on-exec). False at the
-// peer's end or on a broken frame.
+// Receives one frame (at most `max_bytes`), waiting as long as it takes,
+// and the descriptor sent with it (-1 when none; a descriptor received is
+// close-on-exec). False at the peer's end or on a broken frame. The
+// worker's reading of requests; the daemon reads answers with a
+// FrameReceiver (frame_receiver.h) between its looks at the worker.
 bool receive_frame(int socket, size_t max_bytes, std::string& frame, int& descriptor);
 
 }  // namespace vx::pdf_render

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/pdf_render/frame_receiver.h"
 #include "platform/pdf_render/render_worker_program.h"
 
 namespace vx::pdf_render {
@@ -26,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 // time: the worker grows by at most what it allocates in this time beyond
 // its bound.
 constexpr std::chrono::milliseconds kWatchEvery{10};
-// An answer holds a page's text or words; far less than this.
-constexpr size_t kMaxAnswer = 256u << 20;
 
 std::atomic<uint64_t> generations{0};
 
@@ -155,25 +154,40 @@ void RenderWorker::send(const RenderRequest& request) {
 WorkerEnd RenderWorker::call(const RenderRequest& request, RenderAnswer& answer, const RenderLimits& limits,
                              std::string& detail) {
   answer = RenderAnswer{};
+  RenderRequest sent = request;
+  sent.max_answer_bytes = limits.max_answer_bytes;
+  const std::string frame = encode_request(sent);
+  if (frame.size() > kMaxRequestFrame) {
+    detail = "the request is longer than the PDF render worker reads";
+    return WorkerEnd::not_started;
+  }
   if (!child_.valid() && !start(limits, detail)) return WorkerEnd::not_started;
   const int64_t cpu_start = cpu_nanoseconds(cpu_clock_);
   const Clock::time_point deadline = Clock::now() + limits.max_call_wall;
   WorkerEnd end = WorkerEnd::died;
-  if (send_frame(socket_, encode_request(request), request.descriptor)) {
+  // The answer is read as it comes, so that the bounds below hold while a
+  // worker takes its time over sending it too.
+  FrameReceiver receiver(answer_frame_limit(sent.max_answer_bytes));
+  if (send_frame(socket_, frame, request.descriptor)) {
     for (;;) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       pollfd ready{socket_, POLLIN, 0};
       const int rc = poll(&ready, 1, static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), kWatchEvery).count()));
       if (rc < 0 && errno != EINTR) break;
       if (rc > 0) {
-        std::string frame;
-        int descriptor = -1;
-        if (receive_frame(socket_, kMaxAnswer, frame, descriptor) && decode_answer(frame, answer)) {
-          answer.descriptor = descriptor;
-          return WorkerEnd::answered;
+        const FrameReceiver::Progress progress = receiver.read_some(socket_);
+        if (progress == FrameReceiver::Progress::ended) break;
+        if (progress == FrameReceiver::Progress::broken) {
+          end = WorkerEnd::broken;
+          break;
         }
-        if (descriptor >= 0) close(descriptor);
-        break;
+        if (progress == FrameReceiver::Progress::done) {
+          answer.descriptor = receiver.take_descriptor();
+          if (decode_answer(receiver.frame(), answer) && answer_fits_request(sent, answer)) return WorkerEnd::answered;
+          if (answer.descriptor >= 0) close(answer.descriptor);
+          end = WorkerEnd::broken;
+          break;
+        }
       }
       const int64_t cpu_now = cpu_nanoseconds(cpu_clock_);
       if (cpu_start >= 0 && cpu_now >= 0 &&

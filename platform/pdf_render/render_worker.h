@@ -2,7 +2,8 @@
 // the first call, given each call with the caps of the caller, and watched
 // while the call runs: past the memory, processor-time or wall-clock bound
 // of render_limits.h it is ended with SIGKILL, and so is a worker that does
-// not answer as it should. The next call starts a new process (a new
+// not answer as it should. Its answer is read as it arrives, between those
+// looks, up to the answer limit. The next call starts a new process (a new
 // generation); the documents of the old one are opened again by their
 // owners. Calls hold lock(); end() may come from any thread at any time.
 #pragma once
@@ -26,9 +27,12 @@ enum class WorkerEnd {
   memory,       // past max_worker_memory
   cpu_time,     // past max_call_cpu
   wall_time,    // past max_call_wall
-  died,         // crashed or broke the protocol
+  died,         // crashed or ended
+  broken,       // answered past its answer limit or the request's caps, or
+                // with what does not decode: ended
   lost,         // killed from outside: the thread that started it ended
-  not_started,  // no program found, or it could not be started
+  not_started,  // no program found, it could not be started, or the
+                // request is longer than the worker reads
 };
 
 class RenderWorker {

@@ -35,8 +35,6 @@
 namespace {
 
 constexpr int kSocket = 3;
-// A request is a few numbers and a path.
-constexpr size_t kMaxRequest = 1 << 20;
 
 std::vector<std::string>* pending_messages = nullptr;
 
@@ -82,7 +80,7 @@ int main(int argc, char** argv) {
   std::string frame;
   for (;;) {
     int descriptor = -1;
-    if (!receive_frame(kSocket, kMaxRequest, frame, descriptor)) return 0;
+    if (!receive_frame(kSocket, kMaxRequestFrame, frame, descriptor)) return 0;
     RenderRequest request;
     if (!decode_request(frame, request)) return 3;
     request.descriptor = descriptor;
@@ -95,6 +93,9 @@ int main(int argc, char** argv) {
     RenderAnswer answer = session.handle(request);
     if (request.op == RenderOp::close) continue;
     answer.messages = std::move(messages);
+    // The daemon reads no longer answer: a page's text or words beyond it
+    // are refused here with 65.
+    bound_answer(answer, answer_frame_limit(request.max_answer_bytes));
     const bool sent = send_frame(kSocket, encode_answer(answer), answer.descriptor);
     if (answer.descriptor >= 0) close(answer.descriptor);
     if (!sent) return 0;
