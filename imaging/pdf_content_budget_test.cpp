@@ -265,6 +265,27 @@ std::vector<std::pair<const char*, BudgetRoute>> budget_routes(const vx::test::T
   };
 }
 
+// Writes `bytes` to `path` and takes every route through it: each refuses
+// the document within 10 s of the thread's processor time and `max_peak`
+// bytes of peak growth.
+void expect_refused_on_every_route(const std::vector<std::pair<const char*, BudgetRoute>>& routes,
+                                   const std::string& path, const char* what, const std::string& bytes,
+                                   int64_t max_peak) {
+  vx::test::write_bytes_file(path, bytes);
+  for (const auto& [name, route] : routes) {
+    SCOPED_TRACE(std::string(what) + " (" + std::to_string(bytes.size()) + " bytes), " + name);
+    bool refused = false;
+    const double cpu_start = vx::test::thread_cpu_seconds();
+    const int64_t peak = vx::test::peak_growth_bytes([&] { refused = route(path, bytes); });
+    const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
+    EXPECT_TRUE(refused);
+    EXPECT_LT(cpu, 10.0);
+    if (peak >= 0) {
+      EXPECT_LT(peak, max_peak);
+    }
+  }
+}
+
 TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
   const auto routes = budget_routes(dir_, false);
   for (const BudgetCase& c : kBudgetCases) {
@@ -274,24 +295,10 @@ TEST_F(PdfContentBudget, LittleStoredDataMuchWorkIsRefusedOnEveryRoute) {
       limits.content_work_per_byte = 2;
     }
     vx::pdf::pdf_limits_setting().set(limits);
-    const std::string bytes = c.make();
-    const std::string path = dir_ / "budget.pdf";
-    vx::test::write_bytes_file(path, bytes);
-    for (const auto& [name, route] : routes) {
-      SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(bytes.size()) + " bytes), " + name);
-      bool refused = false;
-      const double cpu_start = vx::test::thread_cpu_seconds();
-      const int64_t peak = vx::test::peak_growth_bytes([&] { refused = route(path, bytes); });
-      const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
-      EXPECT_TRUE(refused);
-      // Each parse kept a copy of its content for the whole call, and each
-      // redrawn form was parsed again: seconds to minutes and gigabytes.
-      // The sanitizers' quarantine holds up to 256 MB of freed blocks.
-      EXPECT_LT(cpu, 10.0);
-      if (peak >= 0) {
-        EXPECT_LT(peak, int64_t{400} << 20);
-      }
-    }
+    // Each parse kept a copy of its content for the whole call, and each
+    // redrawn form was parsed again: seconds to minutes and gigabytes. The
+    // sanitizers' quarantine holds up to 256 MB of freed blocks.
+    expect_refused_on_every_route(routes, dir_ / "budget.pdf", c.what, c.make(), int64_t{400} << 20);
   }
 }
 
@@ -574,24 +581,10 @@ TEST_F(PdfContentBudget, QpdfsParseOfTheOtherObjectsIsBoundedOnEveryRoute) {
       limits.parsed_objects_per_kilobyte = 10;
     }
     vx::pdf::pdf_limits_setting().set(limits);
-    const std::string bytes = c.make();
-    const std::string path = dir_ / "parse.pdf";
-    vx::test::write_bytes_file(path, bytes);
-    for (const auto& [name, route] : routes) {
-      SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(bytes.size()) + " bytes), " + name);
-      bool refused = false;
-      const double cpu_start = vx::test::thread_cpu_seconds();
-      const int64_t peak = vx::test::peak_growth_bytes([&] { refused = route(path, bytes); });
-      const double cpu = vx::test::thread_cpu_seconds() - cpu_start;
-      EXPECT_TRUE(refused);
-      // qpdf held every object it parsed: some 300 bytes and a few
-      // microseconds each (gigabytes and tens of seconds under the
-      // sanitizers for the object stream's 2 million numbers).
-      EXPECT_LT(cpu, 10.0);
-      if (peak >= 0) {
-        EXPECT_LT(peak, int64_t{300} << 20);
-      }
-    }
+    // qpdf held every object it parsed: some 300 bytes and a few
+    // microseconds each (gigabytes and tens of seconds under the sanitizers
+    // for the object stream's 2 million numbers).
+    expect_refused_on_every_route(routes, dir_ / "parse.pdf", c.what, c.make(), int64_t{300} << 20);
   }
   // A document earns its allowance with its stored bytes: 1,000 pages of
   // some 37 objects each, twice the floor set here.
