@@ -47,6 +47,7 @@ FrameReceiver::Progress FrameReceiver::read_some(int socket) {
     const ssize_t got = recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::more;
+    if (got <= 0) return Progress::ended;
     // A descriptor comes with the frame's first bytes; any other is closed.
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
       if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
@@ -61,7 +62,6 @@ FrameReceiver::Progress FrameReceiver::read_some(int socket) {
         }
       }
     }
-    if (got <= 0) return Progress::ended;
     if (in_length) {
       length_got_ += static_cast<size_t>(got);
       if (length_got_ == sizeof length_) {
