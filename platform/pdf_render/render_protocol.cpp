@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/pdf_render/frame_receiver.h"
 
@@ -65,13 +66,13 @@ class Reader {
   size_t at_ = 0;
 };
 
-bool write_all(int socket, const char* data, size_t size, int descriptor) {
+// Sends `parts` whole, the descriptor with their first bytes.
+bool write_all(int socket, iovec* parts, size_t count, int descriptor) {
   bool first = true;
-  while (size > 0) {
-    iovec part{const_cast<char*>(data), size};
+  while (count > 0) {
     msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     if (first && descriptor >= 0) {
       message.msg_control = control;
@@ -86,8 +87,16 @@ bool write_all(int socket, const char* data, size_t size, int descriptor) {
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return false;
     first = false;
-    data += sent;
-    size -= static_cast<size_t>(sent);
+    size_t done = static_cast<size_t>(sent);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+      parts->iov_len -= done;
+    }
   }
   return true;
 }
@@ -186,12 +195,11 @@ bool decode_answer(const std::string& frame, RenderAnswer& answer) {
 }
 
 bool send_frame(int socket, const std::string& frame, int descriptor) {
-  std::string out;
-  out.reserve(4 + frame.size());
-  const uint32_t size = static_cast<uint32_t>(frame.size());
-  out.append(reinterpret_cast<const char*>(&size), sizeof size);
-  out += frame;
-  return frame.size() <= UINT32_MAX && write_all(socket, out.data(), out.size(), descriptor);
+  if (frame.size() > UINT32_MAX) return false;
+  uint32_t size = static_cast<uint32_t>(frame.size());
+  // The length and the frame go out as they are, without a copy joining them.
+  iovec parts[] = {{&size, sizeof size}, {const_cast<char*>(frame.data()), frame.size()}};
+  return write_all(socket, parts, std::size(parts), descriptor);
 }
 
 size_t answer_frame_limit(uint64_t max_answer_bytes) {
