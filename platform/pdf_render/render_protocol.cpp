@@ -176,9 +176,11 @@ bool decode_answer(const std::string& frame, RenderAnswer& answer) {
     return false;
   answer.pixels = static_cast<PagePixels>(pixels);
   answer.words.clear();
-  // Room for the words at once (each takes 12 bytes of the frame at
-  // least): a page's words are held once, not while their vector doubles.
-  answer.words.reserve(static_cast<size_t>(std::min<uint64_t>(count, r.left() / 12)));
+  // Room for the words at once (each takes its text's length and its
+  // rotation in the frame at least): a page's words are held once, not
+  // while their vector doubles.
+  constexpr size_t kLeastWordBytes = sizeof(uint64_t) + sizeof(Word::rotation);
+  answer.words.reserve(static_cast<size_t>(std::min<uint64_t>(count, r.left() / kLeastWordBytes)));
   for (uint64_t i = 0; i < count; ++i) {
     Word word;
     if (!r.get_string(word.text) || !r.get(word.rotation)) return false;
@@ -210,14 +212,15 @@ size_t answer_frame_limit(uint64_t max_answer_bytes) {
 void bound_answer(RenderAnswer& answer, size_t limit) {
   size_t messages = 0;
   for (const std::string& message : answer.messages) messages += message_bytes(message);
-  const size_t page = frame_bytes(answer) - messages;
+  size_t size = frame_bytes(answer);
+  const size_t page = size - messages;
   if (page > limit && (!answer.text.empty() || !answer.words.empty())) {
     answer.status = vx::image::kStatusMaxDocumentSizeReached;
     answer.refused_bytes = page;
     answer.text = std::u16string();
     answer.words = std::vector<Word>();
+    size = frame_bytes(answer);
   }
-  size_t size = frame_bytes(answer);
   while (size > limit && !answer.messages.empty()) {
     size -= message_bytes(answer.messages.back());
     answer.messages.pop_back();
