@@ -6,6 +6,7 @@
 // thread's documents, and no worker outlives its thread or the daemon's
 // stop.
 #include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -972,6 +973,43 @@ TEST(RenderProtocol, AnswersStayWithinTheLimitsTheDaemonReads) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(vx::pdf_render::answer_fits_request(c.request, c.answer), c.fits);
   }
+}
+
+// A frame of megabytes, read as it trickles through a small socket buffer,
+// arrives whole with the descriptor sent with it and nothing of the next
+// frame, which arrives after it without one.
+TEST(RenderProtocol, AFrameArrivesWholeWithItsDescriptorAndTheNextAfterIt) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const int small = 4096;
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string first(3u << 20, '\0');
+  for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string second = "next";
+  int sent_descriptor[2];
+  ASSERT_EQ(pipe(sent_descriptor), 0);
+  std::thread sender([&] {
+    EXPECT_TRUE(vx::pdf_render::send_frame(pair[0], first, sent_descriptor[1]));
+    EXPECT_TRUE(vx::pdf_render::send_frame(pair[0], second, -1));
+  });
+  std::string frame;
+  int descriptor = -1;
+  EXPECT_TRUE(vx::pdf_render::receive_frame(pair[1], first.size(), frame, descriptor));
+  EXPECT_TRUE(frame == first);
+  ASSERT_GE(descriptor, 0);
+  // The descriptor received is the pipe's writing end.
+  EXPECT_EQ(write(descriptor, "x", 1), 1);
+  char byte = 0;
+  EXPECT_EQ(read(sent_descriptor[0], &byte, 1), 1);
+  close(descriptor);
+  EXPECT_TRUE(vx::pdf_render::receive_frame(pair[1], first.size(), frame, descriptor));
+  EXPECT_EQ(frame, second);
+  EXPECT_EQ(descriptor, -1);
+  sender.join();
+  close(sent_descriptor[0]);
+  close(sent_descriptor[1]);
+  close(pair[0]);
+  close(pair[1]);
 }
 
 }  // namespace
