@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_syntax_chars.h"
 
 namespace vx::pdf::detail {
 
@@ -249,9 +250,7 @@ bool object_stream_layout(QPDFObjectHandle stream, long long& count, long long& 
 
 // Reads an integer token of the object stream's header at `at`.
 bool header_integer(std::string_view data, size_t& at, long long& value) {
-  while (at < data.size() && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t' ||
-                              data[at] == '\f' || data[at] == '\0'))
-    ++at;
+  while (at < data.size() && pdf_white_space(data[at])) ++at;
   const size_t start = at;
   bool negative = false;
   if (at < data.size() && (data[at] == '-' || data[at] == '+')) negative = data[at++] == '-';
@@ -358,8 +357,8 @@ bool raw_references(BudgetInput& input, uint64_t offset, std::vector<QPDFObjGen>
       hex = c != '>';
       continue;
     }
-    const bool white = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-    const bool delimiter = std::strchr("()<>[]{}/%", c) != nullptr;
+    const bool white = pdf_white_space(c);
+    const bool delimiter = pdf_delimiter(c);
     if (white || delimiter) {
       if (end_word()) return true;
       if (delimiter) {
@@ -377,7 +376,7 @@ bool raw_references(BudgetInput& input, uint64_t offset, std::vector<QPDFObjGen>
       }
       if (c == '/') {
         // A name is a word of its own, never part of a reference.
-        while (i + 1 < bytes.size() && !std::strchr(" \n\r\t\f()<>[]{}/%", bytes[i + 1]) && bytes[i + 1] != '\0') ++i;
+        while (i + 1 < bytes.size() && !pdf_white_space(bytes[i + 1]) && !pdf_delimiter(bytes[i + 1])) ++i;
       }
       continue;
     }
