@@ -38,6 +38,31 @@ uint32_t cff_big_endian(std::string_view b, size_t at, size_t n) {
   return v;
 }
 
+// The operand forms DICTs and charstrings share (28 and 32 to 254): its
+// value and length in bytes; false for another byte or one cut short.
+bool cff_shared_operand(std::string_view b, size_t p, size_t end, double& value, size_t& length) {
+  const uint8_t v = cff_byte(b, p);
+  if (v == 28) {
+    length = 3;
+    if (end - p < length) return false;
+    value = static_cast<int16_t>(cff_big_endian(b, p + 1, 2));
+    return true;
+  }
+  if (v >= 32 && v <= 246) {
+    length = 1;
+    value = v - 139;
+    return true;
+  }
+  if (v >= 247 && v <= 254) {
+    length = 2;
+    if (end - p < length) return false;
+    const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(b, p + 1) + 108;
+    value = v < 251 ? magnitude : -magnitude;
+    return true;
+  }
+  return false;
+}
+
 // An INDEX: where it starts and ends and where each item starts (count + 1
 // positions in the program, the last the end of the data).
 struct CffIndex {
@@ -142,26 +167,17 @@ bool cff_read_dict(std::string_view b, size_t at, size_t end, std::vector<CffDic
     }
     if (entry.operands.size() >= kCffMaxOperands) return false;
     double value = 0;
-    if (v == 28) {
-      if (end - p < 3) return false;
-      value = static_cast<int16_t>(cff_big_endian(b, p + 1, 2));
-      p += 3;
-    } else if (v == 29) {
+    size_t length = 0;
+    if (v == 29) {
       if (end - p < 5) return false;
       value = static_cast<int32_t>(cff_big_endian(b, p + 1, 4));
       p += 5;
     } else if (v == 30) {
       if (!cff_read_real(b, p, end, value)) return false;
-    } else if (v >= 32 && v <= 246) {
-      value = v - 139;
-      p += 1;
-    } else if (v >= 247 && v <= 254) {
-      if (end - p < 2) return false;
-      const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(b, p + 1) + 108;
-      value = v < 251 ? magnitude : -magnitude;
-      p += 2;
+    } else if (cff_shared_operand(b, p, end, value, length)) {
+      p += length;
     } else {
-      return false;  // reserved
+      return false;  // reserved, or cut short
     }
     entry.operands.push_back(value);
   }
@@ -420,22 +436,13 @@ class WidthFinder {
       const uint8_t v = cff_byte(code, p);
       if (v == 28 || v >= 32) {
         double value = 0;
-        size_t length = 1;
-        if (v == 28) {
-          length = 3;
-          if (code.size() - p < length) return Step::failed;
-          value = static_cast<int16_t>(cff_big_endian(code, p + 1, 2));
-        } else if (v <= 246) {
-          value = v - 139;
-        } else if (v <= 254) {
-          length = 2;
-          if (code.size() - p < length) return Step::failed;
-          const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(code, p + 1) + 108;
-          value = v < 251 ? magnitude : -magnitude;
-        } else {
+        size_t length = 0;
+        if (v == 255) {
           length = 5;
           if (code.size() - p < length) return Step::failed;
           value = static_cast<int32_t>(cff_big_endian(code, p + 1, 4)) / 65536.0;
+        } else if (!cff_shared_operand(code, p, code.size(), value, length)) {
+          return Step::failed;
         }
         if (stack_.size() >= kCffMaxOperands) return Step::failed;
         stack_.push_back({depth == 0 ? kNoCall : calls_.size() - 1, p, length, value});
