@@ -23,6 +23,11 @@ namespace {
 constexpr size_t kCffMaxOperands = 48;  // the Type 2 and DICT argument stack
 constexpr int kCffMaxSubrDepth = 10;
 constexpr size_t kCffMaxSteps = 1u << 16;  // charstring bytes read to find one width
+// Charstring bytes read for all the widths of a program: room for a few
+// glyphs that each run up to their own bound, and 16 per byte of the
+// program. Subroutines run again for every glyph (and a subroutine may
+// call others many times over) must not make a small program cost minutes.
+constexpr size_t kCffStepsBase = 16 * kCffMaxSteps, kCffStepsPerByte = 16;
 
 // Operators, as one number: the two-byte ones as 0x0C00 | second byte.
 constexpr uint16_t kCffOpCharset = 15, kCffOpEncoding = 16, kCffOpCharStrings = 17, kCffOpPrivate = 18,
@@ -364,8 +369,10 @@ struct WidthSpot {
 
 class WidthFinder {
  public:
-  WidthFinder(std::string_view program, const CffIndex& global, const CffIndex* local)
-      : program_(program), global_(global), local_(local) {}
+  // `budget`: the charstring bytes this and the other finders of the
+  // program may still read, shared by them.
+  WidthFinder(std::string_view program, const CffIndex& global, const CffIndex* local, size_t& budget)
+      : program_(program), global_(global), local_(local), budget_(budget) {}
 
   bool find(std::string_view charstring, WidthSpot& spot) {
     stack_.clear();
@@ -432,7 +439,8 @@ class WidthFinder {
 
   Step run(std::string_view code, int depth) {
     for (size_t p = 0; p < code.size();) {
-      if (++steps_ > kCffMaxSteps) return Step::failed;
+      if (++steps_ > kCffMaxSteps || budget_ == 0) return Step::failed;
+      --budget_;
       const uint8_t v = cff_byte(code, p);
       if (v == 28 || v >= 32) {
         double value = 0;
@@ -554,6 +562,7 @@ class WidthFinder {
   const CffIndex* local_;
   std::vector<Operand> stack_;
   std::vector<Call> calls_;
+  size_t& budget_;
   size_t steps_ = 0;
   size_t stems_ = 0;
   bool known_ = false, present_ = false;
@@ -716,6 +725,7 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
       if (ids[g] < glyph_of_cid.size())
         glyph_of_cid[ids[g]] = glyph_of_cid[ids[g]] ? UINT32_MAX : static_cast<uint32_t>(g);
   }
+  size_t budget = kCffStepsBase + kCffStepsPerByte * b.size();
   for (const auto& [key, advance] : advances) {
     size_t glyph = key;
     if (cid) {
@@ -725,7 +735,7 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
     }
     if (glyph >= glyphs) return false;
     const CffPrivate& block = cid ? fd_privates[fd_of[glyph]] : top_private;
-    WidthFinder finder(b, global, block.has_subrs ? &block.subrs : nullptr);
+    WidthFinder finder(b, global, block.has_subrs ? &block.subrs : nullptr, budget);
     std::string rewritten;
     if (!charstring_with_width(charstrings.item(b, glyph), finder, block, advance, rewritten)) return false;
     items[glyph] = std::move(rewritten);
