@@ -23,50 +23,6 @@ const std::string& type2_nimbus_cff() {
 
 constexpr uint32_t kType2CidShift = 100;
 
-// An INDEX of `items` with four-byte offsets.
-std::string type2_index(const std::vector<std::string>& items) {
-  std::string out{static_cast<char>(items.size() >> 8), static_cast<char>(items.size() & 0xFF)};
-  if (items.empty()) return out;
-  out.push_back(4);
-  uint32_t offset = 1;
-  auto put = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-  };
-  put(offset);
-  for (const std::string& item : items) put(offset += static_cast<uint32_t>(item.size()));
-  for (const std::string& item : items) out += item;
-  return out;
-}
-
-// A name-keyed program of `glyphs` identical glyphs, small per glyph, each
-// of which calls a global subroutine 21 times before its width: subroutine
-// k calls subroutine k + 1 twice, nine deep, so each glyph runs some 60,000
-// charstring bytes (just under what one glyph may run).
-std::string type2_subroutine_heavy_cff(size_t glyphs) {
-  std::vector<std::string> subrs;
-  for (int k = 0; k < 9; ++k) {
-    const char next = static_cast<char>(k + 1 - 107 + 139);  // biased by 107
-    subrs.push_back({next, 29, next, 29, 11});                 // callgsubr twice, return
-  }
-  subrs.push_back({11});
-  std::string charstring;
-  for (int i = 0; i < 21; ++i) charstring += {static_cast<char>(-107 + 139), 29};
-  charstring += {static_cast<char>(248), static_cast<char>(136), static_cast<char>(139), 22, 14};  // 500 0 hmoveto endchar
-  const std::string charstrings = type2_index(std::vector<std::string>(glyphs, charstring));
-  auto dict_int = [](uint32_t v) {
-    return std::string{29, static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
-                       static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-  };
-  auto top = [&](uint32_t charstrings_at) {  // CharStrings, and an empty Private DICT after them
-    return type2_index({dict_int(charstrings_at) + '\x11' + dict_int(0) +
-                        dict_int(charstrings_at + static_cast<uint32_t>(charstrings.size())) + '\x12'});
-  };
-  const std::string head = std::string("\x01\x00\x04\x01", 4) + type2_index({"A"});
-  const std::string tail = type2_index({}) + type2_index(subrs);
-  const auto at = static_cast<uint32_t>(head.size() + top(0).size() + tail.size());
-  return head + top(at) + tail + charstrings;
-}
-
 TEST(CffAdvances, TheGlyphsAskedTakeTheirAdvancesAndEveryOutlineStays) {
   const std::string& cff = type2_nimbus_cff();
   ASSERT_FALSE(cff.empty()) << "NimbusRoman is not installed";
@@ -169,13 +125,13 @@ TEST(CffAdvances, SubroutinesRunOverAndOverForEveryGlyphAreRefused) {
   // width; a few hundred of them would run far more bytes than the program
   // holds, and the program is refused in place of taking seconds (a
   // megabyte of such glyphs took a minute).
-  const std::string one = type2_subroutine_heavy_cff(1);
+  const std::string one = vx::test::subroutine_heavy_cff_program(1);
   std::string out;
   ASSERT_TRUE(cff_with_advances(one, {{0, 600}}, out));
   std::map<uint32_t, int32_t> asked;
   for (uint32_t g = 0; g < 400; ++g) asked[g] = 600;
   out = "untouched";
-  EXPECT_FALSE(cff_with_advances(type2_subroutine_heavy_cff(400), asked, out));
+  EXPECT_FALSE(cff_with_advances(vx::test::subroutine_heavy_cff_program(400), asked, out));
   EXPECT_EQ(out, "untouched");
 }
 
