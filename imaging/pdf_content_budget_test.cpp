@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -510,6 +511,54 @@ std::string parse_annotations(int count) {
   return out + "]";
 }
 
+// Two object streams: the first's /Length is a reference to an object of
+// the second, which also holds an array of 2 million numbers. Reading the
+// first stream makes qpdf parse the whole second one.
+std::string parse_chained_object_streams() {
+  const std::string first_data = vx::test::flate_encoded("10 0 42\n");
+  const std::string length = std::to_string(first_data.size()) + "\n";
+  const std::string second_header = "7 0 8 " + std::to_string(length.size()) + " ";
+  const std::string second_data = vx::test::flate_encoded(second_header + length + parse_numbers(2'000'000));
+  const std::string content = "0 0 m 10 10 l S";
+  std::map<int, std::string> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /VxExtra 10 0 R >>"},
+      {4, vx::test::raw_pdf_stream("", content)},
+      {5, "<< /Type /ObjStm /N 1 /First 5 /Filter /FlateDecode /Length 7 0 R >>\nstream\n" + first_data +
+              "\nendstream"},
+      {6, "<< /Type /ObjStm /N 2 /First " + std::to_string(second_header.size()) +
+              " /Filter /FlateDecode /Length " + std::to_string(second_data.size()) + " >>\nstream\n" +
+              second_data + "\nendstream"}};
+  std::string out = "%PDF-1.7\n";
+  std::map<int, size_t> offsets;
+  for (const auto& [number, text] : objects) {
+    offsets[number] = out.size();
+    out += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+  }
+  const size_t xref_at = out.size();
+  std::string entries;
+  const auto entry = [&entries](int type, size_t field2, size_t field3) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field2 >> shift) & 0xFF);
+    entries += static_cast<char>((field3 >> 8) & 0xFF);
+    entries += static_cast<char>(field3 & 0xFF);
+  };
+  entry(0, 0, 65535);
+  for (int number = 1; number <= 10; ++number) {
+    if (offsets.count(number))
+      entry(1, offsets[number], 0);
+    else if (number == 7 || number == 8)
+      entry(2, 6, static_cast<size_t>(number - 7));
+    else if (number == 9)
+      entry(1, xref_at, 0);
+    else
+      entry(2, 5, 0);
+  }
+  out += "9 0 obj\n" + budget_flate_stream("/Type /XRef /Size 11 /W [1 4 2] /Root 1 0 R", entries) + "\nendobj\n";
+  return out + "startxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+}
+
 struct ParseCase {
   const char* what;
   std::function<std::string()> make;
@@ -539,6 +588,8 @@ const ParseCase kParseCases[] = {
        return parse_pdf(parse_image_page("/Decode 6 0 R", "", {parse_numbers(3'000)}), layout);
      },
      false},
+    {"an object stream whose /Length is an object of another object stream holding 2 million numbers",
+     [] { return parse_chained_object_streams(); }, false},
     {"a cross-reference stream of 2 million entries",
      [] {
        ParseLayout layout;

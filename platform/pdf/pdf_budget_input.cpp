@@ -24,8 +24,10 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/pdf/pdf_internal.h"
+#include "platform/pdf/pdf_syntax_chars.h"
 
 namespace vx::pdf::detail {
 
@@ -181,6 +183,8 @@ class BudgetInput final : public InputSource {
   void unreadCh(char) override {
     if (position_ > 0) --position_;
   }
+  // Up to `length` bytes at `at`, read past qpdf (nothing it tracks moves).
+  size_t peek(uint64_t at, char* out, size_t length) { return bytes_.copy(at, out, length); }
 
  private:
   // A seek to `to` after a tell: when both lie in the bytes of the
@@ -246,9 +250,7 @@ bool object_stream_layout(QPDFObjectHandle stream, long long& count, long long& 
 
 // Reads an integer token of the object stream's header at `at`.
 bool header_integer(std::string_view data, size_t& at, long long& value) {
-  while (at < data.size() && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t' ||
-                              data[at] == '\f' || data[at] == '\0'))
-    ++at;
+  while (at < data.size() && pdf_white_space(data[at])) ++at;
   const size_t start = at;
   bool negative = false;
   if (at < data.size() && (data[at] == '-' || data[at] == '+')) negative = data[at++] == '-';
@@ -302,6 +304,140 @@ bool charge_object_stream(int number, QPDFObjectHandle stream, const std::map<QP
   return true;
 }
 
+// The references ("n g R") an object written at `offset` of the file
+// holds, read from its bytes up to its `stream` or `endobj` keyword without
+// qpdf; `stream` says which. False when the object does not end within
+// kMaxRawObject bytes.
+constexpr size_t kMaxRawObject = 64 << 10;
+bool raw_references(BudgetInput& input, uint64_t offset, std::vector<QPDFObjGen>& out, size_t& scanned,
+                    bool& stream) {
+  std::string bytes(kMaxRawObject, '\0');
+  bytes.resize(input.peek(offset, bytes.data(), bytes.size()));
+  scanned = bytes.size();
+  // The last two words, to see "n g" before an R; the "n g obj" opening
+  // is read as words too and ends before the first R can follow it.
+  std::string word, previous, before;
+  size_t string_depth = 0;
+  bool escape = false, comment = false, hex = false, in_word = false;
+  const auto is_integer = [](const std::string& w) {
+    return !w.empty() && w.size() < 11 && w.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const auto end_word = [&]() -> bool {
+    if (!in_word) return false;
+    in_word = false;
+    if (word == "stream" || word == "endobj") {
+      stream = word == "stream";
+      return true;
+    }
+    if (word == "R" && is_integer(previous) && is_integer(before))
+      out.emplace_back(std::stoi(before), std::stoi(previous));
+    before = std::move(previous);
+    previous = std::move(word);
+    word.clear();
+    return false;
+  };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (comment) {
+      comment = c != '\r' && c != '\n';
+      continue;
+    }
+    if (string_depth > 0) {
+      if (escape)
+        escape = false;
+      else if (c == '\\')
+        escape = true;
+      else if (c == '(')
+        ++string_depth;
+      else if (c == ')')
+        --string_depth;
+      continue;
+    }
+    if (hex) {
+      hex = c != '>';
+      continue;
+    }
+    const bool white = pdf_white_space(c);
+    const bool delimiter = pdf_delimiter(c);
+    if (white || delimiter) {
+      if (end_word()) return true;
+      if (delimiter) {
+        // A delimiter parts words: "7 0 R/Filter" is a reference too.
+        previous.clear();
+        before.clear();
+      }
+      if (c == '%') comment = true;
+      if (c == '(') string_depth = 1;
+      if (c == '<') {
+        if (i + 1 < bytes.size() && bytes[i + 1] == '<')
+          ++i;
+        else
+          hex = true;
+      }
+      if (c == '/') {
+        // A name is a word of its own, never part of a reference.
+        while (i + 1 < bytes.size() && !pdf_white_space(bytes[i + 1]) && !pdf_delimiter(bytes[i + 1])) ++i;
+      }
+      continue;
+    }
+    in_word = true;
+    word += c;
+    if (word.size() > 64) word.resize(64);
+  }
+  return end_word();
+}
+
+// Makes sure that reading the object `og` with qpdf parses no object of
+// an object stream not charged yet: qpdf resolves the references of a
+// stream's dictionary (its /Length, /Filter, /DecodeParms) while it reads
+// the stream, and an object stream's /N and /First are read here, so each
+// object stream the references of a stream lead into is charged first,
+// and the streams written in the file that they lead to are looked at in
+// the same way (reading an object that is not a stream resolves nothing).
+// False when the budget is spent, an object cannot be read from its bytes
+// or the references go deeper than kMaxReferenceDepth.
+constexpr int kMaxReferenceDepth = 32;
+bool charge_object_stream_at(int number, QPDF& qpdf, BudgetInput& input,
+                             const std::map<QPDFObjGen, QPDFXRefEntry>& xref, ParseBudget& budget,
+                             std::set<int>& charged, std::set<QPDFObjGen>& seen, int depth);
+
+bool prepare_object(QPDFObjGen og, QPDF& qpdf, BudgetInput& input, const std::map<QPDFObjGen, QPDFXRefEntry>& xref,
+                    ParseBudget& budget, std::set<int>& charged, std::set<QPDFObjGen>& seen, int depth) {
+  if (depth > kMaxReferenceDepth) return budget.charge(budget.cap() + 1);
+  if (!seen.insert(og).second) return !budget.spent();
+  const auto entry = xref.find(og);
+  if (entry == xref.end()) return !budget.spent();
+  if (entry->second.getType() == 2)
+    return charge_object_stream_at(entry->second.getObjStreamNumber(), qpdf, input, xref, budget, charged, seen,
+                                   depth + 1);
+  if (entry->second.getType() != 1) return !budget.spent();
+  std::vector<QPDFObjGen> references;
+  size_t scanned = 0;
+  bool stream = false;
+  const bool ended =
+      raw_references(input, static_cast<uint64_t>(entry->second.getOffset()), references, scanned, stream);
+  // The look costs its bytes, as the objects qpdf reads cost theirs.
+  if (!budget.charge(scanned / 64 + 1)) return false;
+  if (!ended) return budget.charge(budget.cap() + 1);
+  if (!stream) return true;
+  for (const QPDFObjGen& reference : references)
+    if (!prepare_object(reference, qpdf, input, xref, budget, charged, seen, depth + 1)) return false;
+  return true;
+}
+
+bool charge_object_stream_at(int number, QPDF& qpdf, BudgetInput& input,
+                             const std::map<QPDFObjGen, QPDFXRefEntry>& xref, ParseBudget& budget,
+                             std::set<int>& charged, std::set<QPDFObjGen>& seen, int depth) {
+  if (charged.count(number)) return !budget.spent();
+  // An object stream is itself written in the file; one named inside
+  // another object stream is not one qpdf takes, and is not read here.
+  const auto entry = xref.find(QPDFObjGen(number, 0));
+  if (entry == xref.end() || entry->second.getType() != 1) return !budget.spent();
+  if (!prepare_object(QPDFObjGen(number, 0), qpdf, input, xref, budget, charged, seen, depth)) return false;
+  charged.insert(number);
+  return charge_object_stream(number, qpdf.getObjectByID(number, 0), xref, budget);
+}
+
 }  // namespace
 
 std::shared_ptr<InputSource> budget_file_input(const std::string& name, UniqueFd file, uint64_t size,
@@ -314,15 +450,18 @@ std::shared_ptr<InputSource> budget_bytes_input(const std::string& name, const s
   return std::make_shared<BudgetInput>(name, InputBytes(std::string_view(bytes)), std::move(budget));
 }
 
-bool charge_object_streams(QPDF& qpdf, ParseBudget& budget) {
+bool charge_object_streams(QPDF& qpdf, InputSource& input, ParseBudget& budget) {
+  auto* ours = dynamic_cast<BudgetInput*>(&input);
+  if (!ours) throw std::logic_error("object streams are charged through a budget input");
   const std::map<QPDFObjGen, QPDFXRefEntry> xref = qpdf.getXRefTable();
   std::set<int> streams;
   for (const auto& [og, entry] : xref)
     if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+  std::set<int> charged;
+  std::set<QPDFObjGen> seen;
   for (const int number : streams) {
     if (budget.spent()) return false;
-    QPDFObjectHandle stream = qpdf.getObjectByID(number, 0);
-    if (!charge_object_stream(number, stream, xref, budget)) return false;
+    if (!charge_object_stream_at(number, qpdf, *ours, xref, budget, charged, seen, 0)) return false;
   }
   return !budget.spent();
 }

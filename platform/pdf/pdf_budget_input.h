@@ -32,8 +32,11 @@ std::shared_ptr<InputSource> budget_bytes_input(const std::string& name, const s
 // cross-reference of `qpdf` (opened on a budget input) names, before any is
 // resolved: each object stream's data decoded within the stream cap, and
 // for each object qpdf would take from it, the objects at its offset.
-// false when the budget is spent or an object stream decodes beyond the
-// stream cap (the budget is then spent too).
-bool charge_object_streams(QPDF& qpdf, ParseBudget& budget);
+// `input` is the budget input `qpdf` reads: an object stream whose
+// dictionary leads (through references qpdf resolves while reading it)
+// into another object stream has that one charged first. false when the
+// budget is spent or an object stream decodes beyond the stream cap (the
+// budget is then spent too).
+bool charge_object_streams(QPDF& qpdf, InputSource& input, ParseBudget& budget);
 
 }  // namespace vx::pdf::detail

@@ -6,24 +6,18 @@
 
 #include "platform/pdf/pdf_internal.h"
 #include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdf_syntax_chars.h"
 
 namespace vx::pdf::detail {
 
 namespace {
 
-bool limits_space(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool limits_delimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-
 // The end of an inline image's data that starts at `from`: the "EI" that
 // stands between white space (or the content's end), as qpdf finds it.
 size_t limits_inline_image_end(std::string_view content, size_t from) {
   for (size_t at = content.find("EI", from); at != std::string_view::npos; at = content.find("EI", at + 1)) {
-    const bool before = at > from && limits_space(static_cast<unsigned char>(content[at - 1]));
-    const bool after = at + 2 == content.size() || limits_space(static_cast<unsigned char>(content[at + 2]));
+    const bool before = at > from && pdf_white_space(static_cast<unsigned char>(content[at - 1]));
+    const bool after = at + 2 == content.size() || pdf_white_space(static_cast<unsigned char>(content[at + 2]));
     if (before && after) return at + 2;
   }
   return content.size();
@@ -41,7 +35,7 @@ bool content_parse_work(std::string_view content, uint32_t max_depth, uint64_t m
   size_t i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(content[i]);
-    if (limits_space(c)) {
+    if (pdf_white_space(c)) {
       ++i;
       continue;
     }
@@ -89,8 +83,8 @@ bool content_parse_work(std::string_view content, uint32_t max_depth, uint64_t m
         continue;
       } else {
         ++i;
-        while (i < n && !limits_space(static_cast<unsigned char>(content[i])) &&
-               !limits_delimiter(static_cast<unsigned char>(content[i])))
+        while (i < n && !pdf_white_space(static_cast<unsigned char>(content[i])) &&
+               !pdf_delimiter(static_cast<unsigned char>(content[i])))
           ++i;
         // An inline image's data is bytes, not tokens.
         if (content.substr(start, i - start) == "ID") {

@@ -103,10 +103,12 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
   // object streams before it reads any (a few kilobytes of Flate make
   // millions of numbers).
   bool within_budget = true;
+  std::shared_ptr<InputSource> input;
   try {
     if (bytes) {
       *budget = ParseBudget(ParseBudget::cap_for(bytes->size()));
-      qpdf->processInputSource(budget_bytes_input(path.empty() ? "memory" : path, *bytes, budget), "");
+      input = budget_bytes_input(path.empty() ? "memory" : path, *bytes, budget);
+      qpdf->processInputSource(input, "");
     } else {
       UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
       if (!fd.valid()) {
@@ -128,9 +130,10 @@ GdPictureStatus open_qpdf(const std::string& path, const std::string* bytes, std
       }
       const uint64_t size = static_cast<uint64_t>(info.st_size);
       *budget = ParseBudget(ParseBudget::cap_for(size));
-      qpdf->processInputSource(budget_file_input(path, std::move(fd), size, budget), "");
+      input = budget_file_input(path, std::move(fd), size, budget);
+      qpdf->processInputSource(input, "");
     }
-    within_budget = !budget->spent() && charge_object_streams(*qpdf, *budget);
+    within_budget = !budget->spent() && charge_object_streams(*qpdf, *input, *budget);
   } catch (const QPDFExc& e) {
     forward_warnings(*qpdf);
     report_library_message("qpdf", e.what());

@@ -5,17 +5,11 @@
 
 #include "platform/image/library_messages.h"
 #include "platform/pdf/pdf_limits.h"
+#include "platform/pdf/pdf_syntax_chars.h"
 
 namespace vx::pdf::detail {
 
 namespace {
-
-bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-bool is_delimiter(char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
 
 // A word that is a whole number: its value (at most 2^50), else false.
 bool whole_number(const std::string& word, uint64_t& value) {
@@ -136,7 +130,7 @@ uint64_t ObjectTokenCounter::step(char c) {
       }
       return step(c);
     case State::word:
-      if (!is_white(c) && !is_delimiter(c)) {
+      if (!pdf_white_space(c) && !pdf_delimiter(c)) {
         if (word_.size() < 24) word_ += c;
         return 0;
       }
@@ -146,7 +140,7 @@ uint64_t ObjectTokenCounter::step(char c) {
     case State::between:
       break;
   }
-  if (is_white(c)) return 0;
+  if (pdf_white_space(c)) return 0;
   uint64_t started = 1;
   switch (c) {
     case '%':
@@ -196,7 +190,7 @@ uint64_t ObjectTokenCounter::feed(std::string_view bytes) {
 bool ObjectTokenCounter::complete_before(char next) const {
   if (objects_ == 0 || depth_ != 0) return false;
   if (state_ == State::between) return true;
-  if (state_ == State::word) return is_white(next) || is_delimiter(next);
+  if (state_ == State::word) return pdf_white_space(next) || pdf_delimiter(next);
   return state_ == State::after_greater;
 }
 

@@ -276,11 +276,13 @@ GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bo
   // What was written holds objects of outside files: its reading is bounded
   // as theirs is.
   auto budget = std::make_shared<ParseBudget>(0);
+  std::shared_ptr<InputSource> input;
   size_t found = 0;
   try {
     if (bytes) {
       *budget = ParseBudget(ParseBudget::cap_for(bytes->size()));
-      reread.processInputSource(budget_bytes_input("written", *bytes, budget), "");
+      input = budget_bytes_input("written", *bytes, budget);
+      reread.processInputSource(input, "");
     } else {
       // The descriptor may be open for writing only: the file opened again.
       UniqueFd copy(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
@@ -288,9 +290,10 @@ GdPictureStatus check_written(const std::string* bytes, int fd, size_t pages, bo
       if (!copy.valid() || ::fstat(copy.get(), &info) != 0) return kStatusGenericError;
       const uint64_t size = static_cast<uint64_t>(info.st_size);
       *budget = ParseBudget(ParseBudget::cap_for(size));
-      reread.processInputSource(budget_file_input("written", std::move(copy), size, budget), "");
+      input = budget_file_input("written", std::move(copy), size, budget);
+      reread.processInputSource(input, "");
     }
-    if (!budget->spent() && charge_object_streams(reread, *budget)) found = reread.getAllPages().size();
+    if (!budget->spent() && charge_object_streams(reread, *input, *budget)) found = reread.getAllPages().size();
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/pdf/pdf_syntax_chars.h"
+
 namespace vx::pdf::detail {
 
 namespace {
@@ -32,8 +34,6 @@ std::string type1_encrypt(const std::string& plain, uint16_t key) {
   }
   return data;
 }
-
-bool type1_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
 
 // A charstring number in its shortest form.
 std::string type1_number(int32_t v) {
@@ -115,7 +115,7 @@ bool type1_with_advances(const std::string& program, size_t clear, size_t binary
   const size_t len_iv_at = plain.rfind("/lenIV", strings_at);
   if (len_iv_at != std::string::npos) {
     size_t at = len_iv_at + 6;
-    while (at < plain.size() && type1_space(plain[at])) ++at;
+    while (at < plain.size() && pdf_white_space(plain[at])) ++at;
     const bool negative = at < plain.size() && plain[at] == '-';
     if (negative) ++at;
     int32_t value = 0;
@@ -132,19 +132,19 @@ bool type1_with_advances(const std::string& program, size_t clear, size_t binary
   rebuilt.append(plain, strings_at, at == std::string::npos ? std::string::npos : at - strings_at);
   while (at != std::string::npos && at < plain.size() && plain[at] == '/') {
     size_t end = at + 1;
-    while (end < plain.size() && !type1_space(plain[end]) && plain[end] != '/') ++end;
+    while (end < plain.size() && !pdf_white_space(plain[end]) && plain[end] != '/') ++end;
     const std::string name = plain.substr(at + 1, end - at - 1);
     size_t number = end;
-    while (number < plain.size() && type1_space(plain[number])) ++number;
+    while (number < plain.size() && pdf_white_space(plain[number])) ++number;
     size_t length = 0;
     size_t digits = number;
     while (digits < plain.size() && std::isdigit(static_cast<unsigned char>(plain[digits])) && length < (1u << 24))
       length = length * 10 + static_cast<size_t>(plain[digits++] - '0');
-    if (digits == number || digits >= plain.size() || !type1_space(plain[digits])) return false;
+    if (digits == number || digits >= plain.size() || !pdf_white_space(plain[digits])) return false;
     size_t token = digits;
-    while (token < plain.size() && type1_space(plain[token])) ++token;
+    while (token < plain.size() && pdf_white_space(plain[token])) ++token;
     size_t token_end = token;
-    while (token_end < plain.size() && !type1_space(plain[token_end])) ++token_end;
+    while (token_end < plain.size() && !pdf_white_space(plain[token_end])) ++token_end;
     const size_t data = token_end + 1;  // one space after RD
     if (token_end == token || data > plain.size() || length > plain.size() - data) return false;
     std::string charstring = plain.substr(data, length);
@@ -162,7 +162,7 @@ bool type1_with_advances(const std::string& program, size_t clear, size_t binary
     at = data + length;
     size_t next = at;
     while (next < plain.size() && plain[next] != '/') {
-      if (plain.compare(next, 3, "end") == 0 && (next == 0 || type1_space(plain[next - 1]))) {
+      if (plain.compare(next, 3, "end") == 0 && (next == 0 || pdf_white_space(plain[next - 1]))) {
         next = std::string::npos;
         break;
       }

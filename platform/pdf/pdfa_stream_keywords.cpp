@@ -4,20 +4,18 @@
 // revisions are checked too.
 #include "platform/pdf/pdfa_stream_keywords.h"
 
+#include "platform/pdf/pdf_syntax_chars.h"
+
 namespace vx::pdf {
 
 namespace {
 
+using detail::pdf_delimiter;
+using detail::pdf_white_space;
+
 // Deeper nesting than any real stream dictionary; past it the object is
 // not looked into further and the rule fails.
 constexpr int kKeywordMaxNesting = 256;
-
-bool keyword_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-bool keyword_delimiter(char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
 
 bool keyword_digits(std::string_view token) {
   if (token.empty() || token.size() > 18) return false;
@@ -78,8 +76,8 @@ class StreamKeywordWalker {
     skip_space();
     if (!skip_value(0, &length)) return problem("the object does not parse");
     skip_space();
-    if (b_.compare(p_, 6, "stream") != 0 || (p_ + 6 < b_.size() && !keyword_space(b_[p_ + 6]) &&
-                                             !keyword_delimiter(b_[p_ + 6])))
+    if (b_.compare(p_, 6, "stream") != 0 || (p_ + 6 < b_.size() && !pdf_white_space(b_[p_ + 6]) &&
+                                             !pdf_delimiter(b_[p_ + 6])))
       return std::nullopt;  // not a stream: the walk goes on at endobj
     p_ += 6;
     if (b_.compare(p_, 2, "\r\n") == 0)
@@ -115,7 +113,7 @@ class StreamKeywordWalker {
 
   void skip_space() {
     while (p_ < b_.size()) {
-      if (keyword_space(b_[p_])) {
+      if (pdf_white_space(b_[p_])) {
         ++p_;
       } else if (b_[p_] == '%') {
         while (p_ < b_.size() && b_[p_] != '\n' && b_[p_] != '\r') ++p_;
@@ -127,7 +125,7 @@ class StreamKeywordWalker {
 
   std::string_view regular_token() {
     const size_t start = p_;
-    while (p_ < b_.size() && !keyword_space(b_[p_]) && !keyword_delimiter(b_[p_])) ++p_;
+    while (p_ < b_.size() && !pdf_white_space(b_[p_]) && !pdf_delimiter(b_[p_])) ++p_;
     if (p_ == start) ++p_;  // a stray delimiter
     return b_.substr(start, p_ - start);
   }
@@ -190,7 +188,7 @@ class StreamKeywordWalker {
 
   std::string_view name() {
     const size_t start = p_++;
-    while (p_ < b_.size() && !keyword_space(b_[p_]) && !keyword_delimiter(b_[p_])) ++p_;
+    while (p_ < b_.size() && !pdf_white_space(b_[p_]) && !pdf_delimiter(b_[p_])) ++p_;
     return b_.substr(start, p_ - start);
   }
 
@@ -213,7 +211,7 @@ class StreamKeywordWalker {
   void read_length(WrittenLength& length) {
     length.present = true;
     skip_space();
-    if (p_ >= b_.size() || keyword_delimiter(b_[p_])) {
+    if (p_ >= b_.size() || pdf_delimiter(b_[p_])) {
       skip_value(1, nullptr);
       return;
     }
@@ -224,9 +222,9 @@ class StreamKeywordWalker {
     const size_t after_first = p_;
     std::string_view second, third;
     skip_space();
-    if (p_ < b_.size() && !keyword_delimiter(b_[p_])) second = regular_token();
+    if (p_ < b_.size() && !pdf_delimiter(b_[p_])) second = regular_token();
     skip_space();
-    if (p_ < b_.size() && !keyword_delimiter(b_[p_])) third = regular_token();
+    if (p_ < b_.size() && !pdf_delimiter(b_[p_])) third = regular_token();
     if (keyword_digits(second) && third == "R") {
       length.reference = true;
       length.generation = keyword_number(second);
