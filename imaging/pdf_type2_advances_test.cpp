@@ -120,4 +120,19 @@ TEST(CffAdvances, ProgramsThatDoNotReadOrGlyphsMissingAreRefused) {
   }
 }
 
+TEST(CffAdvances, SubroutinesRunOverAndOverForEveryGlyphAreRefused) {
+  // One glyph of the program is within what a glyph may run and takes its
+  // width; a few hundred of them would run far more bytes than the program
+  // holds, and the program is refused in place of taking seconds (a
+  // megabyte of such glyphs took a minute).
+  const std::string one = vx::test::subroutine_heavy_cff_program(1);
+  std::string out;
+  ASSERT_TRUE(cff_with_advances(one, {{0, 600}}, out));
+  std::map<uint32_t, int32_t> asked;
+  for (uint32_t g = 0; g < 400; ++g) asked[g] = 600;
+  out = "untouched";
+  EXPECT_FALSE(cff_with_advances(vx::test::subroutine_heavy_cff_program(400), asked, out));
+  EXPECT_EQ(out, "untouched");
+}
+
 }  // namespace

@@ -232,6 +232,28 @@ std::string cid_cff_program(const std::vector<int32_t>& widths) {
          global_subrs + charset + fd_select + charstring_index + private_dict + fd_array;
 }
 
+std::string subroutine_heavy_cff_program(size_t glyphs) {
+  std::vector<std::string> subrs;
+  for (int k = 0; k < 9; ++k) {
+    const char next = static_cast<char>(k + 1 - 107 + 139);  // biased by 107
+    subrs.push_back({next, 29, next, 29, 11});                 // callgsubr twice, return
+  }
+  subrs.push_back({11});
+  std::string charstring;
+  for (int i = 0; i < 21; ++i) charstring += {static_cast<char>(-107 + 139), 29};
+  charstring += {static_cast<char>(248), static_cast<char>(136), static_cast<char>(139), 22, 14};  // 500 0 hmoveto endchar
+  const std::string charstrings = cff_index(std::vector<std::string>(glyphs, charstring));
+  // CharStrings, and an empty Private DICT after them.
+  auto top = [&](int32_t charstrings_at) {
+    return cff_index({cff_int(charstrings_at) + "\x11" + cff_int(0) +
+                      cff_int(charstrings_at + static_cast<int32_t>(charstrings.size())) + "\x12"});
+  };
+  const std::string head = std::string("\x01\x00\x04\x04", 4) + cff_index({"VxSubroutines"});
+  const std::string tail = cff_index({}) + cff_index(subrs);
+  const auto at = static_cast<int32_t>(head.size() + top(0).size() + tail.size());
+  return head + top(at) + tail + charstrings;
+}
+
 std::string opentype_cff_program(const std::string& path) {
   const std::string font = width_font_file(path);
   if (font.size() < 12 || font.compare(0, 4, "OTTO") != 0) return {};

@@ -7,6 +7,7 @@
 // Test-only; stateless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ std::string opentype_cff_program(const std::string& path);
 // subroutines): glyph g > 0 becomes CID g + `cid_shift`. Empty when the
 // program does not read.
 std::string cid_keyed_cff_program(const std::string& cff, uint32_t cid_shift);
+
+// A name-keyed bare CFF program of `glyphs` identical glyphs, small each,
+// which call a global subroutine 21 times before their width: subroutine
+// k calls subroutine k + 1 twice, nine deep, so each glyph runs some
+// 60,000 charstring bytes (just under what one glyph may run).
+std::string subroutine_heavy_cff_program(size_t glyphs);
 
 // A simple font shown on one page: TrueType (/FontFile2) unless told
 // otherwise.

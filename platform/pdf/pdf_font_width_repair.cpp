@@ -140,38 +140,44 @@ std::vector<ScanFacts::ShownCodes> shown_codes(QPDF& qpdf, const std::vector<QPD
   return all;
 }
 
-// The em of a Type 1 or CFF program and the names of a Type 1 program's
-// glyphs, read with FreeType (whose glyph indexes the checker's glyphs
-// are).
-uint16_t freetype_units_per_em(const std::string& program) {
+// A program opened with FreeType (whose glyph indexes the checker's glyphs
+// are); `face` is null when it does not open.
+struct FreeTypeFace {
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return 0;
   FT_Face face = nullptr;
-  uint16_t units = 0;
-  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()), static_cast<FT_Long>(program.size()),
-                         0, &face) == 0) {
-    units = face->units_per_EM;
-    FT_Done_Face(face);
+  explicit FreeTypeFace(const std::string& program) {
+    if (FT_Init_FreeType(&library) != 0) {
+      library = nullptr;
+      return;
+    }
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                           static_cast<FT_Long>(program.size()), 0, &face) != 0)
+      face = nullptr;
   }
-  FT_Done_FreeType(library);
-  return units;
+  ~FreeTypeFace() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+  FreeTypeFace(const FreeTypeFace&) = delete;
+  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+};
+
+// The em of a Type 1 or CFF program.
+uint16_t freetype_units_per_em(const std::string& program) {
+  const FreeTypeFace font(program);
+  return font.face ? font.face->units_per_EM : 0;
 }
 
+// The names of a Type 1 program's glyphs.
 bool type1_glyph_names(const std::string& program, const std::map<uint32_t, uint16_t>& advances,
                        std::map<std::string, int32_t>& named) {
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face = nullptr;
-  bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
-                               static_cast<FT_Long>(program.size()), 0, &face) == 0;
-  if (ok && !FT_HAS_GLYPH_NAMES(face)) ok = false;
+  const FreeTypeFace font(program);
+  bool ok = font.face && FT_HAS_GLYPH_NAMES(font.face);
   for (auto it = advances.begin(); ok && it != advances.end(); ++it) {
     char name[128] = {};
-    ok = FT_Get_Glyph_Name(face, it->first, name, sizeof(name)) == 0 && name[0] != '\0';
+    ok = FT_Get_Glyph_Name(font.face, it->first, name, sizeof(name)) == 0 && name[0] != '\0';
     if (ok) named[name] = it->second;
   }
-  if (face) FT_Done_Face(face);
-  FT_Done_FreeType(library);
   return ok;
 }
 
@@ -182,17 +188,12 @@ bool cff_program_with_advances(const ProgramWish& wish, std::string& out) {
   std::map<uint32_t, int32_t> advances(wish.advances.begin(), wish.advances.end());
   std::string repaired;
   if (!cff_with_advances(wish.program, advances, repaired)) return false;
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face = nullptr;
-  bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(repaired.data()),
-                               static_cast<FT_Long>(repaired.size()), 0, &face) == 0 &&
-            face->units_per_EM == wish.units_per_em;
+  const FreeTypeFace font(repaired);
+  FT_Face face = font.face;
+  bool ok = face && face->units_per_EM == wish.units_per_em;
   for (auto it = advances.begin(); ok && it != advances.end(); ++it)
     ok = FT_Load_Glyph(face, it->first, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) == 0 &&
          std::fabs(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM - it->second) <= 0.5;
-  if (face) FT_Done_Face(face);
-  FT_Done_FreeType(library);
   if (ok) out = std::move(repaired);
   return ok;
 }

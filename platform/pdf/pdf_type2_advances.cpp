@@ -23,6 +23,11 @@ namespace {
 constexpr size_t kCffMaxOperands = 48;  // the Type 2 and DICT argument stack
 constexpr int kCffMaxSubrDepth = 10;
 constexpr size_t kCffMaxSteps = 1u << 16;  // charstring bytes read to find one width
+// Charstring bytes read for all the widths of a program: room for a few
+// glyphs that each run up to their own bound, and 16 per byte of the
+// program. Subroutines run again for every glyph (and a subroutine may
+// call others many times over) must not make a small program cost minutes.
+constexpr size_t kCffStepsBase = 16 * kCffMaxSteps, kCffStepsPerByte = 16;
 
 // Operators, as one number: the two-byte ones as 0x0C00 | second byte.
 constexpr uint16_t kCffOpCharset = 15, kCffOpEncoding = 16, kCffOpCharStrings = 17, kCffOpPrivate = 18,
@@ -36,6 +41,31 @@ uint32_t cff_big_endian(std::string_view b, size_t at, size_t n) {
   uint32_t v = 0;
   for (size_t i = 0; i < n; ++i) v = (v << 8) | cff_byte(b, at + i);
   return v;
+}
+
+// The operand forms DICTs and charstrings share (28 and 32 to 254): its
+// value and length in bytes; false for another byte or one cut short.
+bool cff_shared_operand(std::string_view b, size_t p, size_t end, double& value, size_t& length) {
+  const uint8_t v = cff_byte(b, p);
+  if (v == 28) {
+    length = 3;
+    if (end - p < length) return false;
+    value = static_cast<int16_t>(cff_big_endian(b, p + 1, 2));
+    return true;
+  }
+  if (v >= 32 && v <= 246) {
+    length = 1;
+    value = v - 139;
+    return true;
+  }
+  if (v >= 247 && v <= 254) {
+    length = 2;
+    if (end - p < length) return false;
+    const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(b, p + 1) + 108;
+    value = v < 251 ? magnitude : -magnitude;
+    return true;
+  }
+  return false;
 }
 
 // An INDEX: where it starts and ends and where each item starts (count + 1
@@ -142,26 +172,17 @@ bool cff_read_dict(std::string_view b, size_t at, size_t end, std::vector<CffDic
     }
     if (entry.operands.size() >= kCffMaxOperands) return false;
     double value = 0;
-    if (v == 28) {
-      if (end - p < 3) return false;
-      value = static_cast<int16_t>(cff_big_endian(b, p + 1, 2));
-      p += 3;
-    } else if (v == 29) {
+    size_t length = 0;
+    if (v == 29) {
       if (end - p < 5) return false;
       value = static_cast<int32_t>(cff_big_endian(b, p + 1, 4));
       p += 5;
     } else if (v == 30) {
       if (!cff_read_real(b, p, end, value)) return false;
-    } else if (v >= 32 && v <= 246) {
-      value = v - 139;
-      p += 1;
-    } else if (v >= 247 && v <= 254) {
-      if (end - p < 2) return false;
-      const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(b, p + 1) + 108;
-      value = v < 251 ? magnitude : -magnitude;
-      p += 2;
+    } else if (cff_shared_operand(b, p, end, value, length)) {
+      p += length;
     } else {
-      return false;  // reserved
+      return false;  // reserved, or cut short
     }
     entry.operands.push_back(value);
   }
@@ -348,8 +369,10 @@ struct WidthSpot {
 
 class WidthFinder {
  public:
-  WidthFinder(std::string_view program, const CffIndex& global, const CffIndex* local)
-      : program_(program), global_(global), local_(local) {}
+  // `budget`: the charstring bytes this and the other finders of the
+  // program may still read, shared by them.
+  WidthFinder(std::string_view program, const CffIndex& global, const CffIndex* local, size_t& budget)
+      : program_(program), global_(global), local_(local), budget_(budget) {}
 
   bool find(std::string_view charstring, WidthSpot& spot) {
     stack_.clear();
@@ -416,26 +439,18 @@ class WidthFinder {
 
   Step run(std::string_view code, int depth) {
     for (size_t p = 0; p < code.size();) {
-      if (++steps_ > kCffMaxSteps) return Step::failed;
+      if (++steps_ > kCffMaxSteps || budget_ == 0) return Step::failed;
+      --budget_;
       const uint8_t v = cff_byte(code, p);
       if (v == 28 || v >= 32) {
         double value = 0;
-        size_t length = 1;
-        if (v == 28) {
-          length = 3;
-          if (code.size() - p < length) return Step::failed;
-          value = static_cast<int16_t>(cff_big_endian(code, p + 1, 2));
-        } else if (v <= 246) {
-          value = v - 139;
-        } else if (v <= 254) {
-          length = 2;
-          if (code.size() - p < length) return Step::failed;
-          const int magnitude = (v < 251 ? v - 247 : v - 251) * 256 + cff_byte(code, p + 1) + 108;
-          value = v < 251 ? magnitude : -magnitude;
-        } else {
+        size_t length = 0;
+        if (v == 255) {
           length = 5;
           if (code.size() - p < length) return Step::failed;
           value = static_cast<int32_t>(cff_big_endian(code, p + 1, 4)) / 65536.0;
+        } else if (!cff_shared_operand(code, p, code.size(), value, length)) {
+          return Step::failed;
         }
         if (stack_.size() >= kCffMaxOperands) return Step::failed;
         stack_.push_back({depth == 0 ? kNoCall : calls_.size() - 1, p, length, value});
@@ -547,6 +562,7 @@ class WidthFinder {
   const CffIndex* local_;
   std::vector<Operand> stack_;
   std::vector<Call> calls_;
+  size_t& budget_;
   size_t steps_ = 0;
   size_t stems_ = 0;
   bool known_ = false, present_ = false;
@@ -709,6 +725,7 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
       if (ids[g] < glyph_of_cid.size())
         glyph_of_cid[ids[g]] = glyph_of_cid[ids[g]] ? UINT32_MAX : static_cast<uint32_t>(g);
   }
+  size_t budget = kCffStepsBase + kCffStepsPerByte * b.size();
   for (const auto& [key, advance] : advances) {
     size_t glyph = key;
     if (cid) {
@@ -718,7 +735,7 @@ bool cff_with_advances(const std::string& program, const std::map<uint32_t, int3
     }
     if (glyph >= glyphs) return false;
     const CffPrivate& block = cid ? fd_privates[fd_of[glyph]] : top_private;
-    WidthFinder finder(b, global, block.has_subrs ? &block.subrs : nullptr);
+    WidthFinder finder(b, global, block.has_subrs ? &block.subrs : nullptr, budget);
     std::string rewritten;
     if (!charstring_with_width(charstrings.item(b, glyph), finder, block, advance, rewritten)) return false;
     items[glyph] = std::move(rewritten);

@@ -28,7 +28,9 @@ bool looks_like_bare_cff(const std::string& program);
 // fonts, synthetic, another font matrix or charstring type), when a glyph
 // asked for is missing, or when its charstring draws or computes before
 // its width is known (an operator other than a hint, a moveto, endchar or
-// a subroutine call first).
+// a subroutine call first), or when finding the widths asked runs more
+// charstring bytes (subroutines counted each time they run) than about a
+// million plus 16 per byte of the program.
 bool cff_with_advances(const std::string& program, const std::map<uint32_t, int32_t>& advances, std::string& out);
 
 }  // namespace vx::pdf::detail
