@@ -42,8 +42,11 @@ bool TvxConfigManager::IsConnected() {
       set_message(u"database connection is online");
       return true;
     }
+    // A store never opened names why its open failed (a refused
+    // connection, a server that did not answer, a file that is missing).
+    const std::u16string reason = status == "-1" && !open_failure_.empty() ? u": " + open_failure_ : u"";
     set_message(u"database connection to " + vx::utf8_to_utf16(ADOConnection->provider_name()) + u" is offline (state = " +
-              vx::utf8_to_utf16(status) + u")");
+              vx::utf8_to_utf16(status) + reason + u")");
   } catch (const std::exception& e) {
     set_message(u"error during database connection check (" + error_text(e) + u")");
   }

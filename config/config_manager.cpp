@@ -110,7 +110,13 @@ void TvxConfigManager::open_connection(bool constructing) {
       vx::sleep_msecs(5000);
       if ((vx::tick_count() - start) / 1000 > static_cast<uint32_t>(options.connect_timeout_secs)) break;
     }
+    std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+    open_failure_.clear();
   } catch (const std::exception& e) {
+    {
+      std::lock_guard<std::recursive_mutex> db(DatabaseLock);
+      open_failure_ = error_text(e);
+    }
     if (!constructing) throw;
     set_message(u"ado connection exception (" + error_text(e) + u")");
   }

@@ -382,6 +382,9 @@ class TvxConfigManager {
 
  private:
   bool table_ok_ = false;
+  // Why the last open of ADOConnection failed (under DatabaseLock); empty
+  // after one that succeeded. IsConnected names it for a store never opened.
+  std::u16string open_failure_;
   std::string table_utf8_;
   std::atomic<uint64_t> level_queries_{0};
   std::mutex flags_mutex_;  // taken before DatabaseLock, never inside it

@@ -12,6 +12,7 @@
 #include "daemon/daemon_settings.h"
 #include "daemon/exception_text.h"
 #include "daemon/request_guard.h"
+#include "daemon/thread_steps.h"
 #include "daemon/worker_thread.h"
 #include "platform/http/http_server.h"
 #include "platform/http/request_budget.h"
@@ -87,6 +88,11 @@ TClientManager::TRequestScreen TClientManager::Screen(const vx::HttpServerReques
 }
 
 void TClientManager::HandleRequest(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response) {
+  // What the stop deadline names when the request is still at work then.
+  constexpr size_t kShownPath = 200;
+  const std::string path = Request.raw_path.substr(0, kShownPath) + (Request.raw_path.size() > kShownPath ? "..." : "");
+  TThreadStepScope step(context_.ThreadSteps, u"http request from " + vx::utf8_to_utf16(Request.peer_ip),
+                        vx::utf8_to_utf16(Request.method + " " + path));
   try {
     if (is_command_get_method(Request.method))
       HttpCommandGet(Request, Response, Screen(Request));

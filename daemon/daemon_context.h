@@ -30,6 +30,7 @@
 #include "daemon/instance_task_records.h"
 #include "daemon/process_queue_records.h"
 #include "daemon/synchronize_queue.h"
+#include "daemon/thread_steps.h"
 #include "daemon/worker_thread.h"
 #include "platform/classes/string_list.h"
 #include "platform/datetime/date_time.h"
@@ -153,6 +154,10 @@ class TDaemonContext {
   TDaemonLock HotFolderLock{TDaemonLockRank::HotFolder};
   TDaemonLock InstanceTaskLock{TDaemonLockRank::InstanceTask};
   TDaemonLock DirectProcessingLock{TDaemonLockRank::DirectProcessing};
+
+  // The worker threads and HTTP handlers at work, with their steps (what the
+  // stop deadline logs).
+  TThreadSteps ThreadSteps;
 
   // --- Seams for tests --------------------------------------------------------------
   // The host's IP addresses (TvxNet::GetLocalIP by default).

@@ -21,6 +21,7 @@
 #include "daemon/hot_folder_import.h"
 #include "daemon/process_queue.h"
 #include "daemon/startup_checks.h"
+#include "daemon/stop_deadline.h"
 #include "daemon/tulm_adapter.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_types.h"
@@ -37,6 +38,7 @@
 #include "queue/vx_queue_manager.h"
 #include "runtime/database_link.h"
 #include "runtime/doc_log_connection.h"
+#include "runtime/store_probe.h"
 #include "runtime/vx_console_tools.h"
 #include "runtime/vx_velmo.h"
 #include "scripting/vx_script_manager.h"
@@ -47,9 +49,6 @@ using vx::daemon_internal::kLocalhost;
 using vx::daemon_internal::log_line;
 
 constexpr auto kMainLoopStep = std::chrono::milliseconds(10);
-// The store probe before the start reads its configuration: a lock held
-// longer than this is left to the load.
-constexpr int kStoreProbeSecs = 1;
 
 // A failure before logging works: the message to standard error.
 int fail_before_logging(const std::string& message) {
@@ -101,49 +100,19 @@ void start_thread(TDaemonContext& context, TWorkerThreadRef& ref, std::unique_pt
                     [&context](TWorkerThread& sender) { context.ClientManager->ThreadTerminated(sender); });
 }
 
-// Why the store cannot serve a start, in the database's own words: a
-// SQLite file that cannot be opened ("file is not a database", "database
-// disk image is malformed") or a database without the system tables ("no
-// such table: vx_configuration", with "the database is empty" when it has
-// no tables at all, as a 0-byte file). Empty when none of these holds.
-// Only a SQLite store is probed unless `any_engine` (a server that was not
-// reached would only be waited for once more). With `opened_only`, only a
-// database that opens and lacks the tables gives a reason: a store that
-// cannot be opened, a lock or a time-out are left to the load, which
-// reports them. The probe changes nothing in the database.
-std::u16string store_open_failure(bool any_engine, bool opened_only = false) {
-  vx::Connection probe;
-  vx::DbEngine engine = vx::DbEngine::sqlite;
+// Why the store cannot serve a start, in the database's own words
+// (runtime/store_probe.h); empty when it can. With `serving_only`, a SQLite
+// file that cannot be opened, a lock or a time-out are left to the load,
+// which reports them.
+std::u16string store_open_failure(bool serving_only) {
+  std::u16string connection_string;
   try {
-    const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
-    engine = vx::system_connection_settings(connection_string).engine;
-    if (engine != vx::DbEngine::sqlite && !any_engine) return u"";
-    vx::OpenOptions options;
-    options.set_journal_mode = false;
-    if (opened_only) options.command_timeout_secs = kStoreProbeSecs;
-    vx::open_system_database(probe, connection_string, options);
+    connection_string = TvxVelmo::GetConnectionString(true);
   } catch (const std::exception& e) {
-    return opened_only ? u"" : vx::utf8_to_utf16(e.what());
+    return serving_only ? u"" : vx::utf8_to_utf16(e.what());
   }
-  try {
-    vx::Statement(probe, "SELECT 1 FROM vx_configuration WHERE 1 = 0").query();
-    return u"";
-  } catch (const vx::EDatabaseError& e) {
-    if (opened_only && (e.lock_conflict() || e.timed_out())) return u"";
-    const std::u16string reason = vx::utf8_to_utf16(e.what());
-    try {
-      const char* tables = engine == vx::DbEngine::sqlite
-                               ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
-                               : "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()";
-      if (vx::Statement(probe, tables).query().value(0, 0).to_int64() == 0)
-        return u"the database is empty (" + reason + u")";
-    } catch (const std::exception&) {
-      if (opened_only) return u"";
-    }
-    return reason;
-  } catch (const std::exception& e) {
-    return opened_only ? u"" : vx::utf8_to_utf16(e.what());
-  }
+  return vx::system_store_failure(connection_string,
+                                  serving_only ? vx::StoreProbe::serving_only : vx::StoreProbe::every_failure);
 }
 
 // Console tools that only log (to the daily log of the instance and the
@@ -164,13 +133,16 @@ std::unique_ptr<TvxConsoleTools> log_only_console_tools(bool svc_mode) {
 // configuration is read: the reason and "initialization failed" go to the
 // daily log and the console, and the run ends with exit code 0 like every
 // other failed start.
-int end_for_store(TDaemonContext& c, bool svc_mode, const std::u16string& reason) {
+int end_for_store(TDaemonContext& c, TStopDeadline& deadline, bool svc_mode, const std::u16string& reason) {
+  deadline.SetConsoleTools(nullptr);
   c.ConsoleTools.reset();
   c.ClassFactory.reset();
   c.ConsoleTools = log_only_console_tools(svc_mode);
+  deadline.SetConsoleTools(c.ConsoleTools.get());
   ApplyStartParameters(c);
   log_line(c, vxLog_Error, u"config manager database error (" + reason + u")");
   log_line(c, vxLog_Error, u"initialization failed");
+  deadline.SetConsoleTools(nullptr);
   c.ConsoleTools.reset();  // writes the lines
   return 0;
 }
@@ -367,12 +339,16 @@ int DaemonMain(TDaemonContext& Context) {
                                           : TvxConsoleTools::GetStartParam(u"svcmode", Variant(false), "--").to_bool();
   if (!svc_mode) vx::set_terminal_title(TDaemonContext::kServerName);
   ConsoleCtrlRegistration console_ctrl;
+  // From a stop request on, the run ends by the deadline at the latest.
+  TStopDeadline deadline(c);
 
-  // A SQLite store that opens but lacks the system tables (a 0-byte file,
-  // another program's database) ends the start before any read of the
-  // configuration, each of which would be tried again after a pause.
-  if (const std::u16string reason = store_open_failure(false, true); !reason.empty())
-    return end_for_store(c, svc_mode, reason);
+  // A store that cannot serve (a SQLite file without the system's table or
+  // with another shape, a server that refuses or does not answer within a
+  // few seconds, a database without the tables) ends the start before any
+  // read of the configuration, each of which would wait its connect
+  // time-out and be tried again after a pause.
+  if (const std::u16string reason = store_open_failure(true); !reason.empty())
+    return end_for_store(c, deadline, svc_mode, reason);
 
   // 2, 3
   try {
@@ -381,12 +357,16 @@ int DaemonMain(TDaemonContext& Context) {
     c.ClassFactory->TechAppName = TDaemonContext::kTechAppName;
     c.ClassFactory->LoadV4Configuration();
     c.ConsoleTools = c.ClassFactory->CreateMosrelServiceConsoleTools();
+    deadline.SetConsoleTools(c.ConsoleTools.get());
     ApplyStartParameters(c);
   } catch (const std::exception& e) {
     // After a failed read the store's message is the text of its connection
     // check ("... successful restored"), not the database's reason.
-    if (const std::u16string reason = store_open_failure(true); !reason.empty())
-      return end_for_store(c, svc_mode, reason);
+    std::u16string reason = store_open_failure(false);
+    // A stop during the start gave up the read's waits: the start ends as
+    // for a store that cannot serve.
+    if (reason.empty() && ConsoleStopRequested()) reason = ExceptionMessage(e);
+    if (!reason.empty()) return end_for_store(c, deadline, svc_mode, reason);
     return fail_before_logging(std::string("unable to start (") + e.what() + ")");
   }
   if (!ReadHttpPort(c, error)) return fail_before_logging(error);
@@ -394,6 +374,7 @@ int DaemonMain(TDaemonContext& Context) {
   try {
     // 4
     if (!c.ConsoleTools->RegisterMutex(c.ConsoleTools->MutexName)) {
+      deadline.SetConsoleTools(nullptr);
       c.ConsoleTools.reset();
       c.ClassFactory.reset();
       return 0;
@@ -406,6 +387,7 @@ int DaemonMain(TDaemonContext& Context) {
       // objects go and the log lines written so far reach their outputs.
       c.ConsoleTools->CloseMutex(c.ConsoleTools->MutexName);
       free_service_objects(c);
+      deadline.SetConsoleTools(nullptr);
       c.ConsoleTools.reset();
       return 0;
     }
@@ -432,6 +414,7 @@ int DaemonMain(TDaemonContext& Context) {
   }
   // 5
   log_line(c, vxLog_Shutdown, u"done");
+  deadline.SetConsoleTools(nullptr);
   c.ConsoleTools.reset();
   const vx::DatabaseWaitsGivenUp given_up = vx::database_waits_given_up();
   vx::test_wait_report("at_grace=" + std::to_string(given_up.at_grace) + " later=" + std::to_string(given_up.later) +

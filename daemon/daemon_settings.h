@@ -52,6 +52,11 @@ struct TDaemonSettings {
   // drain the queue); -1: the larger of 1 % of the volume and 256 MB, 0: no
   // reserve.
   int64_t ImportSpaceReserve = -1;
+  // Seconds from a stop request until the process ends whatever its
+  // threads still do (their steps logged, exit code 0, as after a kill);
+  // 0 or less: no deadline. Above ordinary steps, below the service
+  // unit's stop time-out of 300 s.
+  int32_t StopDeadline = 120;
 
   // Node "/velmo/Software/Basics/Common"
   std::u16string DefaultBlobNameTemplate = u"%firstfilename";

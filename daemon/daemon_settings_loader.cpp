@@ -105,6 +105,7 @@ void read_base_configuration(TDaemonContext& context, TDaemonSettings& s) {
   s.StackProcessing = basics.boolean(u"StackProcessing", false, false);
   s.ResetExportStateTime = basics.integer(u"ResetExportStateTime", 1440, false);
   s.MaxProcessingTime = basics.integer(u"MaxProcessingTime", 43200, false);
+  s.StopDeadline = basics.integer(u"StopDeadline", 120, false);
   s.WorkThreadPriority = basics.integer(u"WorkThreadPriority", 3, true);
   s.ProcessInterval = basics.cardinal(u"ProcessInterval", 10, true);
   s.HotFolderInterval = basics.cardinal(u"HotFolderInterval", 10, true);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "daemon/daemon_context.h"
 #include "daemon/exception_text.h"
+#include "daemon/thread_steps.h"
 #include "engines/vx_engine_manager.h"
 #include "platform/datetime/clock.h"
 #include "platform/rtl/test_seams.h"
+#include "platform/text/text_convert.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
@@ -27,12 +30,16 @@ TDaemonWorkerThread::TDaemonWorkerThread(TDaemonContext& Context, std::string Cl
       test_body_(TestBody) {}
 
 void TDaemonWorkerThread::Execute() {
+  TThreadStepScope steps(Context.ThreadSteps, vx::utf8_to_utf16(ClassName()));
   CycleCounter = first_cycle_;
   while (KeepRunning()) {
+    SetThreadStep(u"cycle " + vx::utf8_to_utf16(std::to_string(CycleCounter)));
     RunCycle();
+    SetThreadStep(u"pause");
     Pause();
     ++CycleCounter;
   }
+  SetThreadStep(u"ending");
   AfterLoop();
 }
 

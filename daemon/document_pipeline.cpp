@@ -11,6 +11,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/thread_steps.h"
 #include "daemon/exception_text.h"
 #include "engines/vx_engine_manager.h"
 #include "foundation/vx_files.h"
@@ -63,6 +64,9 @@ void TDocumentPipeline::Run() {
   // Step 1: the working state is the object's own, fresh for this document.
   StartTick = steady_msecs();
   Log(vxLog_Process, u"processing queue record with id " + entry.DocId.text());
+  // The calling thread's step, as the stop deadline names it.
+  const std::u16string step = u"document " + entry.DocId.text() + u": ";
+  SetThreadStep(step + u"selecting");
   Audit(vxLog_Process, u"processing document");
 
   // Step 2; the header row stays with the run until it ends (step 12), and
@@ -84,6 +88,7 @@ void TDocumentPipeline::Run() {
       return;
     }
     // Step 4 with its end (step 5), also after a failure of the loading.
+    SetThreadStep(step + u"loading");
     try {
       LoadDocument();
     } catch (...) {  // the retry counters advance for every failure; rethrown
@@ -97,10 +102,13 @@ void TDocumentPipeline::Run() {
       return;
     }
     ApplyPlaceholders();
+    SetThreadStep(step + u"conversion");
     RunConversion();
     WriteIndexLog();
+    SetThreadStep(step + u"export");
     Export();
   } catch (const std::exception& error) {
+    SetThreadStep(step + u"failure handling");
     HandleFailure(ExceptionMessage(error));
   }
 }

@@ -6,6 +6,7 @@
 #include "daemon/daemon_context.h"
 #include "daemon/document_upload.h"
 #include "daemon/exception_text.h"
+#include "daemon/stop_queue_lock.h"
 #include "platform/rtl/exception.h"
 #include "queue/queue_record.h"
 #include "queue/vx_queue_manager.h"
@@ -29,7 +30,8 @@ bool ImportDocumentXml(TDaemonContext& Context, const std::u16string& PeerAddres
     TvxQueueManager& manager = *Context.QueueManager;
     // The manager's Message is shared by every caller: read it under the
     // lock that serialises its work.
-    std::lock_guard<std::recursive_mutex> guard(manager.DatabaseLock);
+    TQueueLock guard;
+    if (!LockQueueUnlessStopping(manager, guard)) throw Exception(kStoppingFailure);
     if (!manager.CreateQueueRecord(record, settings->BlobDestination, vxTM_Move, kUploaderName))
       throw Exception(manager.Message);
     return true;

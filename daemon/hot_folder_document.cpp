@@ -13,8 +13,10 @@
 #include "daemon/hot_folder_claim.h"
 #include "daemon/hot_folder_import.h"
 #include "daemon/hot_folder_log.h"
+#include "daemon/stop_queue_lock.h"
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
+#include "platform/db/database_waits.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/test_seams.h"
@@ -57,14 +59,20 @@ void apply_folder_settings(const TvxKESPHotFolder& folder, int32_t kind, TDocume
 
 // The existence test and the creation read the manager's Message, which
 // every user of the shared manager writes: both run under its lock.
+// Once the stop gave up a database wait, neither waits for the lock: the
+// test answers false, the creation fails with kStoppingFailure.
 bool record_exists(TvxQueueManager& manager, const TIdType& id) {
-  std::lock_guard<std::recursive_mutex> guard(manager.DatabaseLock);
-  return manager.QueueRecordExists(id.str());
+  TQueueLock guard;
+  return LockQueueUnlessStopping(manager, guard) && manager.QueueRecordExists(id.str());
 }
 
 bool create_record(TvxQueueManager& manager, TDocumentQueueRecord& record, TvxBlobDestination destination,
                    std::u16string& failure) {
-  std::lock_guard<std::recursive_mutex> guard(manager.DatabaseLock);
+  TQueueLock guard;
+  if (!LockQueueUnlessStopping(manager, guard)) {
+    failure = kStoppingFailure;
+    return false;
+  }
   if (manager.CreateQueueRecord(record, destination, vxTM_Copy, kUploaderName)) return true;
   failure = manager.Message;
   return false;
@@ -95,6 +103,12 @@ bool ImportHotFolderDocument(TDaemonContext& Context, TvxQueueTools& Tools, size
   if (!Context.QueueManager) throw Exception("queue manager not available");
   TvxQueueManager& manager = *Context.QueueManager;
   apply_folder_settings(folder, Kind, Record);
+  // The stop gave up a database wait: the file stays for the next start,
+  // without waiting for the queue's lock behind the uploads.
+  if (vx::database_wait_given_up_for_stop()) {
+    log_upload_failure(Context, kStoppingFailure);
+    return false;
+  }
 
   // A document XML that is queued already stays under its name, as the
   // failing insert would leave it; claiming it would let the next start

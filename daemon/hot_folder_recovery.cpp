@@ -29,7 +29,7 @@ using vx::daemon_internal::without_extension;
 // True when the record exists; raises the manager's message when the
 // test itself failed (the file is then left as it is).
 bool record_exists(TvxQueueManager& manager, const std::string& id) {
-  std::lock_guard<std::recursive_mutex> guard(manager.DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> guard(manager.DatabaseLock);
   if (manager.QueueRecordExists(id)) return true;
   if (!manager.Message.empty()) throw Exception(manager.Message);
   return false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "daemon/daemon_context.h"
+#include "daemon/thread_steps.h"
 #include "daemon/daemon_internal.h"
 #include "daemon/exception_text.h"
 #include "daemon/hot_folder_claim.h"
@@ -49,6 +50,7 @@ void list_folder(const TvxKESPHotFolder& folder, TStringList& files) {
 bool import_file(TDaemonContext& context, TvxQueueTools& tools, size_t folder_index, const std::u16string& file) {
   // The name as the 8-bit code page writes it, for the log line only.
   LogHotFolder(context, u"uploading " + vx::ansi_to_utf16(vx::utf16_to_ansi(file)));
+  SetThreadStep(u"importing " + vx::ansi_to_utf16(vx::utf16_to_ansi(file)));
   if (TvxFiles::FileIsInUse(file)) {
     LogHotFolder(context, vxLog_Warning, u"file is in use by another application - upload cancelled");
     return false;

@@ -38,7 +38,7 @@ bool DeleteUnfinishedQueueRecord(TDaemonContext& Context) {
   audit(Context, vxLog_Info, u"deleting unfinished queue record", id);
 
   TvxQueueManager& queue = *Context.QueueManager;
-  std::unique_lock<std::recursive_mutex> lock(queue.DatabaseLock);
+  std::unique_lock<std::recursive_timed_mutex> lock(queue.DatabaseLock);
   const bool exists = queue.QueueRecordExists(id);
   // A failed existence test (a message) is a failed deletion, not a
   // missing record: the id is kept and tried again.

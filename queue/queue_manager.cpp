@@ -55,14 +55,14 @@ TvxQueueManager::TvxQueueManager(std::shared_ptr<vx::CheckTickSource> Ticks) {
 
 TvxQueueManager::~TvxQueueManager() {
   HelperThread.reset();
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   ADOConnection.reset();
   ConsoleTools.reset();
   Message.clear();
 }
 
 TvxQueueTableType TvxQueueManager::GetTableStructureType() {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   auto probe = [this](const char* sql) {
     try {
       vx::Statement(*ADOConnection, sql).bind("FAKEID", Variant(u"NIL")).query();
@@ -87,7 +87,7 @@ bool TvxQueueManager::IsConnected() {
 }
 
 bool TvxQueueManager::CheckADOConnection() {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   try {
     if (ADOConnection->status() == "1") return true;
     const std::u16string provider = vx::utf8_to_utf16(ADOConnection->provider_name());

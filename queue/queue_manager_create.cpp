@@ -151,7 +151,7 @@ bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, Tv
   TDocumentQueueRecord& r = DocQueueRecord;
   ensure_connected();
   std::vector<std::u16string> source_files, created_files;
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   const TDateTime t = Now();
   vx::Connection& connection = *ADOConnection;

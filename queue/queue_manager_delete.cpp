@@ -42,7 +42,7 @@ void add_once(std::vector<std::string>& list, const std::string& value) {
 }  // namespace
 
 bool TvxQueueManager::blob_files_of(const TIdType& id, std::vector<std::u16string>& files) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     const vx::ResultSet rows =
@@ -68,7 +68,7 @@ bool TvxQueueManager::blob_files_of(const TIdType& id, std::vector<std::u16strin
 bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16string& UserName) {
   std::vector<std::u16string> files;
   if (!blob_files_of(TIdType(Id), files)) return false;
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   const std::u16string id = vx::ansi_to_utf16(Id);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -93,7 +93,7 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& Id, const std::u16str
 
 bool TvxQueueManager::DeleteQueueRecord(const std::string& StackId, const std::string& KeyHash,
                                         const std::u16string& UserName) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     const std::string& tbl = table();
@@ -126,7 +126,7 @@ bool TvxQueueManager::DeleteQueueRecord(const std::string& StackId, const std::s
 }
 
 bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     const std::string& tbl = table();
@@ -153,7 +153,7 @@ bool TvxQueueManager::DeleteAllQueueRecords(const std::u16string& UserName) {
 bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMinAgeMsecs, int32_t& Deleted) {
   namespace fs = std::filesystem;
   Deleted = 0;
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     // The old enough files first, then the links: a file copied for an
@@ -197,7 +197,7 @@ bool TvxQueueManager::DeleteUnlinkedBlobFiles(int64_t MinAgeSecs, int64_t TempMi
 
 bool TvxQueueManager::change_state(const std::u16string& failure, const std::string& sql,
                                    const std::initializer_list<std::pair<const char*, Variant>>& params) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     vx::Statement update(*ADOConnection, "UPDATE " + table() + sql);
@@ -287,7 +287,7 @@ bool TvxQueueManager::SetStackRecordsState(const std::string& StackId, TvxQueueS
 }
 
 bool TvxQueueManager::ClaimQueueRecord(const TIdType& Id, int32_t MaxRetries) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     return vx::claim_queue_record(*ADOConnection, QueueTableName, Id, MaxRetries);

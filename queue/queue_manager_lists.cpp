@@ -52,7 +52,7 @@ std::string html(const std::u16string& text) {
 }  // namespace
 
 int32_t TvxQueueManager::GetQueueRecordCount(const TvxQueueFilter& Filter) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     const std::vector<Condition> conditions = filter_conditions(Filter);
@@ -85,7 +85,7 @@ bool TvxQueueManager::read_headers(TDocumentQueueRecords& QueueList, vx::Stateme
 
 bool TvxQueueManager::GetQueueRecordHeader(TDocumentQueueRecords& QueueList, int32_t Start, int32_t RecordCount,
                                            const TvxQueueFilter& Filter) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   QueueList.clear();
   try {
@@ -122,7 +122,7 @@ bool TvxQueueManager::GetQueueRecordHeader(TDocumentQueueRecords& QueueList, int
 
 bool TvxQueueManager::GetQueueRecordHeader(TDocumentQueueRecords& QueueList, int32_t RecordCount,
                                            const TvxQueueTasks& QueueTasks) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   QueueList.clear();
   try {

@@ -82,7 +82,7 @@ void TvxQueueManager::read_blob(const vx::ResultSet& rows, size_t row, TDocument
 
 bool TvxQueueManager::GetQueueRecord(TDocumentQueueRecord& QueueItem, const TIdType& Id, int32_t SubId,
                                      bool BlobData) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   InitQueueRecord(QueueItem);
   QueueItem.Id = Id;
@@ -110,7 +110,7 @@ bool TvxQueueManager::GetQueueRecord(TDocumentQueueRecord& QueueItem, const TIdT
 }
 
 bool TvxQueueManager::QueueRecordExists(const std::string& Id) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     const vx::ResultSet rows =
@@ -132,7 +132,7 @@ bool TvxQueueManager::ModifyQueueRecord(TDocumentQueueRecord& DocQueueRecord, co
     Message = u"empty record id detected";
     return false;
   }
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   try {
     const std::string& tbl = table();
     if (vx::Statement(*ADOConnection, "SELECT ID FROM " + tbl + " WHERE ID = :KEYNAME AND SUBID = 0")
@@ -202,7 +202,7 @@ bool TvxQueueManager::ModifyQueueRecord(TDocumentQueueRecord& DocQueueRecord, co
 }
 
 bool TvxQueueManager::SetScriptBuffer(const std::string& Id, const std::u16string& BufferData) {
-  std::lock_guard<std::recursive_mutex> lock(DatabaseLock);
+  std::lock_guard<std::recursive_timed_mutex> lock(DatabaseLock);
   Message.clear();
   try {
     vx::Statement(*ADOConnection, "UPDATE " + table() + " SET SCRIPTBUFFER = :BUFFERDATA WHERE ID = :KEYNAME")

@@ -128,7 +128,7 @@ class TvxQueueManager {
 
   std::u16string Message;              // last error, empty after success
   std::string Version = "4.0.2";
-  std::recursive_mutex DatabaseLock;   // serialises all database work of this manager
+  std::recursive_timed_mutex DatabaseLock;  // serialises all database work of this manager
   std::string QueueTableName = "vx_queue";  // a plain SQL identifier
   std::u16string BlobPath;             // blob folder, ending with "/"
   TvxQueueTableType QueueTableType = vxQTT_V1;

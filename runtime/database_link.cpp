@@ -72,7 +72,10 @@ ConnectionSettings system_connection_settings(const std::u16string& connection_s
 void open_system_database(Connection& connection, const std::u16string& connection_string,
                           const OpenOptions& options) {
   OpenOptions own = options;
-  if (!own.create_missing && own.journal_mode_table.empty()) own.journal_mode_table = kSystemTable;
+  if (!own.create_missing && own.journal_mode_table.empty()) {
+    own.journal_mode_table = kSystemTable;
+    own.journal_mode_columns = kSystemTableColumns;
+  }
   connection.open(system_connection_settings(connection_string), own);
 }
 

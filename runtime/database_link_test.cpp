@@ -70,8 +70,10 @@ TEST_F(DatabaseLink, RefusesWhatItCannotOpen) {
 }
 
 // Opening a store changes no database that lacks the system's tables (an
-// empty file, another program's database): only a system database is put
-// into WAL mode (byte 18 of the header: 1 rollback journal, 2 WAL).
+// empty file, another program's database, a table of the system's name
+// with another shape or without one of the columns every program reads):
+// only a system database (either generation of the table) is put into WAL
+// mode (byte 18 of the header: 1 rollback journal, 2 WAL).
 TEST_F(DatabaseLink, OnlyASystemDatabaseIsPutIntoWalMode) {
   const struct {
     const char* name;
@@ -80,7 +82,18 @@ TEST_F(DatabaseLink, OnlyASystemDatabaseIsPutIntoWalMode) {
   } cases[] = {
       {"0-byte file", nullptr, false},
       {"another program's database", "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (1)", false},
-      {"system database", "CREATE TABLE VX_Configuration (x INTEGER)", true},
+      {"table of the system's name, one column", "CREATE TABLE VX_Configuration (x INTEGER)", false},
+      {"system table without KEYVALUE",
+       "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), DATATYPE VARCHAR(8))",
+       false},
+      {"system database, first generation",
+       "CREATE TABLE VX_Configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), "
+       "DATATYPE VARCHAR(8), KEYVALUE TEXT)",
+       true},
+      {"system database, second generation",
+       "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), "
+       "DIMENSION VARCHAR(255), DATATYPE VARCHAR(8), KEYVALUE TEXT, CHANGEUSER VARCHAR(255), CHANGEDATE DATETIME)",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "config/vx_config_manager.h"
 #include "platform/text/text_convert.h"
 #include "runtime/database_link.h"
+#include "runtime/store_probe.h"
 #include "runtime/vx_velmo.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +32,18 @@ int main(int argc, char** argv) {
     // The link to the store first: without it the store would only be
     // tried again and again ("no database link (<root>cfg/vxsyscfg.udl not
     // found)" before the first start).
-    vx::system_connection_settings(TvxVelmo::GetConnectionString(true));
+    const std::u16string connection_string = TvxVelmo::GetConnectionString(true);
+    vx::system_connection_settings(connection_string);
+    // A store that cannot serve (a file without the system's tables or of
+    // another shape, a server that refuses or does not answer) is named as
+    // the probe found it, not tried again and again; the file stays as it
+    // is.
+    if (const std::u16string reason = vx::system_store_failure(connection_string, vx::StoreProbe::every_failure);
+        !reason.empty()) {
+      std::fprintf(stderr, "vxcfgimport: the configuration store cannot be used (%s)\n",
+                   vx::utf16_to_utf8(reason).c_str());
+      return 1;
+    }
     TvxConfigManager store(true, u"", u"vx_configuration");
     std::u16string info;
     if (!store.Import(u"", vx::utf8_to_utf16(file.string()), info, {}, true, false, false, false, false)) {

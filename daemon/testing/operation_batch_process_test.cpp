@@ -3,7 +3,10 @@
 // hot folder and clients upload (SQLite and PostgreSQL), a batch that
 // meets the import reserve partway, and a start on a store without its
 // tables.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/vx_config_manager.h"
@@ -31,6 +35,9 @@
 #include "platform/db/statement.h"
 #include "platform/files/file_io.h"
 #include "platform/http/loopback_test_util.h"
+#include "platform/process/child_process.h"
+#include "platform/rtl/unique_fd.h"
+#include "testing/private_postgres_test_util.h"
 
 namespace vx::test {
 namespace {
@@ -191,39 +198,98 @@ struct LockedStoreCase {
   DbEngine engine;
   const char* hold;  // what the test's own session holds during the stop
   bool queue_locked;  // the imports fail (else only the audit log waits)
+  int files = 40;  // in the hot folder
+  int kept_clients = 1;  // clients uploading on a kept-alive connection (one more on new connections)
 };
 
 void PrintTo(const LockedStoreCase& c, std::ostream* out) { *out << c.name; }
 
 // At most this many waits can run at once when the stop gives up its
-// first: one per worker thread (four), the two clients' uploads and the
+// first: one per worker thread (four), the one upload that holds the
+// queue's lock (the others wait for the lock, not the database) and the
 // audit lines beside them. Each wait that begins later gives up at once.
 constexpr uint64_t kWaitsAtOnce = 8;
 
-// 40 files in the hot folder while another process (SQLite: BEGIN
-// EXCLUSIVE) or session (PostgreSQL: the queue's, log's and meta tables,
-// or the log's alone) holds the store's lock, and two clients upload in a
-// loop (a new connection each time, and one kept alive): SIGTERM during
-// the batch gives up the waits running then after one grace and every
-// later one at once, however many requests arrive; the audit log leaves
-// the database alone from then on (PostgreSQL: no session opened per
-// line). The scan goes through its listing, the uploads end with their
-// answers (201, or 500 with "Error-Message"), and after the restart each
-// file and each upload answered 201 is in the queue once.
+// The stop deadline of the bounded-stop runs: far above a stop that ends
+// by its waits, so the deadline's line in the log says that one did not.
+constexpr int kBoundedStopDeadlineSecs = 60;
+
+// The answers of the upload loops, after finish().
+std::vector<UploadLoop::Answer> all_answers(const std::vector<std::unique_ptr<UploadLoop>>& loops) {
+  std::vector<UploadLoop::Answer> answers;
+  for (const auto& loop : loops) answers.insert(answers.end(), loop->answers().begin(), loop->answers().end());
+  return answers;
+}
+
+// Every answer is a 201 or the failure of an upload (500 with
+// "Error-Message"), or the connection closed without one.
+void expect_upload_answers(const std::vector<UploadLoop::Answer>& answers) {
+  for (const UploadLoop::Answer& answer : answers)
+    EXPECT_TRUE(answer.code == 0 || answer.code == 201 || (answer.code == 500 && answer.error_message))
+        << answer.id << " " << answer.code;
+}
+
+// The ids of the files that stayed in the hot folder.
+std::set<std::string> remaining_ids(const BatchRoot& root) {
+  std::set<std::string> ids;
+  for (const std::string& name : root.hot_files()) ids.insert(name.substr(0, name.find('.')));
+  return ids;
+}
+
+// After a stop that left `remaining` of `files` in the hot folder: a start
+// with ResetExportStateTime 0 imports each of them once, every file and
+// every upload answered 201 is in the queue once.
+void expect_restart_completes(BatchRoot& root, int files, const std::set<std::string>& remaining,
+                              const std::vector<UploadLoop::Answer>& uploads) {
+  DaemonProcess restarted(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  const auto deadline = SteadyClock::now() + 120s;
+  while (!root.hot_files().empty() && SteadyClock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(root.hot_files().empty()) << restarted.report();
+  expect_clean_stop(restarted);
+  const std::set<std::string> queued = root.queued();
+  for (int i = 0; i < files; ++i) {
+    EXPECT_EQ(queued.count(batch_id(i)), 1u) << batch_id(i);
+    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)),
+              remaining.count(batch_id(i)))
+        << batch_id(i);
+  }
+  for (const UploadLoop::Answer& answer : uploads)
+    if (answer.code == 201) {
+      EXPECT_EQ(queued.count(answer.id), 1u) << answer.id;
+    }
+}
+
+// Files in the hot folder while another process (SQLite: BEGIN EXCLUSIVE)
+// or session (PostgreSQL: the queue's, log's and meta tables, or the log's
+// alone) holds the store's lock, and clients upload in a loop (one on a new
+// connection each time, the others kept alive): SIGTERM during the batch
+// gives up the waits running then after one grace and every later one at
+// once, however many files and requests there are; uploads waiting for the
+// queue's lock then and arriving later fail at once without it, and so
+// does each remaining file of the scan; the audit log leaves the database
+// alone from then on (PostgreSQL: no session opened per line). The scan
+// goes through its listing, the uploads end with their answers (201, or
+// 500 with "Error-Message"), the stop ends long before its deadline, and
+// after the restart each file and each upload answered 201 is in the queue
+// once (the fault with 300 files and 40 clients: each file waited for the
+// queue's lock behind the uploads, 127 s in all).
 class BoundedStopTest : public ::testing::TestWithParam<LockedStoreCase> {};
 
 TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreGivesOneGraceWhateverTheClientsSend) {
-  constexpr int kFiles = 40;
   const LockedStoreCase& c = GetParam();
+  const int files = c.files;
   BatchRoot root;
   std::string skip;
   if (!root.install(c.engine, skip, [](TvxConfigManager& store) {
         set_store_value(store, kBatchFolder, u"QueueTask", Variant(u"Dreva"));
+        set_store_value(store, kBatchBasics, u"StopDeadline", Variant(kBoundedStopDeadlineSecs));
       }))
     GTEST_SKIP() << skip;
   const std::string wait_report = root.root_.temp_folder() + "waits.txt";
   const uint16_t port = free_tcp_port();
   std::vector<UploadLoop::Answer> uploads;
+  std::set<std::string> remaining;
   {
     DaemonProcess process(root.root_, {"--port=" + std::to_string(port)}, 0,
                           {kBatchCycles, "VX_TEST_WAIT_REPORT=" + wait_report});
@@ -231,29 +297,34 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreGivesOneGraceWhateverTheC
     Connection holder;
     root.open_store(holder);
     holder.run_script(c.hold);
-    root.drop_files(kFiles, 0);
-    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
+    root.drop_files(files, 0);
+    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(files) + " files for job ");
     ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
         << process.report();
-    UploadLoop fresh(port, "DOCUPLOADF", false), kept(port, "DOCUPLOADK", true);
-    while (fresh.sent() == 0 || kept.sent() == 0) std::this_thread::sleep_for(10ms);
+    std::vector<std::unique_ptr<UploadLoop>> loops;
+    loops.push_back(std::make_unique<UploadLoop>(port, "DOCUPLOADF", false));
+    for (int i = 0; i < c.kept_clients; ++i)
+      loops.push_back(std::make_unique<UploadLoop>(port, "DOCUPLOADK" + std::to_string(i) + "X", true));
+    for (const auto& loop : loops)
+      while (loop->sent() == 0) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(3s);
     const SteadyClock::time_point begin = SteadyClock::now();
     ASSERT_TRUE(process.send_signal(SIGTERM));
     uint32_t code = 99;
-    // A guard against a hang only: the waits counted below are the test.
-    const bool ended = process.wait_exit(100s, code);
+    // A guard against a hang only: the waits counted and the deadline's
+    // absence below are the test.
+    const bool ended = process.wait_exit(std::chrono::seconds(kBoundedStopDeadlineSecs + 40), code);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
-    fresh.finish();
-    kept.finish();
+    for (const auto& loop : loops) loop->finish();
     holder.run_script("ROLLBACK");
     holder.close();
-    std::printf("stop during a batch of %d files on a locked store (%s) took %lld ms\n", kFiles, c.name,
-                static_cast<long long>(took.count()));
+    std::printf("stop during a batch of %d files with %d clients on a locked store (%s) took %lld ms\n", files,
+                c.kept_clients + 1, c.name, static_cast<long long>(took.count()));
     ASSERT_TRUE(ended) << process.report();
     EXPECT_EQ(code, 0u) << process.report();
-    for (const UploadLoop* loop : {&fresh, &kept})
-      uploads.insert(uploads.end(), loop->answers().begin(), loop->answers().end());
+    EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
+    EXPECT_EQ(count_batch_lines(process, "stop deadline"), 0u) << process.report();
+    uploads = all_answers(loops);
 
     const std::string waits = fs::exists(wait_report) ? read_file(wait_report) : std::string();
     unsigned long long at_grace = 0, later = 0, audit_opened = 0;
@@ -268,48 +339,30 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreGivesOneGraceWhateverTheC
     EXPECT_LE(at_grace, kWaitsAtOnce) << waits << process.report();
     // One audit connection per thread that wrote a line before the first
     // give-up, none after it (the fault: one per line given up, hundreds).
-    EXPECT_LE(audit_opened, 2 * kWaitsAtOnce) << waits;
-    // Without the imports' own waits, the audit log left the database
-    // alone: nothing waited to be cancelled.
-    if (!c.queue_locked) {
-      EXPECT_LE(later, kWaitsAtOnce) << waits;
-    }
+    EXPECT_LE(audit_opened, 2 * kWaitsAtOnce + static_cast<uint64_t>(c.kept_clients)) << waits;
+    // Nothing waits for the database after the first give-up: the uploads
+    // and the remaining files fail without it (the fault: a wait each).
+    EXPECT_LE(later, kWaitsAtOnce) << waits;
 
-    // The scan went through its listing: each file was tried, and where
-    // the queue was locked each insert failed and the file stayed.
-    EXPECT_EQ(count_batch_lines(process, "uploading " + root.hot_), size_t{kFiles}) << process.report();
-    EXPECT_EQ(count_batch_lines(process, "uploading document xml exception ("), c.queue_locked ? size_t{kFiles} : 0u)
+    // The scan went through its listing: each file was tried; where the
+    // queue was locked each insert failed and the file stayed, and every
+    // file met after the first give-up failed at once and stayed.
+    EXPECT_EQ(count_batch_lines(process, "uploading " + root.hot_), size_t{static_cast<size_t>(files)})
         << process.report();
-    EXPECT_EQ(root.hot_files().size(), c.queue_locked ? size_t{kFiles} : 0u);
-    size_t failed = 0;
-    for (const UploadLoop::Answer& answer : uploads) {
-      EXPECT_TRUE(answer.code == 0 || answer.code == 201 || (answer.code == 500 && answer.error_message))
-          << answer.id << " " << answer.code;
-      failed += answer.code == 500 ? 1 : 0;
+    remaining = remaining_ids(root);
+    EXPECT_EQ(count_batch_lines(process, "uploading document xml exception ("), remaining.size())
+        << process.report();
+    if (c.queue_locked) {
+      EXPECT_EQ(remaining.size(), size_t{static_cast<size_t>(files)});
     }
+    expect_upload_answers(uploads);
+    size_t failed = 0;
+    for (const UploadLoop::Answer& answer : uploads) failed += answer.code == 500 ? 1 : 0;
     if (c.queue_locked) {
       EXPECT_GE(failed, 1u);
     }
   }
-  DaemonProcess restarted(root.root_, {batch_port_argument()}, 0, {kBatchCycles});
-  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
-  const auto deadline = SteadyClock::now() + 90s;
-  while (!root.hot_files().empty() && SteadyClock::now() < deadline) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(root.hot_files().empty()) << restarted.report();
-  expect_clean_stop(restarted);
-  const std::set<std::string> queued = root.queued();
-  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(queued.count(batch_id(i)), 1u) << batch_id(i);
-  if (c.queue_locked) {
-    for (int i = 0; i < kFiles; ++i)
-      EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)), 1u)
-          << batch_id(i);
-  } else {
-    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id "), 0u) << restarted.report();
-  }
-  for (const UploadLoop::Answer& answer : uploads)
-    if (answer.code == 201) {
-      EXPECT_EQ(queued.count(answer.id), 1u) << answer.id;
-    }
+  expect_restart_completes(root, files, remaining, uploads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,8 +372,104 @@ INSTANTIATE_TEST_SUITE_P(
         LockedStoreCase{"PostgreSQL", DbEngine::postgresql,
                         "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE", true},
         LockedStoreCase{"PostgreSQLLogOnly", DbEngine::postgresql, "BEGIN; LOCK TABLE vx_log IN ACCESS EXCLUSIVE MODE",
-                        false}),
+                        false},
+        LockedStoreCase{"SQLite300Files40Clients", DbEngine::sqlite, "BEGIN EXCLUSIVE", true, 300, 39},
+        LockedStoreCase{"PostgreSQL300Files40Clients", DbEngine::postgresql,
+                        "BEGIN; LOCK TABLE vx_queue, vx_log, vx_meta IN ACCESS EXCLUSIVE MODE", true, 300, 39}),
     [](const ::testing::TestParamInfo<LockedStoreCase>& info) { return std::string(info.param.name); });
+
+struct StoppedServerCase {
+  const char* name;
+  bool all;  // every server process stopped, else the postmaster alone
+  int kept_clients;  // clients uploading on kept-alive connections
+};
+
+void PrintTo(const StoppedServerCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr int kStoppedServerDeadlineSecs = 4;
+
+// A PostgreSQL server of the test's own stops answering (SIGSTOP: every
+// server process, or the postmaster alone, which then takes no new
+// connection while the open sessions go on) during a batch of the hot
+// folder, with and without clients uploading: the stop ends at the latest
+// at its deadline (4 s here) with exit code 0; when the deadline ended it,
+// the log names each thread still busy and its step and the end. Once the
+// server goes on, the next start imports what stayed and every upload
+// answered 201 is in the queue once (the fault: no end after 400 s; the
+// cancel requests and connection attempts waited for the server).
+class StoppedServerStopTest : public ::testing::TestWithParam<StoppedServerCase> {};
+
+TEST_P(StoppedServerStopTest, TheStopEndsByItsDeadlineAtTheLatest) {
+  const StoppedServerCase& c = GetParam();
+  constexpr int kFiles = 40;
+  test::PrivatePostgresCluster server;
+  if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+  ASSERT_TRUE(server.failure().empty()) << server.failure();
+  server.create_database("vxkesp");
+  BatchRoot root;
+  root.root_.install(utf8_to_utf16(server.connection_string("vxkesp")), true);
+  root.hot_ = root.root_.temp_folder() + "hot/";
+  fs::create_directories(root.hot_);
+  seed_hot_folder(root.root_, root.hot_, [](TvxConfigManager& store) {
+    set_store_value(store, kBatchFolder, u"QueueTask", Variant(u"Dreva"));
+    set_store_value(store, kBatchBasics, u"StopDeadline", Variant(kStoppedServerDeadlineSecs));
+    set_store_value(store, kBatchBasics, u"ResetExportStateTime", Variant(0));
+  });
+  const uint16_t port = free_tcp_port();
+  std::vector<UploadLoop::Answer> uploads;
+  std::set<std::string> remaining;
+  {
+    DaemonProcess process(root.root_, {"--port=" + std::to_string(port)}, 0, {kBatchCycles});
+    ASSERT_TRUE(process.wait_for_line("waiting for some work")) << process.report();
+    std::vector<std::unique_ptr<UploadLoop>> loops;
+    for (int i = 0; i < c.kept_clients; ++i)
+      loops.push_back(std::make_unique<UploadLoop>(port, "DOCUPLOADK" + std::to_string(i) + "X", true));
+    for (const auto& loop : loops)
+      while (loop->sent() == 0) std::this_thread::sleep_for(10ms);
+    root.drop_files(kFiles, 2000);
+    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
+    ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
+        << process.report();
+    server.stop(c.all);
+    std::this_thread::sleep_for(1s);
+    const SteadyClock::time_point begin = SteadyClock::now();
+    ASSERT_TRUE(process.send_signal(SIGTERM));
+    uint32_t code = 99;
+    // A guard against a hang; the bound is the deadline.
+    const bool ended = process.wait_exit(60s, code);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - begin);
+    server.resume();
+    for (const auto& loop : loops) loop->finish();
+    std::printf("stop with the server stopped (%s) took %lld ms\n", c.name, static_cast<long long>(took.count()));
+    ASSERT_TRUE(ended) << process.report();
+    EXPECT_EQ(code, 0u) << process.report();
+    // The deadline, plus the look of its thread and the writing of the log
+    // on a busy machine.
+    EXPECT_LT(took, std::chrono::seconds(kStoppedServerDeadlineSecs + 10)) << process.report();
+    const size_t deadline_lines = count_batch_lines(process, "stop deadline of " +
+                                                                 std::to_string(kStoppedServerDeadlineSecs) +
+                                                                 " s passed - process ended without waiting for its threads");
+    if (deadline_lines == 0) {
+      EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
+    } else {
+      EXPECT_EQ(deadline_lines, 1u);
+      EXPECT_GE(count_batch_lines(process, "stop deadline passed - thread "), 1u) << process.report();
+    }
+    uploads = all_answers(loops);
+    expect_upload_answers(uploads);
+    remaining = remaining_ids(root);
+  }
+  expect_restart_completes(root, kFiles, remaining, uploads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, StoppedServerStopTest,
+                         ::testing::Values(StoppedServerCase{"AllProcesses", true, 0},
+                                           StoppedServerCase{"AllProcessesWithClients", true, 8},
+                                           StoppedServerCase{"Postmaster", false, 0},
+                                           StoppedServerCase{"PostmasterWithClients", false, 8}),
+                         [](const ::testing::TestParamInfo<StoppedServerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The free space of the blob folder's volume falls with each import (the
 // free-space seam: a volume 4.5 documents above the reserve that the blob
@@ -424,33 +573,118 @@ TEST(ImportReserve, ABatchStopsWithinADocumentOfTheReserveAndDrainsThroughTheExp
 // byte. It ends before any read of the configuration: each of those is
 // tried again after a pause, together more than 20 s, while the probe
 // alone takes a fraction of a second even under the sanitizers.
-TEST(StoreWithoutTables, TheStartEndsAtOnceWithTheReasonInTheLogAndLeavesTheFileAsItWas) {
-  const struct {
+// A loopback socket that listens and never accepts: a server that takes
+// connections and never answers.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd_.get(), 16) == 0 && ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  UniqueFd fd_;
+  uint16_t port_ = 0;
+};
+
+std::u16string postgres_link(const std::string& port) {
+  return utf8_to_utf16("Provider=PostgreSQL;Host=127.0.0.1;Port=" + port +
+                       ";Database=vxkesp;User ID=vxkesp;SSL Mode=disable");
+}
+
+// Runs vxcfgimport on a settings file with the root's environment: its exit
+// code and what it wrote.
+std::pair<uint32_t, std::string> run_cfgimport(const DaemonRoot& root) {
+  const std::string settings = root.temp_folder() + "settings.xml";
+  write_file(settings, read_file(std::string(VX_SOURCE_DIR) + "/docs/examples/first-document-settings.xml"));
+  SpawnOptions options;
+  options.std_handles = StdHandles::file;
+  options.output_file = root.temp_folder() + "vxcfgimport.txt";
+  options.environment = root.environment();
+  ChildProcess child;
+  uint32_t code = 99;
+  if (!start_process({VX_CFGIMPORT_PROGRAM, settings}, options, child) || !child.wait(60s, code)) return {99, ""};
+  return {code, read_file(options.output_file)};
+}
+
+// A store that cannot serve ends the start before the configuration is
+// read, within a few seconds: the database's own reason on one line and
+// "initialization failed" in the daily log and on the console, exit code
+// 0, a SQLite file unchanged byte for byte (not put into WAL mode); and
+// vxcfgimport names what it found and imports nothing. The faults: a
+// server that accepts and never answers held the start 12 minutes without
+// a line; a database without the tables took 27.7 s with a reason over
+// several lines; a table of the system's name with another shape took
+// 24.5 s, exit code 1, nothing in the log, and the file became WAL.
+TEST(StoreThatCannotServe, TheStartEndsAtOnceWithTheReasonOnOneLineAndLeavesTheFileAsItWas) {
+  struct Case {
     const char* name;
-    const char* script;  // run on the store's file, nullptr: 0 bytes
-    std::string reason;
-  } cases[] = {
-      {"0-byte file", nullptr, "the database is empty (no such table: vx_configuration)"},
-      {"other tables", "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (7)",
-       "no such table: vx_configuration"},
+    DbEngine engine;
+    const char* script;  // run on the store (SQLite: nullptr: 0 bytes; PostgreSQL: nullptr: no tables)
+    std::string reason;  // "" for the never-answering and the refusing server (checked by their start)
+    const char* reason_start;
   };
-  for (const auto& c : cases) {
+  const Case cases[] = {
+      {"SQLite 0-byte file", DbEngine::sqlite, nullptr, "the database is empty (no such table: vx_configuration)",
+       nullptr},
+      {"SQLite other tables", DbEngine::sqlite, "CREATE TABLE other (x INTEGER); INSERT INTO other VALUES (7)",
+       "no such table: vx_configuration", nullptr},
+      {"SQLite vx_configuration of another shape", DbEngine::sqlite, "CREATE TABLE vx_configuration (x INTEGER)",
+       "no such column: ID", nullptr},
+      {"SQLite store lacking one column", DbEngine::sqlite,
+       "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), "
+       "DATATYPE VARCHAR(8))",
+       "no such column: KEYVALUE", nullptr},
+      {"PostgreSQL without tables", DbEngine::postgresql, nullptr,
+       "the database is empty (ERROR:  relation \"vx_configuration\" does not exist)", nullptr},
+      {"PostgreSQL lacking one column", DbEngine::postgresql,
+       "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), "
+       "KEYVALUE TEXT)",
+       "ERROR:  column \"datatype\" does not exist", nullptr},
+      {"PostgreSQL accepting and never answering", DbEngine::postgresql, "silent",
+       "cannot connect to PostgreSQL (timeout expired)", nullptr},
+      {"PostgreSQL refusing", DbEngine::postgresql, "refused", "",
+       "cannot connect to PostgreSQL (connection to server at \"127.0.0.1\", port "},
+  };
+  SilentServer silent;
+  ASSERT_NE(silent.port(), 0);
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DaemonRoot root;
-    root.install(u"Provider=SQLite;Data Source=data/vxkesp.db", false);
-    const std::string store = root.root() + "data/vxkesp.db";
-    write_file(store, "");
-    if (c.script) {
-      Connection connection;
-      ConnectionSettings settings;
-      settings.engine = DbEngine::sqlite;
-      settings.file = store;
-      OpenOptions options;
-      options.set_journal_mode = false;  // another program's file in its own journal mode
-      connection.open(settings, options);
-      connection.run_script(c.script);
+    std::unique_ptr<TestDatabase> database;
+    std::string store;
+    if (c.engine == DbEngine::sqlite) {
+      root.install(u"Provider=SQLite;Data Source=data/vxkesp.db", false);
+      store = root.root() + "data/vxkesp.db";
+      write_file(store, "");
+      if (c.script) {
+        Connection connection;
+        ConnectionSettings settings;
+        settings.engine = DbEngine::sqlite;
+        settings.file = store;
+        OpenOptions options;
+        options.set_journal_mode = false;  // another program's file in its own journal mode
+        connection.open(settings, options);
+        connection.run_script(c.script);
+      }
+    } else if (c.script && std::string(c.script) == "silent") {
+      root.install(postgres_link(std::to_string(silent.port())), false);
+    } else if (c.script && std::string(c.script) == "refused") {
+      root.install(postgres_link(std::to_string(free_tcp_port())), false);
+    } else {
+      database = std::make_unique<TestDatabase>(DbEngine::postgresql);
+      if (!database->skip_reason().empty()) continue;
+      ASSERT_TRUE(database->failure().empty()) << database->failure();
+      if (c.script) database->run_script(c.script);
+      root.install(database->connection_string(), false);
     }
-    const std::string before = read_file(store);
+    const std::string before = store.empty() ? "" : read_file(store);
     const auto started = SteadyClock::now();
     DaemonProcess process(root, {batch_port_argument()});
     uint32_t code = 99;
@@ -460,14 +694,52 @@ TEST(StoreWithoutTables, TheStartEndsAtOnceWithTheReasonInTheLogAndLeavesTheFile
     EXPECT_EQ(code, 0u) << process.report();
     EXPECT_LT(took, 20s) << process.report();
     const std::string report = process.report();
-    EXPECT_EQ(root.log_texts(0),
-              (std::vector<std::string>{"config manager database error (" + c.reason + ")", "initialization failed"}))
-        << report;
-    EXPECT_NE(process.console().find("config manager database error (" + c.reason + ")"), std::string::npos)
-        << report;
+    const std::vector<std::string> log = root.log_texts(0);
+    ASSERT_EQ(log.size(), 2u) << report;
+    const std::string line = "config manager database error (" + (c.reason_start ? c.reason_start : c.reason);
+    if (c.reason_start) {
+      EXPECT_EQ(log[0].rfind(line, 0), 0u) << report;
+    } else {
+      EXPECT_EQ(log[0], line + ")") << report;
+    }
+    EXPECT_EQ(log[1], "initialization failed") << report;
+    EXPECT_EQ(root.log_lines(0).size(), 2u) << "the reason takes more than one line\n" << report;
+    EXPECT_NE(process.console().find(line), std::string::npos) << report;
     EXPECT_EQ(report.find("restored"), std::string::npos) << report;
-    EXPECT_TRUE(read_file(store) == before) << "the store's file was changed";
+    if (!store.empty()) {
+      EXPECT_TRUE(read_file(store) == before) << "the store's file was changed";
+    }
+    if (c.engine == DbEngine::sqlite) {
+      const auto [import_code, output] = run_cfgimport(root);
+      EXPECT_EQ(import_code, 1u) << output;
+      EXPECT_EQ(output, "vxcfgimport: the configuration store cannot be used (" + c.reason + ")\n");
+      EXPECT_TRUE(read_file(store) == before) << "vxcfgimport changed the store's file";
+    }
   }
+}
+
+// SIGTERM during a start whose store accepts connections and never
+// answers: the start ends within the bound of the waits a stop gives up,
+// by the same path (the reason, "initialization failed", exit code 0).
+TEST(StoreThatCannotServe, ASignalDuringTheStartAgainstAServerThatDoesNotAnswerEndsIt) {
+  SilentServer silent;
+  ASSERT_NE(silent.port(), 0);
+  DaemonRoot root;
+  root.install(postgres_link(std::to_string(silent.port())), false);
+  DaemonProcess process(root, {batch_port_argument()});
+  std::this_thread::sleep_for(1s);
+  const auto signalled = SteadyClock::now();
+  ASSERT_TRUE(process.send_signal(SIGTERM));
+  uint32_t code = 99;
+  ASSERT_TRUE(process.wait_exit(55s, code)) << process.report();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - signalled);
+  std::printf("the start ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+  EXPECT_EQ(code, 0u) << process.report();
+  EXPECT_LT(took, 15s) << process.report();
+  const std::vector<std::string> log = root.log_texts(0);
+  ASSERT_EQ(log.size(), 2u) << process.report();
+  EXPECT_EQ(log[0].rfind("config manager database error (cannot connect to PostgreSQL (", 0), 0u) << process.report();
+  EXPECT_EQ(log[1], "initialization failed") << process.report();
 }
 
 }  // namespace

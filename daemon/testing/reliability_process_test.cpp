@@ -276,6 +276,86 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 
+// An export that does not end (the fake plug-in sleeps 10 minutes in code
+// 600) when the daemon is asked to stop, with a stop deadline of 3 s: the
+// process ends by the deadline with exit code 0, its log written out, the
+// processing thread named with its step and the deadline's end last; the
+// document stays PROCESSING as after a kill, and the next start (with
+// ResetExportStateTime 0) exports it (the fault: the stop waited for the
+// export, past the unit's 300 s).
+class StopDeadlineTest : public HotFolderFixture<DbEngine> {
+ protected:
+  DbEngine engine() const override { return GetParam(); }
+  void more_settings(TvxConfigManager& store) override {
+    seed_export(store, false);
+    set(store, kBasics, u"StopDeadline", Variant(3));
+    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/",
+                         read_file(VX_FAKE_ENGINE_PATH),
+                         u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log") + u";sleep=600:600000");
+  }
+};
+
+TEST_P(StopDeadlineTest, AStepThatDoesNotEndIsCutAtTheDeadlineWithItsThreadAndStepLogged) {
+  write_file(hot_ + "d.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vxDocument Id=\"DOCD\">\n  <Options></Options>\n"
+             "  <Content>\n    <Index><Field Name=\"DocNo\">D-1</Field></Index>\n    <Blobs></Blobs>\n"
+             "  </Content>\n</vxDocument>\n");
+  {
+    DaemonProcess process(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, {kShortCycles});
+    ASSERT_TRUE(process.started());
+    int begun = 0, done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (begun == 0 && process.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      count_exports("D-1", begun, done);
+    }
+    ASSERT_EQ(begun, 1) << process.report();
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(process.send_signal(SIGTERM));
+    uint32_t code = 99;
+    ASSERT_TRUE(process.wait_exit(60s, code)) << process.report();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_EQ(code, 0u) << process.report();
+    EXPECT_GE(took, 3s - 100ms);
+    std::printf("the stop ended by its deadline after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    const std::vector<std::string> log = root_.log_texts(0);
+    ASSERT_GE(log.size(), 3u) << process.report();
+    EXPECT_EQ(log.back(), "stop deadline of 3 s passed - process ended without waiting for its threads")
+        << process.report();
+    // The lines before the stop came first, and the processing thread is
+    // named with its document and step.
+    const auto waiting = std::find(log.begin(), log.end(), "waiting for threads");
+    const auto named = std::find(log.begin(), log.end(),
+                                 "stop deadline passed - thread TProcessThread still busy (document DOCD: export)");
+    EXPECT_NE(waiting, log.end()) << process.report();
+    EXPECT_NE(named, log.end()) << process.report();
+    EXPECT_LT(waiting - log.begin(), named - log.begin()) << process.report();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "done"), log.end()) << process.report();
+  }
+  // The next start, without the pause, exports the document left
+  // PROCESSING.
+  {
+    AsDaemonRoot as_root(root_);
+    TvxConfigManager store(true, u"", u"vx_configuration");
+    store_engine_library(store, TvxEngineManager::GetEngineConfigPathFromType(vxET_ExportService) + u"Exp/",
+                         read_file(VX_FAKE_ENGINE_PATH),
+                         u"log=" + utf8_to_utf16(root_.temp_folder() + "engine-%p.log"));
+  }
+  DaemonProcess restarted(root_, {"--port=" + std::to_string(free_tcp_port())}, 0, {kShortCycles});
+  ASSERT_TRUE(restarted.wait_for_line("waiting for some work")) << restarted.report();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (queued("DOCD") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(queued("DOCD")) << restarted.report();
+  int begun = 0, done = 0;
+  count_exports("D-1", begun, done);
+  EXPECT_EQ(begun, 2) << restarted.report();
+  EXPECT_EQ(done, 1) << restarted.report();
+  expect_clean_stop(restarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StopDeadlineTest, ::testing::Values(DbEngine::sqlite), vx::test::engine_name);
+
 // A program writes a hot-folder file slowly and holds it open over several
 // scans: the running primary never takes it while it is held and imports
 // it once, complete, after the writer closed it.

@@ -31,7 +31,8 @@ std::string pool_registry_key(const ConnectionSettings& s, const OpenOptions& o)
   }
   key += s.engine == DbEngine::sqlite ? "s" : "p";
   key += std::to_string(o.connect_timeout_secs) + "/" + std::to_string(o.command_timeout_secs) + "/" +
-         (o.create_missing ? "c" : "-") + (o.set_journal_mode ? "w" : "-") + o.journal_mode_table;
+         (o.create_missing ? "c" : "-") + (o.set_journal_mode ? "w" : "-") + o.journal_mode_table + "(" +
+         o.journal_mode_columns + ")";
   return key;
 }
 

@@ -4,9 +4,17 @@
 // while a reader of a rollback-journal database holds its lock. A stop also
 // ends a PostgreSQL statement that waits for a lock of another session;
 // once one wait was given up, the later waits of the same stop on any
-// thread give up at once (both engines). A database file that cannot be
-// written has its cause reported once.
+// thread give up at once (both engines). A PostgreSQL server that does
+// not answer holds neither a connection attempt nor a statement past the
+// stop. A database file that cannot be written has its cause reported
+// once.
+#include <arpa/inet.h>
 #include <errno.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,6 +35,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/statement.h"
+#include "platform/rtl/unique_fd.h"
 #include "testing/temp_dir_test_util.h"
 
 namespace vx {
@@ -419,6 +428,135 @@ TEST(PostgresWaits, AThreadThatGaveUpAWaitGivesUpItsLaterWaitsOfTheStopAtOnce) {
   expect_later_waits_give_up_at_once(holder, waiter, other, "BEGIN; LOCK TABLE t IN ACCESS EXCLUSIVE MODE",
                                      "INSERT INTO t VALUES (1)");
   resume_database_waits();
+}
+
+// A loopback socket that listens and never accepts: the kernel completes
+// each connection, and nothing ever answers (a server whose processes
+// stopped).
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = UniqueFd(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_.get(), 16) != 0 || ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+  }
+  uint16_t port() const { return port_; }
+  // Closing resets the connections waiting in the backlog.
+  void close() { fd_.reset(); }
+  ConnectionSettings settings() const {
+    ConnectionSettings s;
+    s.engine = DbEngine::postgresql;
+    s.host = "127.0.0.1";
+    s.port = std::to_string(port_);
+    s.database = "vx";
+    s.user = "vx";
+    s.ssl_mode = "disable";
+    return s;
+  }
+
+ private:
+  UniqueFd fd_;
+  uint16_t port_ = 0;
+};
+
+std::future<std::string> open_async(const ConnectionSettings& settings, int connect_timeout_secs) {
+  return std::async(std::launch::async, [settings, connect_timeout_secs] {
+    try {
+      Connection connection;
+      OpenOptions options;
+      options.connect_timeout_secs = connect_timeout_secs;
+      connection.open(settings, options);
+      return std::string("opened");
+    } catch (const EDatabaseError& e) {
+      return std::string(e.what());
+    }
+  });
+}
+
+// A server that accepts and never answers: the connection attempt ends at
+// its time-out (2 s at least, a time-out of 1 s included), and one without
+// a time-out ends when the stop gives it up, with the reason on one line
+// (the fault: libpq's connect waited for ever, past any stop).
+TEST(PostgresWaits, AConnectionAttemptToAServerThatNeverAnswersEndsAtItsTimeOutOrTheStop) {
+  resume_database_waits();
+  SilentServer server;
+  ASSERT_NE(server.port(), 0);
+  std::future<std::string> timed = open_async(server.settings(), 1);
+  ASSERT_EQ(timed.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(timed.get(), "cannot connect to PostgreSQL (timeout expired)");
+
+  std::future<std::string> unbounded = open_async(server.settings(), 0);
+  EXPECT_EQ(unbounded.wait_for(kStopGrace + 500ms), std::future_status::timeout);
+  abandon_database_waits();
+  const std::future_status status = unbounded.wait_for(60s);
+  resume_database_waits();
+  if (status != std::future_status::ready) server.close();  // lets the attempt end
+  ASSERT_EQ(status, std::future_status::ready);
+  const std::string failure = unbounded.get();
+  EXPECT_EQ(failure, "cannot connect to PostgreSQL (connection attempt given up at the stop)");
+  EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
+}
+
+// A refused connection names the server's reason, on one line.
+TEST(PostgresWaits, ARefusedConnectionNamesItsReasonOnOneLine) {
+  SilentServer server;
+  ConnectionSettings settings = server.settings();
+  server.close();
+  const std::string failure = open_async(settings, 5).get();
+  EXPECT_EQ(failure.rfind("cannot connect to PostgreSQL (connection to server at \"127.0.0.1\", port ", 0), 0u)
+      << failure;
+  EXPECT_NE(failure.find("Connection refused"), std::string::npos) << failure;
+  EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
+  EXPECT_EQ(failure.find('\t'), std::string::npos) << failure;
+}
+
+// The server process of a session stops (SIGSTOP) while a statement runs:
+// the stop asks the server to cancel it, which the stopped process cannot
+// do, and gives the connection up one grace later instead of waiting for
+// ever; the session's later statements fail at once and the connection is
+// not kept for reuse (the fault: the statement waited until the process
+// went on).
+TEST(PostgresWaits, AStopGivesUpAStatementWhoseServerProcessStopped) {
+  resume_database_waits();
+  test::TestDatabase db(DbEngine::postgresql);
+  if (!db.skip_reason().empty()) GTEST_SKIP() << "PostgreSQL run skipped: " << db.skip_reason();
+  ASSERT_TRUE(db.failure().empty()) << db.failure();
+  Connection session;
+  db.open(session);
+  session.set_command_timeout(0);
+  const pid_t backend = static_cast<pid_t>(Statement(session, "SELECT pg_backend_pid()").query().value(0, 0).to_int64());
+  ASSERT_GT(backend, 0);
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{backend};
+  OneThread thread;
+  std::future<std::vector<TimedRun>> runs = thread.run([&session] {
+    std::vector<TimedRun> timed;
+    timed.push_back(run_timed(session, "SELECT 1"));
+    timed.push_back(run_timed(session, "SELECT 2"));
+    return timed;
+  });
+  EXPECT_EQ(runs.wait_for(kStopGrace + 500ms), std::future_status::timeout);
+  abandon_database_waits();
+  const std::future_status status = runs.wait_for(60s);
+  if (status != std::future_status::ready) ::kill(backend, SIGCONT);  // lets the thread end
+  ASSERT_EQ(status, std::future_status::ready);
+  const std::vector<TimedRun> timed = runs.get();
+  const DatabaseWaitsGivenUp given_up = database_waits_given_up();
+  resume_database_waits();
+  EXPECT_EQ(timed[0].failure, "statement given up at the stop: the server did not answer");
+  EXPECT_EQ(timed[1].failure, timed[0].failure);
+  EXPECT_LT(timed[1].took, 100ms);
+  EXPECT_EQ(given_up.at_grace, 1u);
+  EXPECT_FALSE(session.reusable());
 }
 
 }  // namespace

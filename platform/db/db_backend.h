@@ -29,9 +29,11 @@ struct OpenOptions {
   // others of the process have opened.
   bool set_journal_mode = true;
   // SQLite: when not empty, that switch is made only in a database that
-  // holds this table, so an empty file or another program's database stays
-  // byte for byte as it is.
+  // holds this table (with journal_mode_columns, a list "A, B", when not
+  // empty), so an empty file, another program's database or a table of
+  // that name with another shape stays byte for byte as it is.
   std::string journal_mode_table;
+  std::string journal_mode_columns;
 };
 
 class DbBackend {

@@ -6,18 +6,25 @@
 // statement that the server refuses after a table change ("cached plan
 // must not change result type") or no longer knows is prepared again: at
 // once and run once more outside a transaction, on the next call inside one
-// (the failure has aborted the transaction). Each call waits for the server
-// on the socket, so that a stop of the process ends any wait (the server is
-// asked to cancel the statement, database_waits.h).
+// (the failure has aborted the transaction). The connection is made and
+// each call waits for the server on the socket (non-blocking), so that a
+// stop of the process gives up any wait (database_waits.h): a connection
+// attempt ends, a statement is cancelled on the server, and a server that
+// does not answer the cancel loses the connection. Messages are one line.
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +37,42 @@
 
 namespace vx {
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The server's message on one line: libpq's position lines ("LINE 1: ..."
+// and the caret under it) dropped, the other lines (DETAIL, HINT, a failed
+// connection's second line) joined with a blank.
+std::string one_line(const std::string& message) {
+  std::string out;
+  size_t begin = 0;
+  while (begin < message.size()) {
+    size_t end = message.find('\n', begin);
+    if (end == std::string::npos) end = message.size();
+    std::string_view line(message.data() + begin, end - begin);
+    begin = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty() || line.rfind("LINE ", 0) == 0 || line.find_first_not_of("^ ") == std::string_view::npos)
+      continue;
+    if (!out.empty()) out += ' ';
+    out += line;
+  }
+  return out;
+}
+
+// The socket of `conn` ready for `events`, or `step_ms` passed.
+void poll_socket(PGconn* conn, short events, int step_ms) {
+  pollfd ready{PQsocket(conn), events, 0};
+  poll(&ready, 1, step_ms);
+}
+
+// Growing poll steps: a quick answer is seen at once, a long wait costs
+// ten wake-ups a second.
+int poll_step_ms(size_t step) {
+  static constexpr int kSteps[] = {1, 2, 5, 10, 20, 50};
+  return step < std::size(kSteps) ? kSteps[step] : 100;
+}
 
 // Type oids of the built-in types we read as something else than text.
 constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700,
@@ -93,14 +136,7 @@ class PostgresBackend : public DbBackend {
     add("application_name", application);
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-      PQfinish(conn_);
-      conn_ = nullptr;
-      throw EDatabaseError("cannot connect to PostgreSQL (" + message + ")");
-    }
+    connect(keys.data(), values.data(), options.connect_timeout_secs);
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     try {
       run_script("SET datestyle = 'ISO, YMD'; SET TIME ZONE 'UTC'");
@@ -111,9 +147,13 @@ class PostgresBackend : public DbBackend {
       throw;
     }
   }
+  // A connection given up at a stop may still have bytes queued for a
+  // server that reads nothing: the non-blocking mode keeps PQfinish from
+  // waiting for it.
   ~PostgresBackend() override { PQfinish(conn_); }
 
   int64_t run(const std::string& sql, std::span<const NamedValue> params, ResultSet* rows) override {
+    require_connection();
     for (bool retried = false;; retried = true) {
       bool kept = false;
       const Prepared& p = prepare(sql, kept);
@@ -144,16 +184,18 @@ class PostgresBackend : public DbBackend {
   }
 
   void run_script(const std::string& sql) override {
+    require_connection();
     ResultHolder result(await(PQsendQuery(conn_, sql.c_str())));
     check(result.result);
   }
 
   std::string status() override {
-    if (!conn_) return "-1";
+    if (!conn_) return dropped_.empty() ? "-1" : "0";
     if (PQstatus(conn_) != CONNECTION_OK) return "0";
     // libpq notices a server that went away only after a failed call.
-    ResultHolder result(PQexec(conn_, ""));
-    return PQstatus(conn_) == CONNECTION_OK ? "1" : "0";
+    // (PQexec would wait for it in blocking mode, past any stop.)
+    ResultHolder result(await(PQsendQuery(conn_, "")));
+    return conn_ && PQstatus(conn_) == CONNECTION_OK ? "1" : "0";
   }
 
   bool reusable() const override {
@@ -170,18 +212,67 @@ class PostgresBackend : public DbBackend {
   }
 
  private:
+  // Makes conn_ for the parameters, waiting on the socket: at most
+  // `timeout_secs` (libpq's connect_timeout, 2 s at least; none for 0 or
+  // less) for the connection and the start-up exchange, and until the stop
+  // gives the attempt up (database_waits.h). Raises EDatabaseError with
+  // libpq's reason.
+  void connect(const char* const* keys, const char* const* values, int timeout_secs) {
+    conn_ = PQconnectStartParams(keys, values, 0);
+    if (!conn_) throw EDatabaseError("cannot connect to PostgreSQL (out of memory)");
+    const SteadyClock::time_point began = SteadyClock::now();
+    const SteadyClock::time_point deadline =
+        timeout_secs > 0 ? began + std::chrono::seconds(std::max(timeout_secs, 2)) : SteadyClock::time_point::max();
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    std::string failure;
+    for (size_t step = 0; failure.empty();) {
+      if (PQstatus(conn_) == CONNECTION_BAD || polling == PGRES_POLLING_FAILED) {
+        failure = one_line(PQerrorMessage(conn_));
+        break;
+      }
+      if (polling == PGRES_POLLING_OK) break;
+      const short events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+      pollfd ready{PQsocket(conn_), events, 0};
+      if (poll(&ready, 1, poll_step_ms(step++)) > 0) {
+        polling = PQconnectPoll(conn_);
+        step = 0;
+        if (polling == PGRES_POLLING_OK || polling == PGRES_POLLING_FAILED) continue;
+      }
+      const SteadyClock::time_point now = SteadyClock::now();
+      if (now >= deadline)
+        failure = "timeout expired";
+      else if (database_waits_abandoned(now - began))
+        failure = "connection attempt given up at the stop";
+    }
+    if (failure.empty()) {
+      if (PQsetnonblocking(conn_, 1) == 0) return;
+      failure = one_line(PQerrorMessage(conn_));
+    }
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw EDatabaseError("cannot connect to PostgreSQL (" + failure + ")");
+  }
+
+  // A connection given up at a stop (drop()) serves no later call.
+  void require_connection() const {
+    if (!conn_) throw EDatabaseError(dropped_);
+  }
+
   // The result of the command that PQsend... gave to the server (`sent` is
   // its return value), as PQexec returns it: the first failure, else the
   // last result; nullptr when it could not be sent (PQerrorMessage says
-  // why).
+  // why) or the connection was given up (dropped_ says why).
   PGresult* await(int sent) {
     if (!sent) return nullptr;
-    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    // When the server was last asked to cancel the command; min: never.
-    std::chrono::steady_clock::time_point cancelled_at = std::chrono::steady_clock::time_point::min();
+    StopWait stop;
+    stop.began = SteadyClock::now();
     PGresult* kept = nullptr;
     for (;;) {
-      wait_for_result(began, cancelled_at);
+      if (!wait_for_result(stop)) {
+        PQclear(kept);
+        drop("statement given up at the stop: the server did not answer");
+        return nullptr;
+      }
       PGresult* next = PQgetResult(conn_);
       if (!next) break;
       if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
@@ -194,44 +285,85 @@ class PostgresBackend : public DbBackend {
     return kept;
   }
 
+  // One command's wait as the stop sees it.
+  struct StopWait {
+    SteadyClock::time_point began;
+    // When the stop gave the command up, and when a cancel request was
+    // last sent; min: not yet.
+    SteadyClock::time_point given_up = SteadyClock::time_point::min();
+    SteadyClock::time_point cancel_sent = SteadyClock::time_point::min();
+  };
+
   // Waits on the socket in growing steps up to 100 ms until PQgetResult
   // would not block (or the connection broke, which PQgetResult then
-  // reports). Once the stop gives the command up (database_waits.h), asks
-  // the server to cancel it, again every kStopGrace / 4 while it has not
-  // ended (a request that came before the server began the command is
-  // lost); it then ends with its failure.
-  void wait_for_result(std::chrono::steady_clock::time_point began,
-                       std::chrono::steady_clock::time_point& cancelled_at) {
-    static constexpr int kSteps[] = {1, 2, 5, 10, 20, 50};
-    const int socket = PQsocket(conn_);
+  // reports); true then. Once the stop gives the command up
+  // (database_waits.h), asks the server to cancel it (the command then ends
+  // with its failure), again every kStopGrace / 4 while it has not ended (a
+  // request that came before the server began the command is lost); a
+  // server that has not answered kStopGrace after the give-up gives false:
+  // the caller drops the connection.
+  bool wait_for_result(StopWait& stop) {
     for (size_t step = 0;; ++step) {
       const int flushed = PQflush(conn_);
-      if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) return;
-      pollfd ready{socket, static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-      poll(&ready, 1, step < std::size(kSteps) ? kSteps[step] : 100);
+      if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) return true;
+      poll_socket(conn_, static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), poll_step_ms(step));
       // Read also after a quiet poll: bytes an SSL layer holds already do
       // not make the socket readable.
-      if (!PQconsumeInput(conn_)) return;
+      if (!PQconsumeInput(conn_)) return true;
       if (!PQisBusy(conn_)) continue;
-      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      const bool asked = cancelled_at != std::chrono::steady_clock::time_point::min();
-      if ((!asked || now - cancelled_at >= kStopGrace / 4) && database_waits_abandoned(now - began)) {
-        cancelled_at = now;
-        if (PGcancel* cancel = PQgetCancel(conn_)) {
-          char error[256];
-          PQcancel(cancel, error, sizeof error);
-          PQfreeCancel(cancel);
-        }
+      const SteadyClock::time_point now = SteadyClock::now();
+      constexpr SteadyClock::time_point kNever = SteadyClock::time_point::min();
+      if (stop.given_up == kNever) {
+        if (!database_waits_abandoned(now - stop.began)) continue;
+        stop.given_up = now;
+      } else if (now - stop.given_up >= kStopGrace) {
+        return false;
       }
+      if ((stop.cancel_sent == kNever || now - stop.cancel_sent >= kStopGrace / 4) && request_cancel())
+        stop.cancel_sent = now;
     }
+  }
+
+  // Sends the server a cancel request for the running command from a
+  // detached thread that owns its PGcancel (libpq's PQcancel waits for the
+  // server without a time-out); false when the connection has one in
+  // flight already (or none could be made).
+  bool request_cancel() {
+    if (cancel_in_flight_->exchange(true)) return false;
+    PGcancel* cancel = PQgetCancel(conn_);
+    if (!cancel) {
+      cancel_in_flight_->store(false);
+      return false;
+    }
+    try {
+      std::thread([cancel, in_flight = cancel_in_flight_] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+        in_flight->store(false);
+      }).detach();
+    } catch (const std::system_error&) {
+      PQfreeCancel(cancel);
+      cancel_in_flight_->store(false);
+      return false;
+    }
+    return true;
+  }
+
+  // Closes a connection whose server did not answer at the stop; later
+  // calls raise `reason`.
+  void drop(const std::string& reason) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    dropped_ = reason;
   }
 
   void check(PGresult* result) {
     ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
-    std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    if (message.empty()) message = PQerrorMessage(conn_);
+    if (!conn_) throw EDatabaseError(dropped_);
+    std::string message = one_line(result ? PQresultErrorMessage(result) : "");
+    if (message.empty()) message = one_line(PQerrorMessage(conn_));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     EDatabaseError::Kind kind = EDatabaseError::Kind::other;
     if (state && std::string(state) == "23505") kind = EDatabaseError::Kind::primary_key_violation;
@@ -285,12 +417,14 @@ class PostgresBackend : public DbBackend {
   // Deallocates the dropped statements the server still holds, when no
   // transaction is open (a failing DEALLOCATE then aborts nothing).
   void deallocate_outdated() {
-    if (outdated_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
-    for (const std::string& name : outdated_) {
+    if (!conn_ || outdated_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    const std::vector<std::string> names = std::move(outdated_);
+    outdated_.clear();
+    for (const std::string& name : names) {
+      if (!conn_) break;
       // Its failure leaves at worst an unused statement on the server.
       ResultHolder result(await(PQsendQuery(conn_, ("DEALLOCATE " + name).c_str())));
     }
-    outdated_.clear();
   }
 
   // The text (or binary) form of a value; false for NULL.
@@ -359,6 +493,10 @@ class PostgresBackend : public DbBackend {
   }
 
   PGconn* conn_ = nullptr;
+  // Why conn_ was given up (drop()).
+  std::string dropped_;
+  // A cancel request of this connection is on its way (request_cancel).
+  std::shared_ptr<std::atomic<bool>> cancel_in_flight_ = std::make_shared<std::atomic<bool>>(false);
   std::unordered_map<std::string, Prepared> cache_;
   std::vector<std::string> outdated_;  // names of dropped statements still on the server
   unsigned counter_ = 0;

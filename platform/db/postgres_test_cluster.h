@@ -15,6 +15,7 @@ namespace vx::test {
 // The cluster of the fixture, read from the state file named by VX_PG_FIXTURE.
 struct PostgresCluster {
   std::string host, port, user;
+  std::string dir;          // the cluster's folder (its data in dir + "/data")
   std::string skip_reason;  // set when the PostgreSQL runs must skip
   std::string failure;      // set when the fixture should have a cluster and has none
 
@@ -25,9 +26,15 @@ struct PostgresCluster {
       cluster.skip_reason = "VX_PG_FIXTURE is not set: run through ctest, whose fixture starts the cluster";
       return cluster;
     }
+    return from_state_file(state);
+  }
+
+  // The cluster of a state file that scripts/pg-test-cluster.sh wrote.
+  static PostgresCluster from_state_file(const std::string& state) {
+    PostgresCluster cluster;
     std::ifstream file(state);
     if (!file) {
-      cluster.failure = std::string("the PostgreSQL test cluster is not running (no ") + state + ")";
+      cluster.failure = "the PostgreSQL test cluster is not running (no " + state + ")";
       return cluster;
     }
     std::string line;
@@ -39,6 +46,7 @@ struct PostgresCluster {
       if (key == "port") cluster.port = value;
       if (key == "user") cluster.user = value;
       if (key == "skip") cluster.skip_reason = value;
+      if (key == "dir") cluster.dir = value;
     }
     if (cluster.skip_reason.empty() && cluster.port.empty()) cluster.failure = "the cluster state file names no port";
     return cluster;

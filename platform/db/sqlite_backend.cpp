@@ -127,7 +127,7 @@ class SqliteBackend : public DbBackend {
     set_command_timeout(options.command_timeout_secs);
     try {
       if (options.set_journal_mode && pragma_text("PRAGMA journal_mode") != "wal" &&
-          holds_table(options.journal_mode_table))
+          holds_table(options.journal_mode_table, options.journal_mode_columns))
         run_script("PRAGMA journal_mode=WAL");
       run_script("PRAGMA synchronous=FULL");
       utf8_texts_ = text_encoding() == "UTF-8";
@@ -393,10 +393,18 @@ class SqliteBackend : public DbBackend {
 
   // The database's text encoding ("UTF-8", "UTF-16le", "UTF-16be").
   // Whether the database holds the table `name` (true for no name).
-  bool holds_table(const std::string& name) {
+  // True when `name` is empty, or the database has a table of that name
+  // with the `columns` ("A, B"; empty: any): a select of them compiles.
+  bool holds_table(const std::string& name, const std::string& columns) {
     if (name.empty()) return true;
-    return !pragma_text("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", &name)
-                .empty();
+    if (pragma_text("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", &name).empty())
+      return false;
+    if (columns.empty()) return true;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT " + columns + " FROM \"" + name + "\" WHERE 1 = 0";
+    const bool compiles = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    sqlite3_finalize(stmt);
+    return compiles;
   }
 
   std::string text_encoding() {
