@@ -73,6 +73,11 @@ TEST_P(ConfigConnection, ADatabaseThatAppearsLaterIsReachedByTheCheck) {
     EXPECT_EQ(u8(s.Message).rfind("database connection to " + u8(provider(GetParam())) + " is offline (state = ", 0),
               0u)
         << u8(s.Message);
+    // The open's own reason, not the state alone.
+    EXPECT_NE(u8(s.Message).find(GetParam() == vx::DbEngine::sqlite ? "unable to open database file"
+                                                                   : "\"" + late_name + "\" does not exist"),
+              std::string::npos)
+        << u8(s.Message);
     EXPECT_TRUE(s.GetConfigValue(u"/a", u"b", Variant(u"def"), false).is_empty());
     EXPECT_FALSE(s.Message.empty());
     EXPECT_FALSE(s.SetConfigValue(u"/a", u"b", Variant(1)));

@@ -36,6 +36,7 @@ struct ProbeCase {
   const char* name;
   const char* script;  // nullptr: a 0-byte file (SQLite) or no tables (PostgreSQL)
   const char* reason;  // "" when the store serves
+  bool serving_only_too = true;  // StoreProbe::serving_only names it too
 };
 
 std::string probe(const std::u16string& connection_string, StoreProbe mode = StoreProbe::every_failure) {
@@ -53,7 +54,8 @@ TEST(StoreProbe, NamesASqliteFileThatCannotServeAndLeavesItAsItWas) {
        "VARCHAR(8))",
        "no such column: KEYVALUE"},
       {"first generation", kFirstGeneration, ""},
-      {"not a database", "", "file is not a database"},
+      // Left to the program's own open, which reports it.
+      {"not a database", "", "file is not a database", false},
   };
   test::TempDir folder("vx-probe-");
   for (const ProbeCase& c : cases) {
@@ -72,7 +74,7 @@ TEST(StoreProbe, NamesASqliteFileThatCannotServeAndLeavesItAsItWas) {
     const std::string before = test::read_file(file);
     const std::u16string link = u"Provider=SQLite;Data Source=" + utf8_to_utf16(file);
     EXPECT_EQ(probe(link), c.reason);
-    EXPECT_EQ(probe(link, StoreProbe::serving_only), c.reason);
+    EXPECT_EQ(probe(link, StoreProbe::serving_only), c.serving_only_too ? c.reason : "");
     EXPECT_TRUE(test::read_file(file) == before) << "the probe changed the file";
   }
   EXPECT_EQ(probe(u"Provider=SQLite;Data Source=" + utf8_to_utf16(folder.folder() + "missing.db")),
@@ -88,7 +90,8 @@ TEST(StoreProbe, NamesAPostgresDatabaseThatCannotServe) {
       {"without KEYVALUE",
        "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), DATATYPE "
        "VARCHAR(8))",
-       "ERROR:  column \"keyvalue\" does not exist"},
+       "ERROR:  column \"keyvalue\" does not exist HINT:  Perhaps you meant to reference the column "
+       "\"vx_configuration.keyname\"."},
       {"first generation", kFirstGeneration, ""},
   };
   for (const ProbeCase& c : cases) {

@@ -5,6 +5,7 @@
 // tables.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,11 +91,16 @@ class BatchRoot {
     return true;
   }
   // `count` files made beside the folder and moved in, so that a scan
-  // lists none half written.
+  // lists none half written; into an empty folder all at once (the folder
+  // made beside it replaces it), so that a scan lists all or none.
   void drop_files(int count, size_t blob_bytes) const {
     const std::string staging = root_.temp_folder() + "staging/";
     fs::create_directories(staging);
     for (int i = 0; i < count; ++i) write_file(staging + batch_id(i) + ".xml", batch_document(i, blob_bytes));
+    if (fs::is_empty(hot_)) {
+      ASSERT_EQ(::rename(staging.c_str(), hot_.c_str()), 0) << std::strerror(errno);
+      return;
+    }
     for (int i = 0; i < count; ++i)
       ASSERT_TRUE(vx::rename_no_replace(staging + batch_id(i) + ".xml", hot_ + batch_id(i) + ".xml").ok());
   }
@@ -412,6 +420,7 @@ TEST_P(StoppedServerStopTest, TheStopEndsByItsDeadlineAtTheLatest) {
   fs::create_directories(root.hot_);
   seed_hot_folder(root.root_, root.hot_, [](TvxConfigManager& store) {
     set_store_value(store, kBatchFolder, u"QueueTask", Variant(u"Dreva"));
+    set_store_value(store, kBatchFolder, u"OverwriteXMLConfig", Variant(true));
     set_store_value(store, kBatchBasics, u"StopDeadline", Variant(kStoppedServerDeadlineSecs));
     set_store_value(store, kBatchBasics, u"ResetExportStateTime", Variant(0));
   });
@@ -427,7 +436,8 @@ TEST_P(StoppedServerStopTest, TheStopEndsByItsDeadlineAtTheLatest) {
     for (const auto& loop : loops)
       while (loop->sent() == 0) std::this_thread::sleep_for(10ms);
     root.drop_files(kFiles, 2000);
-    const std::u16string listed = utf8_to_utf16("uploading " + std::to_string(kFiles) + " files for job ");
+    // A scan has begun (it may list a part of the files).
+    const std::u16string listed = utf8_to_utf16("uploading " + root.hot_);
     ASSERT_TRUE(process.wait_for_log([&](const TvxLogRecord& r) { return r.Text.rfind(listed, 0) == 0; }, 60s))
         << process.report();
     server.stop(c.all);
@@ -587,6 +597,11 @@ class SilentServer {
       port_ = ntohs(address.sin_port);
   }
   uint16_t port() const { return port_; }
+  // True once a connection waits to be accepted (within `limit`).
+  bool wait_for_connection(std::chrono::milliseconds limit) const {
+    pollfd ready{fd_.get(), POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(limit.count())) == 1;
+  }
 
  private:
   UniqueFd fd_;
@@ -646,7 +661,7 @@ TEST(StoreThatCannotServe, TheStartEndsAtOnceWithTheReasonOnOneLineAndLeavesTheF
       {"PostgreSQL lacking one column", DbEngine::postgresql,
        "CREATE TABLE vx_configuration (ID VARCHAR(32), PARENTID VARCHAR(32), KEYNAME VARCHAR(255), "
        "KEYVALUE TEXT)",
-       "ERROR:  column \"datatype\" does not exist", nullptr},
+       "", "ERROR:  column \"datatype\" does not exist"},
       {"PostgreSQL accepting and never answering", DbEngine::postgresql, "silent",
        "cannot connect to PostgreSQL (timeout expired)", nullptr},
       {"PostgreSQL refusing", DbEngine::postgresql, "refused", "",
@@ -704,7 +719,8 @@ TEST(StoreThatCannotServe, TheStartEndsAtOnceWithTheReasonOnOneLineAndLeavesTheF
     }
     EXPECT_EQ(log[1], "initialization failed") << report;
     EXPECT_EQ(root.log_lines(0).size(), 2u) << "the reason takes more than one line\n" << report;
-    EXPECT_NE(process.console().find(line), std::string::npos) << report;
+    // The console cuts long lines.
+    EXPECT_NE(process.console().find(line.substr(0, 60)), std::string::npos) << report;
     EXPECT_EQ(report.find("restored"), std::string::npos) << report;
     if (!store.empty()) {
       EXPECT_TRUE(read_file(store) == before) << "the store's file was changed";
@@ -727,7 +743,8 @@ TEST(StoreThatCannotServe, ASignalDuringTheStartAgainstAServerThatDoesNotAnswerE
   DaemonRoot root;
   root.install(postgres_link(std::to_string(silent.port())), false);
   DaemonProcess process(root, {batch_port_argument()});
-  std::this_thread::sleep_for(1s);
+  // The start has reached the store.
+  ASSERT_TRUE(silent.wait_for_connection(60s)) << process.report();
   const auto signalled = SteadyClock::now();
   ASSERT_TRUE(process.send_signal(SIGTERM));
   uint32_t code = 99;
