@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -256,11 +257,16 @@ void expect_restart_completes(BatchRoot& root, int files, const std::set<std::st
   EXPECT_TRUE(root.hot_files().empty()) << restarted.report();
   expect_clean_stop(restarted);
   const std::set<std::string> queued = root.queued();
+  // The log read once: each line parses again on every read.
+  std::map<std::string, size_t> imported;
+  const std::string success = "document successfully uploaded with id ";
+  for (const TvxLogRecord& record : restarted.own_log()) {
+    const std::string text = utf16_to_utf8(record.Text);
+    if (text.rfind(success, 0) == 0) ++imported[text.substr(success.size())];
+  }
   for (int i = 0; i < files; ++i) {
     EXPECT_EQ(queued.count(batch_id(i)), 1u) << batch_id(i);
-    EXPECT_EQ(count_batch_lines(restarted, "document successfully uploaded with id " + batch_id(i)),
-              remaining.count(batch_id(i)))
-        << batch_id(i);
+    EXPECT_EQ(imported[batch_id(i)], remaining.count(batch_id(i))) << batch_id(i);
   }
   for (const UploadLoop::Answer& answer : uploads)
     if (answer.code == 201) {
@@ -459,6 +465,7 @@ TEST_P(StoppedServerStopTest, TheStopEndsByItsDeadlineAtTheLatest) {
     const size_t deadline_lines = count_batch_lines(process, "stop deadline of " +
                                                                  std::to_string(kStoppedServerDeadlineSecs) +
                                                                  " s passed - process ended without waiting for its threads");
+    std::printf("%s ended by %s\n", c.name, deadline_lines == 0 ? "its waits" : "the deadline");
     if (deadline_lines == 0) {
       EXPECT_TRUE(process.wait_for_line("done", 0s)) << process.report();
     } else {
