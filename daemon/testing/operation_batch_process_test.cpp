@@ -238,10 +238,14 @@ void expect_upload_answers(const std::vector<UploadLoop::Answer>& answers) {
         << answer.id << " " << answer.code;
 }
 
-// The ids of the files that stayed in the hot folder.
+// The ids of the files that stayed in the hot folder, also of those a
+// process ended by the deadline left claimed (the next start settles them).
 std::set<std::string> remaining_ids(const BatchRoot& root) {
   std::set<std::string> ids;
-  for (const std::string& name : root.hot_files()) ids.insert(name.substr(0, name.find('.')));
+  for (const std::string& name : root.hot_files()) {
+    const size_t at = name.find("DOCBATCH");
+    if (at != std::string::npos) ids.insert(name.substr(at, batch_id(0).size()));
+  }
   return ids;
 }
 
@@ -364,6 +368,7 @@ TEST_P(BoundedStopTest, AStopDuringABatchOnALockedStoreGivesOneGraceWhateverTheC
     EXPECT_EQ(count_batch_lines(process, "uploading " + root.hot_), size_t{static_cast<size_t>(files)})
         << process.report();
     remaining = remaining_ids(root);
+    EXPECT_EQ(root.hot_files().size(), remaining.size());
     EXPECT_EQ(count_batch_lines(process, "uploading document xml exception ("), remaining.size())
         << process.report();
     if (c.queue_locked) {
