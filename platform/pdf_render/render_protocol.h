@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pdf_render/pdf_renderer.h"
 #include "platform/pdf_render/render_limits.h"
+#include "platform/pdf_render/render_values.h"
 
 namespace vx::pdf_render {
 
