@@ -20,6 +20,7 @@
 #include "platform/rtl/last_error.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/text_convert.h"
+#include "runtime/url_param_check.h"
 #include "runtime/vx_console_tools.h"
 
 namespace {
@@ -110,14 +111,19 @@ bool TClientManager::ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpSe
   try {
     const TRequestScreen screen = Screen(Head);
     const bool refused = screen.Browser || IsUntrustedSource(*screen.Settings, screen.Trusted);
+    // No body lowers the count of the request line: one past the cap is
+    // answered 414 here, after the source test (and the upload switch), as
+    // the handler answers it, not after a form or dropped body arrived.
+    const bool line_past_cap =
+        Head.budget != nullptr && vx::url_param_count(Head.query) > Head.budget->max_parameters();
     if (is_command_get_method(Head.method)) {
-      if (!refused) return false;
+      if (!refused && !line_past_cap) return false;
       HttpCommandGet(Head, Response, screen);
       return true;
     }
     if (!refused && screen.Settings->UploadEnabled) {
       // A form body adds parameters: then the rest waits for it.
-      if (is_form_body(Head)) return false;
+      if (is_form_body(Head) && !line_past_cap) return false;
       vx::RequestBudget::Hold params_memory;
       TvxUrlParams params;
       const TUploadTest test = TestUpload(Head, screen, params, params_memory);

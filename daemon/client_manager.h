@@ -5,7 +5,8 @@
 // upload, direct processing). Both share the source test and the token
 // check; the tests that need no body also run on the request's header
 // alone, before the body is read, so a refused request costs no body (a
-// form body, whose parameters the tests read, excepted). A body no command
+// form body, whose parameters the tests read, excepted, but for a request
+// line already past the parameter cap). A body no command
 // reads (GET, HEAD and POST but a form's) is dropped as it arrives. It
 // also runs the end notice of the worker threads (ThreadTerminated) in the
 // main thread.
@@ -81,10 +82,10 @@ class TClientManager {
   void HandleRequest(vx::HttpServerRequest& Request, vx::HttpServerResponse& Response);
   // The server's header handler: true when a test refuses the request as
   // far as it is known (the handler below then answers it, without its
-  // body). Every method: the browser refusal and the source test; the PUT
-  // commands also the upload switch and, when all parameters are in the
-  // request line (no form body), the method, the trusted-address list and
-  // the command.
+  // body). Every method: the browser refusal, the source test and a request
+  // line past the parameter cap (414); the PUT commands also the upload
+  // switch before that cap and, when all parameters are in the request line
+  // (no form body), the method, the trusted-address list and the command.
   bool ScreenRequest(const vx::HttpServerRequest& Head, vx::HttpServerResponse& Response);
   // GET, HEAD and POST: the commands (http_command_get.cpp).
   void HttpCommandGet(const vx::HttpServerRequest& Request, vx::HttpServerResponse& Response,
@@ -101,8 +102,9 @@ class TClientManager {
   // "BlobId" and "BlobHash". Raises on failure.
   void UploadBlob(const vx::HttpServerRequest& Request, const TvxUrlParams& Params, vx::HttpServerResponse& Response);
   // /VXDOCUPLOAD: the body (a document XML, or a zip archive holding one)
-  // becomes a queue record; 201 with "DocumentId". Takes the body. Raises
-  // on failure.
+  // becomes a queue record; 201 with "DocumentId". Takes the body. An
+  // unzipped document without room in the request's budget is answered
+  // 503. Raises on failure.
   void UploadDocument(vx::HttpServerRequest& Request, const TvxUrlParams& Params,
                       vx::HttpServerResponse& Response);
   // /VXPROCESSDOCUMENT: runs the "ScriptScheme" on the body's document

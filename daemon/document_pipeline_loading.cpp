@@ -2,6 +2,7 @@
 // select and claim of the header row, the checksum test, the record and its
 // fields, the blob rows as temp files, the backup copy and the
 // pre-processing scheme.
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "platform/db/result_set.h"
 #include "platform/files/file_io.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/system_reason.h"
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "queue/metadata_buffer.h"
@@ -49,6 +51,14 @@ constexpr char kDocumentBlobsSql[] = "SELECT * FROM vx_queue WHERE ID = :DOCID O
 
 // Ids and stack ids are at most this long.
 constexpr size_t kMaxIdLength = 32;
+
+// ": " + the system's reason for a failed file step ("no space left on
+// device"), so that the line tells a full volume from a missing right;
+// empty when the step left none.
+std::u16string reason_text(int error) {
+  const std::string reason = vx::system_reason(error);
+  return reason.empty() ? std::u16string() : u": " + vx::utf8_to_utf16(reason);
+}
 
 int64_t int_of(const vx::ResultSet& rows, size_t row, std::string_view column) {
   const Variant& value = rows.value(row, column);
@@ -243,8 +253,8 @@ void TDocumentPipeline::WriteTableBlob(std::string_view Data, const std::u16stri
   // A file of an earlier run that ended early makes room for the new one.
   if (TvxFiles::FileExists(file)) TvxFiles::ForceDeleteFile(file);
   working_note_.Add(file);
-  if (!vx::write_exclusive_file(vx::utf16_to_utf8(file), Data, 0600).ok())
-    throw Exception(u"streaming object to " + file + u" failed");
+  if (const vx::Status written = vx::write_exclusive_file(vx::utf16_to_utf8(file), Data, 0600); !written)
+    throw Exception(u"streaming object to " + file + u" failed" + reason_text(written.code()));
   AddLoadedBlob(file, BlobName, DocType, vxDO_Database, nullptr);
 }
 
@@ -263,8 +273,12 @@ void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const
   if (!plain) {
     const std::u16string target = TvxFiles::GetFreeFileName(context_.TempPath + name, 99999999, u"-", false, false);
     working_note_.Add(target);
-    if (!TvxFiles::CopyFile32(source, target))
-      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
+    errno = 0;
+    if (!TvxFiles::CopyFile32(source, target)) {
+      const int error = errno;
+      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")" +
+                      reason_text(error));
+    }
     AddLoadedBlob(target, BlobName, DocType, vxDO_TempData, nullptr);
     return;
   }
@@ -275,8 +289,11 @@ void TDocumentPipeline::CopyReferencedBlob(const std::u16string& BlobLink, const
       break;
     case vx::WorkCopyResult::source_missing:
       throw Exception(u"referenced file " + BlobLink + u" not found");
-    case vx::WorkCopyResult::failed:
-      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")");
+    case vx::WorkCopyResult::failed: {
+      const int error = errno;  // kept by the copy
+      throw Exception(u"unable to copy referenced file " + source + u" to temp folder (" + target + u")" +
+                      reason_text(error));
+    }
   }
   AddLoadedBlob(copy.file, BlobName, DocType, vxDO_TempData, &copy);
 }

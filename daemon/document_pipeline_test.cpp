@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "daemon/document_pipeline_test_util.h"
-#include "engines/vx_engine_manager.h"
 #include "daemon/process_queue.h"
+#include "engines/vx_engine_manager.h"
 #include "foundation/vx_registry.h"
 #include "foundation/vx_strings.h"
 #include "platform/db/statement_counter.h"
+#include "testing/small_volume_test_util.h"
 
 namespace {
 
@@ -249,6 +250,24 @@ TEST_P(Pipeline, BlobsFromTheTableAndTheBlobFolder) {
   EXPECT_TRUE(has(failed, "warning: record checksum mismatch"));
   EXPECT_TRUE(has(failed, "error: referenced file gone.tif not found"));
   EXPECT_TRUE(has(audit_of("MISSING"), "warning record checksum mismatch"));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// A temp folder on a full volume: the copy of a referenced blob fails with
+// the system's reason in its line, so a full volume reads as one.
+TEST_P(Pipeline, ACopyToAFullTempVolumeNamesTheReason) {
+  vx::test::SmallVolume volume(temp_path_, 64 << 10);
+  if (!volume.mounted()) GTEST_SKIP() << "no tmpfs for the temp folder: " << volume.error();
+  vx::test::write_file(blob_path_ + "large.tif", std::string(512 << 10, 'x'));
+  write({.id = "FULL", .blobs = {{u".tif", "y"}}});
+  run_sql("UPDATE vx_queue SET BLOBLINK = 'large.tif', BLOBDATA = NULL WHERE ID = 'FULL' AND SUBID = 0");
+  TProcessQueueEntry job = job_of("STACK1", {{"FULL", ""}});
+  ProcessJobRecord(context(), job, 0);
+  EXPECT_EQ(column("FULL", "STATE"), "ERROR");
+  const std::string expected = "unable to copy referenced file " + blob_path_ + "large.tif to temp folder (" +
+                               temp_path_ + "large.tif): no space left on device";
+  EXPECT_NE(column("FULL", "PROCESSLOG").find(expected), std::string::npos) << column("FULL", "PROCESSLOG");
+  EXPECT_TRUE(has(new_lines(), "error: " + expected));
   EXPECT_TRUE(temp_files().empty());
 }
 

@@ -85,7 +85,9 @@ void TClientManager::HttpCommandGet(const vx::HttpServerRequest& Request, vx::Ht
   try {
     // 2: the parameter text is decoded and masked only when the line is kept.
     if (c.ConsoleTools && c.ConsoleTools->IsLogTypeEnabled(c.ConsoleTools->GetLogLevel(), vxLog_Debug))
-      LogRequestLine(vxLog_Debug, vx::utf8_to_utf16(Request.document + "?" + MaskedParameterText(Request.query)), peer);
+      LogRequestLine(vxLog_Debug,
+                     vx::utf8_to_utf16(ShownLogText(Request.document) + "?" + MaskedParameterText(Request.query)),
+                     peer);
     if (Screen.Browser) return RefuseBrowserRequest(Request, Response);
     // 3
     const std::shared_ptr<const TDaemonSettings>& settings = Screen.Settings;

@@ -291,6 +291,11 @@ TEST_F(HttpCommandGetTest, CommandsFilesAndShutdown) {
     if (text.rfind("/vxtrigger?", 0) == 0 && text.find("AUTHCODE=***") != std::string::npos) ++mega_lines;
   }
   EXPECT_EQ(mega_lines, 1);
+  // A long request line is logged cut to its first 4 KiB and its size,
+  // also for a request the source test refuses.
+  const std::string long_query = "q=" + std::string(200000, 'a');
+  EXPECT_EQ(http_get(base + "/VXTRIGGER?" + long_query, {}, kUntrusted).code, 401);
+  EXPECT_TRUE(daemon->wait_for("/VXTRIGGER?q=" + std::string(4094, 'a') + "... (200002 bytes)", 1, 5s));
 
   // The job exchange on an empty queue.
   const HttpGetAnswer job = http_get(base + "/VXGETJOBID?instanceid=1&instancetoken=T1&instanceport=4421");

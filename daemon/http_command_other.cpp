@@ -81,7 +81,8 @@ void TClientManager::HttpCommandOther(vx::HttpServerRequest& Request, vx::HttpSe
   // 2: the parameter text is decoded and masked only when the line is kept.
   if (c.ConsoleTools && c.ConsoleTools->IsLogTypeEnabled(c.ConsoleTools->GetLogLevel(), vxLog_Debug))
     LogRequestLine(vxLog_Debug,
-                   vx::utf8_to_utf16("(" + method + ") " + Request.document + "?" + MaskedParameterText(Request.query)),
+                   vx::utf8_to_utf16("(" + method + ") " + ShownLogText(Request.document) + "?" +
+                                     MaskedParameterText(Request.query)),
                    peer);
   if (Screen.Browser) return RefuseBrowserRequest(Request, Response);
   // 3
@@ -190,10 +191,23 @@ void TClientManager::UploadDocument(vx::HttpServerRequest& Request, const TvxUrl
   const std::u16string peer = vx::utf8_to_utf16(Request.peer_ip);
   // 1
   const uint32_t start = vx::tick_count();
-  // 2: the body is taken, not copied; it may be as large as the server allows.
-  std::string document = LowerCaseCopy(content_type_extension(Request)) == u"zip"
-                             ? ExtractZippedDocument(c.TempPath, Request.body)
-                             : std::move(Request.body);
+  // 2: the body is taken, not copied; it may be as large as the server
+  // allows. An unzipped document is the request's too, taken from its
+  // budget before it is held: without room it is answered as a body
+  // without room is.
+  vx::RequestBudget::Hold unzipped_memory;
+  std::string document;
+  if (LowerCaseCopy(content_type_extension(Request)) == u"zip") {
+    try {
+      document = ExtractZippedDocument(c.TempPath, Request.body, Request.budget, unzipped_memory);
+    } catch (const ENoRoomForDocument&) {
+      LogRequestLine(vxLog_Warning, u"no room for the unzipped document - request refused", peer);
+      SetParameterRefusal(Response, 503);
+      return;
+    }
+  } else {
+    document = std::move(Request.body);
+  }
   // 3
   const std::u16string state = TvxNet::GetUrlParamValue(u"QueueState", Params, u"", false);
   TIdType id;

@@ -27,10 +27,13 @@
 #include "foundation/vx_files.h"
 #include "platform/datetime/clock.h"
 #include "platform/http/loopback_test_util.h"
+#include "platform/xml/xml_document.h"
+#include "queue/document_limits.h"
 #include "queue/queue_record_fill.h"
 #include "queue/vx_queue_manager.h"
 #include "queue/vx_queue_tools.h"
 #include "testing/file_test_util.h"
+#include "testing/peak_memory_test_util.h"
 
 namespace {
 
@@ -429,21 +432,39 @@ TEST_F(HttpCommandOtherTest, UploadParametersPastTheCapAreRefusedAfterTheSourceA
     EXPECT_EQ(answer.code, c.code) << c.what << " " << answer.error;
     EXPECT_TRUE(answer.body.empty()) << c.what;
   }
-  // A large body behind a request line past the cap is not read: the
-  // answer comes while the client still sends.
-  const int fd = connect_from("127.0.0.1", daemon->port());
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(vx::test::write_fully(fd, "PUT /VXBLOBUPLOAD?" + many + "&a HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                        "Content-Type: text/plain\r\nContent-Length: 1000000000\r\n\r\n"));
-  EXPECT_EQ(vx::test::read_message(fd, 20000).substr(0, 12), "HTTP/1.1 414");
-  ::close(fd);
+  // A large body behind a request line past the cap is not read, whatever
+  // the body (a form's parameters can only add to the count; a body of a
+  // command that reads none is dropped): the answer comes on the header,
+  // while the client still sends.
+  const struct {
+    const char* method;
+    const char* document;
+    const char* type;
+  } heads[] = {
+      {"PUT", "/VXBLOBUPLOAD", "text/plain"},
+      {"PUT", "/VXBLOBUPLOAD", "application/x-www-form-urlencoded"},
+      {"POST", "/VXGETSTATUSXML", "application/x-www-form-urlencoded"},
+      {"POST", "/VXGETSTATUSXML", "text/plain"},
+      {"GET", "/VXGETSTATUSXML", "text/plain"},
+  };
+  for (const auto& head : heads) {
+    const int fd = connect_from("127.0.0.1", daemon->port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(vx::test::write_fully(fd, std::string(head.method) + " " + head.document + "?" + many +
+                                              "&a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + head.type +
+                                              "\r\nContent-Length: 1000000000\r\n\r\n"));
+    EXPECT_EQ(vx::test::read_message(fd, 20000).substr(0, 12), "HTTP/1.1 414") << head.method << " " << head.type;
+    ::close(fd);
+  }
   EXPECT_EQ(temp_files(), before);
-  EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 4, 5s));
+  EXPECT_TRUE(daemon->wait_for("too many request parameters - request refused", 8, 5s));
 
-  // Uploads disabled: the switch answers before the parameters are looked at.
+  // Uploads disabled: the switch answers before the parameters are looked
+  // at, with a form body too.
   refresh_with(*daemon, u"UploadEnabled", Variant(false));
   EXPECT_EQ(http_send(blob + many + "&a", "PUT", "abc", "text/plain").code, 401);
-  EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 1, 5s));
+  EXPECT_EQ(http_send(blob + many + "&a", "PUT", "a=1", form).code, 401);
+  EXPECT_TRUE(daemon->wait_for("upload is disabled on this service", 2, 5s));
 }
 
 // A large body from a peer outside the trusted addresses is refused on its
@@ -536,6 +557,108 @@ TEST_F(HttpCommandOtherTest, UntrustedBodiesLeaveTrustedUploadsTheirRoom) {
   const HttpGetAnswer page = http_send(url_ + "/", "POST", std::string(size_t {80} << 20, 'p'),
                                        "application/octet-stream", kUntrusted);
   EXPECT_EQ(page.code, 200) << page.error;
+}
+
+// A document XML whose "Blobs" holds `count` empty "B" elements.
+std::string document_of_empty_blobs(const std::string& xml, size_t count) {
+  std::string blobs;
+  blobs.reserve(4 * count);
+  for (size_t i = 0; i < count; ++i) blobs += "<B/>";
+  const size_t start = xml.find("<Blobs");
+  const size_t end = xml.find('>', start);
+  if (start == std::string::npos || end == std::string::npos) return xml;
+  if (xml[end - 1] == '/') return xml.substr(0, start) + "<Blobs>" + blobs + "</Blobs>" + xml.substr(end + 1);
+  return xml.substr(0, end + 1) + blobs + xml.substr(end + 1);
+}
+
+size_t files_in(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+  return count;
+}
+
+// Each blob of an uploaded document is a file (and a row), so their count
+// is refused past its cap before the first file is written, with the
+// failure answer, on both commands: 100,000 empty blobs in a body of
+// 400 KB took 547 s and 86,576 files before. Below the cap a file per blob
+// stays.
+TEST_F(HttpCommandOtherTest, ADocumentOfBlobsPastTheCapIsRefusedBeforeAFileIsWritten) {
+  auto daemon = start_quiet_daemon();
+  // The queue manager's blob folder, where an upload's blob files go.
+  const std::string blob_folder = vx::utf16_to_utf8(daemon->context().QueueManager->BlobPath);
+  put_scheme(u"Nothing", u"vxDocument.AllowProcessing := True;");
+  const std::string process = url_ + "/VXPROCESSDOCUMENT?ScriptScheme=Nothing";
+  const size_t blob_files = files_in(blob_folder);
+  const std::vector<std::string> before = temp_files();
+  const std::string many = document_of_empty_blobs(document_xml("51515151515151515151515151515151", vxQS_Idle), 100000);
+  for (const std::string& url : {url_ + "/VXDOCUPLOAD", process}) {
+    const HttpGetAnswer refused = http_send(url, "PUT", many, "text/xml");
+    EXPECT_EQ(refused.code, 500) << url;
+    EXPECT_NE(header_value(refused, "Error-Message")
+                  .find("a document of 100000 blobs, above the limit of 10000 blobs per document"),
+              std::string::npos)
+        << url << ": " << header_value(refused, "Error-Message");
+  }
+  EXPECT_EQ(files_in(blob_folder), blob_files);
+  EXPECT_EQ(temp_files(), before);
+
+  // At a cap set low: one past it refused, the cap itself a file per blob.
+  vx::ProcessSetting<vx::DocumentLimits>::Scoped low(vx::document_limits_setting(), vx::DocumentLimits{5});
+  const std::string six = document_of_empty_blobs(document_xml("52525252525252525252525252525252", vxQS_Idle), 6);
+  EXPECT_EQ(http_send(url_ + "/VXDOCUPLOAD", "PUT", six, "text/xml").code, 500);
+  EXPECT_EQ(http_send(process, "PUT", six, "text/xml").code, 500);
+  EXPECT_EQ(files_in(blob_folder), blob_files);
+  const std::string five = document_of_empty_blobs(document_xml("53535353535353535353535353535353", vxQS_Idle), 5);
+  const HttpGetAnswer uploaded = http_send(url_ + "/VXDOCUPLOAD", "PUT", five, "text/xml");
+  EXPECT_EQ(uploaded.code, 201) << header_value(uploaded, "Error-Message");
+  EXPECT_EQ(files_in(blob_folder), blob_files + 5);
+  const HttpGetAnswer processed = http_send(process, "PUT", five, "text/xml");
+  EXPECT_EQ(processed.code, 200) << header_value(processed, "Error-Message");
+  EXPECT_EQ(temp_files(), before);
+}
+
+// A zipped document is unzipped no further than the loader's size cap and
+// one byte: one past it is refused with the loader's message, its bytes
+// never held (a 522 KB zip of 512 MiB raised the peak by 511 MB). Within
+// the cap, the unzipped bytes are taken from the request's budget before
+// they are read: without room the upload is answered 503.
+TEST_F(HttpCommandOtherTest, AZippedDocumentIsUnzippedWithinTheLoadersCapAndTheRequestsBudget) {
+  set_store_value(u"/velmo/Software/Basics/HTTP", u"MaxBodyMemory", Variant(int32_t{4}));
+  auto daemon = start_quiet_daemon();
+  const std::string url = url_ + "/VXDOCUPLOAD";
+  const auto zipped = [&](const std::string& id, size_t padding) {
+    std::string xml = document_xml(id, vxQS_Idle);
+    xml.insert(xml.rfind('<'), std::string(padding, ' '));
+    const std::string xml_file = base_ + "/zipped.xml", zip_file = base_ + "/zipped.zip";
+    fs::remove(zip_file);
+    EXPECT_TRUE(vx::test::write_file(xml_file, xml));
+    EXPECT_TRUE(TvxFiles::AddFileToZip(vx::utf8_to_utf16(xml_file), vx::utf8_to_utf16(zip_file), ""));
+    return vx::test::read_file(zip_file);
+  };
+  vx::XmlLimits limits = vx::xml_limits();
+  limits.max_bytes = 8 << 20;
+  vx::ProcessSetting<vx::XmlLimits>::Scoped small_xml(vx::xml_limits_setting(), limits);
+
+  const std::string large = zipped("61616161616161616161616161616161", size_t{96} << 20);
+  ASSERT_LT(large.size(), 1u << 20);
+  HttpGetAnswer refused;
+  const int64_t growth =
+      vx::test::peak_growth_bytes([&] { refused = http_send(url, "PUT", large, "application/zip"); });
+  EXPECT_EQ(refused.code, 500);
+  EXPECT_EQ(header_value(refused, "Error-Message"), "document larger than 8388608 bytes");
+  ASSERT_GE(growth, 0) << "no peak reset";
+  EXPECT_LT(growth, int64_t{48} << 20);
+  for (const std::string& name : temp_files()) EXPECT_NE(name.rfind("vxdoc-", 0), 0u) << name;
+
+  // 6 MiB unzipped: within the loader's cap, past the 4 MiB of bodies.
+  const HttpGetAnswer no_room =
+      http_send(url, "PUT", zipped("62626262626262626262626262626262", size_t{6} << 20), "application/zip");
+  EXPECT_EQ(no_room.code, 503);
+  EXPECT_TRUE(daemon->wait_for("no room for the unzipped document - request refused", 1, 5s));
+  const HttpGetAnswer fits =
+      http_send(url, "PUT", zipped("63636363636363636363636363636363", size_t{1} << 20), "application/zip");
+  EXPECT_EQ(fits.code, 201) << header_value(fits, "Error-Message");
+  for (const std::string& name : temp_files()) EXPECT_NE(name.rfind("vxdoc-", 0), 0u) << name;
 }
 
 // The system clock, with a record of the waits of 100 ms and more that go

@@ -1,6 +1,7 @@
 #include "daemon/request_guard.h"
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "config/vx_net.h"
@@ -16,11 +17,23 @@ namespace {
 constexpr std::string_view kEffectCommands[] = {"/VXREFRESH",  "/VXTRIGGER",     "/VXSHUTDOWN",
                                                 "/VXGETJOBID", "/VXFINISHJOBID", "/VXREGISTER"};
 constexpr std::string_view kSecretNames[] = {"AUTHCODE", "INSTANCETOKEN", "PASSWORD"};
-// The most of a parameter text the log line shows: the line is written
-// before the source test and costs several copies of what it shows (a
-// decoded list many times its text), so a longer text is cut there and
-// not decoded.
-constexpr size_t kMostShownBytes = 64 * 1024;
+// The most of a parameter text (or of a path) the log line shows: the
+// line is written before the source test, for refused requests too, and
+// costs several copies of what it shows (a decoded list many times its
+// text), so a longer text is cut there and not decoded.
+constexpr size_t kMostShownBytes = 4 * 1024;
+
+// The length of `text` cut to at most kMostShownBytes, not inside a UTF-8
+// sequence.
+size_t shown_length(std::string_view text) {
+  if (text.size() <= kMostShownBytes) return text.size();
+  size_t cut = kMostShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+// What follows a cut text: "... (" + the whole text's size + " bytes)".
+std::string cut_mark(size_t size) { return "... (" + std::to_string(size) + " bytes)"; }
 
 // The value of the first header line of that name (any case), trimmed;
 // empty when there is none.
@@ -100,10 +113,17 @@ bool IsRefusedBrowserRequest(const vx::HttpServerRequest& Request, const std::st
   return HasRequestEffect(Request) && IsCrossSiteBrowserRequest(Request, Scheme);
 }
 
+std::string ShownLogText(std::string_view Text) {
+  const size_t shown = shown_length(Text);
+  if (shown == Text.size()) return std::string(Text);
+  return std::string(Text.substr(0, shown)) + cut_mark(Text.size());
+}
+
 std::string MaskedParameterText(const std::string& ParameterText) {
   bool declared = false;
   if (ParameterText.size() > kMostShownBytes)
-    return mask_received(std::string_view(ParameterText).substr(0, kMostShownBytes), declared) + "...";
+    return mask_received(std::string_view(ParameterText).substr(0, shown_length(ParameterText)), declared) +
+           cut_mark(ParameterText.size());
   const std::string received = mask_received(ParameterText, declared);
   if (!declared) return received;
   try {
@@ -116,8 +136,11 @@ std::string MaskedParameterText(const std::string& ParameterText) {
       list +=
           name + "=" + (is_secret(vx::ascii_upper_copy(name)) ? std::string("***") : vx::utf16_to_utf8(param.Value));
     }
-    // Nothing decoded (a damaged text): shown as received.
-    return params.empty() ? received : list;
+    // Nothing decoded (a damaged text): shown as received. A decoded list
+    // is cut as a received text is.
+    if (params.empty()) return received;
+    if (list.size() <= kMostShownBytes) return list;
+    return list.substr(0, shown_length(list)) + cut_mark(list.size());
   } catch (const std::exception&) {
     vx::record_current_exception("decoding the parameters of a request for its log line");
     return received;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vx {
 struct HttpServerRequest;
@@ -31,8 +32,14 @@ bool IsRefusedBrowserRequest(const vx::HttpServerRequest& Request, const std::st
 
 // The parameter text for the log. A text that declares "encoding=" is
 // shown as its decoded parameter list ("NAME=value&..."); any other text as
-// received. A text longer than 64 KiB is shown as received up to there,
-// followed by "...". Either way the values of "authcode", "instancetoken" and
-// "password" (any case) read "***". A text that does not decode (or decodes
-// to nothing) is shown as received, masked the same way. Never raises.
+// received. A text longer than 4 KiB is shown as received up to there
+// (not inside a UTF-8 sequence), followed by "... (" + its size + " bytes)",
+// and is not decoded; a decoded list longer than that is cut the same way.
+// Either way the values of "authcode", "instancetoken" and "password" (any
+// case) read "***". A text that does not decode (or decodes to nothing) is
+// shown as received, masked the same way. Never raises.
 std::string MaskedParameterText(const std::string& ParameterText);
+
+// Text, such as a request's path, for the same log line: whole up to 4 KiB,
+// else cut there as above.
+std::string ShownLogText(std::string_view Text);

@@ -82,8 +82,10 @@ TEST(RequestGuard, MasksSecretsOfAPlainParameterText) {
   for (const auto& c : cases) EXPECT_EQ(MaskedParameterText(c.text), c.masked) << c.text;
 }
 
-// The line is written before the source test: a long text costs no more
-// than its first 64 KiB, cut there and masked, and is not decoded.
+// The line is written before the source test, for refused requests too: a
+// long text costs no more than its first 4 KiB, cut there (not inside a
+// UTF-8 sequence), masked and followed by its size, and is not decoded. A
+// long path is cut the same way.
 TEST(RequestGuard, ALongParameterTextIsShownCutAndMasked) {
   const struct {
     std::string before, secret;
@@ -93,10 +95,16 @@ TEST(RequestGuard, ALongParameterTextIsShownCutAndMasked) {
     const std::string masked = MaskedParameterText(text);
     const std::string start = c.before + "authcode=***&aaa";
     EXPECT_EQ(masked.substr(0, start.size()), start) << c.before;
-    // The first 64 KiB, "***" for the secret, and "...".
-    EXPECT_EQ(masked.size(), 64 * 1024 - c.secret.size() + 3 + 3) << c.before;
-    EXPECT_EQ(masked.substr(masked.size() - 6), "aaa...") << c.before;
+    // The first 4 KiB, "***" for the secret, and the size of the whole.
+    const std::string mark = "... (" + std::to_string(text.size()) + " bytes)";
+    EXPECT_EQ(masked.size(), 4 * 1024 - c.secret.size() + 3 + mark.size()) << c.before;
+    EXPECT_EQ(masked.substr(masked.size() - mark.size() - 3), "aaa" + mark) << c.before;
   }
+  // A two-byte character across the cut is left out whole.
+  const std::string umlauts = "q=" + std::string(4093, 'a') + "\xC3\xA4\xC3\xA4";
+  EXPECT_EQ(MaskedParameterText(umlauts), "q=" + std::string(4093, 'a') + "... (4099 bytes)");
+  EXPECT_EQ(ShownLogText("/pub/" + std::string(5000, 'p')), "/pub/" + std::string(4091, 'p') + "... (5005 bytes)");
+  EXPECT_EQ(ShownLogText("/VXGETSTATUSXML"), "/VXGETSTATUSXML");
 }
 
 class RequestGuardEncodedTest : public ::testing::Test {

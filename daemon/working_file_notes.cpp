@@ -135,8 +135,8 @@ bool TWorkingFileNote::note(const std::u16string& Path) {
 
 void TWorkingFileNote::Add(const std::u16string& File) {
   if (temp_path_.empty() || vx::extract_file_path(File) != temp_path_ || File.size() == temp_path_.size()) return;
-  if (std::find(noted_.begin(), noted_.end(), File) != noted_.end()) return;
-  if (note(File)) noted_.push_back(File);
+  if (noted_.count(File) > 0) return;
+  if (note(File)) noted_.insert(File);
 }
 
 std::u16string TWorkingFileNote::MakeFolder() {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/unique_fd.h"
@@ -51,7 +52,7 @@ class TWorkingFileNote {
   std::u16string temp_path_;
   std::string note_;
   vx::UniqueFd fd_;
-  std::vector<std::u16string> noted_;
+  std::unordered_set<std::u16string> noted_;  // found in constant time: a run may note thousands
   std::vector<std::u16string> folders_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "daemon/document_upload.h"
 #include "platform/text/text_convert.h"
+#include "testing/cpu_time_test_util.h"
 #include "testing/file_test_util.h"
 #include "testing/temp_dir_test_util.h"
 
@@ -70,6 +71,28 @@ TEST(WorkingFileNote, NamesTheRunsFilesInTheTempFolderUntilItIsRemoved) {
     EXPECT_TRUE(fs::is_empty(working.path()));
   }
   fs::current_path(previous);
+}
+
+// A run of many files (one per blob of a document) notes each once at a
+// cost that does not grow with the files noted before: 50,000 names and
+// each again take a small part of the time a scan of the list per name took
+// (tens of seconds).
+TEST(WorkingFileNote, ManyFilesAreNotedOnceEachInTimeLinearInTheirNumber) {
+  vx::test::TempDir temp;
+  const std::u16string folder = vx::utf8_to_utf16(temp.folder());
+  constexpr int kFiles = 50000;
+  std::vector<std::u16string> files;
+  for (int i = 0; i < kFiles; ++i)
+    files.push_back(folder + u"0123456789ABCDEF0123456789ABCDEF-" + vx::utf8_to_utf16(std::to_string(i)));
+  TWorkingFileNote note(folder);
+  const double start = vx::test::thread_cpu_seconds();
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::u16string& file : files) note.Add(file);
+  EXPECT_LT(vx::test::thread_cpu_seconds() - start, 3.0);
+  const std::vector<std::string> names = names_below(temp.path());
+  ASSERT_EQ(names.size(), 1u);
+  const std::string text = read_file(temp / names[0]);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kFiles);
 }
 
 // What earlier runs left goes at the start: the files and folders their

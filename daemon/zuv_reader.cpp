@@ -14,6 +14,7 @@
 #include "platform/text/trim.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
+#include "queue/document_limits.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ bool TvxZUVTools::LoadZUVXML(const std::u16string& FileName, const std::u16strin
         const std::u16string path = vx::trim_copy(vx::XmlElement(node).text());
         const std::optional<std::u16string> resolved = vx::resolve_zuv_document_path(FileName, path, AllowedPaths);
         if (!resolved) throw Exception(u"document path not allowed (" + path + u")");
+        // Each becomes a blob file of the queue: the document readers' cap.
+        vx::check_document_blob_count(Blobs.size() + 1);
         TvxZUVBlob blob;
         blob.FileName = *resolved;
         Blobs.push_back(std::move(blob));

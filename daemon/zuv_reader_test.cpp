@@ -9,6 +9,7 @@
 #include "platform/datetime/date_time.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
+#include "queue/document_limits.h"
 #include "testing/file_test_util.h"
 #include "testing/temp_dir_test_util.h"
 #include "testing/utf16_test_util.h"
@@ -110,6 +111,16 @@ TEST_F(ZUVReaderTest, ExportsThatCannotBeReadFailWithTheReason) {
       dir_ / "dtd.xml",
       "<!DOCTYPE FILES [<!ENTITY x SYSTEM \"/etc/passwd\">]><FILES><file>" + field("A", "&x;") + "</file></FILES>"));
   EXPECT_FALSE(tools_.LoadZUVXML(path("dtd.xml"), u""));
+}
+
+// Each document of an export becomes a blob file of the queue: an export
+// naming more than the document readers' cap is refused as it is read.
+TEST_F(ZUVReaderTest, MoreDocumentsThanTheBlobCapAreRefused) {
+  vx::ProcessSetting<vx::DocumentLimits>::Scoped low(vx::document_limits_setting(), vx::DocumentLimits{3});
+  EXPECT_FALSE(load(document("a.pdf") + document("a.pdf") + document("a.pdf") + document("a.pdf")));
+  EXPECT_EQ(u8(tools_.Message), "a document of 4 blobs, above the limit of 3 blobs per document");
+  EXPECT_TRUE(load(document("a.pdf") + document("a.pdf") + document("a.pdf"))) << u8(tools_.Message);
+  EXPECT_EQ(tools_.Blobs.size(), 3u);
 }
 
 // @ values are typed by their text: shorter than eight characters an

@@ -4,9 +4,12 @@
 // record is a few hundred bytes for an element of a few bytes, and a text
 // byte becomes four (the zone's text and its value, both UTF-16), so the
 // caps, not the size caps of the archive and XML layers, bound the memory a
-// result takes. A file or archive member with more elements than the zone
-// caps leave room for (plus a thousand) is refused before it is parsed; a
-// text is counted before it is converted. Over a cap the reader gives false
+// result takes. A file or archive member with more nodes (every "<" but an
+// end tag's) than the zone caps leave room for (plus a thousand) is refused
+// before it is parsed; a text is counted before it is converted; the
+// members of one archive inflate together to no more than the caps leave
+// room for (256 bytes an element, the texts twice over, two bytes a
+// byte). Over a cap the reader gives false
 // with a Message that names the file or member. One process-wide setting
 // with generous defaults, for tests and the daemon's configuration.
 // Internally locked.

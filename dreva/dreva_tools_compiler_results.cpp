@@ -160,15 +160,17 @@ class ZoneBudget {
     return vx::utf8_to_utf16(name);
   }
   // Refuses, before it is parsed, a file (a page member, the font member, a
-  // result XML) with more elements than the zones left, one page's zones
-  // and kOtherElements could take, or with more attributes than six for
-  // each of those (a zone has six): the parsed tree of such a file alone
-  // would be tens of bytes per element or attribute.
+  // result XML) with more nodes than the zones left, one page's zones and
+  // kOtherElements could take, or with more attributes than six for each
+  // of those (a zone has six): the parsed tree of such a file alone would
+  // be tens of bytes per node or attribute. Every "<" but that of an end
+  // tag opens a node (an element, a processing instruction, a comment, a
+  // CDATA section), and each text run ends at a "<" or at the end, so the
+  // tree holds at most twice the counted nodes and one.
   void check_elements(std::string_view bytes) const {
-    constexpr uint64_t kOtherElements = 1000;
     constexpr uint64_t kAttributesPerElement = 6;
     const uint64_t allowed = left_ + limits_.max_zones_per_page + kOtherElements;
-    const uint64_t elements = count_start_tags(bytes);
+    const uint64_t elements = count_node_tags(bytes);
     if (elements > allowed)
       throw Exception(u"compiler result " + what_ + u": " + number(elements) + u" elements, more than the limits of " +
                       number(limits_.max_zones_per_document) + u" zones per document and " +
@@ -184,18 +186,36 @@ class ZoneBudget {
                       u" zones per document and " + number(limits_.max_zones_per_page) + u" per page allow");
   }
 
+  // The bytes all members of one result archive may inflate to together,
+  // each parsed once: room for the markup of every zone and element the
+  // caps allow and, twice over for references, for the texts and font
+  // names the text caps allow. A result at its caps fits; an archive of
+  // members past that is refused after that much work, not after the
+  // archive layer's own limit.
+  static uint64_t archive_bytes(const vx::DrevaResultLimits& limits) {
+    constexpr uint64_t kMarkupBytesPerElement = 256;
+    constexpr uint64_t kBytesPerTextByte = 2;
+    const uint64_t elements =
+        saturated_add(saturated_add(limits.max_zones_per_document, limits.max_zones_per_page), kOtherElements);
+    return saturated_add(saturated_mul(elements, kMarkupBytesPerElement),
+                         saturated_mul(limits.max_text_bytes, 2 * kBytesPerTextByte));
+  }
+
  private:
+  // Elements of a file besides its zones: the root, pages, texts, fonts.
+  static constexpr uint64_t kOtherElements = 1000;
+
+  static uint64_t saturated_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+  static uint64_t saturated_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
   static std::u16string number(uint64_t value) { return vx::utf8_to_utf16(std::to_string(value)); }
-  // Start tags: a "<" not followed by "/", "?" or "!" (a "<" at the very
-  // end is none). Every byte pair is tested, in blocks of a fixed size whose
-  // count fits a byte, which the compiler turns into vector code: a file
-  // holds a tag every few dozen bytes, too often for a search call per "<".
-  static uint64_t count_start_tags(std::string_view bytes) {
+  // The "<" that open a node: each one not followed by "/" (a "<" at the
+  // very end is none). Every byte pair is tested, in blocks of a fixed size
+  // whose count fits a byte, which the compiler turns into vector code: a
+  // file holds a tag every few dozen bytes, too often for a search call
+  // per "<".
+  static uint64_t count_node_tags(std::string_view bytes) {
     const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto starts_tag = [b](size_t at) {
-      const unsigned char next = b[at + 1];
-      return static_cast<uint8_t>((b[at] == '<') & (next != '/') & (next != '?') & (next != '!'));
-    };
+    const auto opens_node = [b](size_t at) { return static_cast<uint8_t>((b[at] == '<') & (b[at + 1] != '/')); };
     // Positions with a byte after them.
     const size_t pairs = bytes.empty() ? 0 : bytes.size() - 1;
     constexpr size_t kBlock = 240;
@@ -203,10 +223,10 @@ class ZoneBudget {
     size_t at = 0;
     for (; at + kBlock <= pairs; at += kBlock) {
       uint8_t block_count = 0;
-      for (size_t i = 0; i < kBlock; ++i) block_count += starts_tag(at + i);
+      for (size_t i = 0; i < kBlock; ++i) block_count += opens_node(at + i);
       elements += block_count;
     }
-    for (; at < pairs; ++at) elements += starts_tag(at);
+    for (; at < pairs; ++at) elements += opens_node(at);
     return elements;
   }
 
@@ -416,10 +436,13 @@ bool TvxDrevaTools::LoadDrevaDocCompilerZIP(const std::u16string& Filename, TvxD
     Pages.clear();
   try {
     const vx::ZipReader archive(Filename);
-    uint64_t budget = vx::zip_limits().max_extracted_bytes;
+    // One budget of inflated (and so parsed) bytes for every member, the
+    // font member too, sized from the result caps.
+    const vx::DrevaResultLimits limits = vx::dreva_result_limits_setting().get();
+    uint64_t budget = std::min(vx::zip_limits().max_extracted_bytes, ZoneBudget::archive_bytes(limits));
 
     // The font member is counted before its parse as the page members are.
-    ZoneBudget zone_budget(vx::dreva_result_limits_setting().get());
+    ZoneBudget zone_budget(limits);
     const std::string font_member = "Additional/vxDrevaFontTable.xml";
     zone_budget.read_from(u"member " + vx::utf8_to_utf16(font_member));
     const vx::XmlDocument font_document =

@@ -626,3 +626,127 @@ TEST_F(DrevaCompilerResults, ManyFontsAreFoundAsTheTableFindsThem) {
   EXPECT_EQ(pages_.at(0).Zones.at(0).Font, 0);
   EXPECT_EQ(pages_.at(0).Zones.at(1).Font, 0);
 }
+
+// Members of a few hundred kilobytes zipped whose nodes are no start tags:
+// processing instructions (each ending a text run), CDATA sections and
+// comments. Every "<" that opens a node is counted before the parse, so
+// each is refused naming its member within a second of CPU and below three
+// times the member's bytes (the member is read whole, as every member is;
+// its tree alone would be hundreds of megabytes, as much again for each
+// text run).
+TEST_F(DrevaCompilerResults, NodesOtherThanElementsCountedBeforeTheParse) {
+  struct Case {
+    const char* what;
+    std::string piece;
+    int count;
+  } cases[] = {
+      {"text runs ended by processing instructions", "x<?a?>", 4000000},
+      {"empty CDATA sections", "<![CDATA[]]>", 2000000},
+      {"comments", "<!---->", 3000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string member = page_member(1, 1, 100, "", repeated(c.piece, c.count));
+    const size_t member_size = member.size();
+    const std::u16string path =
+        zip_path("nodes.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})}, {"Data/p1.xml", member}});
+    member = std::string();
+    EXPECT_LT(std::filesystem::file_size(utf16_to_utf8(path)), 512u << 10);
+    double cpu = 0;
+    const int64_t growth = vx::test::peak_growth_bytes([&] {
+      const double start = vx::test::thread_cpu_seconds();
+      EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(path, pages_, fonts_, false));
+      cpu = vx::test::thread_cpu_seconds() - start;
+    });
+    EXPECT_EQ(utf16_to_utf8(tools().Message),
+              "compiler result member Data/p1.xml: " + std::to_string(c.count + 4) +
+                  " elements, more than the limits of 1000000 zones per document and 100000 per page allow");
+    EXPECT_LT(cpu, 1.0);
+#if defined(__SANITIZE_THREAD__)
+    const int64_t bound = static_cast<int64_t>(8 * member_size);
+#else
+    const int64_t bound = static_cast<int64_t>(3 * member_size);
+#endif
+    ASSERT_GE(growth, 0) << "no peak reset";
+    EXPECT_LT(growth, bound) << "member of " << member_size << " bytes";
+  }
+  // The result XML: the same count, the file named.
+  const std::u16string xml = xml_path("pi.xml", "<R>" + repeated("x<?a?>", 1200000) + "</R>");
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerXML(xml, pages_, fonts_, false));
+  EXPECT_EQ(tools().Message, u"compiler result " + xml +
+                                 u": 1200001 elements, more than the limits of 1000000 zones per document and "
+                                 u"100000 per page allow");
+}
+
+// 50,000 font names over "i" and the dotless "ı" (U+0131): distinct for
+// the collator, all "IIII..." upper-cased. Each has a bucket of its own, so
+// both forms read them in a few seconds of CPU at most, in the sanitizer
+// build too (121 s when they shared one).
+TEST_F(DrevaCompilerResults, FontNamesThatOnlyUpperCaseAlikeKeepBucketsOfTheirOwn) {
+  constexpr int kFonts = 50000;
+  std::string names;
+  for (int i = 0; i < kFonts; ++i) {
+    std::string name;
+    for (int bit = 0; bit < 16; ++bit) name += (i >> bit) & 1 ? "\xC4\xB1" : "i";
+    names += "<f>" + name + "</f>";
+  }
+  const std::u16string archive =
+      zip_path("i.zip", {{"Additional/vxDrevaFontTable.xml", "<FontTable><Fonts>" + names + "</Fonts></FontTable>"},
+                         {"Data/a.xml", page_member(1, 1, 100, "<Zone Area=\"1,1,5,5\" Font=\"3\">w</Zone>")}});
+  const std::u16string xml = xml_path(
+      "i.xml", "<R><FontTable>" + names + "</FontTable><Page><Zones><Zone Font=\"3\">w</Zone></Zones></Page></R>");
+  names = std::string();
+  for (bool zipped : {true, false}) {
+    SCOPED_TRACE(zipped ? "archive" : "result xml");
+    fonts_.Clear();
+    const double start = vx::test::thread_cpu_seconds();
+    ASSERT_TRUE(zipped ? tools().LoadDrevaDocCompilerZIP(archive, pages_, fonts_, false)
+                       : tools().LoadDrevaDocCompilerXML(xml, pages_, fonts_, false))
+        << utf16_to_utf8(tools().Message);
+    EXPECT_LT(vx::test::thread_cpu_seconds() - start, 5.0);
+    ASSERT_EQ(fonts_.Count(), kFonts);
+    EXPECT_EQ(pages_.at(0).Zones.at(0).Font, 3);
+    EXPECT_EQ(pages_.at(0).Zones.at(0).FontName, u"\u0131\u0131iiiiiiiiiiiiii");
+  }
+  // Names the list calls equal still find the first entry.
+  fonts_.Clear();
+  fonts_.Add(u"Iiii");
+  const std::u16string equal = xml_path(
+      "e.xml", "<R><FontTable><f>iIIi</f></FontTable><Page><Zones><Zone Font=\"0\">w</Zone></Zones></Page></R>");
+  ASSERT_TRUE(tools().LoadDrevaDocCompilerXML(equal, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+  EXPECT_EQ(fonts_.Count(), 1);
+  EXPECT_EQ(pages_.at(0).Zones.at(0).Font, 0);
+}
+
+// Members of blanks: each within the XML size cap, together past what the
+// result caps leave room for. The one budget of the archive, sized from
+// those caps, refuses the member that passes it (the font member counted
+// too), not the archive layer's limit of gigabytes.
+TEST_F(DrevaCompilerResults, OneBudgetOfInflatedBytesSizedFromTheResultCaps) {
+  vx::DrevaResultLimits limits;
+  limits.max_zones_per_page = 100;
+  limits.max_zones_per_document = 1000;
+  limits.max_text_bytes = 64 << 10;
+  // (1000 + 100 + 1000) elements of 256 bytes and the texts twice over at
+  // two bytes each: 799,744 bytes.
+  vx::ProcessSetting<vx::DrevaResultLimits>::Scoped small(vx::dreva_result_limits_setting(), limits);
+  const std::string blanks(300000, ' ');
+  const auto page = [&](int id) { return page_member(4, id, 100) + blanks; };
+  const std::u16string pages = zip_path("blanks.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})},
+                                                       {"Data/a.xml", page(1)},
+                                                       {"Data/b.xml", page(2)},
+                                                       {"Data/c.xml", page(3)},
+                                                       {"Data/d.xml", page(4)}});
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(pages, pages_, fonts_, false));
+  EXPECT_EQ(utf16_to_utf8(tools().Message), "compiler result member Data/c.xml: zip extraction limit exceeded");
+  const std::u16string fonts = zip_path(
+      "fonts.zip",
+      {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"}) + blanks + blanks}, {"Data/a.xml", page(1)}});
+  EXPECT_FALSE(tools().LoadDrevaDocCompilerZIP(fonts, pages_, fonts_, false));
+  EXPECT_EQ(utf16_to_utf8(tools().Message), "compiler result member Data/a.xml: zip extraction limit exceeded");
+  // Two members of them read.
+  const std::u16string two = zip_path("two.zip", {{"Additional/vxDrevaFontTable.xml", font_member({"Arial"})},
+                                                  {"Data/a.xml", page_member(2, 1, 100) + blanks},
+                                                  {"Data/b.xml", page_member(2, 2, 100) + blanks}});
+  EXPECT_TRUE(tools().LoadDrevaDocCompilerZIP(two, pages_, fonts_, false)) << utf16_to_utf8(tools().Message);
+}

@@ -1,6 +1,5 @@
 #include "dreva/font_table_lookup.h"
 
-#include "platform/text/case_fold.h"
 #include "platform/text/collate.h"
 
 namespace vx {
@@ -15,11 +14,13 @@ FontTableLookup::FontTableLookup(TStrings& table) : table_(table) {
   for (int32_t i = 0; i < count; ++i) buckets_[key(list->Strings(i))].push_back(i);
 }
 
-// Entries the list calls equal have the same upper-cased text (its
-// comparison ignoring case orders texts the collator calls equal by their
-// upper-cased code units), so they share a bucket.
-std::u16string FontTableLookup::key(const std::u16string& name) const {
-  return case_sensitive_ ? name : upper_copy(name);
+// The list's comparison ignoring case calls two names equal when the
+// collator does and their upper-cased code units are the same: the key is
+// both, so names that only upper-case alike ("i" and the dotless "ı"
+// both give "I") have buckets of their own. Case-sensitive: the name.
+std::string FontTableLookup::key(const std::u16string& name) const {
+  if (case_sensitive_) return std::string(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(char16_t));
+  return collation_key(name, true);
 }
 
 bool FontTableLookup::same(const std::u16string& entry, const std::u16string& name) const {

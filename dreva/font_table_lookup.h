@@ -27,14 +27,15 @@ class FontTableLookup {
   int32_t add(const std::u16string& name);
 
  private:
-  std::u16string key(const std::u16string& name) const;
+  std::string key(const std::u16string& name) const;
   bool same(const std::u16string& entry, const std::u16string& name) const;
 
   TStrings& table_;
   bool hashed_ = false;
   bool case_sensitive_ = false;
-  // Entries by key, each bucket in ascending index order.
-  std::unordered_map<std::u16string, std::vector<int32_t>> buckets_;
+  // Entries by key, each bucket in ascending index order. Only names the
+  // list calls equal share a key, so a bucket holds one name's entries.
+  std::unordered_map<std::string, std::vector<int32_t>> buckets_;
 };
 
 }  // namespace vx

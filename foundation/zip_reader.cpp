@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "foundation/zip_limits.h"
+#include "platform/files/file_io.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 
@@ -106,6 +108,23 @@ std::string ZipReader::extract(const std::string& stored_name, uint64_t& budget)
     take(n);
     if (bytes.size() + size_t(n) > bytes.capacity() && stated > bytes.capacity()) bytes.reserve(size_t(stated));
     bytes.append(block.get(), size_t(n));
+  }
+}
+
+void ZipReader::extract_to(int64_t index, int fd, uint64_t& budget) const {
+  if (index < 0 || index >= count_) throw Exception("no zip entry " + std::to_string(index));
+  zip_file_t* file = zip_fopen_index(archive_->z, zip_uint64_t(index), 0);
+  if (!file) throw Exception(zip_strerror(archive_->z));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+  const std::unique_ptr<char[]> block(new char[kZipReadBlock]);
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, block.get(), kZipReadBlock);
+    if (n < 0) throw Exception(zip_file_strerror(file));
+    if (n == 0) return;
+    const size_t fits = size_t(std::min<uint64_t>(uint64_t(n), budget));
+    if (const Status status = write_all(fd, block.get(), fits); !status) throw Exception(status.ToString());
+    budget -= fits;
+    if (fits < size_t(n)) throw Exception("zip extraction limit exceeded");
   }
 }
 

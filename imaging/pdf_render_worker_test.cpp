@@ -36,6 +36,7 @@
 #include "platform/pdf_render/render_protocol.h"
 #include "platform/pdf_render/render_worker_program.h"
 #include "platform/pdf_render/worker/render_engine.h"
+#include "platform/process/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/text/text_convert.h"
 #include "testing/basic_test_util.h"
@@ -647,6 +648,42 @@ TEST_F(PdfRenderWorker, AMissingWorkerFailsTheOpenNamingThePath) {
   std::vector<std::string> looked_at;
   vx::pdf_render::render_worker_program_setting().set("");
   EXPECT_FALSE(vx::pdf_render::find_render_worker(looked_at).empty());
+}
+
+// The worker checks at its start that it speaks the daemon's protocol
+// version: another version (a worker of another build) or none ends it at
+// once with exit code 2; with its own version it serves its socket, here
+// one whose other end is closed, and ends with 0.
+TEST_F(PdfRenderWorker, AWorkerOfAnotherProtocolVersionEndsAtItsStart) {
+  std::vector<std::string> looked_at;
+  const std::string worker = vx::pdf_render::find_render_worker(looked_at);
+  ASSERT_FALSE(worker.empty());
+  const std::string own = std::to_string(vx::pdf_render::kRenderProtocolVersion);
+  const std::string other = std::to_string(vx::pdf_render::kRenderProtocolVersion + 1);
+  const std::string self = std::to_string(getpid());
+  const struct {
+    std::vector<std::string> argv;
+    uint32_t exit_code;
+  } cases[] = {
+      {{worker, self, "0", other}, 2},
+      {{worker, self, "0"}, 2},
+      {{worker, self, "0", own}, 0},
+  };
+  for (const auto& c : cases) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    vx::SpawnOptions options;
+    options.std_handles = vx::StdHandles::null;
+    options.pass_descriptor = pair[1];
+    vx::ChildProcess child;
+    const bool started = vx::start_process(c.argv, options, child);
+    close(pair[0]);
+    close(pair[1]);
+    ASSERT_TRUE(started) << c.argv.size();
+    uint32_t code = 99;
+    ASSERT_TRUE(child.wait(std::chrono::milliseconds(30000), code)) << c.argv.size();
+    EXPECT_EQ(code, c.exit_code) << c.argv.size();
+  }
 }
 
 // Pages of very different sizes, rendered one after another on one worker

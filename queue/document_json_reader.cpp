@@ -1,5 +1,6 @@
 // TvxQueueTools::LoadDocumentJson and LoadDocumentJsonFromText: the
 // document JSON reader.
+#include <algorithm>
 #include <string>
 
 #include "foundation/case_copy.h"
@@ -13,6 +14,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "platform/variant/variant.h"
+#include "queue/document_limits.h"
 #include "queue/document_uri.h"
 #include "queue/exchange_common.h"
 #include "queue/queue_record_fill.h"
@@ -229,7 +231,9 @@ bool TvxQueueTools::LoadDocumentJsonFrom(TDocumentQueueRecord& QueueItem, const 
     read_rows(array_of(root, u"Rows"), QueueItem.MetaTableData);
 
     QueueItem.Blobs.clear();
-    for (const TgoBsonValue& element : array_of(root, u"Blobs"))
+    const TgoBsonArray blobs = array_of(root, u"Blobs");
+    vx::check_document_blob_count(static_cast<uint64_t>(std::max(blobs.Count(), 0)));  // before a record is made
+    for (const TgoBsonValue& element : blobs)
       QueueItem.Blobs.push_back(read_blob(element.AsBsonDocument(), blob_options));
     return true;
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "foundation/vx_strings.h"
 #include "foundation/zip_reader.h"
 #include "platform/bson/bson_value.h"
+#include "queue/document_limits.h"
 #include "queue/metadata_buffer.h"
 #include "queue/queue_record_fill.h"
 #include "queue/queue_tools_test_util.h"
@@ -367,6 +368,12 @@ TEST_F(DocumentJson, ReaderBlobs) {
   EXPECT_EQ(load_failure("{ \"Blobs\" : [{ \"Reference\" : \"../R\", \"Extension\" : \".pdf\" }] }", true),
             "referenced blob with id ../R not found (../R.pdf)");
 
+  {
+    // Each blob may become a file: past the cap (here 1) none is made.
+    vx::ProcessSetting<vx::DocumentLimits>::Scoped low(vx::document_limits_setting(), vx::DocumentLimits{1});
+    EXPECT_EQ(load_failure("{ \"Blobs\" : [{ }, { }] }"),
+              "a document of 2 blobs, above the limit of 1 blobs per document");
+  }
   r = read("{ \"Blobs\" : [{ \"Data\" : \"AAEC\", \"MimeType\" : \"application/pdf\" }, { }] }");
   EXPECT_EQ(r.Blobs[0].BlobData, std::string("\0\1\2", 3));
   EXPECT_EQ(r.Blobs[0].BlobSize, 3);

@@ -15,6 +15,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/text/trim.h"
 #include "platform/xml/xml_document.h"
+#include "queue/document_limits.h"
 #include "queue/document_uri.h"
 #include "queue/exchange_common.h"
 #include "queue/queue_record_fill.h"
@@ -299,7 +300,9 @@ bool TvxQueueTools::LoadDocumentXMLFrom(TDocumentQueueRecord& QueueItem, std::st
                [&] { read_table(index.first_element(u"Table"), QueueItem.MetaTableData); });
     in_section(u"error parsing xml blob data (", [&] {
       const vx::XmlNode blobs = content.first_element(u"Blobs");
-      QueueItem.Blobs.assign(child_count(blobs), TvxBlob());
+      const size_t count = child_count(blobs);
+      vx::check_document_blob_count(count);  // before a record is made
+      QueueItem.Blobs.assign(count, TvxBlob());
       size_t i = 0;
       for (vx::XmlNode node = blobs.first_child(); node; node = node.next_sibling())
         read_blob(node, QueueItem.Blobs[i++], blob_options);

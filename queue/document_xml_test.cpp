@@ -8,6 +8,7 @@
 #include "foundation/vx_strings.h"
 #include "platform/datetime/clock.h"
 #include "platform/xml/xml_document.h"
+#include "queue/document_limits.h"
 #include "queue/metadata_buffer.h"
 #include "queue/queue_record_fill.h"
 #include "queue/queue_tools_test_util.h"
@@ -324,7 +325,12 @@ TEST_F(DocumentXmlReader, FailuresNameTheirSection) {
       {document("", "<Blob><Name>a<b/></Name></Blob>"),
        "error loading document xml (error parsing xml blob data (element does not hold a single text node))"},
       {"<Other/>", "error loading document xml (node \"vxDocument\" not found)"},
+      // Each blob may become a file: past the cap (here 3) none is made.
+      {document("", "<B/><B/><B/><B/>"),
+       "error loading document xml (error parsing xml blob data (a document of 4 blobs, above the limit of 3 blobs "
+       "per document))"},
   };
+  vx::ProcessSetting<vx::DocumentLimits>::Scoped low(vx::document_limits_setting(), vx::DocumentLimits{3});
   for (const Case& c : cases) {
     TDocumentQueueRecord r;
     std::string xml = c.xml;

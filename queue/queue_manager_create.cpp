@@ -19,6 +19,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/path_parts.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/system_reason.h"
 #include "platform/rtl/test_seams.h"
 #include "platform/text/trim.h"
 #include "queue/metadata_buffer.h"
@@ -144,6 +145,13 @@ class RowBinder {
 
 std::u16string u16(std::string_view text) { return vx::utf8_to_utf16(text); }
 
+// ": " + the system's reason for a failed blob file step ("no space left
+// on device"); empty when the step left none.
+std::u16string reason_text(const vx::Status& status) {
+  const std::string reason = vx::system_reason(status.code());
+  return reason.empty() ? std::u16string() : u": " + u16(reason);
+}
+
 }  // namespace
 
 bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, TvxBlobDestination BlobDestination,
@@ -211,8 +219,10 @@ bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, Tv
         if (!TvxFiles::FileExists(blob.BlobLink))
           throw Exception(u"sourcefile " + blob.BlobLink + u" does not exists!");
         if (!TvxStrings::EqualsW(vx::extract_file_path(blob.BlobLink), BlobPath, false, true)) {
-          if (!vx::copy_blob_at_free_name(blob.BlobLink, BlobPath + vx::extract_file_name(blob.BlobLink), target))
-            throw Exception(u"error copying sourcefile to " + target);
+          if (const vx::Status copied =
+                  vx::copy_blob_at_free_name(blob.BlobLink, BlobPath + vx::extract_file_name(blob.BlobLink), target);
+              !copied)
+            throw Exception(u"error copying sourcefile to " + target + reason_text(copied));
           created_files.push_back(target);
           source_files.push_back(blob.BlobLink);
           blob.BlobLink = target;
@@ -220,9 +230,10 @@ bool TvxQueueManager::CreateQueueRecord(TDocumentQueueRecord& DocQueueRecord, Tv
       } else {
         const std::string bytes = blob.Compressed ? TvxStrings::DecompressString(blob.BlobData) : blob.BlobData;
         blob.Compressed = false;
-        if (!vx::write_blob_at_free_name(BlobPath + TvxFiles::ConvertToFileName(blob.BlobName + blob.Extension),
-                                         bytes, target))
-          throw Exception(u"error streaming blob to file " + target);
+        if (const vx::Status written = vx::write_blob_at_free_name(
+                BlobPath + TvxFiles::ConvertToFileName(blob.BlobName + blob.Extension), bytes, target);
+            !written)
+          throw Exception(u"error streaming blob to file " + target + reason_text(written));
         created_files.push_back(target);
         blob.BlobLink = target;
       }

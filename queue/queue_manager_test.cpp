@@ -14,6 +14,7 @@
 #include "queue/queue_check_thread.h"
 #include "queue/queue_manager_test_util.h"
 #include "testing/file_test_util.h"
+#include "testing/small_volume_test_util.h"
 
 namespace vx::test {
 namespace {
@@ -238,6 +239,30 @@ TEST_P(QueueManager, WritesBlobFilesUnderFreeNamesAndMovesOnlyOutsideSources) {
   EXPECT_EQ(utf16_to_utf8(m->Message),
             "error creating process queue record (sourcefile " + (folder_ / "outside.pdf") + " does not exists!)");
   EXPECT_EQ(document_rows(missing.Id).row_count(), 0u);
+}
+
+// A blob folder on a full volume: the copy of a source and the write of a
+// blob's bytes fail with the system's reason, leave nothing behind and
+// write no row.
+TEST_P(QueueManager, BlobFilesOnAFullVolumeFailNamingTheReason) {
+  auto m = manager();
+  vx::test::SmallVolume volume(blob_folder(), 64 << 10);
+  if (!volume.mounted()) GTEST_SKIP() << "no tmpfs for the blob folder: " << volume.error();
+  write_file(folder_ / "large.pdf", std::string(512 << 10, 'x'));
+  TDocumentQueueRecord copied = document();
+  AddQueueRecordBlob(copied, utf8_to_utf16(folder_ / "large.pdf"), u"", "", u"", u"", false, u"", u"", "", -1, -1,
+                     vxCM_None);
+  EXPECT_FALSE(m->CreateQueueRecord(copied, vxBD_FileSystem, vxTM_Copy, u"t"));
+  EXPECT_EQ(utf16_to_utf8(m->Message), "error creating process queue record (error copying sourcefile to " +
+                                           blob_folder() + "large.pdf: no space left on device)");
+  TDocumentQueueRecord written = document();
+  AddQueueRecordBlob(written, u"", u"b", std::string(512 << 10, 'y'), u"", u".txt", false, u"", u"", "", -1, -1,
+                     vxCM_None);
+  EXPECT_FALSE(m->CreateQueueRecord(written, vxBD_FileSystem, vxTM_Copy, u"t"));
+  EXPECT_EQ(utf16_to_utf8(m->Message), "error creating process queue record (error streaming blob to file " +
+                                           blob_folder() + "b.txt: no space left on device)");
+  EXPECT_EQ(document_rows(copied.Id).row_count() + document_rows(written.Id).row_count(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(blob_folder()));
 }
 
 TEST_P(QueueManager, ManagersOnSeveralThreadsNeverShareABlobFile) {

@@ -20,11 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/image_status.h"
+#include "platform/pdf_render/render_values.h"
 
 namespace vx::pdf_render {
-
-using vx::image::GdPictureStatus;
 
 // The image layer's message handlers, once per process; the program calls
 // it at start.
@@ -33,31 +31,6 @@ void initialise();
 // Ends every worker of the process and waits for them (the daemon's stop;
 // a later call starts a new one).
 void end_render_workers();
-
-// The pixels a page is rendered into.
-enum class PagePixels : uint8_t {
-  bgra,  // B G R A (a 32-bit ARGB word on a little-endian machine), opaque
-  grey,  // one byte, 0 black: a quarter of the memory, for 1-bit results
-};
-
-// A rendered page: `height` rows of `width` pixels, `stride` bytes apart, on
-// white paper.
-struct RenderedPage {
-  int32_t width = 0;
-  int32_t height = 0;
-  size_t stride = 0;
-  PagePixels pixels = PagePixels::bgra;
-  const uint8_t* data = nullptr;
-  std::shared_ptr<const void> owner;  // keeps `data` alive
-};
-
-// One word of a page's text with the direction of its characters as
-// displayed: 0 left to right, 1 top to bottom, 2 upside down, 3 bottom to
-// top.
-struct Word {
-  std::u16string text;
-  int32_t rotation = 0;
-};
 
 class RenderDocument {
  public:

@@ -12,13 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/pdf_render/pdf_renderer.h"
 #include "platform/pdf_render/render_limits.h"
+#include "platform/pdf_render/render_values.h"
 
 namespace vx::pdf_render {
 
 // The worker's exit code when an allocation fails (its memory limit).
 inline constexpr int kWorkerOutOfMemoryExit = 86;
+
+// The version of these messages: the daemon gives it to the worker on its
+// command line, and a worker built for another version ends at its start
+// (exit code 2) instead of misreading the frames. Raised with every change
+// of a frame's fields.
+inline constexpr uint32_t kRenderProtocolVersion = 1;
 
 // The longest request: a few numbers and a path.
 inline constexpr size_t kMaxRequestFrame = 1 << 20;

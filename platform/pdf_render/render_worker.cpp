@@ -84,8 +84,9 @@ bool RenderWorker::start(const RenderLimits& limits, std::string& detail) {
   SpawnOptions options;
   options.pass_descriptor = pair[1];
   ChildProcess child;
-  const bool started = start_process(
-      {program, std::to_string(getpid()), std::to_string(limits.max_worker_memory)}, options, child);
+  const bool started = start_process({program, std::to_string(getpid()), std::to_string(limits.max_worker_memory),
+                                      std::to_string(kRenderProtocolVersion)},
+                                     options, child);
   const int start_error = errno;
   close(pair[1]);
   if (!started) {

@@ -1,5 +1,7 @@
 #include "platform/text/collate.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,13 @@ std::unique_ptr<icu::Collator> make_collator(bool ignore_case) {
   return c;
 }
 
+// This thread's collator for the strength; null when none could be made.
+icu::Collator* thread_collator(bool ignore_case) {
+  thread_local std::unique_ptr<icu::Collator> exact = make_collator(false);
+  thread_local std::unique_ptr<icu::Collator> folded = make_collator(true);
+  return ignore_case ? folded.get() : exact.get();
+}
+
 int ordinal(std::u16string_view a, std::u16string_view b) {
   int r = a.compare(b);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
@@ -37,16 +46,35 @@ int ordinal(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 int collate(std::u16string_view a, std::u16string_view b, bool ignore_case) {
-  thread_local std::unique_ptr<icu::Collator> exact = make_collator(false);
-  thread_local std::unique_ptr<icu::Collator> folded = make_collator(true);
-  icu::Collator* c = ignore_case ? folded.get() : exact.get();
-  if (c) {
+  if (icu::Collator* c = thread_collator(ignore_case)) {
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r = c->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
                                     static_cast<int32_t>(b.size()), status);
     if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
   }
   return ignore_case ? ordinal(upper_copy(a), upper_copy(b)) : ordinal(a, b);
+}
+
+std::string collation_key(std::u16string_view text, bool ignore_case) {
+  // An ICU sort key ends in its only zero byte, so the tie text after it
+  // cannot run into it.
+  std::string key;
+  if (icu::Collator* c = thread_collator(ignore_case)) {
+    const icu::UnicodeString unicode(false, text.data(), static_cast<int32_t>(text.size()));
+    uint8_t small[256];
+    int32_t length = c->getSortKey(unicode, small, static_cast<int32_t>(sizeof small));
+    if (length > static_cast<int32_t>(sizeof small)) {
+      key.resize(static_cast<size_t>(length));
+      length = c->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+      key.resize(static_cast<size_t>(std::max(length, 0)));
+    } else if (length > 0) {
+      key.assign(reinterpret_cast<const char*>(small), static_cast<size_t>(length));
+    }
+  }
+  if (key.empty() || key.back() != '\0') key.push_back('\0');
+  const std::u16string tie = ignore_case ? upper_copy(text) : std::u16string(text);
+  key.append(reinterpret_cast<const char*>(tie.data()), tie.size() * sizeof(char16_t));
+  return key;
 }
 
 int collate_ansi(std::string_view a, std::string_view b, bool ignore_case) {

@@ -3,6 +3,7 @@
 // sorted string lists. One collator per thread; safe on any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vx {
@@ -14,5 +15,10 @@ namespace vx {
 int collate(std::u16string_view a, std::u16string_view b, bool ignore_case);
 // The same for 8-bit text in the ANSI code page.
 int collate_ansi(std::string_view a, std::string_view b, bool ignore_case);
+
+// A key that two texts share exactly when collate() calls them equal: the
+// collator's sort key followed by the text the tie is broken on (upper-cased
+// when ignoring case), for hashing texts by the rule of collate().
+std::string collation_key(std::u16string_view text, bool ignore_case);
 
 }  // namespace vx

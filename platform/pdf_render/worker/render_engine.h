@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pdf_render/pdf_renderer.h"
+#include "platform/pdf_render/render_values.h"
 
 namespace vx::pdf_render {
 

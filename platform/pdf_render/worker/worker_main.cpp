@@ -5,6 +5,9 @@
 // watches its memory and processor time and ends it past them, and a crash
 // of poppler ends this process only.
 //   vxpdfrender <daemon's process id> <memory limit in bytes, 0 none>
+//               <protocol version>
+// A process id other than its parent's or another protocol version than
+// its own ends it at once with exit code 2.
 // It ends at the end of file on its socket and when the thread that started
 // it ends.
 #include <signal.h>
@@ -50,7 +53,9 @@ int main(int argc, char** argv) {
   // Killed with the thread that started it, whatever else happens; a
   // parent that ended before this took effect leaves it with another one.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (argc != 3 || getppid() != static_cast<pid_t>(std::atol(argv[1]))) return 2;
+  if (argc != 4 || getppid() != static_cast<pid_t>(std::atol(argv[1])) ||
+      std::string(argv[3]) != std::to_string(kRenderProtocolVersion))
+    return 2;
   const uint64_t memory = std::strtoull(argv[2], nullptr, 10);
 #if !defined(VX_WORKER_SANITIZED)
   // The sanitizers reserve terabytes of address space; there the daemon's
